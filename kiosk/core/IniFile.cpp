@@ -1,0 +1,285 @@
+#include "core/IniFile.h"
+
+#include "core/Cp949.h"
+#include "core/Log.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+IniFile::IniFile(const QString &path)
+{
+    load(path);
+}
+
+bool IniFile::load(const QString &path)
+{
+    m_path = path;
+    m_lines.clear();
+    m_loaded = false;
+    m_bom = false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = f.readAll();
+    m_loaded = true;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        m_bom = true;
+        data = data.mid(3);
+    }
+    // A binary file (NUL bytes) is read up to its first NUL, as the profile API does.
+    const int nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    m_utf8 = cp949::isValidUtf8(data);
+    m_crlf = data.contains("\r\n") || !data.contains('\n');
+    const QList<QByteArray> rawLines = data.split('\n');
+    for (int i = 0; i < rawLines.size(); ++i) {
+        QByteArray raw = rawLines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (i == rawLines.size() - 1 && raw.isEmpty())
+            break; // the final line end
+        Line line;
+        line.text = m_utf8 ? QString::fromUtf8(raw) : cp949::decode(raw);
+        line.raw = raw;
+        m_lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+bool IniFile::isSectionHeader(const QString &line, QString *name)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith('['))
+        return false;
+    const int close = t.indexOf(']');
+    if (close < 0)
+        return false;
+    if (name)
+        *name = t.mid(1, close - 1).trimmed();
+    return true;
+}
+
+bool IniFile::splitKey(const QString &line, QString *key, QString *value)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(';'))
+        return false;
+    const int eq = line.indexOf('=');
+    if (eq < 0)
+        return false;
+    if (key)
+        *key = line.left(eq).trimmed();
+    if (value)
+        *value = line.mid(eq + 1).trimmed();
+    return true;
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    const QString wanted = section.trimmed();
+    for (int i = 0; i < int(m_lines.size()); ++i) {
+        QString name;
+        if (isSectionHeader(m_lines[i].text, &name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int sectionLine) const
+{
+    int i = sectionLine + 1;
+    while (i < int(m_lines.size()) && !isSectionHeader(m_lines[i].text))
+        ++i;
+    return i;
+}
+
+int IniFile::findKey(int sectionLine, const QString &key) const
+{
+    if (sectionLine < 0)
+        return -1;
+    const QString wanted = key.trimmed();
+    const int end = sectionEnd(sectionLine);
+    for (int i = sectionLine + 1; i < end; ++i) {
+        QString k;
+        if (splitKey(m_lines[i].text, &k, nullptr) && k.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    return findKey(findSection(section), key) >= 0;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Line &l : m_lines) {
+        QString name;
+        if (isSectionHeader(l.text, &name))
+            out << name;
+    }
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    const int s = findSection(section);
+    if (s < 0)
+        return out;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        QString k;
+        if (splitKey(m_lines[i].text, &k, nullptr))
+            out << k;
+    }
+    return out;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const int line = findKey(findSection(section), key);
+    if (line < 0)
+        return def;
+    QString value;
+    splitKey(m_lines[line].text, nullptr, &value);
+    return value;
+}
+
+bool IniFile::parseInteger(const QString &text, int *out)
+{
+    QString t = text;
+    bool negative = false;
+    if (t.startsWith('-')) {
+        negative = true;
+        t.remove(0, 1);
+    } else if (t.startsWith('+')) {
+        t.remove(0, 1);
+    }
+    bool ok = false;
+    qlonglong v = 0;
+    if (t.startsWith('$'))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith("0x", Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else if (!t.isEmpty() && t.at(0).isDigit())
+        v = t.toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    if (negative)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const QString text = readString(section, key);
+    if (text.isEmpty())
+        return def;
+    int v = 0;
+    if (!parseInteger(text, &v)) {
+        SetErrorLog(QStringLiteral("INI %1 [%2] %3: unreadable number \"%4\", default %5 used")
+                        .arg(m_path, section, key, text.left(40))
+                        .arg(def));
+        return def;
+    }
+    return v;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+QByteArray IniFile::encodeLine(const QString &text) const
+{
+    return m_utf8 ? text.toUtf8() : cp949::encode(text);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    // A file read as CP949 stays CP949 unless the value cannot be written in it.
+    int s = findSection(section);
+    if (s < 0) {
+        if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty())
+            m_lines.push_back(Line{QByteArray(), QString(), true});
+        m_lines.push_back(Line{QByteArray(), QLatin1Char('[') + section + QLatin1Char(']'), true});
+        s = int(m_lines.size()) - 1;
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        // The key keeps the spelling it has in the file.
+        QString existing;
+        splitKey(m_lines[k].text, &existing, nullptr);
+        const QString text = existing + QLatin1Char('=') + value;
+        if (m_lines[k].text != text) {
+            m_lines[k].text = text;
+            m_lines[k].changed = true;
+        }
+        return;
+    }
+    const QString text = key + QLatin1Char('=') + value;
+    // New keys go after the last non-blank line of the section.
+    int pos = sectionEnd(s);
+    while (pos > s + 1 && m_lines[pos - 1].text.trimmed().isEmpty())
+        --pos;
+    m_lines.insert(m_lines.begin() + pos, Line{QByteArray(), text, true});
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    m_lines.erase(m_lines.begin() + s, m_lines.begin() + sectionEnd(s));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    const int k = findKey(findSection(section), key);
+    if (k >= 0)
+        m_lines.erase(m_lines.begin() + k);
+}
+
+bool IniFile::save() const
+{
+    return saveAs(m_path);
+}
+
+bool IniFile::saveAs(const QString &path) const
+{
+    QByteArray out;
+    if (m_bom)
+        out += "\xEF\xBB\xBF";
+    const QByteArray eol = m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    for (const Line &l : m_lines) {
+        out += l.changed ? encodeLine(l.text) : l.raw;
+        out += eol;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(out);
+    return f.commit();
+}

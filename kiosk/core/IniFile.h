@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// An INI file with Windows profile semantics: section and key names are compared without
+// regard to case, values are taken as they stand (surrounding blanks trimmed), a missing
+// file has no keys. The file is read as UTF-8 when it is valid UTF-8, else as CP949, and
+// written back in the encoding it was read in; lines that were not changed keep their bytes.
+class IniFile
+{
+public:
+    IniFile() = default;
+    explicit IniFile(const QString &path);
+
+    bool load(const QString &path);       // false when the file is missing or unreadable
+    bool save() const;                    // writes to fileName(), atomically
+    bool saveAs(const QString &path) const;
+
+    QString fileName() const { return m_path; }
+    bool exists() const { return m_loaded; }
+    bool isUtf8() const { return m_utf8; }
+    void setUtf8(bool utf8) { m_utf8 = utf8; } // encoding for a file created here
+
+    bool hasSection(const QString &section) const;
+    bool hasKey(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // Integer as the run-time library reads it: decimal, or hexadecimal with "$" or "0x".
+    // A present but unreadable value gives the default and is logged once with the file name.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // Booleans are integers: 0 is false, any other number true.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+    // Parses a run-time-library integer; false when it cannot be read.
+    static bool parseInteger(const QString &text, int *out);
+
+private:
+    struct Line {
+        QByteArray raw;   // bytes as read (without the line end), kept for unchanged lines
+        QString text;     // decoded text
+        bool changed = false;
+    };
+    int findSection(const QString &section) const;            // index of its header line or -1
+    int findKey(int sectionLine, const QString &key) const;   // index of its line or -1
+    int sectionEnd(int sectionLine) const;                    // one past its last line
+    static bool isSectionHeader(const QString &line, QString *name = nullptr);
+    static bool splitKey(const QString &line, QString *key, QString *value);
+    QByteArray encodeLine(const QString &text) const;
+
+    QString m_path;
+    std::vector<Line> m_lines;
+    bool m_loaded = false;
+    bool m_utf8 = true;
+    bool m_bom = false;
+    bool m_crlf = true;
+};

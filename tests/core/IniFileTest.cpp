@@ -1,0 +1,78 @@
+#include "core/Cp949.h"
+#include "core/IniFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+TEST(IniFile, Cp949FileWithKoreanSectionsRoundTripsUntouchedLinesByteIdentical)
+{
+    TestProgramFolder pg;
+    const QByteArray original = cp949::encode(QStringLiteral(
+        "; 키오스크 설정\r\n"
+        "[메뉴화면설정]\r\n"
+        "화면분할 = 3 \r\n"
+        "Title=한글 제목\r\n"
+        "\r\n"
+        "[기타설정]\r\n"
+        "TakeOut=1\r\n"));
+    pg.write("KIOSK.ini", original);
+
+    IniFile ini(pg.file("KIOSK.ini"));
+    ASSERT_TRUE(ini.exists());
+    EXPECT_FALSE(ini.isUtf8());
+    EXPECT_EQ(ini.readString(QStringLiteral("메뉴화면설정"), QStringLiteral("title")), QStringLiteral("한글 제목"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("메뉴화면설정"), QStringLiteral("화면분할"), 0), 3);
+
+    ini.writeString(QStringLiteral("기타설정"), QStringLiteral("takeout"), QStringLiteral("포장"));
+    ini.writeString(QStringLiteral("메뉴화면설정"), QStringLiteral("New"), QStringLiteral("새값"));
+    ASSERT_TRUE(ini.save());
+
+    const QByteArray written = pg.read("KIOSK.ini");
+    const QByteArray expected = cp949::encode(QStringLiteral(
+        "; 키오스크 설정\r\n"
+        "[메뉴화면설정]\r\n"
+        "화면분할 = 3 \r\n"
+        "Title=한글 제목\r\n"
+        "New=새값\r\n"
+        "\r\n"
+        "[기타설정]\r\n"
+        "TakeOut=포장\r\n"));
+    EXPECT_EQ(written, expected);
+}
+
+TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults)
+{
+    TestProgramFolder pg;
+    pg.write("empty.ini", QByteArray());
+    pg.write("binary.ini", QByteArray("\x00\xff\xfe[POS]\x00Address=1", 16));
+    for (const char *name : {"missing.ini", "empty.ini", "binary.ini"}) {
+        IniFile ini(pg.file(QString::fromLatin1(name)));
+        EXPECT_EQ(ini.readString("POS", "Address", "127.0.0.1"), QStringLiteral("127.0.0.1")) << name;
+        EXPECT_EQ(ini.readInteger("POS", "Port", 9010), 9010) << name;
+    }
+}
+
+TEST(IniFile, IntegersReadLikeTheRuntimeLibrary)
+{
+    struct Case { const char *text; bool ok; int value; };
+    const Case cases[] = {
+        {"42", true, 42}, {"-7", true, -7}, {"$FF", true, 255}, {"0x10", true, 16},
+        {"", false, 0}, {"abc", false, 0}, {"12abc", false, 0}, {"99999999999", false, 0},
+    };
+    for (const Case &c : cases) {
+        int v = 0;
+        EXPECT_EQ(IniFile::parseInteger(QString::fromLatin1(c.text), &v), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
+TEST(IniFile, UnreadableNumberIsLoggedWithFileName)
+{
+    TestProgramFolder pg;
+    pg.write("Morvent.ini", "[Morvent]\nPosNo=zz\n");
+    IniFile ini(pg.file("Morvent.ini"));
+    EXPECT_EQ(ini.readInteger("morvent", "posno", 1), 1);
+    EXPECT_TRUE(pg.todaysLog().contains("Morvent.ini")) << pg.todaysLog().toStdString();
+    EXPECT_TRUE(pg.todaysLog().contains("zz"));
+}
