@@ -4,6 +4,9 @@
 // Every test executable gets a QApplication, so widgets, timers and sockets work.
 int main(int argc, char **argv)
 {
+    // Tests never need a display; test listing at CTest time runs without the test environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
