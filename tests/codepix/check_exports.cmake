@@ -1,0 +1,20 @@
+# ctest -P script: the dynamic symbol table of LIB defines MakeQrBitmap and nothing else
+# (version nodes, type A, and a version suffix such as @@NODE on the name aside).
+execute_process(COMMAND "${NM}" -D --defined-only "${LIB}"
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIB}: ${errors}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(exported "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) ([^@]+)")
+    if(NOT CMAKE_MATCH_1 STREQUAL "A")
+      list(APPEND exported "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    endif()
+  endif()
+endforeach()
+if(NOT exported STREQUAL "T MakeQrBitmap")
+  message(FATAL_ERROR "expected exactly 'T MakeQrBitmap', got: ${exported}\n${listing}")
+endif()
+message(STATUS "exports: ${exported}")
