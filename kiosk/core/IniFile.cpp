@@ -4,7 +4,11 @@
 #include "core/Log.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <climits>
+#include <cmath>
 
 IniFile::IniFile(const QString &path)
 {
@@ -156,29 +160,36 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 
 bool IniFile::parseInteger(const QString &text, int *out)
 {
-    QString t = text;
-    bool negative = false;
-    if (t.startsWith('-')) {
-        negative = true;
-        t.remove(0, 1);
-    } else if (t.startsWith('+')) {
-        t.remove(0, 1);
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
+        ++i;
+    if (i == t.size())
+        return false;
+    for (int j = i; j < t.size(); ++j) {
+        if (t.at(j) < QLatin1Char('0') || t.at(j) > QLatin1Char('9'))
+            return false;
     }
     bool ok = false;
-    qlonglong v = 0;
-    if (t.startsWith('$'))
-        v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith("0x", Qt::CaseInsensitive))
-        v = t.mid(2).toLongLong(&ok, 16);
-    else if (!t.isEmpty() && t.at(0).isDigit())
-        v = t.toLongLong(&ok, 10);
-    if (!ok)
-        return false;
-    if (negative)
-        v = -v;
-    if (v < INT_MIN || v > INT_MAX)
+    const qlonglong v = t.size() - i > 12 ? 0 : t.toLongLong(&ok, 10);
+    if (!ok || v < INT_MIN || v > INT_MAX)
         return false;
     *out = int(v);
+    return true;
+}
+
+bool IniFile::parseFloat(const QString &text, double *out)
+{
+    const QString t = text.trimmed();
+    // Plain decimal notation only: no exponent, no "inf" or "nan".
+    static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!re.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *out = v;
     return true;
 }
 
@@ -189,6 +200,21 @@ int IniFile::readInteger(const QString &section, const QString &key, int def) co
         return def;
     int v = 0;
     if (!parseInteger(text, &v)) {
+        SetErrorLog(QStringLiteral("INI %1 [%2] %3: unreadable number \"%4\", default %5 used")
+                        .arg(m_path, section, key, text.left(40))
+                        .arg(def));
+        return def;
+    }
+    return v;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double def) const
+{
+    const QString text = readString(section, key);
+    if (text.isEmpty())
+        return def;
+    double v = 0;
+    if (!parseFloat(text, &v)) {
         SetErrorLog(QStringLiteral("INI %1 [%2] %3: unreadable number \"%4\", default %5 used")
                         .arg(m_path, section, key, text.left(40))
                         .arg(def));
@@ -280,6 +306,12 @@ bool IniFile::saveAs(const QString &path) const
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    if (m_ownerOnly)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(out);
-    return f.commit();
+    if (!f.commit())
+        return false;
+    if (m_ownerOnly)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }

@@ -23,6 +23,8 @@ public:
     bool exists() const { return m_loaded; }
     bool isUtf8() const { return m_utf8; }
     void setUtf8(bool utf8) { m_utf8 = utf8; } // encoding for a file created here
+    // Written files get owner-only permissions (files that hold secrets).
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
 
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
@@ -30,9 +32,11 @@ public:
     QStringList keys(const QString &section) const;
 
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
-    // Integer as the run-time library reads it: decimal, or hexadecimal with "$" or "0x".
-    // A present but unreadable value gives the default and is logged once with the file name.
+    // Integer keys hold a decimal number (optional sign). Missing or empty gives the default;
+    // a present but unreadable value gives the default and one log line with the file name.
     int readInteger(const QString &section, const QString &key, int def) const;
+    // A decimal number with a point; missing or unreadable as with readInteger.
+    double readFloat(const QString &section, const QString &key, double def) const;
     // Booleans are integers: 0 is false, any other number true.
     bool readBool(const QString &section, const QString &key, bool def) const;
 
@@ -42,8 +46,9 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
-    // Parses a run-time-library integer; false when it cannot be read.
+    // Parses a decimal integer (surrounding blanks allowed); false when it cannot be read.
     static bool parseInteger(const QString &text, int *out);
+    static bool parseFloat(const QString &text, double *out);
 
 private:
     struct Line {
@@ -64,4 +69,5 @@ private:
     bool m_utf8 = true;
     bool m_bom = false;
     bool m_crlf = true;
+    bool m_ownerOnly = false;
 };

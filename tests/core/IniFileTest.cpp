@@ -52,12 +52,15 @@ TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults)
     }
 }
 
-TEST(IniFile, IntegersReadLikeTheRuntimeLibrary)
+TEST(IniFile, IntegersAreDecimalNumbers)
 {
     struct Case { const char *text; bool ok; int value; };
     const Case cases[] = {
-        {"42", true, 42}, {"-7", true, -7}, {"$FF", true, 255}, {"0x10", true, 16},
+        {"42", true, 42}, {"-7", true, -7}, {"+5", true, 5}, {" 12 ", true, 12},
+        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"$FF", false, 0}, {"0x10", false, 0}, {"1.5", false, 0}, {"-", false, 0},
         {"", false, 0}, {"abc", false, 0}, {"12abc", false, 0}, {"99999999999", false, 0},
+        {"2147483648", false, 0}, {"00000000000000000000001", false, 0},
     };
     for (const Case &c : cases) {
         int v = 0;

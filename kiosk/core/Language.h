@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+// Numbers of the texts that the screens and printouts take by name.
+// Order messages (sMSG_ARRAY).
+constexpr int DSP_MSG_MENU_SELECT = 1;
+constexpr int DSP_MSG_SOLDOUT = 17;
+constexpr int DSP_MSG_SOLDOUT_STRING = 20;
+constexpr int DSP_MSG_WON_STRING = 21;
+constexpr int DSP_MSG_SETMENU_SELECT = 28;
+constexpr int DSP_MSG_SETMENU_BTN_MSG = 29;
+// Common messages (sMSG_ARRAY_COMMON).
+constexpr int DSP_MSG_COMMON_CHARGETICKET = 70;
+constexpr int DSP_MSG_PRINT_ORDNO = 125;
+constexpr int DSP_MSG_PRINT_HALL = 128;
+constexpr int DSP_MSG_PRINT_TAKEOUT = 129;
+constexpr int DSP_MSG_COMMON_MANAGER_CALL = 142;
+constexpr int DSP_MSG_PRINT_KITBILL = 143;
+constexpr int DSP_MSG_COMMON_ADD_PAKINGFEE = 146;
+constexpr int DSP_MSG_COMMON_SETMENU_ORDER = 149;
+constexpr int DSP_MSG_COMMON_SETMENU_SELECT_N_TOP = 150;
+constexpr int DSP_MSG_COMMON_SELECT_OPTION = 155;
+// Screen labels (sDSP_ARRAY_LABEL).
+constexpr int DSP_LABEL_MAIN_QTY = 5;
+constexpr int DSP_LABEL_MAIN_AMT = 6;
+constexpr int DSP_LABEL_MAIN_TITLE = 7;
+
+// The text tables of the current language, indexed from 1 (entry 0 and entries above the
+// filled ranges stay empty), and the five words the printing and the take-out choice use.
+struct TLanguage
+{
+    static constexpr int kTableSize = 1000;
+    std::array<QString, kTableSize + 1> sMSG_ARRAY;        // order messages 1..100
+    std::array<QString, kTableSize + 1> sMSG_ARRAY_COMMON; // common messages 1..200
+    std::array<QString, kTableSize + 1> sDSP_ARRAY_LABEL;  // screen labels 1..100
+
+    QString DEFAULT_LANGUAGE_HALL = QStringLiteral("홀");
+    QString DEFAULT_LANGUAGE_TAKEOUT = QStringLiteral("포장");
+    QString DEFAULT_LANGUAGE_ORDNO = QStringLiteral("주문번호");
+    QString DEFAULT_LANGUAGE_BALANCD_TICKET = QStringLiteral("잔액배출교환권");
+    QString DEFAULT_LANGUAGE_KITBILL = QStringLiteral("<주방주문서>");
+};
+
+TLanguage &lang();
+void resetLanguage();
+
+// "ENGLISH.ini" for language 1, "KOREAN.ini" for any other number.
+QString languageFileName(int language);
+
+// Fills the three tables and the five words from the file of `language` in the program
+// folder; the message section is "MSG_TICKET" when ticketOption is 1, else "MSG_FOOD".
+void LoadLanguage(int language, int ticketOption);
+
+// The main window's reload: loads the file of CURRENT_LANGUAGE when it differs from
+// DEFAULT_LANGUAGE (settings of KIOSK.ini).
+void ReloadCurrentLanguage();
