@@ -59,6 +59,7 @@ void LoadLanguage(int language, int ticketOption)
     l.DEFAULT_LANGUAGE_ORDNO = l.sMSG_ARRAY_COMMON[DSP_MSG_PRINT_ORDNO];
     l.DEFAULT_LANGUAGE_BALANCD_TICKET = l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CHARGETICKET];
     l.DEFAULT_LANGUAGE_KITBILL = l.sMSG_ARRAY_COMMON[DSP_MSG_PRINT_KITBILL];
+    l.loadedLanguage = language;
 }
 
 void ReloadCurrentLanguage()

@@ -41,6 +41,8 @@ struct TLanguage
     QString DEFAULT_LANGUAGE_ORDNO = QStringLiteral("주문번호");
     QString DEFAULT_LANGUAGE_BALANCD_TICKET = QStringLiteral("잔액배출교환권");
     QString DEFAULT_LANGUAGE_KITBILL = QStringLiteral("<주방주문서>");
+
+    int loadedLanguage = -1; // language whose file the tables hold; -1 = none read yet
 };
 
 TLanguage &lang();
