@@ -171,7 +171,7 @@ bool IniFile::parseInteger(const QString &text, int *out)
             return false;
     }
     bool ok = false;
-    const qlonglong v = t.size() - i > 12 ? 0 : t.toLongLong(&ok, 10);
+    const qlonglong v = t.toLongLong(&ok, 10);
     if (!ok || v < INT_MIN || v > INT_MAX)
         return false;
     *out = int(v);

@@ -44,7 +44,7 @@ TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults)
 {
     TestProgramFolder pg;
     pg.write("empty.ini", QByteArray());
-    pg.write("binary.ini", QByteArray("\x00\xff\xfe[POS]\x00Address=1", 16));
+    pg.write("binary.ini", QByteArray("\xff\xfe[POS]\r\nAddress=1\x00" "Address=2\r\n\x01\x02", 30));
     for (const char *name : {"missing.ini", "empty.ini", "binary.ini"}) {
         IniFile ini(pg.file(QString::fromLatin1(name)));
         EXPECT_EQ(ini.readString("POS", "Address", "127.0.0.1"), QStringLiteral("127.0.0.1")) << name;
@@ -60,7 +60,7 @@ TEST(IniFile, IntegersAreDecimalNumbers)
         {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
         {"$FF", false, 0}, {"0x10", false, 0}, {"1.5", false, 0}, {"-", false, 0},
         {"", false, 0}, {"abc", false, 0}, {"12abc", false, 0}, {"99999999999", false, 0},
-        {"2147483648", false, 0}, {"00000000000000000000001", false, 0},
+        {"2147483648", false, 0}, {"00000000000000000000001", true, 1},
     };
     for (const Case &c : cases) {
         int v = 0;
