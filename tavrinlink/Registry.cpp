@@ -48,7 +48,8 @@ bool FileRegistry::KeyExists(const std::string &keyPath)
 bool FileRegistry::CreateKey(const std::string &keyPath)
 {
     const std::string folder = keyFolder(keyPath);
-    for (std::size_t slash = m_configDir.size() + 1; slash <= folder.size(); ++slash) {
+    // The config folder itself may not exist yet in a new home.
+    for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
         if (slash == folder.size() || folder[slash] == '/') {
             if (mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST)
                 return false;
