@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+// The settings that shape the catalogue load.
+struct TCatalogueOptions
+{
+    QString MenuLock;              // group numbers separated by ","; empty = every group
+    int useMenuGroupOpenTime = 0;  // 1 group times, 2 item sale hours, 3 both
+    bool MULTI_LANGUAGE = false;
+    bool b_ENG = false;
+    int useSetMenuType = 0;        // below 0: no sets
+    int KIOSK_Sale_TYPE = 0;       // 1: list mode
+    bool useJaegoReset = false;
+    bool TICKET_OPTION_PRINT = false;
+};
+
+// The group numbers of a "MenuLock" text: whole numbers between commas, blanks trimmed
+// (",11," is group 11 only; "1, 3" is groups 1 and 3). Parts that are not numbers count for none.
+QSet<int> menuLockGroups(const QString &menuLock);
+
+// Copies the catalogue of the store database into catalogue() (TDM.GetInitData). Everything
+// the load fills is emptied first; the cart counts menuQty and StockInfoQty are kept.
+// Reads in one transaction on `db`. Returns an empty text, or the database error that ended
+// the load. Rows whose numbers fall outside the arrays are skipped and logged.
+QString GetInitData(QSqlDatabase db, const TCatalogueOptions &options);
