@@ -1,0 +1,231 @@
+#include "adapters/ApprovalRows.h"
+
+#include "core/Log.h"
+#include "core/Message.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <array>
+
+namespace {
+
+// Column lengths of the store's tables. Answers of the networks are untrusted: a value longer
+// than its column is cut here rather than losing the row of a charged card.
+constexpr std::array<int, 29> kVanWidths = {0,  10, 2,  20, 14, 40, 10, 14, 64, 64, 20, 64, 20, 64, 20,
+                                            20, 10, 40, 1,  100, 40, 40, 20, 40, 2, 20, 20, 10, 10};
+
+QString fit(const QString &value, int width)
+{
+    return value.left(width);
+}
+
+QString sqlError(const QSqlQuery &q)
+{
+    return q.lastError().text();
+}
+
+int nextKey(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next()) {
+        *error = sqlError(q);
+        return -1;
+    }
+    const int max = q.value(0).toInt();
+    return max <= 0 ? 1 : max + 1;
+}
+
+} // namespace
+
+QVariantList VanRow::values() const
+{
+    return {ISEQ,     STX,     TRS,     TERMNO,  CustNo,   SERINO,    STATUS,    SALEDATE, MESSAGE1, MESSAGE2,
+            PASSNO,   CRDKND,  SNDCOD,  RCVNAM,  RCVCOD,   SHOPNO,    WRKINDEX,  WRKKEY,   STRS,     NOTICE,
+            USERINFO, SAFEGRD, FILLER,  TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX,      CR};
+}
+
+QString vanPosNo(const AdapterContext &ctx)
+{
+    return ctx.CurPosNO.trimmed();
+}
+
+int cashReceiptPosNo(const AdapterContext &ctx)
+{
+    bool ok = false;
+    const int n = ctx.CurPosNO.trimmed().toInt(&ok);
+    return ok ? n : 99;
+}
+
+SqlApprovalStore::SqlApprovalStore(QSqlDatabase db, bool callerOwnsTransaction)
+    : m_db(std::move(db))
+    , m_callerOwns(callerOwnsTransaction)
+{
+}
+
+template<typename Body>
+bool SqlApprovalStore::inTransaction(Body body, QString *error)
+{
+    if (m_callerOwns)
+        return body(error);
+    if (!m_db.transaction()) {
+        *error = m_db.lastError().text();
+        return false;
+    }
+    if (!body(error)) {
+        m_db.rollback();
+        return false;
+    }
+    if (!m_db.commit()) {
+        *error = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)
+{
+    QString ignored;
+    QString &err = error ? *error : ignored;
+    VanRow stored = row;
+    const bool ok = inTransaction(
+        [&](QString *e) {
+            stored.ISEQ = nextKey(m_db, QStringLiteral("SELECT MAX(ISEQ) FROM VAN"), e);
+            if (stored.ISEQ < 0)
+                return false;
+            const QVariantList values = stored.values();
+            QStringList names;
+            for (int i = 0; i < values.size(); ++i)
+                names << QStringLiteral(":v%1").arg(i);
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("INSERT INTO VAN VALUES (%1)").arg(names.join(QLatin1Char(','))));
+            for (int i = 0; i < values.size(); ++i) {
+                const QVariant v = values[i];
+                q.bindValue(names[i], i == 0 ? v : QVariant(fit(v.toString(), kVanWidths[size_t(i)])));
+            }
+            if (!q.exec()) {
+                *e = sqlError(q);
+                return false;
+            }
+            if (!stored.isCancellation())
+                return true;
+            QSqlQuery mark(m_db);
+            mark.prepare(QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :ISEQ AND CR = :CR"));
+            mark.bindValue(QStringLiteral(":ISEQ"), cancelledKey);
+            mark.bindValue(QStringLiteral(":CR"), stored.CR);
+            if (!mark.exec()) {
+                *e = sqlError(mark);
+                return false;
+            }
+            if (mark.numRowsAffected() < 1) {
+                *e = QStringLiteral("취소할 승인자료가 없습니다 (ISEQ %1, POS %2)").arg(cancelledKey).arg(stored.CR);
+                return false;
+            }
+            return true;
+        },
+        &err);
+    if (ok)
+        row.ISEQ = stored.ISEQ;
+    return ok;
+}
+
+bool SqlApprovalStore::saveCashReceipt(CashReceiptRow &row, int cancelledKey, QString *error)
+{
+    QString ignored;
+    QString &err = error ? *error : ignored;
+    int key = 0;
+    const bool ok = inTransaction(
+        [&](QString *e) {
+            key = nextKey(m_db, QStringLiteral("SELECT MAX(REGNO) FROM HCASHRECPAPPR"), e);
+            if (key < 0)
+                return false;
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral(
+                "INSERT INTO HCASHRECPAPPR (INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, "
+                "APPRNO, RTNCD, GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, GPOINT, "
+                "NPOINT, OGPOINT, ONPOINT, VANFEE) VALUES (:INPUTDT, :REGNO, :OGMZNO, :CARDNO, :SERIALNO, "
+                ":SENDCOMP, :SENDDT, :SENDTM, :APPRNO, :RTNCD, :GMZNO, :GRDT, :GRTM, :APPRGB, :WCC, :TRACKII, "
+                ":POINT, :OREGDT, :OREGNO, :BPOINT, :GPOINT, :NPOINT, :OGPOINT, :ONPOINT, :VanFee)"));
+            q.bindValue(QStringLiteral(":INPUTDT"), fit(row.INPUTDT, 8));
+            q.bindValue(QStringLiteral(":REGNO"), QString::number(key));
+            q.bindValue(QStringLiteral(":OGMZNO"), fit(row.OGMZNO, 20));
+            q.bindValue(QStringLiteral(":CARDNO"), fit(row.CARDNO, 40));
+            q.bindValue(QStringLiteral(":SERIALNO"), fit(row.SERIALNO, 20));
+            q.bindValue(QStringLiteral(":SENDCOMP"), row.SENDCOMP);
+            q.bindValue(QStringLiteral(":SENDDT"), fit(row.SENDDT, 8));
+            q.bindValue(QStringLiteral(":SENDTM"), fit(row.SENDTM, 6));
+            q.bindValue(QStringLiteral(":APPRNO"), fit(row.APPRNO, 40));
+            q.bindValue(QStringLiteral(":RTNCD"), fit(row.RTNCD, 2));
+            q.bindValue(QStringLiteral(":GMZNO"), fit(row.GMZNO, 40));
+            q.bindValue(QStringLiteral(":GRDT"), fit(row.GRDT, 8));
+            q.bindValue(QStringLiteral(":GRTM"), fit(row.GRTM, 6));
+            q.bindValue(QStringLiteral(":APPRGB"), fit(row.APPRGB, 2));
+            q.bindValue(QStringLiteral(":WCC"), fit(row.WCC, 1));
+            q.bindValue(QStringLiteral(":TRACKII"), fit(row.TRACKII, 40));
+            q.bindValue(QStringLiteral(":POINT"), row.POINT);
+            q.bindValue(QStringLiteral(":OREGDT"), fit(row.OREGDT, 8));
+            q.bindValue(QStringLiteral(":OREGNO"), fit(row.OREGNO, 20));
+            q.bindValue(QStringLiteral(":BPOINT"), row.BPOINT);
+            q.bindValue(QStringLiteral(":GPOINT"), row.GPOINT);
+            q.bindValue(QStringLiteral(":NPOINT"), row.NPOINT);
+            q.bindValue(QStringLiteral(":OGPOINT"), row.OGPOINT);
+            q.bindValue(QStringLiteral(":ONPOINT"), row.ONPOINT);
+            q.bindValue(QStringLiteral(":VanFee"), row.VanFee);
+            if (!q.exec()) {
+                *e = sqlError(q);
+                return false;
+            }
+            if (!row.isCancellation())
+                return true;
+            QSqlQuery mark(m_db);
+            mark.prepare(QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :REGNO AND VANFEE = :VanFee"));
+            mark.bindValue(QStringLiteral(":REGNO"), cancelledKey);
+            mark.bindValue(QStringLiteral(":VanFee"), row.VanFee);
+            if (!mark.exec()) {
+                *e = sqlError(mark);
+                return false;
+            }
+            if (mark.numRowsAffected() < 1) {
+                *e = QStringLiteral("취소할 현금영수증 자료가 없습니다 (REGNO %1, POS %2)").arg(cancelledKey).arg(row.VanFee);
+                return false;
+            }
+            return true;
+        },
+        &err);
+    if (ok)
+        row.REGNO = key;
+    return ok;
+}
+
+int storeVanRow(ApprovalStore &store, VanRow &row, int cancelledKey)
+{
+    QString error;
+    if (store.saveVan(row, cancelledKey, &error))
+        return row.ISEQ;
+    SetErrorLog(QStringLiteral("승인자료 저장실패(카드): TRS=%1 원거래ISEQ=%2 TERMNO=%3 SALEDATE=%4 PASSNO=%5 "
+                               "TOTAMOUNT=%6 SRVAMOUNT=%7 MONTHDIV=%8 CRDKND=%9 TRKDATA=%10 CR=%11 오류=%12")
+                    .arg(row.TRS)
+                    .arg(cancelledKey)
+                    .arg(row.TERMNO, row.SALEDATE, row.PASSNO, row.TOTAMOUNT, row.SRVAMOUNT, row.MONTHDIV,
+                         row.CRDKND, maskSensitive(row.TRKDATA), row.CR)
+                    .arg(error));
+    DunmoMsg(QStringLiteral("승인자료 저장중 오류... \r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.") + error, 2);
+    return 0;
+}
+
+int storeCashReceiptRow(ApprovalStore &store, CashReceiptRow &row, int cancelledKey)
+{
+    QString error;
+    if (store.saveCashReceipt(row, cancelledKey, &error))
+        return row.REGNO;
+    SetErrorLog(QStringLiteral("승인자료 저장실패(현금영수증): APPRGB=%1 원거래REGNO=%2 OGMZNO=%3 INPUTDT=%4 GRTM=%5 "
+                               "APPRNO=%6 POINT=%7 OGPOINT=%8 CARDNO=%9 TRACKII=%10 VanFee=%11 오류=%12")
+                    .arg(row.APPRGB)
+                    .arg(cancelledKey)
+                    .arg(row.OGMZNO, row.INPUTDT, row.GRTM, row.APPRNO, QString::number(row.POINT),
+                         QString::number(row.OGPOINT), maskSensitive(row.CARDNO), maskSensitive(row.TRACKII))
+                    .arg(row.VanFee)
+                    .arg(error));
+    DunmoMsg(error + QStringLiteral("\r오류로 저장하지못하였습니다"), 2);
+    return 0;
+}

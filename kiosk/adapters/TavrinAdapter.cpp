@@ -1,0 +1,313 @@
+#include "adapters/TavrinAdapter.h"
+
+#include "adapters/AnsiField.h"
+#include "adapters/ClientCall.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+using namespace clientcall;
+
+namespace {
+
+QString blanks(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+const QString kZero9 = QStringLiteral("000000000");
+const QString kNoAnswer = QStringLiteral("승인 응답이 없습니다");
+const QString kBadAnswer = QStringLiteral("기타 응답데이터 오류");
+const QString kBusy = QStringLiteral("이전 거래를 처리중입니다");
+const QString kTooLong = QStringLiteral("요청 전문 데이터 오류");
+
+} // namespace
+
+TavrinAdapter::TavrinAdapter()
+    : m_library(QStringLiteral("tavrinlink.dll"))
+{
+}
+
+TavrinAdapter::~TavrinAdapter() = default;
+
+TavrinAdapter &tavrinAdapter()
+{
+    static TavrinAdapter instance;
+    return instance;
+}
+
+bool TavrinAdapter::Tavrin_LoadDll()
+{
+    if (!m_library.load({QStringLiteral("TavrinDaemonRun"), QStringLiteral("TavrinDaemonTrans")}))
+        return false;
+    // Tavrin_InitExternalFunction
+    m_run = reinterpret_cast<RunFn>(m_library.symbol("TavrinDaemonRun"));
+    m_trans = reinterpret_cast<TransFn>(m_library.symbol("TavrinDaemonTrans"));
+    m_run();
+    return true;
+}
+
+bool TavrinAdapter::Tavrin_UnLoadDll()
+{
+    if (m_busy) {
+        // the worker still runs inside the library: it must stay mapped
+        SetErrorLog(QStringLiteral("Tavrin: unload refused while an exchange runs"));
+        return false;
+    }
+    m_run = nullptr;
+    m_trans = nullptr;
+    return m_library.unload();
+}
+
+void TavrinAdapter::Tavrin_InitProtocol(int kind, const AdapterContext &ctx)
+{
+    auto &h = Tavrin_COMMON_PROTOCOL;
+    if (isKnownKind(kind)) {
+        h.RequestDiv = isCancelKind(kind) ? QStringLiteral("0420") : QStringLiteral("0100");
+        h.WorkDiv = isCardKind(kind) ? QStringLiteral("A01000") : QStringLiteral("C01000");
+    }
+    h.TerminalID = blanks(10);
+    h.CompanyCode = ansi::fixed(ctx.TavrinCompanyCode, 4);
+    h.POSSerialNo = QStringLiteral("1") + blanks(15);
+    h.POSProductName = blanks(12);
+    h.POSSWVersion = blanks(4);
+    h.ProtocolTrackingNo = Clock::now().toString(QStringLiteral("HHmmss"));
+
+    Tavrin_SND_CARD_PROTOCOL = {QStringLiteral("99"), QStringLiteral("00"), kZero9, kZero9, kZero9, kZero9,
+                                kZero9, blanks(12), blanks(20), blanks(18), blanks(1), blanks(1700), blanks(2),
+                                blanks(1), blanks(1), blanks(256), blanks(512)};
+    Tavrin_SND_CASH_PROTOCOL = {QStringLiteral("99"), blanks(40), blanks(1), kZero9, kZero9, kZero9, kZero9,
+                                kZero9, blanks(12), blanks(12), blanks(1), blanks(1), blanks(256), blanks(512)};
+    Tavrin_RCV_PROTOCOL = {blanks(4),   blanks(16), blanks(16), blanks(16), blanks(16), blanks(20), blanks(4),
+                           blanks(50),  blanks(4),  blanks(50), blanks(16), blanks(13), blanks(12), blanks(2),
+                           blanks(9),   blanks(9),  blanks(9),  blanks(9),  blanks(9),  blanks(27), blanks(20),
+                           blanks(12),  blanks(1),  blanks(1),  blanks(256), blanks(48), blanks(48), blanks(48),
+                           blanks(48),  blanks(2),  blanks(1),  blanks(1700), blanks(512)};
+}
+
+void TavrinAdapter::FillRequest(const VanRequest &r)
+{
+    const QString yymmdd = r.approvalDate.mid(2, 6);
+    if (isCardKind(r.kind)) {
+        auto &c = Tavrin_SND_CARD_PROTOCOL;
+        c.MonDiv = r.kind == kCardApproval ? ansi::zeroPad(r.installment, 2) : r.monthDiv;
+        c.TotalPrice = ansi::zeroPad(r.total, 9);
+        c.SupplyPrice = ansi::zeroPad(r.supply, 9);
+        c.TaxPrice = ansi::zeroPad(r.vat, 9);
+        c.TaxFreePrice = ansi::zeroPad(r.taxFree, 9);
+        c.ServicePrice = ansi::zeroPad(r.service, 9);
+        if (r.kind == kCardApproval) {
+            c.AcceptNo = blanks(20);
+            c.AcceptDateTime = ansi::padRight(Clock::now().toString(QStringLiteral("yyMMdd")), 12);
+        } else {
+            c.AcceptNo = ansi::padRight(r.approvalNo, 20);
+            c.AcceptDateTime = yymmdd;
+        }
+    } else if (isCashKind(r.kind)) {
+        auto &c = Tavrin_SND_CASH_PROTOCOL;
+        const QString id = ansi::trim(r.identity);
+        c.TradeType = id.isEmpty() ? QStringLiteral("99") : QStringLiteral("10");
+        if (!id.isEmpty())
+            c.RegInfo = ansi::padRight(id, 40);
+        c.TradeDiv = r.purpose;
+        c.TotalPrice = ansi::zeroPad(r.total, 9);
+        c.SupplyPrice = ansi::zeroPad(r.supply, 9);
+        c.TaxPrice = ansi::zeroPad(r.vat, 9);
+        c.TaxFreePrice = ansi::zeroPad(r.taxFree, 9);
+        c.ServicePrice = ansi::zeroPad(r.service, 9);
+        c.CancelCode = r.kind == kCashCancel ? QStringLiteral("1") : QStringLiteral("0");
+        if (r.kind == kCashCancel) {
+            c.AcceptNo = ansi::padRight(r.approvalNo, 12);
+            c.AcceptDateTime = yymmdd;
+        }
+    }
+}
+
+QByteArray TavrinAdapter::buildFrame(int kind, bool forLog) const
+{
+    const auto &h = Tavrin_COMMON_PROTOCOL;
+    QString body = h.RequestDiv + h.WorkDiv + h.TerminalID + h.CompanyCode + h.POSSerialNo + h.POSProductName
+                   + h.POSSWVersion + h.ProtocolTrackingNo;
+    const QChar fs = QLatin1Char(FS);
+    auto as = [&](const QString &v) { body += fs + v; };
+    auto trimmed = [&](const QString &v) { body += fs + ansi::trim(v); };
+    if (isCardKind(kind)) {
+        const auto &c = Tavrin_SND_CARD_PROTOCOL;
+        as(c.TradeType), as(c.MonDiv), as(c.TotalPrice), as(c.SupplyPrice), as(c.TaxFreePrice);
+        as(c.ServicePrice), as(c.TaxPrice), trimmed(c.AcceptDateTime), trimmed(c.AcceptNo), trimmed(c.OilInfo);
+        trimmed(c.RequestSignData), trimmed(c.PosSignData), trimmed(c.MemberPointDiv), trimmed(c.SavePointDiv);
+        trimmed(c.UsePGDiv), trimmed(c.UserData), trimmed(c.Reserve);
+    } else if (isCashKind(kind)) {
+        const auto &c = Tavrin_SND_CASH_PROTOCOL;
+        as(c.TradeType);
+        trimmed(forLog ? maskSensitive(ansi::trim(c.RegInfo)) : c.RegInfo);
+        as(c.TradeDiv), as(c.TotalPrice), as(c.SupplyPrice), as(c.TaxFreePrice), as(c.ServicePrice);
+        as(c.TaxPrice), trimmed(c.AcceptDateTime), trimmed(c.AcceptNo), as(c.CancelCode), trimmed(c.UsePGDiv);
+        trimmed(c.UserData), trimmed(c.Reserve);
+    }
+    body += QLatin1Char(ETX);
+    const QByteArray bytes = ansi::bytes(body);
+    return STX + ansi::zeroPad(bytes.size(), 4).toLatin1() + bytes;
+}
+
+QByteArray TavrinAdapter::Tavrin_SetProtocol(int kind) const
+{
+    return buildFrame(kind, false);
+}
+
+bool TavrinAdapter::Tavrin_SendProtocol(int kind)
+{
+    auto &rcv = Tavrin_RCV_PROTOCOL;
+    if (!m_library.isLoaded() || !m_trans) {
+        rcv.Message1 = QString::fromUtf8(kModuleLoadFailed);
+        return false;
+    }
+    if (m_busy.exchange(true)) {
+        SetErrorLog(QStringLiteral("Tavrin: second exchange refused while one runs"));
+        rcv.Message1 = kBusy;
+        return false;
+    }
+    struct Reset
+    {
+        std::atomic<bool> &flag;
+        ~Reset() { flag = false; }
+    } reset{m_busy};
+
+    const QByteArray frame = Tavrin_SetProtocol(kind);
+    SetErrorLog(QStringLiteral("Tavrin 요청(%1): ").arg(kind) + ansi::text(buildFrame(kind, true)));
+    if (frame.size() >= kBufferSize) {
+        rcv.Message1 = kTooLong;
+        return false;
+    }
+    std::vector<char> request(kBufferSize, 0);
+    std::vector<char> answer(kBufferSize, 0);
+    std::memcpy(request.data(), frame.constData(), size_t(frame.size()));
+
+    letPendingMessagesRun(10);
+    const TransFn trans = m_trans;
+    const int32_t length = int32_t(frame.size());
+    const int result = runOnWorker([&] { return trans(request.data(), length, answer.data()); });
+    parseAnswer(readAnswer(answer.data(), kBufferSize), result);
+    SetErrorLog(QStringLiteral("Tavrin 응답(%1): 결과=%2 코드=%3 %4 %5 승인=%6 카드=%7")
+                    .arg(kind)
+                    .arg(result)
+                    .arg(ansi::trim(rcv.Code), ansi::trim(rcv.Message1), ansi::trim(rcv.Message2),
+                         ansi::trim(rcv.AcceptNo), maskSensitive(ansi::trim(rcv.CardBin))));
+    return result >= 1;
+}
+
+void TavrinAdapter::parseAnswer(const QByteArray &answer, int result)
+{
+    QByteArray text = answer;
+    const int fs = int(text.indexOf(FS));
+    if (fs >= 0)
+        text.remove(0, fs + 1);
+    text.replace(ETX, FS);
+    const QList<QByteArray> items = splitFs(text);
+
+    auto &r = Tavrin_RCV_PROTOCOL;
+    const std::array<QString *, 33> fields = {
+        &r.Code,         &r.Message1,     &r.Message2,      &r.Message3,     &r.Message4,       &r.CardBin,
+        &r.PurchaseCode, &r.PurchaseName, &r.IssuerCode,    &r.IssuerName,   &r.MemberNo,       &r.AcceptDateTime,
+        &r.TradeSEQ,     &r.MonDiv,       &r.TotalPrice,    &r.SupplyPrice,  &r.TaxFreePrice,   &r.ServicePrice,
+        &r.TaxPrice,     &r.ProcessPoint, &r.AcceptNo,      &r.PointAcceptNo, &r.AutoTransDiv,  &r.TradeDiv,
+        &r.UserData,     &r.PrintMessage1, &r.PrintMessage2, &r.PrintMessage3, &r.PrintMessage4, &r.TradeType,
+        &r.CustomerSign, &r.SignData,     &r.Reserve};
+    auto take = [&](int from, int to) {
+        for (int i = from; i <= to && i < items.size(); ++i)
+            *fields[size_t(i)] = ansi::text(items[i]);
+    };
+    take(0, 4);
+    if (result >= 1 && r.Code == QLatin1String("0000"))
+        take(5, 32);
+
+    // the dialog shows the messages: say why when the answer carried none
+    if (items.isEmpty())
+        r.Message1 = kNoAnswer;
+    else if (items.size() < 2 && r.Code != QLatin1String("0000"))
+        r.Message1 = kBadAnswer;
+}
+
+VanAnswer TavrinAdapter::answer(int kind) const
+{
+    const auto &r = Tavrin_RCV_PROTOCOL;
+    VanAnswer a;
+    a.approved = r.Code == QLatin1String("0000");
+    a.message = QStringList{ansi::trim(r.Message1), ansi::trim(r.Message2)}.join(QLatin1Char(' ')).trimmed();
+    a.approvalNo = ansi::trim(r.AcceptNo);
+    a.dateTime = QStringLiteral("20") + ansi::trim(r.AcceptDateTime);
+    a.cardNo = r.CardBin;
+    if (isCashKind(kind)) {
+        // the purpose and kind as this request carried them
+        const auto &c = Tavrin_SND_CASH_PROTOCOL;
+        a.monthDiv = c.TradeDiv + c.CancelCode;
+        a.cardName = cashReceiptPurposeName(c.TradeDiv.left(1));
+    } else {
+        a.monthDiv = r.MonDiv;
+        a.cardName = r.IssuerName;
+    }
+    return a;
+}
+
+int TavrinAdapter::TavrinCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
+{
+    const auto &r = Tavrin_RCV_PROTOCOL;
+    const auto &c = Tavrin_SND_CARD_PROTOCOL;
+    VanRow row;
+    row.TRS = Tavrin_COMMON_PROTOCOL.RequestDiv == QLatin1String("0100") ? QStringLiteral("CB") : QStringLiteral("CD");
+    row.TERMNO = ctx.TermNO;
+    row.CustNo = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 6);
+    row.SERINO = ansi::trim(ansi::left(r.TradeSEQ, 12));
+    row.SALEDATE = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 12);
+    row.MESSAGE1 = ansi::trim(ansi::left(r.Message1, 16));
+    row.MESSAGE2 = ansi::trim(ansi::left(r.Message2, 16));
+    row.PASSNO = ansi::trim(ansi::left(r.AcceptNo, 12));
+    row.CRDKND = ansi::trim(ansi::left(r.IssuerName, 12));
+    row.SNDCOD = ansi::left(r.IssuerCode, 2);
+    row.RCVNAM = ansi::trim(ansi::left(r.PurchaseName, 12));
+    row.RCVCOD = ansi::left(r.PurchaseCode, 2);
+    row.SHOPNO = ansi::trim(ansi::left(r.MemberNo, 15));
+    row.WRKKEY = ansi::zeroPadText(c.ServicePrice, 9) + ansi::zeroPadText(c.TaxFreePrice, 9);
+    row.NOTICE = ansi::trim(ansi::left(r.PrintMessage3, 20));
+    row.FILLER = ctx.SALEORIGIN;
+    row.TRKDATA = r.CardBin;
+    row.MONTHDIV = r.MonDiv;
+    row.TOTAMOUNT = ansi::zeroPadText(c.TotalPrice, 9);
+    row.SRVAMOUNT = ansi::zeroPadText(c.TaxPrice, 9);
+    row.ETX = QStringLiteral("00");
+    row.CR = vanPosNo(ctx);
+    return storeVanRow(store, row, cancelledKey);
+}
+
+int TavrinAdapter::TavrinCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
+{
+    const auto &r = Tavrin_RCV_PROTOCOL;
+    const QDateTime now = Clock::now();
+    CashReceiptRow row;
+    row.INPUTDT = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 6);
+    row.OGMZNO = ansi::left(ctx.TermNO, 8);
+    row.CARDNO = ansi::trim(ansi::left(r.CardBin, 16));
+    row.SERIALNO = ansi::mid(r.AcceptDateTime, 7, 6);
+    row.GRTM = row.SERIALNO;
+    row.SENDCOMP = ctx.VANGB;
+    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
+    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
+    row.APPRNO = r.AcceptNo;
+    row.RTNCD = QStringLiteral("00");
+    row.GRDT = ctx.SALEORIGIN;
+    row.APPRGB = Tavrin_COMMON_PROTOCOL.RequestDiv == QLatin1String("0100") ? QStringLiteral("01") : QStringLiteral("02");
+    row.WCC = QStringLiteral("S");
+    row.TRACKII = ansi::left(r.CardBin, 37);
+    row.POINT = ansi::toNumber(r.TotalPrice);
+    row.OREGNO = QStringLiteral("Self");
+    row.BPOINT = ansi::toNumber(r.TaxPrice);
+    row.GPOINT = ansi::toNumber(r.SupplyPrice);
+    row.NPOINT = ansi::toNumber(r.TaxFreePrice);
+    row.ONPOINT = ansi::toNumber(r.ServicePrice);
+    row.OGPOINT = ansi::toNumber(r.MonDiv);
+    row.VanFee = cashReceiptPosNo(ctx);
+    return storeCashReceiptRow(store, row, cancelledKey);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "adapters/ClientLibrary.h"
+#include "adapters/VanAdapter.h"
+
+#include <QByteArray>
+#include <atomic>
+
+struct TTavrin_COMMON_PROTOCOL
+{
+    QString RequestDiv, WorkDiv, TerminalID, CompanyCode, POSSerialNo, POSProductName, POSSWVersion,
+        ProtocolTrackingNo;
+};
+
+struct TTavrin_SND_CARD_PROTOCOL
+{
+    QString TradeType, MonDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice, AcceptDateTime,
+        AcceptNo, OilInfo, RequestSignData, PosSignData, MemberPointDiv, SavePointDiv, UsePGDiv, UserData, Reserve;
+};
+
+struct TTavrin_SND_CASH_PROTOCOL
+{
+    QString TradeType, RegInfo, TradeDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice,
+        AcceptDateTime, AcceptNo, CancelCode, UsePGDiv, UserData, Reserve;
+};
+
+struct TTavrin_RCV_PROTOCOL
+{
+    QString Code, Message1, Message2, Message3, Message4, CardBin, PurchaseCode, PurchaseName, IssuerCode,
+        IssuerName, MemberNo, AcceptDateTime, TradeSEQ, MonDiv, TotalPrice, SupplyPrice, TaxFreePrice,
+        ServicePrice, TaxPrice, ProcessPoint, AcceptNo, PointAcceptNo, AutoTransDiv, TradeDiv, UserData,
+        PrintMessage1, PrintMessage2, PrintMessage3, PrintMessage4, TradeType, CustomerSign, SignData, Reserve;
+};
+
+// Tavrin network (VANGB 10) through the bridge library tavrinlink, loaded once at start-up.
+// The exchange runs on a worker thread while the caller waits in a local event loop, so the
+// kiosk's timers and sockets keep running; a second exchange while one runs is refused.
+class TavrinAdapter final : public VanAdapter
+{
+public:
+    static constexpr int kBufferSize = 2048;
+
+    TavrinAdapter();
+    ~TavrinAdapter() override;
+
+    TTavrin_COMMON_PROTOCOL Tavrin_COMMON_PROTOCOL;
+    TTavrin_SND_CARD_PROTOCOL Tavrin_SND_CARD_PROTOCOL;
+    TTavrin_SND_CASH_PROTOCOL Tavrin_SND_CASH_PROTOCOL;
+    TTavrin_RCV_PROTOCOL Tavrin_RCV_PROTOCOL;
+
+    bool Tavrin_LoadDll();
+    bool Tavrin_UnLoadDll();
+    bool isLoaded() const { return m_library.isLoaded(); }
+    bool isBusy() const { return m_busy; }
+    void Tavrin_InitProtocol(int kind, const AdapterContext &ctx);
+    QByteArray Tavrin_SetProtocol(int kind) const; // the request frame in ANSI bytes
+    bool Tavrin_SendProtocol(int kind);
+    int TavrinCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    int TavrinCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+
+    // Cuts an answer (as read from the answer buffer) into Tavrin_RCV_PROTOCOL.
+    void parseAnswer(const QByteArray &answer, int result);
+
+    // VanAdapter
+    VanNetwork network() const override { return VanNetwork::Tavrin; }
+    bool loadsPerRun() const override { return false; }
+    bool LoadClient() override { return Tavrin_LoadDll(); }
+    bool UnloadClient() override { return Tavrin_UnLoadDll(); }
+    void InitProtocol(int kind, const AdapterContext &ctx) override { Tavrin_InitProtocol(kind, ctx); }
+    void FillRequest(const VanRequest &request) override;
+    bool SendProtocol(int kind) override { return Tavrin_SendProtocol(kind); }
+    VanAnswer answer(int kind) const override;
+    int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return TavrinCreditDataSave(store, ctx, cancelledKey);
+    }
+    int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return TavrinCashRDataSave(store, ctx, cancelledKey);
+    }
+
+private:
+    QByteArray buildFrame(int kind, bool forLog) const;
+
+    using RunFn = int32_t (*)();
+    using TransFn = int32_t (*)(const char *request, int32_t length, char *answer);
+    ClientLibrary m_library;
+    RunFn m_run = nullptr;
+    TransFn m_trans = nullptr;
+    std::atomic<bool> m_busy{false};
+};
+
+TavrinAdapter &tavrinAdapter();

@@ -1,0 +1,30 @@
+#include "adapters/VanAdapter.h"
+
+#include "adapters/NiceAdapter.h"
+#include "adapters/TavrinAdapter.h"
+#include "core/Message.h"
+
+VanAdapter *adapterFor(int VANGB)
+{
+    switch (vanNetworkFor(VANGB)) {
+    case VanNetwork::Tavrin: return &tavrinAdapter();
+    case VanNetwork::NICE: return &niceAdapter();
+    default: return nullptr;
+    }
+}
+
+bool VanClientStartUp(int VANGB)
+{
+    if (vanNetworkFor(VANGB) != VanNetwork::Tavrin)
+        return true;
+    if (tavrinAdapter().Tavrin_LoadDll())
+        return true;
+    DunmoMsg(QStringLiteral("Tavrin모듈로드실패..신용카드결제가 제한될 수 있습니다.\r 관리자 에게 문의하세요"), 2);
+    return false;
+}
+
+void VanClientShutDown(int VANGB)
+{
+    if (vanNetworkFor(VANGB) == VanNetwork::Tavrin)
+        tavrinAdapter().Tavrin_UnLoadDll();
+}

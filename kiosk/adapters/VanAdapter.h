@@ -1,0 +1,44 @@
+#pragma once
+
+#include "adapters/ApprovalRows.h"
+#include "adapters/VanTypes.h"
+
+// What the card and cash-receipt dialogs drive, whatever the network. One run:
+// (LoadClient when loadsPerRun), InitProtocol, FillRequest, SendProtocol, answer, and on an
+// approval CreditDataSave or CashRDataSave; the dialog's close calls UnloadClient when
+// loadsPerRun. Each network's class also offers its own routines under their own names.
+class VanAdapter
+{
+public:
+    virtual ~VanAdapter() = default;
+
+    virtual VanNetwork network() const = 0;
+    // True for clients loaded by each dialog run and freed when the dialog closes;
+    // False for clients the data module loads once at start-up.
+    virtual bool loadsPerRun() const = 0;
+    virtual bool LoadClient() = 0;
+    virtual bool UnloadClient() = 0;
+
+    virtual void InitProtocol(int kind, const AdapterContext &ctx) = 0;
+    virtual void FillRequest(const VanRequest &request) = 0;
+    // False when no answer could be had; answer() then says why.
+    virtual bool SendProtocol(int kind) = 0;
+    virtual VanAnswer answer(int kind) const = 0;
+
+    // Store the approved (or cancelling) answer; `cancelledKey` is the key of the row being
+    // cancelled. The new row's key, or 0 when it could not be stored.
+    virtual int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0) = 0;
+    virtual int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0) = 0;
+};
+
+// The adapter of the network `VANGB` selects (one program-wide instance per network),
+// or nullptr when it selects none: the dialogs then call nothing and store nothing.
+VanAdapter *adapterFor(int VANGB);
+
+// Start-up and shutdown of the data module: the networks whose client stays loaded for the
+// whole run (Tavrin) are loaded here; a failure is shown and start-up goes on.
+bool VanClientStartUp(int VANGB);
+void VanClientShutDown(int VANGB);
+
+// Text of the dialogs when a per-run client cannot be loaded.
+inline const char *const kModuleLoadFailed = "모듈로드실패..관리자에게 문의하세요";

@@ -1,0 +1,114 @@
+#include "ScriptedClient.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace scripted {
+namespace {
+
+std::mutex g_mutex;
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string unescape(const std::string &s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            if (s[i + 1] == '\\') {
+                out += '\\';
+                ++i;
+                continue;
+            }
+            if (s[i + 1] == 'x' && i + 3 < s.size()) {
+                out += char(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+struct Line
+{
+    int32_t result = 0;
+    int delayMs = 0;
+    std::string answer;
+};
+
+Line scriptLine(const std::string &base, int number)
+{
+    std::ifstream in(base + ".script", std::ios::binary);
+    std::string text;
+    for (int i = 0; i < number && std::getline(in, text); ++i) {
+    }
+    Line line;
+    if (!in)
+        return line;
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    const size_t a = text.find('|');
+    const size_t b = a == std::string::npos ? std::string::npos : text.find('|', a + 1);
+    if (b == std::string::npos)
+        return line;
+    line.result = int32_t(std::strtol(text.substr(0, a).c_str(), nullptr, 10));
+    line.delayMs = int(std::strtol(text.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
+    line.answer = unescape(text.substr(b + 1));
+    return line;
+}
+
+} // namespace
+
+std::string libraryBase(const void *symbol)
+{
+    Dl_info info{};
+    if (!dladdr(symbol, &info) || !info.dli_fname)
+        return "scripted-client";
+    std::string path = info.dli_fname;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".so") == 0)
+        path.resize(path.size() - 3);
+    return path;
+}
+
+int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize)
+{
+    const std::string base = libraryBase(symbol);
+    Line line;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        int number = 1;
+        while (exists(base + ".request." + std::to_string(number)))
+            ++number;
+        std::ofstream(base + ".request." + std::to_string(number), std::ios::binary).write(request, std::streamsize(length));
+        line = scriptLine(base, number);
+    }
+    if (line.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
+    const size_t n = std::min(line.answer.size(), answerSize);
+    std::memcpy(answer, line.answer.data(), n);
+    if (n < answerSize)
+        answer[n] = 0;
+    return line.result;
+}
+
+void noteRun(const void *symbol, const char *what)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::ofstream(libraryBase(symbol) + ".run", std::ios::app) << what << '\n';
+}
+
+} // namespace scripted

@@ -1,0 +1,25 @@
+#pragma once
+// Scripted stand-in for a card network's client library (tests and the demo).
+//
+// Files next to the loaded library <dir>/lib<name>.so:
+//   lib<name>.script      one line per call, in call order: "<result>|<delay ms>|<answer>";
+//                         the answer may use \xHH and \\ escapes (FS is \x1c). A call beyond
+//                         the last line gets result 0 and an empty answer.
+//   lib<name>.request.N   the N-th request, byte for byte (written before answering).
+//   lib<name>.run         one line per call of a start-up export.
+#include <cstdint>
+#include <string>
+
+namespace scripted {
+
+// Path of the library holding `symbol`, without the ".so".
+std::string libraryBase(const void *symbol);
+
+// Records `request`, waits the line's delay and copies its answer into `answer` (at most
+// `answerSize` bytes; a zero byte follows when there is room). Returns the line's result.
+int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize);
+
+// Appends a line to lib<name>.run.
+void noteRun(const void *symbol, const char *what);
+
+} // namespace scripted
