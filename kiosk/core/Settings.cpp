@@ -37,8 +37,6 @@ void bootstrapMorvent(IniFile &ini)
     ini.writeString(kMorvent, QStringLiteral("AlramTime"), QString());
     ini.writeString(kMorvent, QStringLiteral("PosNo"), QStringLiteral("1"));
     ini.writeString(kMorvent, QStringLiteral("CardPrefix"), QString());
-    // The file carries the points-service key, which doubles as a bearer token.
-    ini.setOwnerOnly(true);
     if (!ini.save())
         SetErrorLog(QStringLiteral("GetiniInfo: cannot write %1").arg(ini.fileName()));
 }
@@ -348,13 +346,20 @@ QString kitFontFor(int kitFontSize)
     }
 }
 
+IniFile morventIni()
+{
+    IniFile ini(Paths::findFile(QStringLiteral("Morvent.ini")));
+    ini.setOwnerOnly(true);
+    return ini;
+}
+
 void GetiniInfo()
 {
     TSettings &s = g_settings;
     TKioskSettings &k = kioskSettings();
     readServers(s);
 
-    IniFile morvent(Paths::findFile(QStringLiteral("Morvent.ini")));
+    IniFile morvent = morventIni();
     bootstrapMorvent(morvent);
     readMorvent(morvent, s);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IniFile.h"
 #include "core/KioskSettings.h"
 
 #include <QString>
@@ -202,6 +203,10 @@ void resetSettings();
 
 // Reads every configuration file of the program folder into the settings, in start-up order.
 void GetiniInfo();
+
+// "Morvent.ini" of the program folder, set to be written with owner-only permissions: it holds
+// the points-service key, which doubles as a bearer token. Every writer of the file uses this.
+IniFile morventIni();
 
 // The pieces of GetiniInfo, for the settings editor and tests.
 // "2-4,7" -> ",2,3,4,7,"; a range that would produce more than kMenuLockMaxNumbers numbers

@@ -61,6 +61,18 @@ TEST_F(SettingsFixture, MorventIniWithoutSectionGetsTheFirstRunKeysAndKeepsItsLi
     EXPECT_EQ(settings().CurPosNO, QStringLiteral("1"));
 }
 
+TEST_F(SettingsFixture, EveryWriteOfMorventIniLeavesItOwnerOnly)
+{
+    morvent("PointGB=15\r\n");
+    QFile::setPermissions(pg.file("Morvent.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    IniFile ini = morventIni();
+    ini.writeString(QStringLiteral("Morvent"), QStringLiteral("PTermNO"), QStringLiteral("token"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(QFileInfo(pg.file("Morvent.ini")).permissions() & 0x0077, 0);
+    EXPECT_TRUE(pg.read("Morvent.ini").endsWith("PTermNO=token\r\n"));
+}
+
 TEST_F(SettingsFixture, NamesInAnyLetterCaseAndCp949TextsAreRead)
 {
     pg.write("Morvent.ini", cp949::encode(QStringLiteral("[MORVENT]\r\nposno=3\r\nVANGB=2\r\nGMZNM=한식당 본점\r\n"
