@@ -27,9 +27,12 @@ int integer(const QSqlQuery &q, int col)
 {
     if (q.isNull(col))
         return 0;
-    bool ok = false;
-    const int v = q.value(col).toString().trimmed().toInt(&ok);
-    return ok ? v : 0;
+    const QVariant v = q.value(col);
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return v.toInt();
+    bool ok = false; // a text column: only a whole number counts
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : 0;
 }
 
 bool wholeNumber(const QString &s, int *out = nullptr)
