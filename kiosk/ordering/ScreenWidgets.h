@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+
+// Small building blocks of the ordering screens. Controls made at run time are told apart
+// by their "Hint" and carry their number in "Tag" (dynamic properties).
+
+QString hintOf(const QObject *w);
+int tagOf(const QObject *w);
+void setHintTag(QWidget *w, const QString &hint, int tag = 0);
+// Direct children of form with exactly this Hint, in creation order.
+QList<QWidget *> controlsWithHint(const QWidget *form, const QString &hint);
+
+// A decimal colour number (red in the low byte) as a colour.
+QColor colourOf(int number);
+// A size in points of the settings as pixels of this 96-dpi screen.
+int pixelsOfPoints(int points);
+
+// Loads a picture of the program folder (relative path, any letter case). A missing or
+// unreadable file gives a null pixmap and a log line naming it (context says who asked).
+QPixmap loadPicture(const QString &relative, const QString &context);
+bool pictureExists(const QString &relative);
+
+// A picture or caption that can be touched. Touches end on release, as a finger lifts.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget *parent = nullptr);
+    // Shows the picture stretched to the control; when it is null, the fallback caption on a
+    // plain box, so a missing picture still leaves a usable control.
+    void setPicture(const QPixmap &pixmap, const QString &fallbackText = QString());
+    bool hasPicture() const { return m_hasPicture; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_hasPicture = false;
+};
+
+// The tile frame: a filled rectangle with a border.
+class ShapeFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ShapeFrame(QWidget *parent = nullptr);
+    void setColours(const QColor &brush, const QColor &pen, int penWidth);
+    QColor penColour() const { return m_pen; }
+    void setPenColour(const QColor &pen);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_brush = Qt::white;
+    QColor m_pen = Qt::gray;
+    int m_penWidth = 2;
+};

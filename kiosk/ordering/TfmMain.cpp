@@ -1,0 +1,717 @@
+#include "ordering/TfmMain.h"
+
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "manager/TfmLIST.h"
+#include "ordering/IdleScreens.h"
+#include "ordering/OrderingState.h"
+#include "ordering/ScreenWidgets.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+const QEvent::Type MainScreenCommandEvent::kType = QEvent::Type(QEvent::registerEventType(QEvent::User + 0x400));
+
+namespace {
+QPointer<TfmMain> g_main;
+
+const char *const Caution_String[] = {"주문관련", "현금관련", "신용카드관련", "기타"};
+
+QString img(const QString &name)
+{
+    return QStringLiteral("image/") + name;
+}
+} // namespace
+
+TfmMain *fmMain()
+{
+    return g_main.data();
+}
+
+void postMainScreenCommand(int code)
+{
+    if (TfmMain *w = fmMain())
+        QCoreApplication::postEvent(w, new MainScreenCommandEvent(code));
+}
+
+TfmMain *ShowOrderingScreen(MainServices services)
+{
+    auto *w = new TfmMain(std::move(services));
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
+TfmMain::TfmMain(MainServices services, QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint), m_s(std::move(services))
+{
+    g_main = this;
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("KIOSK"));
+    setFixedSize(screen::kWidth, screen::kHeight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x2b, 0x22, 0x1c));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Image1 = picture(QStringLiteral("Image1"), rect());
+    Image2 = picture(QStringLiteral("Image2"), {-1, 0, 1080, 220});
+    Image5 = picture(QStringLiteral("Image5"), {0, 1582, 699, 338});
+
+    SB = new QScrollArea(this);
+    SB->setObjectName(QStringLiteral("SB"));
+    SB->setGeometry(-7, 1582, 664, 338);
+    SB->setFrameShape(QFrame::NoFrame);
+    SB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SB->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SB->verticalScrollBar()->setSingleStep(68);
+    SB->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollBar:vertical{width:32px;}"));
+    SB->viewport()->setAutoFillBackground(false);
+    // The cart issue replaces the lines of this placeholder with its cart-line frames.
+    m_cartArea = new QWidget;
+    m_cartArea->setObjectName(QStringLiteral("cartArea"));
+    m_cartArea->setAutoFillBackground(false);
+    m_cartArea->resize(630, 338);
+    SB->setWidget(m_cartArea);
+    SB->setWidgetResizable(false);
+    SB->viewport()->installEventFilter(this);
+    Image8 = picture(QStringLiteral("Image8"), {0, 0, 405, 54}, m_cartArea);
+    Image8->hide();
+
+    Image15 = picture(QStringLiteral("Image15"), {658, 1582, 40, 168});
+    Image16 = picture(QStringLiteral("Image16"), {658, 1751, 40, 168});
+    Image15->setPicture(loadPicture(img(QStringLiteral("SB_UP.png")), QStringLiteral("FormCreate")), QStringLiteral("▲"));
+    Image16->setPicture(loadPicture(img(QStringLiteral("SB_DOWN.png")), QStringLiteral("FormCreate")), QStringLiteral("▼"));
+
+    imCASH = picture(QStringLiteral("imCASH"), {699, 1702, 191, 218});
+    imCREDIT = picture(QStringLiteral("imCREDIT"), {890, 1702, 189, 218});
+    imVorla = picture(QStringLiteral("imVorla"), {890, 1816, 189, 106});
+    imVorla->hide();
+    imPAYMENT = picture(QStringLiteral("imPAYMENT"), {699, 1768, 386, 152});
+    Image7 = picture(QStringLiteral("Image7"), {898, 1504, 181, 69});
+    Image10 = picture(QStringLiteral("Image10"), {702, 1505, 182, 69});
+
+    lMSG = label(QStringLiteral("lMSG"), {56, 1508, 643, 56}, QStringLiteral("메뉴를 선택해주세요"));
+    lMSG->setWordWrap(true);
+    lTimeOut = label(QStringLiteral("lTimeOut"), {1024, 1514, 48, 56}, QString());
+    lTimeOut->setStyleSheet(QStringLiteral("color:red;"));
+    lTimeOut->hide();
+    lTitle1 = label(QStringLiteral("lTitle1"), {712, 1587, 178, 56}, QString());
+    Label2 = label(QStringLiteral("Label2"), {712, 1636, 178, 56}, QString());
+    lTitle1->setAlignment(Qt::AlignCenter);
+    Label2->setAlignment(Qt::AlignCenter);
+    lQTY = label(QStringLiteral("lQTY"), {890, 1587, 182, 56}, QStringLiteral("0"));
+    lTable = label(QStringLiteral("lTable"), {890, 1587, 182, 56}, QStringLiteral("0"));
+    lTOTAL = label(QStringLiteral("lTOTAL"), {890, 1636, 182, 56}, QStringLiteral("0"));
+    lFee = label(QStringLiteral("lFee"), {890, 1612, 182, 56}, QString());
+    for (QLabel *l : {lQTY, lTable, lTOTAL, lFee})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lQTY->setStyleSheet(QStringLiteral("color:#4aa3ff;"));
+    lTable->setStyleSheet(QStringLiteral("color:#4aa3ff;"));
+    lTOTAL->setStyleSheet(QStringLiteral("color:#ff5a4a;"));
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(611, 168, 459, 50);
+    Panel1->hide();
+    Image12 = picture(QStringLiteral("Image12"), {0, 0, 97, 50}, Panel1);
+    Image11 = picture(QStringLiteral("Image11"), {97, 0, 97, 50}, Panel1);
+    Image13 = picture(QStringLiteral("Image13"), {194, 0, 169, 50}, Panel1);
+    setHintTag(Image11, QString(), 1);
+    setHintTag(Image12, QString(), 0);
+    Image12->setPicture(loadPicture(img(QStringLiteral("LANG_KO.png")), QStringLiteral("FormCreate")), QStringLiteral("한국어"));
+    Image11->setPicture(loadPicture(img(QStringLiteral("LANG_EN.png")), QStringLiteral("FormCreate")), QStringLiteral("English"));
+    Image13->setPicture(loadPicture(img(QStringLiteral("STAFF_CALL.png")), QStringLiteral("FormCreate")), QStringLiteral("직원호출"));
+
+    MenuGroupImage = picture(QStringLiteral("MenuGroupImage"), {136, 90, 329, 120});
+    setHintTag(MenuGroupImage, QStringLiteral("MGI"));
+    MenuGroupImage->hide();
+    imLEFT = picture(QStringLiteral("imLEFT"), {16, 1420, 122, 64});
+    imRIGHT = picture(QStringLiteral("imRIGHT"), {950, 1420, 122, 64});
+    imLEFT->setPicture(loadPicture(img(QStringLiteral("MENU_LEFT.png")), QStringLiteral("FormCreate")), QStringLiteral("◀"));
+    imRIGHT->setPicture(loadPicture(img(QStringLiteral("MENU_RIGHT.png")), QStringLiteral("FormCreate")), QStringLiteral("▶"));
+    imLEFT->hide();
+    imRIGHT->hide();
+
+    // the corner areas lie above the logo
+    Image3 = picture(QStringLiteral("Image3"), {0, 0, 105, 73});
+    Image4 = picture(QStringLiteral("Image4"), {975, 0, 105, 73});
+
+    connect(Image3, &ClickLabel::clicked, this, [this] { Image3Click(Image3); });
+    connect(Image4, &ClickLabel::clicked, this, [this] { Image3Click(Image4); });
+    connect(Image7, &ClickLabel::clicked, this, &TfmMain::Image7Click);
+    connect(Image10, &ClickLabel::clicked, this, &TfmMain::Image10Click);
+    connect(Image13, &ClickLabel::clicked, this, &TfmMain::Image13Click);
+    connect(Image15, &ClickLabel::clicked, this, &TfmMain::Image15Click);
+    connect(Image16, &ClickLabel::clicked, this, &TfmMain::Image16Click);
+    connect(Image11, &ClickLabel::clicked, this, [this] { Image11Click(1); });
+    connect(Image12, &ClickLabel::clicked, this, [this] { Image11Click(0); });
+    connect(imLEFT, &ClickLabel::clicked, this, &TfmMain::imLEFTClick);
+    connect(imRIGHT, &ClickLabel::clicked, this, &TfmMain::imRIGHTClick);
+    connect(imCASH, &ClickLabel::clicked, this, [this] { m_s.checkout->imCASHClick(); });
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    Timer2.setInterval(100);
+    Timer2.setSingleShot(true);
+    connect(&Timer2, &QTimer::timeout, this, &TfmMain::Timer2Timer);
+    Timer3.setSingleShot(true);
+    connect(&Timer3, &QTimer::timeout, this, &TfmMain::Timer3Timer);
+
+    FormCreate(false);
+}
+
+TfmMain::~TfmMain()
+{
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+ClickLabel *TfmMain::picture(const QString &name, const QRect &r, QWidget *parent)
+{
+    auto *p = new ClickLabel(parent ? parent : this);
+    p->setObjectName(name);
+    p->setGeometry(r);
+    return p;
+}
+
+QLabel *TfmMain::label(const QString &name, const QRect &r, const QString &text)
+{
+    auto *l = new QLabel(text, this);
+    l->setObjectName(name);
+    l->setGeometry(r);
+    QFont f = l->font();
+    f.setFamily(settings().ApplicationFontName);
+    f.setPixelSize(30);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color:white;"));
+    return l;
+}
+
+void TfmMain::FormCreate(bool reload)
+{
+    const TSettings &s = settings();
+    TKioskSettings &k = kioskSettings();
+    move(s.bDebug == QLatin1String("1") ? 1920 : 0, 0);
+    iPage = 0;
+    if (reload)
+        for (QWidget *w : controlsWithHint(this, QStringLiteral("G")))
+            delete w;
+
+    if (k.KIOSK_Sale_TYPE == 1) {
+        MenuGroupImage->hide();
+        imLEFT->hide();
+        imRIGHT->hide();
+        SB->setGeometry(SB->x(), screen::iMenuPositionY, Image1->width(), imLEFT->y() - screen::iMenuPositionY - 16);
+        const std::pair<const char *, int> heads[] = {{"상품명", 16}, {"수량", 550}, {"판매금액", 800}};
+        for (const auto &[text, left] : heads) {
+            auto *h = new QLabel(QString::fromUtf8(text), this);
+            setHintTag(h, QStringLiteral("G"));
+            QFont f(s.ApplicationFontName);
+            f.setPixelSize(pixelsOfPoints(40));
+            f.setBold(true);
+            h->setFont(f);
+            h->setStyleSheet(QStringLiteral("color:white; background:transparent;"));
+            h->adjustSize();
+            h->move(left, screen::iMainLogoHeight + 16);
+            h->show();
+        }
+    } else {
+        MenuGroupImage->show();
+        SB->setGeometry(SB->x(), 1582, 664, 338);
+    }
+    m_cartArea->resize(SB->width() - 34, qMax(m_cartArea->height(), SB->height()));
+
+    paymentLayout();
+    loadLogos();
+    if (k.useVorla || k.useETCPayUI) {
+        imCREDIT->resize(imCREDIT->width(), 106);
+        imVorla->show();
+    }
+    const TLanguage &l = lang();
+    lTitle1->setText(l.sDSP_ARRAY_LABEL[k.useTableNoSel ? DSP_LABEL_MAIN_TITLE : DSP_LABEL_MAIN_QTY]);
+    Label2->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_MAIN_AMT]);
+    lFee->setVisible(k.TAKEOUT_OPTION == 4);
+    QFont f = lMSG->font();
+    f.setFamily(s.ApplicationFontName);
+    lMSG->setFont(f);
+}
+
+void TfmMain::paymentLayout()
+{
+    TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    QString background;
+    if (!k.useETCPayUI) {
+        s.useMultiPay = true;
+        imPAYMENT->show();
+        imCASH->hide();
+        imCREDIT->hide();
+        imVorla->hide();
+        Image7->move(Image7->x(), 1534);
+        Image10->move(Image10->x(), 1534);
+        lTimeOut->move(1004, 1544);
+        for (QLabel *l : {lTitle1, lQTY, lTable})
+            l->move(l->x(), 1637);
+        Label2->move(Label2->x(), 1686);
+        lTOTAL->move(lTOTAL->x(), 1686);
+        lFee->move(lFee->x(), 1662);
+        for (QLabel *l : {lQTY, lTOTAL, lTable, lFee})
+            l->move(840, l->y());
+        background = QStringLiteral("KIOSK_PG01.jpg");
+    } else {
+        s.useMultiPay = false;
+        imPAYMENT->hide();
+        imCASH->show();
+        imCREDIT->show();
+        Image7->move(Image7->x(), 1504);
+        Image10->move(Image10->x(), 1504);
+        lTimeOut->move(1024, 1514);
+        for (QLabel *l : {lTitle1, lQTY, lTable})
+            l->move(l->x(), 1587);
+        Label2->move(Label2->x(), 1636);
+        lTOTAL->move(lTOTAL->x(), 1636);
+        lFee->move(lFee->x(), 1612);
+        for (QLabel *l : {lQTY, lTOTAL, lTable, lFee})
+            l->move(890, l->y());
+        if (k.useCASH_MACHINE)
+            background = QStringLiteral("KIOSK_PG01_ETC.bmp");
+        else if (pictureExists(img(k.STRING_LANGUAGE + QStringLiteral("KIOSK_PG01_ETC_CARDONLY.bmp"))))
+            background = QStringLiteral("KIOSK_PG01_ETC_CARDONLY.bmp");
+        else
+            background = QStringLiteral("KIOSK_PG01_VORLA.bmp");
+    }
+    const QPixmap bg = loadPicture(img(k.STRING_LANGUAGE + background), QStringLiteral("FormCreate"));
+    Image1->setProperty("file", k.STRING_LANGUAGE + background);
+    Image1->setPicture(bg);
+    layoutButtonFallbacks(!bg.isNull());
+}
+
+// The buttons' artwork is part of the background; without it they show their captions.
+void TfmMain::layoutButtonFallbacks(bool backgroundShown)
+{
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const std::pair<ClickLabel *, QString> buttons[] = {
+        {Image7, en ? QStringLiteral("Start over") : QStringLiteral("처음으로")},
+        {Image10, en ? QStringLiteral("Clear") : QStringLiteral("전체취소")},
+        {imCASH, en ? QStringLiteral("Cash") : QStringLiteral("현금결제")},
+        {imCREDIT, en ? QStringLiteral("Card") : QStringLiteral("카드결제")},
+        {imVorla, QStringLiteral("Vorla")},
+        {imPAYMENT, en ? QStringLiteral("Pay") : QStringLiteral("결제하기")},
+    };
+    for (const auto &[button, caption] : buttons)
+        button->setPicture(QPixmap(), backgroundShown ? QString() : caption);
+}
+
+void TfmMain::loadLogos()
+{
+    const TKioskSettings &k = kioskSettings();
+    auto pick = [](const QString &name, const QString &fallback) {
+        if (!name.isEmpty() && pictureExists(QStringLiteral("GMZ_image/") + name))
+            return QStringLiteral("GMZ_image/") + name;
+        return img(fallback);
+    };
+    const QString logo = pick(k.LOGO_Name, QStringLiteral("LOGO.jpg"));
+    const QString lb = pick(k.LOGO_LB_Name, QStringLiteral("LB_LOGO.jpg"));
+    Image2->setProperty("file", logo);
+    Image5->setProperty("file", lb);
+    Image2->setPicture(loadPicture(logo, QStringLiteral("FormCreate")), settings().GmzName);
+    Image5->setPicture(loadPicture(lb, QStringLiteral("FormCreate")));
+}
+
+void TfmMain::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    QMetaObject::invokeMethod(this, &TfmMain::FormShow, Qt::QueuedConnection);
+}
+
+void TfmMain::FormShow()
+{
+    const TKioskSettings &k = kioskSettings();
+    SetErrorLog(QStringLiteral("FormShow"));
+    if (k.KIOSK_Sale_TYPE == 0) {
+        Showinit();
+        ShowMenuGroup();
+    }
+    FormClear();
+    QCoreApplication::processEvents();
+    if (!m_s.checkout->FirstAction()) {
+        Timer2.start();
+        return;
+    }
+    if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
+        m_s.cart->GettakeoutStr();
+    if (k.useMenuGroupOpenTime == 1)
+        ProcTimeClosing();
+}
+
+bool TfmMain::event(QEvent *e)
+{
+    if (e->type() == MainScreenCommandEvent::kType) {
+        AfterFormShow(static_cast<MainScreenCommandEvent *>(e)->code);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TfmMain::AfterFormShow(int code)
+{
+    TKioskSettings &k = kioskSettings();
+    const bool grid = k.KIOSK_Sale_TYPE == 0;
+    switch (code) {
+    case 1:
+        m_s.checkout->imCASHClick();
+        break;
+    case 2:
+        finishPaidSale();
+        break;
+    case 101:
+        k.CUT_STRING = cutStringFor(k.CUT_OPTION, k.CUT_STRING);
+        LaguageReload();
+        orderingState().iSelMenuGroup = 1;
+        MenuGroupFree();
+        FormCreate(true);
+        if (grid) {
+            Showinit();
+            ShowMenuGroup();
+        }
+        FormClear();
+        m_s.checkout->FirstAction();
+        if (imBack && imBack->isVisible())
+            imBack->hide();
+        if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
+            m_s.cart->GettakeoutStr();
+        break;
+    case 102:
+        ShowMenu_close();
+        break;
+    case 103:
+        loadLogos();
+        ShowMenu_PIC();
+        break;
+    case 104:
+        LaguageReload();
+        m_s.checkout->OrderDelete();
+        if (grid) {
+            orderingState().iSelMenuGroup = 1;
+            MenuGroupFree();
+            Showinit();
+            ShowMenuGroup();
+        }
+        FormClear();
+        Timer2.start();
+        break;
+    case 105:
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
+        if (grid) {
+            MenuFree();
+            ShowMenu();
+        }
+        break;
+    case 107: {
+        const QString takeout = m_s.checkout->orderTakeout();
+        const int table = iSelTableNo;
+        m_s.checkout->OrderDelete();
+        FormClear();
+        m_s.checkout->setOrderTakeout(takeout);
+        iSelTableNo = table;
+        break;
+    }
+    default:
+        break; // 106 and every other code: nothing
+    }
+}
+
+void TfmMain::finishPaidSale()
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    ICheckout &c = *m_s.checkout;
+    if (!c.saleSave())
+        return;
+    m_s.devices->PlayVoice(214);
+    c.changeReturnEntry();
+    if (k.TICKET_OPTION == 1)
+        c.TicketPrn();
+    if (k.useBell)
+        c.LEETEKCall();
+    if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0) {
+        if (s.KitDriverPrint)
+            c.AdvKitPrnEx();
+        else
+            c.KitPrn();
+        if (s.ReceiptPrn != 3)
+            c.OrderKitPrn();
+    }
+    if (s.ReceiptPrn != 2)
+        c.PrintReceipt();
+    if (s.prnTakeoutLabel && (s.useAdvance || c.orderTakeout() == lang().DEFAULT_LANGUAGE_TAKEOUT)) {
+        c.sendTakeoutNotice();
+        c.PrintTakeoutLabels();
+    } else {
+        SetErrorLog(QStringLiteral("prnTakeoutLabel:False"));
+    }
+    FormClear();
+    Timer2.start();
+}
+
+void TfmMain::SetMSG(const QString &text, bool blink)
+{
+    lMSG->setText(text);
+    if (blink) {
+        Timer1.start();
+    } else {
+        Timer1.stop();
+        lMSG->setVisible(true);
+    }
+}
+
+void TfmMain::showOverlay()
+{
+    if (!imBack) {
+        imBack = new ClickLabel(this);
+        setHintTag(imBack, QStringLiteral("S_BACK"));
+        imBack->setAutoFillBackground(true);
+        imBack->setGeometry(0, Image2->height(), Image2->width(), height() - Image2->height());
+        const QPixmap p = pictureExists(img(QStringLiteral("closing.png")))
+                              ? loadPicture(img(QStringLiteral("closing.png")), QStringLiteral("imBack"))
+                              : QPixmap();
+        imBack->setPicture(p);
+    }
+    imBack->raise();
+    imBack->show();
+}
+
+void TfmMain::Timer3Timer()
+{
+    Timer3.stop();
+    if (imBack)
+        imBack->hide();
+}
+
+void TfmMain::FormClear()
+{
+    TKioskSettings &k = kioskSettings();
+    TCatalogue &c = catalogue();
+    const TLanguage &l = lang();
+    SetErrorLog(QStringLiteral("FormClear"));
+    lQTY->setVisible(!k.useTableNoSel);
+    lTable->setVisible(k.useTableNoSel);
+    iPage = 0;
+    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? 3 : DSP_MSG_MENU_SELECT], false);
+    m_s.devices->TimeOutReset();
+    iSelTableNo = 0;
+    m_s.cart->clearCart();
+    for (QWidget *w : controlsWithHint(this, QStringLiteral("F_QTY")))
+        delete w;
+    if (k.KIOSK_Sale_TYPE == 1) {
+        std::fill(c.StockInfoQty.begin(), c.StockInfoQty.end(), 0);
+    } else {
+        for (auto &group : c.menuQty)
+            group.fill(0);
+    }
+    if (c.iMenuGroup >= 1 && c.MenuGroupIdx[1] >= 1)
+        orderingState().iSelMenuGroup = c.MenuGroupIdx[1];
+    Image8->move(Image8->x(), 0);
+    Image8->hide();
+    placePanel1();
+    if (k.KIOSK_Sale_TYPE == 1) {
+        MenuFree();
+    } else {
+        ClearMenuGroup();
+        MenuFree();
+        if (k.ORDER_DISPLAY_OPTION != 0)
+            ShowMenuType_Group();
+        else
+            ShowMenu();
+        // hours are checked after every clear so a tab opens again when its hours come back
+        if (k.useMenuGroupOpenTime == 1)
+            ProcTimeClosing();
+    }
+    if (imBack && imBack->isVisible())
+        imBack->raise();
+    lQTY->setText(QStringLiteral("0"));
+    lTOTAL->setText(QStringLiteral("0"));
+    lTOTAL->setProperty("Tag", 0);
+    const bool etc = k.useETCPayUI;
+    imCASH->setEnabled(etc);
+    imCREDIT->setEnabled(etc);
+    imVorla->setEnabled(etc && (k.useVorla || k.useETCPayUI));
+    m_s.devices->clearDevices();
+    Image3->setProperty("Tag", 0);
+    Image4->setProperty("Tag", 0);
+    OrderSave = false;
+    SetErrorLog(QStringLiteral("FormClear-END"));
+}
+
+void TfmMain::placePanel1()
+{
+    const TKioskSettings &k = kioskSettings();
+    Image12->setVisible(k.b_KOR);
+    Image11->setVisible(k.b_ENG);
+    Image13->setVisible(k.CAUTION_CALL);
+    const int n = int(k.b_KOR) + int(k.b_ENG) + int(k.CAUTION_CALL);
+    if (n == 0) {
+        Panel1->hide();
+        return;
+    }
+    const int width = n * 97 + (k.CAUTION_CALL ? 69 : 0);
+    int x = 0;
+    for (ClickLabel *b : {Image12, Image11}) {
+        if (!b->isVisibleTo(Panel1))
+            continue;
+        b->setGeometry(x, 0, 97, 50);
+        x += 97;
+    }
+    Image13->setGeometry(x, 0, width - x, 50);
+    Panel1->setGeometry(1070 - width, 168, width, 50);
+    Panel1->show();
+    Panel1->raise();
+}
+
+void TfmMain::Timer2Timer()
+{
+    Timer2.stop();
+    const TKioskSettings &k = kioskSettings();
+    const QString notice = idle::receiptPrinterNotice(settings(), k, m_s.devices->receiptPrinter());
+    if (!notice.isEmpty())
+        DunmoMsg(notice, 2);
+    const idle::EntryPlan plan = idle::planEntry(k);
+    if (plan.screen == idle::Screen::Movie) {
+        TfmMOVIE_PLAY movie(this);
+        movie.exec();
+    } else if (plan.screen == idle::Screen::Pictures) {
+        TfmPIC_PLAY pictures(this);
+        pictures.exec();
+    }
+    if (plan.askTakeout)
+        m_s.cart->GettakeoutStr();
+    if (plan.askTable)
+        m_s.cart->GetShowSelTableNo();
+    if (plan.voice220)
+        m_s.devices->PlayVoice(220);
+    if (plan.groupHours)
+        ProcTimeClosing();
+}
+
+void TfmMain::LaguageReload()
+{
+    const TKioskSettings &k = kioskSettings();
+    // Re-read whenever the tables hold another language than the one shown, also when the
+    // shown one is the default again (manager mode resets it without touching the tables).
+    if (lang().loadedLanguage == k.CURRENT_LANGUAGE)
+        return;
+    LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
+    FormCreate(true);
+}
+
+void TfmMain::Image11Click(int tag)
+{
+    TKioskSettings &k = kioskSettings();
+    if (tag == k.CURRENT_LANGUAGE)
+        return;
+    showOverlay();
+    k.CURRENT_LANGUAGE = tag;
+    k.STRING_LANGUAGE = tag == 1 ? QStringLiteral("en_") : QString();
+    LoadLanguage(tag, k.TICKET_OPTION);
+    FormCreate(true);
+    postMainScreenCommand(101);
+}
+
+void TfmMain::Image3Click(ClickLabel *corner)
+{
+    SetErrorLog(QStringLiteral("manage-click"));
+    m_s.devices->PlayVoice(234);
+    corner->setProperty("Tag", tagOf(corner) + 1);
+    if (tagOf(Image3) < 1 || tagOf(Image4) < 1)
+        return;
+    Image3->setProperty("Tag", 0);
+    Image4->setProperty("Tag", 0);
+    LaguageReload();
+    if (!m_s.manager->login(this))
+        return;
+    m_s.manager->runManagerMenu(this);
+    postMainScreenCommand(101);
+}
+
+void TfmMain::Image7Click()
+{
+    SetErrorLog(QStringLiteral("처음으로-Click"));
+    m_s.devices->PlayVoice(234);
+    postMainScreenCommand(104);
+}
+
+void TfmMain::Image10Click()
+{
+    SetErrorLog(QStringLiteral("전체취소-Click"));
+    m_s.devices->PlayVoice(234);
+    postMainScreenCommand(107);
+}
+
+void TfmMain::Image13Click()
+{
+    TfmLIST list(this);
+    for (int k = 1; k <= 4; ++k)
+        list.addItem(QString::fromUtf8(Caution_String[k - 1]), QString::number(k));
+    list.Timer1.start();
+    if (list.exec() != TfmLIST::mrOK)
+        return;
+    const QString reason = list.sName;
+    m_s.checkout->CautionPrn(reason);
+    TSettings &s = settings();
+    if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
+        return;
+    if (s.COMPNO.isEmpty())
+        s.COMPNO = m_s.devices->GetCompNo();
+    if (s.COMPNO.isEmpty())
+        return;
+    const QString call = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
+    const QString text = kioskSettings().CURRENT_LANGUAGE == 1
+                             ? call + QLatin1Char(' ') + s.CurPosNO + QStringLiteral(" : ") + reason
+                             : s.CurPosNO + QLatin1Char(' ') + call + QStringLiteral(" : ") + reason;
+    m_s.devices->SMS_MSG_Send(text);
+}
+
+void TfmMain::Image15Click()
+{
+    m_s.devices->PlayVoice(234);
+    SB->verticalScrollBar()->setValue(SB->verticalScrollBar()->value() - SB->height());
+}
+
+void TfmMain::Image16Click()
+{
+    m_s.devices->PlayVoice(234);
+    SB->verticalScrollBar()->setValue(SB->verticalScrollBar()->value() + SB->height());
+}
+
+// A vertical swipe over the cart list scrolls it as the buttons do.
+bool TfmMain::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == SB->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_swipeFrom = static_cast<QMouseEvent *>(e)->position().toPoint();
+            m_swiping = true;
+        } else if (e->type() == QEvent::MouseButtonRelease && m_swiping) {
+            m_swiping = false;
+            const QPoint d = static_cast<QMouseEvent *>(e)->position().toPoint() - m_swipeFrom;
+            if (qAbs(d.y()) >= 40 && qAbs(d.y()) > 2 * qAbs(d.x())) {
+                if (d.y() < 0)
+                    Image15Click();
+                else
+                    Image16Click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ordering/MainServices.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class ClickLabel;
+class QLabel;
+class QScrollArea;
+
+// The command other screens send to the live main window (posted custom event).
+class MainScreenCommandEvent : public QEvent
+{
+public:
+    static const QEvent::Type kType;
+    explicit MainScreenCommandEvent(int code) : QEvent(kType), code(code) {}
+    const int code;
+};
+// Posts the command to the live main window; nothing happens when there is none.
+void postMainScreenCommand(int code);
+
+// The ordering screen and main form of the kiosk.
+class TfmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmMain(MainServices services = {}, QWidget *parent = nullptr);
+    ~TfmMain() override;
+
+    void setServices(MainServices services) { m_s = std::move(services); }
+    const MainServices &services() const { return m_s; }
+
+    // shell
+    void FormCreate(bool reload);
+    void FormShow();
+    void AfterFormShow(int code);
+    void SetMSG(const QString &text, bool blink);
+    void FormClear();
+    void Timer2Timer();
+    void Timer3Timer();
+    void showOverlay(); // imBack over everything under the logo
+    // language
+    void Image11Click(int tag);
+    void LaguageReload();
+    // tabs
+    void Showinit();
+    void ShowMenuGroup();
+    void MenuGroupFree();
+    void ClearMenuGroup();
+    void menuGroupClick(QLabel *caption);
+    void imLEFTClick();
+    void imRIGHTClick();
+    void ProcTimeClosing();
+    // grid
+    void ShowMenu();
+    void ShowMenuType_Group();
+    void menuGroupAfterClick(int tag);
+    void ShowMenu_PIC();
+    void ShowMenu_close();
+    void ShapeBorderClear();
+    void MenuFree();
+    // corner buttons and the cart list
+    void Image3Click(ClickLabel *corner);
+    void Image7Click();
+    void Image10Click();
+    void Image13Click();
+    void Image15Click();
+    void Image16Click();
+    QWidget *cartArea() const { return m_cartArea; } // the cart issue puts its lines here
+
+    int iCASH_RUN = 0;
+    bool OrderSave = false;
+    int iSelTableNo = 0;
+    int iPage = 0;
+    QPointer<ClickLabel> imBack;
+    QString FormKeyCode;
+
+    QTimer Timer1; // blinks the message line
+    QTimer Timer2; // idle entry, once
+    QTimer Timer3; // hides the overlay, once
+
+    // fixed controls
+    ClickLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr;
+    ClickLabel *imCASH = nullptr, *imCREDIT = nullptr, *imVorla = nullptr, *imPAYMENT = nullptr;
+    ClickLabel *Image7 = nullptr, *Image10 = nullptr, *Image11 = nullptr, *Image12 = nullptr, *Image13 = nullptr;
+    ClickLabel *Image15 = nullptr, *Image16 = nullptr, *imLEFT = nullptr, *imRIGHT = nullptr;
+    ClickLabel *Image8 = nullptr;
+    ClickLabel *MenuGroupImage = nullptr;
+    QScrollArea *SB = nullptr;
+    QWidget *Panel1 = nullptr;
+    QLabel *lMSG = nullptr, *lTimeOut = nullptr, *lTitle1 = nullptr, *Label2 = nullptr;
+    QLabel *lQTY = nullptr, *lTable = nullptr, *lTOTAL = nullptr, *lFee = nullptr;
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    ClickLabel *picture(const QString &name, const QRect &r, QWidget *parent = nullptr);
+    QLabel *label(const QString &name, const QRect &r, const QString &text);
+    void loadLogos();
+    void paymentLayout();
+    void layoutButtonFallbacks(bool backgroundShown);
+    void placePanel1();
+    QLabel *tabCaption(int group) const;
+    void colourTabs();
+    void finishPaidSale();
+    QPixmap tabPicture(const QString &file, bool closed);
+
+    MainServices m_s;
+    bool m_shown = false;
+    QWidget *m_cartArea = nullptr;
+    QPoint m_swipeFrom;
+    bool m_swiping = false;
+};
+
+TfmMain *fmMain(); // the live main window, or null
+
+// Builds the main window of the kiosk and shows it at 0,0 (for main.cpp).
+TfmMain *ShowOrderingScreen(MainServices services = {});

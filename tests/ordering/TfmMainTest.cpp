@@ -1,0 +1,490 @@
+#include "support/TempDir.h"
+#include "core/Clock.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "manager/TfmLIST.h"
+#include "ordering/IdleScreens.h"
+#include "ordering/OrderingState.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeCheckout : ICheckout
+{
+    QStringList calls;
+    bool saved = true;
+    QString takeout;
+    bool FirstAction() override { calls << "FirstAction"; return false; }
+    void OrderDelete() override { calls << "OrderDelete"; }
+    void imCASHClick() override { calls << "imCASHClick"; }
+    bool saleSave() override { calls << "saleSave"; return saved; }
+    void PrintReceipt() override { calls << "PrintReceipt"; }
+    void KitPrn() override { calls << "KitPrn"; }
+    QString orderTakeout() const override { return takeout; }
+    void setOrderTakeout(const QString &t) override { takeout = t; }
+    void CautionPrn(const QString &r) override { calls << "CautionPrn:" + r; }
+};
+struct FakeManager : IManagerMode
+{
+    int logins = 0, menus = 0;
+    bool ok = true;
+    bool login(QWidget *) override { ++logins; return ok; }
+    void runManagerMenu(QWidget *) override { ++menus; }
+};
+struct FakeCart : ICart
+{
+    QList<QPair<int, int>> touched;
+    int clears = 0;
+    void onItemTouched(int g, int n) override { touched << qMakePair(g, n); }
+    void clearCart() override { ++clears; }
+};
+struct FakeDevices : IKioskDevices
+{
+    QList<int> voices;
+    QStringList sms;
+    void PlayVoice(int n) override { voices << n; }
+    QString GetCompNo() override { return QStringLiteral("C77"); }
+    bool SMS_MSG_Send(const QString &t) override { sms << t; return true; }
+};
+
+QByteArray picture(const char *format, QColor colour = Qt::red)
+{
+    QImage i(40, 30, QImage::Format_RGB32);
+    i.fill(colour);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    i.save(&b, format);
+    return bytes;
+}
+
+QList<QWidget *> hinted(TfmMain &w, const char *hint)
+{
+    return controlsWithHint(&w, QString::fromLatin1(hint));
+}
+
+QLabel *tab(TfmMain &w, int group)
+{
+    for (QWidget *x : hinted(w, "GM"))
+        if (tagOf(x) == group && x->property("caption").toBool())
+            return static_cast<QLabel *>(x);
+    return nullptr;
+}
+
+QStringList texts(TfmMain &w, const char *hint)
+{
+    QStringList out;
+    for (QWidget *x : hinted(w, hint))
+        out << static_cast<QLabel *>(x)->text();
+    return out;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetSettings();
+        resetOrderingState();
+        catalogue().resetAll();
+        Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+        folder.write("image/closing.png", picture("PNG", Qt::gray));
+        folder.write("image/Touch2.png", picture("PNG", Qt::white));
+        folder.write("image/KIOSK_PG01.jpg", picture("JPG"));
+        folder.write("image/en_KIOSK_PG01.jpg", picture("JPG", Qt::blue));
+        folder.write("image/LOGO.jpg", picture("JPG"));
+        folder.write("image/2num_on.png", picture("PNG"));
+        folder.write("GMZ_image/m1.png", picture("PNG", Qt::green));
+        folder.write("GMZ_image/broken.png", "not a picture");
+        folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\nMSG3=그룹을 선택해주세요\nMSG20=품절\nMSG21=원\n"
+                                   "[DISPLAY_LABEL]\nMSG5=수량\nMSG6=금액\n[MSG_COMMON]\nMSG142=직원호출\n");
+        folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG1=Choose a menu\nMSG20=Sold out\nMSG21=won\n"
+                                    "[DISPLAY_LABEL]\nMSG5=Qty\nMSG6=Amount\n[MSG_COMMON]\nMSG142=Staff call\n");
+        LoadLanguage(0, 0);
+        kioskSettings().b_ENG = true;
+
+        TCatalogue &c = catalogue();
+        c.iMenuGroup = 3;
+        const char *names[] = {"식사", "음료", "디저트"};
+        const char *en[] = {"Meals", "Drinks", "Desserts"};
+        for (int i = 1; i <= 3; ++i) {
+            c.MenuGroup[i] = QString::fromUtf8(names[i - 1]);
+            c.en_MenuGroup[i] = QString::fromUtf8(en[i - 1]);
+            c.MenuGroupIdx[i] = i;
+        }
+        for (int n = 1; n <= 30; ++n) {
+            c.menuName[1][n] = QStringLiteral("메뉴%1").arg(n);
+            c.en_menuName[1][n] = QStringLiteral("Menu %1").arg(n);
+            c.menuAmount[1][n] = 1000 * n + 500;
+        }
+        c.MenuExtend[1] = true;
+        c.menuimage[1][1] = QStringLiteral("M1.PNG"); // letter case differs from the file
+        c.menuimage[1][2] = QStringLiteral("broken.png");
+        c.menuClose[1][3] = QStringLiteral("1");
+        c.menuName[2][1] = QStringLiteral("콜라");
+        c.menuAmount[2][1] = 2000;
+        c.menuName[3][1] = QStringLiteral("케이크");
+        services.checkout = checkout;
+        services.manager = manager;
+        services.cart = cart;
+        services.devices = devices;
+    }
+    void TearDown() override
+    {
+        delete w;
+        resetSettings();
+        resetOrderingState();
+        catalogue().resetAll();
+    }
+    void open()
+    {
+        w = new TfmMain(services);
+        w->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        w->Timer2.stop(); // keep the idle screen out of tests that do not ask for it
+    }
+    void command(int code)
+    {
+        postMainScreenCommand(code);
+        QApplication::processEvents();
+    }
+
+    TestProgramFolder folder;
+    std::shared_ptr<FakeCheckout> checkout = std::make_shared<FakeCheckout>();
+    std::shared_ptr<FakeManager> manager = std::make_shared<FakeManager>();
+    std::shared_ptr<FakeCart> cart = std::make_shared<FakeCart>();
+    std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
+    MainServices services;
+    TfmMain *w = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, GridShowsTilesPricesSoldOutAndPages)
+{
+    kioskSettings().MenuArray = 2;
+    catalogue().menuQty[1][4] = 2;
+    open();
+    EXPECT_EQ(w->size(), QSize(1080, 1920));
+    EXPECT_EQ(hinted(*w, "F_NAME").size(), 25);
+    const QStringList prices = texts(*w, "F_AMOUNT");
+    EXPECT_EQ(prices.at(0), QStringLiteral("1,500원"));
+    EXPECT_EQ(prices.at(2), QStringLiteral("품절"));
+    EXPECT_EQ(hinted(*w, "F_MENU").size(), 26); // 25 pictures and one sold-out cover
+    EXPECT_EQ(hinted(*w, "F_QTY").size(), 0);   // the order clear empties the cart counts
+    auto *pic1 = static_cast<ClickLabel *>(hinted(*w, "F_MENU").at(0));
+    EXPECT_EQ(pic1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("broken.png")));
+    EXPECT_TRUE(w->imRIGHT->isVisible());
+    EXPECT_FALSE(w->imLEFT->isVisible());
+
+    // a touch on a tile goes to the cart; the covered tile takes none
+    QTest::mouseClick(hinted(*w, "F_NAME").at(1), Qt::LeftButton);
+    QWidget *cover = hinted(*w, "F_MENU").at(3);
+    ASSERT_EQ(tagOf(cover), 3);
+    QTest::mouseClick(cover, Qt::LeftButton);
+    EXPECT_EQ(cart->touched, (QList<QPair<int, int>>{{1, 2}}));
+
+    QTest::mouseClick(w->imRIGHT, Qt::LeftButton);
+    EXPECT_EQ(w->iPage, 1);
+    EXPECT_EQ(texts(*w, "F_NAME"), (QStringList{"메뉴26", "메뉴27", "메뉴28", "메뉴29", "메뉴30"}));
+    EXPECT_TRUE(w->imLEFT->isVisible());
+    // the same tab again keeps the page, another tab shows its first page
+    QTest::mouseClick(tab(*w, 1), Qt::LeftButton);
+    EXPECT_EQ(w->iPage, 1);
+    QTest::mouseClick(tab(*w, 2), Qt::LeftButton);
+    EXPECT_EQ(w->iPage, 0);
+    EXPECT_EQ(texts(*w, "F_NAME"), QStringList{"콜라"});
+    EXPECT_FALSE(w->imLEFT->isVisible() || w->imRIGHT->isVisible());
+}
+
+TEST_F(MainWindowTest, TabsFollowOpeningHoursAfterEveryClear)
+{
+    kioskSettings().useMenuGroupOpenTime = 1;
+    TCatalogue &c = catalogue();
+    c.MenuGroupOpenTime[1] = QStringLiteral("1100");
+    c.MenuGroupCloseTime[1] = QStringLiteral("1400");
+    c.MenuGroupOpenTime[3] = QStringLiteral("2500");
+    Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    open();
+    EXPECT_FALSE(tab(*w, 1)->isEnabled());
+    EXPECT_TRUE(tab(*w, 2)->isEnabled());
+    EXPECT_EQ(orderingState().iSelMenuGroup, 2);
+    EXPECT_EQ(texts(*w, "F_NAME"), QStringList{"콜라"});
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("2500")));
+
+    Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(11, 0)));
+    command(107);
+    EXPECT_TRUE(tab(*w, 1)->isEnabled());
+    EXPECT_EQ(orderingState().iSelMenuGroup, 1);
+
+    Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(14, 1)));
+    c.MenuGroupCloseTime[2] = c.MenuGroupCloseTime[3] = QStringLiteral("1000");
+    command(107);
+    for (int g = 1; g <= 3; ++g)
+        EXPECT_FALSE(tab(*w, g)->isEnabled()) << g;
+    QTest::mouseClick(tab(*w, 2), Qt::LeftButton); // disabled: no touch
+    EXPECT_EQ(orderingState().iSelMenuGroup, 1);
+}
+
+TEST_F(MainWindowTest, ManagerEntryNeedsBothCorners)
+{
+    open();
+    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    EXPECT_EQ(manager->logins, 0);
+    command(107); // the order clear forgets a single corner
+    EXPECT_EQ(tagOf(w->Image3), 0);
+    QTest::mouseClick(w->Image4, Qt::LeftButton);
+    manager->ok = false;
+    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    EXPECT_EQ(manager->logins, 1);
+    EXPECT_EQ(manager->menus, 0);
+    EXPECT_EQ(tagOf(w->Image3) + tagOf(w->Image4), 0);
+    manager->ok = true;
+    checkout->calls.clear();
+    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    QTest::mouseClick(w->Image4, Qt::LeftButton);
+    EXPECT_EQ(manager->logins, 2);
+    EXPECT_EQ(manager->menus, 1);
+    QApplication::processEvents(); // the posted reload
+    EXPECT_TRUE(checkout->calls.contains("FirstAction"));
+    EXPECT_FALSE(w->Timer2.isActive());
+}
+
+TEST_F(MainWindowTest, ScreenCommands)
+{
+    open();
+    checkout->calls.clear();
+    command(1);
+    EXPECT_EQ(checkout->calls, QStringList{"imCASHClick"});
+
+    checkout->calls.clear();
+    checkout->saved = false;
+    command(2);
+    EXPECT_EQ(checkout->calls, QStringList{"saleSave"});
+    checkout->saved = true;
+    checkout->calls.clear();
+    command(2);
+    EXPECT_EQ(checkout->calls, (QStringList{"saleSave", "KitPrn", "PrintReceipt"}));
+    EXPECT_TRUE(devices->voices.contains(214));
+    EXPECT_TRUE(w->Timer2.isActive());
+    w->Timer2.stop();
+
+    // 102 rewrites prices only; 105 draws covers anew
+    catalogue().menuAmount[1][1] = 9000;
+    catalogue().menuClose[1][2] = QStringLiteral("1");
+    const int covers = hinted(*w, "F_MENU").size();
+    command(102);
+    EXPECT_EQ(texts(*w, "F_AMOUNT").at(0), QStringLiteral("9,000원"));
+    EXPECT_EQ(texts(*w, "F_AMOUNT").at(1), QStringLiteral("품절"));
+    EXPECT_EQ(hinted(*w, "F_MENU").size(), covers);
+    command(105);
+    EXPECT_EQ(hinted(*w, "F_MENU").size(), covers + 1);
+
+    // 103: a logo setting naming a missing file falls back to LOGO.jpg
+    kioskSettings().LOGO_Name = QStringLiteral("gone.jpg");
+    folder.write("GMZ_image/shop.jpg", picture("JPG"));
+    command(103);
+    EXPECT_EQ(w->Image2->property("file").toString(), QStringLiteral("image/LOGO.jpg"));
+    kioskSettings().LOGO_Name = QStringLiteral("SHOP.JPG");
+    command(103);
+    EXPECT_EQ(w->Image2->property("file").toString(), QStringLiteral("GMZ_image/SHOP.JPG"));
+
+    checkout->calls.clear();
+    command(104);
+    EXPECT_EQ(checkout->calls, QStringList{"OrderDelete"});
+    EXPECT_TRUE(w->Timer2.isActive());
+    w->Timer2.stop();
+
+    checkout->takeout = QStringLiteral("포장");
+    w->iSelTableNo = 12;
+    checkout->calls.clear();
+    const int clears = cart->clears;
+    command(107);
+    EXPECT_EQ(checkout->calls, QStringList{"OrderDelete"});
+    EXPECT_EQ(cart->clears, clears + 1);
+    EXPECT_EQ(checkout->takeout, QStringLiteral("포장"));
+    EXPECT_EQ(w->iSelTableNo, 12);
+
+    checkout->calls.clear();
+    for (int code : {0, 3, 100, 106, 108, 1024}) {
+        command(code);
+        EXPECT_TRUE(checkout->calls.isEmpty()) << code;
+        EXPECT_EQ(cart->clears, clears + 1) << code;
+    }
+}
+
+TEST_F(MainWindowTest, ListModeHeadingsOnceAfterReloads)
+{
+    kioskSettings().KIOSK_Sale_TYPE = 1;
+    open();
+    for (int i = 0; i < 3; ++i) {
+        command(101);
+        command(104);
+        w->Timer2.stop();
+        command(105);
+    }
+    EXPECT_EQ(texts(*w, "G"), (QStringList{"상품명", "수량", "판매금액"}));
+    EXPECT_TRUE(hinted(*w, "GM").isEmpty());
+    EXPECT_TRUE(hinted(*w, "F_NAME").isEmpty());
+}
+
+TEST_F(MainWindowTest, LanguageSwitchAndReturnAfterManagerReset)
+{
+    open();
+    QTest::mouseClick(w->Image11, Qt::LeftButton);
+    ASSERT_TRUE(w->imBack);
+    EXPECT_TRUE(w->imBack->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(w->imBack->isVisible());
+    EXPECT_EQ(tab(*w, 1)->text(), QStringLiteral("Meals"));
+    EXPECT_EQ(texts(*w, "F_NAME").at(0), QStringLiteral("Menu 1"));
+    EXPECT_EQ(texts(*w, "F_AMOUNT").at(0), QStringLiteral("1,500won"));
+    EXPECT_EQ(w->Image1->property("file").toString(), QStringLiteral("en_KIOSK_PG01.jpg"));
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("Choose a menu"));
+
+    // manager mode puts the default language back without reading its file
+    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().STRING_LANGUAGE.clear();
+    command(101);
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("메뉴를 선택해주세요"));
+    EXPECT_EQ(tab(*w, 1)->text(), QStringLiteral("식사"));
+    EXPECT_EQ(texts(*w, "F_AMOUNT").at(0), QStringLiteral("1,500원"));
+    EXPECT_EQ(w->Image1->property("file").toString(), QStringLiteral("KIOSK_PG01.jpg"));
+
+    // the flag of the language shown does nothing
+    checkout->calls.clear();
+    QTest::mouseClick(w->Image12, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(checkout->calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, GroupViewReachesEveryGroup)
+{
+    TCatalogue &c = catalogue();
+    c.iMenuGroup = 9;
+    for (int i = 4; i <= 9; ++i) {
+        c.MenuGroup[i] = QStringLiteral("그룹%1").arg(i);
+        c.MenuGroupIdx[i] = i;
+        c.menuName[i][1] = QStringLiteral("품목%1").arg(i);
+    }
+    kioskSettings().ORDER_DISPLAY_OPTION = 1;
+    open();
+    const QList<QWidget *> tiles = hinted(*w, "G_NAME");
+    ASSERT_EQ(tiles.size(), 9);
+    for (QWidget *t : tiles)
+        EXPECT_TRUE(t->geometry().left() >= 0 && t->geometry().right() < 1080) << tagOf(t);
+    QTest::mouseClick(tiles.at(8), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(orderingState().iSelMenuGroup, 9);
+    EXPECT_EQ(texts(*w, "F_NAME"), QStringList{"품목9"});
+    EXPECT_TRUE(hinted(*w, "G_NAME").isEmpty());
+}
+
+TEST_F(MainWindowTest, StaffCallPicksAReasonAndSendsTheSms)
+{
+    kioskSettings().CAUTION_CALL_TEL = QStringLiteral("01000000000");
+    settings().CurPosNO = QStringLiteral("3");
+    open();
+    ASSERT_TRUE(w->Image13->isVisible());
+    QTimer::singleShot(0, [] {
+        auto *list = qobject_cast<TfmLIST *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->Timer1.isActive());
+        ASSERT_EQ(list->LV->topLevelItemCount(), 4);
+        EXPECT_EQ(list->LV->topLevelItem(3)->text(1), QStringLiteral("4"));
+        list->LV->topLevelItem(1)->setSelected(true);
+    });
+    QTest::mouseClick(w->Image13, Qt::LeftButton);
+    EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:현금관련"));
+    EXPECT_EQ(devices->sms, QStringList{"3 직원호출 : 현금관련"});
+
+    QTimer::singleShot(0, [] { static_cast<TfmLIST *>(QApplication::activeModalWidget())->Image2->clicked(); });
+    QTest::mouseClick(w->Image13, Qt::LeftButton);
+    EXPECT_EQ(devices->sms.size(), 1);
+}
+
+TEST(PickList, CountsDownThenCancels)
+{
+    TfmLIST list(nullptr);
+    int result = -1;
+    QObject::connect(&list, &QDialog::finished, [&](int r) { result = r; });
+    list.open();
+    for (int i = 0; i < 21; ++i)
+        list.Timer1Timer();
+    EXPECT_EQ(list.Label3->text(), QStringLiteral("Message선택 0"));
+    EXPECT_EQ(result, -1);
+    list.Timer1Timer();
+    EXPECT_EQ(result, TfmLIST::mrCancel);
+}
+
+TEST_F(MainWindowTest, IdleEntryShowsPicturesUntilATouch)
+{
+    kioskSettings().useWaitDisplayType = 2;
+    kioskSettings().TAKEOUT_OPTION = 3;
+    folder.write("K_DownLoad/a.JPG", picture("JPG"));
+    folder.write("K_DownLoad/b.txt", "x");
+    folder.write("K_DownLoad/c.png", "broken");
+    open();
+    bool sawSlides = false;
+    QTimer::singleShot(0, [&] {
+        auto *pics = qobject_cast<TfmPIC_PLAY *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(pics);
+        EXPECT_EQ(pics->img_Count, 2);
+        for (int i = 0; i < 12; ++i)
+            pics->Timer1Timer();
+        sawSlides = pics->shownIndex == 0;
+        QTest::mouseClick(pics->Image1, Qt::LeftButton);
+    });
+    w->Timer2Timer();
+    EXPECT_TRUE(sawSlides);
+    EXPECT_TRUE(devices->voices.contains(220));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("c.png")));
+}
+
+TEST_F(MainWindowTest, CartScrollsByButtonsAndSwipe)
+{
+    open();
+    w->cartArea()->resize(630, 2000);
+    QScrollBar *bar = w->SB->verticalScrollBar();
+    QTest::mouseClick(w->Image16, Qt::LeftButton);
+    EXPECT_EQ(bar->value(), w->SB->height());
+    QTest::mouseClick(w->Image15, Qt::LeftButton);
+    EXPECT_EQ(bar->value(), 0);
+    QWidget *vp = w->SB->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 250));
+    EXPECT_EQ(bar->value(), w->SB->height());
+}
+
+TEST_F(MainWindowTest, MissingPicturesLeaveAUsableScreen)
+{
+    for (const char *f : {"image/closing.png", "image/Touch2.png", "image/KIOSK_PG01.jpg", "image/LOGO.jpg"})
+        QFile::remove(folder.file(f));
+    catalogue().menuName[1][5].clear();
+    catalogue().en_menuName[1][5] = QStringLiteral("Ghost");
+    open();
+    EXPECT_EQ(hinted(*w, "F_NAME").size(), 24);
+    EXPECT_EQ(w->Image7->text(), QStringLiteral("처음으로"));
+    EXPECT_FALSE(w->imPAYMENT->text().isEmpty());
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("KIOSK_PG01.jpg")));
+    EXPECT_TRUE(log.contains(QStringLiteral("1-5")));
+    // without the cover picture a sold-out flag leaves the tile uncovered with its text
+    EXPECT_EQ(hinted(*w, "F_MENU").size(), 24);
+    EXPECT_EQ(texts(*w, "F_AMOUNT").at(2), QStringLiteral("품절"));
+}
