@@ -1,0 +1,95 @@
+#include "CentralServer.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+#include "core/IniFile.h"
+#include "core/KioskSettings.h"
+#include "core/Settings.h"
+#include "core/loader/TfmLoad.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TfmLoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetSettings();
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        ASSERT_TRUE(server.listen());
+        settings().WEBPOSPORT = server.port();
+        kioskSettings().KIOSK_Sale_TYPE = 1; // list mode: no picture step after the link
+    }
+    void TearDown() override { resetSettings(); }
+
+    void writeMorvent(const QString &gmz, int mode)
+    {
+        folder.write("Morvent.ini", QStringLiteral("[Morvent]\r\nGMZNO=%1\r\nuseAutoDown=%2\r\nWEBPOSIP=127.0.0.1\r\n"
+                                                   "WEBPOSIP1=127.0.0.1\r\nWEBPOSIP2=127.0.0.1\r\n[ETC]\r\nC_CODE=OLD\r\n")
+                                        .arg(gmz)
+                                        .arg(mode)
+                                        .toUtf8());
+    }
+
+    TestProgramFolder folder;
+    TestDatabase db{"INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'OLD');"};
+    CentralServer server;
+};
+
+TEST_F(TfmLoadTest, Rdn2RequestAppliesRowsAndWritesBackCCode)
+{
+    writeMorvent("G7", 2);
+    CentralServer::Script s;
+    s.reply = "ApplyOK;RCN;1;;0;HSTOCK;C77;ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'NEW');"
+              "ApplyOK;RCT;END;";
+    server.setScript(s);
+    TfmLoad form(db.db());
+    form.Timer1.setInterval(10);
+    form.exec();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().first().contains(";RDN2;G7;2;"));
+    EXPECT_TRUE(server.requests().first().endsWith(";OLD;"));
+    EXPECT_EQ(db.rows("SELECT STOCKNAME FROM HSTOCK"), QStringList({"NEW"}));
+    EXPECT_EQ(settings().C_CODE, "C77");
+    EXPECT_EQ(IniFile(folder.file("Morvent.ini")).readString("ETC", "C_CODE"), "C77");
+    EXPECT_EQ(form.lmsg->text(), "MASTER COMPLETED");
+}
+
+TEST_F(TfmLoadTest, WithoutStoreNumberOrOnAnotherPcThereIsNoLink)
+{
+    struct Case
+    {
+        const char *gmz;
+        int mode;
+        const char *dbip;
+    };
+    for (const Case &c : {Case{"", 1, "127.0.0.1"}, Case{"G7", 0, "127.0.0.1"}, Case{"G7", 1, "10.0.0.9"}}) {
+        SCOPED_TRACE(std::string(c.gmz) + "/" + std::to_string(c.mode) + "/" + c.dbip);
+        writeMorvent(c.gmz, c.mode);
+        settings().DBIP = c.dbip;
+        TfmLoad form(db.db());
+        form.Timer1.setInterval(10);
+        QElapsedTimer t;
+        t.start();
+        form.exec();
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_EQ(server.connections(), 0);
+    }
+}
+
+TEST(TfmLoadSplash, SplashModeHidesTheProgressAndDoesNothingElse)
+{
+    TestProgramFolder folder;
+    TfmLoad form{QSqlDatabase()};
+    form.SplashMode = true;
+    form.show();
+    EXPECT_FALSE(form.PB->isVisible());
+    EXPECT_FALSE(form.Timer1.isActive());
+    EXPECT_FALSE(form.Timer2.isActive());
+}
+
+} // namespace
