@@ -73,6 +73,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     SB->verticalScrollBar()->setSingleStep(68);
     SB->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollBar:vertical{width:32px;}"));
     SB->viewport()->setAutoFillBackground(false);
+    SB->viewport()->setStyleSheet(QStringLiteral("background:transparent;"));
     // The cart issue replaces the lines of this placeholder with its cart-line frames.
     m_cartArea = new QWidget;
     m_cartArea->setObjectName(QStringLiteral("cartArea"));

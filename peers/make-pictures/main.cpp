@@ -169,9 +169,9 @@ void makeAll()
         p.setPen(QPen(kBrown.lighter(170), 6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPoint(r.center().x(), r.center().y() - 10), 60, 60);
-        p.drawLine(r.center().x() - 30, r.center().y() + 70, r.center().x() + 30, r.center().y() + 70);
+        
         p.setFont(font(24));
-        p.drawText(r.adjusted(0, 180, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("준비중 · No picture"));
+        p.drawText(r.adjusted(0, 190, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("준비중 · No picture"));
     });
     for (int n = 1; n <= 100; ++n)
         picture(QStringLiteral("image/%1num_on.png").arg(n), {58, 58}, [n](QPainter &p, const QRect &r) {
