@@ -1,0 +1,105 @@
+#include "core/devices/CashReplyRegistry.h"
+
+#include "core/Log.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+
+ICashReplyReceiver::~ICashReplyReceiver()
+{
+    CashReplyRegistry::instance().forget(this);
+}
+
+CashReplyRegistry &CashReplyRegistry::instance()
+{
+    static CashReplyRegistry registry;
+    return registry;
+}
+
+namespace {
+void eraseAll(std::vector<ICashReplyReceiver *> &v, ICashReplyReceiver *s)
+{
+    v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+} // namespace
+
+void CashReplyRegistry::addScreen(ICashReplyReceiver *screen)
+{
+    if (screen && std::find(m_screens.begin(), m_screens.end(), screen) == m_screens.end())
+        m_screens.push_back(screen);
+}
+
+void CashReplyRegistry::removeScreen(ICashReplyReceiver *screen) { eraseAll(m_screens, screen); }
+
+void CashReplyRegistry::beginWaiting(ICashReplyReceiver *screen)
+{
+    if (!screen)
+        return;
+    eraseAll(m_waiting, screen);
+    m_waiting.push_back(screen);
+}
+
+void CashReplyRegistry::endWaiting(ICashReplyReceiver *screen) { eraseAll(m_waiting, screen); }
+
+void CashReplyRegistry::forget(ICashReplyReceiver *screen)
+{
+    eraseAll(m_screens, screen);
+    eraseAll(m_waiting, screen);
+}
+
+ICashReplyReceiver *CashReplyRegistry::waitingScreen() const
+{
+    return m_waiting.empty() ? nullptr : m_waiting.back();
+}
+
+void CashReplyRegistry::setActiveWindowProvider(std::function<QWidget *()> provider)
+{
+    m_activeWindow = std::move(provider);
+}
+
+void CashReplyRegistry::reset()
+{
+    m_screens.clear();
+    m_waiting.clear();
+    m_activeWindow = nullptr;
+}
+
+QWidget *CashReplyRegistry::activeWindow() const
+{
+    return m_activeWindow ? m_activeWindow() : QApplication::activeWindow();
+}
+
+void CashReplyRegistry::dispatch(const QString &reply)
+{
+    // A screen waiting for its answer gets it even while a message box is on top.
+    if (ICashReplyReceiver *waiting = waitingScreen()) {
+        waiting->CashRun(reply);
+        return;
+    }
+    QWidget *active = activeWindow();
+    if (active) {
+        for (ICashReplyReceiver *screen : m_screens) {
+            if (screen->cashReplyWindow() == active) {
+                screen->CashRun(reply);
+                return;
+            }
+        }
+    }
+    QString name;
+    if (active)
+        name = active->objectName().isEmpty() ? QString::fromLatin1(active->metaObject()->className())
+                                              : active->objectName();
+    SetErrorLog(QStringLiteral("ETC Form ( ") + name + QStringLiteral(")") + reply);
+}
+
+CashReplyWait::CashReplyWait(ICashReplyReceiver *screen)
+    : m_screen(screen)
+{
+    CashReplyRegistry::instance().beginWaiting(screen);
+}
+
+CashReplyWait::~CashReplyWait()
+{
+    CashReplyRegistry::instance().endWaiting(m_screen);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+// A screen that handles cash-machine replies (cash payment, main window, manual dispense,
+// sales list, pre-order payment). It reads the reply from its argument; the same text is
+// in CashLinkState.CASH_MACHINE_RECV_DATA.
+class ICashReplyReceiver
+{
+public:
+    virtual ~ICashReplyReceiver();
+    virtual void CashRun(const QString &reply) = 0;
+    // The screen's top-level window, compared with the active window; may be null.
+    virtual QWidget *cashReplyWindow() const = 0;
+};
+
+// Where a reply goes: to the screen waiting for the answer to its own command (the latest
+// one that started waiting), whatever window is active; otherwise to the registered screen
+// whose window is active; otherwise it is logged as "ETC Form ( <name>)<reply>".
+class CashReplyRegistry
+{
+public:
+    static CashReplyRegistry &instance();
+
+    void addScreen(ICashReplyReceiver *screen);     // in the order screens are looked at
+    void removeScreen(ICashReplyReceiver *screen);
+    void beginWaiting(ICashReplyReceiver *screen);
+    void endWaiting(ICashReplyReceiver *screen);
+    void forget(ICashReplyReceiver *screen);        // both of the above
+    ICashReplyReceiver *waitingScreen() const;
+
+    void dispatch(const QString &reply);
+
+    // Tests replace the active-window lookup; nullptr restores QApplication::activeWindow.
+    void setActiveWindowProvider(std::function<QWidget *()> provider);
+    void reset(); // forgets every screen and the provider
+
+private:
+    QWidget *activeWindow() const;
+    std::vector<ICashReplyReceiver *> m_screens;
+    std::vector<ICashReplyReceiver *> m_waiting;
+    std::function<QWidget *()> m_activeWindow;
+};
+
+// Marks a screen as waiting for the answer to its command for the guard's lifetime.
+class CashReplyWait
+{
+public:
+    explicit CashReplyWait(ICashReplyReceiver *screen);
+    ~CashReplyWait();
+    CashReplyWait(const CashReplyWait &) = delete;
+    CashReplyWait &operator=(const CashReplyWait &) = delete;
+
+private:
+    ICashReplyReceiver *m_screen;
+};

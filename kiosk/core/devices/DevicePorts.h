@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QString>
+
+// Fixed TCP ports of the device links and the COM-port-to-device mapping, in one place.
+namespace DevicePorts {
+
+constexpr quint16 CashLinkPort = 9010;      // local communication server
+constexpr quint16 OrderNoticePort = 17856;  // order-notice receiver
+constexpr quint16 KitchenPrinterPort = 10101; // network kitchen printers
+
+// The configured port, or the value of the environment variable when it holds a port number
+// (1..65535). Tests and side-by-side peers use KIOSK_CASH_PORT, KIOSK_NOTICE_PORT and
+// KIOSK_KITPRN_PORT so that parallel runs never collide.
+quint16 cashLinkPort(int configured = CashLinkPort);
+quint16 orderNoticePort(int configured = OrderNoticePort);
+quint16 kitchenPrinterPort(int configured = KitchenPrinterPort);
+quint16 portFromEnv(const char *variable, quint16 fixed);
+
+// Device path of COM port n: Servers.ini section "PORTS" key "COMn", default /dev/ttyS(n-1).
+// Empty for n < 1.
+QString comPortPath(int n);
+
+// The socket error as the number the link code compares against (10061 refused,
+// 10053 aborted, 10051 unreachable, ...); always above 0.
+int socketErrorNumber(QAbstractSocket::SocketError error);
+
+} // namespace DevicePorts

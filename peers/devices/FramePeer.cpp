@@ -1,0 +1,285 @@
+#include "FramePeer.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTcpSocket>
+
+namespace {
+constexpr char STX = 0x02;
+
+QString decodeCp949(const QByteArray &bytes)
+{
+    QStringDecoder dec("CP949");
+    return dec.isValid() ? QString(dec.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+bool isLeadByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x81 && u <= 0xFE;
+}
+} // namespace
+
+struct FramePeer::Client
+{
+    QTcpSocket *socket = nullptr;
+    QByteArray buffer;
+    QTimer quiet;
+};
+
+FramePeer::FramePeer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &FramePeer::onNewConnection);
+}
+
+FramePeer::~FramePeer()
+{
+    close();
+}
+
+bool FramePeer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server.listen(address, port);
+}
+
+void FramePeer::close()
+{
+    m_server.close();
+    disconnectClients();
+}
+
+int FramePeer::clientCount() const
+{
+    int n = 0;
+    for (const auto &c : m_clients)
+        n += c->socket && c->socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+}
+
+void FramePeer::clear()
+{
+    m_raw.clear();
+    m_frames.clear();
+    m_lines.clear();
+}
+
+void FramePeer::sendToClients(const QByteArray &bytes)
+{
+    for (const auto &c : m_clients)
+        if (c->socket && c->socket->state() == QAbstractSocket::ConnectedState) {
+            c->socket->write(bytes);
+            c->socket->flush();
+        }
+}
+
+void FramePeer::disconnectClients()
+{
+    auto clients = std::move(m_clients);
+    m_clients.clear();
+    for (auto &c : clients) {
+        c->quiet.stop();
+        if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+            c->socket->deleteLater();
+        }
+    }
+}
+
+bool FramePeer::waitUntil(const std::function<bool()> &condition, int msecs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(5);
+    limit.start(msecs);
+    loop.exec();
+    return condition();
+}
+
+void FramePeer::onNewConnection()
+{
+    while (QTcpSocket *s = m_server.nextPendingConnection()) {
+        ++m_connections;
+        auto client = std::make_unique<Client>();
+        Client *c = client.get();
+        c->socket = s;
+        c->quiet.setSingleShot(true);
+        connect(&c->quiet, &QTimer::timeout, this, [this, c] { parse(*c, true); });
+        connect(s, &QIODevice::readyRead, this, [this, c] {
+            const QByteArray bytes = c->socket->readAll();
+            m_raw += bytes;
+            c->buffer += bytes;
+            parse(*c, false);
+            if (!c->buffer.isEmpty())
+                c->quiet.start(quietMs);
+        });
+        connect(s, &QAbstractSocket::disconnected, this, [this, c] { parse(*c, true); });
+        m_clients.push_back(std::move(client));
+    }
+}
+
+void FramePeer::parse(Client &c, bool final)
+{
+    QByteArray &buf = c.buffer;
+    while (!buf.isEmpty()) {
+        if (buf.at(0) == STX) {
+            if (buf.size() < 6) {
+                if (!final)
+                    return;
+                record(QStringLiteral("GARBAGE ") + QString::fromLatin1(buf.toHex()));
+                buf.clear();
+                return;
+            }
+            bool ok = false;
+            const QByteArray digits = buf.mid(1, 5);
+            const int declared = digits.toInt(&ok);
+            if (!ok || digits.contains('-') || digits.contains('+') || digits.contains(' ')) {
+                record(QStringLiteral("GARBAGE 02"));
+                buf.remove(0, 1);
+                continue;
+            }
+            qsizetype i = 6;
+            int chars = 0;
+            while (chars < declared && i < buf.size() && buf.at(i) != STX) {
+                if (isLeadByte(buf.at(i))) {
+                    if (i + 1 >= buf.size())
+                        break;
+                    i += 2;
+                } else {
+                    i += 1;
+                }
+                ++chars;
+            }
+            const bool complete = chars == declared || (i < buf.size() && buf.at(i) == STX);
+            if (!complete && !final)
+                return;
+            if (!complete)
+                i = buf.size();
+            ReceivedFrame f;
+            f.declaredLength = declared;
+            f.payloadBytes = buf.mid(6, i - 6);
+            f.payload = decodeCp949(f.payloadBytes);
+            f.characters = int(f.payload.size());
+            buf.remove(0, i);
+            m_frames.append(f);
+            record(QStringLiteral("FRAME %1 %2 %3").arg(f.declaredLength).arg(f.characters).arg(f.payload));
+            emit frameReceived(f);
+            continue;
+        }
+        const qsizetype crlf = buf.indexOf("\r\n");
+        const qsizetype stx = buf.indexOf(STX);
+        QByteArray line;
+        if (crlf >= 0 && (stx < 0 || crlf < stx)) {
+            line = buf.left(crlf);
+            buf.remove(0, crlf + 2);
+        } else if (stx >= 0) {
+            line = buf.left(stx);
+            buf.remove(0, stx);
+        } else if (final || buf.size() > maxBuffer) {
+            line = buf.left(maxBuffer);
+            buf.clear();
+        } else {
+            return;
+        }
+        m_lines.append(line);
+        record(QStringLiteral("LINE ") + decodeCp949(line));
+        emit lineReceived(line);
+        onLine(line);
+    }
+}
+
+void FramePeer::onLine(const QByteArray &)
+{
+}
+
+void FramePeer::record(const QString &text)
+{
+    if (m_recordFile.isEmpty())
+        return;
+    QFile f(m_recordFile);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(text.toUtf8() + '\n');
+}
+
+void CashServerPeer::addReply(const QString &commandWord, const QByteArray &bytes)
+{
+    m_replies[commandWord].append(bytes);
+}
+
+bool CashServerPeer::loadScript(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0)
+            continue;
+        addReply(line.left(tab), unescapeScriptText(line.mid(tab + 1)));
+    }
+    return true;
+}
+
+void CashServerPeer::onLine(const QByteArray &line)
+{
+    const QString word = decodeCp949(line).section(QLatin1Char(','), 0, 0).trimmed();
+    for (const QByteArray &reply : m_replies.value(word))
+        sendToClients(reply);
+}
+
+QByteArray unescapeScriptText(const QString &text)
+{
+    QStringEncoder enc("CP949");
+    const QByteArray in = enc.isValid() ? QByteArray(enc.encode(text)) : text.toLatin1();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in.at(i);
+        if (c != '\\' || i + 1 >= in.size()) {
+            out += c;
+            continue;
+        }
+        const char n = in.at(++i);
+        if (n == 'r')
+            out += '\r';
+        else if (n == 'n')
+            out += '\n';
+        else if (n == 't')
+            out += '\t';
+        else if (n == 'x' && i + 2 < in.size()) {
+            bool ok = false;
+            const int v = in.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += char(v);
+                i += 2;
+            } else {
+                out += "\\x";
+            }
+        } else {
+            out += n;
+        }
+    }
+    return out;
+}
+
+quint16 peerPortFromEnv(const char *variable, quint16 fixed)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariable(variable).trimmed().toInt(&ok);
+    return ok && v > 0 && v <= 65535 ? quint16(v) : fixed;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// A frame as received: the length its header declares, the payload actually found
+// (up to the declared number of characters, the next STX, or the end of the data).
+struct ReceivedFrame
+{
+    int declaredLength = -1;
+    QByteArray payloadBytes; // CP949
+    QString payload;
+    int characters = 0;      // characters of the payload as received
+    bool lengthMatches() const { return declaredLength == characters; }
+};
+
+// A TCP peer that records everything it receives: raw bytes, Len5 frames (STX + five digits
+// + payload) and text lines ended by CR LF. The frame length is checked, never trusted: a
+// frame ends at its declared character count, at the next STX or when the data stops.
+// Stand-in for the order-notice receiver and the network kitchen printers; the local
+// communication server builds on it.
+class FramePeer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FramePeer(QObject *parent = nullptr);
+    ~FramePeer() override;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const { return m_server.serverPort(); }
+    QHostAddress address() const { return m_server.serverAddress(); }
+    void close(); // stops listening and drops every client
+
+    QByteArray received() const { return m_raw; }
+    QList<ReceivedFrame> frames() const { return m_frames; }
+    QList<QByteArray> lines() const { return m_lines; }
+    int connections() const { return m_connections; }
+    int clientCount() const;
+    void clear();
+
+    // Sends the bytes to every connected client.
+    void sendToClients(const QByteArray &bytes);
+    void disconnectClients();
+
+    // Lets events run until the condition holds or the time is up.
+    static bool waitUntil(const std::function<bool()> &condition, int msecs);
+
+    // Appends a readable record of each frame and line to this file (the executables).
+    void setRecordFile(const QString &path) { m_recordFile = path; }
+
+    int quietMs = 200;
+    int maxBuffer = 1 << 20;
+
+signals:
+    void frameReceived(const ReceivedFrame &frame);
+    void lineReceived(const QByteArray &line);
+
+protected:
+    virtual void onLine(const QByteArray &line);
+
+private:
+    struct Client;
+    void onNewConnection();
+    void parse(Client &c, bool final);
+    void record(const QString &text);
+
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<Client>> m_clients;
+    QByteArray m_raw;
+    QList<ReceivedFrame> m_frames;
+    QList<QByteArray> m_lines;
+    int m_connections = 0;
+    QString m_recordFile;
+};
+
+// The local communication server: answers cash commands from a script and records kitchen
+// jobs. A reply goes out as scripted, with or without CR LF.
+class CashServerPeer : public FramePeer
+{
+    Q_OBJECT
+public:
+    using FramePeer::FramePeer;
+
+    // Bytes to send, in order, whenever a command line with this first field arrives.
+    void addReply(const QString &commandWord, const QByteArray &bytes);
+    // Script lines "<command word><TAB><reply>", reply with the escapes \r \n \t \\;
+    // empty lines and lines starting with "#" are skipped.
+    bool loadScript(const QString &path);
+
+protected:
+    void onLine(const QByteArray &line) override;
+
+private:
+    QMap<QString, QList<QByteArray>> m_replies;
+};
+
+// "\r", "\n", "\t", "\\" and "\xHH" in a script text.
+QByteArray unescapeScriptText(const QString &text);
+quint16 peerPortFromEnv(const char *variable, quint16 fixed);

@@ -1,0 +1,56 @@
+// One stand-in per executable, chosen at build time:
+//   localserver    the local communication server (cash commands from a script, kitchen jobs)
+//   noticereceiver the order-notice receiver
+//   netprinter     a network kitchen printer
+// Each records what it receives (one line per frame or text line) in the --record file or
+// on standard output.
+#include "FramePeer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    QCommandLineOption addressOpt(QStringLiteral("address"), QStringLiteral("Listen address (127.0.0.1)."),
+                                  QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Listen port."), QStringLiteral("port"));
+    QCommandLineOption recordOpt(QStringLiteral("record"), QStringLiteral("File that receives the records."),
+                                 QStringLiteral("file"));
+    QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Reply script (localserver)."),
+                                 QStringLiteral("file"));
+    cli.addOptions({addressOpt, portOpt, recordOpt, scriptOpt});
+    cli.process(app);
+
+#if defined(PEER_LOCALSERVER)
+    const quint16 fixed = peerPortFromEnv("KIOSK_CASH_PORT", 9010);
+    CashServerPeer peer;
+    if (cli.isSet(scriptOpt) && !peer.loadScript(cli.value(scriptOpt))) {
+        std::fprintf(stderr, "cannot read script %s\n", qPrintable(cli.value(scriptOpt)));
+        return 2;
+    }
+#elif defined(PEER_NOTICERECEIVER)
+    const quint16 fixed = peerPortFromEnv("KIOSK_NOTICE_PORT", 17856);
+    FramePeer peer;
+#else
+    const quint16 fixed = peerPortFromEnv("KIOSK_KITPRN_PORT", 10101);
+    FramePeer peer;
+#endif
+    const quint16 port = cli.isSet(portOpt) ? quint16(cli.value(portOpt).toUInt()) : fixed;
+    if (cli.isSet(recordOpt))
+        peer.setRecordFile(cli.value(recordOpt));
+    else
+        QObject::connect(&peer, &FramePeer::frameReceived, [](const ReceivedFrame &f) {
+            QTextStream(stdout) << "FRAME " << f.declaredLength << ' ' << f.characters << ' ' << f.payload << Qt::endl;
+        });
+    if (!peer.listen(QHostAddress(cli.value(addressOpt)), port)) {
+        std::fprintf(stderr, "cannot listen on %s:%u\n", qPrintable(cli.value(addressOpt)), unsigned(port));
+        return 1;
+    }
+    std::fprintf(stderr, "listening on %s:%u\n", qPrintable(cli.value(addressOpt)), unsigned(peer.port()));
+    return app.exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal pair in raw mode: the kiosk opens slavePath() as its serial port, the
+// test plays the device on the master side.
+class Pty
+{
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool ok() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    void write(const QByteArray &bytes);
+    // Collects what the kiosk wrote until n bytes arrived or the time is up (events run).
+    QByteArray read(int n, int msecs = 2000);
+    QByteArray readAvailable(int msecs = 50); // whatever comes within msecs
+
+private:
+    int m_master = -1;
+    int m_slaveKeep = -1; // keeps the slave side alive between the kiosk's opens
+    QString m_slavePath;
+};
