@@ -39,6 +39,12 @@ struct ScriptedAnswer
     bool silent = false;          // never answer (the connection stays open)
     qint64 announcedLength = -1;  // Content-Length to announce; above body size = cut short
 
+    ScriptedAnswer &addHeader(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append(qMakePair(name, value));
+        return *this;
+    }
+
     static ScriptedAnswer text(const QByteArray &body, int status = 200);
     static ScriptedAnswer redirect(const QByteArray &location, int status = 302);
 };

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyReaders, GetPosition)
 {
-    EXPECT_EQ(GetPosition(QStringLiteral("{\"a\":{\"b\":1}}x")), 14);
+    EXPECT_EQ(GetPosition(QStringLiteral("{\"a\":{\"b\":1}}x")), 13);
     EXPECT_EQ(GetPosition(QStringLiteral("xx{\"a\":1},{\"b\":2}")), 9);
     EXPECT_EQ(GetPosition(QStringLiteral("{\"a\":{\"b\":1}")), 0);  // never closed
     EXPECT_EQ(GetPosition(QStringLiteral("no braces")), 0);

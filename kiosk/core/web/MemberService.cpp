@@ -2,6 +2,7 @@
 
 #include "core/Cp949.h"
 #include "core/Log.h"
+#include "core/Message.h"
 #include "core/web/KeyReaders.h"
 #include "core/web/WebHttpClient.h"
 
@@ -77,14 +78,12 @@ bool MemberService::accepted(const char *routine, const Reply &reply)
 {
     if (reply.kind == Kind::Bad) {
         SetErrorLog(QString::fromLatin1(routine) + QStringLiteral(": ") + reply.error);
-        if (m_message)
-            m_message(kCommFailMsg, 2);
+        show(kCommFailMsg);
         return false;
     }
     if (GetParameter(reply.text, QStringLiteral("RESULT")) == QLatin1String("1"))
         return true;
-    if (m_message)
-        m_message(GetParameter(reply.text, QStringLiteral("MSG")), 2);
+    show(GetParameter(reply.text, QStringLiteral("MSG")));
     return false;
 }
 
@@ -166,8 +165,10 @@ QString MemberService::m_saves_io(const QString &ggno, const QString &saveAmt, c
     if (r.kind == Kind::Failed)
         return {};
     if (!accepted("m_saves_io", r)) {
-        date.clear();
-        time.clear();
+        if (r.kind == Kind::Ok) { // a refusal, not an unreadable reply
+            date.clear();
+            time.clear();
+        }
         return {};
     }
     date = GetParameter(r.text, QStringLiteral("MJDT"));
@@ -187,8 +188,10 @@ QString MemberService::m_saves_io_v2(const QString &ggno, const QString &totalAm
     if (r.kind == Kind::Failed)
         return {};
     if (!accepted("m_saves_io_v2", r)) {
-        date.clear();
-        time.clear();
+        if (r.kind == Kind::Ok) { // a refusal, not an unreadable reply
+            date.clear();
+            time.clear();
+        }
         return {};
     }
     date = GetParameter(r.text, QStringLiteral("MJDT"));
@@ -346,4 +349,12 @@ void MemberService::COMMON_SMS_MSG_Send(const QString &text)
         m_s.COMPNO = GetCompNo();
     if (!m_s.COMPNO.isEmpty())
         SMS_MSG_Send(text);
+}
+
+void MemberService::show(const QString &text)
+{
+    if (m_message)
+        m_message(text, 2);
+    else
+        DunmoMsg(text, 2);
 }

@@ -18,7 +18,7 @@ class WebHttpClient;
 class MemberService
 {
 public:
-    MemberService(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message);
+    MemberService(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message = {});
 
     QString GetPhoneToGGNO(const QString &tel);
     QString GetPhoneToGGNONPOINT(const QString &tel, QString &point);
@@ -60,6 +60,8 @@ private:
     bool accepted(const char *routine, const Reply &reply);
     QString coupon(const char *routine, const QString &couponNo, const QString &gubun, const QString &ok);
     QByteArray jsnd(const QList<QPair<QString, QString>> &members, const char *logAs);
+
+    void show(const QString &text); // style 2, through DunmoMsg unless told otherwise
 
     web::WebHttpClient &m_http;
     WebServiceSettings &m_s;

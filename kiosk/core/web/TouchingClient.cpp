@@ -2,6 +2,7 @@
 
 #include "core/Cp949.h"
 #include "core/Log.h"
+#include "core/Message.h"
 #include "core/web/KeyReaders.h"
 #include "core/web/WebHttpClient.h"
 
@@ -121,8 +122,7 @@ TouchingClient::Reply TouchingClient::send(const char *routine, const QByteArray
 void TouchingClient::badReply(const char *routine, const Reply &reply, const QString &message)
 {
     SetErrorLog(QString::fromLatin1(routine) + QStringLiteral(": ") + reply.error);
-    if (m_message)
-        m_message(message, 2);
+    show(message);
 }
 
 bool TouchingClient::T_Shopinfo()
@@ -137,8 +137,7 @@ bool TouchingClient::T_Shopinfo()
     }
     if (!r.text.contains(QLatin1String("\"shop\""))) {
         m_s.bT_Shopinfo = false;
-        if (m_message)
-            m_message(kShopReadFailMsg, 2);
+        show(kShopReadFailMsg);
         return false;
     }
     m_s.bT_Shopinfo = true;
@@ -146,8 +145,7 @@ bool TouchingClient::T_Shopinfo()
     if (!id.isEmpty() && m_s.bDebug != QLatin1String("1") && id != m_s.TouchingShopID.trimmed()) {
         m_s.bT_Shopinfo = false;
         SetErrorLog(QStringLiteral("T_Shopinfo: shop id ") + id + QStringLiteral(" is not ") + m_s.TouchingShopID);
-        if (m_message)
-            m_message(kShopMismatchMsg, 2);
+        show(kShopMismatchMsg);
         return false;
     }
     PointRules &p = m_s.rules;
@@ -244,4 +242,12 @@ bool TouchingClient::T_saves_io_c(const QString &mileLogId, QString &date, QStri
     splitTimest(GetParameter(r.text, QStringLiteral("timest")), date, time);
     balance = GetParameter_fNS(r.text, QStringLiteral("current_mile"));
     return true;
+}
+
+void TouchingClient::show(const QString &text)
+{
+    if (m_message)
+        m_message(text, 2);
+    else
+        DunmoMsg(text, 2);
 }

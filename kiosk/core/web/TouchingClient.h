@@ -14,7 +14,7 @@ class WebHttpClient;
 class TouchingClient
 {
 public:
-    TouchingClient(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message);
+    TouchingClient(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message = {});
 
     bool T_Shopinfo();
     QString GetT_Shop_Token(const QString &shopId);
@@ -45,6 +45,8 @@ private:
     Reply send(const char *routine, const QByteArray &verb, const QByteArray &pathAndQuery,
                const QByteArray &body = {});
     void badReply(const char *routine, const Reply &reply, const QString &message);
+
+    void show(const QString &text); // style 2, through DunmoMsg unless told otherwise
 
     web::WebHttpClient &m_http;
     WebServiceSettings &m_s;

@@ -1,5 +1,6 @@
 #include "core/web/WebHttpClient.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -53,8 +54,6 @@ QNetworkRequest WebHttpClient::makeRequest(const QUrl &url) const
         req.setRawHeader("Accept-Language", "ko,en-US;q=0.8,en;q=0.6,ja;q=0.4");
         req.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
     }
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setMaximumRedirectsAllowed(m_limits.maxRedirects);
     return req;
 }
 
@@ -78,7 +77,6 @@ HttpResult WebHttpClient::deleteResource(const QUrl &url)
 HttpResult WebHttpClient::headNoRedirect(const QUrl &url, const RawHeaders &extraHeaders)
 {
     QNetworkRequest req = makeRequest(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &h : extraHeaders)
         req.setRawHeader(h.first, h.second);
     return run(req, "HEAD", {}, nullptr, m_limits.maxBodyBytes, m_limits.timeoutMs, {});
@@ -94,16 +92,49 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
                               QIODevice *sink, qint64 maxBytes, int timeoutMs,
                               const std::function<void(qint64, qint64)> &progress)
 {
+    // Redirects are followed here, one request at a time, so that the limit is exact and
+    // one time limit covers all hops. Only GET follows them.
+    const bool follow = verb == "GET";
+    QDeadlineTimer deadline(std::max(1, timeoutMs));
+    QNetworkRequest current = request;
+    for (int redirects = 0;; ++redirects) {
+        QUrl location;
+        HttpResult result = runOnce(current, verb, body, sink, maxBytes, deadline, timeoutMs, progress,
+                                    follow ? &location : nullptr);
+        if (location.isEmpty())
+            return result;
+        if (redirects >= m_limits.maxRedirects) {
+            result.outcome = HttpOutcome::Failed;
+            result.errorText = QStringLiteral("more than %1 redirects").arg(m_limits.maxRedirects);
+            return result;
+        }
+        const QUrl next = current.url().resolved(location);
+        if (current.url().scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) {
+            result.outcome = HttpOutcome::Failed;
+            result.errorText = QStringLiteral("redirect from https to ") + next.scheme();
+            return result;
+        }
+        current.setUrl(next);
+    }
+}
+
+HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
+                                  QIODevice *sink, qint64 maxBytes, const QDeadlineTimer &deadline,
+                                  int timeoutMs, const std::function<void(qint64, qint64)> &progress,
+                                  QUrl *redirectTo)
+{
     HttpResult result;
+    QNetworkRequest req = request;
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = nullptr;
     if (verb == "GET")
-        reply = m_nam->get(request);
+        reply = m_nam->get(req);
     else if (verb == "HEAD")
-        reply = m_nam->head(request);
+        reply = m_nam->head(req);
     else if (verb == "POST")
-        reply = m_nam->post(request, body);
+        reply = m_nam->post(req, body);
     else
-        reply = m_nam->sendCustomRequest(request, verb);
+        reply = m_nam->sendCustomRequest(req, verb);
 
     QByteArray received;
     qint64 receivedCount = 0;
@@ -112,6 +143,10 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
     bool sinkFailed = false;
 
     const auto tooBig = [&](qint64 n) { return maxBytes >= 0 && n > maxBytes; };
+    const auto isRedirect = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return redirectTo && status >= 300 && status < 400 && reply->hasRawHeader("Location");
+    };
 
     QEventLoop loop;
     QTimer timer;
@@ -123,14 +158,15 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         // Refuse an announced oversize body before any of it is read.
         const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (len.isValid() && tooBig(len.toLongLong()) && (status < 300 || status >= 400)) {
+        if (len.isValid() && tooBig(len.toLongLong()) && !isRedirect()) {
             tooLarge = true;
             reply->abort();
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         const QByteArray chunk = reply->readAll();
+        if (isRedirect())
+            return; // the body of a redirect is not the answer
         receivedCount += chunk.size();
         if (tooBig(receivedCount)) {
             tooLarge = true;
@@ -141,7 +177,6 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
             if (sink->write(chunk) != chunk.size()) {
                 sinkFailed = true;
                 reply->abort();
-                return;
             }
         } else {
             received += chunk;
@@ -152,7 +187,7 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
                          [&](qint64 r, qint64 t) { progress(r, t); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
-    timer.start(std::max(1, timeoutMs));
+    timer.start(std::max<qint64>(1, deadline.remainingTime()));
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
@@ -170,6 +205,11 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
         result.errorText = QStringLiteral("cannot write the file: ") + sink->errorString();
     } else if (reply->error() != QNetworkReply::NoError) {
         result.errorText = reply->errorString();
+    } else if (isRedirect()) {
+        *redirectTo = QUrl::fromEncoded(reply->rawHeader("Location").trimmed());
+        result.errorText = QStringLiteral("redirect");
+    } else if (redirectTo && result.status >= 300 && result.status < 400) {
+        result.errorText = QStringLiteral("HTTP %1 without a location").arg(result.status);
     } else {
         const QByteArray rest = reply->readAll(); // whatever readyRead did not see
         receivedCount += rest.size();

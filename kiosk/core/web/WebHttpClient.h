@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QDeadlineTimer;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -84,6 +85,9 @@ private:
     HttpResult run(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
                    QIODevice *sink, qint64 maxBytes, int timeoutMs,
                    const std::function<void(qint64, qint64)> &progress);
+    HttpResult runOnce(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
+                       QIODevice *sink, qint64 maxBytes, const QDeadlineTimer &deadline, int timeoutMs,
+                       const std::function<void(qint64, qint64)> &progress, QUrl *redirectTo);
 
     Kind m_kind;
     HttpLimits m_limits;

@@ -39,5 +39,5 @@ struct WebServiceSettings
     bool bT_Shopinfo = false;
 };
 
-// Shows a message to people (the data module passes DunmoMsg): text, style (1 or 2).
+// Shows a message to people: text, style (1 or 2). Empty: DunmoMsg.
 using WebMessageFn = std::function<void(const QString &text, int style)>;
