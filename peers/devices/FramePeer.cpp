@@ -245,35 +245,36 @@ void CashServerPeer::onLine(const QByteArray &line)
 
 QByteArray unescapeScriptText(const QString &text)
 {
+    // Escapes are taken from the text itself; only the plain runs go through CP949.
     QStringEncoder enc("CP949");
-    const QByteArray in = enc.isValid() ? QByteArray(enc.encode(text)) : text.toLatin1();
     QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in.at(i);
-        if (c != '\\' || i + 1 >= in.size()) {
-            out += c;
+    QString run;
+    auto flush = [&] {
+        out += enc.isValid() ? QByteArray(enc.encode(run)) : run.toLatin1();
+        run.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            run += c;
             continue;
         }
-        const char n = in.at(++i);
-        if (n == 'r')
+        flush();
+        const QChar n = text.at(++i);
+        bool ok = false;
+        if (n == QLatin1Char('r'))
             out += '\r';
-        else if (n == 'n')
+        else if (n == QLatin1Char('n'))
             out += '\n';
-        else if (n == 't')
+        else if (n == QLatin1Char('t'))
             out += '\t';
-        else if (n == 'x' && i + 2 < in.size()) {
-            bool ok = false;
-            const int v = in.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                out += char(v);
-                i += 2;
-            } else {
-                out += "\\x";
-            }
-        } else {
-            out += n;
-        }
+        else if (n == QLatin1Char('x') && i + 2 < text.size() && (text.mid(i + 1, 2).toInt(&ok, 16), ok)) {
+            out += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else
+            run += n;
     }
+    flush();
     return out;
 }
 

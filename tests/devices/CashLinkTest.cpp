@@ -229,3 +229,29 @@ TEST_F(CashLinkTest, KitchenJobFramedOnTheLocalServer)
     EXPECT_EQ(f.payload, payload);
     EXPECT_EQ(cutField(f.payload.mid(1), 5, ';'), ticket);
 }
+
+TEST_F(CashLinkTest, ScriptedServerAnswersWithAndWithoutLineEnd)
+{
+    folder.write("cash-script.txt", QString::fromUtf8("# replies\n$05\t$05,1,0,\\r\\n\n$06\t$06,1,0,\n"
+                                                      "$91\t$91,1,0,상품권\\x2C\\r\\n\n").toUtf8());
+    ASSERT_TRUE(server.loadScript(folder.file("cash-script.txt")));
+    connectLink();
+    active = &main.window;
+    CashLinkState.CASH_MACHINE_PARAM.COMM = "$05";
+    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 0;
+    ASSERT_TRUE(link->sendCommand());
+    ASSERT_TRUE(waitReplies(main, 1));
+    CashLinkState.CASH_MACHINE_PARAM.COMM = "$06";
+    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 1;
+    CashLinkState.CASH_MACHINE_PARAM.PARAM_1 = "2";
+    ASSERT_TRUE(link->sendCommand());
+    ASSERT_TRUE(waitReplies(main, 2)); // no CR LF: after the quiet time
+    EXPECT_TRUE(link->resend());
+    ASSERT_TRUE(waitReplies(main, 3));
+    CashLinkState.CASH_MACHINE_PARAM.COMM = "$91";
+    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 0;
+    ASSERT_TRUE(link->sendCommand());
+    ASSERT_TRUE(waitReplies(main, 4));
+    EXPECT_EQ(main.replies, (QStringList{"$05,1,0,", "$06,1,0,", "$06,1,0,", QString::fromUtf8("$91,1,0,상품권,")}));
+    EXPECT_EQ(server.received(), QByteArray("$05,0\r\n$06,1,2\r\n$06,1,2\r\n$91,0\r\n"));
+}
