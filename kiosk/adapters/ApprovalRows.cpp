@@ -11,7 +11,7 @@ namespace {
 
 // Column lengths of the store's tables. Answers of the networks are untrusted: a value longer
 // than its column is cut here rather than losing the row of a charged card.
-constexpr std::array<int, 29> kVanWidths = {0,  10, 2,  20, 14, 40, 10, 14, 64, 64, 20, 64, 20, 64, 20,
+constexpr std::array<int, 29> kVanWidths = {0,  10, 2,  20, 14, 40, 10, 14, 100, 100, 20, 64, 20, 64, 20,
                                             20, 10, 40, 1,  100, 40, 40, 20, 40, 2, 20, 20, 10, 10};
 
 QString fit(const QString &value, int width)
