@@ -1,5 +1,8 @@
 #include "adapters/VanAdapter.h"
 
+#include "adapters/DaouAdapter.h"
+#include "adapters/JtnetAdapter.h"
+#include "adapters/KsnetAdapter.h"
 #include "adapters/NiceAdapter.h"
 #include "adapters/TavrinAdapter.h"
 #include "core/Message.h"
@@ -9,6 +12,9 @@ VanAdapter *adapterFor(int VANGB)
     switch (vanNetworkFor(VANGB)) {
     case VanNetwork::Tavrin: return &tavrinAdapter();
     case VanNetwork::NICE: return &niceAdapter();
+    case VanNetwork::KSNET: return &ksnetAdapter();
+    case VanNetwork::JTNet: return &jtnetAdapter();
+    case VanNetwork::DAOU: return &daouAdapter();
     default: return nullptr;
     }
 }

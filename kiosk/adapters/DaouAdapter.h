@@ -1,0 +1,95 @@
+#pragma once
+
+#include "adapters/ClientLibrary.h"
+#include "adapters/VanAdapter.h"
+
+#include <QByteArray>
+
+struct TDAUVAN_SND_CARD_PROTOCOL
+{
+    QString PayGB, CardGB, TID, Res, VatGB, MonthDiv, TAMT, Sfee_AMT, Tax_AMT, Free_AMT, Ori_Date, Ori_AuthNo,
+        Add_info1;
+};
+
+struct TDAUVAN_SND_CASH_PROTOCOL
+{
+    QString PayGB, CardGB, TID, Res, VatGB, MonthDiv, TAMT, Sfee_AMT, Tax_AMT, Free_AMT, Ori_Date, Ori_AuthNo,
+        Cancel, KeyIN, UserInfo, Add_info1;
+    QString g_Gubun; // not sent: the receipt purpose, read by the saver
+};
+
+struct TDAUVAN_RCV_CARD_PROTOCOL
+{
+    QString ErrCode, TCode, PayGB, TID, Serial, ResCode, ErrInfo, TranDateTime, TranSerial, ApprNo, PurchaseCard_cd,
+        PurchaseCard, issueCard_cd, IssueCard, MerNo, CardGB, CardNo, ApprAmt, Msg, MaeipGB, Msg1;
+};
+
+struct TDAUVAN_RCV_CASH_PROTOCOL
+{
+    QString ErrCode, TCode, PayGB, TID, Serial, ResCode, ErrInfo, TranDateTime, TranSerial, ApprNo, CardNo, ApprAmt,
+        PointInfo, Msg, MaeipGB, Msg1;
+};
+
+// DAOU network (VANGB 9) through its client "DaouVP.dll" (libDaouVP.so), whose SockSend hands a
+// request to the agent at 127.0.0.1:8080. Loaded by each run of the card or cash-receipt dialog
+// and freed when either dialog closes. A card transaction reads the card ("K100") first.
+class DaouAdapter final : public VanAdapter
+{
+public:
+    static constexpr int kBufferSize = 2048;
+    static constexpr int kAgentPort = 8080;
+    static constexpr int kClientWaitSeconds = 30;
+    static constexpr int kMaxAnswer = 8192; // an answer is cut here, whatever the library returns
+
+    DaouAdapter();
+    ~DaouAdapter() override;
+
+    TDAUVAN_SND_CARD_PROTOCOL DAUVAN_SND_CARD_PROTOCOL;
+    TDAUVAN_SND_CASH_PROTOCOL DAUVAN_SND_CASH_PROTOCOL;
+    TDAUVAN_RCV_CARD_PROTOCOL DAUVAN_RCV_CARD_PROTOCOL;
+    TDAUVAN_RCV_CASH_PROTOCOL DAUVAN_RCV_CASH_PROTOCOL;
+
+    bool DAUVAN_LoadDll();
+    bool DAUVAN_UnLoadDll();
+    void DAUVAN_InitExternalFunction();
+    void DAUVAN_InitProtocol(int kind, const AdapterContext &ctx);
+    QByteArray DAUVAN_SetProtocol(int kind) const; // ANSI bytes
+    QString DAUVAN_INputProtocol();
+    bool DAUVAN_SendProtocol(int kind);
+    static QString DAUVAN_GetResMsg(const QString &code);
+    static QString cardReadText(const QString &answer);
+    void DAUVAN_SetRcvProtocol(int kind, const QByteArray &answer);
+    int DAUVANCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    int DAUVANCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    bool isLoaded() const { return m_library.isLoaded(); }
+
+    // VanAdapter
+    VanNetwork network() const override { return VanNetwork::DAOU; }
+    bool loadsPerRun() const override { return true; }
+    bool LoadClient() override { return DAUVAN_LoadDll(); }
+    bool UnloadClient() override { return DAUVAN_UnLoadDll(); }
+    void InitProtocol(int kind, const AdapterContext &ctx) override { DAUVAN_InitProtocol(kind, ctx); }
+    void FillRequest(const VanRequest &request) override;
+    bool SendProtocol(int kind) override { return DAUVAN_SendProtocol(kind); }
+    VanAnswer answer(int kind) const override;
+    int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return DAUVANCreditDataSave(store, ctx, cancelledKey);
+    }
+    int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return DAUVANCashRDataSave(store, ctx, cancelledKey);
+    }
+
+private:
+    QByteArray sockSend(const QByteArray &request) const;
+    void setFailure(int kind, const QString &code, const QString &msg);
+
+    using SockSendFn = const char *(*)(const char *address, int32_t port, const char *request, int32_t wait);
+    ClientLibrary m_library;
+    SockSendFn DAUVAN_FN = nullptr;
+    AdapterContext m_ctx;
+    bool m_sendOk = false; // the last exchange ended in an approved answer
+};
+
+DaouAdapter &daouAdapter();

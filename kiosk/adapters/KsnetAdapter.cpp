@@ -1,0 +1,517 @@
+#include "adapters/KsnetAdapter.h"
+
+#include "adapters/AnsiField.h"
+#include "adapters/ClientCall.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Paths.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const QString kCallFailed = QStringLiteral("호출실패");
+const QString kBadAnswer = QStringLiteral("기타 응답데이터 오류");
+constexpr int kAbortGraceMs = 5000;
+
+QString blanks(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+QString zeros(int n)
+{
+    return QString(n, QLatin1Char('0'));
+}
+
+// Control characters of the frame written visibly, so the log keeps one line per request.
+QString visible(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (char c : bytes) {
+        if (uchar(c) < 0x20)
+            out += "<" + QByteArray::number(uchar(c), 16).rightJustified(2, '0') + ">";
+        else
+            out += c;
+    }
+    return ansi::text(out);
+}
+
+void agentNotify(int32_t window, int32_t message)
+{
+    // Called by the client on its own thread while KSCATApproval is pending.
+    KsnetAgent *agent = ksnetAdapter().agent();
+    QMetaObject::invokeMethod(
+        agent,
+        [agent, window, message] {
+            const QString text = ksnetAdapter().ReturnMessage(message);
+            if (!text.isEmpty())
+                emit agent->agentMessage(window, message, text);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+struct KsnetAdapter::PendingCall
+{
+    std::vector<char> answer = std::vector<char>(kBufferSize, 0);
+    std::vector<char> request = std::vector<char>(kBufferSize, 0);
+    std::atomic<bool> done{false};
+    int result = 0;
+    QPointer<QThread> thread;
+};
+
+KsnetAdapter::KsnetAdapter()
+    : m_library(QStringLiteral("ksnetcomm.dll"))
+{
+    InitProtocol();
+}
+
+KsnetAdapter::~KsnetAdapter() = default;
+
+KsnetAdapter &ksnetAdapter()
+{
+    static KsnetAdapter instance;
+    return instance;
+}
+
+bool KsnetAdapter::isCallPending() const
+{
+    return m_pending && !m_pending->done;
+}
+
+bool KsnetAdapter::LoadDll()
+{
+    if (!m_library.load({QStringLiteral("KSCATApproval"), QStringLiteral("KSCATSetNotify"),
+                         QStringLiteral("KSCATSignTaken"), QStringLiteral("KSCATAbort")}))
+        return false;
+    InitExternalFunction();
+    return true;
+}
+
+void KsnetAdapter::InitExternalFunction()
+{
+    KSCATApproval = reinterpret_cast<ApprovalFn>(m_library.symbol("KSCATApproval"));
+    KSCATSetNotify = reinterpret_cast<SetNotifyFn>(m_library.symbol("KSCATSetNotify"));
+    KSCATSignTaken = reinterpret_cast<ActFn>(m_library.symbol("KSCATSignTaken"));
+    KSCATAbort = reinterpret_cast<ActFn>(m_library.symbol("KSCATAbort"));
+    if (KSCATSetNotify)
+        KSCATSetNotify(&agentNotify);
+}
+
+bool KsnetAdapter::LoadClient()
+{
+    return LoadDll();
+}
+
+void KsnetAdapter::InitProtocol()
+{
+    auto &s = KSCAT_SND_PROTOCOL;
+    s.STX = QString(QChar(0x02));
+    s.TradeDiv = blanks(2);
+    s.WorkDiv = blanks(2);
+    s.ProtocolDiv = blanks(4);
+    s.TradeType = QStringLiteral("N");
+    s.TerminalNo = blanks(10);
+    s.CompanyInfo = blanks(4);
+    s.ProtocolSEQ = zeros(12);
+    s.POSEntryMode = blanks(1);
+    s.TradeSEQ = blanks(20);
+    s.NoENCCardNo = blanks(20);
+    s.ENC = blanks(1);
+    s.SWModelNo = blanks(16);
+    s.CATModelNo = blanks(16);
+    s.ENCInfo = blanks(40);
+    s.TrackII = blanks(37);
+    s.FS = QString(QChar(0x1C));
+    s.TradeValue = QStringLiteral("00");
+    s.TotalPrice = s.ServicePrice = s.TaxPrice = s.SupplyPrice = s.TaxFreePrice = zeros(12);
+    s.WorkingKeyIndex = blanks(2);
+    s.Password = blanks(16);
+    s.AcceptNo = blanks(12);
+    s.AcceptDate = blanks(6);
+    s.UserInfo = blanks(13);
+    s.FranchiseeID = blanks(2);
+    s.FranchiseeData = blanks(30);
+    s.Reserved = blanks(4);
+    s.KSNETReserved = blanks(20);
+    s.DongleDiv = s.DeviceDiv = s.TelecomDiv = s.CreditCard = blanks(1);
+    s.Filler = blanks(30);
+    s.DCCExchangeRateData = blanks(60);
+    s.ESignType = blanks(1);
+    s.ETX = QString(QChar(0x03));
+    s.CR = QString(QChar(0x0D));
+
+    auto &r = KSCAT_RCV_PROTOCOL;
+    r.TradeDiv = blanks(2);
+    r.WorkDiv = blanks(2);
+    r.ProtocolDiv = blanks(4);
+    r.TradeType = blanks(1);
+    r.TerminalNo = blanks(10);
+    r.CompanyInfo = blanks(4);
+    r.ProtocolSEQ = zeros(12);
+    r.Status = blanks(1);
+    r.ReturnCode = blanks(4);
+    r.CardCompReturnCode = blanks(4);
+    r.TradeDate = blanks(12);
+    r.CardType = blanks(1);
+    r.Message1 = r.Message2 = blanks(16);
+    r.ApprovalNO = blanks(12);
+    r.CardCompSEQ = blanks(20);
+    r.FranchiseeNo = blanks(15);
+    r.IssueCompCode = blanks(2);
+    r.CardKindName = blanks(16);
+    r.PurchaseCompCode = blanks(2);
+    r.PurchaseCompName = blanks(16);
+    r.WorkingKeyIndex = blanks(2);
+    r.WorkingKey = blanks(16);
+    r.Balance = r.Point1 = r.Point2 = r.Point3 = zeros(9);
+    r.Notice1 = blanks(20);
+    r.Notice2 = blanks(40);
+    r.Reserved = blanks(5);
+    r.KSNETReserved = blanks(40);
+    r.Filler = blanks(30);
+    r.DCCExchangeRateData = blanks(90);
+    m_answered = false;
+    m_failure.clear();
+}
+
+void KsnetAdapter::InitProtocol(int, const AdapterContext &ctx)
+{
+    m_ctx = ctx;
+    InitProtocol();
+}
+
+void KsnetAdapter::FillRequest(const VanRequest &r)
+{
+    auto &s = KSCAT_SND_PROTOCOL;
+    const bool card = isCardKind(r.kind);
+    const bool cancel = isCancelKind(r.kind);
+    s.TradeDiv = card ? QStringLiteral("IC") : QStringLiteral("HK");
+    s.WorkDiv = QStringLiteral("01");
+    s.ProtocolDiv = cancel ? QStringLiteral("0420") : QStringLiteral("0200");
+    s.TradeType = QStringLiteral("N");
+    s.TerminalNo = m_ctx.TermNO; // a ten-character KSNET terminal id, sent as it stands
+    s.ENC = card ? QStringLiteral("K") : blanks(1);
+    if (card)
+        s.TradeValue = cancel ? r.monthDiv : ansi::zeroPad(r.installment, 2);
+    else
+        s.TradeValue = (cancel ? QStringLiteral("1") : QStringLiteral("0")) + r.purpose;
+    if (!card)
+        s.TrackII = ansi::padRight(r.identity, 37);
+    s.SWModelNo = ansi::padRight(QString::number(card ? kCardDialogWindow : kCashDialogWindow), 16);
+    s.TotalPrice = ansi::zeroPad(r.total, 12);
+    s.SupplyPrice = ansi::zeroPad(r.supply, 12);
+    s.TaxPrice = ansi::zeroPad(r.vat, 12);
+    s.TaxFreePrice = ansi::zeroPad(r.taxFree, 12);
+    s.ServicePrice = ansi::zeroPad(r.service, 12);
+    if (cancel) {
+        s.AcceptNo = ansi::padRight(r.approvalNo, 12);
+        s.AcceptDate = r.approvalDate.mid(2, 6);
+    }
+    s.ESignType = card && r.total > 50000 ? QStringLiteral("T") : QStringLiteral("X");
+}
+
+QByteArray KsnetAdapter::buildRequest(bool forLog) const
+{
+    const auto &s = KSCAT_SND_PROTOCOL;
+    const QString trackII = forLog ? ansi::padRight(maskSensitive(ansi::trim(s.TrackII)), 37) : s.TrackII;
+    const std::array<const QString *, 41> fields = {
+        &s.STX,        &s.TradeDiv,     &s.WorkDiv,      &s.ProtocolDiv,  &s.TradeType,       &s.TerminalNo,
+        &s.CompanyInfo, &s.ProtocolSEQ, &s.POSEntryMode, &s.TradeSEQ,     &s.NoENCCardNo,     &s.ENC,
+        &s.SWModelNo,  &s.CATModelNo,   &s.ENCInfo,      &trackII,        &s.FS,              &s.TradeValue,
+        &s.TotalPrice, &s.ServicePrice, &s.TaxPrice,     &s.SupplyPrice,  &s.TaxFreePrice,    &s.WorkingKeyIndex,
+        &s.Password,   &s.AcceptNo,     &s.AcceptDate,   &s.UserInfo,     &s.FranchiseeID,    &s.FranchiseeData,
+        &s.Reserved,   &s.KSNETReserved, &s.DongleDiv,   &s.DeviceDiv,    &s.TelecomDiv,      &s.CreditCard,
+        &s.Filler,     &s.DCCExchangeRateData, &s.ESignType, &s.ETX,      &s.CR};
+    QString body;
+    for (const QString *f : fields)
+        body += *f;
+    const QByteArray bytes = ansi::bytes(body);
+    return ansi::zeroPad(bytes.size(), 4).toLatin1() + bytes;
+}
+
+QByteArray KsnetAdapter::SetSNDProtocol() const
+{
+    return buildRequest(false);
+}
+
+bool KsnetAdapter::waitForPending(int msecs) const
+{
+    if (!isCallPending())
+        return true;
+    QPointer<QThread> thread = m_pending->thread;
+    if (thread) {
+        QEventLoop loop;
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
+        if (!m_pending->done)
+            loop.exec();
+    }
+    return !isCallPending();
+}
+
+bool KsnetAdapter::SendProtocol()
+{
+    m_answered = false;
+    if (!m_library.isLoaded() || !KSCATApproval) {
+        m_failure = QString::fromUtf8(kModuleLoadFailed);
+        return false;
+    }
+    if (isCallPending()) {
+        SetErrorLog(QStringLiteral("KSNET: 이전 거래 진행중"));
+        m_failure = kCallFailed;
+        return false;
+    }
+    const QByteArray text = SetSNDProtocol();
+    if (text.size() >= kBufferSize) {
+        m_failure = kCallFailed;
+        return false;
+    }
+    SetErrorLog(QStringLiteral("KSNET 요청: ") + visible(buildRequest(true)));
+
+    auto call = std::make_shared<PendingCall>();
+    std::memcpy(call->request.data(), text.constData(), size_t(text.size()));
+    const int length = int(text.size());
+    const ApprovalFn fn = KSCATApproval;
+    QThread *thread = QThread::create([call, fn, length] {
+        call->result = fn(call->answer.data(), "127.0.0.1", kAgentPort, call->request.data(), length, 0);
+        call->done = true;
+    });
+    call->thread = thread;
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_pending = call;
+    {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        thread->start();
+        limit.start(m_callTimeLimit);
+        loop.exec();
+    }
+    if (!call->done) {
+        SetErrorLog(QStringLiteral("KSNET: 응답 시간초과, 거래 중단"));
+        AbortPending();
+        if (!waitForPending(kAbortGraceMs)) {
+            // The library still runs the call: it keeps its buffers, and UnLoadDll keeps it loaded.
+            m_failure = kCallFailed;
+            return false;
+        }
+    }
+    m_pending.reset();
+    if (call->result < 1) {
+        SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1").arg(call->result));
+        m_failure = kCallFailed;
+        return false;
+    }
+    SetRCVProtocol(clientcall::readAnswer(call->answer.data(), kBufferSize));
+    m_answered = true;
+    const auto &r = KSCAT_RCV_PROTOCOL;
+    SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1 코드=%2 %3 %4 승인=%5 카드=%6")
+                    .arg(call->result)
+                    .arg(r.ReturnCode, ansi::trim(r.Message1), ansi::trim(r.Message2), ansi::trim(r.ApprovalNO),
+                         maskSensitive(ansi::trim(r.Filler))));
+    return true;
+}
+
+bool KsnetAdapter::SendProtocol(int)
+{
+    return SendProtocol();
+}
+
+bool KsnetAdapter::SetRCVProtocol(const QByteArray &answer)
+{
+    auto &r = KSCAT_RCV_PROTOCOL;
+    const struct
+    {
+        QString *field;
+        int pos, width;
+    } layout[] = {
+        {&r.TradeDiv, 6, 2},          {&r.WorkDiv, 8, 2},           {&r.ProtocolDiv, 10, 4},
+        {&r.TradeType, 14, 1},        {&r.TerminalNo, 15, 10},      {&r.CompanyInfo, 25, 4},
+        {&r.ProtocolSEQ, 29, 12},     {&r.Status, 41, 1},           {&r.ReturnCode, 42, 4},
+        {&r.CardCompReturnCode, 46, 4}, {&r.TradeDate, 50, 12},     {&r.CardType, 62, 1},
+        {&r.Message1, 63, 16},        {&r.Message2, 79, 16},        {&r.ApprovalNO, 95, 12},
+        {&r.CardCompSEQ, 107, 20},    {&r.FranchiseeNo, 127, 15},   {&r.IssueCompCode, 142, 2},
+        {&r.CardKindName, 144, 16},   {&r.PurchaseCompCode, 160, 2}, {&r.PurchaseCompName, 162, 16},
+        {&r.WorkingKeyIndex, 178, 2}, {&r.WorkingKey, 180, 16},     {&r.Balance, 196, 9},
+        {&r.Point1, 205, 9},          {&r.Point2, 214, 9},          {&r.Point3, 223, 9},
+        {&r.Notice1, 232, 20},        {&r.Notice2, 252, 40},        {&r.Reserved, 292, 5},
+        {&r.KSNETReserved, 297, 40},  {&r.Filler, 337, 30},         {&r.DCCExchangeRateData, 367, 90},
+    };
+    // The answer ends at its first zero byte; fields beyond it come out empty.
+    for (const auto &f : layout)
+        *f.field = ansi::text(ansi::cutField(answer, f.pos - 1, f.width));
+    return true;
+}
+
+QString KsnetAdapter::ReturnMessage(int message) const
+{
+    QString text;
+    switch (message) {
+    case 1325: text = QStringLiteral("신용카드를 리더기 투입구에꾹 밀어  넣어주세요."); break;
+    case 1326: text = QStringLiteral("IC 카드입니다.\r\nIC 슬롯에 카드를 삽입하세요."); break;
+    case 1327: text = QStringLiteral("IC 거래가 불가능합니다.\r\n 카드 제거 후 MS로 읽혀주세요."); break;
+    case 1328: text = QStringLiteral("IC 거래는 지원되지 않습니다. \r\n카드 제거 후 MS로 읽혀주세요."); break;
+    case 1329: text = QStringLiteral("IC 카드를 읽고 있습니다.\r\n 잠시만 기다려주세요."); break;
+    case 1330: text = QStringLiteral("은련 PIN 번호 요청중입니다."); break;
+    case 1331: text = QStringLiteral("수표 조회중입니다. 잠시만 기다려주세요."); break;
+    case 1332: text = QStringLiteral("승인 요청중입니다.\r\n 완료 시까지 카드를 제거하지 마세요."); break;
+    case 1333: text = QStringLiteral("승인 요청중입니다.\r\n 잠시만 기다려주세요."); break;
+    case 1365: text = QStringLiteral("사인 후 [확인] 버튼을 눌러주세요."); break;
+    case 1366: text = QStringLiteral("사인완료"); break;
+    default: return {};
+    }
+    SetErrorLog(text);
+    return text;
+}
+
+VanAnswer KsnetAdapter::answer(int kind) const
+{
+    const auto &r = KSCAT_RCV_PROTOCOL;
+    const auto &s = KSCAT_SND_PROTOCOL;
+    VanAnswer a;
+    if (!m_answered) {
+        a.message = m_failure.isEmpty() ? kCallFailed : m_failure;
+        return a;
+    }
+    a.approved = r.ReturnCode == QLatin1String("0000");
+    a.message = ansi::trim(r.Message1) + QLatin1Char(' ') + ansi::trim(r.Message2);
+    if (!a.approved && ansi::trim(a.message).isEmpty())
+        a.message = kBadAnswer;
+    a.approvalNo = ansi::trim(r.ApprovalNO);
+    a.dateTime = QStringLiteral("20") + ansi::trim(r.TradeDate);
+    a.monthDiv = s.TradeValue;
+    a.cardNo = ansi::trim(r.Filler);
+    a.cardName = isCashKind(kind) ? cashReceiptPurposeName(s.TradeValue.mid(1, 1)) : ansi::trim(r.PurchaseCompName);
+    return a;
+}
+
+int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
+{
+    const auto &r = KSCAT_RCV_PROTOCOL;
+    const auto &s = KSCAT_SND_PROTOCOL;
+    VanRow row;
+    row.TRS = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("CB") : QStringLiteral("CD");
+    row.TERMNO = ctx.TermNO;
+    row.CustNo = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
+    row.SERINO = ansi::trim(ansi::left(r.ProtocolSEQ, 4));
+    row.SALEDATE = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 12));
+    row.MESSAGE1 = ansi::trim(ansi::left(r.Message1, 16));
+    row.MESSAGE2 = ansi::trim(ansi::left(r.Message2, 16));
+    row.PASSNO = ansi::trim(ansi::left(r.ApprovalNO, 12));
+    row.CRDKND = ansi::trim(ansi::left(r.CardKindName, 14));
+    row.SNDCOD = ansi::trim(ansi::left(r.IssueCompCode, 2));
+    row.RCVNAM = ansi::trim(ansi::left(r.PurchaseCompName, 14));
+    row.RCVCOD = ansi::trim(ansi::left(r.PurchaseCompCode, 2));
+    row.SHOPNO = ansi::trim(ansi::left(r.FranchiseeNo, 15));
+    row.WRKKEY = ansi::zeroPadText(s.ServicePrice, 9) + ansi::zeroPadText(s.TaxFreePrice, 9);
+    row.NOTICE = ansi::trim(ansi::left(r.Notice1, 20));
+    row.FILLER = ctx.SALEORIGIN;
+    row.TRKDATA = ansi::trim(r.Filler);
+    row.MONTHDIV = s.TradeValue;
+    row.TOTAMOUNT = ansi::zeroPadText(s.TotalPrice, 9);
+    row.SRVAMOUNT = ansi::zeroPadText(s.TaxPrice, 9);
+    row.ETX = QStringLiteral("00");
+    row.CR = vanPosNo(ctx);
+    return storeVanRow(store, row, cancelledKey);
+}
+
+int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
+{
+    const auto &r = KSCAT_RCV_PROTOCOL;
+    const auto &s = KSCAT_SND_PROTOCOL;
+    // The POS number is converted strictly here: a kiosk without a numeric one stores nothing.
+    bool posOk = false;
+    const int pos = ctx.CurPosNO.trimmed().toInt(&posOk);
+    if (!posOk) {
+        const QString error = QStringLiteral("'%1' is not a valid floating point value").arg(ctx.CurPosNO);
+        SetErrorLog(QStringLiteral("KSNET 현금영수증 저장실패: ") + error);
+        DunmoMsg(error + QStringLiteral("\r오류로 저장하지못하였습니다"), 2);
+        return 0;
+    }
+    const QDateTime now = Clock::now();
+    CashReceiptRow row;
+    row.INPUTDT = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
+    row.OGMZNO = ansi::left(ctx.TermNO, 8);
+    row.CARDNO = ansi::trim(ansi::left(r.Filler, 16));
+    row.SERIALNO = ansi::trim(ansi::mid(r.TradeDate, 7, 6));
+    row.GRTM = row.SERIALNO;
+    row.SENDCOMP = ctx.VANGB;
+    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
+    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
+    row.APPRNO = r.ApprovalNO;
+    row.RTNCD = QStringLiteral("00");
+    row.GRDT = ctx.SALEORIGIN;
+    row.APPRGB = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("01") : QStringLiteral("02");
+    row.WCC = QStringLiteral("S");
+    row.TRACKII = ansi::trim(ansi::left(r.Filler, 37));
+    row.POINT = ansi::toNumber(s.TotalPrice);
+    row.BPOINT = ansi::toNumber(s.TaxPrice);
+    row.GPOINT = ansi::toNumber(s.SupplyPrice);
+    row.NPOINT = ansi::toNumber(s.TaxFreePrice);
+    row.ONPOINT = ansi::toNumber(s.ServicePrice);
+    row.OREGNO = QStringLiteral("Self");
+    row.OGPOINT = ansi::toNumber(s.TradeValue);
+    row.VanFee = pos;
+    return storeCashReceiptRow(store, row, cancelledKey);
+}
+
+bool KsnetAdapter::SignTaken()
+{
+    if (!m_library.isLoaded() || !KSCATSignTaken)
+        return false;
+    SetErrorLog(QStringLiteral("KSNET: 사인완료 전달"));
+    return KSCATSignTaken() >= 0;
+}
+
+bool KsnetAdapter::AbortPending()
+{
+    if (!m_library.isLoaded() || !KSCATAbort)
+        return false;
+    return KSCATAbort() >= 0;
+}
+
+bool KsnetAdapter::UnLoadDll()
+{
+    SetErrorLog(QStringLiteral("UnLoadDll:"));
+    AbortPending();
+    SetErrorLog(QStringLiteral("UnLoadDll:Key-ESCAPE"));
+    const bool ended = waitForPending(kAbortGraceMs);
+    const QString sign = Paths::programFile(QStringLiteral("sign.bmp"));
+    if (QFile::exists(sign)) {
+        QFile::remove(sign);
+        SetErrorLog(QStringLiteral("UnLoadDll:Del Sign.bmp"));
+    }
+    const QString check = Paths::programFile(QStringLiteral("sign_check.bmp"));
+    if (QFile::exists(check)) {
+        QFile::remove(check);
+        SetErrorLog(QStringLiteral("UnLoadDll:Del Sign_check.bmp"));
+    }
+    if (!m_library.isLoaded())
+        return false;
+    if (!ended) {
+        // Freeing a library that still runs a call would pull the code from under it.
+        SetErrorLog(QStringLiteral("UnLoadDll:call still pending, library kept"));
+        return false;
+    }
+    m_pending.reset();
+    KSCATApproval = nullptr;
+    KSCATSetNotify = nullptr;
+    KSCATSignTaken = nullptr;
+    KSCATAbort = nullptr;
+    m_library.unload();
+    SetErrorLog(QStringLiteral("UnLoadDll:FreeLib"));
+    return true;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "adapters/ClientLibrary.h"
+#include "adapters/VanAdapter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+struct TKSCAT_SND_PROTOCOL
+{
+    QString STX, TradeDiv, WorkDiv, ProtocolDiv, TradeType, TerminalNo, CompanyInfo, ProtocolSEQ, POSEntryMode,
+        TradeSEQ, NoENCCardNo, ENC, SWModelNo, CATModelNo, ENCInfo, TrackII, FS, TradeValue, TotalPrice,
+        ServicePrice, TaxPrice, SupplyPrice, TaxFreePrice, WorkingKeyIndex, Password, AcceptNo, AcceptDate,
+        UserInfo, FranchiseeID, FranchiseeData, Reserved, KSNETReserved, DongleDiv, DeviceDiv, TelecomDiv,
+        CreditCard, Filler, DCCExchangeRateData, ESignType, ETX, CR;
+};
+
+struct TKSCAT_RCV_PROTOCOL
+{
+    QString TradeDiv, WorkDiv, ProtocolDiv, TradeType, TerminalNo, CompanyInfo, ProtocolSEQ, Status, ReturnCode,
+        CardCompReturnCode, TradeDate, CardType, Message1, Message2, ApprovalNO, CardCompSEQ, FranchiseeNo,
+        IssueCompCode, CardKindName, PurchaseCompCode, PurchaseCompName, WorkingKeyIndex, WorkingKey, Balance,
+        Point1, Point2, Point3, Notice1, Notice2, Reserved, KSNETReserved, Filler, DCCExchangeRateData;
+};
+
+// Carries the KSNET agent's progress messages (1325 to 1366) to the dialogs. The agent talks
+// while its call is still pending on a worker thread; the messages arrive here queued, on the
+// user-interface thread. `window` is the number the request named in SWModelNo.
+class KsnetAgent : public QObject
+{
+    Q_OBJECT
+signals:
+    void agentMessage(int window, int message, const QString &text);
+};
+
+// KSNET network (VANGB 1) through its client "ksnetcomm.dll" (libksnetcomm.so), loaded by each
+// run of the card or cash-receipt dialog and freed when the dialog closes.
+//
+// The client interface: KSCATApproval (answer, address, port, request, length, 0) -> result;
+// KSCATSetNotify (callback) names where the agent's window messages go (callback(window,
+// message), window being the number in SWModelNo); KSCATSignTaken tells the agent that the
+// signature is in "sign.bmp" (the Enter of the Windows agent); KSCATAbort aborts a pending
+// transaction (its Escape).
+class KsnetAdapter final : public VanAdapter
+{
+public:
+    static constexpr int kBufferSize = 2048;
+    static constexpr int kAgentPort = 33000;
+    // The numbers the dialogs go by in SWModelNo: the agent's messages for a card run go to
+    // the card dialog, those of a cash-receipt run to the cash-receipt dialog.
+    static constexpr int kCardDialogWindow = 1;
+    static constexpr int kCashDialogWindow = 2;
+
+    KsnetAdapter();
+    ~KsnetAdapter() override;
+
+    TKSCAT_SND_PROTOCOL KSCAT_SND_PROTOCOL;
+    TKSCAT_RCV_PROTOCOL KSCAT_RCV_PROTOCOL;
+
+    bool LoadDll();
+    void InitExternalFunction();
+    void InitProtocol();
+    QByteArray SetSNDProtocol() const; // four length digits and the body, ANSI bytes
+    bool SendProtocol();
+    bool SetRCVProtocol(const QByteArray &answer);
+    QString ReturnMessage(int message) const;
+    int KSCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    int KSCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    bool UnLoadDll();
+
+    // The signature OK button (Enter at the agent) and the cancel buttons (Escape).
+    bool SignTaken();
+    bool AbortPending();
+
+    KsnetAgent *agent() { return &m_agent; }
+    bool isLoaded() const { return m_library.isLoaded(); }
+    bool isCallPending() const;
+    // How long one call may take (card insertion, PIN, signature) before it is aborted.
+    void setCallTimeLimit(int msecs) { m_callTimeLimit = msecs; }
+
+    // VanAdapter
+    VanNetwork network() const override { return VanNetwork::KSNET; }
+    bool loadsPerRun() const override { return true; }
+    bool LoadClient() override;
+    bool UnloadClient() override { return UnLoadDll(); }
+    void InitProtocol(int kind, const AdapterContext &ctx) override;
+    void FillRequest(const VanRequest &request) override;
+    bool SendProtocol(int kind) override;
+    VanAnswer answer(int kind) const override;
+    int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return KSCreditDataSave(store, ctx, cancelledKey);
+    }
+    int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return KSCashRDataSave(store, ctx, cancelledKey);
+    }
+
+    struct PendingCall;
+
+private:
+    QByteArray buildRequest(bool forLog) const;
+    bool waitForPending(int msecs) const;
+
+    using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request,
+                                   int32_t length, int32_t flags);
+    using NotifyFn = void (*)(int32_t window, int32_t message);
+    using SetNotifyFn = int32_t (*)(NotifyFn callback);
+    using ActFn = int32_t (*)();
+
+    ClientLibrary m_library;
+    ApprovalFn KSCATApproval = nullptr;
+    SetNotifyFn KSCATSetNotify = nullptr;
+    ActFn KSCATSignTaken = nullptr;
+    ActFn KSCATAbort = nullptr;
+    KsnetAgent m_agent;
+    AdapterContext m_ctx;
+    std::shared_ptr<PendingCall> m_pending;
+    int m_callTimeLimit = 180000;
+    bool m_answered = false;
+    QString m_failure; // why the last send got no answer
+};
+
+KsnetAdapter &ksnetAdapter();
