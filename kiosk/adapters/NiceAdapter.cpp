@@ -96,10 +96,11 @@ QByteArray NiceAdapter::buildRequest(bool forLog) const
                                    s.TaxPrice,  s.ServicePrice, s.MonDiv,    ansi::trim(s.AcceptNo),
                                    ansi::trim(s.AcceptDateTime), s.CATID, QString(), QString(),
                                    userData,    s.TaxFreePrice};
-    QString text;
+    // separators go in as bytes: the code page converter does not keep every control character
+    QByteArray text;
     for (const QString &p : positions)
-        text += p + QLatin1Char(FS);
-    return ansi::bytes(text);
+        text += ansi::bytes(p) + FS;
+    return text;
 }
 
 QByteArray NiceAdapter::NICE_SetProtocol(int) const
@@ -128,7 +129,7 @@ bool NiceAdapter::NICE_SendProtocol(int kind)
         return false;
     }
     const QByteArray text = NICE_SetProtocol(kind);
-    SetErrorLog(QStringLiteral("NICE 요청(%1): ").arg(kind) + ansi::text(buildRequest(true)));
+    SetErrorLog(QStringLiteral("NICE 요청(%1): ").arg(kind) + ansi::text(buildRequest(true).replace(FS, '|')));
     if (text.size() >= kBufferSize) {
         rcv.Code = QStringLiteral("9999");
         rcv.Msg = kTooLong;

@@ -65,6 +65,7 @@ bool TavrinAdapter::Tavrin_UnLoadDll()
 void TavrinAdapter::Tavrin_InitProtocol(int kind, const AdapterContext &ctx)
 {
     auto &h = Tavrin_COMMON_PROTOCOL;
+    m_answered = false;
     if (isKnownKind(kind)) {
         h.RequestDiv = isCancelKind(kind) ? QStringLiteral("0420") : QStringLiteral("0100");
         h.WorkDiv = isCardKind(kind) ? QStringLiteral("A01000") : QStringLiteral("C01000");
@@ -128,12 +129,12 @@ void TavrinAdapter::FillRequest(const VanRequest &r)
 
 QByteArray TavrinAdapter::buildFrame(int kind, bool forLog) const
 {
+    // Separators go in as bytes: the code page converter does not keep every control character.
     const auto &h = Tavrin_COMMON_PROTOCOL;
-    QString body = h.RequestDiv + h.WorkDiv + h.TerminalID + h.CompanyCode + h.POSSerialNo + h.POSProductName
-                   + h.POSSWVersion + h.ProtocolTrackingNo;
-    const QChar fs = QLatin1Char(FS);
-    auto as = [&](const QString &v) { body += fs + v; };
-    auto trimmed = [&](const QString &v) { body += fs + ansi::trim(v); };
+    QByteArray body = ansi::bytes(h.RequestDiv + h.WorkDiv + h.TerminalID + h.CompanyCode + h.POSSerialNo
+                                  + h.POSProductName + h.POSSWVersion + h.ProtocolTrackingNo);
+    auto as = [&](const QString &v) { body += FS + ansi::bytes(v); };
+    auto trimmed = [&](const QString &v) { as(ansi::trim(v)); };
     if (isCardKind(kind)) {
         const auto &c = Tavrin_SND_CARD_PROTOCOL;
         as(c.TradeType), as(c.MonDiv), as(c.TotalPrice), as(c.SupplyPrice), as(c.TaxFreePrice);
@@ -148,9 +149,8 @@ QByteArray TavrinAdapter::buildFrame(int kind, bool forLog) const
         as(c.TaxPrice), trimmed(c.AcceptDateTime), trimmed(c.AcceptNo), as(c.CancelCode), trimmed(c.UsePGDiv);
         trimmed(c.UserData), trimmed(c.Reserve);
     }
-    body += QLatin1Char(ETX);
-    const QByteArray bytes = ansi::bytes(body);
-    return STX + ansi::zeroPad(bytes.size(), 4).toLatin1() + bytes;
+    body += ETX;
+    return STX + ansi::zeroPad(body.size(), 4).toLatin1() + body;
 }
 
 QByteArray TavrinAdapter::Tavrin_SetProtocol(int kind) const
@@ -161,6 +161,7 @@ QByteArray TavrinAdapter::Tavrin_SetProtocol(int kind) const
 bool TavrinAdapter::Tavrin_SendProtocol(int kind)
 {
     auto &rcv = Tavrin_RCV_PROTOCOL;
+    m_answered = false;
     if (!m_library.isLoaded() || !m_trans) {
         rcv.Message1 = QString::fromUtf8(kModuleLoadFailed);
         return false;
@@ -177,7 +178,7 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
     } reset{m_busy};
 
     const QByteArray frame = Tavrin_SetProtocol(kind);
-    SetErrorLog(QStringLiteral("Tavrin 요청(%1): ").arg(kind) + ansi::text(buildFrame(kind, true)));
+    SetErrorLog(QStringLiteral("Tavrin 요청(%1): ").arg(kind) + ansi::text(buildFrame(kind, true).replace(FS, '|').mid(5)));
     if (frame.size() >= kBufferSize) {
         rcv.Message1 = kTooLong;
         return false;
@@ -196,7 +197,8 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
                     .arg(result)
                     .arg(ansi::trim(rcv.Code), ansi::trim(rcv.Message1), ansi::trim(rcv.Message2),
                          ansi::trim(rcv.AcceptNo), maskSensitive(ansi::trim(rcv.CardBin))));
-    return result >= 1;
+    m_answered = result >= 1;
+    return m_answered;
 }
 
 void TavrinAdapter::parseAnswer(const QByteArray &answer, int result)
@@ -235,7 +237,8 @@ VanAnswer TavrinAdapter::answer(int kind) const
 {
     const auto &r = Tavrin_RCV_PROTOCOL;
     VanAnswer a;
-    a.approved = r.Code == QLatin1String("0000");
+    // a "0000" in an answer the bridge did not report as written is no approval
+    a.approved = m_answered && r.Code == QLatin1String("0000");
     a.message = QStringList{ansi::trim(r.Message1), ansi::trim(r.Message2)}.join(QLatin1Char(' ')).trimmed();
     a.approvalNo = ansi::trim(r.AcceptNo);
     a.dateTime = QStringLiteral("20") + ansi::trim(r.AcceptDateTime);

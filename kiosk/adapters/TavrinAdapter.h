@@ -88,6 +88,7 @@ private:
     RunFn m_run = nullptr;
     TransFn m_trans = nullptr;
     std::atomic<bool> m_busy{false};
+    bool m_answered = false; // the last exchange produced an answer (result 1 or more)
 };
 
 TavrinAdapter &tavrinAdapter();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Cp949.h"
+#include "support/TempDir.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+// A program folder with the scripted client stand-ins installed under the clients' names.
+class StandinFolder : public TestProgramFolder
+{
+public:
+    static constexpr const char *kTavrin = "libtavrinlink";
+    static constexpr const char *kNice = "NICEVCAT/libNVCAT";
+
+    void install(const char *base, const char *builtLibrary) const
+    {
+        write(QString::fromLatin1(base) + QStringLiteral(".so"), readFile(QString::fromLocal8Bit(builtLibrary)));
+    }
+    void installTavrin() const { install(kTavrin, TAVRIN_STANDIN); }
+    void installNice() const { install(kNice, NICE_STANDIN); }
+
+    // One script line per call: result, delay in ms, answer bytes (no line breaks).
+    struct Line
+    {
+        int result = 1;
+        QByteArray answer;
+        int delayMs = 0;
+    };
+    void script(const char *base, const QList<Line> &lines) const
+    {
+        QByteArray text;
+        for (const Line &l : lines)
+            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + l.answer + '\n';
+        write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
+    }
+    QByteArray request(const char *base, int n) const
+    {
+        return read(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n));
+    }
+    bool hasRequest(const char *base, int n) const
+    {
+        return QFile::exists(file(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n)));
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray golden(const QString &name)
+    {
+        return readFile(QStringLiteral(ADAPTER_GOLDEN_DIR "/") + name);
+    }
+};
+
+// CP949 items joined by FS.
+inline QByteArray fsJoin(const QStringList &items)
+{
+    QByteArray out;
+    for (int i = 0; i < items.size(); ++i) {
+        if (i)
+            out += '\x1c';
+        out += cp949::encode(items[i]);
+    }
+    return out;
+}
