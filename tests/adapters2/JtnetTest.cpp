@@ -1,0 +1,167 @@
+#include "Standins2.h"
+
+#include "adapters/JtnetAdapter.h"
+#include "adapters/VanAdapter.h"
+
+namespace {
+
+// A client answer: four bytes the adapter drops, then the fields at their positions.
+QByteArray jtCardAnswer(const QString &errCode, const QString &msg)
+{
+    QByteArray a;
+    put(a, 1, QStringLiteral("1010"));
+    put(a, 5, QStringLiteral("DPT0TEST01"));
+    put(a, 15, QStringLiteral(" 2142540"));
+    put(a, 79, QStringLiteral("240305142530"));
+    put(a, 97, errCode);
+    put(a, 101, msg);
+    put(a, 137, QStringLiteral("998877665"));
+    put(a, 152, QStringLiteral("0300"));
+    put(a, 156, QStringLiteral("NH농협카드"));
+    put(a, 176, QStringLiteral("0311"));
+    put(a, 180, QStringLiteral("NH채움체크카드법인")); // the row keeps 14 bytes
+    put(a, 527, Standins2::kCard);
+    put(a, 547, QStringLiteral("정상승인"));
+    put(a, 575, QStringLiteral("감사합니다"));
+    put(a, 603, QStringLiteral("포인트안내"));
+    return "  0714" + a + "  \r\n";
+}
+
+QByteArray jtCashAnswer(const QString &code)
+{
+    QByteArray a;
+    put(a, 1, QStringLiteral("5010"));
+    put(a, 5, QStringLiteral("DPT0TEST01"));
+    put(a, 79, QStringLiteral("240305142530"));
+    put(a, 97, code);
+    put(a, 101, QStringLiteral("  400123456789240305142530"));
+    put(a, 452, Standins2::kIdentity);
+    put(a, 472, QStringLiteral("현금영수증 승인"));
+    return "0499" + a;
+}
+
+class JtnetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nJTNetPosSerial=JTKIOSK0001\r\n");
+    }
+    void TearDown() override { jt.JTVAN_UnLoadDll(); }
+
+    bool run(const VanRequest &r)
+    {
+        if (!jt.LoadClient())
+            return false;
+        jt.InitProtocol(r.kind, ctx);
+        jt.FillRequest(r);
+        const bool sent = jt.SendProtocol(r.kind);
+        EXPECT_TRUE(jt.UnloadClient());
+        return sent && jt.answer(r.kind).approved;
+    }
+
+    Standins2 folder;
+    TestDatabase db;
+    AdapterContext ctx = Standins2::context(4);
+    JtnetAdapter &jt = jtnetAdapter();
+};
+
+} // namespace
+
+TEST_F(JtnetTest, EachKindSendsTheExactRequest)
+{
+    EXPECT_EQ(adapterFor(4), &jt);
+    const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("300123456789240305142530"));
+    folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
+                                      {1, jtCashAnswer(QStringLiteral("0000"))}});
+    for (int kind = 0; kind < 4; ++kind) {
+        EXPECT_TRUE(run(Standins2::request(kind))) << kind;
+        const QByteArray golden = Standins2::golden(QStringLiteral("jtnet_kind%1.bin").arg(kind));
+        ASSERT_FALSE(golden.isEmpty());
+        EXPECT_EQ(folder.request(Standins2::kJtnet, kind + 1), golden) << "kind " << kind;
+    }
+    const QByteArray runs = folder.runs(Standins2::kJtnet);
+    EXPECT_TRUE(runs.contains("FN_JTDMAUTHREQ 517 30"));
+    EXPECT_TRUE(runs.contains("FN_JTDMAUTHREQ 382 30"));
+}
+
+TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
+{
+    // the approval number and date come from the trimmed message
+    const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("  300123456789240305142530"));
+    folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
+                                      {1, jtCashAnswer(QStringLiteral("0000")).left(470)}});
+    SqlApprovalStore store(db.db());
+
+    ASSERT_TRUE(run(Standins2::request(kCardApproval)));
+    const VanAnswer a = jt.answer(kCardApproval);
+    EXPECT_EQ(a.approvalNo, QStringLiteral("300123456789"));
+    EXPECT_EQ(a.dateTime, QStringLiteral("20240305142530"));
+    EXPECT_EQ(a.monthDiv, QStringLiteral("03"));
+    EXPECT_EQ(a.cardName, QStringLiteral("NH농협카드"));
+    EXPECT_EQ(a.cardNo, Standins2::kCard);
+    EXPECT_EQ(jt.JTVAN_RCV_CARD_PROTOCOL.Tran_Serial, QStringLiteral("2142540"));
+    EXPECT_EQ(jt.CreditDataSave(store, ctx, 0), 1);
+    ASSERT_TRUE(run(Standins2::request(kCardCancel)));
+    EXPECT_EQ(jt.CreditDataSave(store, ctx, 1), 2);
+    EXPECT_EQ(db.rows(QStringLiteral(
+                  "SELECT ISEQ, TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, "
+                  "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
+                  "CR FROM VAN ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("1|CB|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
+                                          "300123456789|NH농협카드|0300|NH채움체크카|0311|998877665|000000000000000000|1|"
+                                          "포인트안내|20240305|9411123456781234|03|000060000|000005455|00|2"),
+                           QStringLiteral("2|CD|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
+                                          "300123456789|NH농협카드|0300|NH채움체크카|0311|998877665|000000500000000000||"
+                                          "포인트안내|20240305|9411123456781234|00|000012000|000001091|00|2")}));
+
+    ASSERT_TRUE(run(Standins2::request(kCashApproval)));
+    EXPECT_EQ(jt.answer(kCashApproval).approvalNo, QStringLiteral("400123456789"));
+    EXPECT_EQ(jt.CashRDataSave(store, ctx, 0), 1);
+    // an approved answer that ends before the identity number: stored with empty fields
+    ASSERT_TRUE(run(Standins2::request(kCashCancel)));
+    EXPECT_EQ(jt.CashRDataSave(store, ctx, 1), 2);
+    EXPECT_EQ(db.rows(QStringLiteral(
+                  "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, APPRGB, TRACKII, POINT, BPOINT, "
+                  "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
+              (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|4|400123456789|01|"
+                                          "01012345678         |5000|455|4545|0|1|0|2|1"),
+                           QStringLiteral("20240305|2|DPT0TEST||142530|4|400123456789|02||5000|400|4000|600|0|0|2|0")}));
+    folder.expectMaskedInLog({Standins2::kCard, Standins2::kIdentity});
+}
+
+TEST_F(JtnetTest, FailuresAreClearAndNeverAnApproval)
+{
+    const struct
+    {
+        int result;
+        QByteArray answer;
+        QString errCode, message;
+    } cases[] = {
+        // the client's own failure: code and message after the four dropped bytes
+        {0, "0000ABCD8100  한도초과  ", QStringLiteral("8100"), QStringLiteral("한도초과")},
+        // a failed call whose bytes 5 to 8 read "0000" is still a failure
+        {-1, "0000XXXX0000 통신장애", QStringLiteral("0000"), QStringLiteral("통신장애")},
+        {1, jtCardAnswer(QStringLiteral("7001"), QStringLiteral("거래거절")), QStringLiteral("7001"),
+         QStringLiteral("거래거절")},
+        {1, "   \r\n", QStringLiteral("    "), QStringLiteral("기타 응답데이터 오류")},
+        {1, "garb", QStringLiteral("    "), QStringLiteral("기타 응답데이터 오류")},
+        {1, "garbage!", QString(), QStringLiteral("기타 응답데이터 오류")},
+    };
+    QList<Standins2::Line> script;
+    for (const auto &c : cases)
+        script.append({c.result, c.answer});
+    folder.script(Standins2::kJtnet, script);
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+        EXPECT_EQ(jt.JTVAN_RCV_CARD_PROTOCOL.ErrCode, c.errCode);
+        EXPECT_EQ(jt.answer(kCardApproval).message, c.message);
+    }
+
+    QFile::remove(folder.file(QStringLiteral("libJTPosSeqDmDll.so")));
+    EXPECT_FALSE(jt.JTVAN_LoadDll());
+    EXPECT_FALSE(jt.JTVAN_UnLoadDll());
+}

@@ -1,0 +1,249 @@
+#include "Standins2.h"
+
+#include "adapters/AnsiField.h"
+#include "adapters/KsnetAdapter.h"
+#include "adapters/VanAdapter.h"
+#include "payment/SignPad.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// An agent answer: length digits, STX, then the fields at their positions.
+QByteArray ksAnswer(const QString &code, const QString &filler, const QString &message1 = QStringLiteral("정상승인"))
+{
+    QByteArray a = "0451\x02";
+    put(a, 6, QStringLiteral("IC"));
+    put(a, 10, QStringLiteral("0210"));
+    put(a, 15, QStringLiteral("DPT0TEST01"));
+    put(a, 29, QStringLiteral("432100000000"));
+    put(a, 42, code);
+    put(a, 50, QStringLiteral("240305142530"));
+    put(a, 63, message1);
+    put(a, 79, QStringLiteral("감사합니다"));
+    put(a, 95, QStringLiteral("30012345"));
+    put(a, 127, QStringLiteral("123456789012345"));
+    put(a, 142, QStringLiteral("01"));
+    put(a, 144, QStringLiteral("KB국민법인체크카드")); // 18 bytes: the field keeps 16, the row 14
+    put(a, 160, QStringLiteral("02"));
+    put(a, 162, QStringLiteral("신한카드"));
+    put(a, 232, QStringLiteral("포인트적립"));
+    put(a, 337, filler);
+    put(a, 456, QStringLiteral(" "));
+    return a;
+}
+
+class KsnetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(db.ok()) << db.error().toStdString(); }
+    void TearDown() override
+    {
+        ks.UnLoadDll();
+        ks.setCallTimeLimit(180000);
+    }
+
+    // One dialog run without the close: load, initialise, fill, send.
+    bool run(const VanRequest &r)
+    {
+        if (!ks.LoadClient())
+            return false;
+        ks.InitProtocol(r.kind, ctx);
+        ks.FillRequest(r);
+        return ks.SendProtocol(r.kind) && ks.answer(r.kind).approved;
+    }
+
+    Standins2 folder;
+    TestDatabase db;
+    AdapterContext ctx = Standins2::context(1);
+    KsnetAdapter &ks = ksnetAdapter();
+};
+
+} // namespace
+
+TEST_F(KsnetTest, EachKindSendsTheExactRequest)
+{
+    EXPECT_EQ(adapterFor(1), &ks);
+    folder.script(Standins2::kKsnet, QList<Standins2::Line>(4, {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}));
+    for (int kind = 0; kind < 4; ++kind) {
+        EXPECT_TRUE(run(Standins2::request(kind))) << kind;
+        const QByteArray golden = Standins2::golden(QStringLiteral("ksnet_kind%1.bin").arg(kind));
+        ASSERT_EQ(golden.size(), 456);
+        EXPECT_EQ(folder.request(Standins2::kKsnet, kind + 1), golden) << "kind " << kind;
+    }
+    EXPECT_TRUE(folder.runs(Standins2::kKsnet).contains("KSCATApproval 127.0.0.1:33000 456 0"));
+
+    // ESignType turns at 50,000 won
+    for (const auto &[total, sign] : {std::pair{50000, "X"}, std::pair{50001, "T"}}) {
+        VanRequest r = Standins2::request(kCardApproval);
+        r.total = total;
+        ks.InitProtocol(kCardApproval, ctx);
+        ks.FillRequest(r);
+        EXPECT_EQ(ks.KSCAT_SND_PROTOCOL.ESignType, QString::fromLatin1(sign)) << total;
+    }
+}
+
+TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
+{
+    QByteArray shortAnswer = ksAnswer(QStringLiteral("0000"), Standins2::kCard).left(94);
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
+                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
+                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kIdentity)},
+                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kIdentity)},
+                                      {1, shortAnswer}});
+    SqlApprovalStore store(db.db());
+
+    ASSERT_TRUE(run(Standins2::request(kCardApproval)));
+    const VanAnswer a = ks.answer(kCardApproval);
+    EXPECT_EQ(a.message, QStringLiteral("정상승인 감사합니다"));
+    EXPECT_EQ(a.approvalNo, QStringLiteral("30012345"));
+    EXPECT_EQ(a.dateTime, QStringLiteral("20240305142530"));
+    EXPECT_EQ(a.monthDiv, QStringLiteral("03"));
+    EXPECT_EQ(a.cardName, QStringLiteral("신한카드"));
+    EXPECT_EQ(a.cardNo, Standins2::kCard);
+    EXPECT_EQ(ks.KSCAT_RCV_PROTOCOL.CardKindName, QStringLiteral("KB국민법인체크카"));
+    EXPECT_EQ(ks.CreditDataSave(store, ctx, 0), 1);
+
+    ASSERT_TRUE(run(Standins2::request(kCardCancel)));
+    EXPECT_EQ(ks.CreditDataSave(store, ctx, 1), 2);
+    EXPECT_EQ(db.rows(QStringLiteral(
+                  "SELECT ISEQ, STX, TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, "
+                  "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
+                  "CR FROM VAN ORDER BY ISEQ")),
+              (QStringList{
+                  QStringLiteral("1||CB|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
+                                 "KB국민법인체크|01|신한카드|02|123456789012345|000000000000000000|1|포인트적립|20240305|"
+                                 "9411123456781234|03|000060000|000005455|00|2"),
+                  QStringLiteral("2||CD|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
+                                 "KB국민법인체크|01|신한카드|02|123456789012345|000000500000000000||포인트적립|20240305|"
+                                 "9411123456781234|00|000012000|000001091|00|2")}));
+
+    ASSERT_TRUE(run(Standins2::request(kCashApproval)));
+    EXPECT_EQ(ks.answer(kCashApproval).cardName, QStringLiteral("사업자지출증빙"));
+    EXPECT_EQ(ks.CashRDataSave(store, ctx, 0), 1);
+    ASSERT_TRUE(run(Standins2::request(kCashCancel)));
+    EXPECT_EQ(ks.answer(kCashCancel).monthDiv, QStringLiteral("10"));
+    EXPECT_EQ(ks.CashRDataSave(store, ctx, 1), 2);
+    EXPECT_EQ(db.rows(QStringLiteral(
+                  "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, GRDT, GRTM, "
+                  "APPRGB, WCC, TRACKII, POINT, OREGNO, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB "
+                  "FROM HCASHRECPAPPR ORDER BY REGNO")),
+              (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
+                                          "20240305|142530|01|S|01012345678|5000|Self|455|4545|0|1|0|2|1"),
+                           QStringLiteral("20240305|2|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
+                                          "20240305|142530|02|S|01012345678|5000|Self|400|4000|600|10|0|2|0")}));
+
+    // an approved answer that ends early is stored with empty fields
+    ASSERT_TRUE(run(Standins2::request(kCardApproval)));
+    EXPECT_EQ(ks.CreditDataSave(store, ctx, 0), 3);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT MESSAGE2, PASSNO, CRDKND, SHOPNO, NOTICE, TRKDATA FROM VAN WHERE ISEQ = 3")),
+              QStringList{QStringLiteral("감사합니다|||||")});
+
+    folder.expectMaskedInLog({Standins2::kCard, Standins2::kIdentity});
+}
+
+TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken)
+{
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,1332,1365,sign,1366\n");
+    TfmSign pad;
+    pad.resize(420, 300);
+    pad.setAgentWaits(true);
+    pad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+
+    QList<std::tuple<int, int, QString>> seen;
+    QObject::connect(ks.agent(), &KsnetAgent::agentMessage, &pad, [&](int window, int message, const QString &text) {
+        seen.append({window, message, text});
+        if (message == 1365) {
+            // the signature is asked for while KSCATApproval is still pending
+            EXPECT_TRUE(ks.isCallPending());
+            SetSignImage(pad.imgSign);
+            QPointingDevice *touch = QTest::createTouchDevice();
+            QTest::touchEvent(pad.imgSign, touch).press(0, QPoint(20, 20));
+            QTest::touchEvent(pad.imgSign, touch).move(0, QPoint(120, 80));
+            QTest::touchEvent(pad.imgSign, touch).release(0, QPoint(120, 80));
+            pad.Image14->click();
+        }
+    });
+    ASSERT_TRUE(run(Standins2::request(kCardApproval)));
+    QTest::qWait(50); // the last message is queued behind the answer
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], std::make_tuple(1, 1325, QStringLiteral("신용카드를 리더기 투입구에꾹 밀어  넣어주세요.")));
+    EXPECT_EQ(seen[1], std::make_tuple(1, 1332, QStringLiteral("승인 요청중입니다.\r\n 완료 시까지 카드를 제거하지 마세요.")));
+    EXPECT_EQ(seen[2], std::make_tuple(1, 1365, QStringLiteral("사인 후 [확인] 버튼을 눌러주세요.")));
+    EXPECT_EQ(seen[3], std::make_tuple(1, 1366, QStringLiteral("사인완료")));
+    EXPECT_TRUE(folder.runs(Standins2::kKsnet).contains("KSCATSignTaken"));
+    EXPECT_EQ(pad.lMSG->text(), QStringLiteral("사인이미지저장"));
+    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("sign.bmp"))));
+
+    // the dialog's close aborts at the agent, removes both files and frees the library
+    folder.write(QStringLiteral("sign_check.bmp"), "BM");
+    EXPECT_TRUE(ks.UnLoadDll());
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("sign.bmp"))));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("sign_check.bmp"))));
+    const QString log = folder.todaysLog();
+    for (const char *line : {"UnLoadDll:Key-ESCAPE", "UnLoadDll:Del Sign.bmp", "UnLoadDll:Del Sign_check.bmp",
+                             "UnLoadDll:FreeLib"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(folder.runs(Standins2::kKsnet).contains("KSCATAbort"));
+}
+
+TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
+{
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
+                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,hold\nhold\n");
+
+    // the cancel button while the agent waits for the card
+    QTimer::singleShot(100, [this] { EXPECT_TRUE(ks.AbortPending()); });
+    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    EXPECT_EQ(ks.answer(kCardApproval).message, QStringLiteral("호출실패"));
+
+    // nobody cancels: the time limit does
+    ks.setCallTimeLimit(300);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(ks.isCallPending());
+    EXPECT_TRUE(ks.UnLoadDll());
+}
+
+TEST_F(KsnetTest, FailuresAreClearAndNotApproved)
+{
+    const struct
+    {
+        int result;
+        QByteArray answer;
+        QString message;
+    } cases[] = {
+        {0, ksAnswer(QStringLiteral("0000"), Standins2::kCard), QStringLiteral("호출실패")},
+        {-1, {}, QStringLiteral("호출실패")},
+        {1, ksAnswer(QStringLiteral("8104"), {}, QStringLiteral("잔액부족")), QStringLiteral("잔액부족 감사합니다")},
+        {1, "garbage", QStringLiteral("기타 응답데이터 오류")},
+        {1, {}, QStringLiteral("기타 응답데이터 오류")},
+    };
+    QList<Standins2::Line> script;
+    for (const auto &c : cases)
+        script.append({c.result, c.answer});
+    folder.script(Standins2::kKsnet, script);
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+        EXPECT_FALSE(ks.answer(kCardApproval).approved);
+        EXPECT_EQ(ks.answer(kCardApproval).message, c.message);
+    }
+
+    ks.UnLoadDll();
+    QFile::remove(folder.file(QStringLiteral("libksnetcomm.so")));
+    EXPECT_FALSE(ks.LoadClient());
+    ks.InitProtocol(kCardApproval, ctx);
+    EXPECT_FALSE(ks.SendProtocol(kCardApproval));
+    EXPECT_EQ(ks.answer(kCardApproval).message, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "adapters/ApprovalRows.h"
+#include "adapters/VanTypes.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <gtest/gtest.h>
+
+// A program folder with the KSNET, JTNet and DAOU stand-ins installed under the clients' names,
+// a fresh store database and the terminal settings the golden requests were made with.
+class Standins2 : public TestProgramFolder
+{
+public:
+    static constexpr const char *kKsnet = "libksnetcomm";
+    static constexpr const char *kJtnet = "libJTPosSeqDmDll";
+    static constexpr const char *kDaou = "libDaouVP";
+
+    static inline const QString kCard = QStringLiteral("9411123456781234");
+    static inline const QString kIdentity = QStringLiteral("01012345678");
+
+    Standins2()
+    {
+        install(kKsnet, KSNET_STANDIN);
+        install(kJtnet, JTNET_STANDIN);
+        install(kDaou, DAOU_STANDIN);
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
+    }
+
+    static AdapterContext context(int VANGB)
+    {
+        AdapterContext ctx;
+        ctx.VANGB = VANGB;
+        ctx.TermNO = QStringLiteral("DPT0TEST01");
+        ctx.CurPosNO = QStringLiteral("2");
+        ctx.SALEORIGIN = QStringLiteral("20240305");
+        return ctx;
+    }
+
+    // The requests of the golden files (make_golden.py), one per kind.
+    static VanRequest request(int kind)
+    {
+        VanRequest r;
+        r.kind = kind;
+        switch (kind) {
+        case kCardApproval: r.total = 60000, r.supply = 54545, r.vat = 5455, r.installment = 3; break;
+        case kCardCancel:
+            r.total = 12000, r.supply = 10409, r.vat = 1091, r.service = 500;
+            r.monthDiv = QStringLiteral("00");
+            r.approvalNo = QStringLiteral("12345678");
+            r.approvalDate = QStringLiteral("20240301");
+            break;
+        case kCashApproval:
+            r.total = 5000, r.supply = 4545, r.vat = 455;
+            r.identity = kIdentity;
+            r.purpose = QStringLiteral("1");
+            break;
+        case kCashCancel:
+            r.total = 5000, r.supply = 4000, r.vat = 400, r.taxFree = 600;
+            r.purpose = QStringLiteral("0");
+            r.approvalNo = QStringLiteral("87654321");
+            r.approvalDate = QStringLiteral("20240302");
+            break;
+        }
+        return r;
+    }
+
+    void install(const char *base, const char *built) const
+    {
+        write(QString::fromLatin1(base) + QStringLiteral(".so"), readFile(QString::fromLocal8Bit(built)));
+    }
+
+    struct Line
+    {
+        int result = 1;
+        QByteArray answer;
+        int delayMs = 0;
+    };
+    void script(const char *base, const QList<Line> &lines) const
+    {
+        QByteArray text;
+        for (const Line &l : lines)
+            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
+        write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
+    }
+    QByteArray request(const char *base, int n) const
+    {
+        return read(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n));
+    }
+    bool hasRequest(const char *base, int n) const
+    {
+        return QFile::exists(file(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n)));
+    }
+    QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray golden(const QString &name) { return readFile(QStringLiteral(ADAPTERS2_GOLDEN_DIR "/") + name); }
+
+    // The log holds the scripted numbers only masked: never the digits before the last four.
+    void expectMaskedInLog(const QStringList &numbers) const
+    {
+        const QString log = todaysLog();
+        ASSERT_FALSE(log.isEmpty());
+        for (const QString &number : numbers) {
+            EXPECT_FALSE(log.contains(number.left(number.size() - 4))) << number.toStdString();
+            EXPECT_TRUE(log.contains(QString(number.size() - 4, QLatin1Char('*')) + number.right(4)))
+                << number.toStdString();
+        }
+    }
+
+private:
+    // Script lines are one per call: line breaks and backslashes go escaped.
+    static QByteArray escape(const QByteArray &a)
+    {
+        QByteArray out;
+        for (char c : a) {
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n' || c == '\r' || c == 0)
+                out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+        return out;
+    }
+};
+
+// Writes `value` (CP949) into `answer` at the 1-based position `pos`, growing it with blanks.
+inline void put(QByteArray &answer, int pos, const QString &value)
+{
+    const QByteArray b = cp949::encode(value);
+    if (answer.size() < pos - 1 + b.size())
+        answer.append(QByteArray(pos - 1 + b.size() - answer.size(), ' '));
+    answer.replace(pos - 1, b.size(), b);
+}
