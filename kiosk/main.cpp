@@ -1,11 +1,66 @@
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
+#include "core/DataModule.h"
 #include "core/Log.h"
+#include "core/Message.h"
+#include "core/Startup.h"
+#include "core/StartupServices.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/TfmMain.h"
+#include "platform/SingleInstance.h"
+
+namespace {
+// Test and demo hooks: end the event loop after N ms; save a picture of the main window.
+void armTestHooks(QWidget *mainWindow)
+{
+    bool ok = false;
+    const int exitAfter = qEnvironmentVariableIntValue("KIOSK_EXIT_AFTER_MS", &ok);
+    if (ok && exitAfter >= 0)
+        QTimer::singleShot(exitAfter, qApp, [] { QCoreApplication::exit(0); });
+    const QString shot = qEnvironmentVariable("KIOSK_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QPointer<QWidget> w = mainWindow;
+        QTimer::singleShot(1500, qApp, [w, shot] {
+            if (w && w->grab().save(shot))
+                SetErrorLog(QStringLiteral("screenshot saved: ") + shot);
+        });
+    }
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("BRIOLA_K"));
+    app.setApplicationDisplayName(QStringLiteral("BRIOLA_K"));
+
+    // One running kiosk; the lock is held until the process ends.
+    SingleInstance instance;
+    if (!instance.acquire()) {
+        plainMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), QStringLiteral("실행중입니다."));
+        return 1;
+    }
     SetErrorLog(QStringLiteral("kiosk started"));
-    return 0;
+
+    TDM dm;
+    TKioskStartup startup(dm);
+    if (!startup.DataModuleCreate()) {
+        // Without the database the order screen could only fail: end here.
+        SetErrorLog(QStringLiteral("kiosk ended: database not reachable"));
+        return 2;
+    }
+
+    QPointer<TfmMain> main = ShowOrderingScreen(kioskMainServices(startup));
+    if (auto *screens = dynamic_cast<IWatchdogScreens *>(main.data()))
+        startup.timeOut->setScreens(screens);
+    SetErrorLog(QStringLiteral("main window shown"));
+    armTestHooks(main);
+
+    const int rc = app.exec();
+    delete main.data();
+    startup.DataModuleDestroy();
+    SetErrorLog(QStringLiteral("kiosk ended"));
+    return rc;
 }

@@ -51,7 +51,7 @@ void readServers(TSettings &s)
     s.DBUser = str(ini, own, "DBUser", s.DBUser);
     s.DBPassword = str(ini, own, "DBPassword", s.DBPassword);
     s.MaintUserID = str(ini, own, "MaintUserID", s.MaintUserID);
-    s.MaintPassword = str(ini, own, "MaintPassword", s.MaintPassword);
+    s.MaintPasswordMD5 = str(ini, own, "MaintPasswordMD5", s.MaintPasswordMD5);
     s.WEBSVCURL = str(ini, own, "WEBSVCURL", s.WEBSVCURL);
     s.TOUCHINGURL = str(ini, own, "TOUCHINGURL", s.TOUCHINGURL);
     s.WEBPOSHOST = str(ini, own, "WEBPOSHOST", s.WEBPOSHOST);

@@ -21,7 +21,7 @@ struct TSettings
     QString DBUser = QStringLiteral("SYSDBA");          // "DBUser"
     QString DBPassword = QStringLiteral("masterkey");   // "DBPassword"  (secret: never logged)
     QString MaintUserID;                                // "MaintUserID"  empty = no maintenance login
-    QString MaintPassword;                              // "MaintPassword" (secret)
+    QString MaintPasswordMD5;                           // "MaintPasswordMD5" lower-case hex MD5 of the CP949 password
     QString WEBSVCURL;                                  // "WEBSVCURL"  "http://host" of the maker's web server
     QString TOUCHINGURL;                                // "TOUCHINGURL" base address of the Touching API
     QString WEBPOSHOST, WEBPOSHOST1, WEBPOSHOST2;       // "WEBPOSHOST", "WEBPOSHOST1", "WEBPOSHOST2"

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Cp949.h"
+#include "core/devices/Frames.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,13 +11,6 @@
 #include <QTcpSocket>
 
 namespace {
-
-// STX, the payload length in characters (before the conversion) as five digits, the payload;
-// all in CP949. Same framing as the device links use.
-QByteArray masterFrame(const QString &payload)
-{
-    return cp949::encode(QChar(0x02) + QStringLiteral("%1").arg(payload.size(), 5, 10, QLatin1Char('0')) + payload);
-}
 
 const QString kOldStamp = QStringLiteral("20050101000000");
 
@@ -168,7 +162,7 @@ void TMasterLink::onConnected()
     emit statusText(QStringLiteral("Server Connection ") + m_address);
     m_watchdog.start(silenceTimeoutMs);
     m_reply.clear();
-    const QByteArray frame = masterFrame(m_request);
+    const QByteArray frame = Len5Frame(m_request);
     m_socket->write(frame);
     SetErrorLog(QStringLiteral("MasterRecv-send:") + QString::fromLatin1(frame.left(1).toHex()) + m_request);
 }

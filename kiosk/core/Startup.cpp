@@ -1,0 +1,246 @@
+#include "core/Startup.h"
+
+#include "adapters/VanAdapter.h"
+#include "core/BusinessDay.h"
+#include "core/Common.h"
+#include "core/KioskSettings.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Settings.h"
+#include "core/VorlaEnv.h"
+#include "core/catalogue/GetInitData.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/DeviceSettings.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "core/devices/NetKitchenPrinters.h"
+#include "core/devices/OrderNoticeLink.h"
+#include "core/devices/SerialDevices.h"
+#include "core/devices/SoundPlayer.h"
+#include "core/loader/TfmLoad.h"
+#include "core/web/MemberService.h"
+#include "core/web/TouchingClient.h"
+#include "core/web/WebHttpClient.h"
+
+#include <QApplication>
+#include <QLabel>
+
+QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
+
+namespace {
+TKioskStartup *g_startup = nullptr;
+
+const QString kDayNotOpenMsg =
+    QStringLiteral("관리자 모드에서 개점등록을 먼저하여야합니다.관리자에 문의하세요.");
+const QString kCashLinkDownMsg =
+    QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.\r구동후 재시작하십시요");
+
+void letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
+
+// Closes the splash however the sequence leaves it.
+struct SplashCloser
+{
+    TfmLoad *&splash;
+    ~SplashCloser()
+    {
+        if (!splash)
+            return;
+        splash->hide();
+        delete splash;
+        splash = nullptr;
+    }
+};
+} // namespace
+
+TKioskStartup *kioskStartup()
+{
+    return g_startup;
+}
+
+TKioskStartup::TKioskStartup(TDM &dm, QObject *parent) : QObject(parent), dm(dm)
+{
+    if (!g_startup)
+        g_startup = this;
+}
+
+TKioskStartup::~TKioskStartup()
+{
+    DataModuleDestroy();
+    delete m_splash;
+    m_splash = nullptr;
+    if (g_startup == this)
+        g_startup = nullptr;
+}
+
+void TKioskStartup::createDevices()
+{
+    cash = std::make_unique<CashLink>(cashLinkConfigFromSettings());
+    notice = std::make_unique<OrderNoticeLink>(&orderNoticeConfigFromSettings);
+    kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
+    serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
+    sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
+    timeOut = std::make_unique<InactivityTimer>(&orderTimeOutFromSettings, [this](int n) { SoundPlay(n); });
+    highlight = std::make_unique<HighlightTimer>([this] {
+        if (highlightReset)
+            highlightReset();
+    });
+    IdHTTP = std::make_unique<web::WebHttpClient>(web::WebHttpClient::Kind::Maker);
+    IdTOUCHING = std::make_unique<web::WebHttpClient>(web::WebHttpClient::Kind::Touching);
+
+    const TSettings &s = settings();
+    web.WEBSVCURL = s.WEBSVCURL;
+    web.TOUCHINGURL = s.TOUCHINGURL;
+    web.TouchingID = s.TouchingID;
+    web.GMZ = s.GMZ;
+    web.COMPNO = s.COMPNO;
+    web.C_CODE = s.C_CODE;
+    web.CAUTION_CALL_TEL = kioskSettings().CAUTION_CALL_TEL;
+    web.bDebug = s.bDebug;
+    web.useAutoDown = s.useAutoDown;
+}
+
+void TKioskStartup::setSplashStatus(const QString &text)
+{
+    if (m_splash && m_splash->lmsg)
+        m_splash->lmsg->setText(text);
+    letEventsRun();
+}
+
+bool TKioskStartup::DataModuleCreate()
+{
+    // Steps 1-3: the program folder is Paths::PG_PATH(); Servers.ini names the database.
+    QString error;
+    if (!dm.OpenDB(&error)) {
+        plainMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText());
+        dm.AppClosing = true;
+        return false;
+    }
+
+    // 4-5
+    GetiniInfo();
+    createDevices();
+    if (kioskSettings().useVorla)
+        VorlaDailyRun();
+
+    // 6: the master-data loader, modal
+    {
+        TfmLoad load(dm.DB);
+        load.exec();
+    }
+
+    // 7: the splash stays until step 20, whatever happens in between
+    m_splash = new TfmLoad(dm.DB);
+    SplashCloser closer{m_splash};
+    m_splash->SplashMode = true;
+    m_splash->show();
+    m_splash->repaint();
+    letEventsRun();
+
+    // 8: catalogue
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    TCatalogueOptions options;
+    options.MenuLock = s.MenuLock;
+    options.useMenuGroupOpenTime = k.useMenuGroupOpenTime;
+    options.MULTI_LANGUAGE = k.MULTI_LANGUAGE;
+    options.b_ENG = k.b_ENG;
+    options.useSetMenuType = k.useSetMenuType;
+    options.KIOSK_Sale_TYPE = k.KIOSK_Sale_TYPE;
+    options.useJaegoReset = k.useJaegoReset;
+    options.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
+    const QString loadError = GetInitData(dm.DB, options);
+    if (!loadError.isEmpty())
+        SetErrorLog(QStringLiteral("GetInitData: ") + loadError);
+
+    // 9: business day
+    applyOpenStatus(GetOpenStatus(dm.DB));
+    if (businessDay().OpenStatus != QLatin1String("1"))
+        DunmoMsg(kDayNotOpenMsg, 2);
+
+    // 10
+    if (k.TAKEOUT_OPTION == 4)
+        TAKEOUT_PREORDER_ADD_AMOUNT_VAT = GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT(dm.DB);
+
+    // 11-12: the serial-port keys and KitFont were read with the settings (GetiniInfo).
+    // 13: main ports only logged, extended ports shown by SerialDevices itself
+    serial->openPrinterPorts(serialPortSettingsFromSettings());
+
+    // 14
+    if (k.useCASH_MACHINE && (k.CASH_MACHINE_TYPE == 0 || k.CASH_MACHINE_TYPE == 1))
+        checkCashLink();
+
+    // 15
+    if (k.useBell && k.Bell_Port > 0)
+        serial->openPager(k.Bell_Port);
+
+    // 16
+    if (s.useKitComm)
+        kitNet->start();
+
+    // 17: card-network library (Tavrin, FIRST DATA); failures are shown there
+    VanClientStartUp(s.VANGB);
+
+    // 18
+    if ((s.useAdvance && (s.useKITmonitor || s.useOrderListOpt)) || (!s.useAdvance && !s.NotCommSvr))
+        notice->tCS.start();
+
+    // 19
+    fetchShopSettings();
+
+    // 20: the closer hides and frees the splash
+    SetErrorLog(QStringLiteral("start-up done"));
+    return true;
+}
+
+void TKioskStartup::checkCashLink()
+{
+    setSplashStatus(QStringLiteral("현금제어모듈확인중"));
+    cash->start();
+    for (int check = 1; check <= cashChecks; ++check) {
+        letEventsRun();
+        if (cash->isConnected())
+            return;
+        if (check == cashChecks)
+            break;
+        // Returns early once connected; the next check sees it.
+        cash->waitConnected(cashCheckWaitMs);
+    }
+    SetErrorLog(QStringLiteral("cash link down after %1 checks").arg(cashChecks));
+    DunmoMsg(kCashLinkDownMsg, 2);
+}
+
+void TKioskStartup::fetchShopSettings()
+{
+    const TSettings &s = settings();
+    if (s.PointGB == 15 || s.bDebug == QLatin1String("1")) {
+        TouchingClient(*IdTOUCHING, web).T_Shopinfo();
+        return;
+    }
+    if (s.PointGB == 14) {
+        MemberService(*IdHTTP, web).GetGMZinfo();
+        settings().COMPNO = web.COMPNO;
+    }
+}
+
+void TKioskStartup::DataModuleDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    dm.DataModuleDestroy();
+    VanClientShutDown(settings().VANGB);
+}
+
+void TKioskStartup::SoundPlay(int n)
+{
+    if (sound)
+        sound->SoundPlay(n);
+}
+
+void TKioskStartup::CashReset()
+{
+    if (cash)
+        cash->CashReset();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/DataModule.h"
+#include "core/web/WebServiceSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CashLink;
+class OrderNoticeLink;
+class NetKitchenPrinters;
+class SerialDevices;
+class SoundPlayer;
+class InactivityTimer;
+class HighlightTimer;
+class TfmLoad;
+namespace web {
+class WebHttpClient;
+}
+
+// Tax kind of the packing fee, read at start-up when TAKEOUT_OPTION is 4.
+extern QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
+
+// The start-up sequence of the data module and the devices, links and clients it owns.
+// The device objects are made after the settings are read (step 4), because their ports
+// and addresses come from the settings.
+class TKioskStartup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TKioskStartup(TDM &dm, QObject *parent = nullptr);
+    ~TKioskStartup() override;
+
+    TDM &dm;
+    std::unique_ptr<CashLink> cash;
+    std::unique_ptr<OrderNoticeLink> notice;
+    std::unique_ptr<NetKitchenPrinters> kitNet;
+    std::unique_ptr<SerialDevices> serial;
+    std::unique_ptr<SoundPlayer> sound;
+    std::unique_ptr<InactivityTimer> timeOut;
+    std::unique_ptr<HighlightTimer> highlight;
+    std::unique_ptr<web::WebHttpClient> IdHTTP;
+    std::unique_ptr<web::WebHttpClient> IdTOUCHING;
+    WebServiceSettings web;
+
+    // Step 14: checks of the cash link and the wait between two of them.
+    int cashChecks = 6;
+    int cashCheckWaitMs = 1000;
+
+    // TDM.DataModuleCreate: the twenty steps. False only when the database cannot be opened
+    // (the message has been shown, AppClosing is set): the program must end.
+    bool DataModuleCreate();
+    // TDM.DataModuleDestroy: stops reconnection and unloads the card-network library.
+    void DataModuleDestroy();
+
+    void SoundPlay(int n);
+    void CashReset();
+    // The highlight clearer of the order screen; set by whoever shows it.
+    std::function<void()> highlightReset;
+
+    TfmLoad *splash() const { return m_splash; }
+
+private:
+    void createDevices();
+    void checkCashLink();
+    void fetchShopSettings();
+    void setSplashStatus(const QString &text);
+
+    TfmLoad *m_splash = nullptr;
+    bool m_destroyed = false;
+};
+
+// The one start-up instance (null before it exists).
+TKioskStartup *kioskStartup();

@@ -1,0 +1,74 @@
+#include "core/StartupServices.h"
+
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "core/devices/SerialDevices.h"
+#include "core/devices/SerialReplies.h"
+#include "core/web/MemberService.h"
+#include "core/web/WebHttpClient.h"
+#include "manager/ManagerEntry.h"
+
+void TKioskDevices::PlayVoice(int n)
+{
+    m_startup.SoundPlay(n);
+}
+
+void TKioskDevices::TimeOutReset()
+{
+    ::TimeOutReset();
+}
+
+void TKioskDevices::stopHighlightTimer()
+{
+    if (m_startup.highlight)
+        m_startup.highlight->Timer1.stop();
+}
+
+void TKioskDevices::restartHighlightTimer()
+{
+    if (m_startup.highlight)
+        m_startup.highlight->restart();
+}
+
+void TKioskDevices::clearDevices()
+{
+    m_startup.CashReset();
+    if (m_startup.serial)
+        m_startup.serial->requestReceiptStatus();
+}
+
+idle::ReceiptPrinterState TKioskDevices::receiptPrinter() const
+{
+    idle::ReceiptPrinterState p;
+    p.NO_PAPER = REC_PRINT.NO_PAPER;
+    p.HEAD = REC_PRINT.HEAD;
+    p.JAM = REC_PRINT.JAM;
+    p.CUT = REC_PRINT.CUT;
+    return p;
+}
+
+QString TKioskDevices::GetCompNo()
+{
+    if (!m_startup.IdHTTP)
+        return {};
+    const QString no = MemberService(*m_startup.IdHTTP, m_startup.web).GetCompNo();
+    settings().COMPNO = m_startup.web.COMPNO;
+    return no;
+}
+
+bool TKioskDevices::SMS_MSG_Send(const QString &text)
+{
+    if (!m_startup.IdHTTP)
+        return false;
+    return MemberService(*m_startup.IdHTTP, m_startup.web).SMS_MSG_Send(text);
+}
+
+MainServices kioskMainServices(TKioskStartup &startup)
+{
+    MainServices s;
+    s.devices = std::make_shared<TKioskDevices>(startup);
+    s.manager = std::make_shared<TManagerEntry>();
+    return s;
+}
