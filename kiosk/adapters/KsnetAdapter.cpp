@@ -233,10 +233,14 @@ QByteArray KsnetAdapter::buildRequest(bool forLog) const
         &s.Password,   &s.AcceptNo,     &s.AcceptDate,   &s.UserInfo,     &s.FranchiseeID,    &s.FranchiseeData,
         &s.Reserved,   &s.KSNETReserved, &s.DongleDiv,   &s.DeviceDiv,    &s.TelecomDiv,      &s.CreditCard,
         &s.Filler,     &s.DCCExchangeRateData, &s.ESignType, &s.ETX,      &s.CR};
-    QString body;
-    for (const QString *f : fields)
-        body += *f;
-    const QByteArray bytes = ansi::bytes(body);
+    // The frame characters go in as raw bytes: the CP949 codec maps FS (0x1C) to 0x1A.
+    QByteArray bytes;
+    for (const QString *f : fields) {
+        if (f->size() == 1 && f->at(0).unicode() < 0x20)
+            bytes += char(f->at(0).unicode());
+        else
+            bytes += ansi::bytes(*f);
+    }
     return ansi::zeroPad(bytes.size(), 4).toLatin1() + bytes;
 }
 

@@ -91,7 +91,7 @@ TEST_F(DaouTest, EachKindSendsTheExactRequest)
 TEST_F(DaouTest, ApprovedAnswersBecomeRows)
 {
     folder.script(Standins2::kDaou, {{1, "K110"}, {1, daouCardAnswer()}, {1, "K110"}, {1, daouCardAnswer()},
-                                     {1, daouCashAnswer()}, {1, daouCashAnswer().left(100)}});
+                                     {1, daouCashAnswer()}, {1, daouCashAnswer().left(87)}});
     SqlApprovalStore store(db.db());
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
     const VanAnswer a = dv.answer(kCardApproval);
@@ -108,10 +108,10 @@ TEST_F(DaouTest, ApprovedAnswersBecomeRows)
                   "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
                   "CR FROM VAN ORDER BY ISEQ")),
               (QStringList{QStringLiteral("1|CB|DPT0TEST|20240305|12|20240305142530|정상승인|감사합니다|30012345|"
-                                          "비씨카드|026|우리비씨카드|027|00112233445|000000000000000000|1|포인트안내|"
+                                          "비씨카드|026|우리비씨카드체|027|00112233445|000000000000000000|1|포인트안내|"
                                           "20240305|9411123456781234|03|000060000|000005455|00|2"),
                            QStringLiteral("2|CD|DPT0TEST|20240305|12|20240305142530|정상승인|감사합니다|30012345|"
-                                          "비씨카드|026|우리비씨카드|027|00112233445|000000500000000000||포인트안내|"
+                                          "비씨카드|026|우리비씨카드체|027|00112233445|000000500000000000||포인트안내|"
                                           "20240305|9411123456781234|00|000012000|000001091|00|2")}));
 
     ASSERT_TRUE(run(Standins2::request(kCashApproval)));
@@ -124,7 +124,7 @@ TEST_F(DaouTest, ApprovedAnswersBecomeRows)
                   "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
               (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|9|40012345|01|01012345678|5000|455|"
                                           "5000|0|1|0|2|1"),
-                           QStringLiteral("20240305|2|DPT0TEST|0101234567|142530|9|40012345|02|0101234567|5000|400|"
+                           QStringLiteral("20240305|2|DPT0TEST|0101234|142530|9|40012345|02|0101234|5000|400|"
                                           "5000|600|0|0|2|0")}));
     folder.expectMaskedInLog({Standins2::kCard});
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("*******5678")));

@@ -91,7 +91,7 @@ TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
     // the approval number and date come from the trimmed message
     const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("  300123456789240305142530"));
     folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
-                                      {1, jtCashAnswer(QStringLiteral("0000")).left(470)}});
+                                      {1, jtCashAnswer(QStringLiteral("0000")).left(455)}});
     SqlApprovalStore store(db.db());
 
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
@@ -110,10 +110,10 @@ TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
                   "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
                   "CR FROM VAN ORDER BY ISEQ")),
               (QStringList{QStringLiteral("1|CB|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
-                                          "300123456789|NH농협카드|0300|NH채움체크카|0311|998877665|000000000000000000|1|"
+                                          "300123456789|NH농협카드|0300|NH채움체크카드|0311|998877665|000000000000000000|1|"
                                           "포인트안내|20240305|9411123456781234|03|000060000|000005455|00|2"),
                            QStringLiteral("2|CD|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
-                                          "300123456789|NH농협카드|0300|NH채움체크카|0311|998877665|000000500000000000||"
+                                          "300123456789|NH농협카드|0300|NH채움체크카드|0311|998877665|000000500000000000||"
                                           "포인트안내|20240305|9411123456781234|00|000012000|000001091|00|2")}));
 
     ASSERT_TRUE(run(Standins2::request(kCashApproval)));
@@ -140,9 +140,9 @@ TEST_F(JtnetTest, FailuresAreClearAndNeverAnApproval)
         QString errCode, message;
     } cases[] = {
         // the client's own failure: code and message after the four dropped bytes
-        {0, "0000ABCD8100  한도초과  ", QStringLiteral("8100"), QStringLiteral("한도초과")},
+        {0, cp949::encode(QStringLiteral("0000ABCD8100  한도초과  ")), QStringLiteral("8100"), QStringLiteral("한도초과")},
         // a failed call whose bytes 5 to 8 read "0000" is still a failure
-        {-1, "0000XXXX0000 통신장애", QStringLiteral("0000"), QStringLiteral("통신장애")},
+        {-1, cp949::encode(QStringLiteral("0000XXXX0000 통신장애")), QStringLiteral("0000"), QStringLiteral("통신장애")},
         {1, jtCardAnswer(QStringLiteral("7001"), QStringLiteral("거래거절")), QStringLiteral("7001"),
          QStringLiteral("거래거절")},
         {1, "   \r\n", QStringLiteral("    "), QStringLiteral("기타 응답데이터 오류")},

@@ -142,3 +142,18 @@ inline void put(QByteArray &answer, int pos, const QString &value)
         answer.append(QByteArray(pos - 1 + b.size() - answer.size(), ' '));
     answer.replace(pos - 1, b.size(), b);
 }
+
+// Readable failure output for the byte and row comparisons.
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << QString::fromLatin1(bytes.toPercentEncoding(" |=*")).toStdString() << '"';
+}
+inline void PrintTo(const QStringList &rows, std::ostream *os)
+{
+    for (const QString &row : rows)
+        *os << "\n  " << row.toStdString();
+}
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
