@@ -1,9 +1,13 @@
 #include "adapters/VanAdapter.h"
 
 #include "adapters/DaouAdapter.h"
+#include "adapters/FirstDataAdapter.h"
 #include "adapters/JtnetAdapter.h"
+#include "adapters/KisAdapter.h"
+#include "adapters/KovanAdapter.h"
 #include "adapters/KsnetAdapter.h"
 #include "adapters/NiceAdapter.h"
+#include "adapters/SmartroAdapter.h"
 #include "adapters/TavrinAdapter.h"
 #include "core/Message.h"
 
@@ -15,12 +19,18 @@ VanAdapter *adapterFor(int VANGB)
     case VanNetwork::KSNET: return &ksnetAdapter();
     case VanNetwork::JTNet: return &jtnetAdapter();
     case VanNetwork::DAOU: return &daouAdapter();
+    case VanNetwork::KOVAN: return &kovanAdapter();
+    case VanNetwork::FirstData: return &firstDataAdapter();
+    case VanNetwork::KIS: return &kisAdapter();
+    case VanNetwork::Smartro: return &smartroAdapter();
     default: return nullptr;
     }
 }
 
 bool VanClientStartUp(int VANGB)
 {
+    if (vanNetworkFor(VANGB) == VanNetwork::FirstData)
+        return firstDataAdapter().FIRSTStartUp();
     if (vanNetworkFor(VANGB) != VanNetwork::Tavrin)
         return true;
     if (tavrinAdapter().Tavrin_LoadDll())
@@ -33,4 +43,6 @@ void VanClientShutDown(int VANGB)
 {
     if (vanNetworkFor(VANGB) == VanNetwork::Tavrin)
         tavrinAdapter().Tavrin_UnLoadDll();
+    if (vanNetworkFor(VANGB) == VanNetwork::FirstData)
+        firstDataAdapter().FIRST_unLoadDll();
 }

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "adapters/ClientLibrary.h"
+#include "adapters/VanAdapter.h"
+
+struct TFIRST_SND_CARD_PROTOCOL
+{
+    QString TransID, TradeDiv, Cancel, ResterNo, ProdSeq, GMZinfo, TAMT, Sfee_AMT, Tax_AMT, Org_AMT, Free_AMT, Halbu,
+        Ori_Date, Ori_AuthNo, UserService, UserServiceData, CashIC, Sign_Flag, bokhapGB, PointGB;
+};
+
+struct TFIRST_SND_CASH_PROTOCOL
+{
+    QString TransID, TradeDiv, CancelGB, ResterNo, ProdSeq, GMZinfo, TAMT, Sfee_AMT, Tax_AMT, Org_AMT, Free_AMT,
+        Ori_Date, Ori_AuthNo, Halbu, TRACKII, UserService, UserServiceData;
+};
+
+struct TFIRST_RCV_CARD_PROTOCOL
+{
+    QString PrintYN, ResCd, ApprNO, ApprDT, SaleDate, ShopNo, DDCflag, DDCno, Message1, Message2, CardName, PauchCD,
+        PauchNm, issueCD, issueNm, Janak, Notice, OCBResCd, OCBggName, bPoint, nPoint, gPoint, Alrim1, Alrim2, Alrim3,
+        Alrim4, MaskedCard, installment, noCVMamt, SaleSEQ, info, TradeDiv;
+};
+
+struct TFIRST_RCV_CASH_PROTOCOL
+{
+    QString PrintYN, ResCd, ApprNO, ApprDT, SaleDate, ShopNo, Message1, Message2, OCBResCd, OCBggName, bPoint, nPoint,
+        gPoint, Alrim1, Alrim2, Alrim3, Alrim4, MaskedCard, TradeDiv, SaleSEQ, info;
+};
+
+// FIRST DATA network (VANGB 2) through its POS agent library "WIN4POS\Win4POSDll.dll" under the
+// program folder (WIN4POS/libWin4POSDll.so), loaded once at start-up and freed at shutdown.
+// A transaction is a sequence of calls: id, Init, Inputs by key, Execute, Outputs by key, Term.
+class FirstDataAdapter final : public VanAdapter
+{
+public:
+    FirstDataAdapter();
+    ~FirstDataAdapter() override;
+
+    TFIRST_SND_CARD_PROTOCOL FIRST_SND_CARD_PROTOCOL;
+    TFIRST_SND_CASH_PROTOCOL FIRST_SND_CASH_PROTOCOL;
+    TFIRST_RCV_CARD_PROTOCOL FIRST_RCV_CARD_PROTOCOL;
+    TFIRST_RCV_CASH_PROTOCOL FIRST_RCV_CASH_PROTOCOL;
+
+    bool FIRST_LoadDll();
+    bool FIRST_unLoadDll();
+    bool FIRSTLoadFunction();
+    bool FIRSTinitLibrary();
+    QByteArray FIRSTGetTranID(const QByteArray &address, const QByteArray &port);
+    bool FIRSTinit(const QByteArray &tranId, const QByteArray &reqKind, const QByteArray &jobKind);
+    bool FIRSTSetData(const QString &key, const QString &value);
+    QString FIRSTGetData(const QString &key);
+    void FIRST_InitProtocol(int kind);
+    bool FIRST_SetProtocol(int kind);
+    bool FIRST_SendProtocol(int kind);
+    bool FIRST_SetRcvProtocol(int kind);
+    void FIRST_Term();
+    static QString FIRST_GET_ERROR_Reutn(int code);
+    int FIRSTCreditDataSave(int kind, ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    int FIRSTCashRDataSave(int kind, ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+
+    // One attempt of the dialogs after the id and the request are set: Init and Inputs, and only
+    // when they all went through, Execute and the Outputs; Term always. True when executed.
+    bool FIRSTRunTransaction(int kind);
+    bool isBound() const { return m_bound; }
+
+    // Start-up (VANGB 2): load, bind, create the library object; warnings shown, never fatal.
+    bool FIRSTStartUp();
+
+    // VanAdapter
+    VanNetwork network() const override { return VanNetwork::FirstData; }
+    bool loadsPerRun() const override { return false; }
+    bool LoadClient() override { return FIRSTStartUp(); }
+    bool UnloadClient() override { return FIRST_unLoadDll(); }
+    // Takes a new transaction id (the run stops when there is none) and resets the request.
+    void InitProtocol(int kind, const AdapterContext &ctx) override;
+    void FillRequest(const VanRequest &request) override;
+    bool SendProtocol(int kind) override;
+    VanAnswer answer(int kind) const override;
+    int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return FIRSTCreditDataSave(m_kind, store, ctx, cancelledKey);
+    }
+    int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return FIRSTCashRDataSave(m_kind, store, ctx, cancelledKey);
+    }
+
+private:
+    bool ensureObject(const QByteArray &address, const QByteArray &port);
+
+    using VoidFn = int32_t (*)();
+    using CreateFn = int32_t (*)(const char *address, const char *port);
+    using InitFn = int32_t (*)(const char *tranId, const char *reqKind, const char *jobKind);
+    using InputFn = int32_t (*)(const char *key, const char *value);
+    using OutputFn = int32_t (*)(const char *key, char *buffer, int32_t size);
+    using MkTranIdFn = int32_t (*)(char *buffer, int32_t size);
+
+    ClientLibrary m_library;
+    bool m_bound = false;
+    CreateFn pfFDK_WIN4POS_Create = nullptr;
+    VoidFn pfFDK_WIN4POS_Status = nullptr;
+    VoidFn pfFDK_WIN4POS_Destroy = nullptr;
+    VoidFn pfFDK_WIN4POS_Execute = nullptr;
+    VoidFn pfFDK_WIN4POS_Term = nullptr;
+    InputFn pfFDK_WIN4POS_Input = nullptr;
+    OutputFn pfFDK_WIN4POS_Output = nullptr;
+    InitFn pfFDK_WIN4POS_Init = nullptr;
+    MkTranIdFn pfFDK_WIN4POS_MkTranID = nullptr;
+
+    int m_kind = kCardApproval;
+    bool m_executed = false;
+    int m_failedCall = 0; // result of the Init or Input call that stopped the request
+    QString m_failedKey;
+    QString m_purpose;
+};
+
+FirstDataAdapter &firstDataAdapter();

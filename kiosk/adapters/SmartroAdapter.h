@@ -1,0 +1,124 @@
+#pragma once
+
+#include "adapters/ClientLibrary.h"
+#include "adapters/SmartroVCatApi.h"
+#include "adapters/VanAdapter.h"
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+
+class QEventLoop;
+
+struct TSMT_SND_PROTOCOL
+{
+    QString ReqServiceType, ReqTradeCode, ReqTradePrice, ReqTradeTax, ReqTradeTip, ReqHalbu, ReqTradeNumb,
+        ReqTradeDate, ReqPassword, ReqPrtItem, ReqSign, ReqCancelType, ReqField1, ReqField2, ReqSignData,
+        ReqSignHash;
+};
+
+struct TSMT_RCV_PROTOCOL
+{
+    QString RcvServiceType, RcvTradeCode, RcvCard, RcvTradePrice, RcvTradeTax, RcvTradeTip, RcvHalbu, RcvTradeNumb,
+        RcvTradeDate, RcvTradeTime, RcvPKNumb, RcvMatchNumb, RcvReaderNumb, RcvPurchase, RcvIssuer, RcvDDC, RcvCode,
+        RcvMsg, RcvPrtTitle, RcvPrtMsg, RcvMasterIndex, RcvWorkingKey, RcvSignInfo, RcvSignData, RcvField1,
+        RcvField2;
+};
+
+// Servers.ini, section "KIOSK": "SmartroWaitMs" how long a sent request waits for the agent's
+// answer before it is aborted (default 40000, above the agent's own 30 s); "SmartroPauseMs" the
+// pauses the dialogs make around the agent (default 1000; the cash receipt's is half of it).
+struct SmartroTiming
+{
+    int waitLimitMs = 40000;
+    int pauseMs = 1000;
+};
+SmartroTiming smartroTimingSetting();
+
+// Smartro network (VANGB 11) through its agent control, here our C interface
+// (adapters/SmartroVCatApi.h) in libSmtSndRcvVCAT.so of the program folder. The control answers
+// by events; they are queued to the user-interface thread and handled there, so the control is
+// never released inside its own callback.
+class SmartroAdapter final : public VanAdapter
+{
+public:
+    static constexpr int kAgentPort = 13855;
+    static constexpr int kAgentWait = 30;
+
+    SmartroAdapter();
+    ~SmartroAdapter() override;
+
+    TSMT_SND_PROTOCOL SMT_SND_PROTOCOL;
+    TSMT_RCV_PROTOCOL SMT_RCV_PROTOCOL;
+    int ReqVal = 0;
+    QString CancelChk;
+
+    bool SmtSndProtocol(int ReqType);
+    bool SmtSnd_TermComplete();
+    static QString SmtSnd_RcvState(const QString &state);
+    void SmtSnd_TermExit();
+    int SmtDataSave_Credit(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    int SmtDataSave_Cash(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    static QString SmtRcvErrText(const QString &code, bool *found = nullptr);
+
+    // The dialogs' cancel button: aborts a pending request ("9901"), releases the control and
+    // ends a waiting SendProtocol. Nothing happens when no request may be aborted.
+    void SmtCancel();
+    bool hasControl() const { return m_control != nullptr; }
+    // The status line: agent states and error hints, as they come.
+    std::function<void(const QString &)> onStatus;
+    QString statusText() const { return m_status; }
+
+    // VanAdapter
+    VanNetwork network() const override { return VanNetwork::Smartro; }
+    bool loadsPerRun() const override { return true; }
+    // Creates the dialog's control for this run.
+    bool LoadClient() override;
+    bool UnloadClient() override;
+    void InitProtocol(int kind, const AdapterContext &ctx) override;
+    void FillRequest(const VanRequest &request) override;
+    // Sends and waits (its time limit, the dialog's cancel) for the completion event.
+    bool SendProtocol(int kind) override;
+    VanAnswer answer(int kind) const override;
+    int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return SmtDataSave_Credit(store, ctx, cancelledKey);
+    }
+    int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
+    {
+        return SmtDataSave_Cash(store, ctx, cancelledKey);
+    }
+
+private:
+    enum class Outcome { Waiting, Approved, Declined, Cancelled, TimedOut };
+    static void eventThunk(void *context, int32_t event, const char16_t *state);
+    void handleEvent(int generation, int event, const QString &state);
+    void releaseControl();
+    bool setField(int number, const QString &value);
+    QString resField(int number) const;
+    void pause(int msecs);
+    void showStatus(const QString &text);
+    void finish(Outcome outcome);
+
+    ClientLibrary m_library;
+    SmtVCat_Create_t m_create = nullptr;
+    SmtVCat_Free_t m_free = nullptr;
+    SmtVCat_InitData_t m_initData = nullptr;
+    SmtVCat_SetTRData_t m_setTRData = nullptr;
+    SmtVCat_SendToVCat_t m_send = nullptr;
+    SmtVCat_GetResDataCount_t m_getRes = nullptr;
+    SmtVCat *m_control = nullptr;
+    std::atomic<int> m_generation{0};
+    QObject m_receiver;
+    QEventLoop *m_loop = nullptr;
+    Outcome m_outcome = Outcome::Waiting;
+    SmartroTiming m_timing;
+    AdapterContext m_ctx;
+    int m_kind = kCardApproval;
+    bool m_approved = false;
+    QString m_message;
+    QString m_status;
+    QString m_purpose;
+};
+
+SmartroAdapter &smartroAdapter();

@@ -1,0 +1,26 @@
+#pragma once
+// Shared helpers of the KOVAN, FIRST DATA, KIS and Smartro stand-ins (tests and the demo).
+// Next to the loaded library <dir>/lib<name>.so:
+//   lib<name>.script   what the stand-in answers (format per stand-in)
+//   lib<name>.calls    one line per call, in call order, fields separated by '|'
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+std::string libraryBase(const void *symbol);         // path without ".so"
+void recordCall(const void *symbol, const std::string &line);
+std::vector<std::string> scriptLines(const void *symbol); // lines of lib<name>.script, CR removed
+// "Name=value" lines of the script as a map (the first '=' splits).
+std::map<std::string, std::string> scriptValues(const void *symbol);
+std::string readFile(const std::string &path);
+
+std::u16string fromUtf8(const std::string &text);
+std::string toUtf8(const std::u16string &text);
+std::u16string fromWide(const char16_t *text); // up to the zero
+// Copies `text` into `buffer` of `size` units: at most size - 1 and a zero.
+void copyOut(const std::u16string &text, char16_t *buffer, int32_t size);
+
+} // namespace standin
