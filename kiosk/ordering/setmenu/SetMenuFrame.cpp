@@ -1,0 +1,312 @@
+#include "ordering/setmenu/SetMenuFrame.h"
+
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartTotals.h"
+#include "ordering/cart/TfrmMenuSet.h"
+#include "ordering/setmenu/SetMenuRules.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QString optionName(int g, int i, bool english)
+{
+    const TCatalogue &c = catalogue();
+    if (!setmenu::validGroup(g) || i < 1 || i > cat::kOptions)
+        return {};
+    return english ? c.en_SetMenu[g][i] : c.SetMenu[g][i];
+}
+
+SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
+{
+    setModal(true);
+    move(0, 0);
+    setFixedSize(1080, 1920);
+    Image1 = new QLabel(this);
+    Image1->setGeometry(0, 0, 1080, 1920);
+    Image1->setScaledContents(true);
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setProperty("Hint", QStringLiteral("LOGO"));
+    Image2->setGeometry(8, 8, 249, 212);
+    Image2->setScaledContents(true);
+    auto label = [this](const QRect &r, Qt::Alignment a) {
+        auto *l = new QLabel(this);
+        l->setGeometry(r);
+        l->setAlignment(a);
+        return l;
+    };
+    lStockName = label({312, 26, 760, 71}, Qt::AlignLeft | Qt::AlignVCenter);
+    lStockName->setWordWrap(true);
+    lQTY = label({384, 122, 57, 71}, Qt::AlignCenter);
+    lQTY->setProperty("Tag", 1);
+    lAmount = label({576, 122, 496, 71}, Qt::AlignRight | Qt::AlignVCenter);
+    lMSG = label({24, 1508, 1048, 56}, Qt::AlignCenter);
+    lMSG->setFont(QFont(settings().ApplicationFontName));
+    lTimeOut = label({1024, 1508, 48, 56}, Qt::AlignCenter);
+    lTimeOut->hide();
+    lTotal = label({848, 1693, 224, 49}, Qt::AlignRight | Qt::AlignVCenter);
+    lTotal->setText(QStringLiteral("0"));
+    SB2 = new QScrollArea(this);
+    SB2->setGeometry(0, 286, 1080, 1196);
+    SB2->setFrameShape(QFrame::NoFrame);
+    SB2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SB2Box = new QWidget;
+    SB2Box->resize(1060, 1196);
+    SB2->setWidget(SB2Box);
+    SB2->setStyleSheet(QStringLiteral("background: transparent"));
+    SB = new QWidget(this);
+    SB->setGeometry(0, 1580, 699, 340);
+    m_lines = new QVBoxLayout(SB);
+    m_lines->setContentsMargins(0, 0, 0, 0);
+    m_lines->setSpacing(0);
+    m_lines->setAlignment(Qt::AlignTop);
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    Timer2.setInterval(100);
+    Timer2.setSingleShot(true);
+}
+
+bool SetMenuFrame::event(QEvent *e)
+{
+    if (e->type() == MainScreenCommandEvent::kType) {
+        AfterFormShow(static_cast<MainScreenCommandEvent *>(e)->code);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void SetMenuFrame::AfterFormShow(int command)
+{
+    if (command != 104)
+        return;
+    if (m_cleaningText)
+        lMSG->setText(QStringLiteral("CLEANING..."));
+    done(kTimedOut);
+}
+
+void SetMenuFrame::setBackground(const QImage &korean, const QImage &english)
+{
+    const QImage &img = kioskSettings().STRING_LANGUAGE == QLatin1String("en_") ? english : korean;
+    // without the picture the plain form stays usable
+    if (img.isNull())
+        Image1->setStyleSheet(QStringLiteral("background: #f4f1ea"));
+    else
+        Image1->setPixmap(QPixmap::fromImage(img));
+}
+
+void SetMenuFrame::setBackgroundFile(const QString &name)
+{
+    const QPixmap p = loadPicture(QStringLiteral("image/") + kioskSettings().STRING_LANGUAGE + name, objectName());
+    if (p.isNull())
+        Image1->setStyleSheet(QStringLiteral("background: #f4f1ea"));
+    else
+        Image1->setPixmap(p);
+}
+
+int SetMenuFrame::qty() const
+{
+    return lQTY->property("Tag").toInt();
+}
+
+double SetMenuFrame::itemPrice() const
+{
+    const TCatalogue &c = catalogue();
+    if (iSelMenuGroup < 1 || iSelMenuGroup > cat::kGroups || iSelMenuNo < 1 || iSelMenuNo > cat::kItems)
+        return 0;
+    return c.menuAmount[iSelMenuGroup][iSelMenuNo];
+}
+
+void SetMenuFrame::openHeader()
+{
+    const TCatalogue &c = catalogue();
+    if (iSelMenuGroup >= 1 && iSelMenuGroup <= cat::kGroups && iSelMenuNo >= 1 && iSelMenuNo <= cat::kItems) {
+        const QString pic = c.menuimage[iSelMenuGroup][iSelMenuNo];
+        if (!pic.isEmpty() && pictureExists(QStringLiteral("GMZ_image/") + pic))
+            Image2->setPixmap(loadPicture(QStringLiteral("GMZ_image/") + pic, objectName()));
+        lStockName->setText(c.menuName[iSelMenuGroup][iSelMenuNo]);
+    }
+    showQty(1);
+    lAmount->setText(amountText(qint64(itemPrice())));
+}
+
+void SetMenuFrame::showQty(int q)
+{
+    lQTY->setProperty("Tag", q);
+    lQTY->setText(QString::number(q));
+}
+
+void SetMenuFrame::showAmounts(int extra)
+{
+    const qint64 amount = qint64(double(qty()) * itemPrice());
+    lAmount->setText(amountText(amount));
+    lTotal->setText(amountText(amount + extra));
+    SetOrderAmount = extra;
+}
+
+void SetMenuFrame::SetMSG(const QString &text, bool blink)
+{
+    lMSG->setText(text);
+    if (blink) {
+        Timer1.start();
+    } else {
+        Timer1.stop();
+        lMSG->setVisible(true);
+    }
+}
+
+ClickLabel *SetMenuFrame::button(const QRect &r, const QString &picture, const QString &caption)
+{
+    auto *b = new ClickLabel(this);
+    b->setGeometry(r);
+    b->setScaledContents(true);
+    b->setPicture(picture.isEmpty() ? QPixmap() : loadPicture(picture, objectName()), caption);
+    return b;
+}
+
+namespace {
+class StepperPicture : public ClickLabel
+{
+public:
+    using ClickLabel::ClickLabel;
+    std::function<void(int)> onUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (onUp && rect().contains(e->position().toPoint()))
+            onUp(int(e->position().x()));
+    }
+};
+} // namespace
+
+ClickLabel *SetMenuFrame::stepper(const QRect &r, const QString &picture, std::function<void(int)> onUp)
+{
+    auto *b = new StepperPicture(this);
+    b->setGeometry(r);
+    b->setScaledContents(true);
+    b->setPicture(loadPicture(picture, objectName()), QStringLiteral("-        +"));
+    b->onUp = std::move(onUp);
+    return b;
+}
+
+void SetMenuFrame::clearTiles()
+{
+    for (QWidget *w : SB2Box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+}
+
+void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, const std::function<void(int)> &onTouch,
+                              int topShift, bool frames)
+{
+    clearTiles();
+    if (!setmenu::validGroup(g))
+        return;
+    const TCatalogue &c = catalogue();
+    const TKioskSettings &k = kioskSettings();
+    const bool english = k.CURRENT_LANGUAGE == 1;
+    const int margin = 18;
+    int bottom = 0;
+    for (int i = 1; i <= cat::kOptions; ++i) {
+        if (c.SetMenuCode[g][i].isEmpty())
+            continue;
+        const int col = (i - 1) % 5 + 1, row = (i - 1) / 5;
+        const int left = (col - 1) * 196 + col * margin;
+        const int top = row * 196 + (row + 1) * margin + 8 + topShift;
+        if (frames) {
+            auto *f = new ShapeFrame(SB2Box);
+            f->setGeometry(left - 4, top - 4, 204, 204);
+            f->setColours(colourOf(k.cMenuShapeBrushColor), colourOf(k.cMenuShapeBorderColor), 2);
+            setHintTag(f, QStringLiteral("F_SHAPE"), i);
+        }
+        auto *pic = new ClickLabel(SB2Box);
+        pic->setGeometry(left, top, 196, 144);
+        pic->setScaledContents(true);
+        const QString file = QStringLiteral("GMZ_image/") + c.SetMenuImage[g][i];
+        pic->setPicture(!c.SetMenuImage[g][i].isEmpty() && pictureExists(file) ? loadPicture(file, objectName())
+                                                                               : loadPicture(QStringLiteral("image/Touch2.png"), objectName()),
+                        QString());
+        setHintTag(pic, QStringLiteral("F_MENU"), i);
+        connect(pic, &ClickLabel::clicked, this, [onTouch, i] { onTouch(i); });
+        const bool closed = soldOutMarks && setmenu::soldOut(c, g, i, k.useJaegoClose);
+        auto *cap = new ClickLabel(SB2Box);
+        cap->setGeometry(left + 10, top + 144, 176, 52);
+        cap->setAlignment(Qt::AlignCenter);
+        cap->setWordWrap(true);
+        QFont f(k.sMenuNameFont);
+        f.setPointSize(13);
+        cap->setFont(f);
+        QString text = optionName(g, i, english);
+        if (c.SetMenuAmount[g][i] > 0)
+            text += QLatin1Char('\r') + amountText(c.SetMenuAmount[g][i]);
+        cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
+        setHintTag(cap, QStringLiteral("F_MENU"), i);
+        if (captionsTouch)
+            connect(cap, &ClickLabel::clicked, this, [onTouch, i] { onTouch(i); });
+        else
+            cap->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (closed) {
+            auto *cover = new QLabel(SB2Box);
+            cover->setGeometry(left, top, 196, 196);
+            cover->setScaledContents(true);
+            cover->setPixmap(loadPicture(QStringLiteral("image/closing.png"), objectName()));
+            if (cover->pixmap().isNull())
+                cover->setStyleSheet(QStringLiteral("background: rgba(0,0,0,90)"));
+            setHintTag(cover, QStringLiteral("F_MENU"), i);
+            cover->setProperty("SoldOut", true);
+        }
+        bottom = top + 196;
+    }
+    SB2Box->resize(1060, std::max(bottom + margin, SB2->height()));
+    for (QWidget *w : SB2Box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        w->show();
+}
+
+TfrmMenuSet *SetMenuFrame::addOptionLine(const QString &hint, const QString &name, int item, int group, int amount,
+                                         bool fixed)
+{
+    auto *line = new TfrmMenuSet(SB);
+    line->setObjectName(QStringLiteral("APROD") + QString::number(APROD.size()));
+    line->setProperty("Hint", hint);
+    line->setProperty("Tag", item);
+    line->SetGroupNo = group;
+    line->iAmount = amount;
+    line->lMenuName->setText(name);
+    line->setQty(1);
+    if (fixed) {
+        line->imClear->hide();
+        line->imQTY->hide();
+        line->lQTY->hide();
+    }
+    m_lines->addWidget(line);
+    APROD.append(line);
+    line->show();
+    return line;
+}
+
+void SetMenuFrame::removeOptionLine(TfrmMenuSet *line)
+{
+    APROD.removeAll(line);
+    delete line;
+}
+
+void SetMenuFrame::clearOptionLines()
+{
+    for (const auto &l : APROD)
+        delete l.data();
+    APROD.clear();
+}
+
+TfrmMenuSet *SetMenuFrame::optionLine(const QString &hint, int item) const
+{
+    for (const auto &l : APROD)
+        if (l && l->property("Hint").toString() == hint && (item < 0 || l->property("Tag").toInt() == item))
+            return l;
+    return nullptr;
+}

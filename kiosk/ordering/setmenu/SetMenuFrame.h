@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+class ClickLabel;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class TfrmMenuSet;
+
+// What the six set-menu dialogs share: the 1080x1920 form, the header of the set item
+// (picture, name, quantity, price), the message line, the option tile grid, the option lines
+// and the inactivity reset (MainScreenCommand 104 closes with modal result 7).
+class SetMenuFrame : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SetMenuFrame(QWidget *parent = nullptr);
+
+    static constexpr int kTimedOut = 7;
+
+    int iSelMenuGroup = 0;
+    int iSelMenuNo = 0;
+    int SetOrderAmount = 0;
+
+    QLabel *Image1;     // background
+    QLabel *Image2;     // picture of the set item
+    QLabel *lStockName, *lQTY, *lAmount, *lMSG, *lTimeOut, *lTotal;
+    QScrollArea *SB2;   // option tiles
+    QWidget *SB2Box;
+    QWidget *SB;        // option lines
+    QList<QPointer<TfrmMenuSet>> APROD;
+    QTimer Timer1;      // blinks lMSG
+    QTimer Timer2;      // next step after a choice
+
+    int qty() const;
+    void SetMSG(const QString &text, bool blink);
+    virtual void AfterFormShow(int command);
+    double itemPrice() const;
+
+protected:
+    bool event(QEvent *e) override;
+    void setBackground(const QImage &korean, const QImage &english);
+    void setBackgroundFile(const QString &name); // under image/, language prefix applied
+    void openHeader();
+    void showQty(int q);
+    void showAmounts(int extra); // lAmount q x price, lTotal the same plus extra
+    ClickLabel *button(const QRect &r, const QString &picture, const QString &caption);
+    // A stepper picture: minus half and plus half, told apart by where the finger lifts.
+    ClickLabel *stepper(const QRect &r, const QString &picture, std::function<void(int)> onUp);
+    // The option tile grid of option group g in SB2, five a row; onTouch gets the item.
+    void buildTiles(int g, bool soldOutMarks, bool captionsTouch, const std::function<void(int)> &onTouch,
+                    int topShift = 0, bool frames = false);
+    void clearTiles();
+    TfrmMenuSet *addOptionLine(const QString &hint, const QString &name, int item, int group, int amount,
+                               bool fixed);
+    void removeOptionLine(TfrmMenuSet *line);
+    void clearOptionLines();
+    TfrmMenuSet *optionLine(const QString &hint, int item = -1) const;
+    bool m_cleaningText = true;
+
+private:
+    QVBoxLayout *m_lines;
+};
+
+QString optionName(int g, int i, bool english);

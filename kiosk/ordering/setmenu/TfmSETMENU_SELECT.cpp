@@ -1,0 +1,264 @@
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/cart/CartTotals.h"
+#include "ordering/cart/TfrmMenuSet.h"
+#include "ordering/setmenu/SetMenuDialogs.h"
+
+#include <QScrollArea>
+
+using namespace setmenu;
+
+namespace {
+QString guideText(int step)
+{
+    const auto &s = kioskSettings().SetMenuString;
+    return step >= 1 && step < int(s.size()) ? s[size_t(step)] : QString();
+}
+} // namespace
+
+// ---------------------------------------------------------------- TfmSETMENU_SELECT
+
+TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
+{
+    setObjectName(QStringLiteral("fmSETMENU_SELECT"));
+    setBackground(catalogue().img_SET_SELECT, catalogue().img_SET_SELECT_en);
+    lInfo1 = new QLabel(this);
+    lInfo1->setGeometry(16, 224, 1048, 56);
+    lInfo1->setAlignment(Qt::AlignCenter);
+    Image3 = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), [this](int x) { Image3MouseUp(x); });
+    lQTY->raise();
+    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image4 = button({719, 1760, 176, 152}, {}, QStringLiteral("BACK"));
+    Image7 = button({901, 1757, 171, 72}, {}, QStringLiteral("처음부터"));
+    Image6 = button({901, 1840, 171, 69}, {}, QStringLiteral("이전화면"));
+    connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image4Click);
+    connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image6Click);
+    connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image7Click);
+    connect(&Timer2, &QTimer::timeout, this, &TfmSETMENU_SELECT::ShowMenu);
+}
+
+void TfmSETMENU_SELECT::showEvent(QShowEvent *e)
+{
+    SetMenuFrame::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmSETMENU_SELECT::FormShow()
+{
+    openHeader();
+    lTotal->setText(lAmount->text());
+    rules = std::make_unique<StepRules>(catalogue(), idx, StepRules::Select, std::min(9, maxQty));
+    lMSG->setText(QString::number(rules->cnt) + lang().sMSG_ARRAY[DSP_MSG_SETMENU_SELECT]);
+    ShowMenu();
+}
+
+void TfmSETMENU_SELECT::ShowMenu()
+{
+    Timer2.stop();
+    iSetGroupNo = rules->currentGroup();
+    lInfo1->setText(guideText(rules->iStep));
+    buildTiles(iSetGroupNo, true, false, [this](int i) { menuClick(i); });
+}
+
+void TfmSETMENU_SELECT::menuClick(int i)
+{
+    TimeOutReset();
+    if (!rules || rules->complete())
+        return;
+    if (rules->isSoldOut(i)) {
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        return;
+    }
+    const int g = rules->currentGroup();
+    if (!rules->choose(i))
+        return;
+    const TCatalogue &c = catalogue();
+    addOptionLine(QStringLiteral("F_SET3"),
+                  c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(c.SetMenuAmount[g][i]) + QStringLiteral(" )"), i,
+                  g, c.SetMenuAmount[g][i], true);
+    GetTotal();
+    if (rules->complete()) {
+        done(1);
+        return;
+    }
+    Timer2.start();
+    lMSG->setText(lang().sMSG_ARRAY[DSP_MSG_SETMENU_BTN_MSG]);
+}
+
+void TfmSETMENU_SELECT::GetTotal()
+{
+    showQty(rules->qty);
+    showAmounts(rules->extra());
+    for (const auto &l : APROD)
+        if (l)
+            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * rules->qty));
+}
+
+void TfmSETMENU_SELECT::Image3MouseUp(int x)
+{
+    if (!rules)
+        return;
+    const bool changed = x < 80 ? rules->setQty(rules->qty - 1) : x > 120 ? rules->setQty(rules->qty + 1) : false;
+    if (changed)
+        GetTotal();
+}
+
+void TfmSETMENU_SELECT::Image4Click()
+{
+    TimeOutReset();
+    if (!rules || !rules->back()) {
+        done(2);
+        return;
+    }
+    if (!APROD.isEmpty())
+        removeOptionLine(APROD.last());
+    ShowMenu();
+    GetTotal();
+    if (rules->iStep == 1)
+        lMSG->setText(QString::number(rules->cnt) + lang().sMSG_ARRAY[DSP_MSG_SETMENU_SELECT]);
+}
+
+void TfmSETMENU_SELECT::Image6Click()
+{
+    done(2);
+}
+
+void TfmSETMENU_SELECT::Image7Click()
+{
+    TimeOutReset();
+    clearOptionLines();
+    clearTiles();
+    rules->restart();
+    GetTotal();
+    ShowMenu();
+    SetMSG(QString::number(rules->cnt) + lang().sMSG_ARRAY[DSP_MSG_SETMENU_SELECT], false);
+}
+
+// ---------------------------------------------------------------- TfmSETMENU_SEL_N
+
+TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent) : SetMenuFrame(parent)
+{
+    setObjectName(QStringLiteral("fmSETMENU_SEL_N"));
+    setBackground(catalogue().img_SET_SEL_N, catalogue().img_SET_SEL_N_en);
+    Image2->setGeometry(72, 26, 240, 250);
+    lStockName->setGeometry(384, 35, 680, 153);
+    lQTY->setGeometry(460, 194, 70, 71);
+    lAmount->setGeometry(612, 194, 452, 71);
+    SB2->setGeometry(0, 432, 1080, 1070);
+    lTotal->setGeometry(832, 1580, 224, 49);
+    Image3 = button({384, 194, 70, 70}, QStringLiteral("image/K_BTN_MINUS.png"), QStringLiteral("-"));
+    Image8 = button({536, 194, 70, 70}, QStringLiteral("image/K_BTN_PLUS.png"), QStringLiteral("+"));
+    Image4 = button({719, 1656, 337, 95}, {}, QStringLiteral("BACK"));
+    Image7 = button({724, 1773, 332, 116}, {}, QStringLiteral("주문담기"));
+    connect(Image3, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image3Click);
+    connect(Image8, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image8Click);
+    connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image4Click);
+    connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image7Click);
+    connect(&Timer2, &QTimer::timeout, this, [this] {
+        if (rules && rules->complete() && playVoice)
+            playVoice(228);
+        ShowMenu();
+    });
+}
+
+void TfmSETMENU_SEL_N::showEvent(QShowEvent *e)
+{
+    SetMenuFrame::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmSETMENU_SEL_N::FormShow()
+{
+    openHeader();
+    lTotal->setText(lAmount->text());
+    lMSG->clear();
+    rules = std::make_unique<StepRules>(catalogue(), idx, StepRules::SelN, std::min(100, maxQty));
+    GetTotal(); // iTotal holds the price even when nothing is chosen (a set without steps)
+    ShowMenu();
+}
+
+void TfmSETMENU_SEL_N::ShowMenu()
+{
+    Timer2.stop();
+    clearTiles();
+    if (!rules || rules->complete())
+        return;
+    iSetGroupNo = rules->currentGroup();
+    buildTiles(iSetGroupNo, true, false, [this](int i) { menuClick(i); });
+}
+
+void TfmSETMENU_SEL_N::menuClick(int i)
+{
+    TimeOutReset();
+    if (!rules || rules->complete())
+        return;
+    if (rules->isSoldOut(i)) {
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        return;
+    }
+    const int g = rules->currentGroup();
+    if (!rules->choose(i))
+        return;
+    const TCatalogue &c = catalogue();
+    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), c.SetMenu[g][i], i, g, c.SetMenuAmount[g][i], true);
+    line->lAMOUNT->setVisible(c.SetMenuAmount[g][i] != 0);
+    GetTotal();
+    if (rules->complete())
+        lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_ORDER]);
+    Timer2.start();
+}
+
+void TfmSETMENU_SEL_N::GetTotal()
+{
+    showQty(rules->qty);
+    showAmounts(rules->extra());
+    iTotal = int(double(rules->qty) * itemPrice() + rules->extra());
+    for (const auto &l : APROD)
+        if (l)
+            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * rules->qty));
+}
+
+void TfmSETMENU_SEL_N::Image3Click()
+{
+    if (rules && rules->setQty(rules->qty - 1))
+        GetTotal();
+}
+
+void TfmSETMENU_SEL_N::Image8Click()
+{
+    if (rules && rules->setQty(rules->qty + 1))
+        GetTotal();
+}
+
+void TfmSETMENU_SEL_N::Image4Click()
+{
+    TimeOutReset();
+    if (!rules || !rules->back()) {
+        done(2);
+        return;
+    }
+    if (!APROD.isEmpty())
+        removeOptionLine(APROD.last());
+    ShowMenu();
+    GetTotal();
+}
+
+void TfmSETMENU_SEL_N::Image7Click()
+{
+    if (rules && rules->complete()) {
+        done(1);
+        return;
+    }
+    lMSG->setText(lang().sMSG_ARRAY_COMMON[147]);
+    if (playVoice)
+        playVoice(227);
+}
