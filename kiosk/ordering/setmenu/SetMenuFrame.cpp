@@ -310,3 +310,18 @@ TfrmMenuSet *SetMenuFrame::optionLine(const QString &hint, int item) const
             return l;
     return nullptr;
 }
+
+void SetMenuFrame::syncToppingLines(const setmenu::ToppingRules &r)
+{
+    for (const auto &l : QList<QPointer<TfrmMenuSet>>(APROD)) {
+        if (!l || l->property("Hint").toString() != QLatin1String("F_SET3"))
+            continue;
+        const int n = r.count(l->property("Tag").toInt());
+        if (n <= 0) {
+            removeOptionLine(l);
+            continue;
+        }
+        l->setQty(n);
+        l->lAMOUNT->setText(amountText(qint64(l->iAmount) * n * r.qty));
+    }
+}

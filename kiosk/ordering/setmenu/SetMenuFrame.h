@@ -11,6 +11,9 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class TfrmMenuSet;
+namespace setmenu {
+class ToppingRules;
+}
 
 // What the six set-menu dialogs share: the 1080x1920 form, the header of the set item
 // (picture, name, quantity, price), the message line, the option tile grid, the option lines
@@ -61,6 +64,8 @@ protected:
     void removeOptionLine(TfrmMenuSet *line);
     void clearOptionLines();
     TfrmMenuSet *optionLine(const QString &hint, int item = -1) const;
+    // Topping lines ("F_SET3") follow the counts: gone at 0, else count and price x count x qty.
+    void syncToppingLines(const setmenu::ToppingRules &r);
     bool m_cleaningText = true;
 
 private:

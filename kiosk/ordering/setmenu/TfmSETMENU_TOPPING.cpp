@@ -1,0 +1,229 @@
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/cart/CartTotals.h"
+#include "ordering/cart/TfrmMenuSet.h"
+#include "ordering/setmenu/SetMenuDialogs.h"
+
+#include <QScrollArea>
+
+using namespace setmenu;
+
+namespace {
+QString guideText(int n)
+{
+    const auto &s = kioskSettings().SetMenuString;
+    return n >= 1 && n < int(s.size()) ? s[size_t(n)] : QString();
+}
+
+QString toppingName(int g, int i)
+{
+    const TCatalogue &c = catalogue();
+    return c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(c.SetMenuAmount[g][i]) + QStringLiteral(" )");
+}
+} // namespace
+
+// ---------------------------------------------------------------- TfmSETMENU_TOPPING
+
+TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
+{
+    setObjectName(QStringLiteral("fmSETMENU_TOPPING"));
+    setBackground(catalogue().img_SET_TOPPING, catalogue().img_SET_TOPPING_en);
+    linfo2 = new QLabel(this);
+    linfo2->setGeometry(0, 226, 1048, 56);
+    linfo2->setAlignment(Qt::AlignCenter);
+    lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
+    Image3 = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), [this](int x) { Image3MouseUp(x); });
+    lQTY->raise();
+    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image4 = button({715, 1757, 179, 150}, {}, QStringLiteral("완료"));
+    Image6 = button({901, 1757, 171, 152}, {}, QStringLiteral("취소"));
+    connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image4Click);
+    connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image6Click);
+}
+
+void TfmSETMENU_TOPPING::showEvent(QShowEvent *e)
+{
+    SetMenuFrame::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmSETMENU_TOPPING::FormShow()
+{
+    openHeader();
+    clearSelection(catalogue());
+    rules = std::make_unique<ToppingRules>(catalogue(), iSetGroupNo3, std::min(9, maxQty), true, kSteps);
+    ShowMenu();
+}
+
+void TfmSETMENU_TOPPING::ShowMenu()
+{
+    linfo2->setText(guideText(1));
+    lMSG->clear();
+    buildTiles(iSetGroupNo3, true, false, [this](int i) { menuClick(i); });
+}
+
+void TfmSETMENU_TOPPING::menuClick(int i)
+{
+    TimeOutReset();
+    const ToppingRules::Touch t = rules->touch(i, true);
+    if (t == ToppingRules::SoldOut) {
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        return;
+    }
+    if (t == ToppingRules::Refused)
+        return;
+    if (t == ToppingRules::NewLine) {
+        TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET3"), toppingName(iSetGroupNo3, i), i, iSetGroupNo3,
+                                          catalogue().SetMenuAmount[iSetGroupNo3][i], false);
+        line->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
+    }
+    GetTotal();
+    lMSG->setText(guideText(4));
+}
+
+void TfmSETMENU_TOPPING::SelMenuProc(TfrmMenuSet *line)
+{
+    TimeOutReset();
+    if (!line || line->property("Hint").toString() != QLatin1String("F_SET3") || line->ClickedBtn.isEmpty())
+        return;
+    rules->lineButton(line->property("Tag").toInt(), line->ClickedBtn.at(0));
+    line->ClickedBtn.clear();
+    GetTotal();
+}
+
+void TfmSETMENU_TOPPING::GetTotal()
+{
+    showQty(rules->qty);
+    showAmounts(rules->extra());
+    syncToppingLines(*rules);
+    if (APROD.isEmpty())
+        Image4->setPicture(loadPicture(QStringLiteral("image/K_BTN_NO.png"), objectName()), QStringLiteral("완료"));
+    else
+        Image4->setPicture(QPixmap(), QStringLiteral("완료"));
+    Image4->setProperty("NoTopping", APROD.isEmpty());
+}
+
+void TfmSETMENU_TOPPING::Image3MouseUp(int x)
+{
+    const bool changed = x < 80 ? rules->setQty(rules->qty - 1) : x > 120 ? rules->setQty(rules->qty + 1) : false;
+    if (changed)
+        GetTotal();
+}
+
+void TfmSETMENU_TOPPING::Image4Click()
+{
+    TimeOutReset();
+    done(1);
+}
+
+void TfmSETMENU_TOPPING::Image6Click()
+{
+    done(2);
+}
+
+// ---------------------------------------------------------------- TfmSETMENU_SEL_N_TOPPING
+
+TfmSETMENU_SEL_N_TOPPING::TfmSETMENU_SEL_N_TOPPING(QWidget *parent) : SetMenuFrame(parent)
+{
+    setObjectName(QStringLiteral("fmSETMENU_SEL_N_TOPPING"));
+    setBackground(catalogue().img_SET_SEL_N_TOPPING, catalogue().img_SET_SEL_N_TOPPING_en);
+    Image2->setGeometry(72, 26, 250, 240);
+    lStockName->setGeometry(384, 26, 688, 142);
+    lOPT = new QLabel(this);
+    lOPT->setGeometry(384, 174, 688, 27);
+    lOPT->setWordWrap(true);
+    lAmount->setGeometry(640, 198, 408, 71);
+    SB2->setGeometry(0, 432, 1080, 1050);
+    lMSG->setGeometry(24, 1518, 1048, 56);
+    lMSG->setText(QStringLiteral("추가로 주문하실 세트메뉴가 있는지 확인하시고 [주문담기]를 눌러주세요."));
+    lQTY->hide();
+    auto total = [this](int top) {
+        auto *l = new QLabel(this);
+        l->setGeometry(728, top, 320, 49);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    lTotal1 = total(1581);
+    lTotal2 = total(1637);
+    lTotal->setGeometry(728, 1693, 320, 49);
+    Image4 = button({723, 1768, 325, 121}, {}, QStringLiteral("주문담기"));
+    connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N_TOPPING::Image4Click);
+}
+
+void TfmSETMENU_SEL_N_TOPPING::showEvent(QShowEvent *e)
+{
+    SetMenuFrame::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmSETMENU_SEL_N_TOPPING::FormShow()
+{
+    const int q = std::max(1, qty()); // handed in by the caller
+    openHeader();
+    showQty(q);
+    lOPT->setText(sSet);
+    lAmount->setText(amountText(iSetOrderAmount));
+    lTotal1->setText(amountText(iSetOrderAmount));
+    lTotal->setText(amountText(iSetOrderAmount));
+    clearSelection(catalogue());
+    rules = std::make_unique<ToppingRules>(catalogue(), iSetGroupNo3, q, true, maxLines);
+    rules->setQty(q);
+    ShowMenu();
+    lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_SELECT_N_TOP]);
+}
+
+void TfmSETMENU_SEL_N_TOPPING::ShowMenu()
+{
+    buildTiles(iSetGroupNo3, false, true, [this](int i) { menuClick(i); }, 10, true);
+}
+
+void TfmSETMENU_SEL_N_TOPPING::menuClick(int i)
+{
+    TimeOutReset();
+    const ToppingRules::Touch t = rules->touch(i, false);
+    if (t == ToppingRules::SoldOut) {
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        return;
+    }
+    if (t == ToppingRules::NewLine) {
+        TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET3"), toppingName(iSetGroupNo3, i), i, iSetGroupNo3,
+                                          catalogue().SetMenuAmount[iSetGroupNo3][i], false);
+        line->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
+    }
+    GetTotal();
+}
+
+void TfmSETMENU_SEL_N_TOPPING::SelMenuProc(TfrmMenuSet *line)
+{
+    TimeOutReset();
+    if (!line || line->property("Hint").toString() != QLatin1String("F_SET3") || line->ClickedBtn.isEmpty())
+        return;
+    rules->lineButton(line->property("Tag").toInt(), line->ClickedBtn.at(0));
+    line->ClickedBtn.clear();
+    GetTotal();
+}
+
+void TfmSETMENU_SEL_N_TOPPING::GetTotal()
+{
+    const int extra = rules->extra();
+    lTotal2->setText(amountText(extra));
+    SetOrderAmount = extra;
+    lTotal->setText(amountText(qint64(iSetOrderAmount) + extra));
+    syncToppingLines(*rules);
+}
+
+void TfmSETMENU_SEL_N_TOPPING::Image4Click()
+{
+    // a topping line is wanted, unless none can be taken at all: the dialog has no other way out
+    if (rules && (rules->created > 0 || !rules->takeable()))
+        done(1);
+}
