@@ -10,6 +10,11 @@ struct KeyCase
     const char *valueFns;
 };
 
+inline void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.key;
+}
+
 class KeyReaders : public ::testing::TestWithParam<KeyCase>
 {
 };

@@ -144,6 +144,11 @@ struct FailureCase
     bool expectMessage;
 };
 
+inline void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MemberFailures : public Member, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -28,6 +28,11 @@ struct ShopCase
     int minPoint, stampAmount, stampMax;
 };
 
+inline void PrintTo(const ShopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TouchingShop : public Touching, public ::testing::WithParamInterface<ShopCase>
 {
 };

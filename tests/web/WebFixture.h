@@ -17,6 +17,9 @@ class WebFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Message boxes must answer at once, whatever environment the runner gave us.
+        if (qEnvironmentVariableIsEmpty("KIOSK_TEST_MSGBOX"))
+            qputenv("KIOSK_TEST_MSGBOX", "OK");
         ASSERT_TRUE(server.start());
         settings.WEBSVCURL = server.baseUrl();
         settings.TOUCHINGURL = server.baseUrl();
