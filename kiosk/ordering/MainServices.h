@@ -6,6 +6,7 @@
 #include <memory>
 
 class QWidget;
+class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices. Each
 // default does nothing, so the screen runs before those parts exist; their issues derive
@@ -48,8 +49,9 @@ public:
     virtual void onItemTouched(int /*group*/, int /*item*/) {} // menuClick
     virtual void clearCart() {}                       // order record, cart lines, counters
     virtual void freeCartLines() {}                   // MenuFree's share of the cart
-    virtual void GettakeoutStr() {}                   // eat-in or take-out prompt
+    virtual bool GettakeoutStr() { return false; }    // eat-in or take-out prompt; false: none chosen
     virtual void GetShowSelTableNo() {}
+    virtual void attach(TfmMain *) {}                 // the window whose cart list it fills
 };
 
 class IKioskDevices
@@ -59,6 +61,7 @@ public:
     virtual void PlayVoice(int) {}
     virtual void TimeOutReset() {}
     virtual void stopHighlightTimer() {}
+    virtual void restartHighlightTimer() {}           // after a touch: the highlight ends a second later
     virtual void clearDevices() {}                    // cash reset, receipt status request
     virtual idle::ReceiptPrinterState receiptPrinter() const { return {}; }
     virtual QString GetCompNo() { return {}; }

@@ -165,6 +165,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, &TfmMain::Timer3Timer);
 
+    m_s.cart->attach(this);
     FormCreate(false);
 }
 

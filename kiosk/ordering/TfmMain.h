@@ -30,7 +30,11 @@ public:
     explicit TfmMain(MainServices services = {}, QWidget *parent = nullptr);
     ~TfmMain() override;
 
-    void setServices(MainServices services) { m_s = std::move(services); }
+    void setServices(MainServices services)
+    {
+        m_s = std::move(services);
+        m_s.cart->attach(this);
+    }
     const MainServices &services() const { return m_s; }
 
     // shell

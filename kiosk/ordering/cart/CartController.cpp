@@ -1,0 +1,474 @@
+#include "ordering/cart/CartController.h"
+
+#include "core/BusinessDay.h"
+#include "core/Common.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "ordering/OrderingState.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/TfmSelTable.h"
+#include "ordering/cart/TfmTAKEOUT_01.h"
+#include "ordering/cart/TfrmMenu.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+
+const QString CartController::kItemLimitText = QStringLiteral("한 상품은 100개까지 주문하실 수 있습니다.");
+const QString CartController::kCartFullText = QStringLiteral("더 이상 주문에 담을 수 없습니다. 결제 후 다시 주문해 주세요.");
+const QString CartController::kNotFoundText = QStringLiteral("검색된 상품이 없습니다.");
+const QString CartController::kSplitText = QStringLiteral("먼저 주문하신 상품과 같이 주문할 수 없습니다.");
+
+namespace {
+constexpr int kGridLineHeight = 68;
+constexpr int kListLineHeight = 136;
+} // namespace
+
+CartController::CartController(std::shared_ptr<ISetMenus> setMenus) : m_setMenus(std::move(setMenus))
+{
+    runTakeout = [](TfmTAKEOUT_01 &d) { return d.exec(); };
+    runSelTable = [](TfmSelTable &d) { return d.exec(); };
+}
+
+CartController::~CartController()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void CartController::attach(TfmMain *main)
+{
+    if (m_main == main)
+        return;
+    m_main = main;
+    model.listMode = listMode();
+    // the scanner types into whatever has the focus: the main window previews every key
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+const MainServices &CartController::services() const
+{
+    return m_main->services();
+}
+
+bool CartController::listMode() const
+{
+    return kioskSettings().KIOSK_Sale_TYPE == 1;
+}
+
+void CartController::refuse(CartRefusal r)
+{
+    switch (r) {
+    case CartRefusal::ItemLimit:
+        DunmoMsg(kItemLimitText, 2);
+        break;
+    case CartRefusal::CartFull:
+    case CartRefusal::NoSetSlot:
+        DunmoMsg(kCartFullText, 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void CartController::onItemTouched(int g, int i)
+{
+    if (!m_main)
+        return;
+    TfmMain &w = *m_main;
+    IKioskDevices &dev = *services().devices;
+    dev.PlayVoice(234);
+    dev.TimeOutReset();
+    const TLanguage &l = lang();
+    const TKioskSettings &k = kioskSettings();
+    if (businessDay().OpenStatus != QLatin1String("1")) {
+        w.SetMSG(l.sMSG_ARRAY[6], true);
+        return;
+    }
+    if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+        return;
+    TCatalogue &c = catalogue();
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (!rec.CurrSplit.isEmpty() && c.menuSplit[g][i] != rec.CurrSplit) {
+        DunmoMsg(kSplitText, 2);
+        return;
+    }
+    if (c.menuClose[g][i] == QLatin1String("1") || (k.useJaegoClose && c.menuCloseQTY[g][i] - c.menuQty[g][i] < 1)) {
+        w.SetMSG(l.sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        return;
+    }
+    if (k.useTableNoSel && w.iSelTableNo == 0)
+        GetShowSelTableNo();
+    if (k.useTableNoSel && w.iSelTableNo == 0) {
+        w.SetMSG(l.sMSG_ARRAY[18] + k.TableDspName + l.sMSG_ARRAY[19], true);
+        return;
+    }
+    SetErrorLog(c.menuName[g][i] + QStringLiteral("-Click"));
+    // One limit for every way into the cart: what is shown is what is charged.
+    if (model.roomLeft(g, i) < 1) {
+        refuse(CartRefusal::ItemLimit);
+        return;
+    }
+    if (model.makesNewLine(g, i) && model.full()) {
+        refuse(CartRefusal::CartFull);
+        return;
+    }
+    CartChange ch;
+    if (!c.menuSet[g][i].isEmpty() && m_setMenus->opensDialog(g, i)) {
+        const int slot = model.freeSetSlot(g, i);
+        if (slot == 0) {
+            refuse(CartRefusal::NoSetSlot);
+            return;
+        }
+        const ISetMenus::Answer a = m_setMenus->openSetDialog(g, i, slot, model.roomLeft(g, i));
+        if (a.kind == ISetMenus::Answer::Cancelled || !m_main)
+            return;
+        if (a.kind == ISetMenus::Answer::Plain || a.composition.iSEQ[1] <= 0)
+            ch = a.kind == ISetMenus::Answer::Plain ? model.addItem(g, i, 1)
+                                                   : model.addSetLine(g, i, a.qty, slot, a.composition, a.setAmount, a.setText);
+        else
+            ch = model.addSetLine(g, i, a.qty, slot, a.composition, a.setAmount, a.setText);
+    } else {
+        ch = model.addItem(g, i, 1);
+    }
+    if (!ch.ok()) {
+        refuse(ch.refused);
+        return;
+    }
+    if (ch.newLine && rec.CurrSplit.isEmpty())
+        rec.CurrSplit = c.menuSplit[g][i];
+    syncView();
+    updateBadge(g, i);
+    highlight(i);
+    GetTotal();
+    w.OrderSave = false;
+    dev.restartHighlightTimer();
+}
+
+void CartController::SelMenuProc(TfrmMenu *frame)
+{
+    if (!m_main || !frame)
+        return;
+    IKioskDevices &dev = *services().devices;
+    dev.TimeOutReset();
+    const QString button = frame->ClickedBtn;
+    SetErrorLog(frame->lMenuName->text() + QStringLiteral(" 수량변경(") + button + QStringLiteral(")-Click"));
+    frame->ClickedBtn.clear();
+    frame->setEnabled(false);
+    const int no = frame->lineNo;
+    const CartLine *line = model.line(no);
+    if (!line) {
+        frame->setEnabled(true);
+        return;
+    }
+    const int tag = line->Tag;
+    if (button == QLatin1String("V")) {
+        model.setTakeout(no, frame->lTakeout->property("Tag").toInt());
+        frame->showLine(*model.line(no), kioskSettings().CURRENT_LANGUAGE == 1);
+        frame->setEnabled(true);
+        m_main->OrderSave = false;
+        return;
+    }
+    CartChange ch;
+    if (button == QLatin1String("X"))
+        ch = model.removeLine(no);
+    else if (button == QLatin1String("-"))
+        ch = model.stepLine(no, -1);
+    else if (button == QLatin1String("+"))
+        ch = model.stepLine(no, +1);
+    if (!ch.ok())
+        refuse(ch.refused);
+    if (ch.ok() && !ch.removed && !model.listMode) {
+        CartLine *l = model.mutableLine(no);
+        if (l && l->Setm > 0)
+            m_setMenus->ReSetSetMenu(*l);
+    }
+    syncView(); // also puts a refused change back on the frame
+    if (tag == 0) {
+        frame->setEnabled(true);
+        return;
+    }
+    if (model.listMode) {
+        GetTotal2();
+    } else {
+        updateBadge(tag / 1000, tag % 1000);
+        GetTotal();
+    }
+    m_main->OrderSave = false;
+    if (TfrmMenu *f = this->frame(no))
+        f->setEnabled(true);
+}
+
+TfrmMenu *CartController::frame(int lineNo) const
+{
+    auto it = m_frames.find(lineNo);
+    return it == m_frames.end() ? nullptr : it->second.data();
+}
+
+QList<TfrmMenu *> CartController::frames() const
+{
+    QList<TfrmMenu *> out;
+    for (const CartLine &l : model.lines())
+        if (TfrmMenu *f = frame(l.no))
+            out << f;
+    if (model.listMode)
+        std::reverse(out.begin(), out.end());
+    return out;
+}
+
+void CartController::syncView()
+{
+    if (!m_main)
+        return;
+    TfmMain &w = *m_main;
+    QWidget *area = w.cartArea();
+    const TKioskSettings &k = kioskSettings();
+    const bool english = k.CURRENT_LANGUAGE == 1;
+    const bool list = model.listMode;
+    // frames of removed lines go at once from the screen, later from memory (the frame may
+    // be the sender that is still running)
+    for (auto it = m_frames.begin(); it != m_frames.end();) {
+        if (!model.line(it->first)) {
+            if (it->second) {
+                it->second->hide();
+                it->second->OnClick = nullptr;
+                it->second->deleteLater();
+            }
+            it = m_frames.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const auto &lines = model.lines();
+    const int n = int(lines.size());
+    const int h = list ? kListLineHeight : kGridLineHeight;
+    for (int idx = 0; idx < n; ++idx) {
+        const CartLine &l = lines[size_t(idx)];
+        QPointer<TfrmMenu> &f = m_frames[l.no];
+        if (!f) {
+            f = new TfrmMenu(area);
+            f->OnClick = [this](TfrmMenu *fr) { SelMenuProc(fr); };
+            if (list)
+                f->listLayout();
+            else
+                f->Shape6->setVisible(k.TAKEOUT_OPTION != 1);
+            f->show();
+        }
+        f->showLine(l, english);
+        // the list mode shows the newest line first
+        const int row = list ? n - 1 - idx : idx;
+        if (f->y() != row * h)
+            f->move(0, row * h);
+    }
+    const int markerTop = n * kGridLineHeight;
+    w.Image8->move(w.Image8->x(), markerTop);
+    w.Image8->setVisible(markerTop > 0 && k.TAKEOUT_OPTION == 1);
+    const int height = qMax(w.SB->height(), n * h + (list ? 0 : w.Image8->height()));
+    if (area->height() != height)
+        area->resize(area->width(), height);
+}
+
+void CartController::updateBadge(int g, int i)
+{
+    if (!m_main || g != orderingState().iSelMenuGroup)
+        return;
+    TfmMain &w = *m_main;
+    const int count = catalogue().menuQty[g][i];
+    ClickLabel *badge = nullptr;
+    for (QWidget *b : controlsWithHint(&w, QStringLiteral("F_QTY")))
+        if (tagOf(b) == i)
+            badge = static_cast<ClickLabel *>(b);
+    if (count <= 0) {
+        delete badge;
+        return;
+    }
+    if (!badge) {
+        QWidget *tile = nullptr;
+        for (QWidget *p : controlsWithHint(&w, QStringLiteral("F_MENU")))
+            if (tagOf(p) == i) {
+                tile = p;
+                break;
+            }
+        if (!tile)
+            return; // the item is not on the page shown; the grid draws it when it is
+        badge = new ClickLabel(&w);
+        setHintTag(badge, QStringLiteral("F_QTY"), i);
+        badge->setScaledContents(false);
+        badge->setGeometry(tile->x() + tile->width() - 58, tile->y() + tile->height() - 58, 58, 58);
+        badge->show();
+    }
+    // a missing badge picture still shows the count
+    const QString file = QStringLiteral("image/") + QString::number(count) + QStringLiteral("num_on.png");
+    const QPixmap p = pictureExists(file) ? loadPicture(file, QStringLiteral("menuClick")) : QPixmap();
+    if (p.isNull()) {
+        badge->setPixmap(QPixmap());
+        badge->setText(QString::number(count));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
+    } else {
+        badge->setText(QString());
+        badge->setPixmap(p);
+        badge->resize(p.size());
+    }
+    badge->raise();
+}
+
+void CartController::highlight(int i)
+{
+    for (QWidget *s : controlsWithHint(m_main, QStringLiteral("F_SHAPE")))
+        if (tagOf(s) == i)
+            if (auto *f = qobject_cast<ShapeFrame *>(s))
+                f->setPenColour(Qt::black);
+}
+
+void CartController::GetTotal()
+{
+    if (kioskSettings().KIOSK_Sale_TYPE == 1) {
+        GetTotal2();
+        return;
+    }
+    model.listMode = false;
+    afterChange();
+}
+
+void CartController::GetTotal2()
+{
+    model.listMode = true;
+    afterChange();
+}
+
+void CartController::afterChange()
+{
+    const TotalsConfig cfg = currentTotalsConfig(feeVat);
+    m_totals = computeTotals(model, cfg, ORDER_REC_AMT.TAKEOUT);
+    applyTotals(m_totals, cfg, ORDER_REC_AMT);
+    if (!m_main)
+        return;
+    TfmMain &w = *m_main;
+    const TLanguage &l = lang();
+    w.lQTY->setText(QString::number(m_totals.count));
+    w.lQTY->setProperty("Tag", m_totals.count);
+    if (m_totals.feeLabel == FeeLabel::Shown) {
+        w.lFee->setText(l.sMSG_ARRAY_COMMON[145] + QStringLiteral(" : ") + QString::number(m_totals.fee));
+        w.lFee->setProperty("Tag", m_totals.fee);
+    } else {
+        if (m_totals.feeLabel == FeeLabel::Empty)
+            w.lFee->setText(QString());
+        w.lFee->setProperty("Tag", 0);
+    }
+    w.lTOTAL->setProperty("Tag", m_totals.total);
+    w.lTOTAL->setText(amountText(m_totals.total));
+    if (m_totals.count > 0)
+        w.SetMSG(l.sMSG_ARRAY[4], true);
+    else
+        w.SetMSG(l.sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
+}
+
+void CartController::clearCart()
+{
+    ORDER_REC_AMT.clear();
+    model.listMode = listMode();
+    model.clear();
+    m_totals = OrderTotals();
+    for (auto &[no, f] : m_frames)
+        if (f) {
+            f->hide();
+            f->OnClick = nullptr;
+            f->deleteLater();
+        }
+    m_frames.clear();
+    if (m_main) {
+        m_main->FormKeyCode.clear();
+        m_main->cartArea()->resize(m_main->cartArea()->width(), m_main->SB->height());
+    }
+}
+
+bool CartController::GettakeoutStr()
+{
+    TfmTAKEOUT_01 dialog(m_main);
+    const int r = runTakeout(dialog);
+    const TLanguage &l = lang();
+    switch (r) {
+    case 1:
+        ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_HALL;
+        return true;
+    case 6:
+        ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_TAKEOUT;
+        return true;
+    case 2:
+        ORDER_REC_AMT.TAKEOUT.clear();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CartController::GetShowSelTableNo()
+{
+    QString text;
+    {
+        TfmSelTable dialog(m_main);
+        if (runSelTable(dialog) == 1)
+            text = dialog.edID->text();
+    }
+    const double n = NoComma(text);
+    if (n > 0 && n < 100 && m_main) {
+        m_main->iSelTableNo = int(n);
+        m_main->lTable->setText(QString::number(int(n)));
+    }
+}
+
+void CartController::GetOrderBarcode(const QString &code)
+{
+    if (!m_main)
+        return;
+    IKioskDevices &dev = *services().devices;
+    dev.TimeOutReset();
+    const int i = model.findStock(code);
+    if (i == 0) {
+        dev.PlayVoice(235);
+        DunmoMsg(kNotFoundText, 2);
+        return;
+    }
+    model.listMode = true;
+    const CartChange ch = model.addStock(i);
+    if (!ch.ok()) {
+        refuse(ch.refused);
+        return;
+    }
+    syncView();
+    GetTotal2();
+    m_main->OrderSave = false;
+    dev.restartHighlightTimer();
+    dev.PlayVoice(234);
+}
+
+// Key preview of the main window: a scanner types its code and ends it with Return.
+bool CartController::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress || !m_main || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target->window() != m_main || QApplication::activeModalWidget())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(e);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const QString code = m_main->FormKeyCode;
+        m_main->FormKeyCode.clear();
+        // a bare Return is no scan
+        if (!code.isEmpty())
+            GetOrderBarcode(code);
+        return true;
+    }
+    // a line feed after the carriage return (or any control character) is no part of a code
+    for (QChar ch : key->text())
+        if (ch.unicode() >= 0x20 && ch.unicode() != 0x7f)
+            m_main->FormKeyCode += ch;
+    return true;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ordering/MainServices.h"
+#include "ordering/cart/CartModel.h"
+#include "ordering/cart/CartTotals.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TfmMain;
+class TfrmMenu;
+class TfmSelTable;
+class TfmTAKEOUT_01;
+
+// Where a set item's touch opens its set-menu dialog. This default opens none, so a set item
+// is sold as a plain line of one; the set-menu dialogs derive from it.
+class ISetMenus
+{
+public:
+    virtual ~ISetMenus() = default;
+    struct Answer
+    {
+        enum Kind { Cancelled, Plain, Chosen } kind = Plain;
+        int qty = 1;                // Chosen: units of the line
+        TSetSel_Rec composition;    // Chosen: iQTY count the whole line
+        int setAmount = 0;
+        QString setText;
+    };
+    // Whether a touch on the item would open a dialog (the free slot is checked only then).
+    virtual bool opensDialog(int /*g*/, int /*i*/) { return false; }
+    // The dialog for the slot; at most roomLeft units may be chosen.
+    virtual Answer openSetDialog(int /*g*/, int /*i*/, int /*slot*/, int /*roomLeft*/) { return {}; }
+    // Option text and set amount of a set line after its quantity changed.
+    virtual void ReSetSetMenu(CartLine & /*line*/) {}
+};
+
+// The cart of the ordering screen: item touch, cart lines, totals, eat-in or take-out,
+// table number and the barcode list mode. The model is the cart; the frames show it.
+class CartController : public QObject, public ICart
+{
+    Q_OBJECT
+public:
+    explicit CartController(std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>());
+    ~CartController() override;
+
+    CartModel model;
+    QString feeVat = QStringLiteral("과세"); // tax kind of the packing fee (HSTOCK "00000000")
+
+    // ICart
+    void attach(TfmMain *main) override;
+    void onItemTouched(int g, int i) override; // menuClick
+    void clearCart() override;
+    void freeCartLines() override {}           // cart lines are no tiles: they stay
+    bool GettakeoutStr() override;
+    void GetShowSelTableNo() override;
+
+    void SelMenuProc(TfrmMenu *frame);
+    void GetTotal();
+    void GetTotal2();
+    void GetOrderBarcode(const QString &code);
+    OrderTotals lastTotals() const { return m_totals; }
+
+    TfrmMenu *frame(int lineNo) const;
+    QList<TfrmMenu *> frames() const; // in screen order
+
+    // Modal runs, replaceable by tests; the defaults call exec().
+    std::function<int(TfmTAKEOUT_01 &)> runTakeout;
+    std::function<int(TfmSelTable &)> runSelTable;
+
+    static const QString kItemLimitText, kCartFullText, kNotFoundText, kSplitText;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    const MainServices &services() const;
+    void refuse(CartRefusal r);
+    void syncView();
+    void updateBadge(int g, int i);
+    void highlight(int i);
+    void afterChange();
+    bool listMode() const;
+
+    std::shared_ptr<ISetMenus> m_setMenus;
+    QPointer<TfmMain> m_main;
+    std::map<int, QPointer<TfrmMenu>> m_frames;
+    OrderTotals m_totals;
+};

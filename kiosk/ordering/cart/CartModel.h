@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/catalogue/Catalogue.h"
+
+#include <QString>
+#include <vector>
+
+// The order cart as data: its lines and, shared with the catalogue, the counters menuQty,
+// MenuQtySet (grid mode) and StockInfoQty (list mode). Frames, totals, the open order and
+// checkout read it; nothing reads the cart back from the screen.
+
+namespace cartlimits {
+constexpr int kMaxLines = 51;    // lines one order can hold at a time
+constexpr int kMaxItemQty = 100; // units of one menu item in the cart
+} // namespace cartlimits
+
+// A payment dialog is open: cart lines ignore every touch. Checkout sets it.
+inline bool gCALCING = false;
+
+struct CartLine
+{
+    int no = 0;          // creation number in the order; the frame is named "A" + no
+    int Tag = 0;         // grid: group x 1000 + item; list mode: StockInfo index
+    int Setm = 0;        // slot of MenuQtySet holding the composition, 0 = none
+    int qty = 0;
+    double price = 0;    // unit price of the item (menuAmount or StockInfo Amount)
+    int takeout = 0;     // units of the line to take out
+    int setAmount = 0;   // extra price of the options for the whole line
+    QString setText;     // text of the chosen options
+    QString name, enName;
+    int State5 = 0;      // order number the open order stored the line under
+
+    int group() const { return Tag / 1000; }
+    int item() const { return Tag % 1000; }
+    int unitPrice() const { return int(price); }
+    qint64 amount() const { return qint64(double(qty) * price); } // whole won, cut
+};
+
+enum class CartRefusal {
+    None,
+    ItemLimit,   // the item would go above kMaxItemQty
+    CartFull,    // no room for another line
+    NoSetSlot,   // every MenuQtySet slot of the item is taken
+    NoLine,      // the line is gone
+};
+
+struct CartChange
+{
+    CartRefusal refused = CartRefusal::None;
+    int lineNo = -1;       // the line made or changed
+    bool newLine = false;
+    bool removed = false;
+    bool ok() const { return refused == CartRefusal::None; }
+};
+
+class CartModel
+{
+public:
+    explicit CartModel(TCatalogue &c = catalogue()) : m_c(c) {}
+
+    bool listMode = false;
+
+    const std::vector<CartLine> &lines() const { return m_lines; }
+    const CartLine *line(int no) const;
+    int iSelMenuList() const { return m_created; }
+    bool full() const { return int(m_lines.size()) >= cartlimits::kMaxLines; }
+    TCatalogue &cat() const { return m_c; }
+
+    // Grid mode. A touch makes a new line for a set item, an item not yet in the cart or an
+    // item of tax kind "옵션"; otherwise it merges into the item's line.
+    bool makesNewLine(int g, int i) const;
+    int roomLeft(int g, int i) const { return cartlimits::kMaxItemQty - m_c.menuQty[g][i]; }
+    int freeSetSlot(int g, int i) const; // 0 when all are taken
+    // q units of a plain item (or a set item without its dialog).
+    CartChange addItem(int g, int i, int q = 1);
+    // A set line whose composition the set dialog chose; iQTY already count the whole line.
+    CartChange addSetLine(int g, int i, int q, int slot, const TSetSel_Rec &composition, int setAmount,
+                          const QString &setText);
+
+    // Line buttons.
+    CartChange removeLine(int no);
+    CartChange stepLine(int no, int delta); // -1 or +1; a line at 0 goes
+    bool setTakeout(int no, int count);     // bounded by the line's quantity
+    CartLine *mutableLine(int no);
+
+    // List mode: the StockInfo index of a scanned code (StockCode, else StockName2, any case).
+    int findStock(const QString &code) const;
+    CartChange addStock(int index);
+
+    // Every line, counter and slot of the cart; creation numbers start again.
+    void clear();
+
+private:
+    int &count(const CartLine &l);
+    CartChange newLine(CartLine l);
+    std::vector<CartLine>::iterator find(int no);
+
+    TCatalogue &m_c;
+    std::vector<CartLine> m_lines;
+    int m_created = 0;
+};

@@ -1,0 +1,71 @@
+#include "ordering/cart/TfmTAKEOUT_01.h"
+
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "ordering/ScreenWidgets.h"
+
+TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("fmTAKEOUT_01"));
+    setFixedSize(1080, 1920);
+    move(0, 0);
+    setWindowOpacity(250.0 / 255.0);
+    setStyleSheet(QStringLiteral("QDialog{background:#808080;}"));
+    Image1 = new ClickLabel(this);
+    Image1->setGeometry(120, 592, 834, 700);
+    Image2 = new ClickLabel(this);
+    Image2->setGeometry(168, 738, 353, 327);
+    Image3 = new ClickLabel(this);
+    Image3->setGeometry(552, 738, 353, 327);
+    Image4 = new ClickLabel(this);
+    Image4->setGeometry(344, 1124, 377, 105);
+    Shape1 = new QWidget(this);
+    Shape1->setGeometry(328, 1112, 409, 129);
+    Shape1->setStyleSheet(QStringLiteral("border:2px solid white;"));
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Shape1->hide();
+    Label1 = new QLabel(this);
+    Label1->setGeometry(488, 696, 466, 41);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont f = Label1->font();
+    f.setBold(true);
+    f.setPixelSize(28);
+    Label1->setFont(f);
+    Label1->hide();
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Label1->setVisible(!Label1->isVisible()); });
+    connect(Image2, &ClickLabel::clicked, this, [this] { done(1); });
+    connect(Image3, &ClickLabel::clicked, this, [this] { done(6); });
+    connect(Image4, &ClickLabel::clicked, this, [this] { done(2); });
+}
+
+void TfmTAKEOUT_01::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    const TKioskSettings &k = kioskSettings();
+    const bool en = k.CURRENT_LANGUAGE == 1;
+    const QPixmap bg = loadPicture(QStringLiteral("image/") + k.STRING_LANGUAGE + QStringLiteral("TAKEOUT_01.jpg"),
+                                   QStringLiteral("TfmTAKEOUT_01"));
+    Image1->setPicture(bg);
+    if (!bg.isNull())
+        Image1->resize(bg.size());
+    Image1->lower();
+    // the three areas are drawn on the background; without it they show their captions
+    Image2->setPicture(QPixmap(), bg.isNull() ? (en ? QStringLiteral("Eat here") : QStringLiteral("매장")) : QString());
+    Image3->setPicture(QPixmap(), bg.isNull() ? (en ? QStringLiteral("Take out") : QStringLiteral("포장")) : QString());
+    Image4->setPicture(QPixmap(), bg.isNull() ? (en ? QStringLiteral("Cancel") : QStringLiteral("취소")) : QString());
+    if (!bg.isNull())
+        for (ClickLabel *c : {Image2, Image3, Image4})
+            c->setStyleSheet(QStringLiteral("background:transparent;"));
+    Shape1->setVisible(k.TAKEOUT_OPTION == 3);
+    const bool fee = k.TAKEOUT_OPTION == 4;
+    Label1->setVisible(fee);
+    if (fee) {
+        const TLanguage &l = lang();
+        Label1->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ADD_PAKINGFEE] + QLatin1Char('(') +
+                        QString::number(k.SET_TAKEOUT_AMOUNT) + l.sMSG_ARRAY_COMMON[29] + QLatin1Char(')'));
+        Timer1.start();
+    } else {
+        Timer1.stop();
+    }
+}

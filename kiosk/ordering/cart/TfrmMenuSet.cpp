@@ -1,0 +1,101 @@
+#include "ordering/cart/TfrmMenuSet.h"
+
+#include "core/Settings.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/cart/CartTotals.h"
+
+#include <QMouseEvent>
+
+namespace {
+class StepperLabel : public ClickLabel
+{
+public:
+    using ClickLabel::ClickLabel;
+    std::function<void(int)> onUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (onUp)
+            onUp(int(e->position().x()));
+    }
+};
+} // namespace
+
+TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
+{
+    resize(451, 68);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    QFont f(settings().ApplicationFontName);
+    f.setPixelSize(27);
+
+    auto *stepper = new StepperLabel(this);
+    stepper->onUp = [this](int x) { imQTYMouseUp(x); };
+    imQTY = stepper;
+    imQTY->setObjectName(QStringLiteral("imQTY"));
+    imQTY->setGeometry(365, 3, 132, 60);
+    imQTY->setPicture(QPixmap(), QStringLiteral("-          +"));
+
+    lMenuName = new QLabel(this);
+    lMenuName->setGeometry(3, 4, 356, 56);
+    lMenuName->setFont(f);
+    lQTY = new QLabel(this);
+    lQTY->setGeometry(408, 4, 45, 56);
+    lQTY->setAlignment(Qt::AlignCenter);
+    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lQTY->setFont(f);
+    lAMOUNT = new QLabel(this);
+    lAMOUNT->setGeometry(512, 4, 129, 56);
+    lAMOUNT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lAMOUNT->setFont(f);
+    imClear = new ClickLabel(this);
+    imClear->setGeometry(647, 2, 40, 60);
+    imClear->setPicture(QPixmap(), QStringLiteral("X"));
+    Image1 = new ClickLabel(this);
+    Image1->setGeometry(647, 68, 40, 34);
+    connect(imClear, &ClickLabel::clicked, this, &TfrmMenuSet::imClearClick);
+    connect(Image1, &ClickLabel::clicked, this, &TfrmMenuSet::imClearClick);
+    setQty(1);
+}
+
+int TfrmMenuSet::qty() const
+{
+    return lQTY->property("Tag").toInt();
+}
+
+void TfrmMenuSet::setQty(int q)
+{
+    lQTY->setProperty("Tag", q);
+    lQTY->setText(QString::number(q));
+    lAMOUNT->setText(amountText(qint64(q) * iAmount));
+}
+
+void TfrmMenuSet::imClearClick()
+{
+    ClickedBtn = QStringLiteral("X");
+    if (OnClick)
+        OnClick(this);
+}
+
+void TfrmMenuSet::imQTYMouseUp(int x)
+{
+    const int w = imQTY->width();
+    if (x > 0 && x < 45) {
+        setQty(qty() - 1);
+        ClickedBtn = QStringLiteral("-");
+    } else if (x > w - 45 && x < w) {
+        // at most 9, and never more than the item has room for
+        if (qty() >= qMin(9, maxQty))
+            return;
+        setQty(qty() + 1);
+        ClickedBtn = QStringLiteral("+");
+    } else {
+        return;
+    }
+    if (OnClick)
+        OnClick(this);
+}
