@@ -331,7 +331,6 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5500);
     EXPECT_TRUE(w->FormKeyCode.isEmpty());
 
-    step(cart->frames().at(1), 0); // the stepper is hidden in the list mode; remove instead
     QTest::mouseClick(cart->frames().at(1)->imClear, Qt::LeftButton);
     EXPECT_EQ(c.StockInfoQty[1], 0);
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 2500);
