@@ -331,6 +331,24 @@ TEST_F(SetMenuScreenTest, ToppingSetLineCarriesCountsPerSet)
     EXPECT_TRUE(bare.setText.isEmpty());
 }
 
+TEST_F(SetMenuScreenTest, SummedSetAmountShowsInTheLineAmount)
+{
+    kioskSettings().DspSetSumAmount = true;
+    open();
+    scripts.push_back([](SetMenuFrame &f) {
+        auto &d = static_cast<TfmSETMENU_TOPPING &>(f);
+        d.Image3MouseUp(150);
+        pick(d, 4);
+        d.Image4Click();
+    });
+    touch(2);
+    TfrmMenu *f = cart->frames().at(0);
+    EXPECT_EQ(f->lAMOUNT->text(), "8,800"); // 2 x 4000 + 2 x 400
+    EXPECT_EQ(f->lSetAmount->text(), "");
+    EXPECT_EQ(f->lSetAmount->property("Tag").toInt(), 800);
+    EXPECT_EQ(w->lTOTAL->text(), "8,800");
+}
+
 TEST_F(SetMenuScreenTest, TwoChoiceDialogOfSettingOne)
 {
     kioskSettings().useSetMenuType = 1;
