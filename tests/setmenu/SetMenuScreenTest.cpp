@@ -1,5 +1,6 @@
 #include "SetMenuFixture.h"
 
+#include "core/devices/InactivityWatchdog.h"
 #include "ordering/MainServices.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
@@ -182,6 +183,54 @@ TEST_F(SetMenuScreenTest, CancelAndTimeOutLeaveTheCartAsItWas)
     EXPECT_TRUE(cart->model.lines().empty());
     EXPECT_EQ(catalogue().menuQty[1][1], 0);
     EXPECT_EQ(catalogue().MenuQtySet[1][1][1].idx, 0);
+}
+
+// The watchdog's view of the screens: the step dialog is found by its class name.
+struct WatchedScreens : IWatchdogScreens
+{
+    WatchdogScreen active = WatchdogScreen::Main;
+    QList<std::pair<WatchdogScreen, int>> posted;
+    WatchdogScreen activeScreen() const override { return active; }
+    bool mainWindowExists() const override { return true; }
+    qint64 mainOrderTotal() const override { return 0; }
+    void setCountdown(WatchdogScreen, bool, int) override {}
+    bool postMainScreenCommand(WatchdogScreen target, int command) override
+    {
+        posted << std::make_pair(target, command);
+        if (target != WatchdogScreen::SetMenuSelect)
+            return true;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && QLatin1String(top->metaObject()->className()) == "TfmSETMENU_SELECT") {
+                QCoreApplication::postEvent(top, new MainScreenCommandEvent(command));
+                return true;
+            }
+        return false;
+    }
+    void showPlainMessage(const QString &) override {}
+};
+
+TEST_F(SetMenuScreenTest, OrderTimeOutInTheStepDialogResetsTheMainWindow)
+{
+    InactivityTimer timer([] { return 3; }, nullptr);
+    timer.tTimeOut.stop(); // ticks are driven by the test
+    WatchedScreens screens;
+    timer.setScreens(&screens);
+    handler->afterTimeOut = SetMenuHandler().afterTimeOut; // the live watchdog
+    open();
+    scripts.push_back([&](SetMenuFrame &f) {
+        screens.active = WatchdogScreen::SetMenuSelect;
+        pick(f, 1); // a touch restarts the count
+        for (int k = 0; k < 3; ++k)
+            timer.tTimeOutTimer();
+        QApplication::processEvents();
+        screens.active = WatchdogScreen::Main;
+    });
+    touch(1);
+    EXPECT_EQ(handler->lastResult, SetMenuFrame::kTimedOut);
+    ASSERT_EQ(screens.posted.size(), 2);
+    EXPECT_EQ(screens.posted[0].first, WatchdogScreen::SetMenuSelect);
+    EXPECT_EQ(screens.posted[1], std::make_pair(WatchdogScreen::Main, 104));
+    EXPECT_TRUE(cart->model.lines().empty());
 }
 
 TEST_F(SetMenuScreenTest, StepDialogRestartAndLimits)
