@@ -1,5 +1,6 @@
 #include "ordering/cart/TfrmMenu.h"
 
+#include "core/KioskSettings.h"
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "ordering/ScreenWidgets.h"
@@ -124,13 +125,15 @@ void TfrmMenu::showLine(const CartLine &line, bool english)
         lMenuName->setText(name);
     setQty(line.qty);
     lAMOUNT->setProperty("Tag", line.unitPrice());
-    const QString amount = amountText(line.amount());
+    // "합계표시": the set's extra price is shown inside the line amount, not beside it
+    const bool sumSet = line.Setm > 0 && kioskSettings().DspSetSumAmount;
+    const QString amount = amountText(line.amount() + (sumSet ? line.setAmount : 0));
     if (lAMOUNT->text() != amount)
         lAMOUNT->setText(amount);
     if (lSet->text() != line.setText)
         lSet->setText(line.setText);
     lSetAmount->setProperty("Tag", line.setAmount);
-    const QString extra = line.setAmount > 0 ? QLatin1Char('+') + amountText(line.setAmount) : QString();
+    const QString extra = line.setAmount > 0 && !sumSet ? QLatin1Char('+') + amountText(line.setAmount) : QString();
     if (lSetAmount->text() != extra)
         lSetAmount->setText(extra);
     lTakeout->setProperty("Tag", line.takeout);
