@@ -11,6 +11,13 @@
 class StandinFolder : public TestProgramFolder
 {
 public:
+    // Store failures and start-up warnings show message boxes: they must answer at once.
+    StandinFolder()
+    {
+        if (!qEnvironmentVariableIsSet("KIOSK_TEST_MSGBOX"))
+            qputenv("KIOSK_TEST_MSGBOX", "OK");
+    }
+
     static constexpr const char *kTavrin = "libtavrinlink";
     static constexpr const char *kNice = "NICEVCAT/libNVCAT";
 
