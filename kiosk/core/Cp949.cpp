@@ -5,9 +5,13 @@
 
 namespace cp949 {
 
+// ICU's "CP949" is IBM's table, which swaps the control bytes 0x1A/0x1C/0x7F and turns the
+// backslash into 0x82; Windows' code page 949 is ICU's "windows-949".
+static const char *const kCodec = "windows-949";
+
 QByteArray encode(const QString &text)
 {
-    QStringEncoder enc("CP949");
+    QStringEncoder enc(kCodec);
     if (!enc.isValid())
         return text.toLocal8Bit();
     return enc.encode(text);
@@ -15,7 +19,7 @@ QByteArray encode(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder dec("CP949");
+    QStringDecoder dec(kCodec);
     if (!dec.isValid())
         return QString::fromLocal8Bit(bytes);
     return dec.decode(bytes);

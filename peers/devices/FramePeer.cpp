@@ -10,7 +10,7 @@ constexpr char STX = 0x02;
 
 QString decodeCp949(const QByteArray &bytes)
 {
-    QStringDecoder dec("CP949");
+    QStringDecoder dec("windows-949");
     return dec.isValid() ? QString(dec.decode(bytes)) : QString::fromLatin1(bytes);
 }
 
@@ -246,7 +246,7 @@ void CashServerPeer::onLine(const QByteArray &line)
 QByteArray unescapeScriptText(const QString &text)
 {
     // Escapes are taken from the text itself; only the plain runs go through CP949.
-    QStringEncoder enc("CP949");
+    QStringEncoder enc("windows-949");
     QByteArray out;
     QString run;
     auto flush = [&] {

@@ -79,3 +79,13 @@ TEST(IniFile, UnreadableNumberIsLoggedWithFileName)
     EXPECT_TRUE(pg.todaysLog().contains("Morvent.ini")) << pg.todaysLog().toStdString();
     EXPECT_TRUE(pg.todaysLog().contains("zz"));
 }
+
+TEST(Cp949, ControlBytesBackslashAndExtendedHangulMapAsWindowsDoes)
+{
+    // FS separates card-network fields; the backslash is part of Windows paths; 똠 exists only
+    // in the extended code page.
+    const QString text = QStringLiteral("\x1c\x1a\x7f\\A한똠");
+    const QByteArray bytes = cp949::encode(text);
+    EXPECT_EQ(bytes, QByteArray("\x1c\x1a\x7f\\A\xc7\xd1\x8c\x63"));
+    EXPECT_EQ(cp949::decode(bytes), text);
+}
