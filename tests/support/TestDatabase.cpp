@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/DatabaseCreate.h"
+#include "core/Numbering.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ QSqlDatabase TestDatabase::openConnection(const QString &name) const
 
 void TestDatabase::closeConnection(const QString &name)
 {
+    releaseNumberingConnections(name);
     if (!QSqlDatabase::contains(name))
         return;
     {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+// The cash journal KIOSK_CASH: every movement of the cash machine's money other than the
+// customer's own payment. Each writer commits its row in a transaction of its own (a
+// pending transaction of the connection is committed first) before the caller prints any
+// voucher, so the money is on record whatever happens next. Without a connection
+// argument the data module's is used.
+
+struct CashRow
+{
+    QString BARCODENO;
+    int TOTALAMT = 0, RECVAMT = 0, SENDAMT = 0;
+    QString SALEGB;
+    int ORDNO = 0;
+    QString MJDT;
+    QString POSNO;
+    int PSEQ = 0;
+    int REQ_AMT = 0;
+    int RETURN_100 = 0, RETURN_1000 = 0, RETURN_500 = 0, RETURN_5000 = 0;
+    int RES_AMT = 0;
+    int INPUT_10000 = 0, INPUT_5000 = 0, INPUT_1000 = 0;
+};
+
+// Inserts one row in the connection's current transaction (CRT_DATE from `now`); the
+// error is NoError when written.
+QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now);
+
+// Voucher code: local time "YYMMDDHHNNSS" followed by the POS number.
+QString cashVoucherCode(const QDateTime &now);
+
+// Rows from the order record ORDER_REC_AMT.
+QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns the code or ""
+QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase());  // "1", returns the code or ""
+bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase());      // "3"
+
+// Staff filling or emptying the machine ("2"); the last three counts are not stored.
+bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
+                  int INPUT_10000, int INPUT_5000, int INPUT_1000, int INPUT_500, int INPUT_100,
+                  int INPUT_50000, QSqlDatabase db = QSqlDatabase());
+// Cash paid out for a cancelled sale ("3").
+bool SetCashOUTSale(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
+                    const QString &MJDT, const QString &POSNO, int PSEQ,
+                    QSqlDatabase db = QSqlDatabase());
+// Refund of a cancelled sale ("1"), with a claim code when not paid out in full.
+QString SetReSaleCashBarcodeSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100,
+                                 int RETURN_5000, int RETURN_500, const QString &MJDT,
+                                 const QString &POSNO, int PSEQ, QSqlDatabase db = QSqlDatabase());
+bool SetReSaleCashSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100, int RETURN_5000,
+                       int RETURN_500, const QString &MJDT, const QString &POSNO, int PSEQ,
+                       QSqlDatabase db = QSqlDatabase());

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Small shared helpers: masks, amount texts, field cutters, MD5, files.
+
+// The mask with each '@' replaced by the next character of the value; other mask
+// characters are copied. An empty value gives an empty text.
+QString InMask(const QString &value, const QString &mask);
+// The characters of the text where the mask holds '@', as far as the text reaches.
+QString UnMask(const QString &text, const QString &mask);
+// Every ',' removed; "0" when the text is blank. Surrounding blanks are kept.
+QString UnComma(const QString &text);
+// Every ',' removed and read as a decimal number; 0 when blank or not a number.
+double NoComma(const QString &text);
+
+// Field n (from 1) of a text whose fields each end with the separator: ';' (s),
+// '|' (cs), ',' (c). Empty when the text holds fewer than n separators.
+QString CutString_s(const QString &text, int n);
+QString CutString_cs(const QString &text, int n);
+QString CutString_c(const QString &text, int n);
+
+// Lower-case hexadecimal MD5 of the bytes.
+QByteArray GetMD5(const QByteArray &bytes);
+
+// Tax kind of the packing-fee item (HSTOCK row "00000000"), "과세" when there is none.
+// Uses the data module's connection when none is given.
+QString GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT(QSqlDatabase db = QSqlDatabase());
+
+// Clears the list and fills it with the files of the folder whose extension occurs in the
+// patterns ("*.jpg;*.png"; case does not matter; "*.*" takes every file with an
+// extension), searching sub-folders while depth is -1 or the level is below depth.
+// Files are listed by name within each folder. Returns the number of entries.
+int FindFile2(const QString &folder, QStringList &list, const QString &patterns, int depth);
+
+// Business date of a moment: its date, or the day before when `timeOrigin` ("HH:NN") is not
+// "00:00" and the moment's time is earlier. When that date differs from `oSaleOrigin` and
+// `originStatus` is set, `confirm` is asked with the change message: on true the date is
+// stored in `oSaleOrigin` and returned, otherwise `saleOrigin` is returned.
+QString GetSaleDayByOrigin(const QDateTime &moment, const QString &timeOrigin, bool originStatus,
+                           QString &oSaleOrigin, const QString &saleOrigin,
+                           const std::function<bool(const QString &)> &confirm);
+
+// True for a business date "YYYYMMDD" that is a real calendar date.
+bool isBusinessDate(const QString &text);

@@ -1,0 +1,210 @@
+#include "core/Numbering.h"
+
+#include "core/BusinessDay.h"
+#include "core/Common.h"
+#include "core/DataModule.h"
+#include "core/Database.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+
+constexpr int kOrdNoAttempts = 50;
+const QString kOrdNoSuffix = QStringLiteral("#ordno");
+
+QSqlDatabase connectionOrDefault(QSqlDatabase db)
+{
+    return db.isValid() ? db : storeDb();
+}
+
+// The second connection of GetOrdNo: one per connection and thread (Qt connections are
+// bound to the thread that made them).
+QSqlDatabase numberingConnection(const QSqlDatabase &db)
+{
+    const QString name = db.connectionName() + kOrdNoSuffix
+                         + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    QSqlDatabase nd = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::cloneDatabase(db, name);
+    if (!nd.isOpen())
+        nd.open();
+    return nd;
+}
+
+void pauseBeforeRetry()
+{
+    QThread::msleep(1 + QRandomGenerator::global()->bounded(10));
+}
+
+} // namespace
+
+void releaseNumberingConnections(const QString &connectionName)
+{
+    const QString prefix = connectionName + kOrdNoSuffix;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(prefix))
+            continue;
+        {
+            QSqlDatabase d = QSqlDatabase::database(name, false);
+            if (d.isOpen())
+                d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+int GetOrdNo(QSqlDatabase db)
+{
+    db = connectionOrDefault(db);
+    const QString day = businessDay().SALEORIGIN;
+    if (!isBusinessDate(day)) {
+        SetErrorLog(QStringLiteral("GetORdNO:business date is not set (") + day + QLatin1Char(')'));
+        return -1;
+    }
+    const TSettings &s = settings();
+    QSqlDatabase nd = numberingConnection(db);
+    if (!nd.isOpen()) {
+        SetErrorLog(QStringLiteral("GetORdNO:") + nd.lastError().text());
+        if (DM)
+            DM->reportDatabaseError(nd.lastError());
+        return -1;
+    }
+    QString lastError;
+    for (int attempt = 0; attempt < kOrdNoAttempts; ++attempt) {
+        if (!nd.transaction()) {
+            lastError = nd.lastError().text();
+            break;
+        }
+        QSqlError error;
+        int result = -1;
+        {
+            // The increment (or the restart of a wrapped number) is one statement; the row
+            // lock it takes covers the read-back.
+            QSqlQuery up(nd);
+            up.prepare(QStringLiteral(
+                "UPDATE HORDNO SET ISEQ = CASE WHEN :ROT = 1 AND (ISEQ + 1 > :RMAX OR ISEQ < :INIT1) "
+                "THEN :INIT2 ELSE ISEQ + 1 END WHERE SALEDT = :D AND COALESCE(ISEQ, 0) <> 0"));
+            up.bindValue(QStringLiteral(":ROT"), s.useOrdnoRotate ? 1 : 0);
+            up.bindValue(QStringLiteral(":RMAX"), s.ordNoRotateMax);
+            up.bindValue(QStringLiteral(":INIT1"), s.INITORDNO);
+            up.bindValue(QStringLiteral(":INIT2"), s.INITORDNO);
+            up.bindValue(QStringLiteral(":D"), day);
+            if (!up.exec()) {
+                error = up.lastError();
+            } else if (up.numRowsAffected() > 0) {
+                QSqlQuery read(nd);
+                read.prepare(QStringLiteral("SELECT ISEQ FROM HORDNO WHERE SALEDT = :D"));
+                read.bindValue(QStringLiteral(":D"), day);
+                if (read.exec() && read.next())
+                    result = read.value(0).toInt();
+                else
+                    error = read.lastError();
+            } else {
+                // First number of the day (or a row left at 0): a second writer of the same
+                // date updates the row instead of adding one.
+                QSqlQuery ins(nd);
+                ins.prepare(QStringLiteral(
+                    "UPDATE OR INSERT INTO HORDNO (SALEDT, ISEQ) VALUES (:D, :INIT) MATCHING (SALEDT)"));
+                ins.bindValue(QStringLiteral(":D"), day);
+                ins.bindValue(QStringLiteral(":INIT"), s.INITORDNO);
+                QSqlQuery del(nd);
+                del.prepare(QStringLiteral("DELETE FROM HORDNO WHERE SALEDT < :D"));
+                del.bindValue(QStringLiteral(":D"), day);
+                if (!ins.exec())
+                    error = ins.lastError();
+                else if (!del.exec())
+                    error = del.lastError();
+                else
+                    result = s.INITORDNO;
+            }
+        }
+        if (error.type() == QSqlError::NoError && result >= 0 && nd.commit())
+            return result;
+        if (error.type() == QSqlError::NoError)
+            error = nd.lastError();
+        nd.rollback();
+        lastError = error.text();
+        if (!StoreDatabase::isConflict(error)) {
+            if (DM)
+                DM->reportDatabaseError(error);
+            break;
+        }
+        pauseBeforeRetry();
+    }
+    SetErrorLog(QStringLiteral("GetORdNO:") + lastError);
+    return -1;
+}
+
+int MaxBillNo(QSqlDatabase db)
+{
+    db = connectionOrDefault(db);
+    const QString day = businessDay().SALEORIGIN;
+    bool numeric = false;
+    const int pos = settings().CurPosNO.trimmed().toInt(&numeric);
+    if (!isBusinessDate(day) || !numeric)
+        return -1;
+    for (const char *table : {"HSALETOTAL", "WHSALETOTAL"}) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT MAX(PSEQ) FROM %1 WHERE MJDT = :D AND POSNO = :P")
+                      .arg(QLatin1String(table)));
+        q.bindValue(QStringLiteral(":D"), day);
+        q.bindValue(QStringLiteral(":P"), pos);
+        if (!q.exec() || !q.next()) {
+            if (DM)
+                DM->reportDatabaseError(q.lastError());
+            return -1;
+        }
+        if (!q.value(0).isNull())
+            return q.value(0).toInt() + 1;
+    }
+    return 1;
+}
+
+namespace {
+struct KeyColumn {
+    const char *table;
+    const char *column;
+    const char *generator;
+};
+// The only keys NextSeq hands out; names never come from outside this list.
+constexpr KeyColumn kKeys[] = {
+    {"VAN", "ISEQ", "GEN_VAN_ISEQ"},
+    {"HTABLE", "ISEQ", "GEN_HTABLE_ISEQ"},
+    {"HREADYTABLE", "ISEQ", "GEN_HREADYTABLE_ISEQ"},
+    {"CLOSESALE", "ISEQ", "GEN_CLOSESALE_ISEQ"},
+    {"HCASHRECPAPPR", "REGNO", "GEN_HCASHRECPAPPR_REGNO"},
+    {"HDC", "ISEQ", "GEN_HDC_ISEQ"},
+};
+} // namespace
+
+int NextSeq(const QString &table, const QString &column, QSqlDatabase db)
+{
+    db = connectionOrDefault(db);
+    const KeyColumn *key = nullptr;
+    for (const KeyColumn &k : kKeys)
+        if (table.trimmed().compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0
+            && column.trimmed().compare(QLatin1String(k.column), Qt::CaseInsensitive) == 0)
+            key = &k;
+    if (!key) {
+        SetErrorLog(QStringLiteral("NextSeq: no key for ") + table + QLatin1Char('.') + column);
+        return -1;
+    }
+    // The generator is raised past the highest key this transaction can see (its own
+    // rows included); every draw of a generator is unique across connections.
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral(
+        "SELECT GEN_ID(%1, MAXVALUE(1, COALESCE((SELECT MAX(%2) FROM %3), 0) + 1 - GEN_ID(%1, 0))) "
+        "FROM RDB$DATABASE")
+        .arg(QLatin1String(key->generator), QLatin1String(key->column), QLatin1String(key->table));
+    if (!q.exec(sql) || !q.next()) {
+        if (DM)
+            DM->reportDatabaseError(q.lastError());
+        return -1;
+    }
+    const qint64 value = q.value(0).toLongLong();
+    return value > 0 && value <= INT_MAX ? static_cast<int>(value) : -1;
+}

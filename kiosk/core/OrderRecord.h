@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The order in progress. All amounts are whole won. Cleared for each new order.
+struct TORDER_REC_AMT
+{
+    int PAY_AMT = 0;
+    int VAT = 0, SVC = 0, NET = 0, NONET = 0;
+    int CARDSEQ = 0;   // Van.ISEQ of the card approval
+    int CASHSEQ = 0;   // HCASHRECPAPPR.REGNO of the cash receipt
+    int ADVSEQ = 0;    // hPTAPPR row of the prepaid meal card
+    int CASH_AMT = 0, CARD_AMT = 0, ADV_AMT = 0;
+    int ACCEPT_AMT = 0;
+    int RECV_AMT = 0;
+    int SEND_AMT = 0;  // due minus received: negative when change is due
+    int REQ_AMT = 0;
+    int RETURN_1000 = 0, RETURN_100 = 0, RETURN_5000 = 0, RETURN_500 = 0;
+    int INPUT_10000 = 0, INPUT_5000 = 0, INPUT_1000 = 0;
+    int RES_AMT = 0;   // change the machine did not pay out
+    QString STATUS_1000, STATUS_100;
+    QString CASH_BARCODE;
+    int ORDNO = 0;
+    QString MJDT;
+    QString POSNO;
+    int PSEQ = 0;
+    QString BILLNO;
+    QString CARD_NAME, CARD_NO, CARD_APPR_NO, CARD_APPR_AMT, CARD_DATE, MONTHDIV;
+    QString ORDER_TIME;
+    QString CASH_APPR_NO;
+    QString TAKEOUT;
+    bool VORLA = false;
+    QString COUPON_NO, COUPON_APPRNO;
+    int COUPON_APPRAMT = 0;
+    QString COUPON_APPRDT;
+    QString COUPON_BARCODE, PSEQ_BARCODE, COUPON_AMOUNT, CARNO; // declared, unused
+    int IADDPOINT = 0, IADDQTY = 0;
+    QByteArray MENUNM;  // item names for the membership service (ANSI code page)
+    int POINTSEQ = 0;
+    QString MEM_NO, MS_NO, POINT_SEQ_NO;
+    int SAVE_AMT = 0, POINT_APPRAMT = 0;
+    QString fJANAK;
+    QString CurrSplit;
+    QString ADV_NAME, ADV_DATE;
+    int ADV_QTY = 0;
+
+    void clear() { *this = TORDER_REC_AMT(); }
+};
+
+// The one program-wide order record.
+extern TORDER_REC_AMT ORDER_REC_AMT;

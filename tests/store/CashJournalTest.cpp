@@ -1,0 +1,159 @@
+#include "StoreTestSupport.h"
+
+#include "core/CashJournal.h"
+
+#include <QSqlQuery>
+#include <functional>
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "BARCODENO, TOTALAMT, RECVAMT, SENDAMT, SALEGB, ORDNO, MJDT, POSNO, PSEQ, CRT_DATE, REQ_AMT, "
+    "RETURN_100, RETURN_1000, RETURN_500, RETURN_5000, RES_AMT, INPUT_10000, INPUT_5000, INPUT_1000, "
+    "INPUT_500, INPUT_100, INPUT_50000");
+
+void fillOrderRecord()
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.PAY_AMT = 12500;
+    o.RECV_AMT = 20000;
+    o.SEND_AMT = -7500;
+    o.ORDNO = 17;
+    o.REQ_AMT = 7500;
+    o.RETURN_100 = 0;
+    o.RETURN_1000 = 2;
+    o.RETURN_500 = 1;
+    o.RETURN_5000 = 1;
+    o.RES_AMT = 0;
+    o.INPUT_10000 = 2;
+    o.INPUT_5000 = 0;
+    o.INPUT_1000 = 0;
+    o.MJDT = QStringLiteral("20240314");
+    o.POSNO = QStringLiteral("1");
+    o.PSEQ = 33;
+}
+
+struct WriterCase {
+    const char *name;
+    std::function<QString(QSqlDatabase)> write; // returns the code, "T"/"F" for Booleans
+    const char *result;                          // expected return ("code" for the voucher)
+    const char *row;                             // expected row, CRT_DATE and BARCODENO as given
+};
+
+class CashWriters : public StoreTest, public ::testing::WithParamInterface<WriterCase> {};
+
+QString flag(bool b) { return b ? QStringLiteral("T") : QStringLiteral("F"); }
+
+TEST_P(CashWriters, WritesTheRowAndCommitsIt)
+{
+    const WriterCase &c = GetParam();
+    setNow("2024-03-15 09:08:07");
+    settings().CurPosNO = QStringLiteral("1");
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    fillOrderRecord();
+    QSqlDatabase db = tdb.db();
+    ASSERT_TRUE(db.transaction()); // a pending transaction of the caller is committed first
+    const QString result = c.write(db);
+    EXPECT_EQ(result, QString::fromLatin1(c.result));
+    // Committed: a second connection sees the row at once.
+    TestDatabase::closeConnection(QStringLiteral("reader"));
+    QSqlDatabase reader = tdb.openConnection(QStringLiteral("reader"));
+    QSqlQuery q(reader);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM KIOSK_CASH")));
+    QStringList rows;
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < 22; ++i)
+            cols << q.value(i).toString();
+        rows << cols.join(QLatin1Char('|'));
+    }
+    q.finish();
+    EXPECT_EQ(rows, QStringList{QString::fromLatin1(c.row)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, CashWriters,
+    ::testing::Values(
+        WriterCase{"OrderVoucher0", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db); }, "2403150908071",
+                   "2403150908071|12500|20000|-7500|0|17|20240315||0|20240315090807|7500|0|2|1|1|0|0|0|0|0|0|0"},
+        WriterCase{"SaleVoucher1", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db); }, "2403150908071",
+                   "2403150908071|12500|20000|-7500|1|17|20240314|1|33|20240315090807|7500|0|2|1|1|0|2|0|0|0|0|0"},
+        WriterCase{"SaleReturn3", [](QSqlDatabase db) { return flag(GetReCashReturnSALE(db)); }, "T",
+                   "|12500|20000|-7500|3|17|20240314|1|33|20240315090807|7500|0|2|1|1|0|2|0|0|0|0|0"},
+        WriterCase{"InOut2NegativeAsGiven",
+                   [](QSqlDatabase db) { return flag(SetCashINOUT(-3, 10, 0, -1, 4, 5, 6, 7, 8, 9, db)); }, "T",
+                   "|0|0|0|2|0|20240315|1|0|20240315090807|0|10|-3|-1|0|0|4|5|6|0|0|0"},
+        WriterCase{"CancelledSaleOut3",
+                   [](QSqlDatabase db) {
+                       return flag(SetCashOUTSale(1, 2, 3, 4, QStringLiteral("20240310"), QStringLiteral("2"), 9, db));
+                   },
+                   "T", "|0|0|0|3|0|20240310|2|9|20240315090807|0|2|1|4|3|0|0|0|0|0|0|0"},
+        WriterCase{"RefundVoucher1",
+                   [](QSqlDatabase db) {
+                       return SetReSaleCashBarcodeSALE(8000, 1500, 1, 5, 1, 1, QStringLiteral("20240310"),
+                                                       QStringLiteral("1"), 4, db);
+                   },
+                   "2403150908071", "2403150908071|8000|0|0|1|0|20240310|1|4|20240315090807|8000|5|1|1|1|1500|0|0|0|0|0|0"},
+        WriterCase{"Refund1",
+                   [](QSqlDatabase db) {
+                       return flag(SetReSaleCashSALE(8000, 0, 2, 0, 1, 2, QStringLiteral("20240310"),
+                                                     QStringLiteral("1"), 4, db));
+                   },
+                   "T", "|8000|0|0|1|0|20240310|1|4|20240315090807|8000|0|2|2|1|0|0|0|0|0|0|0"}),
+    [](const ::testing::TestParamInfo<WriterCase> &info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, VouchersOfOneSecondShareTheirCode)
+{
+    setNow("2024-03-15 09:08:07");
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    const QString a = GetReCashBarcodeSALE(tdb.db());
+    const QString b = GetReCashBarcodeOrder(tdb.db());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE BARCODENO = ?"), {a}).toInt(), 2);
+}
+
+struct FailCase {
+    const char *name;
+    std::function<bool(QSqlDatabase)> failed; // true when the routine reported failure
+    const char *message;
+};
+
+class CashWriterFailures : public StoreTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(CashWriterFailures, ShowTheirMessageAndLeaveNoRow)
+{
+    const FailCase &c = GetParam();
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    // The row breaks a constraint: the insert fails inside its transaction.
+    ASSERT_TRUE(tdb.exec(QStringLiteral("ALTER TABLE KIOSK_CASH ADD CONSTRAINT CK_TEST CHECK (SALEGB = 'Z')")))
+        << tdb.error().toStdString();
+    EXPECT_TRUE(c.failed(tdb.db()));
+    EXPECT_TRUE(folder.todaysLog().contains(QString::fromUtf8(c.message))) << folder.todaysLog().toStdString();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 0);
+    // The connection is still usable afterwards.
+    EXPECT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HORDNO (SALEDT, ISEQ) VALUES ('20240315', 1)")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, CashWriterFailures,
+    ::testing::Values(
+        FailCase{"Order", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db).isEmpty(); }, "잔액배출교환권자료등록실패..."},
+        FailCase{"Sale", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db).isEmpty(); }, "잔액배출교환권자료등록실패..."},
+        FailCase{"Return", [](QSqlDatabase db) { return !GetReCashReturnSALE(db); }, "잔액배출자료등록실패..."},
+        FailCase{"InOut", [](QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); }, "잔액배출자료등록실패..."},
+        FailCase{"OutSale",
+                 [](QSqlDatabase db) { return !SetCashOUTSale(1, 0, 0, 0, QStringLiteral("20240315"), QStringLiteral("1"), 1, db); },
+                 "잔액배출자료등록실패..."},
+        FailCase{"RefundVoucher",
+                 [](QSqlDatabase db) {
+                     return SetReSaleCashBarcodeSALE(1, 1, 0, 0, 0, 0, QStringLiteral("20240315"), QStringLiteral("1"), 1, db).isEmpty();
+                 },
+                 "잔액배출교환권자료등록실패..."},
+        FailCase{"Refund",
+                 [](QSqlDatabase db) {
+                     return !SetReSaleCashSALE(1, 0, 0, 0, 0, 0, QStringLiteral("20240315"), QStringLiteral("1"), 1, db);
+                 },
+                 "현금배출자료등록실패..."}),
+    [](const ::testing::TestParamInfo<FailCase> &info) { return std::string(info.param.name); });
+
+} // namespace

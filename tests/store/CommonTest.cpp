@@ -1,0 +1,106 @@
+#include "StoreTestSupport.h"
+
+#include "core/Common.h"
+
+#include <QDir>
+
+namespace {
+
+TEST(Common, MasksAndAmounts)
+{
+    EXPECT_EQ(InMask(QStringLiteral("20240315"), QStringLiteral("@@@@-@@-@@")), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(InMask(QStringLiteral("20240315093005"), QStringLiteral("@@@@-@@-@@ @@:@@:@@")),
+              QStringLiteral("2024-03-15 09:30:05"));
+    EXPECT_EQ(InMask(QString(), QStringLiteral("@@@@-@@-@@")), QString());
+    EXPECT_EQ(UnMask(QStringLiteral("2024-03-15"), QStringLiteral("@@@@-@@-@@")), QStringLiteral("20240315"));
+    EXPECT_EQ(UnMask(QStringLiteral("2024/03/15"), QStringLiteral("@@@@/@@/@@")), QStringLiteral("20240315"));
+    EXPECT_EQ(UnMask(QStringLiteral("2024-0"), QStringLiteral("@@@@-@@-@@")), QStringLiteral("20240"));
+    EXPECT_EQ(UnComma(QStringLiteral("1,234,567")), QStringLiteral("1234567"));
+    EXPECT_EQ(UnComma(QStringLiteral("   ")), QStringLiteral("0"));
+    EXPECT_EQ(UnComma(QStringLiteral(" 1,000 ")), QStringLiteral(" 1000 "));
+    EXPECT_EQ(NoComma(QStringLiteral("12,345")), 12345.0);
+    EXPECT_EQ(NoComma(QStringLiteral("-1,500")), -1500.0);
+    EXPECT_EQ(NoComma(QStringLiteral("abc")), 0.0);
+    EXPECT_EQ(NoComma(QStringLiteral("")), 0.0);
+}
+
+TEST(Common, FieldCutters)
+{
+    struct Case { QString (*cut)(const QString &, int); const char *text; int n; const char *expected; };
+    const Case cases[] = {
+        {CutString_c, "A,B,C,", 3, "C"},      {CutString_c, "A,B,C,", 4, ""},
+        {CutString_c, "A,B,C", 3, ""},        {CutString_c, "A,B,C,", 1, "A"},
+        {CutString_c, ",,x,", 2, ""},         {CutString_c, "A,B,", 0, ""},
+        {CutString_s, ";TableUp;1;23;", 2, "TableUp"}, {CutString_s, ";TableUp;1;23;", 4, "23"},
+        {CutString_cs, "3|0|", 1, "3"},      {CutString_cs, "3|0", 2, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.cut(QString::fromLatin1(c.text), c.n), QString::fromLatin1(c.expected)) << c.text << " " << c.n;
+}
+
+TEST(Common, Md5IsLowerCaseHex)
+{
+    EXPECT_EQ(GetMD5(""), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_EQ(GetMD5("abc"), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+TEST(Common, FindFile2MatchesExtensionsWithoutCase)
+{
+    TestProgramFolder folder(false);
+    for (const char *name : {"a.jpg", "b.JPG", "c.jpeg", "d.png", "noext", "sub/e.jpg", "sub/deeper/f.jpg"})
+        folder.write(QString::fromLatin1(name), "x");
+    QStringList list{QStringLiteral("stale")};
+    const QString dir = folder.path() + QStringLiteral(".");
+    EXPECT_EQ(FindFile2(folder.path(), list, QStringLiteral("*.jpg"), 0), 2);
+    QStringList names;
+    for (const QString &f : list)
+        names << QFileInfo(f).fileName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.JPG")}));
+    EXPECT_EQ(FindFile2(folder.path(), list, QStringLiteral("*.jpg;*.png"), 1), 4);
+    EXPECT_EQ(FindFile2(folder.path(), list, QStringLiteral("*.jpg"), -1), 4);
+    EXPECT_EQ(FindFile2(folder.path(), list, QStringLiteral("*.*"), 0), 4);
+}
+
+TEST(Common, SaleDayByOrigin)
+{
+    const QDateTime early = QDateTime(QDate(2024, 3, 15), QTime(3, 10));
+    QString o = QStringLiteral("20240315");
+    int asked = 0;
+    auto yes = [&](const QString &) { ++asked; return true; };
+    auto no = [&](const QString &) { ++asked; return false; };
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("00:00"), true, o, QStringLiteral("S"), yes), QStringLiteral("20240315"));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), false, o, QStringLiteral("S"), yes), QStringLiteral("20240314"));
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), true, o, QStringLiteral("S"), no), QStringLiteral("S"));
+    EXPECT_EQ(o, QStringLiteral("20240315"));
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), true, o, QStringLiteral("S"), yes), QStringLiteral("20240314"));
+    EXPECT_EQ(o, QStringLiteral("20240314"));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(Common, BusinessDates)
+{
+    EXPECT_TRUE(isBusinessDate(QStringLiteral("20240229")));
+    for (const char *bad : {"", "2024031", "202403151", "2024-3-15", "20230229", "abcdefgh"})
+        EXPECT_FALSE(isBusinessDate(QString::fromLatin1(bad))) << bad;
+}
+
+TEST_F(StoreTest, PackingFeeTaxKind)
+{
+    EXPECT_EQ(GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT(tdb.db()), QStringLiteral("과세"));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, VAT) VALUES ('00000000', ' 면세 ')")));
+    EXPECT_EQ(GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT(tdb.db()), QStringLiteral("면세"));
+}
+
+TEST(OrderRecord, ClearEmptiesEveryField)
+{
+    ORDER_REC_AMT.PAY_AMT = 5;
+    ORDER_REC_AMT.CARD_NO = QStringLiteral("x");
+    ORDER_REC_AMT.VORLA = true;
+    ORDER_REC_AMT.clear();
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0);
+    EXPECT_TRUE(ORDER_REC_AMT.CARD_NO.isEmpty());
+    EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+}
+
+} // namespace

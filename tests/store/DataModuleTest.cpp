@@ -1,0 +1,107 @@
+#include "StoreTestSupport.h"
+
+#include "core/DataModule.h"
+#include "core/Database.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+namespace {
+
+struct NameCase {
+    const char *address;
+    const char *dbPath; // nullptr: key missing
+    const char *expected; // "~" stands for the program folder
+};
+
+TEST(StoreDatabaseName, Rule)
+{
+    TestProgramFolder folder;
+    const NameCase cases[] = {
+        {"127.0.0.1", nullptr, "~database/POS"},
+        {"127.0.0.1", "C:\\BRIOLA\\DATABASE", "~database/POS"},
+        {"127.0.0.1", "D:\\shop\\db", "~shop/db/POS"},
+        {"127.0.0.1", "/srv/kiosk", "/srv/kiosk/POS"},
+        {"127.0.0.1", "data", "~data/POS"},
+        {"localhost", nullptr, "localhost:C:\\BRIOLA\\DATABASE\\POS"},
+        {"127.0.0.01", "/srv/db", "127.0.0.01:/srv/db/POS"},
+        {"10.0.0.5", "D:\\DB", "10.0.0.5:D:\\DB\\POS"},
+    };
+    for (const NameCase &c : cases) {
+        QString ini = QStringLiteral("[POS]\r\nAddress=") + QString::fromLatin1(c.address) + QStringLiteral("\r\n");
+        if (c.dbPath)
+            ini += QStringLiteral("DBPATH=") + QString::fromLatin1(c.dbPath) + QStringLiteral("\r\n");
+        folder.write(QStringLiteral("Servers.ini"), ini.toUtf8());
+        QString expected = QString::fromLatin1(c.expected);
+        expected.replace(QLatin1Char('~'), folder.path());
+        EXPECT_EQ(StoreDatabase::databaseName(StoreDatabase::readServersIni()), expected) << c.address;
+    }
+    QFile::remove(folder.file(QStringLiteral("Servers.ini")));
+    const StoreDatabase::ServerConfig none = StoreDatabase::readServersIni();
+    EXPECT_EQ(StoreDatabase::databaseName(none), folder.path() + QStringLiteral("database/POS"));
+    EXPECT_EQ(none.password, QStringLiteral("masterkey"));
+}
+
+TEST(DataModule, FirstStartCreatesTheLocalFileOnlyWhenItsFolderExists)
+{
+    TestProgramFolder folder;
+    {
+        TDM dm;
+        EXPECT_FALSE(dm.OpenDB()); // no "database" folder: nothing is created
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("database/POS"))));
+    }
+    QDir(folder.path()).mkpath(QStringLiteral("database"));
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nDBPassword=s3cret-pw\r\n");
+    {
+        TDM dm;
+        ASSERT_TRUE(dm.OpenDB());
+        QSqlQuery q(dm.DB);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM HORDNO")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("store database created: ") + folder.path() + QStringLiteral("database/POS")));
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cret-pw")));
+}
+
+TEST(DataModule, NeverCreatesAgainstAServer)
+{
+    TestProgramFolder folder;
+    QDir(folder.path()).mkpath(QStringLiteral("database"));
+    folder.write(QStringLiteral("Servers.ini"), "[POS]\r\nAddress=127.0.0.2\r\nDBPATH=/nonexistent/\r\n");
+    TDM dm;
+    QString error;
+    EXPECT_FALSE(dm.OpenDB(&error)); // nothing listens on 127.0.0.2 in the tests
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("database"))).isEmpty());
+    EXPECT_EQ(dm.DB.databaseName(), QStringLiteral("127.0.0.2:/nonexistent/POS"));
+}
+
+TEST(DataModule, ReconnectsAndLogsAFailedAttemptOncePerOutage)
+{
+    TestProgramFolder folder;
+    QDir(folder.path()).mkpath(QStringLiteral("database"));
+    TDM dm;
+    ASSERT_TRUE(dm.OpenDB());
+    const QString file = folder.file(QStringLiteral("database/POS"));
+    dm.DB.close();
+    QFile::rename(file, file + QStringLiteral(".away")); // the database is gone for a while
+    dm.DBAfterDisconnect();
+    EXPECT_TRUE(dm.tDB.isActive());
+    EXPECT_EQ(dm.tDB.interval(), 10000);
+    dm.tDBTimer();
+    dm.tDBTimer();
+    dm.tDBTimer();
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("DB reconnect failed")), 1);
+    EXPECT_TRUE(dm.tDB.isActive());
+    QFile::rename(file + QStringLiteral(".away"), file);
+    dm.tDBTimer();
+    EXPECT_TRUE(dm.DB.isOpen());
+    EXPECT_FALSE(dm.tDB.isActive());
+    // Closing: no more reconnection.
+    dm.DataModuleDestroy();
+    dm.DBAfterDisconnect();
+    EXPECT_FALSE(dm.tDB.isActive());
+}
+
+} // namespace

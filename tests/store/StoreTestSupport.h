@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+// A program folder with a log, a fresh store database and clean program-wide state.
+class StoreTest : public ::testing::Test
+{
+protected:
+    StoreTest()
+    {
+        resetSettings();
+        businessDay().clear();
+        ORDER_REC_AMT.clear();
+    }
+    ~StoreTest() override
+    {
+        resetSettings();
+        businessDay().clear();
+        ORDER_REC_AMT.clear();
+    }
+    void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
+
+    void setNow(const char *stamp) // "yyyy-MM-dd HH:mm:ss"
+    {
+        Clock::setTestNow(QDateTime::fromString(QString::fromLatin1(stamp),
+                                                QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+
+    TestProgramFolder folder;
+    TestDatabase tdb;
+};
