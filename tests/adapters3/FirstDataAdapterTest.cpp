@@ -1,0 +1,267 @@
+#include "Standins.h"
+
+#include "adapters/ApprovalRows.h"
+#include "adapters/FirstDataAdapter.h"
+#include "adapters/VanAdapter.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kCardKeys[32] = {"프린터출력유무", "응답코드",   "승인번호",   "승인일자",      "거래시간",
+                                   "가맹점번호",     "DDCFlag",    "DDC전표번호", "응답메세지1",  "응답메세지2",
+                                   "카드명",         "발급사코드", "발급사명",   "매입사코드",    "매입사명",
+                                   "잔액",           "Notice",     "OCB결과코드", "OCB고객명",    "적립포인트",
+                                   "누적포인트",     "가용포인트", "알림1",      "알림2",         "알림3",
+                                   "알림4",          "마스킹카드번호", "할부",   "무서명금액",    "거래고유번호",
+                                   "가맹점임의정보", "거래방식"};
+
+QByteArray approvedScript(const QByteArray &extra = {})
+{
+    return cp949::encode(QStringLiteral("Output:응답코드=0|0000\n"
+                                        "Output:승인번호=0| 40012345 \n"
+                                        "Output:승인일자=0|240305\n"
+                                        "Output:거래시간=0|240305142540\n"
+                                        "Output:가맹점번호=0|00998877\n"
+                                        "Output:응답메세지1=0|정상승인\n"
+                                        "Output:응답메세지2=0|감사합니다\n"
+                                        "Output:카드명=0|신한카드\n"
+                                        "Output:발급사코드=0|0301\n"
+                                        "Output:발급사명=0|신한카드주식회사\n"
+                                        "Output:매입사코드=0|0302\n"
+                                        "Output:매입사명=0|신한\n"
+                                        "Output:Notice=0|포인트 1,000점 적립되었습니다\n"
+                                        "Output:마스킹카드번호=0|9410-12**-****-5678\n"
+                                        "Output:거래구분=0|1\n"))
+        + extra;
+}
+
+class FirstDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 36)));
+        settings().gsNo = QStringLiteral("123-45-67890");
+        ctx.VANGB = 2;
+        ctx.TermNO = QStringLiteral("FD000001");
+        ctx.CurPosNO = QStringLiteral("3");
+        ctx.SALEORIGIN = QStringLiteral("20240304");
+    }
+    void TearDown() override { VanClientShutDown(2); }
+
+    void startUp()
+    {
+        ASSERT_TRUE(VanClientStartUp(2));
+        folder.clearCalls(Standins::kFirst);
+    }
+    bool run(const VanRequest &r)
+    {
+        f.InitProtocol(r.kind, ctx);
+        f.FillRequest(r);
+        return f.SendProtocol(r.kind);
+    }
+    QStringList inputs() const
+    {
+        QStringList out;
+        for (const QByteArray &l : folder.rawCalls(Standins::kFirst))
+            if (l.startsWith("Input|"))
+                out << cp949::decode(l.mid(6));
+        return out;
+    }
+
+    Standins folder;
+    TestDatabase db;
+    AdapterContext ctx;
+    FirstDataAdapter &f = firstDataAdapter();
+};
+
+VanRequest request(int kind)
+{
+    VanRequest r;
+    r.kind = kind;
+    r.total = 12000, r.supply = 10409, r.vat = 1091, r.service = 500, r.taxFree = 0;
+    r.installment = 3;
+    if (isCancelKind(kind)) {
+        r.monthDiv = QStringLiteral("3");
+        r.approvalNo = QStringLiteral(" 40012345 ");
+        r.approvalDate = QStringLiteral("20240301");
+    }
+    return r;
+}
+
+} // namespace
+
+TEST_F(FirstDataTest, StartUpThenCardApprovalRunsTheWholeSequenceAndStoresTheRow)
+{
+    folder.script(Standins::kFirst, approvedScript());
+    ASSERT_TRUE(VanClientStartUp(2));
+    EXPECT_EQ(folder.calls(Standins::kFirst), QStringList({"Status", "Create||"}));
+    folder.clearCalls(Standins::kFirst);
+
+    ASSERT_TRUE(run(request(kCardApproval)));
+    QStringList expected = {"Status", "MkTranId|40", "Init|TX0001|PAY|FDK", "Input|거래구분|CRD",
+                            "Input|사업자번호|1234567890", "Input|요청금액|12000", "Input|봉사료|500", "Input|세금|1091",
+                            "Input|과세대상금액|10409", "Input|비과세대상금액|0", "Input|할부|03", "Execute"};
+    for (const char *key : kCardKeys)
+        expected << QStringLiteral("Output|%1|256").arg(QString::fromUtf8(key));
+    expected << QStringLiteral("Term");
+    EXPECT_EQ(folder.rawCalls(Standins::kFirst), cp949Lines(expected));
+
+    const VanAnswer a = f.answer(kCardApproval);
+    EXPECT_TRUE(a.approved);
+    EXPECT_EQ(a.message, QStringLiteral("정상승인 감사합니다"));
+    EXPECT_EQ(a.approvalNo, QStringLiteral("40012345"));
+    EXPECT_EQ(a.dateTime, QStringLiteral("20240305142540"));
+    EXPECT_EQ(a.cardNo, QStringLiteral("9410-12**-****-5678"));
+
+    SqlApprovalStore store(db.db());
+    ASSERT_EQ(f.CreditDataSave(store, ctx, 0), 1);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, PASSNO, CRDKND, SNDCOD, "
+                                     "RCVNAM, RCVCOD, SHOPNO, WRKKEY, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, "
+                                     "SRVAMOUNT, CR FROM VAN")),
+              QStringList(QStringLiteral("CB|FD000001|20240305|240305|20240305142540|정상승인|40012345|신한카드|03|"
+                                         "신한|03|00998877|000000500000000000|포인트 1,000점 적립되|20240304|"
+                                         "9410-12**-****-5678|03|000012000|000001091|3")));
+}
+
+TEST_F(FirstDataTest, EachKindHandsOverItsKeysInOrder)
+{
+    folder.script(Standins::kFirst, approvedScript());
+    startUp();
+    VanRequest personal = request(kCashApproval);
+    personal.identity = QStringLiteral("01012345678");
+    personal.purpose = QStringLiteral("0");
+    VanRequest business = personal;
+    business.purpose = QStringLiteral("1");
+    VanRequest anonymous = request(kCashApproval);
+    anonymous.purpose = QStringLiteral("1");
+    VanRequest cancel = request(kCashCancel);
+    cancel.identity = QStringLiteral("01012345678");
+    const QStringList common = {"사업자번호|1234567890", "요청금액|12000", "봉사료|500", "세금|1091"};
+    const struct
+    {
+        VanRequest request;
+        QStringList keys;
+    } cases[] = {
+        {request(kCardCancel),
+         QStringList{"거래구분|CRD", "취소구분|Y"} + common
+             + QStringList{"과세대상금액|10409", "비과세대상금액|0", "할부|03", "원거래일자|240301", "원승인번호|40012345"}},
+        {personal, QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|97",
+                                                                      "식별번호|01012345678"}},
+        {business, QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|98",
+                                                                      "식별번호|01012345678"}},
+        {anonymous, QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|01"}},
+        {cancel, QStringList{"거래구분|CSH", "취소구분|1"} + common
+                     + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|97", "식별번호|01012345678",
+                                   "원거래일자|240301", "원승인번호| 40012345   "}},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        folder.clearCalls(Standins::kFirst);
+        EXPECT_TRUE(run(c.request));
+        EXPECT_EQ(inputs(), c.keys);
+    }
+    // a cash approval after a cancellation keeps the cancelled date and number but sends neither
+    folder.clearCalls(Standins::kFirst);
+    EXPECT_TRUE(run(anonymous));
+    EXPECT_EQ(f.FIRST_SND_CASH_PROTOCOL.Ori_Date, QStringLiteral("240301"));
+    EXPECT_FALSE(inputs().join(QLatin1Char(',')).contains(QStringLiteral("원거래일자")));
+
+    SqlApprovalStore store(db.db());
+    ASSERT_EQ(f.CashRDataSave(store, ctx, 0), 1);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT INPUTDT, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, GRDT, GRTM, APPRGB, "
+                                     "POINT, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE FROM HCASHRECPAPPR")),
+              QStringList(QStringLiteral("20240305||9410-12**-****-5|142540|2|40012345|20240304|142540|01|"
+                                         "12000|1091|12000|0|1|500|3")));
+}
+
+TEST_F(FirstDataTest, AFailedInputStopsBeforeExecuteAndStillEndsTheTransaction)
+{
+    for (const char *failing : {"Input:세금=-2", "Init=-1", "Input:사업자번호=-7"}) {
+        SCOPED_TRACE(failing);
+        folder.script(Standins::kFirst, approvedScript(cp949::encode(QString::fromUtf8(failing)) + '\n'));
+        startUp();
+        EXPECT_FALSE(run(request(kCardApproval)));
+        const QList<QByteArray> calls = folder.rawCalls(Standins::kFirst);
+        EXPECT_FALSE(calls.contains("Execute"));
+        EXPECT_EQ(calls.last(), QByteArray("Term"));
+        const VanAnswer a = f.answer(kCardApproval);
+        EXPECT_FALSE(a.approved);
+        EXPECT_TRUE(a.message.startsWith(QStringLiteral("결제요청 전달실패("))) << a.message.toStdString();
+        EXPECT_EQ(f.FIRST_RCV_CARD_PROTOCOL.ResCd, QString::fromUtf8(failing).section(QLatin1Char('='), 1));
+        VanClientShutDown(2);
+    }
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("init함수를 실행하지않거나 상태확인실패")));
+    EXPECT_TRUE(log.contains(QStringLiteral("FIRST Init 객체 생성 실패")));
+    EXPECT_TRUE(log.contains(QStringLiteral("사업자번호/1234567890 SetData 요청구분 또는 업무구분 오류-7")));
+}
+
+TEST_F(FirstDataTest, ExecuteErrorsGiveTheirTextsAndNoAnswerIsRead)
+{
+    const struct
+    {
+        int code;
+        QString text;
+    } cases[] = {{1, QStringLiteral("이미실해중")},   {-105, QStringLiteral("전문오류")},
+                 {-119, QStringLiteral("기타오류")},  {-203, QStringLiteral("사용자 화면 취소")},
+                 {-400, QStringLiteral("권한오류")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        folder.script(Standins::kFirst, approvedScript("Execute=" + QByteArray::number(c.code) + "\nTerm=-2\n"));
+        startUp();
+        EXPECT_FALSE(run(request(kCashApproval)));
+        EXPECT_EQ(f.FIRST_RCV_CASH_PROTOCOL.ResCd, QString::number(c.code));
+        EXPECT_EQ(f.answer(kCashApproval).message, c.text);
+        const QList<QByteArray> calls = folder.rawCalls(Standins::kFirst);
+        EXPECT_EQ(calls.mid(calls.size() - 2), QList<QByteArray>({"Execute", "Term"}));
+        VanClientShutDown(2);
+    }
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("실행중이지 않거나 상태확인실패")));
+}
+
+TEST_F(FirstDataTest, MissingLibraryExportOrIdMeansNoTransaction)
+{
+    folder.remove(Standins::kFirst);
+    EXPECT_FALSE(VanClientStartUp(2));
+    EXPECT_FALSE(run(request(kCardApproval)));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("FIRST DATA 모듈로드실패-신용카드/현금영수증등 결제제한됩니다.")));
+
+    folder.install(Standins::kFirst, KOVAN_STANDIN);
+    EXPECT_FALSE(VanClientStartUp(2));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("pfFDK_WIN4POS_Create Fail_Load")));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("FIRST DATA FUNCTION로드실패-신용카드/현금영수증등 결제제한됩니다.")));
+    VanClientShutDown(2);
+
+    folder.install(Standins::kFirst, FIRSTDATA_STANDIN);
+    folder.script(Standins::kFirst, approvedScript("MkTranId=-2\n"));
+    startUp();
+    EXPECT_FALSE(run(request(kCardApproval)));
+    EXPECT_EQ(folder.calls(Standins::kFirst), QStringList({"Status", "MkTranId|40"})); // no Init, nothing to end
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("초기상태아님")));
+}
+
+TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivFailsTheStore)
+{
+    folder.script(Standins::kFirst, approvedScript(cp949::encode(QStringLiteral("Output:카드명=-5|\nOutput:거래구분=0|X\n"))));
+    startUp();
+    ASSERT_TRUE(run(request(kCardApproval)));
+    EXPECT_EQ(f.FIRST_RCV_CARD_PROTOCOL.CardName, QString());
+    EXPECT_EQ(f.FIRST_RCV_CARD_PROTOCOL.PauchNm, QStringLiteral("신한카드주식회사"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("카드명 GetData 요청구분 또는 업무구분 오류-5")));
+
+    ASSERT_TRUE(run(request(kCashApproval)));
+    SqlApprovalStore store(db.db());
+    EXPECT_EQ(f.CashRDataSave(store, ctx, 0), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("오류로 저장하지못하였습니다")));
+    EXPECT_TRUE(log.contains(QStringLiteral("APPRNO=40012345")));
+    EXPECT_FALSE(log.contains(QStringLiteral("9410-12**-****-5678")));
+}

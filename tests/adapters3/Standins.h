@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Cp949.h"
+#include "support/TempDir.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+
+// A program folder with the KOVAN, FIRST DATA, KIS and Smartro stand-ins under the clients' names.
+class Standins : public TestProgramFolder
+{
+public:
+    static constexpr const char *kKovan = "KOVAN/libVPOS_Client";
+    static constexpr const char *kFirst = "WIN4POS/libWin4POSDll";
+    static constexpr const char *kKis = "libKisPosAgent";
+    static constexpr const char *kSmartro = "libSmtSndRcvVCAT";
+
+    Standins()
+    {
+        install(kKovan, KOVAN_STANDIN);
+        install(kFirst, FIRSTDATA_STANDIN);
+        install(kKis, KIS_STANDIN);
+        install(kSmartro, SMARTRO_STANDIN);
+    }
+    void install(const char *base, const char *built) const
+    {
+        QFile f(QString::fromLocal8Bit(built));
+        f.open(QIODevice::ReadOnly);
+        write(QString::fromLatin1(base) + QStringLiteral(".so"), f.readAll());
+    }
+    void remove(const char *base) const { QFile::remove(file(QString::fromLatin1(base) + QStringLiteral(".so"))); }
+    void script(const char *base, const QByteArray &text) const
+    {
+        write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
+    }
+    // Recorded calls, one per line, as bytes; cleared by clearCalls.
+    QList<QByteArray> rawCalls(const char *base) const
+    {
+        QByteArray text = read(QString::fromLatin1(base) + QStringLiteral(".calls"));
+        if (text.endsWith('\n'))
+            text.chop(1);
+        return text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    }
+    QStringList calls(const char *base) const // UTF-8 recordings
+    {
+        QStringList out;
+        for (const QByteArray &line : rawCalls(base))
+            out << QString::fromUtf8(line);
+        return out;
+    }
+    void clearCalls(const char *base) const { QFile::remove(file(QString::fromLatin1(base) + QStringLiteral(".calls"))); }
+    // Log lines of today without their time stamps.
+    QStringList logLines() const
+    {
+        QStringList out;
+        for (const QString &line : todaysLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            out << line.mid(20);
+        return out;
+    }
+};
+
+inline QList<QByteArray> cp949Lines(const QStringList &lines)
+{
+    QList<QByteArray> out;
+    for (const QString &l : lines)
+        out << cp949::encode(l);
+    return out;
+}
