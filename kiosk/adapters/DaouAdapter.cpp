@@ -1,5 +1,6 @@
 #include "adapters/DaouAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -9,31 +10,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-QString blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
-
-QByteArray trimBytes(const QByteArray &b)
-{
-    qsizetype a = 0;
-    qsizetype z = b.size();
-    while (a < z && uchar(b[a]) <= 0x20)
-        ++a;
-    while (z > a && uchar(b[z - 1]) <= 0x20)
-        --z;
-    return b.mid(a, z - a);
-}
-
-QString field(const QByteArray &answer, int pos, int width, bool trimmed)
-{
-    const QString t = ansi::text(ansi::cutField(answer, pos - 1, width));
-    return trimmed ? ansi::trim(t) : t;
-}
-
-} // namespace
+using vancommon::answerField;
+using vancommon::blanks;
+using vancommon::trimBytes;
 
 DaouAdapter::DaouAdapter()
     : m_library(QStringLiteral("DaouVP.dll"))
@@ -349,45 +328,45 @@ void DaouAdapter::DAUVAN_SetRcvProtocol(int kind, const QByteArray &a)
         return;
     if (isCardKind(kind)) {
         auto &r = DAUVAN_RCV_CARD_PROTOCOL;
-        r.ErrCode = field(a, 1, 4, false);
-        r.TCode = field(a, 5, 4, false);
-        r.PayGB = field(a, 9, 2, false);
-        r.TID = field(a, 11, 8, false);
-        r.Serial = field(a, 19, 4, true);
-        r.ResCode = field(a, 23, 4, true);
-        r.ErrInfo = field(a, 27, 16, true);
-        r.TranDateTime = field(a, 43, 14, false);
-        r.TranSerial = field(a, 57, 12, true);
-        r.ApprNo = field(a, 69, 12, true);
-        r.PurchaseCard_cd = field(a, 81, 3, false);
-        r.PurchaseCard = field(a, 84, 16, false);
-        r.issueCard_cd = field(a, 101, 3, false);
-        r.IssueCard = field(a, 104, 16, false);
-        r.MerNo = field(a, 120, 15, false);
-        r.CardGB = field(a, 135, 1, false);
-        r.CardNo = field(a, 136, 23, true);
-        r.ApprAmt = field(a, 159, 12, true);
-        r.Msg = field(a, 171, 67, true);
-        r.MaeipGB = field(a, 238, 32, true);
-        r.Msg1 = field(a, 270, 100, true);
+        r.ErrCode = answerField(a, 1, 4, false);
+        r.TCode = answerField(a, 5, 4, false);
+        r.PayGB = answerField(a, 9, 2, false);
+        r.TID = answerField(a, 11, 8, false);
+        r.Serial = answerField(a, 19, 4, true);
+        r.ResCode = answerField(a, 23, 4, true);
+        r.ErrInfo = answerField(a, 27, 16, true);
+        r.TranDateTime = answerField(a, 43, 14, false);
+        r.TranSerial = answerField(a, 57, 12, true);
+        r.ApprNo = answerField(a, 69, 12, true);
+        r.PurchaseCard_cd = answerField(a, 81, 3, false);
+        r.PurchaseCard = answerField(a, 84, 16, false);
+        r.issueCard_cd = answerField(a, 101, 3, false);
+        r.IssueCard = answerField(a, 104, 16, false);
+        r.MerNo = answerField(a, 120, 15, false);
+        r.CardGB = answerField(a, 135, 1, false);
+        r.CardNo = answerField(a, 136, 23, true);
+        r.ApprAmt = answerField(a, 159, 12, true);
+        r.Msg = answerField(a, 171, 67, true);
+        r.MaeipGB = answerField(a, 238, 32, true);
+        r.Msg1 = answerField(a, 270, 100, true);
     } else if (isCashKind(kind)) {
         auto &r = DAUVAN_RCV_CASH_PROTOCOL;
-        r.ErrCode = field(a, 1, 4, false);
-        r.TCode = field(a, 5, 4, false);
-        r.PayGB = field(a, 9, 2, false);
-        r.TID = field(a, 11, 8, false);
-        r.Serial = field(a, 19, 4, true);
-        r.ResCode = field(a, 23, 4, true);
-        r.ErrInfo = field(a, 27, 16, true);
-        r.TranDateTime = field(a, 43, 14, false);
-        r.TranSerial = field(a, 57, 12, true);
-        r.ApprNo = field(a, 69, 12, true);
-        r.CardNo = field(a, 81, 23, true);
-        r.ApprAmt = field(a, 104, 12, true);
-        r.PointInfo = field(a, 116, 72, true);
-        r.Msg = field(a, 188, 67, true);
-        r.MaeipGB = field(a, 255, 32, true);
-        r.Msg1 = field(a, 287, 100, true);
+        r.ErrCode = answerField(a, 1, 4, false);
+        r.TCode = answerField(a, 5, 4, false);
+        r.PayGB = answerField(a, 9, 2, false);
+        r.TID = answerField(a, 11, 8, false);
+        r.Serial = answerField(a, 19, 4, true);
+        r.ResCode = answerField(a, 23, 4, true);
+        r.ErrInfo = answerField(a, 27, 16, true);
+        r.TranDateTime = answerField(a, 43, 14, false);
+        r.TranSerial = answerField(a, 57, 12, true);
+        r.ApprNo = answerField(a, 69, 12, true);
+        r.CardNo = answerField(a, 81, 23, true);
+        r.ApprAmt = answerField(a, 104, 12, true);
+        r.PointInfo = answerField(a, 116, 72, true);
+        r.Msg = answerField(a, 188, 67, true);
+        r.MaeipGB = answerField(a, 255, 32, true);
+        r.Msg1 = answerField(a, 287, 100, true);
     }
 }
 

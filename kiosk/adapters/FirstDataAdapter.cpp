@@ -1,5 +1,6 @@
 #include "adapters/FirstDataAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
 #include "core/Clock.h"
@@ -9,6 +10,9 @@
 
 #include <array>
 #include <utility>
+
+using vancommon::RejectingStore;
+using vancommon::strictNumber;
 
 namespace {
 
@@ -48,32 +52,6 @@ std::array<std::pair<QString *, const char *>, 21> cashOutputs(TFIRST_RCV_CASH_P
              {&r.Alrim3, "알림3"},          {&r.Alrim4, "알림4"},         {&r.MaskedCard, "마스킹카드번호"},
              {&r.TradeDiv, "거래구분"},     {&r.SaleSEQ, "거래고유번호"}, {&r.info, "가맹점임의정보"}}};
 }
-
-bool strictNumber(const QString &text, qint64 *out)
-{
-    bool ok = false;
-    const double v = ansi::trim(text).toDouble(&ok);
-    if (ok)
-        *out = qint64(v);
-    return ok;
-}
-
-class RejectingStore final : public ApprovalStore
-{
-public:
-    explicit RejectingStore(QString error) : m_error(std::move(error)) {}
-    bool saveVan(VanRow &, int, QString *error) override { return reject(error); }
-    bool saveCashReceipt(CashReceiptRow &, int, QString *error) override { return reject(error); }
-
-private:
-    bool reject(QString *error) const
-    {
-        if (error)
-            *error = m_error;
-        return false;
-    }
-    QString m_error;
-};
 
 const QString kKeyIdentity = QStringLiteral("식별번호");
 

@@ -1,5 +1,6 @@
 #include "adapters/JtnetAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
 #include "core/Clock.h"
@@ -10,28 +11,14 @@
 #include <cstring>
 #include <vector>
 
+using vancommon::blanks;
+using vancommon::trimBytes;
+
 namespace {
 
 const QString kZero9 = QStringLiteral("000000000");
 const QString kBadAnswer = QStringLiteral("기타 응답데이터 오류");
 const QString kCallFailed = QStringLiteral("호출실패");
-
-QString blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
-
-// Blanks and control characters off both ends of the bytes (CP949 trail bytes are above 0x40).
-QByteArray trimBytes(const QByteArray &b)
-{
-    qsizetype a = 0;
-    qsizetype z = b.size();
-    while (a < z && uchar(b[a]) <= 0x20)
-        ++a;
-    while (z > a && uchar(b[z - 1]) <= 0x20)
-        --z;
-    return b.mid(a, z - a);
-}
 
 struct Field
 {
@@ -42,10 +29,8 @@ struct Field
 
 void cut(const QByteArray &answer, std::initializer_list<Field> fields)
 {
-    for (const Field &f : fields) {
-        const QString t = ansi::text(ansi::cutField(answer, f.pos - 1, f.width));
-        *f.target = f.trimmed ? ansi::trim(t) : t;
-    }
+    for (const Field &f : fields)
+        *f.target = vancommon::answerField(answer, f.pos, f.width, f.trimmed);
 }
 
 } // namespace

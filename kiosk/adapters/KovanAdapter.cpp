@@ -1,5 +1,6 @@
 #include "adapters/KovanAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
 #include "core/Clock.h"
@@ -77,6 +78,10 @@ QString KOVAN_ResultText(int result, const QString &errCode, bool *found)
     return {};
 }
 
+using vancommon::blanks;
+using vancommon::RejectingStore;
+using vancommon::strictNumber;
+
 namespace {
 
 const char *const kSndNames[13] = {"TCode",       "TID",  "Halbu",    "TAMT",    "Ori_Date", "Ori_AuthNo", "Tran_Serial",
@@ -98,43 +103,10 @@ std::array<QString *, 18> rcvFields(TKOVAN_RCV_PROTOCOL &r)
             &r.SignPath, &r.Msg1,     &r.Msg2,   &r.Msg3,       &r.Msg4,      &r.Filler};
 }
 
-QString blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
-
 QString zeros9()
 {
     return QStringLiteral("000000000");
 }
-
-// Strict conversion of a cash-receipt number: false when the text is not a number.
-bool strictNumber(const QString &text, qint64 *out)
-{
-    bool ok = false;
-    const double v = ansi::trim(text).toDouble(&ok);
-    if (ok)
-        *out = qint64(v);
-    return ok;
-}
-
-// Lets a conversion failure take the store's failure path (message, masked log, key 0).
-class RejectingStore final : public ApprovalStore
-{
-public:
-    explicit RejectingStore(QString error) : m_error(std::move(error)) {}
-    bool saveVan(VanRow &, int, QString *error) override { return reject(error); }
-    bool saveCashReceipt(CashReceiptRow &, int, QString *error) override { return reject(error); }
-
-private:
-    bool reject(QString *error) const
-    {
-        if (error)
-            *error = m_error;
-        return false;
-    }
-    QString m_error;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "adapters/KsnetAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
 #include "core/Clock.h"
@@ -16,16 +17,13 @@
 #include <cstring>
 #include <vector>
 
+using vancommon::blanks;
+
 namespace {
 
 const QString kCallFailed = QStringLiteral("호출실패");
 const QString kBadAnswer = QStringLiteral("기타 응답데이터 오류");
 constexpr int kAbortGraceMs = 5000;
-
-QString blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
 
 QString zeros(int n)
 {

@@ -1,5 +1,6 @@
 #include "adapters/TavrinAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
 #include "core/Clock.h"
@@ -11,12 +12,9 @@
 
 using namespace clientcall;
 
-namespace {
+using vancommon::blanks;
 
-QString blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
+namespace {
 
 const QString kZero9 = QStringLiteral("000000000");
 const QString kNoAnswer = QStringLiteral("승인 응답이 없습니다");

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "adapters/ApprovalRows.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Small helpers the network adapters share.
+namespace vancommon {
+
+// `n` blanks.
+QString blanks(int n);
+
+// Blanks and control characters off both ends of the bytes (CP949 trail bytes are above 0x40).
+QByteArray trimBytes(const QByteArray &b);
+
+// The answer's field at `pos` (counted from 1) of `width` bytes, as text; trimmed on request.
+QString answerField(const QByteArray &answer, int pos, int width, bool trimmed);
+
+// Strict conversion of a cash-receipt number: false when the text is not a number.
+bool strictNumber(const QString &text, qint64 *out);
+
+// Lets a conversion failure take the store's failure path (message, masked log, key 0).
+class RejectingStore final : public ApprovalStore
+{
+public:
+    explicit RejectingStore(QString error) : m_error(std::move(error)) {}
+    bool saveVan(VanRow &, int, QString *error) override { return reject(error); }
+    bool saveCashReceipt(CashReceiptRow &, int, QString *error) override { return reject(error); }
+
+private:
+    bool reject(QString *error) const
+    {
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    QString m_error;
+};
+
+} // namespace vancommon
