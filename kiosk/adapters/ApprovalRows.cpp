@@ -35,6 +35,26 @@ int nextKey(QSqlDatabase &db, const QString &sql, QString *error)
     return max <= 0 ? 1 : max + 1;
 }
 
+// Marks the row a cancellation cancels: `sql` binds that row's key and this kiosk's POS number.
+// Fails with `missing` as the error when no row carries both.
+bool markCancelled(QSqlDatabase &db, const QString &sql, const QString &keyName, int cancelledKey,
+                   const QString &posName, const QVariant &posNo, const QString &missing, QString *error)
+{
+    QSqlQuery mark(db);
+    mark.prepare(sql);
+    mark.bindValue(keyName, cancelledKey);
+    mark.bindValue(posName, posNo);
+    if (!mark.exec()) {
+        *error = sqlError(mark);
+        return false;
+    }
+    if (mark.numRowsAffected() < 1) {
+        *error = missing;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QVariantList VanRow::values() const
@@ -109,19 +129,10 @@ bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)
             }
             if (!stored.isCancellation())
                 return true;
-            QSqlQuery mark(m_db);
-            mark.prepare(QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :ISEQ AND CR = :CR"));
-            mark.bindValue(QStringLiteral(":ISEQ"), cancelledKey);
-            mark.bindValue(QStringLiteral(":CR"), stored.CR);
-            if (!mark.exec()) {
-                *e = sqlError(mark);
-                return false;
-            }
-            if (mark.numRowsAffected() < 1) {
-                *e = QStringLiteral("취소할 승인자료가 없습니다 (ISEQ %1, POS %2)").arg(cancelledKey).arg(stored.CR);
-                return false;
-            }
-            return true;
+            return markCancelled(m_db, QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :ISEQ AND CR = :CR"),
+                                 QStringLiteral(":ISEQ"), cancelledKey, QStringLiteral(":CR"), stored.CR,
+                                 QStringLiteral("취소할 승인자료가 없습니다 (ISEQ %1, POS %2)").arg(cancelledKey).arg(stored.CR),
+                                 e);
         },
         &err);
     if (ok)
@@ -177,19 +188,10 @@ bool SqlApprovalStore::saveCashReceipt(CashReceiptRow &row, int cancelledKey, QS
             }
             if (!row.isCancellation())
                 return true;
-            QSqlQuery mark(m_db);
-            mark.prepare(QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :REGNO AND VANFEE = :VanFee"));
-            mark.bindValue(QStringLiteral(":REGNO"), cancelledKey);
-            mark.bindValue(QStringLiteral(":VanFee"), row.VanFee);
-            if (!mark.exec()) {
-                *e = sqlError(mark);
-                return false;
-            }
-            if (mark.numRowsAffected() < 1) {
-                *e = QStringLiteral("취소할 현금영수증 자료가 없습니다 (REGNO %1, POS %2)").arg(cancelledKey).arg(row.VanFee);
-                return false;
-            }
-            return true;
+            return markCancelled(
+                m_db, QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :REGNO AND VANFEE = :VanFee"),
+                QStringLiteral(":REGNO"), cancelledKey, QStringLiteral(":VanFee"), row.VanFee,
+                QStringLiteral("취소할 현금영수증 자료가 없습니다 (REGNO %1, POS %2)").arg(cancelledKey).arg(row.VanFee), e);
         },
         &err);
     if (ok)
