@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/Cp949.h"
-#include "support/TempDir.h"
+#include "support/AdapterTestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 
 // A program folder with the scripted client stand-ins installed under the clients' names.
-class StandinFolder : public TestProgramFolder
+class StandinFolder : public StandinProgramFolder
 {
 public:
     // Store failures and start-up warnings show message boxes: they must answer at once.
@@ -21,40 +21,16 @@ public:
     static constexpr const char *kTavrin = "libtavrinlink";
     static constexpr const char *kNice = "NICEVCAT/libNVCAT";
 
-    void install(const char *base, const char *builtLibrary) const
-    {
-        write(QString::fromLatin1(base) + QStringLiteral(".so"), readFile(QString::fromLocal8Bit(builtLibrary)));
-    }
     void installTavrin() const { install(kTavrin, TAVRIN_STANDIN); }
     void installNice() const { install(kNice, NICE_STANDIN); }
 
     // One script line per call: result, delay in ms, answer bytes (no line breaks).
-    struct Line
-    {
-        int result = 1;
-        QByteArray answer;
-        int delayMs = 0;
-    };
     void script(const char *base, const QList<Line> &lines) const
     {
         QByteArray text;
         for (const Line &l : lines)
             text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + l.answer + '\n';
         write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
-    }
-    QByteArray request(const char *base, int n) const
-    {
-        return read(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n));
-    }
-    bool hasRequest(const char *base, int n) const
-    {
-        return QFile::exists(file(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n)));
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QByteArray golden(const QString &name)
     {

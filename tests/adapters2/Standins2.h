@@ -4,7 +4,7 @@
 #include "adapters/VanTypes.h"
 #include "core/Clock.h"
 #include "core/Cp949.h"
-#include "support/TempDir.h"
+#include "support/AdapterTestSupport.h"
 #include "support/TestDatabase.h"
 
 #include <QByteArray>
@@ -14,7 +14,7 @@
 
 // A program folder with the KSNET, JTNet and DAOU stand-ins installed under the clients' names,
 // a fresh store database and the terminal settings the golden requests were made with.
-class Standins2 : public TestProgramFolder
+class Standins2 : public StandinProgramFolder
 {
 public:
     static constexpr const char *kKsnet = "libksnetcomm";
@@ -41,6 +41,9 @@ public:
         ctx.SALEORIGIN = QStringLiteral("20240305");
         return ctx;
     }
+
+    // What a stand-in recorded (by library base and call number) is request(base, n).
+    using StandinProgramFolder::request;
 
     // The requests of the golden files (make_golden.py), one per kind.
     static VanRequest request(int kind)
@@ -70,17 +73,6 @@ public:
         return r;
     }
 
-    void install(const char *base, const char *built) const
-    {
-        write(QString::fromLatin1(base) + QStringLiteral(".so"), readFile(QString::fromLocal8Bit(built)));
-    }
-
-    struct Line
-    {
-        int result = 1;
-        QByteArray answer;
-        int delayMs = 0;
-    };
     void script(const char *base, const QList<Line> &lines) const
     {
         QByteArray text;
@@ -88,21 +80,7 @@ public:
             text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
         write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
     }
-    QByteArray request(const char *base, int n) const
-    {
-        return read(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n));
-    }
-    bool hasRequest(const char *base, int n) const
-    {
-        return QFile::exists(file(QString::fromLatin1(base) + QStringLiteral(".request.%1").arg(n)));
-    }
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     static QByteArray golden(const QString &name) { return readFile(QStringLiteral(ADAPTERS2_GOLDEN_DIR "/") + name); }
 
     // The log holds the scripted numbers only masked: never the digits before the last four.

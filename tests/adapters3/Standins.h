@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/Cp949.h"
-#include "support/TempDir.h"
+#include "support/AdapterTestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
 
 // A program folder with the KOVAN, FIRST DATA, KIS and Smartro stand-ins under the clients' names.
-class Standins : public TestProgramFolder
+class Standins : public StandinProgramFolder
 {
 public:
     static constexpr const char *kKovan = "KOVAN/libVPOS_Client";
@@ -22,12 +22,6 @@ public:
         install(kFirst, FIRSTDATA_STANDIN);
         install(kKis, KIS_STANDIN);
         install(kSmartro, SMARTRO_STANDIN);
-    }
-    void install(const char *base, const char *built) const
-    {
-        QFile f(QString::fromLocal8Bit(built));
-        f.open(QIODevice::ReadOnly);
-        write(QString::fromLatin1(base) + QStringLiteral(".so"), f.readAll());
     }
     void remove(const char *base) const { QFile::remove(file(QString::fromLatin1(base) + QStringLiteral(".so"))); }
     void script(const char *base, const QByteArray &text) const
