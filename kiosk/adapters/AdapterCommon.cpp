@@ -1,6 +1,7 @@
 #include "adapters/AdapterCommon.h"
 
 #include "adapters/AnsiField.h"
+#include "core/Clock.h"
 
 namespace vancommon {
 
@@ -24,6 +25,26 @@ QString answerField(const QByteArray &answer, int pos, int width, bool trimmed)
 {
     const QString t = ansi::text(ansi::cutField(answer, pos - 1, width));
     return trimmed ? ansi::trim(t) : t;
+}
+
+void fillVanRowCommon(VanRow &row, const AdapterContext &ctx)
+{
+    row.FILLER = ctx.SALEORIGIN;
+    row.ETX = QStringLiteral("00");
+    row.CR = vanPosNo(ctx);
+}
+
+void fillCashReceiptCommon(CashReceiptRow &row, const AdapterContext &ctx)
+{
+    const QDateTime now = Clock::now();
+    row.SENDCOMP = ctx.VANGB;
+    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
+    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
+    row.RTNCD = QStringLiteral("00");
+    row.GRDT = ctx.SALEORIGIN;
+    row.WCC = QStringLiteral("S");
+    row.OREGNO = QStringLiteral("Self");
+    row.VanFee = cashReceiptPosNo(ctx);
 }
 
 bool strictNumber(const QString &text, qint64 *out)

@@ -17,6 +17,13 @@ QByteArray trimBytes(const QByteArray &b);
 // The answer's field at `pos` (counted from 1) of `width` bytes, as text; trimmed on request.
 QString answerField(const QByteArray &answer, int pos, int width, bool trimmed);
 
+// The columns of an approval row that every network fills alike. Van: FILLER the business date,
+// ETX "00", CR this kiosk's POS number.
+void fillVanRowCommon(VanRow &row, const AdapterContext &ctx);
+// HCASHRECPAPPR: SENDCOMP the network, SENDDT and SENDTM now, RTNCD "00", GRDT the business date,
+// WCC "S", OREGNO "Self", VanFee this kiosk's POS number.
+void fillCashReceiptCommon(CashReceiptRow &row, const AdapterContext &ctx);
+
 // Strict conversion of a cash-receipt number: false when the text is not a number.
 bool strictNumber(const QString &text, qint64 *out);
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 using vancommon::answerField;
 using vancommon::blanks;
 using vancommon::trimBytes;
@@ -400,6 +402,7 @@ int DaouAdapter::DAUVANCreditDataSave(ApprovalStore &store, const AdapterContext
     const auto &s = DAUVAN_SND_CARD_PROTOCOL;
     const auto &r = DAUVAN_RCV_CARD_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = s.PayGB == QLatin1String("0100") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = r.TID;
     row.CustNo = ansi::left(r.TranDateTime, 8);
@@ -415,13 +418,10 @@ int DaouAdapter::DAUVANCreditDataSave(ApprovalStore &store, const AdapterContext
     row.SHOPNO = ansi::trim(ansi::left(r.MerNo, 15));
     row.WRKKEY = ansi::zeroPadText(ansi::trim(s.Sfee_AMT), 9) + ansi::zeroPadText(ansi::trim(s.Free_AMT), 9);
     row.NOTICE = ansi::trim(ansi::mid(r.Msg, 57, 28));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.CardNo;
     row.MONTHDIV = s.MonthDiv;
     row.TOTAMOUNT = ansi::zeroPadText(ansi::trim(s.TAMT), 9);
     row.SRVAMOUNT = ansi::zeroPadText(ansi::trim(s.Tax_AMT), 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -429,29 +429,21 @@ int DaouAdapter::DAUVANCashRDataSave(ApprovalStore &store, const AdapterContext 
 {
     const auto &s = DAUVAN_SND_CASH_PROTOCOL;
     const auto &r = DAUVAN_RCV_CASH_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = ansi::left(r.TranDateTime, 8);
     row.OGMZNO = ansi::left(r.TID, 8);
     row.CARDNO = ansi::trim(ansi::left(r.CardNo, 16));
     row.SERIALNO = ansi::mid(r.TranDateTime, 9, 6);
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.ApprNo;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = s.PayGB == QLatin1String("0200") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.CardNo, 37);
     row.POINT = ansi::toNumber(s.TAMT);
-    row.OREGNO = QStringLiteral("Self");
     row.BPOINT = ansi::toNumber(s.Tax_AMT);
     row.GPOINT = ansi::toNumber(s.TAMT);
     row.NPOINT = ansi::toNumber(s.Free_AMT);
     row.OGPOINT = ansi::toNumber(s.g_Gubun);
     row.ONPOINT = ansi::toNumber(s.Sfee_AMT);
-    row.VanFee = cashReceiptPosNo(ctx);
     return storeCashReceiptRow(store, row, cancelledKey);
 }

@@ -3,7 +3,6 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Clock.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Settings.h"
@@ -11,6 +10,8 @@
 #include <array>
 #include <utility>
 
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 using vancommon::RejectingStore;
 using vancommon::strictNumber;
 
@@ -491,6 +492,7 @@ int FirstDataAdapter::FIRSTCreditDataSave(int kind, ApprovalStore &store, const 
     const auto &r = FIRST_RCV_CARD_PROTOCOL;
     const auto &s = FIRST_SND_CARD_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = kind == kCardApproval ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
     row.CustNo = QStringLiteral("20") + ansi::left(r.SaleDate, 6);
@@ -506,13 +508,10 @@ int FirstDataAdapter::FIRSTCreditDataSave(int kind, ApprovalStore &store, const 
     row.SHOPNO = ansi::trim(ansi::left(r.ShopNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.Sfee_AMT, 9) + ansi::zeroPadText(s.Free_AMT, 9);
     row.NOTICE = ansi::trim(ansi::left(r.Notice, 20));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.MaskedCard;
     row.MONTHDIV = s.Halbu;
     row.TOTAMOUNT = ansi::zeroPadText(s.TAMT, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.Tax_AMT, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -520,23 +519,15 @@ int FirstDataAdapter::FIRSTCashRDataSave(int kind, ApprovalStore &store, const A
 {
     const auto &r = FIRST_RCV_CASH_PROTOCOL;
     const auto &s = FIRST_SND_CASH_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = QStringLiteral("20") + ansi::left(r.SaleDate, 6);
     row.CARDNO = ansi::trim(ansi::left(r.MaskedCard, 16));
     row.SERIALNO = ansi::mid(r.SaleDate, 7, 6);
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.ApprNO;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = kind == kCashApproval ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.MaskedCard, 37);
-    row.OREGNO = QStringLiteral("Self");
-    row.VanFee = cashReceiptPosNo(ctx);
     qint64 total = 0, tax = 0, free = 0, fee = 0, tradeDiv = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)
         && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee) && strictNumber(r.TradeDiv, &tradeDiv);

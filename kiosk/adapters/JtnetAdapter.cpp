@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 using vancommon::blanks;
 using vancommon::trimBytes;
 
@@ -355,6 +357,7 @@ int JtnetAdapter::JTVANCreditDataSave(ApprovalStore &store, const AdapterContext
     const auto &s = JTVAN_SND_CARD_PROTOCOL;
     const auto &r = JTVAN_RCV_CARD_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = h.TCode == QLatin1String("1010") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = h.TID;
     row.CustNo = QStringLiteral("20") + ansi::trim(ansi::left(r.TranDateTime, 6));
@@ -370,13 +373,10 @@ int JtnetAdapter::JTVANCreditDataSave(ApprovalStore &store, const AdapterContext
     row.SHOPNO = ansi::trim(ansi::left(r.MerNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.Sfee_AMT, 9) + ansi::zeroPadText(s.Free_AMT, 9);
     row.NOTICE = ansi::trim(ansi::left(r.Msg3, 28));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.CardNo;
     row.MONTHDIV = s.Halbu;
     row.TOTAMOUNT = ansi::zeroPadText(h.TAMT, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.Tax_AMT, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -385,29 +385,21 @@ int JtnetAdapter::JTVANCashRDataSave(ApprovalStore &store, const AdapterContext 
     const auto &h = JTVAN_COMMON_PROTOCOL;
     const auto &s = JTVAN_SND_CASH_PROTOCOL;
     const auto &r = JTVAN_RCV_CASH_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = QStringLiteral("20") + ansi::trim(ansi::left(r.TranDateTime, 6));
     row.OGMZNO = ansi::left(h.TID, 8);
     row.CARDNO = ansi::trim(ansi::left(r.CardNo, 16));
     row.SERIALNO = ansi::trim(ansi::mid(r.TranDateTime, 7, 6));
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.AuthNo;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = h.TCode == QLatin1String("5010") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.CardNo, 37);
     row.POINT = ansi::toNumber(h.TAMT);
-    row.OREGNO = QStringLiteral("Self");
     row.BPOINT = ansi::toNumber(s.Tax_AMT);
     row.GPOINT = ansi::toNumber(s.TAMT);
     row.NPOINT = ansi::toNumber(s.Free_AMT);
     row.OGPOINT = ansi::toNumber(s.g_gubun);
     row.ONPOINT = ansi::toNumber(s.Sfee_AMT);
-    row.VanFee = cashReceiptPosNo(ctx);
     return storeCashReceiptRow(store, row, cancelledKey);
 }

@@ -1,10 +1,14 @@
 #include "adapters/KisAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 
 #include <vector>
+
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 
 namespace {
 
@@ -243,6 +247,7 @@ int KisAdapter::KISCreditDataSave(ApprovalStore &store, const AdapterContext &ct
     const auto &r = KIS_RCV_PROTOCOL;
     const auto &s = KIS_SND_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = s.inTranCode == QLatin1String("D1") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
     row.CustNo = ansi::left(r.tx_dt, 8);
@@ -256,13 +261,10 @@ int KisAdapter::KISCreditDataSave(ApprovalStore &store, const AdapterContext &ct
     row.RCVCOD = ansi::trim(r.cc_cd);
     row.SHOPNO = ansi::trim(ansi::left(r.mcht_no, 15));
     row.WRKKEY = ansi::zeroPadText(s.inSvcAmt, 9) + ansi::zeroPadText(s.inTaxFreePrice, 9);
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.ms_data;
     row.MONTHDIV = s.inInstallment;
     row.TOTAMOUNT = ansi::zeroPadText(s.inTranAmt, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.inVatAmt, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -270,29 +272,21 @@ int KisAdapter::KISCashRDataSave(ApprovalStore &store, const AdapterContext &ctx
 {
     const auto &r = KIS_RCV_PROTOCOL;
     const auto &s = KIS_SND_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = ansi::left(r.tx_dt, 8);
     row.OGMZNO = ansi::left(ctx.TermNO, 8);
     row.CARDNO = ansi::trim(ansi::left(r.ms_data, 16));
     row.SERIALNO = ansi::mid(r.tx_dt, 9, 6);
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.appr_no;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = s.inTranCode == QLatin1String("CC") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.ms_data, 37);
     row.POINT = ansi::toNumber(s.inTranAmt);
-    row.OREGNO = QStringLiteral("Self");
     row.BPOINT = ansi::toNumber(s.inVatAmt);
     row.GPOINT = ansi::toNumber(s.inSupplyPrice);
     row.NPOINT = ansi::toNumber(s.inTaxFreePrice);
     row.ONPOINT = ansi::toNumber(s.inSvcAmt);
     row.OGPOINT = ansi::toNumber(s.inInstallment);
-    row.VanFee = cashReceiptPosNo(ctx);
     return storeCashReceiptRow(store, row, cancelledKey);
 }

@@ -78,6 +78,8 @@ QString KOVAN_ResultText(int result, const QString &errCode, bool *found)
     return {};
 }
 
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 using vancommon::blanks;
 using vancommon::RejectingStore;
 using vancommon::strictNumber;
@@ -272,6 +274,7 @@ int KovanAdapter::KOVANCreditDataSave(ApprovalStore &store, const AdapterContext
     const auto &r = KOVAN_RCV_PROTOCOL;
     const auto &s = KOVAN_SND_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = r.TranType == QLatin1String("0210") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = s.TID;
     row.CustNo = QStringLiteral("20") + ansi::left(r.TranDate, 6);
@@ -287,13 +290,10 @@ int KovanAdapter::KOVANCreditDataSave(ApprovalStore &store, const AdapterContext
     row.SHOPNO = ansi::trim(ansi::left(r.MerNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.Sfee_AMT, 9) + ansi::zeroPadText(s.Free_AMT, 9);
     row.NOTICE = ansi::trim(ansi::left(r.Msg3, 20));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.CardNo;
     row.MONTHDIV = r.Halbu;
     row.TOTAMOUNT = ansi::zeroPadText(s.TAMT, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.Tax_AMT, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -301,24 +301,16 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
 {
     const auto &r = KOVAN_RCV_PROTOCOL;
     const auto &s = KOVAN_SND_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = QStringLiteral("20") + ansi::left(r.TranDate, 6);
     row.OGMZNO = ansi::left(s.TID, 8);
     row.CARDNO = ansi::trim(ansi::left(r.CardNo, 16));
     row.SERIALNO = ansi::left(r.TranTime, 6);
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.AuthNo;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = r.TranType == QLatin1String("0210") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.CardNo, 37);
-    row.OREGNO = QStringLiteral("Self");
-    row.VanFee = cashReceiptPosNo(ctx);
     qint64 total = 0, tax = 0, free = 0, fee = 0, purpose = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)
         && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee)

@@ -3,7 +3,6 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Clock.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Paths.h"
@@ -17,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 using vancommon::blanks;
 
 namespace {
@@ -405,6 +406,7 @@ int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &c
     const auto &r = KSCAT_RCV_PROTOCOL;
     const auto &s = KSCAT_SND_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
     row.CustNo = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
@@ -420,13 +422,10 @@ int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &c
     row.SHOPNO = ansi::trim(ansi::left(r.FranchiseeNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.ServicePrice, 9) + ansi::zeroPadText(s.TaxFreePrice, 9);
     row.NOTICE = ansi::trim(ansi::left(r.Notice1, 20));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = ansi::trim(r.Filler);
     row.MONTHDIV = s.TradeValue;
     row.TOTAMOUNT = ansi::zeroPadText(s.TotalPrice, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.TaxPrice, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -443,28 +442,21 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
         DunmoMsg(error + QStringLiteral("\r오류로 저장하지못하였습니다"), 2);
         return 0;
     }
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
     row.OGMZNO = ansi::left(ctx.TermNO, 8);
     row.CARDNO = ansi::trim(ansi::left(r.Filler, 16));
     row.SERIALNO = ansi::trim(ansi::mid(r.TradeDate, 7, 6));
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.ApprovalNO;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::trim(ansi::left(r.Filler, 37));
     row.POINT = ansi::toNumber(s.TotalPrice);
     row.BPOINT = ansi::toNumber(s.TaxPrice);
     row.GPOINT = ansi::toNumber(s.SupplyPrice);
     row.NPOINT = ansi::toNumber(s.TaxFreePrice);
     row.ONPOINT = ansi::toNumber(s.ServicePrice);
-    row.OREGNO = QStringLiteral("Self");
     row.OGPOINT = ansi::toNumber(s.TradeValue);
     row.VanFee = pos;
     return storeCashReceiptRow(store, row, cancelledKey);

@@ -1,13 +1,16 @@
 #include "adapters/NiceAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Clock.h"
 #include "core/Log.h"
 
 #include <array>
 #include <cstring>
 #include <vector>
+
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 
 using namespace clientcall;
 
@@ -203,6 +206,7 @@ int NiceAdapter::NICECreditDataSave(ApprovalStore &store, const AdapterContext &
     const auto &r = NICE_RCV_PROTOCOL;
     const auto &s = NICE_SND_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = s.TradeType == QLatin1String("0200") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
     row.CustNo = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 6);
@@ -217,13 +221,10 @@ int NiceAdapter::NICECreditDataSave(ApprovalStore &store, const AdapterContext &
     row.SHOPNO = ansi::trim(ansi::left(r.MerNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.ServicePrice, 9) + ansi::zeroPadText(s.TaxFreePrice, 9);
     row.NOTICE = ansi::trim(ansi::mid(r.Msg, 65, 20));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.CardNo;
     row.MONTHDIV = r.MonDiv;
     row.TOTAMOUNT = ansi::zeroPadText(s.TotalPrice, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.TaxPrice, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
@@ -231,29 +232,21 @@ int NiceAdapter::NICECashRDataSave(ApprovalStore &store, const AdapterContext &c
 {
     const auto &r = NICE_RCV_PROTOCOL;
     const auto &s = NICE_SND_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 6);
     row.OGMZNO = ansi::left(ctx.TermNO, 8);
     row.CARDNO = ansi::trim(ansi::left(r.CardNo, 16));
     row.SERIALNO = ansi::mid(r.AcceptDateTime, 7, 6);
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.AcceptNo;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = s.TradeType == QLatin1String("0200") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.CardNo, 37);
     row.POINT = ansi::toNumber(s.TotalPrice);
-    row.OREGNO = QStringLiteral("Self");
     row.BPOINT = ansi::toNumber(s.TaxPrice);
     row.GPOINT = ansi::toNumber(s.SupplyPrice);
     row.NPOINT = ansi::toNumber(s.TaxFreePrice);
     row.ONPOINT = ansi::toNumber(s.ServicePrice);
     row.OGPOINT = ansi::toNumber(s.MonDiv, 1) - 1;
-    row.VanFee = cashReceiptPosNo(ctx);
     return storeCashReceiptRow(store, row, cancelledKey);
 }

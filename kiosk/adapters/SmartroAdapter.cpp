@@ -1,8 +1,8 @@
 #include "adapters/SmartroAdapter.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Clock.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Message.h"
@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <array>
 #include <vector>
+
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 
 namespace {
 
@@ -514,6 +517,7 @@ int SmartroAdapter::SmtDataSave_Credit(ApprovalStore &store, const AdapterContex
     settings().TermNO = r.RcvReaderNumb;
     m_ctx.TermNO = r.RcvReaderNumb;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = r.RcvServiceType == QLatin1String("0102") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = r.RcvReaderNumb;
     row.CustNo = r.RcvTradeDate;
@@ -530,38 +534,27 @@ int SmartroAdapter::SmtDataSave_Credit(ApprovalStore &store, const AdapterContex
     row.WRKINDEX = r.RcvMasterIndex;
     row.WRKKEY.clear(); // the terminal's working key is a secret no reader needs: never stored
     row.NOTICE = r.RcvPrtMsg;
-    row.FILLER = ctx.SALEORIGIN; // the business date, as with every other network
     row.TRKDATA = r.RcvCard;
     row.MONTHDIV = r.RcvHalbu;
     row.TOTAMOUNT = r.RcvTradePrice;
     row.SRVAMOUNT = r.RcvTradeTax;
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
 int SmartroAdapter::SmtDataSave_Cash(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
 {
     const auto &r = SMT_RCV_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = r.RcvTradeDate;
     row.OGMZNO = r.RcvMatchNumb;
     row.CARDNO = r.RcvCard;
     row.SERIALNO = r.RcvTradeTime;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.RcvTradeNumb;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN; // the business date, as with every other network
     row.GRTM = r.RcvTradeTime;
     row.APPRGB = r.RcvServiceType == QLatin1String("0102") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = r.RcvCard;
-    row.OREGNO = QStringLiteral("Self");
     row.NPOINT = 0;
-    row.VanFee = cashReceiptPosNo(ctx);
     qint64 price = 0, tax = 0, tip = 0, purpose = 0;
     const bool numbers = strictInteger(r.RcvTradePrice, &price) && strictInteger(r.RcvTradeTax, &tax)
         && strictInteger(r.RcvTradeTip, &tip) && strictInteger(r.RcvHalbu.left(1), &purpose);

@@ -12,6 +12,8 @@
 
 using namespace clientcall;
 
+using vancommon::fillCashReceiptCommon;
+using vancommon::fillVanRowCommon;
 using vancommon::blanks;
 
 namespace {
@@ -258,6 +260,7 @@ int TavrinAdapter::TavrinCreditDataSave(ApprovalStore &store, const AdapterConte
     const auto &r = Tavrin_RCV_PROTOCOL;
     const auto &c = Tavrin_SND_CARD_PROTOCOL;
     VanRow row;
+    fillVanRowCommon(row, ctx);
     row.TRS = Tavrin_COMMON_PROTOCOL.RequestDiv == QLatin1String("0100") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
     row.CustNo = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 6);
@@ -273,42 +276,31 @@ int TavrinAdapter::TavrinCreditDataSave(ApprovalStore &store, const AdapterConte
     row.SHOPNO = ansi::trim(ansi::left(r.MemberNo, 15));
     row.WRKKEY = ansi::zeroPadText(c.ServicePrice, 9) + ansi::zeroPadText(c.TaxFreePrice, 9);
     row.NOTICE = ansi::trim(ansi::left(r.PrintMessage3, 20));
-    row.FILLER = ctx.SALEORIGIN;
     row.TRKDATA = r.CardBin;
     row.MONTHDIV = r.MonDiv;
     row.TOTAMOUNT = ansi::zeroPadText(c.TotalPrice, 9);
     row.SRVAMOUNT = ansi::zeroPadText(c.TaxPrice, 9);
-    row.ETX = QStringLiteral("00");
-    row.CR = vanPosNo(ctx);
     return storeVanRow(store, row, cancelledKey);
 }
 
 int TavrinAdapter::TavrinCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
 {
     const auto &r = Tavrin_RCV_PROTOCOL;
-    const QDateTime now = Clock::now();
     CashReceiptRow row;
+    fillCashReceiptCommon(row, ctx);
     row.INPUTDT = QStringLiteral("20") + ansi::left(r.AcceptDateTime, 6);
     row.OGMZNO = ansi::left(ctx.TermNO, 8);
     row.CARDNO = ansi::trim(ansi::left(r.CardBin, 16));
     row.SERIALNO = ansi::mid(r.AcceptDateTime, 7, 6);
     row.GRTM = row.SERIALNO;
-    row.SENDCOMP = ctx.VANGB;
-    row.SENDDT = now.toString(QStringLiteral("yyyyMMdd"));
-    row.SENDTM = now.toString(QStringLiteral("HHmmss"));
     row.APPRNO = r.AcceptNo;
-    row.RTNCD = QStringLiteral("00");
-    row.GRDT = ctx.SALEORIGIN;
     row.APPRGB = Tavrin_COMMON_PROTOCOL.RequestDiv == QLatin1String("0100") ? QStringLiteral("01") : QStringLiteral("02");
-    row.WCC = QStringLiteral("S");
     row.TRACKII = ansi::left(r.CardBin, 37);
     row.POINT = ansi::toNumber(r.TotalPrice);
-    row.OREGNO = QStringLiteral("Self");
     row.BPOINT = ansi::toNumber(r.TaxPrice);
     row.GPOINT = ansi::toNumber(r.SupplyPrice);
     row.NPOINT = ansi::toNumber(r.TaxFreePrice);
     row.ONPOINT = ansi::toNumber(r.ServicePrice);
     row.OGPOINT = ansi::toNumber(r.MonDiv);
-    row.VanFee = cashReceiptPosNo(ctx);
     return storeCashReceiptRow(store, row, cancelledKey);
 }
