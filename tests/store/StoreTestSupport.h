@@ -15,6 +15,9 @@ class StoreTest : public ::testing::Test
 protected:
     StoreTest()
     {
+        // Message dialogs answer at once (the ctest environment may not carry this).
+        if (qEnvironmentVariableIsEmpty("KIOSK_TEST_MSGBOX"))
+            qputenv("KIOSK_TEST_MSGBOX", "OK");
         resetSettings();
         businessDay().clear();
         ORDER_REC_AMT.clear();
