@@ -1,0 +1,110 @@
+#include "manager/Tfrexit.h"
+
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Paths.h"
+#include "ordering/ScreenWidgets.h"
+#include "platform/Processes.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPixmap>
+
+TSessionCommands TSessionCommands::fromServersIni()
+{
+    TSessionCommands c;
+    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
+    const QString section = QStringLiteral("KIOSK");
+    c.logoff = ini.readString(section, QStringLiteral("LogoffCommand"), c.logoff);
+    c.poweroff = ini.readString(section, QStringLiteral("PoweroffCommand"), c.poweroff);
+    c.restart = ini.readString(section, QStringLiteral("RestartCommand"), c.restart);
+    return c;
+}
+
+void closeCompanionPrograms(int timeoutMs)
+{
+    for (const char *name : kCompanionPrograms) {
+        const int asked = Processes::askToEnd(QString::fromLatin1(name), timeoutMs);
+        if (asked > 0)
+            SetErrorLog(QStringLiteral("companion closed: %1 (%2)").arg(QString::fromLatin1(name)).arg(asked));
+    }
+}
+
+Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+{
+    setObjectName(QStringLiteral("frexit"));
+    setFixedSize(600, 200);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(rect());
+    Image1->setScaledContents(true);
+
+    const struct { ClickLabel **image; const char *name; const char *caption; } buttons[] = {
+        {&Image2, "Image2", "로그오프"}, {&Image3, "Image3", "전원끄기"}, {&Image4, "Image4", "재시작"},
+        {&Image5, "Image5", "프로그램종료"}, {&Image6, "Image6", "닫기"},
+    };
+    int x = 10;
+    for (const auto &b : buttons) {
+        auto *l = new ClickLabel(this);
+        l->setObjectName(QLatin1String(b.name));
+        l->setGeometry(x, 60, 108, 108);
+        l->setPicture(QPixmap(), QString::fromUtf8(b.caption));
+        *b.image = l;
+        x += 118;
+    }
+    connect(Image2, &ClickLabel::clicked, this, [this] { SpeedButton2Click(false); });
+    connect(Image3, &ClickLabel::clicked, this, [this] { SpeedButton2Click(true); });
+    connect(Image4, &ClickLabel::clicked, this, &Tfrexit::SpeedButton3Click);
+    connect(Image5, &ClickLabel::clicked, this, &Tfrexit::SpeedButton4Click);
+    connect(Image6, &ClickLabel::clicked, this, &Tfrexit::SpeedButton5Click);
+    FormCreate();
+    if (parent)
+        move(parent->geometry().center() - rect().center());
+}
+
+void Tfrexit::FormCreate()
+{
+    commands = TSessionCommands::fromServersIni();
+    const QPixmap back(Paths::findFile(QStringLiteral("image/PG00B.jpg")));
+    if (!back.isNull())
+        Image1->setPixmap(back); // a missing picture leaves the background empty
+}
+
+void Tfrexit::QCoreApplicationExit()
+{
+    QCoreApplication::exit(0);
+}
+
+void Tfrexit::endSession(const QString &question, const QString &command)
+{
+    if (plainMessageBox(QMessageBox::Question, QStringLiteral("BRIOLA_K"), question,
+                        QMessageBox::Yes | QMessageBox::No, this)
+        != QMessageBox::Yes)
+        return;
+    closeCompanionPrograms(companionTimeoutMs);
+    SetErrorLog(QStringLiteral("session command: ") + command);
+    if (!Processes::runDetached(command))
+        SetErrorLog(QStringLiteral("session command could not be started"));
+}
+
+void Tfrexit::SpeedButton2Click(bool powerOff)
+{
+    endSession(QStringLiteral("종료 하시겠습니까?"), powerOff ? commands.poweroff : commands.logoff);
+}
+
+void Tfrexit::SpeedButton3Click()
+{
+    endSession(QStringLiteral("시스템을 재시작 하시겠습니까?"), commands.restart);
+}
+
+void Tfrexit::SpeedButton4Click()
+{
+    SetErrorLog(QStringLiteral("kiosk quit from the exit dialog"));
+    quitKiosk();
+}
+
+void Tfrexit::SpeedButton5Click()
+{
+    reject();
+}
