@@ -51,32 +51,26 @@ void DaouAdapter::DAUVAN_InitExternalFunction()
 void DaouAdapter::DAUVAN_InitProtocol(int, const AdapterContext &ctx)
 {
     m_ctx = ctx;
-    auto &c = DAUVAN_SND_CARD_PROTOCOL;
-    c.PayGB = blanks(4);
-    c.CardGB.clear();
-    c.TID = blanks(8);
-    c.Res = QStringLiteral("0000");
-    c.VatGB = blanks(14);
-    c.MonthDiv = blanks(2);
-    c.TAMT = c.Sfee_AMT = c.Tax_AMT = c.Free_AMT = blanks(12);
-    c.Ori_Date = blanks(8);
-    c.Ori_AuthNo = blanks(12);
-    c.Add_info1 = blanks(42);
+    // The fields the card and cash requests share start out alike.
+    const auto resetShared = [](auto &p) {
+        p.PayGB = blanks(4);
+        p.CardGB.clear();
+        p.TID = blanks(8);
+        p.Res = QStringLiteral("0000");
+        p.VatGB = blanks(14);
+        p.MonthDiv = blanks(2);
+        p.TAMT = p.Sfee_AMT = p.Tax_AMT = p.Free_AMT = blanks(12);
+        p.Ori_Date = blanks(8);
+        p.Ori_AuthNo = blanks(12);
+        p.Add_info1 = blanks(42);
+    };
+    resetShared(DAUVAN_SND_CARD_PROTOCOL);
 
     auto &k = DAUVAN_SND_CASH_PROTOCOL;
-    k.PayGB = blanks(4);
-    k.CardGB.clear();
-    k.TID = blanks(8);
-    k.Res = QStringLiteral("0000");
-    k.VatGB = blanks(14);
-    k.MonthDiv = blanks(2);
-    k.TAMT = k.Sfee_AMT = k.Tax_AMT = k.Free_AMT = blanks(12);
-    k.Ori_Date = blanks(8);
-    k.Ori_AuthNo = blanks(12);
+    resetShared(k);
     k.Cancel = blanks(1);
     k.KeyIN = blanks(1);
     k.UserInfo = blanks(30);
-    k.Add_info1 = blanks(42);
 }
 
 void DaouAdapter::FillRequest(const VanRequest &r)
