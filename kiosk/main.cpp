@@ -8,6 +8,7 @@
 #include "core/Startup.h"
 #include "core/StartupServices.h"
 #include "core/devices/InactivityWatchdog.h"
+#include "ordering/MainWatchdogScreens.h"
 #include "ordering/TfmMain.h"
 #include "platform/SingleInstance.h"
 
@@ -53,8 +54,9 @@ int main(int argc, char *argv[])
     }
 
     QPointer<TfmMain> main = ShowOrderingScreen(kioskMainServices(startup));
-    if (auto *screens = dynamic_cast<IWatchdogScreens *>(main.data()))
-        startup.timeOut->setScreens(screens);
+    MainWatchdogScreens watchdogScreens;
+    if (startup.timeOut)
+        startup.timeOut->setScreens(&watchdogScreens);
     SetErrorLog(QStringLiteral("main window shown"));
     armTestHooks(main);
 

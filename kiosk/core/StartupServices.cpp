@@ -9,6 +9,8 @@
 #include "core/web/MemberService.h"
 #include "core/web/WebHttpClient.h"
 #include "manager/ManagerEntry.h"
+#include "ordering/cart/CartController.h"
+#include "ordering/setmenu/SetMenuHandler.h"
 
 void TKioskDevices::PlayVoice(int n)
 {
@@ -68,7 +70,15 @@ bool TKioskDevices::SMS_MSG_Send(const QString &text)
 MainServices kioskMainServices(TKioskStartup &startup)
 {
     MainServices s;
-    s.devices = std::make_shared<TKioskDevices>(startup);
+    auto devices = std::make_shared<TKioskDevices>(startup);
+    s.devices = devices;
     s.manager = std::make_shared<TManagerEntry>();
+    auto setMenus = std::make_shared<SetMenuHandler>();
+    setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
+    auto cart = std::make_shared<CartController>(setMenus);
+    // Tax kind of the packing fee, read at start-up when the fee is charged per order.
+    if (!TAKEOUT_PREORDER_ADD_AMOUNT_VAT.isEmpty())
+        cart->feeVat = TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
+    s.cart = cart;
     return s;
 }

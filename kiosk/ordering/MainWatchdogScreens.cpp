@@ -1,0 +1,104 @@
+#include "ordering/MainWatchdogScreens.h"
+
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "ordering/TfmMain.h"
+#include "ordering/setmenu/SetMenuFrame.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace {
+
+const char *classOf(WatchdogScreen screen)
+{
+    switch (screen) {
+    case WatchdogScreen::Main:
+        return "TfmMain";
+    case WatchdogScreen::SetMenuSelect:
+        return "TfmSETMENU_SELECT";
+    case WatchdogScreen::SetMenu321:
+        return "TfmSETMENU3_2_1";
+    case WatchdogScreen::None:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget *visibleWindowOf(WatchdogScreen screen)
+{
+    const char *name = classOf(screen);
+    if (!name)
+        return nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qstrcmp(top->metaObject()->className(), name) == 0)
+            return top;
+    return nullptr;
+}
+
+} // namespace
+
+WatchdogScreen MainWatchdogScreens::screenOfClass(const char *className)
+{
+    for (WatchdogScreen s : {WatchdogScreen::Main, WatchdogScreen::SetMenuSelect, WatchdogScreen::SetMenu321})
+        if (qstrcmp(className, classOf(s)) == 0)
+            return s;
+    return WatchdogScreen::None;
+}
+
+WatchdogScreen MainWatchdogScreens::activeScreen() const
+{
+    // A modal dialog is the active form while it runs; otherwise the active window.
+    QWidget *active = QApplication::activeModalWidget();
+    if (!active)
+        active = QApplication::activeWindow();
+    if (!active) {
+        // Without a window manager nothing may be marked active: the main window counts
+        // when it is the only visible top-level window.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != fmMain())
+                return WatchdogScreen::None;
+        return fmMain() && fmMain()->isVisible() ? WatchdogScreen::Main : WatchdogScreen::None;
+    }
+    return screenOfClass(active->window()->metaObject()->className());
+}
+
+bool MainWatchdogScreens::mainWindowExists() const
+{
+    return fmMain() != nullptr;
+}
+
+qint64 MainWatchdogScreens::mainOrderTotal() const
+{
+    return ORDER_REC_AMT.PAY_AMT;
+}
+
+void MainWatchdogScreens::setCountdown(WatchdogScreen screen, bool visible, int seconds)
+{
+    QWidget *window = visibleWindowOf(screen);
+    QLabel *label = nullptr;
+    if (auto *main = qobject_cast<TfmMain *>(window))
+        label = main->lTimeOut;
+    else if (auto *dialog = qobject_cast<SetMenuFrame *>(window))
+        label = dialog->lTimeOut;
+    if (!label)
+        return;
+    label->setText(QString::number(seconds));
+    label->setVisible(visible);
+}
+
+bool MainWatchdogScreens::postMainScreenCommand(WatchdogScreen target, int command)
+{
+    QWidget *window = visibleWindowOf(target);
+    if (!window && target == WatchdogScreen::Main)
+        window = fmMain();
+    if (!window)
+        return false;
+    QCoreApplication::postEvent(window, new MainScreenCommandEvent(command));
+    return true;
+}
+
+void MainWatchdogScreens::showPlainMessage(const QString &text)
+{
+    plainMessageBox(QMessageBox::Information, QStringLiteral("BRIOLA_K"), text);
+}
