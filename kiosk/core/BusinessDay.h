@@ -30,6 +30,6 @@ void applyOpenStatus(const QString &state);
 
 // Opens the business day with the counted float (1,000-won notes, 100-won coins,
 // 5,000-won notes, 500-won coins): journals the float row "8" and marks TimeOrigin open,
-// in one transaction; shows the Part's messages. True when the day is open afterwards.
+// in one transaction; shows its messages. True when the day is open afterwards.
 bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
                   QSqlDatabase db = QSqlDatabase());
