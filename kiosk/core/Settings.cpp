@@ -54,6 +54,7 @@ void readServers(TSettings &s)
     s.MaintPasswordMD5 = str(ini, own, "MaintPasswordMD5", s.MaintPasswordMD5);
     s.WEBSVCURL = str(ini, own, "WEBSVCURL", s.WEBSVCURL);
     s.TOUCHINGURL = str(ini, own, "TOUCHINGURL", s.TOUCHINGURL);
+    s.TouchingShopID = str(ini, own, "TouchingShopID", s.TouchingShopID);
     s.WEBPOSHOST = str(ini, own, "WEBPOSHOST", s.WEBPOSHOST);
     s.WEBPOSHOST1 = str(ini, own, "WEBPOSHOST1", s.WEBPOSHOST1);
     s.WEBPOSHOST2 = str(ini, own, "WEBPOSHOST2", s.WEBPOSHOST2);

@@ -24,6 +24,7 @@ struct TSettings
     QString MaintPasswordMD5;                           // "MaintPasswordMD5" lower-case hex MD5 of the CP949 password
     QString WEBSVCURL;                                  // "WEBSVCURL"  "http://host" of the maker's web server
     QString TOUCHINGURL;                                // "TOUCHINGURL" base address of the Touching API
+    QString TouchingShopID;                             // "TouchingShopID" our shop identity at Touching
     QString WEBPOSHOST, WEBPOSHOST1, WEBPOSHOST2;       // "WEBPOSHOST", "WEBPOSHOST1", "WEBPOSHOST2"
     QString WEBPOSIP1_DEFAULT, WEBPOSIP2_DEFAULT;       // "WEBPOSIP1_DEFAULT", "WEBPOSIP2_DEFAULT"
     int WEBPOSPORT = 13771;                             // "WEBPOSPORT" master-data link

@@ -92,6 +92,7 @@ void TKioskStartup::createDevices()
     const TSettings &s = settings();
     web.WEBSVCURL = s.WEBSVCURL;
     web.TOUCHINGURL = s.TOUCHINGURL;
+    web.TouchingShopID = s.TouchingShopID;
     web.TouchingID = s.TouchingID;
     web.GMZ = s.GMZ;
     web.COMPNO = s.COMPNO;

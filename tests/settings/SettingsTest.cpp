@@ -230,7 +230,7 @@ TEST_F(SettingsFixture, CloseSaleIsPerPosUnlessNoCashMachineAndKeyZero)
 TEST_F(SettingsFixture, ServersIniAndOwnKeys)
 {
     pg.write("Servers.ini", "[POS]\r\nAddress=127.0.0.9\r\nDBPATH=/srv/db/\r\n[KIOSK]\r\nDBPassword=s3cret\r\n"
-                            "WEBSVCURL=http://127.0.0.1:8080\r\nCashLinkPort=19010\r\n");
+                            "WEBSVCURL=http://127.0.0.1:8080\r\nCashLinkPort=19010\r\ntouchingshopid=S-77\r\n");
     GetiniInfo();
     const TSettings &s = settings();
     EXPECT_EQ(s.DBIP, QStringLiteral("127.0.0.9"));
@@ -240,6 +240,7 @@ TEST_F(SettingsFixture, ServersIniAndOwnKeys)
     EXPECT_EQ(s.WEBSVCURL, QStringLiteral("http://127.0.0.1:8080"));
     EXPECT_EQ(s.CashLinkPort, 19010);
     EXPECT_EQ(s.NoticePort, 17856);
+    EXPECT_EQ(s.TouchingShopID, QStringLiteral("S-77"));
 }
 
 TEST_F(SettingsFixture, OptionListsHoldEveryValue)
