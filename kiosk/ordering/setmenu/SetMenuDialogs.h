@@ -21,7 +21,7 @@ public:
     std::unique_ptr<setmenu::StepRules> rules;
 
     int vStep(int k) const { return rules ? rules->vStep[size_t(k)] : 0; }
-    void FormShow();
+    void FormShow() override;
     void ShowMenu();
     void menuClick(int i);
     void GetTotal();
@@ -29,10 +29,6 @@ public:
     void Image4Click(); // back
     void Image6Click(); // cancel
     void Image7Click(); // restart
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    bool m_shown = false;
 };
 
 // Select-N: one option per step, confirmed with a button; quantity up to 100.
@@ -49,7 +45,7 @@ public:
     std::unique_ptr<setmenu::StepRules> rules;
 
     int vStep(int k) const { return rules ? rules->vStep[size_t(k)] : 0; }
-    void FormShow();
+    void FormShow() override;
     void ShowMenu();
     void menuClick(int i);
     void GetTotal();
@@ -59,10 +55,6 @@ public:
     void Image7Click(); // confirm
 
     std::function<void(int)> playVoice; // prompts 227 and 228
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    bool m_shown = false;
 };
 
 // Toppings of the set's first option group, each with its own count.
@@ -77,7 +69,7 @@ public:
     ClickLabel *Image3, *Image4, *Image6;
     std::unique_ptr<setmenu::ToppingRules> rules;
 
-    void FormShow();
+    void FormShow() override;
     void ShowMenu();
     void menuClick(int i);
     void SelMenuProc(TfrmMenuSet *line);
@@ -85,10 +77,6 @@ public:
     void Image3MouseUp(int x);
     void Image4Click(); // done
     void Image6Click(); // cancel
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    bool m_shown = false;
 };
 
 // Toppings after a select-N set; the quantity is the one taken there.
@@ -105,16 +93,12 @@ public:
     ClickLabel *Image4;
     std::unique_ptr<setmenu::ToppingRules> rules;
 
-    void FormShow();
+    void FormShow() override;
     void ShowMenu();
     void menuClick(int i);
     void SelMenuProc(TfrmMenuSet *line);
     void GetTotal();
     void Image4Click(); // done
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    bool m_shown = false;
 };
 
 // Two single choices on one screen, then toppings.
@@ -133,7 +117,7 @@ public:
     int vStep1() const { return rules ? rules->vStep1 : 0; }
     int vStep2() const { return rules ? rules->vStep2 : 0; }
     int iStep() const { return rules ? rules->iStep : 1; }
-    void FormShow();
+    void FormShow() override;
     void Showinit(int step);
     void ShowMenuStep(int row);
     void ShowMenu();
@@ -146,10 +130,6 @@ public:
     void Image6Click(); // cancel
     void Image7Click(); // restart
     int tileWidth(int row) const;
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    bool m_shown = false;
 };
 
 // Every option group of the set as one row on one page.
@@ -168,7 +148,7 @@ public:
     std::unique_ptr<setmenu::SimpleRules> rules;
     bool StateOK() const { return rules && rules->StateOK; }
 
-    void FormShow();
+    void FormShow() override;
     void ShowMenu();
     void ShowMenu2(int row, int page);
     void menuClick(int row, int item);
@@ -181,8 +161,4 @@ public:
     void Image6Click(); // cancel
     int page(int row) const;
     int pages(int row) const;
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    bool m_shown = false;
 };

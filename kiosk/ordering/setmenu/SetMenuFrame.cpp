@@ -82,6 +82,15 @@ bool SetMenuFrame::event(QEvent *e)
     return QDialog::event(e);
 }
 
+void SetMenuFrame::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
 void SetMenuFrame::AfterFormShow(int command)
 {
     if (command != 104)

@@ -43,10 +43,13 @@ public:
     int qty() const;
     void SetMSG(const QString &text, bool blink);
     virtual void AfterFormShow(int command);
+    // Fills the form; runs once, on the first show.
+    virtual void FormShow() {}
     double itemPrice() const;
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void setBackground(const QImage &korean, const QImage &english);
     void setBackgroundFile(const QString &name); // under image/, language prefix applied
     void openHeader();
@@ -67,6 +70,7 @@ protected:
     // Topping lines ("F_SET3") follow the counts: gone at 0, else count and price x count x qty.
     void syncToppingLines(const setmenu::ToppingRules &r);
     bool m_cleaningText = true;
+    bool m_shown = false;
 
 private:
     QVBoxLayout *m_lines;

@@ -50,15 +50,6 @@ TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent) : SetMenuFrame(parent)
     }
 }
 
-void TfmSETMENU3_2_1::showEvent(QShowEvent *e)
-{
-    SetMenuFrame::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TfmSETMENU3_2_1::FormShow()
 {
     openHeader();

@@ -40,15 +40,6 @@ TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
     connect(&Timer2, &QTimer::timeout, this, &TfmSETMENU_SELECT::ShowMenu);
 }
 
-void TfmSETMENU_SELECT::showEvent(QShowEvent *e)
-{
-    SetMenuFrame::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TfmSETMENU_SELECT::FormShow()
 {
     openHeader();
@@ -165,15 +156,6 @@ TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent) : SetMenuFrame(parent)
             playVoice(228);
         ShowMenu();
     });
-}
-
-void TfmSETMENU_SEL_N::showEvent(QShowEvent *e)
-{
-    SetMenuFrame::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TfmSETMENU_SEL_N::FormShow()

@@ -35,15 +35,6 @@ TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent) : SetMenuFrame(parent)
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image6Click);
 }
 
-void TfmSETMENU_SIMPLE::showEvent(QShowEvent *e)
-{
-    SetMenuFrame::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TfmSETMENU_SIMPLE::FormShow()
 {
     openHeader();

@@ -44,15 +44,6 @@ TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image6Click);
 }
 
-void TfmSETMENU_TOPPING::showEvent(QShowEvent *e)
-{
-    SetMenuFrame::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TfmSETMENU_TOPPING::FormShow()
 {
     openHeader();
@@ -154,15 +145,6 @@ TfmSETMENU_SEL_N_TOPPING::TfmSETMENU_SEL_N_TOPPING(QWidget *parent) : SetMenuFra
     lTotal->setGeometry(728, 1693, 320, 49);
     Image4 = button({723, 1768, 325, 121}, {}, QStringLiteral("주문담기"));
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N_TOPPING::Image4Click);
-}
-
-void TfmSETMENU_SEL_N_TOPPING::showEvent(QShowEvent *e)
-{
-    SetMenuFrame::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TfmSETMENU_SEL_N_TOPPING::FormShow()
