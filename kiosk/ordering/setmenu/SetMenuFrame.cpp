@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/devices/InactivityWatchdog.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartTotals.h"
@@ -21,6 +22,17 @@ QString optionName(int g, int i, bool english)
     if (!setmenu::validGroup(g) || i < 1 || i > cat::kOptions)
         return {};
     return english ? c.en_SetMenu[g][i] : c.SetMenu[g][i];
+}
+
+QString setMenuGuide(int n)
+{
+    const auto &s = kioskSettings().SetMenuString;
+    return n >= 1 && n < int(s.size()) ? s[size_t(n)] : QString();
+}
+
+int stepperDelta(int x)
+{
+    return x < 80 ? -1 : x > 120 ? 1 : 0;
 }
 
 SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
@@ -333,4 +345,29 @@ void SetMenuFrame::syncToppingLines(const setmenu::ToppingRules &r)
         l->setQty(n);
         l->lAMOUNT->setText(amountText(qint64(l->iAmount) * n * r.qty));
     }
+}
+
+TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
+{
+    const TCatalogue &c = catalogue();
+    return addOptionLine(QStringLiteral("F_SET3"),
+                         c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(c.SetMenuAmount[g][i]) + QStringLiteral(" )"), i,
+                         g, c.SetMenuAmount[g][i], fixed);
+}
+
+bool SetMenuFrame::takeToppingButton(setmenu::ToppingRules &r, TfrmMenuSet *line)
+{
+    TimeOutReset();
+    if (!line || line->property("Hint").toString() != QLatin1String("F_SET3") || line->ClickedBtn.isEmpty())
+        return false;
+    r.lineButton(line->property("Tag").toInt(), line->ClickedBtn.at(0));
+    line->ClickedBtn.clear();
+    return true;
+}
+
+void SetMenuFrame::showLineAmounts(int q, const QString &except)
+{
+    for (const auto &l : APROD)
+        if (l && (except.isEmpty() || l->property("Hint").toString() != except))
+            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * q));
 }

@@ -69,6 +69,12 @@ protected:
     TfrmMenuSet *optionLine(const QString &hint, int item = -1) const;
     // Topping lines ("F_SET3") follow the counts: gone at 0, else count and price x count x qty.
     void syncToppingLines(const setmenu::ToppingRules &r);
+    // An "F_SET3" line for option i of group g: "name ( price )" at the option's price.
+    TfrmMenuSet *addToppingLine(int g, int i, bool fixed);
+    // A button touched on a topping line goes to r; false when there was nothing to take.
+    bool takeToppingButton(setmenu::ToppingRules &r, TfrmMenuSet *line);
+    // Every option line (but those hinted `except`) at its price x q.
+    void showLineAmounts(int q, const QString &except = QString());
     bool m_cleaningText = true;
     bool m_shown = false;
 
@@ -77,3 +83,7 @@ private:
 };
 
 QString optionName(int g, int i, bool english);
+// The guide line of step n from the settings (SetMenuString), empty when there is none.
+QString setMenuGuide(int n);
+// Where a finger lifted on a stepper picture: -1 minus half, +1 plus half, 0 in between.
+int stepperDelta(int x);

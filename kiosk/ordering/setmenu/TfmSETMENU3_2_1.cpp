@@ -13,12 +13,6 @@ using namespace setmenu;
 
 namespace {
 constexpr int cSetMenu3_2_1_Rect1[6] = {0, 120, 120, 292, 422, 8};
-
-QString guideText(int n)
-{
-    const auto &s = kioskSettings().SetMenuString;
-    return n >= 1 && n < int(s.size()) ? s[size_t(n)] : QString();
-}
 } // namespace
 
 TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent) : SetMenuFrame(parent)
@@ -77,7 +71,7 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
     const TKioskSettings &k = kioskSettings();
     const int g = row == 1 ? iSetGroupNo1 : iSetGroupNo2;
     const QString hint = row == 1 ? QStringLiteral("F_SET1") : QStringLiteral("F_SET2");
-    lInfo1->setText(guideText(row));
+    lInfo1->setText(setMenuGuide(row));
     linfo2->clear();
     lMSG->clear();
     for (QWidget *w : controlsWithHint(this, hint))
@@ -152,7 +146,7 @@ void TfmSETMENU3_2_1::menuGroupClick(int row, int j)
 
 void TfmSETMENU3_2_1::ShowMenu()
 {
-    linfo2->setText(guideText(3));
+    linfo2->setText(setMenuGuide(3));
     lMSG->clear();
     buildTiles(iSetGroupNo3, true, true, [this](int i) { menuClick(i); });
 }
@@ -164,25 +158,16 @@ void TfmSETMENU3_2_1::menuClick(int i)
     if (t == ToppingRules::SoldOut || t == ToppingRules::Refused)
         return;
     if (t == ToppingRules::NewLine) {
-        const TCatalogue &c = catalogue();
-        TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET3"),
-                                          c.SetMenu[iSetGroupNo3][i] + QStringLiteral(" ( ")
-                                              + amountText(c.SetMenuAmount[iSetGroupNo3][i]) + QStringLiteral(" )"),
-                                          i, iSetGroupNo3, c.SetMenuAmount[iSetGroupNo3][i], false);
-        line->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
+        addToppingLine(iSetGroupNo3, i, false)->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
     }
     GetTotal();
-    lMSG->setText(guideText(4));
+    lMSG->setText(setMenuGuide(4));
 }
 
 void TfmSETMENU3_2_1::SelMenuProc(TfrmMenuSet *line)
 {
-    TimeOutReset();
-    if (!line || line->property("Hint").toString() != QLatin1String("F_SET3") || line->ClickedBtn.isEmpty())
-        return;
-    rules->toppings.lineButton(line->property("Tag").toInt(), line->ClickedBtn.at(0));
-    line->ClickedBtn.clear();
-    GetTotal();
+    if (takeToppingButton(rules->toppings, line))
+        GetTotal();
 }
 
 void TfmSETMENU3_2_1::GetTotal()
@@ -190,17 +175,14 @@ void TfmSETMENU3_2_1::GetTotal()
     const int q = rules->qty();
     showQty(q);
     showAmounts(rules->extra());
-    for (const auto &l : APROD)
-        if (l && l->property("Hint").toString() != QLatin1String("F_SET3"))
-            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * q));
+    showLineAmounts(q, QStringLiteral("F_SET3"));
     syncToppingLines(rules->toppings);
 }
 
 void TfmSETMENU3_2_1::Image3MouseUp(int x)
 {
-    const int q = rules->qty();
-    const bool changed = x < 80 ? rules->setQty(q - 1) : x > 120 ? rules->setQty(q + 1) : false;
-    if (changed)
+    const int d = stepperDelta(x);
+    if (d != 0 && rules->setQty(rules->qty() + d))
         GetTotal();
 }
 
@@ -210,7 +192,7 @@ void TfmSETMENU3_2_1::Image4Click()
     if (rules->iStep >= 3)
         done(1);
     else
-        SetMSG(guideText(rules->iStep), true);
+        SetMSG(setMenuGuide(rules->iStep), true);
 }
 
 void TfmSETMENU3_2_1::Image6Click()

@@ -11,14 +11,6 @@
 
 using namespace setmenu;
 
-namespace {
-QString guideText(int step)
-{
-    const auto &s = kioskSettings().SetMenuString;
-    return step >= 1 && step < int(s.size()) ? s[size_t(step)] : QString();
-}
-} // namespace
-
 // ---------------------------------------------------------------- TfmSETMENU_SELECT
 
 TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
@@ -53,7 +45,7 @@ void TfmSETMENU_SELECT::ShowMenu()
 {
     Timer2.stop();
     iSetGroupNo = rules->currentGroup();
-    lInfo1->setText(guideText(rules->iStep));
+    lInfo1->setText(setMenuGuide(rules->iStep));
     buildTiles(iSetGroupNo, true, false, [this](int i) { menuClick(i); });
 }
 
@@ -69,10 +61,7 @@ void TfmSETMENU_SELECT::menuClick(int i)
     const int g = rules->currentGroup();
     if (!rules->choose(i))
         return;
-    const TCatalogue &c = catalogue();
-    addOptionLine(QStringLiteral("F_SET3"),
-                  c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(c.SetMenuAmount[g][i]) + QStringLiteral(" )"), i,
-                  g, c.SetMenuAmount[g][i], true);
+    addToppingLine(g, i, true);
     GetTotal();
     if (rules->complete()) {
         done(1);
@@ -86,17 +75,15 @@ void TfmSETMENU_SELECT::GetTotal()
 {
     showQty(rules->qty);
     showAmounts(rules->extra());
-    for (const auto &l : APROD)
-        if (l)
-            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * rules->qty));
+    showLineAmounts(rules->qty);
 }
 
 void TfmSETMENU_SELECT::Image3MouseUp(int x)
 {
     if (!rules)
         return;
-    const bool changed = x < 80 ? rules->setQty(rules->qty - 1) : x > 120 ? rules->setQty(rules->qty + 1) : false;
-    if (changed)
+    const int d = stepperDelta(x);
+    if (d != 0 && rules->setQty(rules->qty + d))
         GetTotal();
 }
 
@@ -204,9 +191,7 @@ void TfmSETMENU_SEL_N::GetTotal()
     showQty(rules->qty);
     showAmounts(rules->extra());
     iTotal = int(double(rules->qty) * itemPrice() + rules->extra());
-    for (const auto &l : APROD)
-        if (l)
-            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * rules->qty));
+    showLineAmounts(rules->qty);
 }
 
 void TfmSETMENU_SEL_N::Image3Click()

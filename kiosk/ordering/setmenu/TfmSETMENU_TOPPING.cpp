@@ -11,20 +11,6 @@
 
 using namespace setmenu;
 
-namespace {
-QString guideText(int n)
-{
-    const auto &s = kioskSettings().SetMenuString;
-    return n >= 1 && n < int(s.size()) ? s[size_t(n)] : QString();
-}
-
-QString toppingName(int g, int i)
-{
-    const TCatalogue &c = catalogue();
-    return c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(c.SetMenuAmount[g][i]) + QStringLiteral(" )");
-}
-} // namespace
-
 // ---------------------------------------------------------------- TfmSETMENU_TOPPING
 
 TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
@@ -54,7 +40,7 @@ void TfmSETMENU_TOPPING::FormShow()
 
 void TfmSETMENU_TOPPING::ShowMenu()
 {
-    linfo2->setText(guideText(1));
+    linfo2->setText(setMenuGuide(1));
     lMSG->clear();
     buildTiles(iSetGroupNo3, true, false, [this](int i) { menuClick(i); });
 }
@@ -70,22 +56,16 @@ void TfmSETMENU_TOPPING::menuClick(int i)
     if (t == ToppingRules::Refused)
         return;
     if (t == ToppingRules::NewLine) {
-        TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET3"), toppingName(iSetGroupNo3, i), i, iSetGroupNo3,
-                                          catalogue().SetMenuAmount[iSetGroupNo3][i], false);
-        line->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
+        addToppingLine(iSetGroupNo3, i, false)->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
     }
     GetTotal();
-    lMSG->setText(guideText(4));
+    lMSG->setText(setMenuGuide(4));
 }
 
 void TfmSETMENU_TOPPING::SelMenuProc(TfrmMenuSet *line)
 {
-    TimeOutReset();
-    if (!line || line->property("Hint").toString() != QLatin1String("F_SET3") || line->ClickedBtn.isEmpty())
-        return;
-    rules->lineButton(line->property("Tag").toInt(), line->ClickedBtn.at(0));
-    line->ClickedBtn.clear();
-    GetTotal();
+    if (takeToppingButton(*rules, line))
+        GetTotal();
 }
 
 void TfmSETMENU_TOPPING::GetTotal()
@@ -102,8 +82,8 @@ void TfmSETMENU_TOPPING::GetTotal()
 
 void TfmSETMENU_TOPPING::Image3MouseUp(int x)
 {
-    const bool changed = x < 80 ? rules->setQty(rules->qty - 1) : x > 120 ? rules->setQty(rules->qty + 1) : false;
-    if (changed)
+    const int d = stepperDelta(x);
+    if (d != 0 && rules->setQty(rules->qty + d))
         GetTotal();
 }
 
@@ -177,21 +157,15 @@ void TfmSETMENU_SEL_N_TOPPING::menuClick(int i)
         return;
     }
     if (t == ToppingRules::NewLine) {
-        TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET3"), toppingName(iSetGroupNo3, i), i, iSetGroupNo3,
-                                          catalogue().SetMenuAmount[iSetGroupNo3][i], false);
-        line->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
+        addToppingLine(iSetGroupNo3, i, false)->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
     }
     GetTotal();
 }
 
 void TfmSETMENU_SEL_N_TOPPING::SelMenuProc(TfrmMenuSet *line)
 {
-    TimeOutReset();
-    if (!line || line->property("Hint").toString() != QLatin1String("F_SET3") || line->ClickedBtn.isEmpty())
-        return;
-    rules->lineButton(line->property("Tag").toInt(), line->ClickedBtn.at(0));
-    line->ClickedBtn.clear();
-    GetTotal();
+    if (takeToppingButton(*rules, line))
+        GetTotal();
 }
 
 void TfmSETMENU_SEL_N_TOPPING::GetTotal()
