@@ -60,17 +60,22 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
             afterTimeOut();
         return lastResult == 1;
     };
-    auto quantity = [&](SetMenuFrame &d) { return std::clamp(d.qty(), 1, roomLeft); };
+    // A dialog that asks for the set itself: its quantity (within the room left) and amount.
+    auto take = [&](SetMenuFrame &d) {
+        if (!run(d))
+            return false;
+        q = std::clamp(d.qty(), 1, roomLeft);
+        amount = d.SetOrderAmount;
+        return true;
+    };
 
     switch (kind) {
     case DialogKind::Select: {
         TfmSETMENU_SELECT d(parentWidget());
         d.idx = idx;
         d.maxQty = roomLeft;
-        if (!run(d))
+        if (!take(d))
             return a;
-        q = quantity(d);
-        amount = d.SetOrderAmount;
         rec = d.rules->composition();
         break;
     }
@@ -78,10 +83,8 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
         TfmSETMENU_SEL_N d(parentWidget());
         d.idx = idx;
         d.maxQty = roomLeft;
-        if (!run(d))
+        if (!take(d))
             return a;
-        q = quantity(d);
-        amount = d.SetOrderAmount;
         rec = d.rules->composition();
         const int cnt = stepCount(m);
         // A set without single-choice steps takes its toppings from its first step: the group
@@ -104,10 +107,8 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
         TfmSETMENU_TOPPING d(parentWidget());
         d.iSetGroupNo3 = m.iSEQ[1];
         d.maxQty = roomLeft;
-        if (!run(d))
+        if (!take(d))
             return a;
-        q = quantity(d);
-        amount = d.SetOrderAmount;
         d.rules->compose(rec, 1, q);
         break;
     }
@@ -115,10 +116,8 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
         TfmSETMENU_SIMPLE d(parentWidget());
         d.idx = idx;
         d.maxQty = roomLeft;
-        if (!run(d))
+        if (!take(d))
             return a;
-        q = quantity(d);
-        amount = d.SetOrderAmount;
         rec = d.rules->composition(q);
         break;
     }
@@ -128,10 +127,8 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
         d.iSetGroupNo2 = m.iSEQ[2];
         d.iSetGroupNo3 = m.iSEQ[3];
         d.maxQty = roomLeft;
-        if (!run(d))
+        if (!take(d))
             return a;
-        q = quantity(d);
-        amount = d.SetOrderAmount;
         rec = d.rules->composition();
         break;
     }
