@@ -371,3 +371,28 @@ void SetMenuFrame::showLineAmounts(int q, const QString &except)
         if (l && (except.isEmpty() || l->property("Hint").toString() != except))
             l->lAMOUNT->setText(amountText(qint64(l->iAmount) * q));
 }
+
+bool SetMenuFrame::takeStepChoice(setmenu::StepRules *r, int i, int &g)
+{
+    TimeOutReset();
+    if (!r || r->complete())
+        return false;
+    if (r->isSoldOut(i)) {
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        return false;
+    }
+    g = r->currentGroup();
+    return r->choose(i);
+}
+
+bool SetMenuFrame::stepBack(setmenu::StepRules *r)
+{
+    TimeOutReset();
+    if (!r || !r->back()) {
+        done(2);
+        return false;
+    }
+    if (!APROD.isEmpty())
+        removeOptionLine(APROD.last());
+    return true;
+}

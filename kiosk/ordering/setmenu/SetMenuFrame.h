@@ -12,6 +12,7 @@ class QScrollArea;
 class QVBoxLayout;
 class TfrmMenuSet;
 namespace setmenu {
+class StepRules;
 class ToppingRules;
 }
 
@@ -69,6 +70,12 @@ protected:
     TfrmMenuSet *optionLine(const QString &hint, int item = -1) const;
     // Topping lines ("F_SET3") follow the counts: gone at 0, else count and price x count x qty.
     void syncToppingLines(const setmenu::ToppingRules &r);
+    // Option i touched at the current step of r: false when refused (sold out: message shown);
+    // else g is the group it was chosen from.
+    bool takeStepChoice(setmenu::StepRules *r, int i, int &g);
+    // One step back: false, and the dialog closed with 2, when there is none to go back to;
+    // else the last option line is gone.
+    bool stepBack(setmenu::StepRules *r);
     // An "F_SET3" line for option i of group g: "name ( price )" at the option's price.
     TfrmMenuSet *addToppingLine(int g, int i, bool fixed);
     // A button touched on a topping line goes to r; false when there was nothing to take.

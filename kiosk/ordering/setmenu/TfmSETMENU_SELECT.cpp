@@ -51,15 +51,8 @@ void TfmSETMENU_SELECT::ShowMenu()
 
 void TfmSETMENU_SELECT::menuClick(int i)
 {
-    TimeOutReset();
-    if (!rules || rules->complete())
-        return;
-    if (rules->isSoldOut(i)) {
-        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
-        return;
-    }
-    const int g = rules->currentGroup();
-    if (!rules->choose(i))
+    int g = 0;
+    if (!takeStepChoice(rules.get(), i, g))
         return;
     addToppingLine(g, i, true);
     GetTotal();
@@ -89,13 +82,8 @@ void TfmSETMENU_SELECT::Image3MouseUp(int x)
 
 void TfmSETMENU_SELECT::Image4Click()
 {
-    TimeOutReset();
-    if (!rules || !rules->back()) {
-        done(2);
+    if (!stepBack(rules.get()))
         return;
-    }
-    if (!APROD.isEmpty())
-        removeOptionLine(APROD.last());
     ShowMenu();
     GetTotal();
     if (rules->iStep == 1)
@@ -167,15 +155,8 @@ void TfmSETMENU_SEL_N::ShowMenu()
 
 void TfmSETMENU_SEL_N::menuClick(int i)
 {
-    TimeOutReset();
-    if (!rules || rules->complete())
-        return;
-    if (rules->isSoldOut(i)) {
-        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
-        return;
-    }
-    const int g = rules->currentGroup();
-    if (!rules->choose(i))
+    int g = 0;
+    if (!takeStepChoice(rules.get(), i, g))
         return;
     const TCatalogue &c = catalogue();
     TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), c.SetMenu[g][i], i, g, c.SetMenuAmount[g][i], true);
@@ -208,13 +189,8 @@ void TfmSETMENU_SEL_N::Image8Click()
 
 void TfmSETMENU_SEL_N::Image4Click()
 {
-    TimeOutReset();
-    if (!rules || !rules->back()) {
-        done(2);
+    if (!stepBack(rules.get()))
         return;
-    }
-    if (!APROD.isEmpty())
-        removeOptionLine(APROD.last());
     ShowMenu();
     GetTotal();
 }
