@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "manager/TfmLIST.h"
+#include "ordering/BlinkingMessage.h"
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
 #include "ordering/ScreenWidgets.h"
@@ -157,8 +158,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     connect(imRIGHT, &ClickLabel::clicked, this, &TfmMain::imRIGHTClick);
     connect(imCASH, &ClickLabel::clicked, this, [this] { m_s.checkout->imCASHClick(); });
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    setUpBlinking(Timer1, lMSG, this);
     Timer2.setInterval(100);
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, &TfmMain::Timer2Timer);
@@ -359,11 +359,7 @@ void TfmMain::FormShow()
 
 bool TfmMain::event(QEvent *e)
 {
-    if (e->type() == MainScreenCommandEvent::kType) {
-        AfterFormShow(static_cast<MainScreenCommandEvent *>(e)->code);
-        return true;
-    }
-    return QWidget::event(e);
+    return takeMainScreenCommand(e, [this](int code) { AfterFormShow(code); }) || QWidget::event(e);
 }
 
 void TfmMain::AfterFormShow(int code)
@@ -469,13 +465,7 @@ void TfmMain::finishPaidSale()
 
 void TfmMain::SetMSG(const QString &text, bool blink)
 {
-    lMSG->setText(text);
-    if (blink) {
-        Timer1.start();
-    } else {
-        Timer1.stop();
-        lMSG->setVisible(true);
-    }
+    showMessage(lMSG, Timer1, text, blink);
 }
 
 void TfmMain::showOverlay()

@@ -19,6 +19,15 @@ public:
     explicit MainScreenCommandEvent(int code) : QEvent(kType), code(code) {}
     const int code;
 };
+// When e is a MainScreenCommandEvent, hands its code to run and returns true.
+template <class Run>
+bool takeMainScreenCommand(QEvent *e, Run &&run)
+{
+    if (e->type() != MainScreenCommandEvent::kType)
+        return false;
+    run(static_cast<MainScreenCommandEvent *>(e)->code);
+    return true;
+}
 // Posts the command to the live main window; nothing happens when there is none.
 void postMainScreenCommand(int code);
 

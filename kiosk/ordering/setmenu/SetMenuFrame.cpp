@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
+#include "ordering/BlinkingMessage.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartTotals.h"
@@ -79,19 +80,14 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(0);
     m_lines->setAlignment(Qt::AlignTop);
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    setUpBlinking(Timer1, lMSG, this);
     Timer2.setInterval(100);
     Timer2.setSingleShot(true);
 }
 
 bool SetMenuFrame::event(QEvent *e)
 {
-    if (e->type() == MainScreenCommandEvent::kType) {
-        AfterFormShow(static_cast<MainScreenCommandEvent *>(e)->code);
-        return true;
-    }
-    return QDialog::event(e);
+    return takeMainScreenCommand(e, [this](int code) { AfterFormShow(code); }) || QDialog::event(e);
 }
 
 void SetMenuFrame::showEvent(QShowEvent *e)
@@ -173,13 +169,7 @@ void SetMenuFrame::showAmounts(int extra)
 
 void SetMenuFrame::SetMSG(const QString &text, bool blink)
 {
-    lMSG->setText(text);
-    if (blink) {
-        Timer1.start();
-    } else {
-        Timer1.stop();
-        lMSG->setVisible(true);
-    }
+    showMessage(lMSG, Timer1, text, blink);
 }
 
 ClickLabel *SetMenuFrame::button(const QRect &r, const QString &picture, const QString &caption)
