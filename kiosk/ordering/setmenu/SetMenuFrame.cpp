@@ -207,6 +207,14 @@ ClickLabel *SetMenuFrame::stepper(const QRect &r, const QString &picture, std::f
     return b;
 }
 
+ClickLabel *SetMenuFrame::qtyStepper(std::function<void(int)> onUp)
+{
+    ClickLabel *b = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), std::move(onUp));
+    lQTY->raise();
+    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return b;
+}
+
 void SetMenuFrame::clearTiles()
 {
     for (QWidget *w : SB2Box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))

@@ -59,6 +59,8 @@ protected:
     ClickLabel *button(const QRect &r, const QString &picture, const QString &caption);
     // A stepper picture: minus half and plus half, told apart by where the finger lifts.
     ClickLabel *stepper(const QRect &r, const QString &picture, std::function<void(int)> onUp);
+    // The quantity stepper of the header, under lQTY (which lets touches through to it).
+    ClickLabel *qtyStepper(std::function<void(int)> onUp);
     // The option tile grid of option group g in SB2, five a row; onTouch gets the item.
     void buildTiles(int g, bool soldOutMarks, bool captionsTouch, const std::function<void(int)> &onTouch,
                     int topShift = 0, bool frames = false);

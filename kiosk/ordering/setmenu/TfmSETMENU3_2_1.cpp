@@ -27,9 +27,7 @@ TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent) : SetMenuFrame(parent)
     linfo2->setAlignment(Qt::AlignCenter);
     SB2->setGeometry(0, 610, 1080, 872);
     lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
-    Image3 = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), [this](int x) { Image3MouseUp(x); });
-    lQTY->raise();
-    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
     Image4 = button({716, 1757, 176, 152}, {}, QStringLiteral("완료"));
     Image7 = button({901, 1757, 171, 72}, {}, QStringLiteral("처음부터"));
     Image6 = button({901, 1840, 171, 69}, {}, QStringLiteral("이전화면"));

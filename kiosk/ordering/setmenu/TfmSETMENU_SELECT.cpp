@@ -20,9 +20,7 @@ TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
     lInfo1 = new QLabel(this);
     lInfo1->setGeometry(16, 224, 1048, 56);
     lInfo1->setAlignment(Qt::AlignCenter);
-    Image3 = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), [this](int x) { Image3MouseUp(x); });
-    lQTY->raise();
-    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
     Image4 = button({719, 1760, 176, 152}, {}, QStringLiteral("BACK"));
     Image7 = button({901, 1757, 171, 72}, {}, QStringLiteral("처음부터"));
     Image6 = button({901, 1840, 171, 69}, {}, QStringLiteral("이전화면"));

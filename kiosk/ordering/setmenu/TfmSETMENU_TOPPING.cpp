@@ -21,9 +21,7 @@ TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
     linfo2->setGeometry(0, 226, 1048, 56);
     linfo2->setAlignment(Qt::AlignCenter);
     lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
-    Image3 = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), [this](int x) { Image3MouseUp(x); });
-    lQTY->raise();
-    lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
     Image4 = button({715, 1757, 179, 150}, {}, QStringLiteral("완료"));
     Image6 = button({901, 1757, 171, 152}, {}, QStringLiteral("취소"));
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image4Click);
