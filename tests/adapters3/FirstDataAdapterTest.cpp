@@ -82,16 +82,7 @@ protected:
 
 VanRequest request(int kind)
 {
-    VanRequest r;
-    r.kind = kind;
-    r.total = 12000, r.supply = 10409, r.vat = 1091, r.service = 500, r.taxFree = 0;
-    r.installment = 3;
-    if (isCancelKind(kind)) {
-        r.monthDiv = QStringLiteral("3");
-        r.approvalNo = QStringLiteral(" 40012345 ");
-        r.approvalDate = QStringLiteral("20240301");
-    }
-    return r;
+    return sampleRequest(kind, {.approvalNo = QStringLiteral(" 40012345 "), .monthDiv = QStringLiteral("3")});
 }
 
 } // namespace

@@ -53,20 +53,7 @@ protected:
 
 VanRequest request(int kind)
 {
-    VanRequest r;
-    r.kind = kind;
-    r.total = 12000, r.supply = 10409, r.vat = 1091, r.service = 500, r.taxFree = 0;
-    r.installment = 3;
-    if (isCancelKind(kind)) {
-        r.monthDiv = QStringLiteral("03");
-        r.approvalNo = QStringLiteral(" 50012345 ");
-        r.approvalDate = QStringLiteral("20240301");
-    }
-    if (isCashKind(kind)) {
-        r.identity = QStringLiteral("01012345678");
-        r.purpose = QStringLiteral("1");
-    }
-    return r;
+    return sampleRequest(kind, {.approvalNo = QStringLiteral(" 50012345 "), .identity = QStringLiteral("01012345678")});
 }
 
 const QStringList kReads = {"KIS_Approval",           "GetShort|outRtn",          "GetText|outReplyCode",

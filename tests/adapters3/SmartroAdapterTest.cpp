@@ -100,20 +100,7 @@ protected:
 
 VanRequest request(int kind)
 {
-    VanRequest r;
-    r.kind = kind;
-    r.total = 12000, r.supply = 10409, r.vat = 1091, r.service = 500, r.taxFree = 300;
-    r.installment = 3;
-    if (isCancelKind(kind)) {
-        r.monthDiv = QStringLiteral("03");
-        r.approvalNo = QStringLiteral(" 60012345 ");
-        r.approvalDate = QStringLiteral("20240301142540");
-    }
-    if (isCashKind(kind)) {
-        r.identity = QStringLiteral("0101234567");
-        r.purpose = QStringLiteral("1");
-    }
-    return r;
+    return sampleRequest(kind, {.approvalNo = QStringLiteral(" 60012345 "), .approvalDate = QStringLiteral("20240301142540"), .identity = QStringLiteral("0101234567"), .taxFree = 300});
 }
 
 } // namespace

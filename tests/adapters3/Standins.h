@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/VanTypes.h"
 #include "core/Cp949.h"
 #include "support/AdapterTestSupport.h"
 
@@ -60,4 +61,33 @@ inline QList<QByteArray> cp949Lines(const QStringList &lines)
     for (const QString &l : lines)
         out << cp949::encode(l);
     return out;
+}
+
+// What differs between the networks' sample sales; the rest is one sale of 12,000 won.
+struct SampleSale
+{
+    QString approvalNo;                                // the approval a cancellation names
+    QString monthDiv = QStringLiteral("03");
+    QString approvalDate = QStringLiteral("20240301");
+    QString identity;                                  // cash receipts only; empty: none
+    int taxFree = 0;
+};
+
+// 12,000 won (supply 10,409, VAT 1,091, service 500) in three instalments.
+inline VanRequest sampleRequest(int kind, const SampleSale &s)
+{
+    VanRequest r;
+    r.kind = kind;
+    r.total = 12000, r.supply = 10409, r.vat = 1091, r.service = 500, r.taxFree = s.taxFree;
+    r.installment = 3;
+    if (isCancelKind(kind)) {
+        r.monthDiv = s.monthDiv;
+        r.approvalNo = s.approvalNo;
+        r.approvalDate = s.approvalDate;
+    }
+    if (isCashKind(kind) && !s.identity.isEmpty()) {
+        r.identity = s.identity;
+        r.purpose = QStringLiteral("1");
+    }
+    return r;
 }
