@@ -322,8 +322,8 @@ void DaouAdapter::DAUVAN_SetRcvProtocol(int kind, const QByteArray &a)
 {
     if (a.isEmpty())
         return;
-    if (isCardKind(kind)) {
-        auto &r = DAUVAN_RCV_CARD_PROTOCOL;
+    // The card and cash answers share their first 80 bytes.
+    const auto header = [&a](auto &r) {
         r.ErrCode = answerField(a, 1, 4, false);
         r.TCode = answerField(a, 5, 4, false);
         r.PayGB = answerField(a, 9, 2, false);
@@ -334,6 +334,10 @@ void DaouAdapter::DAUVAN_SetRcvProtocol(int kind, const QByteArray &a)
         r.TranDateTime = answerField(a, 43, 14, false);
         r.TranSerial = answerField(a, 57, 12, true);
         r.ApprNo = answerField(a, 69, 12, true);
+    };
+    if (isCardKind(kind)) {
+        auto &r = DAUVAN_RCV_CARD_PROTOCOL;
+        header(r);
         r.PurchaseCard_cd = answerField(a, 81, 3, false);
         r.PurchaseCard = answerField(a, 84, 16, false);
         r.issueCard_cd = answerField(a, 101, 3, false);
@@ -347,16 +351,7 @@ void DaouAdapter::DAUVAN_SetRcvProtocol(int kind, const QByteArray &a)
         r.Msg1 = answerField(a, 270, 100, true);
     } else if (isCashKind(kind)) {
         auto &r = DAUVAN_RCV_CASH_PROTOCOL;
-        r.ErrCode = answerField(a, 1, 4, false);
-        r.TCode = answerField(a, 5, 4, false);
-        r.PayGB = answerField(a, 9, 2, false);
-        r.TID = answerField(a, 11, 8, false);
-        r.Serial = answerField(a, 19, 4, true);
-        r.ResCode = answerField(a, 23, 4, true);
-        r.ErrInfo = answerField(a, 27, 16, true);
-        r.TranDateTime = answerField(a, 43, 14, false);
-        r.TranSerial = answerField(a, 57, 12, true);
-        r.ApprNo = answerField(a, 69, 12, true);
+        header(r);
         r.CardNo = answerField(a, 81, 23, true);
         r.ApprAmt = answerField(a, 104, 12, true);
         r.PointInfo = answerField(a, 116, 72, true);

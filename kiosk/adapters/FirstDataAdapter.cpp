@@ -320,16 +320,20 @@ void FirstDataAdapter::FillRequest(const VanRequest &q)
 bool FirstDataAdapter::FIRST_SetProtocol(int kind)
 {
     const bool cancel = isCancelKind(kind);
+    // Card and cash requests carry the same business number and amounts.
+    const auto amounts = [this](const auto &s) {
+        return FIRSTSetData(QStringLiteral("사업자번호"), s.ResterNo) && FIRSTSetData(QStringLiteral("요청금액"), s.TAMT)
+               && FIRSTSetData(QStringLiteral("봉사료"), s.Sfee_AMT) && FIRSTSetData(QStringLiteral("세금"), s.Tax_AMT)
+               && FIRSTSetData(QStringLiteral("과세대상금액"), s.Org_AMT)
+               && FIRSTSetData(QStringLiteral("비과세대상금액"), s.Free_AMT);
+    };
     if (isCardKind(kind)) {
         const auto &s = FIRST_SND_CARD_PROTOCOL;
         if (!FIRSTinit(ansi::bytes(s.TransID), "PAY", "FDK") || !FIRSTSetData(QStringLiteral("거래구분"), s.TradeDiv))
             return false;
         if (cancel && !FIRSTSetData(QStringLiteral("취소구분"), s.Cancel))
             return false;
-        if (!FIRSTSetData(QStringLiteral("사업자번호"), s.ResterNo) || !FIRSTSetData(QStringLiteral("요청금액"), s.TAMT)
-            || !FIRSTSetData(QStringLiteral("봉사료"), s.Sfee_AMT) || !FIRSTSetData(QStringLiteral("세금"), s.Tax_AMT)
-            || !FIRSTSetData(QStringLiteral("과세대상금액"), s.Org_AMT)
-            || !FIRSTSetData(QStringLiteral("비과세대상금액"), s.Free_AMT) || !FIRSTSetData(QStringLiteral("할부"), s.Halbu))
+        if (!amounts(s) || !FIRSTSetData(QStringLiteral("할부"), s.Halbu))
             return false;
         if (cancel
             && (!FIRSTSetData(QStringLiteral("원거래일자"), s.Ori_Date)
@@ -343,11 +347,7 @@ bool FirstDataAdapter::FIRST_SetProtocol(int kind)
             return false;
         if (cancel && !FIRSTSetData(QStringLiteral("취소구분"), s.CancelGB))
             return false;
-        if (!FIRSTSetData(QStringLiteral("사업자번호"), s.ResterNo) || !FIRSTSetData(QStringLiteral("요청금액"), s.TAMT)
-            || !FIRSTSetData(QStringLiteral("봉사료"), s.Sfee_AMT) || !FIRSTSetData(QStringLiteral("세금"), s.Tax_AMT)
-            || !FIRSTSetData(QStringLiteral("과세대상금액"), s.Org_AMT)
-            || !FIRSTSetData(QStringLiteral("비과세대상금액"), s.Free_AMT)
-            || !FIRSTSetData(QStringLiteral("사용구분"), s.Halbu))
+        if (!amounts(s) || !FIRSTSetData(QStringLiteral("사용구분"), s.Halbu))
             return false;
         if (!s.TRACKII.isEmpty() && !FIRSTSetData(kKeyIdentity, s.TRACKII))
             return false;
