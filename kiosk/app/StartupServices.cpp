@@ -1,13 +1,14 @@
-#include "core/StartupServices.h"
+#include "app/StartupServices.h"
 
 #include "core/Settings.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/devices/SerialDevices.h"
 #include "core/devices/SerialReplies.h"
 #include "core/web/MemberService.h"
 #include "core/web/WebHttpClient.h"
+#include "checkout/KioskCheckout.h"
 #include "manager/ManagerEntry.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
@@ -80,5 +81,12 @@ MainServices kioskMainServices(TKioskStartup &startup)
     if (!TAKEOUT_PREORDER_ADD_AMOUNT_VAT.isEmpty())
         cart->feeVat = TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
     s.cart = cart;
+    CheckoutDevices d;
+    d.cash = startup.cash.get();
+    d.notice = startup.notice.get();
+    d.kitNet = startup.kitNet.get();
+    d.serial = startup.serial.get();
+    d.sound = startup.sound.get();
+    s.checkout = std::make_shared<TKioskCheckout>(d, cart);
     return s;
 }
