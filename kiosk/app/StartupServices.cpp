@@ -58,6 +58,7 @@ QString TKioskDevices::GetCompNo()
         return {};
     const QString no = MemberService(*m_startup.IdHTTP, m_startup.web).GetCompNo();
     settings().COMPNO = m_startup.web.COMPNO;
+    settings().C_CODE = m_startup.web.C_CODE;
     return no;
 }
 

@@ -233,8 +233,21 @@ QByteArray IniFile::encodeLine(const QString &text) const
     return m_utf8 ? text.toUtf8() : cp949::encode(text);
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+static bool breaksLine(const QString &text)
 {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return true;
+    return false;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
+        SetErrorLog(QStringLiteral("INI %1 [%2] %3: value with a line break or NUL not written")
+                        .arg(m_path, section.left(40), key.left(40)));
+        return false;
+    }
     // A file read as CP949 stays CP949 unless the value cannot be written in it.
     int s = findSection(section);
     if (s < 0) {
@@ -253,7 +266,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             m_lines[k].text = text;
             m_lines[k].changed = true;
         }
-        return;
+        return true;
     }
     const QString text = key + QLatin1Char('=') + value;
     // New keys go after the last non-blank line of the section.
@@ -261,16 +274,17 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     while (pos > s + 1 && m_lines[pos - 1].text.trimmed().isEmpty())
         --pos;
     m_lines.insert(m_lines.begin() + pos, Line{QByteArray(), text, true});
+    return true;
 }
 
-void IniFile::writeInteger(const QString &section, const QString &key, int value)
+bool IniFile::writeInteger(const QString &section, const QString &key, int value)
 {
-    writeString(section, key, QString::number(value));
+    return writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString &section, const QString &key, bool value)
+bool IniFile::writeBool(const QString &section, const QString &key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void IniFile::eraseSection(const QString &section)

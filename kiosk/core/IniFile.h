@@ -40,9 +40,11 @@ public:
     // Booleans are integers: 0 is false, any other number true.
     bool readBool(const QString &section, const QString &key, bool def) const;
 
-    void writeString(const QString &section, const QString &key, const QString &value);
-    void writeInteger(const QString &section, const QString &key, int value);
-    void writeBool(const QString &section, const QString &key, bool value);
+    // A section, key or value holding CR, LF or NUL would add lines of its own: it is refused
+    // (false, one log line) and nothing changes.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
