@@ -17,11 +17,7 @@ inline QString gsSize(char16_t n) { return gsSize(QChar(n)); }
 inline QString separator() { return gsSize(0x10) + QString(21, QLatin1Char('-')); }
 inline QString blanks(int n) { return QString(qMax(0, n), QLatin1Char(' ')); }
 
-// The first n bytes of CP949 text, one less where byte n would be the lead byte of a
-// double-byte character.
-QByteArray cutCp949(const QByteArray &bytes, int n);
-// Blanks and the title, centred in colCnt columns; a bold (double-width) title counts its
-// bytes twice and gets half the blanks, which print double width too.
+// The title centred in colCnt columns, counted double width when bold.
 QString centredTitle(const QString &title, bool bold, int colCnt);
 
 } // namespace kitchentext

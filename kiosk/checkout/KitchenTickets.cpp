@@ -1,6 +1,7 @@
 #include "checkout/KitchenTickets.h"
 
 #include "checkout/KitchenText.h"
+#include "checkout/ReceiptRules.h"
 #include "core/Clock.h"
 #include "core/Cp949.h"
 #include "core/IniFile.h"
@@ -59,7 +60,7 @@ private:
         return qMax(0, h);
     }
 
-    QString cutName(const QString &name) const { return cp949::decode(cutCp949(cp949::encode(name), nameWidth())); }
+    QString cutName(const QString &name) const { return receipt::cutName(name, nameWidth()).text; }
 
     QString itemLine(const QString &name, const QString &qtyText, qint64 amount) const
     {

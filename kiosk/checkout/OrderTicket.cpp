@@ -1,7 +1,7 @@
 #include "checkout/KioskCheckout.h"
+#include "checkout/KitchenText.h"
 #include "checkout/KitchenTickets.h"
 
-#include "core/Cp949.h"
 #include "core/Log.h"
 #include "core/devices/SerialDevices.h"
 
@@ -15,8 +15,12 @@ void TKioskCheckout::OrderKitPrn()
         // A closed receipt port prints nothing and says nothing; the kitchen has its tickets.
         if (!serial || !serial->billComm.isOpen())
             continue;
-        const QByteArray bytes = cp949::encode(tickets.orderTicketText(p));
-        if (serial->billComm.write(bytes) != bytes.size())
-            SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(p) + serial->billComm.errorString());
+        const QString text = tickets.orderTicketText(p);
+        const DeviceSendResult r = serial->SendReceiptText(text);
+        if (r.ok())
+            continue;
+        const QString prefix = QStringLiteral("출력메세지 전송중 오류:%1:").arg(p);
+        SetErrorLog(prefix + r.error);
+        SetErrorLog(prefix + kitchentext::centredTitle(kExchangeTitle, false, tickets.colCnt) + text + r.error);
     }
 }
