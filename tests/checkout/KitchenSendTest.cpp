@@ -181,7 +181,7 @@ TEST_F(KitchenSend, WithoutRouteTheServerNoticeShowsOncePerPrinter)
     fillCart();
     checkout({&link}).KitPrn();
     EXPECT_EQ(noticesShown(), 2);
-    EXPECT_TRUE(folder.todaysLog().contains(kNoPrintServerText + QLatin1Char('\r') + kNoPrintServerRemedy));
+    EXPECT_TRUE(folder.todaysLog().contains(kNoPrintServerText + QStringLiteral("\\r") + kNoPrintServerRemedy)); // the log escapes CR
 
     checkout({&link}).CautionPrn(QStringLiteral("현금관련"));
     EXPECT_EQ(noticesShown(), 3);
