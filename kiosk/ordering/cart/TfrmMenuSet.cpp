@@ -24,7 +24,9 @@ protected:
 
 TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
 {
-    resize(451, 68);
+    // stacked in its dialog's layout: a fixed height, never squeezed to nothing
+    setFixedHeight(68);
+    setMinimumWidth(687);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
