@@ -56,15 +56,19 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
         return l;
     };
     lStockName = label({312, 26, 760, 71}, Qt::AlignLeft | Qt::AlignVCenter);
+    lStockName->setObjectName(QStringLiteral("lStockName"));
     lStockName->setWordWrap(true);
     lQTY = label({384, 122, 57, 71}, Qt::AlignCenter);
+    lQTY->setObjectName(QStringLiteral("lQTY"));
     lQTY->setProperty("Tag", 1);
     lAmount = label({576, 122, 496, 71}, Qt::AlignRight | Qt::AlignVCenter);
+    lAmount->setObjectName(QStringLiteral("lAmount"));
     lMSG = label({24, 1508, 1048, 56}, Qt::AlignCenter);
     lMSG->setFont(QFont(settings().ApplicationFontName));
     lTimeOut = label({1024, 1508, 48, 56}, Qt::AlignCenter);
     lTimeOut->hide();
     lTotal = label({848, 1693, 224, 49}, Qt::AlignRight | Qt::AlignVCenter);
+    lTotal->setObjectName(QStringLiteral("lTotal"));
     lTotal->setText(QStringLiteral("0"));
     // the header and the total are read from a step away
     auto font = [](QLabel *l, int px, bool bold) {

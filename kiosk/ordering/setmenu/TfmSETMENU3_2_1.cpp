@@ -136,7 +136,6 @@ void TfmSETMENU3_2_1::menuGroupClick(int row, int j)
     line->lMenuName->setText(c.SetMenu[g][j]);
     line->setProperty("Tag", j);
     line->iAmount = optionAmount(c, g, j);
-    line->lAMOUNT->setVisible(line->iAmount != 0);
     if (rules->iStep != before)
         Showinit(rules->iStep);
     GetTotal();

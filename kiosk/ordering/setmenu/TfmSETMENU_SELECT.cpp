@@ -158,7 +158,6 @@ void TfmSETMENU_SEL_N::menuClick(int i)
         return;
     const TCatalogue &c = catalogue();
     TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), c.SetMenu[g][i], i, g, optionAmount(c, g, i), true);
-    line->lAMOUNT->setVisible(optionAmount(c, g, i) != 0);
     GetTotal();
     if (rules->complete())
         lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_ORDER]);

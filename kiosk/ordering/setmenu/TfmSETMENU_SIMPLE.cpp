@@ -88,6 +88,8 @@ void TfmSETMENU_SIMPLE::ShowMenu()
         cap->setFont(f);
         const QString guide = r < int(k.SetMenuString.size()) ? k.SetMenuString[size_t(r)] : QString();
         cap->setText(guide.isEmpty() ? QStringLiteral("ADD OPTION %1").arg(r) : guide);
+        num->setObjectName(QStringLiteral("lRowNo%1").arg(r));
+        cap->setObjectName(QStringLiteral("lRowCaption%1").arg(r));
         // the rows are drawn after the dialog is shown
         num->show();
         cap->show();
