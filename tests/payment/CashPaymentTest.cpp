@@ -1,6 +1,7 @@
 #include "FramePeer.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/Visibility.h"
 
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QSqlQuery>
+#include <QTreeWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -226,6 +228,11 @@ TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
     EXPECT_EQ(dlg.lTOTAL->text(), QStringLiteral("12,000"));
     EXPECT_EQ(dlg.lRECV->text(), QStringLiteral("7,000"));
     EXPECT_EQ(dlg.lSEND->text(), QStringLiteral("5,000"));
+    for (QWidget *w : {static_cast<QWidget *>(dlg.lTOTAL), static_cast<QWidget *>(dlg.lRECV),
+                       static_cast<QWidget *>(dlg.lSEND), static_cast<QWidget *>(dlg.LV)})
+        EXPECT_TRUE(customerSees(w));
+    EXPECT_TRUE(customerCanTouch(dlg.Image2));
+    EXPECT_TRUE(captionFits(dlg.lRECV));
     EXPECT_EQ(ORDER_REC_AMT.CASH_AMT, 7000);
     // The row is committed as it comes: another connection sees it while the dialog is open.
     QSqlDatabase other = db.openConnection(QStringLiteral("other"));
