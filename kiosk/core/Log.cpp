@@ -20,7 +20,10 @@ void SetErrorLog(const QString &text)
     const QDateTime now = Clock::now();
     const QString file = folder + QStringLiteral("/K_ErrLog") + now.toString(QStringLiteral("yyyyMMdd"))
                          + QStringLiteral(".txt");
-    QByteArray line = cp949::encode(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + text);
+    // Texts from peers may hold line breaks; shown as escapes they cannot forge a line.
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    QByteArray line = cp949::encode(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + oneLine);
     line += "\r\n";
     QMutexLocker lock(&g_logMutex);
     QFile f(file);
