@@ -324,7 +324,7 @@ TEST_F(CashDialogTest, AcceptorFaultAndMachineNotice)
     TfmCASH_01 &dlg = open(12000);
     ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.lMSG->text() == QStringLiteral("MSG28"); }, 3000));
     // Before the first count the fault message has its second line.
-    EXPECT_EQ(shown(QStringLiteral("MSG32\rMSG33")), 1);
+    EXPECT_EQ(shown(QStringLiteral("MSG32\\rMSG33")), 1); // the log writes the CR as \r
     EXPECT_EQ(dlg.result(), 0);
 }
 
