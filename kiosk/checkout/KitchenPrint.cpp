@@ -11,8 +11,10 @@
 KitchenTicketSet buildKitchenTickets(const CartController *cart, TicketUse use)
 {
     static const std::vector<CartLine> none;
+    // List-mode lines hold stock indexes, not menu slots; those tickets are not built here.
+    const bool menuGrid = cart && !cart->model.listMode;
     const TfmMain *main = cart ? cart->mainWindow() : nullptr;
-    return buildKitchenTickets(cart ? cart->model.lines() : none, main ? main->iSelTableNo : 0, use);
+    return buildKitchenTickets(menuGrid ? cart->model.lines() : none, main ? main->iSelTableNo : 0, use);
 }
 
 void TKioskCheckout::KitPrn()

@@ -23,11 +23,7 @@ class KitchenFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetSettings();
-        catalogue().resetAll();
-        ORDER_REC_AMT.clear();
-        REC_PRINT = {};
-        BellState = {};
+        resetState();
         Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
         item(1, 1, "불고기덮밥", "3", 8000);
         item(1, 2, "김치찌개", "3", 7000);
@@ -37,7 +33,9 @@ protected:
         ORDER_REC_AMT.PAY_AMT = 17000;
         ORDER_REC_AMT.BILLNO = QStringLiteral("0007");
     }
-    void TearDown() override
+    void TearDown() override { resetState(); }
+
+    static void resetState()
     {
         resetSettings();
         catalogue().resetAll();

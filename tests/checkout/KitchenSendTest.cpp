@@ -97,14 +97,7 @@ TEST_F(KitchenSend, LocalServerRecordsFramedJobs)
 TEST_F(KitchenSend, NetworkPrintersEachTakeEveryJob)
 {
     FramePeer first, second;
-    bool bound = false;
-    for (int attempt = 0; attempt < 20 && !bound; ++attempt) {
-        first.close();
-        if (!first.listen(QHostAddress("127.0.0.2"), 0))
-            continue;
-        bound = second.listen(QHostAddress("127.0.0.3"), first.port());
-    }
-    ASSERT_TRUE(bound);
+    ASSERT_TRUE(FramePeer::listenOnOnePort(first, QHostAddress("127.0.0.2"), second, QHostAddress("127.0.0.3")));
     TSettings &s = settings();
     s.useKitComm = true;
     s.FoodCourt = true; // the network route also serves a food court that has no local server
@@ -217,5 +210,23 @@ TEST_F(KitchenSend, OrderTicketPrintsEachCopyOnTheReceiptPrinter)
     serial.billComm.close();
     checkout({nullptr, nullptr, nullptr, &serial}).OrderKitPrn();
     EXPECT_TRUE(receipt.readAvailable(50).isEmpty());
+    EXPECT_EQ(noticesShown(), 0);
+}
+
+TEST_F(KitchenSend, StaffCallReachesTheSerialKitchenPrinter)
+{
+    // Default ports: kitchen printer 1 is the receipt printer on COM1.
+    Pty printer;
+    ASSERT_TRUE(printer.ok());
+    usePorts(printer.slavePath());
+    settings().NotCommSvr = true;
+    SerialRuntimeConfig runtime;
+    SerialDevices serial([&] { return runtime; });
+    serial.openPrinterPorts(SerialPortSettings{});
+    ASSERT_TRUE(serial.billComm.isOpen());
+
+    checkout({nullptr, nullptr, nullptr, &serial}).CautionPrn(QStringLiteral("기타"));
+    const QByteArray ticket = golden("caution_default.bin") + "\r\n";
+    EXPECT_EQ(printer.read(int(ticket.size())), ticket);
     EXPECT_EQ(noticesShown(), 0);
 }

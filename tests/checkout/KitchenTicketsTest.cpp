@@ -84,6 +84,23 @@ TEST_F(KitchenTickets, FoodCourtLayoutMatchesTheGoldenTickets)
     EXPECT_EQ(bytesOf(t.kitchenJobText(3)), golden("kitchen_fc_opt1.bin"));
 }
 
+TEST_F(KitchenTickets, FoodCourtLinesCountTheirOwnQuantity)
+{
+    // One item on two lines (two set compositions): the cart counts 3 of it, each ticket
+    // shows its own line's quantity and amount.
+    useFoodCourtShop3();
+    settings().KitPrtOpt = 1;
+    settings().kitAmountPrn = true;
+    catalogue().menuQty[1][2] = 3;
+    const KitchenTicketSet t = buildKitchenTickets({line(1, 2, 1, 0, 1, "계란 추가", 51), line(1, 2, 2, 0, 2, "곱빼기", 52)},
+                                                   0, TicketUse::Kitchen);
+    const QByteArray name = cp949::encode(QStringLiteral("김치찌개")) + ' '; // name column 9
+    const QByteArray text = bytesOf(t.slot[3]);
+    EXPECT_EQ(text.count(name + "  1     7000\n"), 1);
+    EXPECT_EQ(text.count(name + "  2    14000\n"), 1);
+    EXPECT_FALSE(text.contains("21000"));
+}
+
 TEST_F(KitchenTickets, WhichPrintersGetTickets)
 {
     struct Case
