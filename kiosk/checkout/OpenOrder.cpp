@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Numbering.h"
 #include "core/Settings.h"
+#include "ordering/setmenu/SetMenuRules.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -451,7 +452,8 @@ int findOption(const TCatalogue &c, int setIndex, int step, const QString &code)
 
 std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, const TCatalogue &c)
 {
-    const TKioskSettings &k = kioskSettings();
+    // Options come back whatever the set-menu setting: with setting 0 every set still
+    // takes its options through the dialog its own kind names.
     std::vector<RestoredLine> out;
     RestoredLine *current = nullptr; // the line the following options belong to
     int setIndex = 0;
@@ -489,8 +491,6 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
             steps = 0;
             continue;
         }
-        if (k.useSetMenuType <= 0)
-            continue;
         if (!current) {
             SetErrorLog(QStringLiteral("FirstAction: option %1 without an item skipped").arg(row.code.left(20)));
             continue;
@@ -507,17 +507,12 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
             SetErrorLog(QStringLiteral("FirstAction: option %1 no longer in its set, skipped").arg(row.code.left(20)));
             continue;
         }
-        const int og = found / 1000, oi = found % 1000;
-        CartLine &line = current->line;
         steps = step;
         current->composition.iSEQ[size_t(step)] = found;
         current->composition.iQTY[size_t(step)] = row.qty;
-        const int lineQty = line.qty > 0 ? line.qty : 1;
-        const int per = row.qty / lineQty;
-        line.setText += c.SetMenu[og][oi]
-                        + (per >= 2 ? QStringLiteral("(") + QString::number(per) + QStringLiteral("), ")
-                                    : QStringLiteral(" , "));
-        line.setAmount += c.SetMenuAmount[og][oi] * row.qty;
+        // text and extra price as the set dialogs show them
+        current->line.setText = setmenu::compositionText(c, current->composition, current->line.qty, false);
+        current->line.setAmount = setmenu::compositionAmount(c, current->composition);
     }
     return out;
 }
