@@ -67,6 +67,8 @@ public:
     int loadLines(const std::vector<RestoredLine> &lines);
     OrderTotals lastTotals() const { return m_totals; }
 
+    TfmMain *mainWindow() const; // null until attached
+
     TfrmMenu *frame(int lineNo) const;
     QList<TfrmMenu *> frames() const; // in screen order
 
