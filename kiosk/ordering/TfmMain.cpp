@@ -504,7 +504,7 @@ void TfmMain::FormClear()
     lTable->setVisible(k.useTableNoSel);
     iPage = 0;
     SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? 3 : DSP_MSG_MENU_SELECT], false);
-    m_s.devices->TimeOutReset();
+    m_s.devices->TimeOutRestart();
     iSelTableNo = 0;
     m_s.cart->clearCart();
     for (QWidget *w : controlsWithHint(this, QStringLiteral("F_QTY")))

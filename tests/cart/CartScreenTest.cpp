@@ -14,7 +14,11 @@
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
-#include "ordering/cart/KioskDeviceLinks.h"
+#include "app/Startup.h"
+#include "app/StartupServices.h"
+#include "core/DataModule.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/MainWatchdogScreens.h"
 #include "ordering/cart/TfmNumbering.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -459,7 +463,43 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 2500);
 }
 
-TEST_F(CartScreenTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
+// The order clear and the watchdog through the devices of the running kiosk (TKioskDevices
+// over the start-up's own objects).
+class KioskDevicesTest : public CartScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        CartScreenTest::SetUp();
+        startup = std::make_unique<TKioskStartup>(dm);
+        startup->timeOut = std::make_unique<InactivityTimer>([] { return 3; }, nullptr);
+        startup->timeOut->tTimeOut.setInterval(20); // three ticks of 20 ms make the time-out
+        startup->timeOut->setScreens(&screens);
+        startup->highlight = std::make_unique<HighlightTimer>([this] {
+            if (startup->highlightReset)
+                startup->highlightReset();
+        });
+    }
+    void TearDown() override
+    {
+        delete w;
+        w = nullptr;
+        QApplication::processEvents();
+        startup.reset();
+        CartScreenTest::TearDown();
+    }
+    void openKiosk()
+    {
+        services = kioskMainServices(*startup);
+        cart = std::static_pointer_cast<CartController>(services.cart);
+        open();
+    }
+    TDM dm;
+    std::unique_ptr<TKioskStartup> startup;
+    MainWatchdogScreens screens;
+};
+
+TEST_F(KioskDevicesTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
 {
     FramePeer server;
     ASSERT_TRUE(server.listen());
@@ -467,16 +507,17 @@ TEST_F(CartScreenTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
     config.port = server.port();
     config.reconnectMs = 60000;
     CashLinkState = {};
-    CashLink link(config);
+    startup->cash = std::make_unique<CashLink>(config);
+    CashLink &link = *startup->cash;
     link.start();
     ASSERT_TRUE(link.waitConnected(3000));
     Pty printer;
     ASSERT_TRUE(printer.ok());
-    SerialDevices serial([] { return SerialRuntimeConfig{}; });
+    startup->serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });
+    SerialDevices &serial = *startup->serial;
     serial.billComm.setPortName(printer.slavePath());
     ASSERT_TRUE(serial.billComm.open(QIODevice::ReadWrite));
-    services.devices = std::make_shared<KioskDeviceLinks>(&link, &serial);
-    open(); // the first show clears the order
+    openKiosk(); // the first show clears the order
     ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().contains("\r\n"); }, 2000));
     EXPECT_EQ(server.received(), QByteArray("$01,4,1,1,1,1\r\n"));
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
@@ -493,6 +534,42 @@ TEST_F(CartScreenTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
     CashLinkState.CASH_MACHINE_STATUS = false;
     w->FormClear();
     EXPECT_TRUE(folder.todaysLog().contains("CashReset:미연결"));
+}
+
+// The watchdog switches itself off at a time-out; the order clear that follows switches it on
+// again, so a second abandoned order returns to the start as well.
+TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
+{
+    openKiosk();
+    for (int order = 1; order <= 2; ++order) {
+        SCOPED_TRACE(order);
+        touch(1);
+        ASSERT_EQ(cart->model.lines().size(), 1u);
+        ASSERT_TRUE(startup->timeOut->tTimeOut.isActive());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cart->model.lines().empty(); }, 2000)) << "not reset";
+        w->Timer2.stop(); // the idle entry the reset starts
+        EXPECT_EQ(w->lTOTAL->text(), "0");
+    }
+}
+
+// A touched tile's frame turns black and the highlight timer's tick gives it its colour back.
+TEST_F(KioskDevicesTest, TouchedTileFrameReturnsToNormal)
+{
+    openKiosk();
+    auto frameOf = [&](int i) -> ShapeFrame * {
+        for (QWidget *x : controlsWithHint(w, "F_SHAPE"))
+            if (tagOf(x) == i)
+                return qobject_cast<ShapeFrame *>(x);
+        return nullptr;
+    };
+    ShapeFrame *f = frameOf(2);
+    ASSERT_NE(f, nullptr);
+    const QColor normal = f->penColour();
+    touch(2);
+    EXPECT_EQ(f->penColour(), QColor(Qt::black));
+    EXPECT_TRUE(startup->highlight->Timer1.isActive());
+    startup->highlight->Timer1Timer();
+    EXPECT_EQ(f->penColour(), normal);
 }
 
 TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)
