@@ -72,7 +72,15 @@ private:
             qtyWidth = int(qtyText.size());
             column = h - (qtyWidth - 3);
         }
-        QString line = nameBytes > h ? cutName(name) : name + blanks(column - int(nameBytes));
+        // A name cut one byte short (before a lead byte) gets a blank, so the quantity keeps
+        // its column.
+        QString line;
+        if (nameBytes > h) {
+            const receipt::CutName cut = receipt::cutName(name, h);
+            line = cut.text + blanks(column - cut.bytes);
+        } else {
+            line = name + blanks(column - int(nameBytes));
+        }
         line += qtyText.rightJustified(qtyWidth);
         if (s.kitAmountPrn)
             line += QString::number(amount).rightJustified(9);

@@ -52,7 +52,8 @@ golden["kitchen_opt0.bin"] = (HEADER + size(0x11) + line_bulgogi_2 + takeout_1
 
 # KitPrtOpt 1 with the amount column, the order number under the title (take-out word as
 # caption), POS and table lines, remarks, printer trouble, pager stock and a change voucher.
-# Name column 18 - 9 = 9: the bulgogi name is cut before the lead byte at byte 9.
+# Name column 18 - 9 = 9: the bulgogi name is cut before the lead byte at byte 9, and the
+# quantity stays in its column.
 H1 = (INIT + LF + size(0x11) + centre(TITLE, True) + CRLF
       + size(0x00) + k("포장 : 42") + CRLF
       + size(0x00) + b"KIOSK : 1" + CRLF
@@ -68,7 +69,7 @@ F1 = (SEP + CRLF
       + k("잔액배출교환권") + LF
       + CRLF * 5 + CUT_FULL)
 golden["kitchen_opt1.bin"] = (
-    H1 + size(0x11) + k("불고기덮") + b"  2" + b"    16000" + LF + takeout_1 + F1
+    H1 + size(0x11) + k("불고기덮") + b" " + b"  2" + b"    16000" + LF + takeout_1 + F1
     + H1 + size(0x11) + KIMCHI + b" " + b"  1" + b"     7000" + LF + options + F1)
 
 # KitPrtOpt 2: quantity 3 with one to take out: three tickets with a blank quantity column and
