@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include "core/DataModule.h"
 #include "core/Log.h"
 #include "core/Message.h"
@@ -11,6 +13,7 @@
 #include "ordering/MainWatchdogScreens.h"
 #include "ordering/TfmMain.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 // Test and demo hooks: end the event loop after N ms; save a picture of the main window.
@@ -29,9 +32,8 @@ void armTestHooks(QWidget *mainWindow)
         });
     }
 }
-} // namespace
 
-int main(int argc, char *argv[])
+int runKiosk(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("BRIOLA_K"));
@@ -44,6 +46,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     SetErrorLog(QStringLiteral("kiosk started"));
+    TerminationSignals termination;
 
     TDM dm;
     TKioskStartup startup(dm);
@@ -60,9 +63,32 @@ int main(int argc, char *argv[])
     SetErrorLog(QStringLiteral("main window shown"));
     armTestHooks(main);
 
-    const int rc = app.exec();
+    // A signal during start-up left the loops that ran then; the main loop is not entered.
+    const int rc = TerminationSignals::requested() ? 0 : app.exec();
     delete main.data();
     startup.DataModuleDestroy();
     SetErrorLog(QStringLiteral("kiosk ended"));
+    return rc;
+}
+
+// The embedded database engine unloads its plugins on a thread of its own when the last
+// connection goes; left to the exit handlers, that races them and can crash at exit. Shut it
+// down here, once every connection is gone.
+void shutDownDatabaseEngine()
+{
+    void *fb = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!fb)
+        return;
+    using Shutdown = int (*)(unsigned int timeoutMs, int reason);
+    if (auto shutdown = reinterpret_cast<Shutdown>(::dlsym(fb, "fb_shutdown")))
+        shutdown(10000, -3); // fb_shutrsn_app_stopped
+    ::dlclose(fb);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int rc = runKiosk(argc, argv);
+    shutDownDatabaseEngine();
     return rc;
 }
