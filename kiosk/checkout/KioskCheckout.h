@@ -1,7 +1,10 @@
 #pragma once
 
+#include "checkout/ReceiptBuilder.h"
+#include "checkout/ReceiptHandOver.h"
 #include "ordering/MainServices.h"
 
+#include <functional>
 #include <memory>
 
 class CartController;
@@ -31,6 +34,17 @@ public:
 
     const CheckoutDevices &devices() const { return m_devices; }
     CartController *cart() const { return m_cart.get(); }
+
+    // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
+    // approval come in through these until their own parts are joined here.
+    void PrintReceipt() override;
+    void en_PrintReceipt();
+    std::shared_ptr<IReceiptHandOver> completion;
+    std::function<ReceiptAppr()> vorlaApproval;
+    ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
+
+    // Change voucher for change not paid out, full form (CashReturnReceipt.cpp).
+    void CashReturnReceipt();
 
 private:
     CheckoutDevices m_devices;

@@ -62,6 +62,7 @@ public:
     void GetTotal2();
     void GetOrderBarcode(const QString &code);
     OrderTotals lastTotals() const { return m_totals; }
+    TfmMain *mainWindow() const; // the attached window, null before attach
 
     TfrmMenu *frame(int lineNo) const;
     QList<TfrmMenu *> frames() const; // in screen order
