@@ -4,7 +4,6 @@ using namespace receipttest;
 
 namespace {
 
-QByteArray b(const char *utf8) { return cp949::encode(QString::fromUtf8(utf8)); }
 const QByteArray kRule = QByteArray(44, '-') + '\n';
 
 // The completion screen as the receipt sees it: records what it was handed and what the
@@ -181,6 +180,17 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
              kioskSettings().CUT_STRING = cutStringFor(1, kioskSettings().CUT_STRING);
          },
          {QByteArray("\x1b@\x1cp\x01\x33\x1d!\x00", 9) + title, b(" 판매일시 : 2026-12-14 12:34:56\n\x1bm\n")}, {}},
+        {"a width below 22: names give way, rules keep their 22 dashes, nothing breaks",
+         [](ReceiptEdgeTest &t) {
+             settings().RecColCnt = 10;
+             settings().iStockLen = -12;
+             settings().sGuide.clear();
+             settings().sGuide2.clear();
+             t.cart->model.addItem(1, 2, 1);
+         },
+         {QByteArray(22, '-') + "\n" + b(" 상품명수량   단가     금 액\n"), b("   1   1,500     1,500\n"),
+          b("과세금액 :       4,091\n"), b("<영수증>\n")},
+         {QByteArray(23, '-')}},
         {"points used",
          [](ReceiptEdgeTest &) {
              TORDER_REC_AMT &r = ORDER_REC_AMT;
@@ -305,4 +315,58 @@ TEST_F(ReceiptEdgeTest, PrintedHandedOverOrBoth)
     EXPECT_TRUE(recorder->sl.contains(u("1 KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
     EXPECT_TRUE(recorder->slCasino.isEmpty());
     EXPECT_TRUE(printed().isEmpty());
+}
+
+TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens)
+{
+    lang().sMSG_ARRAY[26] = u("영수증 출력 오류 : ");
+    auto dead = std::make_unique<Pty>();
+    folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(dead->slavePath()).toUtf8());
+    SerialDevices other{[] { return SerialRuntimeConfig{}; }};
+    other.openPrinterPorts(SerialPortSettings{});
+    ASSERT_TRUE(other.billComm.isOpen());
+    dead.reset();
+    CheckoutDevices d;
+    d.serial = &other;
+    TKioskCheckout failing(d, cart);
+    failing.completion = recorder;
+    order();
+    settings().PointGB = 14;
+    settings().RecpCnt = 3;
+    failing.PrintReceipt();
+    const QString log = folder.todaysLog();
+    EXPECT_EQ(log.count(u("영수증 출력 오류 : ")), 1); // the first failed copy ends the printing
+    EXPECT_TRUE(log.contains(QStringLiteral("DunmoMsg(test) style 2")));
+    EXPECT_EQ(recorder->calls, 1);
+    EXPECT_EQ(recorder->sl.first(), QStringLiteral("\x1b@"));
+}
+
+TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
+{
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    kioskSettings().useCOMPLETE = 1;
+    kioskSettings().useBell = true;
+    kioskSettings().KIOSK_Sale_TYPE = 1;
+    settings().RecpCnt = 2;
+    BellState.Bell_Count = -1;
+    TStock &kimbap = catalogue().StockInfo[7];
+    kimbap.StockName = u("  참치김밥 ");
+    kimbap.StockCode = QStringLiteral("880001");
+    kimbap.EngName = QStringLiteral("Tuna Kimbap");
+    kimbap.Amount = 3000;
+    cart->model.listMode = true;
+    ASSERT_TRUE(cart->model.addStock(7).ok());
+    order();
+    ORDER_REC_AMT.POINT_APPRAMT = 1000;
+    ORDER_REC_AMT.ACCEPT_AMT = 3500;
+    checkout->PrintReceipt();
+    EXPECT_EQ(recorder->calls, 0); // never the completion screen in English
+    const QByteArray got = printed();
+    EXPECT_EQ(got.count("\x1b@"), 2);
+    EXPECT_TRUE(got.endsWith("\n\n\n\x1bm\n"));
+    for (const QByteArray &want : {b(" 참치김밥                1   3,000     3,000\n"),
+                                   b(" USE POINT    : 1,000\n MEMBER NO    : \n APPROVAL NO  : \n USABLE POINT : \n") + QByteArray(44, '-')
+                                       + b("\n ACCEPT AMOUT : 3,500\n"),
+                                   b("1 KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager \n")})
+        EXPECT_TRUE(got.contains(want)) << "missing:\n" << lines(want) << "in:\n" << lines(got);
 }

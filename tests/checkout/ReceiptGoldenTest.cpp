@@ -1,5 +1,8 @@
 #include "ReceiptFixture.h"
 
+#include "checkout/CashReturnReceipt.h"
+#include "core/Log.h"
+
 using namespace receipttest;
 
 namespace {
@@ -129,5 +132,63 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
         c.pay(ORDER_REC_AMT);
         checkout->PrintReceipt();
         expectPrinted(c.golden);
+        // Card and identity numbers reach the log only masked.
+        const QString log = folder.todaysLog();
+        EXPECT_FALSE(log.contains(ORDER_REC_AMT.CARD_NO));
+        EXPECT_TRUE(log.contains(maskSensitive(ORDER_REC_AMT.CARD_NO)));
     }
+}
+
+TEST_F(ReceiptGoldenTest, EnglishEndsWithPartialCutAndItsExtraWithTheCutSetting)
+{
+    TLanguage &l = lang();
+    const std::pair<int, const char *> texts[] = {
+        {125, "Order No"}, {126, "<RECEIPT>"}, {127, "Receipt No"}, {130, "Item"}, {131, "Qty"},
+        {132, "Price"}, {133, "Amount"}, {134, "Taxable"}, {135, "VAT"}, {136, "Tax-free"},
+        {137, "Total"}, {138, "Cash"}, {139, "Received"}, {140, "Change"}, {88, "Sale Time"},
+        {145, "Packing"}};
+    for (const auto &[n, text] : texts)
+        l.sMSG_ARRAY_COMMON[size_t(n)] = QString::fromLatin1(text);
+    l.DEFAULT_LANGUAGE_TAKEOUT = QStringLiteral("TAKE OUT");
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    kioskSettings().TAKEOUT_OPTION = 4;
+    kioskSettings().SET_TAKEOUT_AMOUNT = 500;
+    settings().CasinoPrn = true;
+    settings().Casino_Bigo[1] = QStringLiteral("Thank you");
+    ORDER_REC_AMT.TAKEOUT = QStringLiteral("TAKE OUT");
+    TSetSel_Rec set;
+    set.idx = 1003;
+    set.iSEQ[1] = 1001;
+    set.iQTY[1] = 1;
+    ASSERT_TRUE(cart->model.addSetLine(1, 3, 1, 1, set, 500, QStringLiteral("Large Fries")).ok());
+    catalogue().MenuQtySet[1][3][1] = set;
+    cart->model.addItem(1, 2, 1);
+    cart->GetTotal();
+    ASSERT_EQ(cart->lastTotals().fee, 1000); // the fee is in the totals, not on the paper
+    order(10000, 9091, 909);
+    ORDER_REC_AMT.CASH_AMT = 10000;
+    ORDER_REC_AMT.RECV_AMT = 20000;
+    ORDER_REC_AMT.SEND_AMT = -10000;
+    checkout->PrintReceipt();
+    expectPrinted("english.txt");
+}
+
+TEST_F(ReceiptGoldenTest, ChangeVouchers)
+{
+    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    r.CASH_BARCODE = QStringLiteral("2612141234561");
+    r.PAY_AMT = 12000;
+    r.RECV_AMT = 20000;
+    r.REQ_AMT = 8000;
+    r.RES_AMT = 3000;
+    r.BILLNO = QStringLiteral("20261214010001");
+
+    settings().RecpCnt = 2;
+    checkout->CashReturnReceipt();
+    expectPrinted("voucher_full_2copies.txt");
+
+    settings().RecpCnt = 1;
+    settings().useRecFnt1 = true;
+    EXPECT_TRUE(CashReturnReceipt(&devices, VoucherForm::Reduced).ok());
+    expectPrinted("voucher_reduced_large.txt");
 }
