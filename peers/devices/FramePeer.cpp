@@ -88,6 +88,17 @@ void FramePeer::disconnectClients()
     }
 }
 
+bool FramePeer::listenOnOnePort(FramePeer &first, const QHostAddress &firstAddress, FramePeer &second,
+                                const QHostAddress &secondAddress)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        first.close();
+        if (first.listen(firstAddress, 0) && second.listen(secondAddress, first.port()))
+            return true;
+    }
+    return false;
+}
+
 bool FramePeer::waitUntil(const std::function<bool()> &condition, int msecs)
 {
     if (condition())

@@ -50,6 +50,11 @@ public:
     void sendToClients(const QByteArray &bytes);
     void disconnectClients();
 
+    // Two network printers of one store: one port, two loopback addresses. A few tries,
+    // since the port the first one drew may be taken at the second address.
+    static bool listenOnOnePort(FramePeer &first, const QHostAddress &firstAddress, FramePeer &second,
+                                const QHostAddress &secondAddress);
+
     // Lets events run until the condition holds or the time is up.
     static bool waitUntil(const std::function<bool()> &condition, int msecs);
 

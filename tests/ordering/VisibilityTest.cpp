@@ -1,6 +1,7 @@
 #include "support/Visibility.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](Screen &s) {
                   auto *cover = new QLabel(s.panel);
                   cover->setObjectName(QStringLiteral("lblCover"));
+                  cover->setStyleSheet(QStringLiteral("background: white"));
                   cover->setGeometry(0, 0, 200, 100);
               },
               "covered at"},
@@ -96,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CoveredAtHigherLevel",
               [](Screen &s) {
                   auto *cover = new QWidget(s.window.get());
+                  cover->setAutoFillBackground(true);
                   cover->setGeometry(40, 40, 30, 30);
               },
               "covered at"},
@@ -115,7 +118,12 @@ TEST(Visibility, SiblingBelowOrAsideDoesNotCover)
     under->setGeometry(0, 0, 200, 100);
     under->lower();
     auto *aside = new QLabel(s.panel);
+    aside->setAutoFillBackground(true);
     aside->setGeometry(110, 0, 90, 100);
+    // an outline drawn around the button, above it, leaves it in sight
+    auto *outline = new QFrame(s.panel);
+    outline->setFrameShape(QFrame::Box);
+    outline->setGeometry(16, 16, 88, 48);
     s.show();
     EXPECT_TRUE(customerSees(s.button));
 }

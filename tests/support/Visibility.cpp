@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
@@ -60,8 +61,18 @@ QList<QPoint> samplePoints(const QWidget *w)
     return pts;
 }
 
+// Whether s, drawn with its children on nothing, leaves an at least half-opaque pixel at
+// `inS`: an outline frame or a caption's empty margin lets what lies beneath show through.
+bool paintsAt(const QWidget *s, const QPoint &inS)
+{
+    QImage img(s->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const_cast<QWidget *>(s)->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(img.pixel(inS)) >= 128;
+}
+
 // A shown sibling of `node` drawn above it (later in the parent's stacking order) that
-// contains the point `p` given in the parent's coordinates; nullptr when none does.
+// paints over the point `p` given in the parent's coordinates; nullptr when none does.
 const QWidget *siblingAbove(const QWidget *node, const QPoint &p)
 {
     const QWidget *parent = node->parentWidget();
@@ -69,7 +80,8 @@ const QWidget *siblingAbove(const QWidget *node, const QPoint &p)
     const qsizetype at = kids.indexOf(const_cast<QWidget *>(node));
     for (qsizetype i = kids.size() - 1; i > at; --i) {
         auto *s = qobject_cast<const QWidget *>(kids.at(i));
-        if (s && !s->isWindow() && s->isVisible() && s->geometry().contains(p))
+        if (s && !s->isWindow() && s->isVisible() && s->geometry().contains(p)
+            && paintsAt(s, p - s->geometry().topLeft()))
             return s;
     }
     return nullptr;
@@ -112,7 +124,9 @@ QString describe(const QWidget *w)
 
 using namespace visibility;
 
-::testing::AssertionResult customerSees(const QWidget *w, double minPointSize)
+namespace {
+// Shown, non-empty and wholly inside every ancestor up to the window.
+::testing::AssertionResult shownWhole(const QWidget *w)
 {
     if (!w)
         return ::testing::AssertionFailure() << "no widget (null pointer)";
@@ -129,7 +143,7 @@ using namespace visibility;
     if (w->width() <= 0 || w->height() <= 0)
         return ::testing::AssertionFailure() << who << ": empty geometry " << rectText(w->geometry()).toStdString();
 
-    // Wholly inside every ancestor up to the window: a part cut at a frame's edge is lost.
+    // A part cut at a frame's edge is lost to the customer.
     for (const QWidget *x = w; !x->isWindow(); x = x->parentWidget()) {
         const QWidget *parent = x->parentWidget();
         const QRect inParent(w->mapTo(parent, QPoint(0, 0)), w->size());
@@ -139,6 +153,32 @@ using namespace visibility;
                    << describe(parent).toStdString() << " of " << parent->width() << "x"
                    << parent->height();
     }
+    return ::testing::AssertionSuccess();
+}
+
+// Enabled, takes touches, and the window's topmost widget at `local` is w or its child.
+::testing::AssertionResult touchReaches(const QWidget *w, const QPoint &local)
+{
+    const std::string who = describe(w).toStdString();
+    if (!w->isEnabled())
+        return ::testing::AssertionFailure() << who << ": disabled";
+    if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return ::testing::AssertionFailure() << who << ": lets touches through";
+    const QWidget *win = w->window();
+    const QWidget *hit = win->childAt(w->mapTo(win, local));
+    if (hit != w && !w->isAncestorOf(hit))
+        return ::testing::AssertionFailure()
+               << who << ": a touch at (" << local.x() << "," << local.y() << ") reaches "
+               << (hit ? describe(hit).toStdString() : std::string("the window itself"));
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+::testing::AssertionResult customerSees(const QWidget *w, double minPointSize)
+{
+    if (::testing::AssertionResult whole = shownWhole(w); !whole)
+        return whole;
+    const std::string who = describe(w).toStdString();
 
     // Nothing drawn above it at the sample points, at any level of the widget tree.
     for (const QPoint &p : samplePoints(w)) {
@@ -165,19 +205,19 @@ using namespace visibility;
     ::testing::AssertionResult seen = customerSees(w, minPointSize);
     if (!seen)
         return seen;
-    const std::string who = describe(w).toStdString();
-    if (!w->isEnabled())
-        return ::testing::AssertionFailure() << who << ": disabled";
-    if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
-        return ::testing::AssertionFailure() << who << ": lets touches through";
-    const QWidget *win = w->window();
-    const QPoint centre = w->mapTo(win, w->rect().center());
-    const QWidget *hit = win->childAt(centre);
-    if (hit != w && !w->isAncestorOf(hit))
-        return ::testing::AssertionFailure()
-               << who << ": a touch at its centre reaches "
-               << (hit ? describe(hit).toStdString() : std::string("the window itself"));
+    if (::testing::AssertionResult reached = touchReaches(w, w->rect().center()); !reached)
+        return reached;
     return ::testing::AssertionSuccess() << describe(w).toStdString() << " can be touched";
+}
+
+::testing::AssertionResult customerCanTouchAt(const QWidget *w, const QPoint &local)
+{
+    if (::testing::AssertionResult whole = shownWhole(w); !whole)
+        return whole;
+    if (!w->rect().contains(local))
+        return ::testing::AssertionFailure() << describe(w).toStdString() << ": (" << local.x() << ","
+                                             << local.y() << ") lies outside it";
+    return touchReaches(w, local);
 }
 
 ::testing::AssertionResult captionFits(const QWidget *w)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -27,8 +28,9 @@ QString describe(const QWidget *w);
 
 // The widget is shown (with every ancestor), has a non-empty geometry lying wholly inside
 // each ancestor and the window, no sibling drawn above it (at any level up to the window)
-// covers its centre or four inner sample points, and, when it shows text, its font is at
-// least minPointSize points.
+// paints an at least half-opaque pixel over its centre or four inner sample points (an
+// outline frame around it does not hide it, a filled cover does), and, when it shows text,
+// its font is at least minPointSize points.
 ::testing::AssertionResult customerSees(const QWidget *w,
                                         double minPointSize = visibility::kMinPointSize);
 
@@ -36,6 +38,11 @@ QString describe(const QWidget *w);
 // widget there is the widget or one of its children.
 ::testing::AssertionResult customerCanTouch(const QWidget *w,
                                             double minPointSize = visibility::kMinPointSize);
+
+// A part of a widget meant to be touched (the minus half of a stepper picture whose middle
+// carries the count): the widget is shown whole inside the window, enabled, and a touch at
+// `local` (widget coordinates) reaches it or one of its children.
+::testing::AssertionResult customerCanTouchAt(const QWidget *w, const QPoint &local);
 
 // The widget's text, in its own font, fits its contents rectangle on each line (word-wrapped
 // labels excepted): a caption cut at its button's edge fails.

@@ -64,6 +64,8 @@ public:
     OrderTotals lastTotals() const { return m_totals; }
     TfmMain *mainWindow() const; // the attached window, null before attach
 
+    TfmMain *mainWindow() const; // null until attached
+
     TfrmMenu *frame(int lineNo) const;
     QList<TfrmMenu *> frames() const; // in screen order
 
