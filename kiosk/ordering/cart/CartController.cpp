@@ -46,11 +46,6 @@ CartController::~CartController()
         qApp->removeEventFilter(this);
 }
 
-TfmMain *CartController::mainWindow() const
-{
-    return m_main.data();
-}
-
 void CartController::attach(TfmMain *main)
 {
     if (m_main == main)

@@ -62,7 +62,6 @@ public:
     void GetTotal2();
     void GetOrderBarcode(const QString &code);
     OrderTotals lastTotals() const { return m_totals; }
-    TfmMain *mainWindow() const; // the attached window, null before attach
 
     TfmMain *mainWindow() const; // null until attached
 
