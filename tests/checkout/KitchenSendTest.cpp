@@ -43,12 +43,20 @@ protected:
     TKioskCheckout checkout(CheckoutDevices d) { return TKioskCheckout(d, cart); }
     int noticesShown() const { return int(folder.todaysLog().toUtf8().count(kNoticeShown)); }
 
-    void usePorts(const QString &com1)
+    // Serial printers with COM1 played by the pty com1.
+    SerialDevices &openSerial(const SerialPortSettings &ports)
     {
-        folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(com1).toUtf8());
+        EXPECT_TRUE(com1.ok());
+        folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(com1.slavePath()).toUtf8());
+        serial = std::make_unique<SerialDevices>([this] { return runtime; });
+        serial->openPrinterPorts(ports);
+        return *serial;
     }
 
     std::shared_ptr<CartController> cart;
+    Pty com1;
+    SerialRuntimeConfig runtime;
+    std::unique_ptr<SerialDevices> serial;
 };
 
 } // namespace
@@ -140,18 +148,14 @@ TEST_F(KitchenSend, NetworkPrintersEachTakeEveryJob)
 
 TEST_F(KitchenSend, SerialPrintersTakeTheJobUnframed)
 {
-    Pty kitchen;
-    ASSERT_TRUE(kitchen.ok());
-    usePorts(kitchen.slavePath());
     settings().NotCommSvr = true;
-    SerialRuntimeConfig runtime;
-    SerialDevices serial([&] { return runtime; });
     SerialPortSettings ports;
     ports.port = {0, 0, 0, 0};
     ports.KitPrt = {3, 0, 0, 0};
     ports.kitPrnType = 2;
-    serial.openPrinterPorts(ports);
+    SerialDevices &serial = openSerial(ports);
     ASSERT_TRUE(serial.vKitPrt[0].isOpen());
+    Pty &kitchen = com1;
     fillCart();
 
     checkout({nullptr, nullptr, nullptr, &serial}).KitPrn();
@@ -182,13 +186,9 @@ TEST_F(KitchenSend, WithoutRouteTheServerNoticeShowsOncePerPrinter)
 
 TEST_F(KitchenSend, OrderTicketPrintsEachCopyOnTheReceiptPrinter)
 {
-    Pty receipt;
-    ASSERT_TRUE(receipt.ok());
-    usePorts(receipt.slavePath());
-    SerialRuntimeConfig runtime;
-    SerialDevices serial([&] { return runtime; });
-    serial.openPrinterPorts(SerialPortSettings{});
+    SerialDevices &serial = openSerial(SerialPortSettings{});
     ASSERT_TRUE(serial.billComm.isOpen());
+    Pty &receipt = com1;
     cart->model.addItem(1, 4, 1);
     const int bulgogi = cart->model.addItem(1, 1, 2).lineNo;
     cart->model.setTakeout(bulgogi, 1);
@@ -216,14 +216,10 @@ TEST_F(KitchenSend, OrderTicketPrintsEachCopyOnTheReceiptPrinter)
 TEST_F(KitchenSend, StaffCallReachesTheSerialKitchenPrinter)
 {
     // Default ports: kitchen printer 1 is the receipt printer on COM1.
-    Pty printer;
-    ASSERT_TRUE(printer.ok());
-    usePorts(printer.slavePath());
     settings().NotCommSvr = true;
-    SerialRuntimeConfig runtime;
-    SerialDevices serial([&] { return runtime; });
-    serial.openPrinterPorts(SerialPortSettings{});
+    SerialDevices &serial = openSerial(SerialPortSettings{});
     ASSERT_TRUE(serial.billComm.isOpen());
+    Pty &printer = com1;
 
     checkout({nullptr, nullptr, nullptr, &serial}).CautionPrn(QStringLiteral("기타"));
     const QByteArray ticket = golden("caution_default.bin") + "\r\n";
