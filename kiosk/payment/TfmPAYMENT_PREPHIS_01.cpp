@@ -129,6 +129,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
 
 TfmPAYMENT_PREPHIS_01::~TfmPAYMENT_PREPHIS_01()
 {
+    CS->disconnect(this); // the socket's own close below must not reach a form half gone
     FormDestroy();
 }
 
