@@ -158,11 +158,13 @@ TEST_F(PrepaidDialogTest, CardStatesAndTheirWords)
         {SCARD_STATE_UNAVAILABLE, "unknown"},
     };
     for (const Step &s : steps) {
+        const QString logged = line + QLatin1String(s.word);
+        const int before = logCount(logged);
         if (s.bits & SCARD_STATE_PRESENT)
             standin.lay(kReader, QByteArray::fromHex("3B0214"), s.bits & ~SCARD_STATE_PRESENT);
         else
             standin.setCard(kReader, s.bits, reinterpret_cast<const unsigned char *>("\x3B\x02\x14"), 3);
-        EXPECT_TRUE(waitLog(line + QLatin1String(s.word))) << s.word;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return logCount(logged) == before + 1; }, 2000)) << s.word;
     }
     // A mute or exclusive card was not taken; the shared one was, the available one came during
     // its request.
