@@ -395,3 +395,26 @@ TEST_F(PrepaidDialogTest, ClosingEndsEveryThreadSoon)
 }
 
 } // namespace
+
+namespace {
+
+// What the customer sees while the card is awaited and while it is handled.
+TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
+{
+    server.setScript({{}, {4096}, 10, false, true});
+    openWithReader();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_EQ(dialog->size(), QSize(744, 610));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(dialog->SpeedButton[n]->isEnabled());
+    EXPECT_FALSE(dialog->Shape1->isVisible());
+    EXPECT_EQ(dialog->lMsg->font().pixelSize(), 32);
+    dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-waiting.png"));
+
+    standin.lay(kReader, QByteArray::fromHex("3B8F800180"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
+    EXPECT_TRUE(dialog->Shape1->isVisible());
+    dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-card.png"));
+}
+
+} // namespace
