@@ -11,6 +11,7 @@
 #include "ordering/MainWatchdogScreens.h"
 #include "ordering/TfmMain.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 // Test and demo hooks: end the event loop after N ms; save a picture of the main window.
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     SetErrorLog(QStringLiteral("kiosk started"));
+    TerminationSignals termination;
 
     TDM dm;
     TKioskStartup startup(dm);
@@ -60,7 +62,8 @@ int main(int argc, char *argv[])
     SetErrorLog(QStringLiteral("main window shown"));
     armTestHooks(main);
 
-    const int rc = app.exec();
+    // A signal during start-up left the loops that ran then; the main loop is not entered.
+    const int rc = TerminationSignals::requested() ? 0 : app.exec();
     delete main.data();
     startup.DataModuleDestroy();
     SetErrorLog(QStringLiteral("kiosk ended"));

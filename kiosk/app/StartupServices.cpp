@@ -56,8 +56,11 @@ QString TKioskDevices::GetCompNo()
 {
     if (!m_startup.IdHTTP)
         return {};
+    // The loader may have taken a new company code since the web settings were filled.
+    m_startup.web.C_CODE = settings().C_CODE;
     const QString no = MemberService(*m_startup.IdHTTP, m_startup.web).GetCompNo();
     settings().COMPNO = m_startup.web.COMPNO;
+    settings().C_CODE = m_startup.web.C_CODE;
     return no;
 }
 

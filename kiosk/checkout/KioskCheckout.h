@@ -30,6 +30,11 @@ public:
     TKioskCheckout(CheckoutDevices devices, std::shared_ptr<CartController> cart);
 
     const CheckoutDevices &devices() const { return m_devices; }
+
+    // Kitchen tickets, the customer's order ticket and the staff-call ticket.
+    void KitPrn() override;
+    void OrderKitPrn() override;
+    void CautionPrn(const QString &reason) override;
     CartController *cart() const { return m_cart.get(); }
 
 private:

@@ -15,22 +15,27 @@ const QString kVoucherFailed = QStringLiteral("잔액배출교환권자료등록
 const QString kReturnFailed = QStringLiteral("잔액배출자료등록실패...");
 const QString kRefundFailed = QStringLiteral("현금배출자료등록실패...");
 
-// Commits the row in a transaction of its own; on failure rolls back and shows
-// `failText` followed by the error text.
-bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText)
+// Runs `insert` in a transaction of its own and commits it; rolls back on any error.
+template<typename Insert>
+QSqlError commitOwn(QSqlDatabase db, Insert insert)
 {
     if (!db.isValid())
         db = storeDb();
-    QSqlError error;
-    if (!StoreDatabase::beginOwnTransaction(db)) {
+    if (!StoreDatabase::beginOwnTransaction(db))
+        return db.lastError();
+    QSqlError error = insert(db);
+    if (error.type() == QSqlError::NoError && !db.commit())
         error = db.lastError();
-    } else {
-        error = insertCashRow(db, row, now);
-        if (error.type() == QSqlError::NoError && !db.commit())
-            error = db.lastError();
-        if (error.type() != QSqlError::NoError)
-            db.rollback();
-    }
+    if (error.type() != QSqlError::NoError)
+        db.rollback();
+    return error;
+}
+
+// Commits the row in a transaction of its own; on failure shows `failText` followed by the
+// error text.
+bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText)
+{
+    const QSqlError error = commitOwn(db, [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
     if (error.type() == QSqlError::NoError)
         return true;
     if (DM)
@@ -202,4 +207,30 @@ bool SetReSaleCashSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100
                           refundRow(REQ_AMT, RES_AMT, RETURN_1000, RETURN_100, RETURN_5000, RETURN_500,
                                     MJDT, POSNO, PSEQ),
                           Clock::now(), kRefundFailed);
+}
+
+int cashLogPosNo(const QString &curPosNo)
+{
+    bool ok = false;
+    const int n = curPosNo.trimmed().toInt(&ok);
+    return ok ? n : 1;
+}
+
+QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db)
+{
+    return commitOwn(db, [&](QSqlDatabase &d) {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("INSERT INTO KIOSK_CASH_LOG (POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, "
+                                 "INPUT_5000, INPUT_1000, MJDT) VALUES (:POSNO, :TABLENO, :ORDNO, :INPUTDT, "
+                                 ":INPUT_10000, :INPUT_5000, :INPUT_1000, :MJDT)"));
+        q.bindValue(QStringLiteral(":POSNO"), row.POSNO);
+        q.bindValue(QStringLiteral(":TABLENO"), row.TABLENO);
+        q.bindValue(QStringLiteral(":ORDNO"), row.ORDNO.left(14));
+        q.bindValue(QStringLiteral(":INPUTDT"), row.INPUTDT.left(14));
+        q.bindValue(QStringLiteral(":INPUT_10000"), row.INPUT_10000);
+        q.bindValue(QStringLiteral(":INPUT_5000"), row.INPUT_5000);
+        q.bindValue(QStringLiteral(":INPUT_1000"), row.INPUT_1000);
+        q.bindValue(QStringLiteral(":MJDT"), row.MJDT.left(8));
+        return q.exec() ? QSqlError() : q.lastError();
+    });
 }

@@ -53,3 +53,23 @@ QString SetReSaleCashBarcodeSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int 
 bool SetReSaleCashSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100, int RETURN_5000,
                        int RETURN_500, const QString &MJDT, const QString &POSNO, int PSEQ,
                        QSqlDatabase db = QSqlDatabase());
+
+// The note log KIOSK_CASH_LOG: one row for every count of notes taken in for the open order.
+// The counts are the order's running totals, so the newest row (highest SEQ_NO, assigned by
+// the database) of an order stamp gives the notes taken in so far.
+struct CashLogRow
+{
+    int POSNO = 1;       // this kiosk's POS number (cashLogPosNo)
+    int TABLENO = 1;     // the kiosk's open order
+    QString ORDNO;       // the open order's stamp ORDER_TIME "YYYYMMDDHHNNSS"
+    QString INPUTDT;     // time of the count "YYYYMMDDHHNNSS"
+    int INPUT_10000 = 0, INPUT_5000 = 0, INPUT_1000 = 0;
+    QString MJDT;        // business date
+};
+
+// CurPosNO as a number, 1 when it is not one.
+int cashLogPosNo(const QString &curPosNo);
+
+// Commits the row at once in a transaction of its own (a pending transaction of the
+// connection is committed first): counted notes are money taken. NoError when written.
+QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db = QSqlDatabase());

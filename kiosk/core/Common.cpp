@@ -1,7 +1,9 @@
 #include "core/Common.h"
 
+#include "core/Cp949.h"
 #include "core/DataModule.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,6 +37,21 @@ QString UnMask(const QString &text, const QString &mask)
         if (mask.at(i) == QLatin1Char('@'))
             out += text.at(i);
     return out;
+}
+
+QString GetCenterTitle(const QString &sTitle, const QString &sType)
+{
+    return GetCenterTitle(sTitle, sType, settings().RecColCnt);
+}
+
+QString GetCenterTitle(const QString &sTitle, const QString &sType, int colCnt)
+{
+    const int factor = sType == QLatin1String("ftBold") ? 2 : 1;
+    const qint64 width = qint64(cp949::encode(sTitle).size()) * factor;
+    const qint64 n = ((qint64(colCnt) - width) / 2) / factor; // both divisions cut toward zero
+    if (n <= 0)
+        return sTitle;
+    return QString(int(n), QLatin1Char(' ')) + sTitle;
 }
 
 QString UnComma(const QString &text)

@@ -14,6 +14,13 @@
 QString InMask(const QString &value, const QString &mask);
 // The characters of the text where the mask holds '@', as far as the text reaches.
 QString UnMask(const QString &text, const QString &mask);
+
+// Blanks followed by the title so that it stands centred in colCnt printer columns; widths
+// are CP949 bytes. sType "ftBold" counts double width (and halves the blanks, which print
+// double width too); any other type is "ftNormal". A title as wide as the paper or wider
+// comes back alone. The first form takes the receipt width RecColCnt of the settings.
+QString GetCenterTitle(const QString &sTitle, const QString &sType);
+QString GetCenterTitle(const QString &sTitle, const QString &sType, int colCnt);
 // Every ',' removed; "0" when the text is blank. Surrounding blanks are kept.
 QString UnComma(const QString &text);
 // Every ',' removed and read as a decimal number; 0 when blank or not a number.

@@ -6,9 +6,44 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <climits>
 #include <cmath>
+
+namespace {
+
+// Characters a Korean configuration file holds beyond ASCII: Hangul, CJK ideographs and
+// general, CJK and full-width punctuation.
+bool isKoreanTextChar(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F)
+           || (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
+           || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || (c >= 0x2000 && c <= 0x206F)
+           || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// QString::fromUtf8 drops a U+FEFF at the start of its input; inside the file it is text.
+QString utf8Line(const QByteArray &raw)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(raw);
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80)
+            return false;
+    return true;
+}
+
+bool encodableInCp949(const QString &text)
+{
+    return cp949::decode(cp949::encode(text)) == text;
+}
+
+} // namespace
 
 IniFile::IniFile(const QString &path)
 {
@@ -34,7 +69,7 @@ bool IniFile::load(const QString &path)
     const int nul = data.indexOf('\0');
     if (nul >= 0)
         data.truncate(nul);
-    m_utf8 = cp949::isValidUtf8(data);
+    m_utf8 = m_bom || readsAsUtf8(data);
     m_crlf = data.contains("\r\n") || !data.contains('\n');
     const QList<QByteArray> rawLines = data.split('\n');
     for (int i = 0; i < rawLines.size(); ++i) {
@@ -44,11 +79,30 @@ bool IniFile::load(const QString &path)
         if (i == rawLines.size() - 1 && raw.isEmpty())
             break; // the final line end
         Line line;
-        line.text = m_utf8 ? QString::fromUtf8(raw) : cp949::decode(raw);
+        line.text = m_utf8 ? utf8Line(raw) : cp949::decode(raw);
         line.raw = raw;
         m_lines.push_back(std::move(line));
     }
     return true;
+}
+
+
+// CP949 Korean often happens to be valid UTF-8 ("치킨" reads as "ġŲ"): without a BOM the
+// bytes count as UTF-8 only when every non-ASCII character is one a Korean file would hold.
+// Plain ASCII counts as CP949, so Korean written into it later stays in the ANSI code page.
+bool IniFile::readsAsUtf8(const QByteArray &data)
+{
+    if (!cp949::isValidUtf8(data))
+        return false;
+    bool nonAscii = false;
+    for (const char32_t c : QString::fromUtf8(data).toUcs4()) {
+        if (c < 0x80)
+            continue;
+        if (!isKoreanTextChar(c))
+            return false;
+        nonAscii = true;
+    }
+    return nonAscii;
 }
 
 bool IniFile::isSectionHeader(const QString &line, QString *name)
@@ -233,9 +287,27 @@ QByteArray IniFile::encodeLine(const QString &text) const
     return m_utf8 ? text.toUtf8() : cp949::encode(text);
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+static bool breaksLine(const QString &text)
 {
-    // A file read as CP949 stays CP949 unless the value cannot be written in it.
+    for (const QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return true;
+    return false;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
+        SetErrorLog(QStringLiteral("INI %1 [%2] %3: value with a line break or NUL not written")
+                        .arg(m_path, section.left(40), key.left(40)));
+        return false;
+    }
+    // A file keeps its encoding; "?" in place of what CP949 cannot hold would lose the value.
+    if (!m_utf8 && !(encodableInCp949(section) && encodableInCp949(key) && encodableInCp949(value))) {
+        SetErrorLog(QStringLiteral("INI %1 [%2] %3: value not written, the file's code page cannot hold it")
+                        .arg(m_path, section.left(40), key.left(40)));
+        return false;
+    }
     int s = findSection(section);
     if (s < 0) {
         if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty())
@@ -253,7 +325,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             m_lines[k].text = text;
             m_lines[k].changed = true;
         }
-        return;
+        return true;
     }
     const QString text = key + QLatin1Char('=') + value;
     // New keys go after the last non-blank line of the section.
@@ -261,16 +333,17 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     while (pos > s + 1 && m_lines[pos - 1].text.trimmed().isEmpty())
         --pos;
     m_lines.insert(m_lines.begin() + pos, Line{QByteArray(), text, true});
+    return true;
 }
 
-void IniFile::writeInteger(const QString &section, const QString &key, int value)
+bool IniFile::writeInteger(const QString &section, const QString &key, int value)
 {
-    writeString(section, key, QString::number(value));
+    return writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString &section, const QString &key, bool value)
+bool IniFile::writeBool(const QString &section, const QString &key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void IniFile::eraseSection(const QString &section)
@@ -296,13 +369,15 @@ bool IniFile::save() const
 bool IniFile::saveAs(const QString &path) const
 {
     QByteArray out;
-    if (m_bom)
-        out += "\xEF\xBB\xBF";
     const QByteArray eol = m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     for (const Line &l : m_lines) {
         out += l.changed ? encodeLine(l.text) : l.raw;
         out += eol;
     }
+    // UTF-8 text that would read back as CP949, or that begins with U+FEFF (read back as a
+    // BOM and dropped), gets a BOM so that it reads back as written.
+    if (m_bom || (m_utf8 && (out.startsWith("\xEF\xBB\xBF") || (!readsAsUtf8(out) && !isAscii(out)))))
+        out.prepend("\xEF\xBB\xBF");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -7,8 +7,9 @@
 
 // An INI file with Windows profile semantics: section and key names are compared without
 // regard to case, values are taken as they stand (surrounding blanks trimmed), a missing
-// file has no keys. The file is read as UTF-8 when it is valid UTF-8, else as CP949, and
-// written back in the encoding it was read in; lines that were not changed keep their bytes.
+// file has no keys. The file is read as UTF-8 when it has a BOM, or when it is valid UTF-8
+// and its non-ASCII characters are all Hangul, CJK or punctuation; else as CP949. It is
+// written back in that encoding; lines that were not changed keep their bytes.
 class IniFile
 {
 public:
@@ -40,9 +41,11 @@ public:
     // Booleans are integers: 0 is false, any other number true.
     bool readBool(const QString &section, const QString &key, bool def) const;
 
-    void writeString(const QString &section, const QString &key, const QString &value);
-    void writeInteger(const QString &section, const QString &key, int value);
-    void writeBool(const QString &section, const QString &key, bool value);
+    // A section, key or value holding CR, LF or NUL would add lines of its own: it is refused
+    // (false, one log line) and nothing changes.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
@@ -59,6 +62,7 @@ private:
     int findSection(const QString &section) const;            // index of its header line or -1
     int findKey(int sectionLine, const QString &key) const;   // index of its line or -1
     int sectionEnd(int sectionLine) const;                    // one past its last line
+    static bool readsAsUtf8(const QByteArray &data);
     static bool isSectionHeader(const QString &line, QString *name = nullptr);
     static bool splitKey(const QString &line, QString *key, QString *value);
     QByteArray encodeLine(const QString &text) const;

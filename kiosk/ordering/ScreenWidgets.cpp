@@ -33,6 +33,31 @@ QList<QWidget *> controlsWithHint(const QWidget *form, const QString &hint)
     return out;
 }
 
+void discardControl(QObject *o)
+{
+    if (!o)
+        return;
+    if (o->isWidgetType())
+        static_cast<QWidget *>(o)->hide();
+    o->setProperty("Hint", QStringLiteral("-"));
+    o->setProperty("Tag", QVariant());
+    o->setObjectName(QString());
+    o->deleteLater();
+}
+
+void discardChildren(QWidget *parent)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        discardControl(w);
+}
+
+void showChildren(QWidget *parent)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (hintOf(w) != QLatin1String("-"))
+            w->show();
+}
+
 QColor colourOf(int number)
 {
     return QColor(number & 0xff, (number >> 8) & 0xff, (number >> 16) & 0xff);

@@ -12,6 +12,14 @@ int tagOf(const QObject *w);
 void setHintTag(QWidget *w, const QString &hint, int tag = 0);
 // Direct children of form with exactly this Hint, in creation order.
 QList<QWidget *> controlsWithHint(const QWidget *form, const QString &hint);
+// Removes a control made at run time. A touch may still be handled on it (a tile that redraws
+// its own row), so it is hidden and loses its Hint at once and is deleted once the event loop
+// gets back to it.
+void discardControl(QObject *w);
+// discardControl for each direct child widget of parent.
+void discardChildren(QWidget *parent);
+// Shows the direct children of parent made after it was shown (those not discarded).
+void showChildren(QWidget *parent);
 
 // A decimal colour number (red in the low byte) as a colour.
 QColor colourOf(int number);

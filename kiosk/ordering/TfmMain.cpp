@@ -205,7 +205,7 @@ void TfmMain::FormCreate(bool reload)
     iPage = 0;
     if (reload)
         for (QWidget *w : controlsWithHint(this, QStringLiteral("G")))
-            delete w;
+            discardControl(w);
 
     if (k.KIOSK_Sale_TYPE == 1) {
         MenuGroupImage->hide();
@@ -505,7 +505,7 @@ void TfmMain::FormClear()
     iSelTableNo = 0;
     m_s.cart->clearCart();
     for (QWidget *w : controlsWithHint(this, QStringLiteral("F_QTY")))
-        delete w;
+        discardControl(w);
     if (k.KIOSK_Sale_TYPE == 1) {
         std::fill(c.StockInfoQty.begin(), c.StockInfoQty.end(), 0);
     } else {

@@ -182,7 +182,7 @@ void TfmMain::MenuGroupFree()
         // labels and frames beginning with "G", pictures beginning with "GM"
         if (h.startsWith(QLatin1String("GM")) || h == QLatin1String("G") || h == QLatin1String("G_NAME")
             || h == QLatin1String("G_SHAPE"))
-            delete o;
+            discardControl(o);
     }
 }
 
@@ -294,7 +294,7 @@ void TfmMain::MenuFree()
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         const QString h = hintOf(*it);
         if ((*it)->isWidgetType() && (h.startsWith(QLatin1Char('F')) || h.startsWith(QLatin1String("G_"))))
-            delete *it;
+            discardControl(*it);
     }
     m_s.cart->freeCartLines();
 }

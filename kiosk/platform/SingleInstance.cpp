@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/Log.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &name)
@@ -33,9 +36,16 @@ bool SingleInstance::acquire()
 {
     if (m_fd >= 0)
         return true;
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
+    // In a shared folder such as /tmp another user could make the file first and hold it.
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
+        SetErrorLog(QStringLiteral("single-instance lock %1 refused: not owned by this user").arg(m_path));
+        ::close(fd);
+        return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;

@@ -88,6 +88,17 @@ void FramePeer::disconnectClients()
     }
 }
 
+bool FramePeer::listenOnOnePort(FramePeer &first, const QHostAddress &firstAddress, FramePeer &second,
+                                const QHostAddress &secondAddress)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        first.close();
+        if (first.listen(firstAddress, 0) && second.listen(secondAddress, first.port()))
+            return true;
+    }
+    return false;
+}
+
 bool FramePeer::waitUntil(const std::function<bool()> &condition, int msecs)
 {
     if (condition())
@@ -228,17 +239,33 @@ bool CashServerPeer::loadScript(const QString &path)
             line.chop(1);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        const bool turn = line.startsWith(QLatin1String("turn\t"));
+        if (turn)
+            line = line.mid(5);
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab <= 0)
             continue;
-        addReply(line.left(tab), unescapeScriptText(line.mid(tab + 1)));
+        if (turn)
+            addTurnReply(line.left(tab), unescapeScriptText(line.mid(tab + 1)));
+        else
+            addReply(line.left(tab), unescapeScriptText(line.mid(tab + 1)));
     }
     return true;
+}
+
+void CashServerPeer::addTurnReply(const QString &commandWord, const QByteArray &bytes)
+{
+    m_turns[commandWord].append(bytes);
 }
 
 void CashServerPeer::onLine(const QByteArray &line)
 {
     const QString word = decodeCp949(line).section(QLatin1Char(','), 0, 0).trimmed();
+    QList<QByteArray> &turns = m_turns[word];
+    if (!turns.isEmpty()) {
+        sendToClients(turns.takeFirst());
+        return;
+    }
     for (const QByteArray &reply : m_replies.value(word))
         sendToClients(reply);
 }

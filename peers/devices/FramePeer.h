@@ -50,6 +50,11 @@ public:
     void sendToClients(const QByteArray &bytes);
     void disconnectClients();
 
+    // Two network printers of one store: one port, two loopback addresses. A few tries,
+    // since the port the first one drew may be taken at the second address.
+    static bool listenOnOnePort(FramePeer &first, const QHostAddress &firstAddress, FramePeer &second,
+                                const QHostAddress &secondAddress);
+
     // Lets events run until the condition holds or the time is up.
     static bool waitUntil(const std::function<bool()> &condition, int msecs);
 
@@ -91,8 +96,13 @@ public:
 
     // Bytes to send, in order, whenever a command line with this first field arrives.
     void addReply(const QString &commandWord, const QByteArray &bytes);
+    // Replies in turn: the n-th call adds the answer to the n-th command with this word (a
+    // resent command gets the next one). Once its turns are used up, a command gets the
+    // replies of addReply.
+    void addTurnReply(const QString &commandWord, const QByteArray &bytes);
     // Script lines "<command word><TAB><reply>", reply with the escapes \r \n \t \\;
-    // empty lines and lines starting with "#" are skipped.
+    // "turn<TAB><command word><TAB><reply>" adds a reply in turn; empty lines and lines
+    // starting with "#" are skipped.
     bool loadScript(const QString &path);
 
 protected:
@@ -100,6 +110,7 @@ protected:
 
 private:
     QMap<QString, QList<QByteArray>> m_replies;
+    QMap<QString, QList<QByteArray>> m_turns;
 };
 
 // "\r", "\n", "\t", "\\" and "\xHH" in a script text.

@@ -128,7 +128,7 @@ TEST_F(ApprovalStoreTest, CancellationOfAnUnknownRowStoresNothingAndIsLogged)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT STRS FROM VAN")).toString(), QString());
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("승인자료 저장중 오류... \r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("승인자료 저장중 오류... \\r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
     EXPECT_TRUE(log.contains(QStringLiteral("PASSNO=30019999")));
 }
 

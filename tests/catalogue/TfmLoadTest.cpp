@@ -7,11 +7,19 @@
 #include "core/loader/TfmLoad.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
+
+int fileMode(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 class TfmLoadTest : public ::testing::Test
 {
@@ -57,6 +65,52 @@ TEST_F(TfmLoadTest, Rdn2RequestAppliesRowsAndWritesBackCCode)
     EXPECT_EQ(settings().C_CODE, "C77");
     EXPECT_EQ(IniFile(folder.file("Morvent.ini")).readString("ETC", "C_CODE"), "C77");
     EXPECT_EQ(form.lmsg->text(), "MASTER COMPLETED");
+}
+
+// A hostile server: a company code with line breaks that would add a second [Morvent]
+// section, and prices as quoted text the database must read or refuse, never store as 0.
+TEST_F(TfmLoadTest, HostileCCodeAndQuotedNumbersNeitherForgeSettingsNorStoreZero)
+{
+    writeMorvent("G7", 2);
+    QFile::setPermissions(folder.file("Morvent.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(db.exec("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('B2', 'OLDB', 1500)"));
+    ASSERT_TRUE(db.exec("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('C3', 'OLDC', 2500)"));
+    ASSERT_TRUE(db.exec("INSERT INTO ACCCODE (ISEQ, ACCNM) VALUES (0, 'ZERO')"));
+    CentralServer::Script s;
+    s.reply = "ApplyOK;RCN;4;;0;HSTOCK;X1\r\n[Morvent]\r\nPosNo=99\nVanGB=7;"
+              "ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('A1', 'NEWA', '3500.00');"
+              "ApplyOK;RMN;B2;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('B2', 'NEWB', '7,000');"
+              "ApplyOK;RMN;C3;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('C3', 'NEWC', 'abc');"
+              "ApplyOK;ACN;1;;0;;;ApplyOK;RAC;abc;INSERT INTO ACCCODE (ISEQ, ACCNM) VALUES ('abc', 'HOSTILE');"
+              "ApplyOK;RCT;END;";
+    server.setScript(s);
+    TfmLoad form(db.db());
+    form.Timer1.setInterval(10);
+    form.exec();
+
+    const QByteArray ini = folder.read("Morvent.ini");
+    EXPECT_EQ(ini.count("[Morvent]"), 1) << ini.toStdString();
+    EXPECT_FALSE(ini.contains("PosNo")) << ini.toStdString();
+    EXPECT_EQ(IniFile(folder.file("Morvent.ini")).readString("ETC", "C_CODE"), "OLD");
+    EXPECT_EQ(fileMode(folder.file("Morvent.ini")), 0600);
+    EXPECT_NE(settings().C_CODE, QStringLiteral("X1\r\n[Morvent]\r\nPosNo=99\nVanGB=7"));
+
+    EXPECT_EQ(db.rows("SELECT STOCKCODE || ':' || STOCKNAME || ':' || SALEAMT FROM HSTOCK ORDER BY STOCKCODE"),
+              QStringList({"A1:NEWA:3500", "B2:OLDB:1500", "C3:OLDC:2500"}));
+    EXPECT_EQ(db.rows("SELECT ISEQ || ':' || ACCNM FROM ACCCODE"), QStringList({"0:ZERO"}));
+}
+
+TEST_F(TfmLoadTest, APrintableCCodeIsKeptOwnerOnly)
+{
+    writeMorvent("G7", 2);
+    QFile::setPermissions(folder.file("Morvent.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    TfmLoad::storeNewCCode(QStringLiteral("C-77 A"));
+    EXPECT_EQ(settings().C_CODE, "C-77 A");
+    EXPECT_EQ(IniFile(folder.file("Morvent.ini")).readString("ETC", "C_CODE"), "C-77 A");
+    EXPECT_EQ(fileMode(folder.file("Morvent.ini")), 0600);
+    TfmLoad::storeNewCCode(QString(33, QLatin1Char('Z')));
+    EXPECT_EQ(settings().C_CODE, "C-77 A");
 }
 
 TEST_F(TfmLoadTest, WithoutStoreNumberOrOnAnotherPcThereIsNoLink)

@@ -141,6 +141,10 @@ TEST_F(CashLinkTest, WaitingScreenGetsItsAnswerWhateverWindowIsActive)
     active = &tableDialog;
     server.sendToClients("$04,8,0,0,0,0,0,0,\r\n");
     ASSERT_TRUE(FramePeer::waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,8,0,0,0,0,0,0,"); }, 2000));
+    // Control bytes of a reply show as escapes in the log.
+    server.sendToClients("$04,\x1b[2J\x08,\r\n");
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,\\x1b[2J\\x08,"); }, 2000))
+        << folder.todaysLog().toStdString();
 
     {
         // The cash screen sent a command and shows its own message while waiting.

@@ -36,6 +36,11 @@ TEST(Frames, Len5FrameCountsCharactersBeforeConversion)
     EXPECT_EQ(frame.mid(6), cp949::encode(payload));
     EXPECT_EQ(frame.size(), 6 + 10);
 
+    // A character outside the BMP is one character, not two UTF-16 halves.
+    const QString emoji = QStringLiteral("a") + QString::fromUcs4(U"\U0001F35C") + QStringLiteral("b");
+    EXPECT_EQ(Len5Frame(emoji).left(6), QByteArray("\x02" "00003"));
+    EXPECT_EQ(Len5Frame(QString::fromUcs4(U"\U0001F35C").repeated(99999)).left(6), QByteArray("\x02" "99999"));
+
     EXPECT_EQ(Len5Frame(QString()), QByteArray("\x02" "00000"));
     EXPECT_EQ(Len5Frame(QString(99999, 'x')).left(6), QByteArray("\x02" "99999"));
     EXPECT_TRUE(Len5Frame(QString(100000, 'x')).isEmpty()); // five digits cannot say it

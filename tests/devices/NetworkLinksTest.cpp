@@ -95,14 +95,7 @@ TEST(NetKitchenPrinters, EveryConnectedPrinterGetsTheFramedJob)
     // Two printers on one port at different loopback addresses, as in a store.
     FramePeer first;
     FramePeer second;
-    bool bound = false;
-    for (int attempt = 0; attempt < 20 && !bound; ++attempt) {
-        first.close();
-        if (!first.listen(QHostAddress("127.0.0.2"), 0))
-            continue;
-        bound = second.listen(QHostAddress("127.0.0.3"), first.port());
-    }
-    ASSERT_TRUE(bound);
+    ASSERT_TRUE(FramePeer::listenOnOnePort(first, QHostAddress("127.0.0.2"), second, QHostAddress("127.0.0.3")));
     FramePeer probe; // an address with a printer that is switched off
     ASSERT_TRUE(probe.listen(QHostAddress("127.0.0.4"), first.port()));
     probe.close();

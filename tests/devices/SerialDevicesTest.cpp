@@ -192,6 +192,28 @@ TEST(PagerReplies, ChunkedRepliesGiveTheCount)
     EXPECT_EQ(state.Bell_Count, -1);
 }
 
+// A pager that never stops sending must not flood the log, and its control bytes show as
+// escapes, never as raw bytes or line breaks of the log.
+TEST(PagerReplies, EndlessStreamIsLoggedOncePerBurstWithControlsEscaped)
+{
+    TestProgramFolder folder;
+    TBellState state;
+    PagerReplyParser parser;
+    for (int i = 0; i < 200; ++i)
+        parser.feed(state, QByteArray("\x1b\r\nnoise\x00", 9).repeated(10));
+    parser.feed(state, "**CONN_ON*;04");
+    EXPECT_EQ(state.Bell_Count, 4);
+    // The next burst is reported again.
+    for (int i = 0; i < 50; ++i)
+        parser.feed(state, QByteArray(100, '\x07'));
+    const QStringList lines = folder.todaysLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 3) << folder.todaysLog().left(2000).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("older part dropped")).size(), 2);
+    EXPECT_TRUE(lines.value(1).endsWith(QStringLiteral("\\x1b\\r\\nnoise\\x00**CONN_ON*;04"))) << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.value(2).contains(QStringLiteral("\\x07\\x07")));
+    EXPECT_FALSE(folder.todaysLog().contains(QChar(0x1b)));
+}
+
 namespace {
 class SerialDevicesTest : public ::testing::Test
 {

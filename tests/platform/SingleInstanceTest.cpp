@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,5 +41,27 @@ TEST(SingleInstance, SecondHolderIsRefusedAndLockIsFreedWithTheProcess)
 
     SingleInstance third;
     EXPECT_TRUE(third.acquire());
+    qunsetenv("KIOSK_RUNTIME_DIR");
+}
+
+TEST(SingleInstance, LockFileOfAnotherUserIsRefused)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "making a file of another user needs root";
+    QTemporaryDir dir;
+    qputenv("KIOSK_RUNTIME_DIR", dir.path().toLocal8Bit());
+    SingleInstance probe;
+    const QByteArray path = probe.lockPath().toLocal8Bit();
+    // Another user made the lock file first, open to everyone.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+    ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
+    SingleInstance mine;
+    EXPECT_FALSE(mine.acquire());
+    // Its own file is taken as before.
+    ASSERT_EQ(::chown(path.constData(), getuid(), getgid()), 0);
+    EXPECT_TRUE(mine.acquire());
     qunsetenv("KIOSK_RUNTIME_DIR");
 }

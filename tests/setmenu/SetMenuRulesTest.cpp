@@ -148,7 +148,7 @@ TEST_F(SetMenuRulesTest, ToppingCountsStayWithinNineAndLinesWithinTheStepsLeft)
         t.touch(1, true);
     EXPECT_EQ(t.count(1), 9);
     EXPECT_EQ(t.touch(2, true), ToppingRules::NewLine);
-    EXPECT_EQ(t.touch(3, true), ToppingRules::Refused) << "a third topping would not fit the line";
+    EXPECT_EQ(t.touch(3, true), ToppingRules::Full) << "a third topping would not fit the line";
     EXPECT_FALSE(t.takeable());
     t.lineButton(2, 'X');
     EXPECT_EQ(t.count(2), 0);

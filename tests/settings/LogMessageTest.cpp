@@ -82,11 +82,13 @@ TEST(SetErrorLog, LinesAreStampedAppendedAndSplitByDay)
     TestProgramFolder pg;
     Clock::setTestNow(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)));
     SetErrorLog(QStringLiteral("첫 줄"));
-    SetErrorLog(QStringLiteral("두 줄\r\n계속"));
+    // A peer's text cannot start a line of its own: its line breaks show as escapes.
+    SetErrorLog(QStringLiteral("두 줄\r\n2024-01-31 23:59:59 forged\rend\n"));
     Clock::setTestNow(QDateTime(QDate(2024, 2, 1), QTime(0, 0, 1)));
     SetErrorLog(QStringLiteral("next day"));
     EXPECT_EQ(pg.read("log/K_ErrLog20240131.txt"),
-              cp949::encode(QStringLiteral("2024-01-31 23:59:58 첫 줄\r\n2024-01-31 23:59:58 두 줄\r\n계속\r\n")));
+              cp949::encode(QStringLiteral("2024-01-31 23:59:58 첫 줄\r\n"
+                                           "2024-01-31 23:59:58 두 줄\\r\\n2024-01-31 23:59:59 forged\\rend\\n\r\n")));
     EXPECT_EQ(pg.read("log/K_ErrLog20240201.txt"), QByteArray("2024-02-01 00:00:01 next day\r\n"));
 }
 

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 const QString kBinary = QStringLiteral(KIOSK_BINARY_DIR "/bin/kiosk");
@@ -181,4 +184,22 @@ TEST(StartupTest, CorruptIniAndMissingDevicesDoNotStopStartUp)
     EXPECT_TRUE(log.contains(QStringLiteral("호출벨 통신포트[7] 를 Open 할때 에러가 발생했습니다."))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("Tavrin모듈로드실패")));
     EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
+}
+
+TEST(StartupTest, TermAndIntEndTheKioskThroughItsShutdown)
+{
+    for (const int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo);
+        KioskFolder k;
+        QProcess p;
+        k.start(p, 120000);
+        ASSERT_TRUE(k.waitForLog(QStringLiteral("main window shown"), 120000)) << qPrintable(k.log());
+        ASSERT_EQ(::kill(pid_t(p.processId()), signo), 0);
+        ASSERT_TRUE(finish(p, 30000)) << qPrintable(k.log());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString log = k.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("signal %1: ending").arg(signo))) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("kiosk ended")));
+    }
 }

@@ -36,7 +36,9 @@ protected:
     // The message shown through DunmoMsg (its test hook logs the text, then its answer).
     bool shown(const QString &text) const
     {
-        return log().contains(text + QStringLiteral("\r\n"))
+        // The log shows a message's own line breaks as escapes.
+        const QString logged = QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        return log().contains(logged + QStringLiteral("\r\n"))
                && log().contains(QStringLiteral("DunmoMsg(test) style 2"));
     }
     bool anyMessage() const { return log().contains(QStringLiteral("DunmoMsg(test)")); }

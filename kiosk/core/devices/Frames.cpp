@@ -32,9 +32,11 @@ QString cashCommandLine(const TCASH_MACHINE &cmd)
 
 QByteArray Len5Frame(const QString &payload)
 {
-    if (payload.size() > Len5MaxPayload)
+    // Characters are code points: a character outside the BMP is one, not its two halves.
+    const qsizetype chars = payload.toUcs4().size();
+    if (chars > Len5MaxPayload)
         return {};
-    const QString frame = QChar(0x02) + QStringLiteral("%1").arg(payload.size(), 5, 10, QLatin1Char('0')) + payload;
+    const QString frame = QChar(0x02) + QStringLiteral("%1").arg(chars, 5, 10, QLatin1Char('0')) + payload;
     return cp949::encode(frame);
 }
 

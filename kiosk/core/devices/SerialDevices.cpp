@@ -9,6 +9,8 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
+
 SerialDevices::SerialDevices(SerialRuntimeConfigSource config, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
@@ -131,6 +133,61 @@ void SerialDevices::requestReceiptStatus()
     SetErrorLog(QStringLiteral("영수증상태체크전송"));
     if (billComm.write(QByteArray("\x10\x04\x02", 3)) != 3)
         SetErrorLog(QStringLiteral("CashReset:") + billComm.errorString());
+}
+
+static QString maskedForLog(QString text, const QStringList &sensitive)
+{
+    for (const QString &value : sensitive)
+        if (!value.isEmpty())
+            text.replace(value, maskSensitive(value));
+    return text;
+}
+
+DeviceSendResult SerialDevices::writeReceipt(const QByteArray &bytes)
+{
+    DeviceSendResult r;
+    if (billComm.write(bytes) != bytes.size()) {
+        r.failed = 1;
+        r.error = billComm.errorString();
+        SetErrorLog(QStringLiteral("billComm: receipt write failed: ") + r.error);
+    }
+    return r;
+}
+
+DeviceSendResult SerialDevices::SendReceiptLines(const QStringList &lines, const QStringList &sensitive)
+{
+    DeviceSendResult r;
+    if (!billComm.isOpen()) {
+        SetErrorLog(QStringLiteral("billComm: port closed, printout of %1 lines dropped").arg(lines.size()));
+        r.failed = 1;
+        return r;
+    }
+    for (const QString &line : lines) {
+        SetErrorLog(maskedForLog(line, sensitive));
+        const bool raw = std::any_of(line.begin(), line.end(), [](QChar c) {
+            return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n';
+        });
+        r = writeReceipt(cp949::encode(raw ? line : line + QLatin1Char('\n')));
+        if (!r.ok())
+            return r;
+    }
+    r.sent = 1;
+    return r;
+}
+
+DeviceSendResult SerialDevices::SendReceiptText(const QString &text, const QStringList &sensitive)
+{
+    DeviceSendResult r;
+    if (!billComm.isOpen()) {
+        SetErrorLog(QStringLiteral("billComm: port closed, printout dropped"));
+        r.failed = 1;
+        return r;
+    }
+    SetErrorLog(maskedForLog(text, sensitive));
+    r = writeReceipt(cp949::encode(text));
+    if (r.ok())
+        r.sent = 1;
+    return r;
 }
 
 void SerialDevices::billCommAfterReceive()

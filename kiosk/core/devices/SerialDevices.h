@@ -53,6 +53,16 @@ public:
     // BellDataPacket cleared first.
     DeviceSendResult sendPagerCall(int orderNo);
 
+    // Sends a printout to the receipt printer entry by entry: each entry is logged (every
+    // occurrence of a value in `sensitive` masked), converted to CP949 on its own and gets a
+    // LF unless it already holds ESC, FS, GS or LF. A closed port drops the whole printout
+    // with one log line (failed 1, no error text); a failed write stops it and gives the
+    // port's error text. sent 1 when every entry went.
+    DeviceSendResult SendReceiptLines(const QStringList &lines, const QStringList &sensitive = {});
+    // Sends one text to the receipt printer in one piece (order and meal tickets), by the
+    // same rules for a closed port and a failed write; the text is logged once.
+    DeviceSendResult SendReceiptText(const QString &text, const QStringList &sensitive = {});
+
     // The order clear's status request DLE EOT 2 to the receipt printer, with its log lines.
     void requestReceiptStatus();
 
@@ -69,6 +79,7 @@ public:
 private:
     QSerialPort &object(const SerialPortOpening &o);
     bool openPort(QSerialPort &port, int com, int baud);
+    DeviceSendResult writeReceipt(const QByteArray &bytes);
     bool writeTicket(QSerialPort &port, const QByteArray &bytes, const QString &name);
 
     SerialRuntimeConfigSource m_config;

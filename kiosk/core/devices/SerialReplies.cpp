@@ -44,11 +44,14 @@ int countOf(const QString &two)
 PagerReplyParser::Result PagerReplyParser::feed(TBellState &state, const QByteArray &bytes)
 {
     state.BellDataPacket += QString::fromLatin1(bytes);
+    // An endless stream is reported once per burst, not once per read.
     if (state.BellDataPacket.size() > MaxPacket) {
-        SetErrorLog(QStringLiteral("bellComm: reply over %1 characters, older part dropped").arg(MaxPacket));
+        if (!m_overflowLogged)
+            SetErrorLog(QStringLiteral("bellComm: reply over %1 characters, older part dropped: ").arg(MaxPacket)
+                        + state.BellDataPacket.left(64));
+        m_overflowLogged = true;
         state.BellDataPacket = state.BellDataPacket.right(MaxPacket);
     }
-    SetErrorLog(state.BellDataPacket);
     return evaluate(state, false);
 }
 
@@ -69,13 +72,20 @@ PagerReplyParser::Result PagerReplyParser::evaluate(TBellState &state, bool fina
         if (pkt.size() < countAt + 2 && !final)
             return Result::WaitingForCount;
         state.Bell_Count = countOf(pkt.mid(countAt, 2));
-        pkt.clear();
+        endBurst(pkt);
         return Result::Done;
     }
     if (pkt.contains(QLatin1String("CHECK"))) {
         state.Bell_Count = -2;
-        pkt.clear();
+        endBurst(pkt);
         return Result::Done;
     }
     return Result::Collecting;
+}
+
+void PagerReplyParser::endBurst(QString &packet)
+{
+    SetErrorLog(QStringLiteral("bellComm: ") + packet);
+    packet.clear();
+    m_overflowLogged = false;
 }

@@ -44,4 +44,6 @@ public:
 
 private:
     Result evaluate(TBellState &state, bool final);
+    void endBurst(QString &packet); // logs the decided packet once and empties it
+    bool m_overflowLogged = false;
 };

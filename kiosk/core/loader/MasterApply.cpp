@@ -49,6 +49,15 @@ struct Header
 const Header kHeaders[] = {
     {"ACN", "ACCCODE"}, {"CCN", "CANCELCODE"}, {"ODN", "OPENDANGA"}, {"GFN", "HGIFTCODE"}, {"GSN", "GAKSUCODE"}};
 
+// The driver turns text bound to a numeric parameter into 0 when it cannot read it. Typed
+// as text, every value reaches the database as the literal it was, and the database converts
+// it ('3500.00' -> 3500) or refuses it. Placeholders are the only '?' of a filtered statement.
+QString textParameters(const QString &sql)
+{
+    QString out = sql;
+    return out.replace(QLatin1Char('?'), QStringLiteral("CAST(? AS VARCHAR(8191))"));
+}
+
 QString shortened(const QString &record)
 {
     constexpr int kLogChars = 200;
@@ -136,7 +145,7 @@ private:
     bool exec(const QString &sql, const QStringList &values, QString *error)
     {
         QSqlQuery q(m_db);
-        if (!q.prepare(sql)) {
+        if (!q.prepare(textParameters(sql))) {
             *error = q.lastError().text();
             return false;
         }

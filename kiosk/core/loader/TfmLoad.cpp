@@ -60,6 +60,35 @@ TfmLoad::TfmLoad(QSqlDatabase db, QWidget *parent) : QDialog(parent, Qt::Framele
 
 TfmLoad::~TfmLoad() = default;
 
+namespace {
+constexpr int kMaxCCodeChars = 32;
+
+// The central server's company code goes into Morvent.ini and into web requests: only a
+// short run of printable characters is taken.
+bool acceptableCCode(const QString &code)
+{
+    if (code.isEmpty() || code.size() > kMaxCCodeChars)
+        return false;
+    for (const QChar c : code)
+        if (!c.isPrint())
+            return false;
+    return true;
+}
+} // namespace
+
+void TfmLoad::storeNewCCode(const QString &code)
+{
+    if (!acceptableCCode(code)) {
+        SetErrorLog(QStringLiteral("C_CODE from the master server refused: %1 characters, not a printable code")
+                        .arg(code.size()));
+        return;
+    }
+    settings().C_CODE = code;
+    IniFile ini = morventIni();
+    if (!ini.writeString(QStringLiteral("ETC"), QStringLiteral("C_CODE"), code) || !ini.save())
+        SetErrorLog(QStringLiteral("C_CODE not written to Morvent.ini"));
+}
+
 void TfmLoad::letEventsRun()
 {
     QCoreApplication::processEvents();
@@ -159,13 +188,7 @@ void TfmLoad::MasterRecv()
     };
     m_link->view.progressStep = [this] { PB->setValue(qMin(PB->maximum(), PB->value() + 1)); };
     m_link->view.progressPosition = [this] { return PB->value(); };
-    m_link->view.newCCode = [](const QString &code) {
-        settings().C_CODE = code;
-        IniFile ini(Paths::findFile(QStringLiteral("Morvent.ini")));
-        ini.writeString(QStringLiteral("ETC"), QStringLiteral("C_CODE"), code);
-        if (!ini.save())
-            SetErrorLog(QStringLiteral("C_CODE not written to Morvent.ini"));
-    };
+    m_link->view.newCCode = &storeNewCCode;
     connect(m_link, &TMasterLink::finished, this, [this](TMasterLink::Outcome) {
         PB->hide();
         afterMaster();

@@ -33,6 +33,9 @@ public:
 
     TMasterLink *link() const { return m_link; }
 
+    // Keeps the company code the central server sends (in memory and in Morvent.ini).
+    static void storeNewCCode(const QString &code);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -35,6 +35,11 @@ CartController::CartController(std::shared_ptr<ISetMenus> setMenus) : m_setMenus
     runSelTable = [](TfmSelTable &d) { return d.exec(); };
 }
 
+TfmMain *CartController::mainWindow() const
+{
+    return m_main;
+}
+
 CartController::~CartController()
 {
     if (qApp)

@@ -63,6 +63,8 @@ public:
     void GetOrderBarcode(const QString &code);
     OrderTotals lastTotals() const { return m_totals; }
 
+    TfmMain *mainWindow() const; // null until attached
+
     TfrmMenu *frame(int lineNo) const;
     QList<TfrmMenu *> frames() const; // in screen order
 

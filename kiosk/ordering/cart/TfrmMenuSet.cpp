@@ -24,7 +24,9 @@ protected:
 
 TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
 {
-    resize(451, 68);
+    // stacked in its dialog's layout: a fixed height, never squeezed to nothing
+    setFixedHeight(68);
+    setMinimumWidth(687);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -41,18 +43,22 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
     imQTY->setPicture(QPixmap(), QStringLiteral("-          +"));
 
     lMenuName = new QLabel(this);
+    lMenuName->setObjectName(QStringLiteral("lMenuName"));
     lMenuName->setGeometry(3, 4, 356, 56);
     lMenuName->setFont(f);
     lQTY = new QLabel(this);
+    lQTY->setObjectName(QStringLiteral("lQTY"));
     lQTY->setGeometry(408, 4, 45, 56);
     lQTY->setAlignment(Qt::AlignCenter);
     lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
     lQTY->setFont(f);
     lAMOUNT = new QLabel(this);
+    lAMOUNT->setObjectName(QStringLiteral("lAMOUNT"));
     lAMOUNT->setGeometry(512, 4, 129, 56);
     lAMOUNT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lAMOUNT->setFont(f);
     imClear = new ClickLabel(this);
+    imClear->setObjectName(QStringLiteral("imClear"));
     imClear->setGeometry(647, 2, 40, 60);
     imClear->setPicture(QPixmap(), QStringLiteral("X"));
     Image1 = new ClickLabel(this);

@@ -56,16 +56,31 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
         return l;
     };
     lStockName = label({312, 26, 760, 71}, Qt::AlignLeft | Qt::AlignVCenter);
+    lStockName->setObjectName(QStringLiteral("lStockName"));
     lStockName->setWordWrap(true);
     lQTY = label({384, 122, 57, 71}, Qt::AlignCenter);
+    lQTY->setObjectName(QStringLiteral("lQTY"));
     lQTY->setProperty("Tag", 1);
     lAmount = label({576, 122, 496, 71}, Qt::AlignRight | Qt::AlignVCenter);
+    lAmount->setObjectName(QStringLiteral("lAmount"));
     lMSG = label({24, 1508, 1048, 56}, Qt::AlignCenter);
     lMSG->setFont(QFont(settings().ApplicationFontName));
     lTimeOut = label({1024, 1508, 48, 56}, Qt::AlignCenter);
     lTimeOut->hide();
     lTotal = label({848, 1693, 224, 49}, Qt::AlignRight | Qt::AlignVCenter);
+    lTotal->setObjectName(QStringLiteral("lTotal"));
     lTotal->setText(QStringLiteral("0"));
+    // the header and the total are read from a step away
+    auto font = [](QLabel *l, int px, bool bold) {
+        QFont f(settings().ApplicationFontName);
+        f.setPixelSize(px);
+        f.setBold(bold);
+        l->setFont(f);
+    };
+    font(lStockName, 64, true);
+    font(lQTY, 48, true);
+    font(lAmount, 48, true);
+    font(lTotal, 40, true);
     SB2 = new QScrollArea(this);
     SB2->setGeometry(0, 286, 1080, 1196);
     SB2->setFrameShape(QFrame::NoFrame);
@@ -74,9 +89,18 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
     SB2Box->resize(1060, 1196);
     SB2->setWidget(SB2Box);
     SB2->setStyleSheet(QStringLiteral("background: transparent"));
-    SB = new QWidget(this);
+    SB = new QScrollArea(this);
+    SB->setObjectName(QStringLiteral("SB"));
     SB->setGeometry(0, 1580, 699, 340);
-    m_lines = new QVBoxLayout(SB);
+    SB->setFrameShape(QFrame::NoFrame);
+    SB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SB->setWidgetResizable(true);
+    SBBox = new QWidget;
+    SBBox->setObjectName(QStringLiteral("SBBox"));
+    SBBox->setStyleSheet(QStringLiteral("#SBBox { background: white; }"));
+    SB->setWidget(SBBox);
+    m_lines = new QVBoxLayout(SBBox);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(0);
     m_lines->setAlignment(Qt::AlignTop);
@@ -217,8 +241,7 @@ ClickLabel *SetMenuFrame::qtyStepper(std::function<void(int)> onUp)
 
 void SetMenuFrame::clearTiles()
 {
-    for (QWidget *w : SB2Box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete w;
+    discardChildren(SB2Box);
 }
 
 void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, const std::function<void(int)> &onTouch,
@@ -263,7 +286,7 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         cap->setFont(f);
         QString text = optionName(g, i, english);
         if (c.SetMenuAmount[g][i] > 0)
-            text += QLatin1Char('\r') + amountText(c.SetMenuAmount[g][i]);
+            text += QLatin1Char('\n') + amountText(c.SetMenuAmount[g][i]);
         cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
         setHintTag(cap, QStringLiteral("F_MENU"), i);
         if (captionsTouch)
@@ -283,14 +306,13 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         bottom = top + 196;
     }
     SB2Box->resize(1060, std::max(bottom + margin, SB2->height()));
-    for (QWidget *w : SB2Box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        w->show();
+    showChildren(SB2Box);
 }
 
 TfrmMenuSet *SetMenuFrame::addOptionLine(const QString &hint, const QString &name, int item, int group, int amount,
                                          bool fixed)
 {
-    auto *line = new TfrmMenuSet(SB);
+    auto *line = new TfrmMenuSet(SBBox);
     line->setObjectName(QStringLiteral("APROD") + QString::number(APROD.size()));
     line->setProperty("Hint", hint);
     line->setProperty("Tag", item);
@@ -306,19 +328,26 @@ TfrmMenuSet *SetMenuFrame::addOptionLine(const QString &hint, const QString &nam
     m_lines->addWidget(line);
     APROD.append(line);
     line->show();
+    // the box shows five lines: the newest stays in view
+    SBBox->adjustSize();
+    SB->ensureWidgetVisible(line, 0, 0);
     return line;
 }
 
 void SetMenuFrame::removeOptionLine(TfrmMenuSet *line)
 {
     APROD.removeAll(line);
-    delete line;
+    m_lines->removeWidget(line);
+    discardControl(line);
 }
 
 void SetMenuFrame::clearOptionLines()
 {
     for (const auto &l : APROD)
-        delete l.data();
+        if (l) {
+            m_lines->removeWidget(l);
+            discardControl(l.data());
+        }
     APROD.clear();
 }
 
@@ -349,8 +378,20 @@ TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
 {
     const TCatalogue &c = catalogue();
     return addOptionLine(QStringLiteral("F_SET3"),
-                         c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(c.SetMenuAmount[g][i]) + QStringLiteral(" )"), i,
-                         g, c.SetMenuAmount[g][i], fixed);
+                         c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"), i,
+                         g, setmenu::optionAmount(c, g, i), fixed);
+}
+
+const QString kToppingsFull = QStringLiteral("한 세트에 선택할 수 있는 옵션은 10가지까지입니다.");
+
+bool SetMenuFrame::toppingTaken(setmenu::ToppingRules::Touch t, bool blink)
+{
+    if (t == setmenu::ToppingRules::SoldOut)
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], blink);
+    else if (t == setmenu::ToppingRules::Full)
+        SetMSG(kToppingsFull, blink);
+    return t == setmenu::ToppingRules::NewLine || t == setmenu::ToppingRules::Raised
+           || t == setmenu::ToppingRules::Unchanged;
 }
 
 bool SetMenuFrame::takeToppingButton(setmenu::ToppingRules &r, TfrmMenuSet *line)

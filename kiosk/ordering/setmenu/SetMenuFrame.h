@@ -11,10 +11,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class TfrmMenuSet;
-namespace setmenu {
-class StepRules;
-class ToppingRules;
-}
+#include "ordering/setmenu/SetMenuRules.h"
 
 // What the six set-menu dialogs share: the 1080x1920 form, the header of the set item
 // (picture, name, quantity, price), the message line, the option tile grid, the option lines
@@ -36,7 +33,8 @@ public:
     QLabel *lStockName, *lQTY, *lAmount, *lMSG, *lTimeOut, *lTotal;
     QScrollArea *SB2;   // option tiles
     QWidget *SB2Box;
-    QWidget *SB;        // option lines
+    QScrollArea *SB;    // option lines, five in view
+    QWidget *SBBox;
     QList<QPointer<TfrmMenuSet>> APROD;
     QTimer Timer1;      // blinks lMSG
     QTimer Timer2;      // next step after a choice
@@ -80,6 +78,9 @@ protected:
     bool stepBack(setmenu::StepRules *r);
     // An "F_SET3" line for option i of group g: "name ( price )" at the option's price.
     TfrmMenuSet *addToppingLine(int g, int i, bool fixed);
+    // Says why a topping touch was refused (sold out, or no step left on the line); true when
+    // the touch took the topping.
+    bool toppingTaken(setmenu::ToppingRules::Touch t, bool blink = true);
     // A button touched on a topping line goes to r; false when there was nothing to take.
     bool takeToppingButton(setmenu::ToppingRules &r, TfrmMenuSet *line);
     // Every option line (but those hinted `except`) at its price x q.
@@ -92,6 +93,8 @@ private:
 };
 
 QString optionName(int g, int i, bool english);
+// Shown when an eleventh distinct option would not fit a set line.
+extern const QString kToppingsFull;
 // The guide line of step n from the settings (SetMenuString), empty when there is none.
 QString setMenuGuide(int n);
 // Where a finger lifted on a stepper picture: -1 minus half, +1 plus half, 0 in between.

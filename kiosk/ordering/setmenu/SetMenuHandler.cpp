@@ -135,12 +135,14 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
     case DialogKind::None:
         return a;
     }
-    if (amount != compositionAmount(c, rec))
-        SetErrorLog(QStringLiteral("set amount %1 differs from its options %2").arg(amount).arg(compositionAmount(c, rec)));
+    // the line charges what its composition holds, as the order totals do
+    const int charged = compositionAmount(c, rec);
+    if (amount != charged)
+        SetErrorLog(QStringLiteral("set amount %1 differs from its options %2").arg(amount).arg(charged));
     a.kind = Answer::Chosen;
     a.qty = q;
     a.composition = rec;
-    a.setAmount = amount;
+    a.setAmount = charged;
     a.setText = compositionText(c, rec, q, english);
     return a;
 }

@@ -35,7 +35,8 @@ bool soldOut(const TCatalogue &c, int g, int i, bool useJaegoClose, int taken)
 
 int optionAmount(const TCatalogue &c, int g, int i)
 {
-    return hasOption(c, g, i) ? c.SetMenuAmount[g][i] : 0;
+    // the order totals charge an option only when its extra price is above 0
+    return hasOption(c, g, i) ? std::max(0, c.SetMenuAmount[g][i]) : 0;
 }
 
 void clearSelection(TCatalogue &c)
@@ -284,7 +285,7 @@ ToppingRules::Touch ToppingRules::touch(int i, bool raiseChosen)
         return SoldOut;
     if (n == 0) {
         if (lines() >= m_maxLines)
-            return Refused;
+            return Full;
         m_c.SetMenuQTY[g][i] = 1;
         ++created;
         return NewLine;

@@ -17,6 +17,7 @@ bool hasOption(const TCatalogue &c, int g, int i);     // stock code not empty
 int optionCount(const TCatalogue &c, int g, int upTo = cat::kOptions); // items 1..upTo with a code
 // Sold out by flag, or under useJaegoClose by day stock; taken counts already chosen against it.
 bool soldOut(const TCatalogue &c, int g, int i, bool useJaegoClose, int taken = 0);
+// The extra price charged for option i of group g: its price when above 0, else nothing.
 int optionAmount(const TCatalogue &c, int g, int i);
 void clearSelection(TCatalogue &c); // SetMenuQTY
 
@@ -77,7 +78,8 @@ class ToppingRules
 public:
     ToppingRules(TCatalogue &c, int g, int maxQty, bool holdStock, int maxLines);
 
-    enum Touch { Refused, SoldOut, NewLine, Raised, Unchanged };
+    // Full: a further distinct topping would not fit the line's steps
+    enum Touch { Refused, SoldOut, Full, NewLine, Raised, Unchanged };
     int g;
     int qty = 1;
     int maxQty;

@@ -73,7 +73,7 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
     linfo2->clear();
     lMSG->clear();
     for (QWidget *w : controlsWithHint(this, hint))
-        delete w;
+        discardControl(w);
     const int width = tileWidth(row), top = cSetMenu3_2_1_Rect1[row == 1 ? 3 : 4];
     for (int j = 1; j <= 10; ++j) {
         if (!hasOption(c, g, j))
@@ -96,7 +96,7 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
         const bool closed = soldOut(c, g, j, k.useJaegoClose);
         QString text = optionName(g, j, k.CURRENT_LANGUAGE == 1);
         if (c.SetMenuAmount[g][j] > 0)
-            text += QLatin1Char(' ') + amountText(c.SetMenuAmount[g][j]);
+            text += QLatin1Char('\n') + amountText(c.SetMenuAmount[g][j]);
         cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
         setHintTag(cap, hint, j);
         for (ClickLabel *w : {pic, cap}) {
@@ -135,8 +135,7 @@ void TfmSETMENU3_2_1::menuGroupClick(int row, int j)
         line = addOptionLine(hint, c.SetMenu[g][j], j, g, 0, true);
     line->lMenuName->setText(c.SetMenu[g][j]);
     line->setProperty("Tag", j);
-    line->iAmount = c.SetMenuAmount[g][j];
-    line->lAMOUNT->setVisible(line->iAmount != 0);
+    line->iAmount = optionAmount(c, g, j);
     if (rules->iStep != before)
         Showinit(rules->iStep);
     GetTotal();
@@ -153,7 +152,7 @@ void TfmSETMENU3_2_1::menuClick(int i)
 {
     TimeOutReset();
     const ToppingRules::Touch t = rules->toppings.touch(i, true);
-    if (t == ToppingRules::SoldOut || t == ToppingRules::Refused)
+    if (!toppingTaken(t))
         return;
     if (t == ToppingRules::NewLine) {
         addToppingLine(iSetGroupNo3, i, false)->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
@@ -205,7 +204,7 @@ void TfmSETMENU3_2_1::Image7Click()
     clearTiles();
     for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (w->property("Hint").toString().startsWith(QLatin1String("F_SET")))
-            delete w;
+            discardControl(w);
     Shape1->hide();
     Shape2->hide();
     rules->restart();

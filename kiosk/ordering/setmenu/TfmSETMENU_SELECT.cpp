@@ -157,8 +157,7 @@ void TfmSETMENU_SEL_N::menuClick(int i)
     if (!takeStepChoice(rules.get(), i, g))
         return;
     const TCatalogue &c = catalogue();
-    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), c.SetMenu[g][i], i, g, c.SetMenuAmount[g][i], true);
-    line->lAMOUNT->setVisible(c.SetMenuAmount[g][i] != 0);
+    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), c.SetMenu[g][i], i, g, optionAmount(c, g, i), true);
     GetTotal();
     if (rules->complete())
         lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_ORDER]);

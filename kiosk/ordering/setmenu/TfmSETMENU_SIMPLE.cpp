@@ -88,6 +88,11 @@ void TfmSETMENU_SIMPLE::ShowMenu()
         cap->setFont(f);
         const QString guide = r < int(k.SetMenuString.size()) ? k.SetMenuString[size_t(r)] : QString();
         cap->setText(guide.isEmpty() ? QStringLiteral("ADD OPTION %1").arg(r) : guide);
+        num->setObjectName(QStringLiteral("lRowNo%1").arg(r));
+        cap->setObjectName(QStringLiteral("lRowCaption%1").arg(r));
+        // the rows are drawn after the dialog is shown
+        num->show();
+        cap->show();
         APanel[size_t(r)] = new QWidget(this);
         APanel[size_t(r)]->setGeometry(225, rowTop, 750, iSET_Simple_Height);
         APanel[size_t(r)]->setProperty("Tag", r);
@@ -101,8 +106,7 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
     QWidget *panel = APanel[size_t(row)];
     if (!panel)
         return;
-    for (QWidget *w : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete w;
+    discardChildren(panel);
     const TCatalogue &c = catalogue();
     const TKioskSettings &k = kioskSettings();
     const int g = rules->group[size_t(row)];
@@ -142,7 +146,7 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
         auto *price = new ClickLabel(panel);
         price->setGeometry(left + 5, labelTop + nameH + (hasPic ? 0 : 10), 130, 30);
         price->setAlignment(Qt::AlignHCenter | (hasPic ? Qt::AlignVCenter : Qt::AlignTop));
-        price->setText(QLatin1Char('+') + amountText(c.SetMenuAmount[g][item]));
+        price->setText(QLatin1Char('+') + amountText(optionAmount(c, g, item)));
         setHintTag(price, QStringLiteral("F_SET%1").arg(row), tag);
         for (ClickLabel *w : {name, price})
             connect(w, &ClickLabel::clicked, this, [this, row, item] { menuClick(row, item); });
@@ -156,8 +160,7 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
             setHintTag(check, QStringLiteral("F_QTY"), item);
         }
     }
-    for (QWidget *w : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        w->show();
+    showChildren(panel);
 }
 
 void TfmSETMENU_SIMPLE::SwipUp(int row)
@@ -186,8 +189,16 @@ void TfmSETMENU_SIMPLE::menuClick(int row, int item)
 {
     lMSG->clear();
     TimeOutReset();
-    if (!rules->touch(row, item))
+    const int g = rules->group[size_t(row)];
+    if (!rules->isOn(row, item) && soldOut(catalogue(), g, item, kioskSettings().useJaegoClose)) {
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], false);
         return;
+    }
+    if (!rules->touch(row, item)) {
+        if (hasOption(catalogue(), g, item))
+            SetMSG(kToppingsFull, false);
+        return;
+    }
     iSetGroupNo3 = rules->group[size_t(row)];
     ShowMenu2(row, page(row)); // pens and check marks follow the selection
     GetTotal();

@@ -47,11 +47,7 @@ void TfmSETMENU_TOPPING::menuClick(int i)
 {
     TimeOutReset();
     const ToppingRules::Touch t = rules->touch(i, true);
-    if (t == ToppingRules::SoldOut) {
-        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
-        return;
-    }
-    if (t == ToppingRules::Refused)
+    if (!toppingTaken(t))
         return;
     if (t == ToppingRules::NewLine) {
         addToppingLine(iSetGroupNo3, i, false)->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
@@ -150,10 +146,8 @@ void TfmSETMENU_SEL_N_TOPPING::menuClick(int i)
 {
     TimeOutReset();
     const ToppingRules::Touch t = rules->touch(i, false);
-    if (t == ToppingRules::SoldOut) {
-        SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+    if (!toppingTaken(t))
         return;
-    }
     if (t == ToppingRules::NewLine) {
         addToppingLine(iSetGroupNo3, i, false)->OnClick = [this](TfrmMenuSet *l) { SelMenuProc(l); };
     }

@@ -1,0 +1,29 @@
+#include "checkout/KioskCheckout.h"
+#include "checkout/KitchenRoute.h"
+#include "checkout/KitchenTickets.h"
+
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/devices/Frames.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartController.h"
+
+KitchenTicketSet buildKitchenTickets(const CartController *cart, TicketUse use)
+{
+    static const std::vector<CartLine> none;
+    // List-mode lines hold stock indexes, not menu slots; those tickets are not built here.
+    const bool menuGrid = cart && !cart->model.listMode;
+    const TfmMain *main = cart ? cart->mainWindow() : nullptr;
+    return buildKitchenTickets(menuGrid ? cart->model.lines() : none, main ? main->iSelTableNo : 0, use);
+}
+
+void TKioskCheckout::KitPrn()
+{
+    SetErrorLog(QStringLiteral("kit Print Start"));
+    const KitchenTicketSet tickets = buildKitchenTickets(cart(), TicketUse::Kitchen);
+    const TSettings &s = settings();
+    for (int p : tickets.printers()) {
+        SetErrorLog(tickets.slot[p]);
+        sendKitchenJobByRoute(devices(), kitchenJobPayload(p, s.CurPosNO, tickets.kitchenJobText(p), s.PosGrNo));
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Layout rules shared by every printout of the receipt printer (receipts, change voucher,
+// order and meal tickets). A printout is a QStringList of entries: printable text or a
+// control sequence alone. Widths are columns of the normal font = CP949 bytes; a Korean
+// character takes two. Separators are fixed: thousands ",", date "-", time ":".
+namespace receipt {
+
+// Control entries.
+inline const QString kInit = QStringLiteral("\x1b@");             // ESC @
+inline const QString kFeed = QStringLiteral("\n");                // one line feed
+inline const QString kLogo = QStringLiteral("\x1cp\x01\x33");    // FS p 1 3: stored logo 1
+inline const QString kBig = QStringLiteral("\x1d!\x01");          // GS ! 1: double height
+inline const QString kNormal = QString(QStringLiteral("\x1d!")) + QChar(0); // GS ! 0
+inline const QString kCentre = QStringLiteral("\x1b" "a\x01");    // ESC a 1
+inline const QString kLeft = QString(QStringLiteral("\x1b" "a")) + QChar(0); // ESC a 0
+inline const QString kPartialCut = QStringLiteral("\x1bm\n");     // ESC m LF
+
+// The barcode entries: height 77, module width 2, digits below, centred CODE39 of data
+// ended by NUL, left again.
+QStringList barcodeEntries(const QString &data);
+
+// n feed entries (none when n <= 0).
+QStringList feeds(int n);
+
+// Amount grouped in thousands ("12,345", "-1,000"), right-aligned in width characters;
+// width 0 or a longer number: no padding.
+QString amount(qint64 value, int width = 0);
+// Quantity right-aligned in 3 characters.
+QString qty(qint64 value);
+// Text left-aligned and filled with blanks to width characters; longer text is kept whole.
+QString left(const QString &text, int width);
+// Text right-aligned in width characters; longer text is kept whole.
+QString right(const QString &text, int width);
+
+// "YYYY-MM-DD HH:NN:SS" and "YYYY-MM-DD".
+QString dateTimeText(const QDateTime &moment);
+QString dateText(const QDate &day);
+
+// The rule line: RecColCnt + 2 dashes (sGuide followed by 22 dashes).
+QString rule();
+
+// A name cut to maxBytes CP949 bytes, one byte shorter where the cut would split a
+// double-byte character; the text is the converted bytes read back (a character CP949
+// lacks is laid out as what it converts to). doubleBytes counts the double-byte
+// characters of the cut name.
+struct CutName
+{
+    QString text;
+    int bytes = 0;
+    int doubleBytes = 0;
+};
+CutName cutName(const QString &name, int maxBytes);
+
+// One item, option or fee line of a receipt.
+struct ItemLine
+{
+    QString mark;      // "@" for a tax-free item, else empty
+    QString name;
+    QString stockCode;
+    qint64 qty = 0;
+    qint64 price = 0;
+    qint64 amount = 0;
+};
+// The line in the layout of the settings (iStockLen, RecColCnt, RecDangaPrn, RecMenu2Line):
+// one entry in the one-line layout, two in the two-line layout.
+QStringList itemEntries(const ItemLine &line);
+
+} // namespace receipt

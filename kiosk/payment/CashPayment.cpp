@@ -1,0 +1,271 @@
+#include "payment/CashPayment.h"
+
+#include "core/Common.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/OrderRecord.h"
+#include "core/devices/CashLink.h"
+
+#include <QtGlobal>
+#include <cmath>
+
+namespace {
+
+QString orderMsg(int n)
+{
+    return lang().sMSG_ARRAY[size_t(n)];
+}
+
+QString linkDownText()
+{
+    return lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT;
+}
+
+QString status(const QString &reply)
+{
+    return CutString_c(reply, 3).trimmed();
+}
+
+// A field that must hold an amount: false when it is blank or not a number.
+bool amountField(const QString &reply, int n, int *value)
+{
+    bool ok = false;
+    const double v = UnComma(CutString_c(reply, n)).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::fabs(v) > 2e9)
+        return false;
+    *value = int(std::trunc(v));
+    return true;
+}
+
+void buildCommand(const QString &comm, const QStringList &params)
+{
+    TCASH_MACHINE &p = CashLinkState.CASH_MACHINE_PARAM;
+    p.COMM = comm;
+    p.PARAM_CNT = int(params.size());
+    for (int i = 1; i <= 9; ++i)
+        p.setParam(i, i <= params.size() ? params[i - 1] : QString());
+}
+
+} // namespace
+
+CashReplyKind classifyCashReply(const QString &reply)
+{
+    if (reply.contains(QLatin1String("$07")))
+        return CashReplyKind::Notice07;
+    if (reply.contains(QLatin1String("$02")))
+        return CashReplyKind::Count02;
+    if (reply.contains(QLatin1String("$05")))
+        return CashReplyKind::Stop05;
+    if (reply.contains(QLatin1String("$04")))
+        return CashReplyKind::Payout04;
+    return CashReplyKind::None;
+}
+
+int cashReplyNumber(const QString &reply, int n)
+{
+    const double v = NoComma(CutString_c(reply, n));
+    if (!std::isfinite(v) || std::fabs(v) > 2e9)
+        return 0;
+    return int(std::trunc(v));
+}
+
+CashPayment::CashPayment(CashPaymentIo &io)
+    : m_io(io)
+{
+}
+
+void CashPayment::start()
+{
+    bCashing = false;
+    m_received = iRecv_Amt;
+    m_io.showAmounts(m_received, remainder());
+    buildCommand(QStringLiteral("$02"), {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"),
+                                         QString::number(iPay_Amt - iRecv_Amt)});
+    CASH_MACHINE_RETRY_CNT = 1;
+    if (m_io.linkConnected())
+        m_io.sendCommand();
+    else
+        m_io.plainMessage(linkDownText());
+}
+
+void CashPayment::CashRun(const QString &reply)
+{
+    SetErrorLog(QStringLiteral("CASH_01:") + reply);
+    if (m_result != 0)
+        return;
+    m_inRun = true;
+    switch (classifyCashReply(reply)) {
+    case CashReplyKind::Notice07: m_io.messageLine(orderMsg(28)); break;
+    case CashReplyKind::Count02: onCount(reply); break;
+    case CashReplyKind::Stop05: onStop(reply); break;
+    case CashReplyKind::Payout04: onPayout(reply); break;
+    case CashReplyKind::None: break;
+    }
+    m_inRun = false;
+    if (m_expiredPending) {
+        m_expiredPending = false;
+        answerWaitExpired();
+    }
+}
+
+void CashPayment::onCount(const QString &reply)
+{
+    const QString st = status(reply);
+    if (st == QLatin1String("1") || st == QLatin1String("2")) {
+        m_io.notice(bCashing ? orderMsg(32) : orderMsg(32) + QLatin1Char('\r') + orderMsg(33));
+        return;
+    }
+    if (st != QLatin1String("0"))
+        return;
+    bCashing = true;
+    // Counts are running totals of this payment; a negative one is garbage.
+    const int n1000 = qMax(0, cashReplyNumber(reply, 8));
+    const int n5000 = qMax(0, cashReplyNumber(reply, 9));
+    const int n10000 = qMax(0, cashReplyNumber(reply, 10));
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.INPUT_1000 = restored1000 + n1000;
+    o.INPUT_5000 = restored5000 + n5000;
+    o.INPUT_10000 = restored10000 + n10000;
+    m_received = int(qMin<qint64>(qint64(n1000) * 1000 + qint64(n5000) * 5000 + qint64(n10000) * 10000 + iRecv_Amt,
+                                  2000000000));
+    m_io.showAmounts(m_received, remainder());
+    m_io.logCounts(o.INPUT_10000, o.INPUT_5000, o.INPUT_1000);
+    if (remainder() <= 0) {
+        // What was due, not the order total: points or a coupon may have paid part of it.
+        o.CASH_AMT = iPay_Amt;
+        o.SEND_AMT = remainder();
+        o.RECV_AMT = m_received;
+        finish(1);
+    } else {
+        o.CASH_AMT = m_received;
+    }
+}
+
+void CashPayment::onStop(const QString &reply)
+{
+    if (!m_stopping) {
+        SetErrorLog(QStringLiteral("CASH_01: no stop was asked, reply ignored"));
+        return;
+    }
+    if (status(reply) == QLatin1String("0")) {
+        m_payoutAsked = qMax(0, cashReplyNumber(reply, 4));
+        buildCommand(QStringLiteral("$04"), {QString::number(m_payoutAsked)});
+        CASH_MACHINE_RETRY_CNT = 1;
+        m_payoutSent = true;
+        sendOrGiveUp();
+        return;
+    }
+    retryOrGiveUp([this] { giveUp(m_received, m_received, true); });
+}
+
+void CashPayment::onPayout(const QString &reply)
+{
+    if (!m_payoutSent) {
+        SetErrorLog(QStringLiteral("CASH_01: no pay-out was asked, reply ignored"));
+        return;
+    }
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.RETURN_1000 = qMax(0, cashReplyNumber(reply, 8));
+    if (machineType == 0) {
+        o.RETURN_100 = qMax(0, cashReplyNumber(reply, 6));
+        o.RETURN_500 = 0;
+    } else {
+        o.RETURN_500 = qMax(0, cashReplyNumber(reply, 7));
+        o.RETURN_100 = 0;
+    }
+    const QString st = status(reply);
+    // Amounts that are not numbers: nothing counts as paid out.
+    auto shortfall = [this, reply] {
+        int asked = m_payoutAsked;
+        int paid = 0;
+        if (!amountField(reply, 4, &asked) || asked < 0)
+            asked = m_payoutAsked;
+        if (!amountField(reply, 5, &paid))
+            paid = 0;
+        giveUp(asked, qBound(0, asked - paid, asked), false);
+    };
+    if (st == QLatin1String("0")) {
+        o.CASH_AMT = 0;
+        finish(2);
+    } else if (st == QLatin1String("1")) {
+        shortfall();
+    } else if (st == QLatin1String("2")) {
+        retryOrGiveUp(shortfall);
+    }
+}
+
+void CashPayment::retryOrGiveUp(const std::function<void()> &atLimit)
+{
+    ++CASH_MACHINE_RETRY_CNT;
+    if (CASH_MACHINE_RETRY_CNT >= 3) {
+        atLimit();
+        return;
+    }
+    SetErrorLog(QStringLiteral("CASH_MACHINE_RETRY_CNT:") + QString::number(CASH_MACHINE_RETRY_CNT));
+    if (m_io.linkConnected() && m_io.resend())
+        return;
+    m_io.notice(linkDownText());
+    giveUp(m_received, m_received, true);
+}
+
+bool CashPayment::sendOrGiveUp()
+{
+    if (m_io.linkConnected() && m_io.sendCommand())
+        return true;
+    m_io.notice(linkDownText());
+    giveUp(m_received, m_received, true);
+    return false;
+}
+
+void CashPayment::cancel()
+{
+    if (m_result != 0 || m_stopping)
+        return;
+    if (!bCashing) {
+        finish(2);
+        return;
+    }
+    m_stopping = true;
+    m_io.messageLine(orderMsg(35));
+    buildCommand(QStringLiteral("$05"), {});
+    m_io.startAnswerWait();
+    sendOrGiveUp();
+}
+
+void CashPayment::answerWaitExpired()
+{
+    if (m_result != 0)
+        return;
+    if (m_inRun) {
+        m_expiredPending = true;
+        return;
+    }
+    SetErrorLog(QStringLiteral("CASH_01: no answer of the cash machine in time, %1 won owed").arg(m_received));
+    giveUp(m_received, m_received, true);
+}
+
+void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
+{
+    // Closed from here on: a reply that comes while the notices are shown is not handled.
+    m_result = 2;
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.REQ_AMT = requested;
+    o.RES_AMT = unpaid;
+    if (machineFailed) {
+        o.RETURN_1000 = 0;
+        o.RETURN_100 = 0;
+        o.RETURN_500 = 0;
+    }
+    o.CASH_BARCODE = m_io.journalVoucher();
+    m_io.printVoucher();
+    if (machineFailed)
+        m_io.notice(orderMsg(32));
+    m_io.notice(orderMsg(34));
+    m_io.finish(2);
+}
+
+void CashPayment::finish(int result)
+{
+    m_result = result;
+    m_io.finish(result);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// What the cash payment needs of the world around it. The dialog TfmCASH_01 gives it the
+// cash and print link, the note log, the voucher and its screen; tests may give their own.
+class CashPaymentIo
+{
+public:
+    virtual ~CashPaymentIo() = default;
+    virtual bool linkConnected() const = 0;
+    // Sends CashLinkState.CASH_MACHINE_PARAM (kept as the last command text) or that text again.
+    virtual bool sendCommand() = 0;
+    virtual bool resend() = 0;
+    // One KIOSK_CASH_LOG row of the order's running note counts, committed at once.
+    virtual void logCounts(int input10000, int input5000, int input1000) = 0;
+    // Journals the unpaid money from ORDER_REC_AMT and returns the voucher number ("" when
+    // that failed), then prints the reduced change voucher.
+    virtual QString journalVoucher() = 0;
+    virtual void printVoucher() = 0;
+    virtual void notice(const QString &text) = 0;        // message dialog, style 2
+    virtual void plainMessage(const QString &text) = 0;  // plain message box
+    virtual void messageLine(const QString &text) = 0;
+    virtual void showAmounts(int received, int remainder) = 0;
+    // The wait for the stop and pay-out answers starts (the shared wait rule).
+    virtual void startAnswerWait() = 0;
+    virtual void finish(int result) = 0;                 // 1 paid, 2 cancelled
+};
+
+// The reply kinds of the cash machine, classified by the first of "$07", "$02", "$05", "$04"
+// found anywhere in the text, in that order.
+enum class CashReplyKind { None, Notice07, Count02, Stop05, Payout04 };
+CashReplyKind classifyCashReply(const QString &reply);
+// Field n (from 1) as a whole number: a blank, unended or non-numeric field is 0.
+int cashReplyNumber(const QString &reply, int n);
+
+// The customer's cash payment through the bill acceptor: replies in; commands, note-log rows,
+// ORDER_REC_AMT changes and the outcome out. One instance per payment.
+class CashPayment
+{
+public:
+    explicit CashPayment(CashPaymentIo &io);
+
+    // Set before start().
+    int iPay_Amt = 0;      // amount due
+    int iRecv_Amt = 0;     // taken in before an interruption (resumed order)
+    // Notes of a resumed order, added into every logged count so each row stays the
+    // order's running total.
+    int restored10000 = 0, restored5000 = 0, restored1000 = 0;
+    int machineType = 1;   // CASH_MACHINE_TYPE: 0 100-won coins, 1 500-won coins
+
+    bool bCashing = false;
+    int CASH_MACHINE_RETRY_CNT = 0;
+
+    // Sends the accept command for iPay_Amt - iRecv_Amt.
+    void start();
+    // One reply of the machine (the caller logs nothing; this logs "CASH_01:" + reply).
+    void CashRun(const QString &reply);
+    // The cancel button.
+    void cancel();
+    // The answer wait's limit passed without a final answer.
+    void answerWaitExpired();
+
+    int received() const { return m_received; }
+    int remainder() const { return iPay_Amt - m_received; }
+    int result() const { return m_result; }  // 0 while open
+    bool stopping() const { return m_stopping; }
+
+private:
+    void onCount(const QString &reply);
+    void onStop(const QString &reply);
+    void onPayout(const QString &reply);
+    // Counts a failed answer: resends below the third, else `atLimit`; a down link gives up.
+    void retryOrGiveUp(const std::function<void()> &atLimit);
+    // The money not paid back is owed: journal, voucher, notices, result 2.
+    void giveUp(int requested, int unpaid, bool machineFailed);
+    bool sendOrGiveUp();
+    void finish(int result);
+
+    CashPaymentIo &m_io;
+    int m_received = 0;
+    int m_payoutAsked = 0;
+    int m_result = 0;
+    bool m_stopping = false;
+    bool m_payoutSent = false;
+    bool m_inRun = false;
+    bool m_expiredPending = false;
+};

@@ -1,0 +1,330 @@
+#include "FramePeer.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+#include "support/Visibility.h"
+
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/CashReplyRegistry.h"
+#include "ordering/ScreenWidgets.h"
+#include "payment/TfmCASH_01.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A cash payment against the loopback cash server and an embedded store database.
+class CashDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nCashReplyWaitMs=400\r\n");
+        resetLanguage();
+        for (int n : {28, 31, 32, 33, 34, 35})
+            lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1").arg(n);
+        lang().sMSG_ARRAY_COMMON[104] = QStringLiteral("COMMON104 ");
+        kioskSettings().CASH_MACHINE_TYPE = 1;
+        settings().CurPosNO = QStringLiteral("3");
+        settings().useRecPrn = true;
+        businessDay().SALEORIGIN = QStringLiteral("20261214");
+        Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 30, 0)));
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214120000");
+        ORDER_REC_AMT.PAY_AMT = 20000; // more than is due: points paid a part
+        CashLinkState = {};
+        CashReplyRegistry::instance().reset();
+        ASSERT_TRUE(server.listen());
+        CashLinkConfig config;
+        config.port = server.port();
+        config.reconnectMs = 60000;
+        link = std::make_unique<CashLink>(config);
+        link->start();
+        ASSERT_TRUE(link->waitConnected(3000));
+        ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        link.reset();
+        CashReplyRegistry::instance().reset();
+        kioskSettings() = TKioskSettings();
+        settings() = TSettings();
+        resetLanguage();
+    }
+
+    TfmCASH_01 &open(int due, int before = 0)
+    {
+        dialog = std::make_unique<TfmCASH_01>(link.get(), nullptr, nullptr, db.db());
+        dialog->iPay_Amt = due;
+        dialog->iRecv_Amt = before;
+        dialog->reducedVoucherPrinter = [this] { vouchers << ORDER_REC_AMT.CASH_BARCODE; };
+        dialog->addCartLine(QStringLiteral("김치찌개"), QString(), 2, 16000);
+        dialog->show();
+        return *dialog;
+    }
+    bool closed(int ms = 3000)
+    {
+        return FramePeer::waitUntil([&] { return dialog->result() != 0; }, ms);
+    }
+    bool sentLines(int n, int ms = 3000)
+    {
+        return FramePeer::waitUntil([&] { return server.lines().size() >= n; }, ms);
+    }
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QByteArray &l : server.lines())
+            out << QString::fromLatin1(l);
+        return out;
+    }
+    void cancel() { QTest::mouseClick(dialog->Image2, Qt::LeftButton); }
+    QStringList logRows() const
+    {
+        return db.rows(QStringLiteral("SELECT POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, INPUT_5000, INPUT_1000 "
+                                      "FROM KIOSK_CASH_LOG ORDER BY SEQ_NO"));
+    }
+    int shown(const QString &text) const { return int(folder.todaysLog().count(text)); }
+
+    TestProgramFolder folder;
+    TestDatabase db;
+    CashServerPeer server;
+    std::unique_ptr<CashLink> link;
+    std::unique_ptr<TfmCASH_01> dialog;
+    QStringList vouchers;
+};
+
+// One payment: the machine's scripted answers per command word, the customer's cancel
+// after the first count, and what must come of it.
+struct CashCase
+{
+    const char *name;
+    int due, before;
+    QList<QPair<QString, QByteArray>> turns; // command word -> reply, in turn
+    bool cancelAfterFirstCount;
+    QStringList sent;                        // lines the kiosk sent
+    int result;
+    int RECV_AMT, SEND_AMT, CASH_AMT, REQ_AMT, RES_AMT, RETURN_1000;
+    QStringList rows;                        // KIOSK_CASH_LOG counts "10000|5000|1000"
+    int vouchers;
+};
+
+const QByteArray kCount1 = "$02,9,0,0,0,0,0,2,0,0,\r\n";                 // two 1,000 notes
+const QByteArray kCount211 = "$02,9,0,0,0,0,0,2,1,1,\r\n";               // 17,000
+
+const CashCase kCases[] = {
+    {"covered exactly", 17000, 0, {{"$02", kCount1 + kCount211}}, false,
+     {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"0|0|2", "1|1|2"}, 0},
+    {"change due", 15000, 0, {{"$02", kCount211}}, false,
+     {"$02,4,1,1,0,15000"}, 1, 17000, -2000, 15000, 0, 0, 0, {"1|1|2"}, 0},
+    {"resumed order", 12000, 5000, {{"$02", "$02,9,0,0,0,0,0,2,1,0,\r\n"}}, false,
+     {"$02,4,1,1,0,7000"}, 1, 12000, 0, 12000, 0, 0, 0, {"0|1|2"}, 0},
+    {"count and pay-out word in one line counts", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1,$04,\r\n"}}, false,
+     {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"1|1|2"}, 0},
+    {"last count field without its comma reads 0", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1\r\n"}}, false,
+     {"$02,4,1,1,0,17000"}, 0, 0, 0, 7000, 0, 0, 0, {"0|1|2"}, 0},
+    {"stopped and paid back", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
+     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8, {"0|1|3"}, 0},
+    {"two failed stops", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,1,\r\n"}}, true,
+     {"$02,4,1,1,0,12000", "$05,0", "$05,0"}, 2, 0, 0, 8000, 8000, 8000, 0, {"0|1|3"}, 1},
+    {"one failed stop, then paid back", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,0,8000,\r\n"},
+      {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
+     true, {"$02,4,1,1,0,12000", "$05,0", "$05,0", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8, {"0|1|3"}, 0},
+    {"pay-out short", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,8000,5000,0,0,5,\r\n"}},
+     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 8000, 8000, 3000, 5, {"0|1|3"}, 1},
+    {"pay-out short with amounts that are not numbers", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,abc,x,0,0,0,\r\n"}},
+     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 8000, 8000, 8000, 0, {"0|1|3"}, 1},
+    {"pay-out failed twice", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
+      {"$04", "$04,9,2,8000,2000,0,0,2,\r\n"}},
+     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000"}, 2, 0, 0, 8000, 8000, 6000, 2, {"0|1|3"}, 1},
+};
+
+class CashCaseTest : public CashDialogTest, public ::testing::WithParamInterface<CashCase>
+{
+};
+
+} // namespace
+
+TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
+{
+    const CashCase &c = GetParam();
+    for (const auto &t : c.turns)
+        server.addTurnReply(t.first, t.second);
+    TfmCASH_01 &dlg = open(c.due, c.before);
+    if (c.cancelAfterFirstCount) {
+        ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+        cancel();
+    }
+    if (c.result != 0)
+        ASSERT_TRUE(closed());
+    else
+        ASSERT_TRUE(FramePeer::waitUntil([&] { return logRows().size() == c.rows.size(); }, 3000));
+    EXPECT_EQ(dlg.result(), c.result);
+
+    QStringList expectedSent;
+    for (const QString &line : c.sent)
+        expectedSent << line + QStringLiteral("\r\n");
+    EXPECT_EQ(QString::fromLatin1(server.received()), expectedSent.join(QString()));
+
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    EXPECT_EQ(o.RECV_AMT, c.RECV_AMT);
+    EXPECT_EQ(o.SEND_AMT, c.SEND_AMT);
+    EXPECT_EQ(o.CASH_AMT, c.CASH_AMT);
+    EXPECT_EQ(o.REQ_AMT, c.REQ_AMT);
+    EXPECT_EQ(o.RES_AMT, c.RES_AMT);
+    EXPECT_EQ(o.RETURN_1000, c.RETURN_1000);
+    EXPECT_EQ(o.RETURN_100, 0);
+
+    QStringList rows;
+    for (const QString &r : logRows()) {
+        const QStringList f = r.split(QLatin1Char('|'));
+        EXPECT_EQ(f.mid(0, 4).join(QLatin1Char('|')), QStringLiteral("3|1|20261214120000|20261214123000"));
+        rows << f.mid(4).join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, c.rows);
+
+    EXPECT_EQ(vouchers.size(), c.vouchers);
+    const QStringList journal = db.rows(QStringLiteral("SELECT BARCODENO, SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH"));
+    if (c.vouchers) {
+        ASSERT_EQ(journal.size(), 1);
+        EXPECT_EQ(journal[0], QStringLiteral("2612141230003|0|%1|%2").arg(c.REQ_AMT).arg(c.RES_AMT));
+        EXPECT_EQ(vouchers[0], QStringLiteral("2612141230003"));
+        EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
+    } else {
+        EXPECT_TRUE(journal.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CashCase> &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,0,0,\r\n");
+    TfmCASH_01 &dlg = open(12000, 5000);
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return logRows().size() == 1; }, 3000));
+    EXPECT_EQ(dlg.lTOTAL->text(), QStringLiteral("12,000"));
+    EXPECT_EQ(dlg.lRECV->text(), QStringLiteral("7,000"));
+    EXPECT_EQ(dlg.lSEND->text(), QStringLiteral("5,000"));
+    for (QWidget *w : {static_cast<QWidget *>(dlg.lTOTAL), static_cast<QWidget *>(dlg.lRECV),
+                       static_cast<QWidget *>(dlg.lSEND), static_cast<QWidget *>(dlg.LV)})
+        EXPECT_TRUE(customerSees(w));
+    EXPECT_TRUE(customerCanTouch(dlg.Image2));
+    EXPECT_TRUE(captionFits(dlg.lRECV));
+    EXPECT_EQ(ORDER_REC_AMT.CASH_AMT, 7000);
+    // The row is committed as it comes: another connection sees it while the dialog is open.
+    QSqlDatabase other = db.openConnection(QStringLiteral("other"));
+    QSqlQuery q(other);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(dlg.result(), 0);
+}
+
+TEST_F(CashDialogTest, ResumedOrderLogsTheOrdersRunningNoteTotals)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,1,0,\r\n"); // 7,000 now
+    dialog = std::make_unique<TfmCASH_01>(link.get(), nullptr, nullptr, db.db());
+    dialog->iPay_Amt = 18000;
+    dialog->iRecv_Amt = 11000; // one 10,000 and one 1,000 note before the interruption
+    dialog->restored10000 = 1;
+    dialog->restored1000 = 1;
+    dialog->show();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dialog->result(), 1);
+    EXPECT_EQ(logRows().value(0).section(QLatin1Char('|'), 4), QStringLiteral("1|1|3"));
+    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 18000);
+    EXPECT_EQ(ORDER_REC_AMT.SEND_AMT, 0);
+    EXPECT_EQ(ORDER_REC_AMT.INPUT_1000, 3);
+}
+
+TEST_F(CashDialogTest, CancelBeforeAnyNoteClosesAtOnceSendingNothing)
+{
+    ORDER_REC_AMT.CASH_AMT = 123;
+    open(12000);
+    ASSERT_TRUE(sentLines(1));
+    cancel();
+    EXPECT_EQ(dialog->result(), 2);
+    QTest::qWait(100);
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("$02,4,1,1,0,12000")});
+    EXPECT_EQ(ORDER_REC_AMT.CASH_AMT, 123);
+}
+
+TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n");
+    TfmCASH_01 &dlg = open(12000);
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+    EXPECT_EQ(dlg.answerWaitMs, 400); // from Servers.ini
+    cancel();
+    EXPECT_FALSE(dlg.Image2->isEnabled());
+    EXPECT_EQ(dlg.lMSG->text(), QStringLiteral("MSG35"));
+    ASSERT_TRUE(closed(3000));
+    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(ORDER_REC_AMT.REQ_AMT, 8000);
+    EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 8000);
+    EXPECT_EQ(vouchers.size(), 1);
+    EXPECT_EQ(shown(QStringLiteral("MSG32")), 1);
+    EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{QStringLiteral("0|8000")});
+    // A reply after closing is no longer the dialog's.
+    server.sendToClients("$04,9,0,8000,8000,0,0,8,\r\n");
+    QTest::qWait(150);
+    EXPECT_EQ(ORDER_REC_AMT.RETURN_1000, 0);
+    EXPECT_EQ(CashReplyRegistry::instance().waitingScreen(), nullptr);
+}
+
+TEST_F(CashDialogTest, LinkDownAtOpenShowsTheStateAndStaysOpen)
+{
+    link->CS.abort();
+    CashLinkState.CASH_MACHINE_NET_STAT = QStringLiteral("DISCONNECT");
+    open(12000);
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(shown(QStringLiteral("COMMON104 DISCONNECT")), 1);
+    cancel();
+    EXPECT_EQ(dialog->result(), 2);
+}
+
+TEST_F(CashDialogTest, LinkDownAtTheStopIsAGiveUpForTheWholeAmount)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
+    TfmCASH_01 &dlg = open(12000);
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+    link->CS.abort();
+    cancel();
+    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 10000);
+    EXPECT_EQ(vouchers.size(), 1);
+}
+
+TEST_F(CashDialogTest, AcceptorFaultAndMachineNotice)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,1,\r\n$07,1,\r\n");
+    TfmCASH_01 &dlg = open(12000);
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.lMSG->text() == QStringLiteral("MSG28"); }, 3000));
+    // Before the first count the fault message has its second line.
+    EXPECT_EQ(shown(QStringLiteral("MSG32\\rMSG33")), 1); // the log writes the CR as \r
+    EXPECT_EQ(dlg.result(), 0);
+}
+

@@ -1,0 +1,375 @@
+#include "SetMenuFixture.h"
+
+#include "core/OrderRecord.h"
+#include "ordering/MainServices.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartController.h"
+#include "ordering/cart/TfrmMenu.h"
+#include "ordering/cart/TfrmMenuSet.h"
+#include "ordering/setmenu/SetMenuDialogs.h"
+#include "ordering/setmenu/SetMenuHandler.h"
+#include "support/Visibility.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+// What a customer sees and touches in the set dialogs, and a long series of touches on every
+// control of each dialog (run once under AddressSanitizer in the closing check).
+namespace {
+
+void settle()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+enum class Kind { Select, SelN, SelNTopping, Topping, Set321, Simple };
+
+struct Case
+{
+    const char *name;
+    Kind kind;
+};
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+// Each dialog opened on the fixture's sets as the set handling would open it.
+std::unique_ptr<SetMenuFrame> openDialog(Kind kind)
+{
+    std::unique_ptr<SetMenuFrame> d;
+    switch (kind) {
+    case Kind::Select: {
+        auto *x = new TfmSETMENU_SELECT;
+        x->idx = 1;
+        d.reset(x);
+        break;
+    }
+    case Kind::SelN: {
+        auto *x = new TfmSETMENU_SEL_N;
+        x->idx = 3;
+        d.reset(x);
+        break;
+    }
+    case Kind::SelNTopping: {
+        auto *x = new TfmSETMENU_SEL_N_TOPPING;
+        x->iSetGroupNo3 = 12;
+        x->iSetOrderAmount = 4500;
+        x->sSet = QStringLiteral("불고기 , 닭갈비 , ");
+        x->maxLines = 8;
+        d.reset(x);
+        break;
+    }
+    case Kind::Topping: {
+        auto *x = new TfmSETMENU_TOPPING;
+        x->iSetGroupNo3 = 12;
+        d.reset(x);
+        break;
+    }
+    case Kind::Set321: {
+        auto *x = new TfmSETMENU3_2_1;
+        x->iSetGroupNo1 = 10;
+        x->iSetGroupNo2 = 11;
+        x->iSetGroupNo3 = 13;
+        d.reset(x);
+        break;
+    }
+    case Kind::Simple: {
+        auto *x = new TfmSETMENU_SIMPLE;
+        x->idx = 4;
+        d.reset(x);
+        break;
+    }
+    }
+    d->iSelMenuGroup = 1;
+    d->iSelMenuNo = kind == Kind::Select ? 1 : kind == Kind::SelN || kind == Kind::SelNTopping ? 3 : kind == Kind::Topping ? 2 : kind == Kind::Set321 ? 1 : 4;
+    d->show();
+    settle();
+    return d;
+}
+
+// Touchable pictures and captions of the dialog, in creation order.
+QList<QPointer<ClickLabel>> touchables(QWidget *d)
+{
+    QList<QPointer<ClickLabel>> out;
+    for (ClickLabel *c : d->findChildren<ClickLabel *>())
+        if (c->isVisible() && !c->testAttribute(Qt::WA_TransparentForMouseEvents) && hintOf(c) != "-")
+            out << c;
+    return out;
+}
+
+void touchAt(ClickLabel *c, int x)
+{
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(x, c->height() / 2));
+    settle();
+}
+
+// Half way through: a few options taken, so option lines stand in the box.
+void takeSome(SetMenuFrame &d, Kind kind)
+{
+    auto pick = [&](int i) {
+        QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+        for (QWidget *x : d.findChildren<QWidget *>())
+            if (hintOf(x) == "F_MENU" && tagOf(x) == i && qobject_cast<ClickLabel *>(x) && x->isVisible()
+                && !x->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                QTest::mouseClick(x, Qt::LeftButton);
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no tile " << i;
+    };
+    switch (kind) {
+    case Kind::Select:
+    case Kind::SelN:
+        pick(1);
+        pick(2);
+        break;
+    case Kind::Topping:
+    case Kind::SelNTopping:
+        pick(2);
+        pick(4);
+        break;
+    case Kind::Set321: {
+        auto &x = static_cast<TfmSETMENU3_2_1 &>(d);
+        x.menuGroupClick(1, 1);
+        x.menuGroupClick(2, 2);
+        settle();
+        pick(1);
+        break;
+    }
+    case Kind::Simple: {
+        auto &x = static_cast<TfmSETMENU_SIMPLE &>(d);
+        x.menuClick(1, 1);
+        x.menuClick(3, 2);
+        settle();
+        break;
+    }
+    }
+}
+
+class SetDialogSeen : public SetMenuFixture, public ::testing::WithParamInterface<Case>
+{};
+
+TEST_P(SetDialogSeen, HeaderOptionLinesAndCaptionsAreSeen)
+{
+    std::unique_ptr<SetMenuFrame> d = openDialog(GetParam().kind);
+    takeSome(*d, GetParam().kind);
+    ASSERT_TRUE(d->isVisible());
+
+    // the header is read from a step away: the name in 64 pixels, quantity, price and total
+    EXPECT_TRUE(customerSees(d->lStockName, 40));
+    EXPECT_GE(visibility::fontPoints(d->lStockName), 64 * 72.0 / 96 - 0.01);
+    EXPECT_TRUE(captionFits(d->lAmount));
+    EXPECT_TRUE(customerSees(d->lAmount, 24));
+    EXPECT_TRUE(captionFits(d->lTotal));
+    EXPECT_TRUE(customerSees(d->lTotal, 24));
+    if (GetParam().kind != Kind::SelNTopping)
+        EXPECT_TRUE(customerSees(d->lQTY, 24));
+
+    if (GetParam().kind == Kind::Simple) {
+        auto &s = static_cast<TfmSETMENU_SIMPLE &>(*d);
+        for (int r = 1; r <= s.rules->rows; ++r) {
+            EXPECT_TRUE(customerSees(s.findChild<QLabel *>(QStringLiteral("lRowNo%1").arg(r)))) << "row " << r;
+            EXPECT_TRUE(customerSees(s.findChild<QLabel *>(QStringLiteral("lRowCaption%1").arg(r)))) << "row " << r;
+        }
+        EXPECT_TRUE(customerCanTouch(s.Image3));
+        EXPECT_TRUE(customerCanTouch(s.Image12));
+        return;
+    }
+
+    // every option line at its height, with its name, count and amount; toppings add X, - and +
+    ASSERT_GE(d->APROD.size(), 2);
+    for (const auto &l : d->APROD) {
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->height(), 68);
+        EXPECT_TRUE(customerSees(l->lMenuName)) << l->lMenuName->text().toStdString();
+        EXPECT_TRUE(customerSees(l->lAMOUNT));
+        if (hintOf(l) == "F_SET3" && !l->imQTY->isHidden()) {
+            EXPECT_TRUE(customerSees(l->lQTY));
+            EXPECT_TRUE(customerCanTouch(l->imClear));
+            EXPECT_TRUE(customerCanTouchAt(l->imQTY, QPoint(20, 30))) << "minus";
+            EXPECT_TRUE(customerCanTouchAt(l->imQTY, QPoint(l->imQTY->width() - 20, 30))) << "plus";
+        }
+    }
+
+    // option tiles: a caption with a price has it on a line of its own
+    const QRegularExpression price(QStringLiteral("\\d00$"));
+    int priced = 0;
+    for (QLabel *cap : d->findChildren<QLabel *>())
+        if ((hintOf(cap) == "F_MENU" || hintOf(cap).startsWith("F_SET")) && cap->isVisible()
+            && price.match(cap->text()).hasMatch()) {
+            EXPECT_TRUE(cap->text().contains('\n')) << cap->text().toStdString();
+            EXPECT_TRUE(customerSees(cap));
+            ++priced;
+        }
+    if (GetParam().kind != Kind::SelN) // both its steps are chosen: no tiles left
+        EXPECT_GT(priced, 0);
+}
+
+// Touches on every tile, stepper half, line button, back and restart, in rounds, and done at
+// the end; the dialog must survive each and keep its lines at their height. Tiles and lines
+// go first, cancel never (it would end the series).
+TEST_P(SetDialogSeen, SurvivesTouchesOnEveryControl)
+{
+    std::unique_ptr<SetMenuFrame> d = openDialog(GetParam().kind);
+    QList<QWidget *> cancel, done;
+    if (auto *x = qobject_cast<TfmSETMENU_SELECT *>(d.get()))
+        cancel << x->Image6;
+    if (auto *x = qobject_cast<TfmSETMENU_SEL_N *>(d.get()))
+        done << x->Image7;
+    if (auto *x = qobject_cast<TfmSETMENU_TOPPING *>(d.get()))
+        cancel << x->Image6, done << x->Image4;
+    if (auto *x = qobject_cast<TfmSETMENU_SEL_N_TOPPING *>(d.get()))
+        done << x->Image4;
+    if (auto *x = qobject_cast<TfmSETMENU3_2_1 *>(d.get()))
+        cancel << x->Image6, done << x->Image4;
+    if (auto *x = qobject_cast<TfmSETMENU_SIMPLE *>(d.get()))
+        cancel << x->Image6, done << x->Image4;
+    auto touch = [&](QPointer<ClickLabel> c) {
+        touchAt(c, c->width() / 2);
+        if (c && c->isVisible() && c->width() > 90 && c->height() <= 100) { // steppers: both halves
+            touchAt(c, 20);
+            if (c)
+                touchAt(c, c->width() - 20);
+        }
+    };
+    int touches = 0;
+    for (int round = 0; round < 3 && d->isVisible(); ++round) {
+        QList<QPointer<ClickLabel>> all = touchables(d.get());
+        std::stable_partition(all.begin(), all.end(), [&](const QPointer<ClickLabel> &c) {
+            return c && c->parentWidget() != d.get(); // tiles and lines before the form's buttons
+        });
+        for (const QPointer<ClickLabel> &c : all) {
+            if (!d->isVisible())
+                break;
+            if (!c || !c->isVisible() || cancel.contains(c.data()) || done.contains(c.data()))
+                continue;
+            touch(c);
+            ++touches;
+            for (const auto &l : d->APROD)
+                if (l && d->isVisible())
+                    EXPECT_EQ(l->height(), 68);
+        }
+    }
+    for (QWidget *b : done)
+        if (d->isVisible())
+            touch(QPointer<ClickLabel>(static_cast<ClickLabel *>(b)));
+    EXPECT_GT(touches, 0);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SetDialogSeen,
+                         ::testing::Values(Case{"Step", Kind::Select}, Case{"SelectN", Kind::SelN},
+                                           Case{"SelectNTopping", Kind::SelNTopping}, Case{"Topping", Kind::Topping},
+                                           Case{"TwoChoice", Kind::Set321}, Case{"Simple", Kind::Simple}),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+class SetMenuSeenTest : public SetMenuFixture
+{};
+
+// The simple dialog redraws the row it was touched in: a second touch on the same tile used
+// to run on a deleted control.
+TEST_F(SetMenuSeenTest, SimpleTileTouchedTwiceAndSoldOutRefused)
+{
+    catalogue().SetMenuClose[10][2] = "1";
+    std::unique_ptr<SetMenuFrame> d = openDialog(Kind::Simple);
+    auto &s = static_cast<TfmSETMENU_SIMPLE &>(*d);
+    auto tileOf = [&](int row, int item) -> ClickLabel * {
+        for (ClickLabel *c : s.APanel[size_t(row)]->findChildren<ClickLabel *>())
+            if (c->isVisible() && tagOf(c) == s.rules->group[size_t(row)] * 1000 + item && hintOf(c) != "-")
+                return c;
+        return nullptr;
+    };
+    for (int k = 0; k < 2; ++k) {
+        ClickLabel *t = tileOf(3, 1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(customerCanTouchAt(t, t->rect().center())); // its check mark sits in a corner
+        QTest::mouseClick(t, Qt::LeftButton);
+        settle();
+    }
+    EXPECT_FALSE(s.rules->isOn(3, 1)) << "on, then off again";
+    ClickLabel *closed = tileOf(1, 2);
+    ASSERT_NE(closed, nullptr);
+    QTest::mouseClick(closed, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(s.lMSG->text(), "품절입니다");
+    EXPECT_FALSE(s.rules->isOn(1, 2));
+}
+
+TEST_F(SetMenuSeenTest, EleventhDistinctToppingIsRefusedWithAMessage)
+{
+    for (int t = 8; t <= 11; ++t)
+        option(12, t, "추가", 100);
+    std::unique_ptr<SetMenuFrame> d = openDialog(Kind::Topping);
+    auto &x = static_cast<TfmSETMENU_TOPPING &>(*d);
+    for (int t = 1; t <= 10; ++t)
+        x.menuClick(t);
+    EXPECT_EQ(x.APROD.size(), 10);
+    x.menuClick(11);
+    settle();
+    EXPECT_EQ(x.APROD.size(), 10);
+    EXPECT_EQ(x.lMSG->text(), kToppingsFull);
+    EXPECT_TRUE(customerSees(x.APROD.last()->lMenuName)) << "the newest line scrolled into view";
+}
+
+// One price rule for options with a negative extra price: not charged, in the dialog, on the
+// line and in the order record alike (a 5,000 set with options 0, -500 and +300 costs 5,300).
+class NegativeExtraPrice : public SetMenuFixture, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(NegativeExtraPrice, IsChargedNowhere)
+{
+    const bool summed = GetParam();
+    catalogue().SetMenuAmount[11][1] = -500;
+    kioskSettings().DspSetSumAmount = summed;
+    auto handler = std::make_shared<SetMenuHandler>();
+    auto cart = std::make_shared<CartController>(handler);
+    MainServices services;
+    services.cart = cart;
+    QString dialogTotal;
+    handler->runDialog = [&](SetMenuFrame &f) {
+        f.show();
+        settle();
+        auto &d = static_cast<TfmSETMENU_SELECT &>(f);
+        for (int i : {2, 1, 1}) { // 닭갈비 +0, 콜라 -500, 감자 +300
+            QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+            d.menuClick(i);
+        }
+        dialogTotal = d.lTotal->text();
+        for (const auto &l : d.APROD)
+            if (l)
+                EXPECT_FALSE(l->lAMOUNT->text().contains('-')) << l->lAMOUNT->text().toStdString();
+        return d.result();
+    };
+    auto w = std::make_unique<TfmMain>(services);
+    w->show();
+    settle();
+    w->Timer2.stop();
+    for (QWidget *x : controlsWithHint(w.get(), "F_NAME"))
+        if (tagOf(x) == 1) {
+            QTest::mouseClick(x, Qt::LeftButton);
+            break;
+        }
+    settle();
+    EXPECT_EQ(dialogTotal, "5,300");
+    ASSERT_EQ(cart->frames().size(), 1);
+    TfrmMenu *f = cart->frames().at(0);
+    if (summed) {
+        EXPECT_EQ(f->lAMOUNT->text(), "5,300");
+    } else {
+        EXPECT_EQ(f->lAMOUNT->text(), "5,000");
+        EXPECT_EQ(f->lSetAmount->text(), "+300");
+    }
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5300);
+    EXPECT_EQ(w->lTOTAL->text(), "5,300");
+}
+
+INSTANTIATE_TEST_SUITE_P(SetAmount, NegativeExtraPrice, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Summed" : "Apart"; });
+
+} // namespace
