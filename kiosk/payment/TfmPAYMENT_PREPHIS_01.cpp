@@ -21,6 +21,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
 
 namespace {
@@ -58,6 +59,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_db(db)
 {
     setObjectName(QStringLiteral("fmPAYMENT_PREPHIS_01"));
+    Order.posNo = settings().CurPosNO;
     setFixedSize(kWidth, kHeight);
     setStyleSheet(QStringLiteral(
         "#Image1 { background-color: #1d3557; }"
@@ -388,6 +390,15 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
     qint64 key = 0;
     if (db.transaction()) {
         key = insertPrepaidRow(db, a, &error);
+        if (key > 0) {
+            // The key goes with the row; a failed key write alone is undone and logged.
+            QSqlQuery(db).exec(QStringLiteral("SAVEPOINT ADVSEQ_KEY"));
+            QString keyError;
+            if (!writeOrderPaymentKey(db, Order, PaymentKeyColumn::AdvSeq, key, &keyError)) {
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ADVSEQ_KEY"));
+                SetErrorLog(QStringLiteral("ADVSEQ not written to the open order: ") + keyError);
+            }
+        }
         if (key > 0 && !db.commit()) {
             error = db.lastError().text();
             key = 0;

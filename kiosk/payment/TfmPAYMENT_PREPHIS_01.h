@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkout/OrderPaymentKey.h"
 #include "payment/PcscWatcher.h"
 
 #include <QByteArray>
@@ -29,6 +30,7 @@ public:
     static constexpr int kReplyQuietMs = 300; // a reply shorter than 154 bytes ends after this
 
     int iQTY = 0; // number of meals, set by the caller
+    OpenOrderRef Order; // the open order paid: this kiosk's own cart unless the caller says
 
     QLabel *Image1 = nullptr;       // background
     QLabel *Image2 = nullptr;       // "image/loading.gif" animation

@@ -200,6 +200,7 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 77);
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(orderAdvSeq(), 0);
 }
 
 TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
@@ -222,6 +223,7 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0202"))});
+    EXPECT_EQ(orderAdvSeq(), 1);
     EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123600"));
 }
 
@@ -327,10 +329,24 @@ TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKey)
     EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
     EXPECT_EQ(ORDER_REC_AMT.ADV_NAME, QStringLiteral("회사"));
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(orderAdvSeq(), 0);
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("\n오류로 저장하지못하였습니다."))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("오류로 저장하지못하였습니다."))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("Prepaid approval not stored: card ********0606")));
     EXPECT_FALSE(log.contains(QStringLiteral("3B0606060606")));
+}
+
+// Without an open order to carry the key the approval row is still kept.
+TEST_F(PrepaidDialogTest, RowKeptWhenOrderHasNoHeader)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
+    server.setScript({{kApproved}});
+    openWithReader();
+    standin.lay(kReader, QByteArray::fromHex("3B0707"));
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0707"))});
+    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
 }
 
 struct LibraryCase

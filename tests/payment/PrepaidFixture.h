@@ -48,6 +48,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+        // The open order the meals pay for: this kiosk's (POS 3) cart.
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (3, 1, 19500)")));
         resetSettings();
         Clock::setTestNow(kNow);
         ASSERT_TRUE(server.listen());
@@ -101,6 +103,12 @@ protected:
             "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, "
             "GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, GPOINT, NPOINT, "
             "OGPOINT, ONPOINT, VANFEE FROM HPTAPPR ORDER BY REGNO"));
+    }
+
+    // ADVSEQ of the open order's header, 0 when none was written.
+    int orderAdvSeq() const
+    {
+        return db.scalar(QStringLiteral("SELECT COALESCE(ADVSEQ, 0) FROM HTABLE_SUB WHERE POSNO = 3 AND TABLENO = 1")).toInt();
     }
 
     // The row the approval of `cardId` must leave, from the row table.

@@ -68,6 +68,7 @@ TEST_F(PrepaidReaderTest, CardOnReaderIsApprovedAndStored)
 
     EXPECT_EQ(rows(), QStringList{expectedRow(1, kId20)});
     EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
+    EXPECT_EQ(orderAdvSeq(), 1);
     EXPECT_EQ(ORDER_REC_AMT.ADV_NAME, QStringLiteral("한빛식권"));
     EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123501"));
     EXPECT_EQ(ORDER_REC_AMT.ADV_QTY, 3);
