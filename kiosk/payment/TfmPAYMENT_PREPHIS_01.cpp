@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "manager/LoginCheck.h"
+#include "payment/PaymentCommit.h"
 #include "payment/PrepaidProtocol.h"
 #include "payment/PrepaidRow.h"
 
@@ -21,7 +22,6 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTcpSocket>
 
 namespace {
@@ -386,36 +386,19 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
     a.posNo = settings().CurPosNO;
 
     QSqlDatabase db = m_db.isValid() ? m_db : storeDb();
-    QString error;
-    qint64 key = 0;
-    if (db.transaction()) {
-        key = insertPrepaidRow(db, a, &error);
-        if (key > 0) {
-            // The key goes with the row; a failed key write alone is undone and logged.
-            QSqlQuery(db).exec(QStringLiteral("SAVEPOINT ADVSEQ_KEY"));
-            QString keyError;
-            if (!writeOrderPaymentKey(db, Order, PaymentKeyColumn::AdvSeq, key, &keyError)) {
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ADVSEQ_KEY"));
-                SetErrorLog(QStringLiteral("ADVSEQ not written to the open order: ") + keyError);
-            }
-        }
-        if (key > 0 && !db.commit()) {
-            error = db.lastError().text();
-            key = 0;
-        }
-        if (key <= 0)
-            db.rollback();
-    } else {
-        error = db.lastError().text();
-    }
+    // The row and its key in the open order commit together; the meals are debited already,
+    // so a failure is told to staff and the dialog still reports the payment.
+    const qint64 key = commitPayment(
+        db, Order, PaymentKeyColumn::AdvSeq,
+        [&](ApprovalStore &, QString *error) { return insertPrepaidRow(db, a, error); },
+        [&](const QString &error) {
+            SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
+                        + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
+                        + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
+                        + QStringLiteral(": ") + error);
+            DunmoMsg(error + QLatin1Char('\n') + QStringLiteral("오류로 저장하지못하였습니다."), 2);
+        });
     ORDER_REC_AMT.ADVSEQ = static_cast<int>(key);
-    if (key > 0)
-        return;
-    SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
-                + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
-                + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
-                + QStringLiteral(": ") + error);
-    DunmoMsg(error + QLatin1Char('\n') + QStringLiteral("오류로 저장하지못하였습니다."), 2);
 }
 
 void TfmPAYMENT_PREPHIS_01::Image3Click()
