@@ -287,9 +287,14 @@ void TfmPAYMENT_PREPHIS_01::CardStateChanged(TReaderObject *sender)
         Timer2->start(); // no id to ask about: ready for the next card in a moment
         return;
     }
-    const QString text = atrText(atr);
-    showMessage(QStringLiteral("카드번호:") + text);
-    FCardID = QString(text).remove(QLatin1Char(' '));
+    FCardID = atrText(atr).remove(QLatin1Char(' '));
+    // The ATR is the card's whole identity: on screen it is masked like any card number,
+    // in pairs as the reader gives it.
+    const QString masked = maskSensitive(FCardID);
+    QString shown;
+    for (int i = 0; i < masked.size(); i += 2)
+        shown += masked.mid(i, 2) + QLatin1Char(' ');
+    showMessage(QStringLiteral("카드번호:") + shown);
     Shape1->show();
     Timer1->start();
 }
