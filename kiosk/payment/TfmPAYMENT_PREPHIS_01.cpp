@@ -119,7 +119,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
 
     CS = new QTcpSocket(this);
     connect(CS, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
-        if (s == QAbstractSocket::HostLookupState)
+        if (s == QAbstractSocket::ConnectingState)
             CSConnecting();
     });
     connect(CS, &QTcpSocket::connected, this, &TfmPAYMENT_PREPHIS_01::CSConnect);
