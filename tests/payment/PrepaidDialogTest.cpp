@@ -384,6 +384,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LibraryCase{"WithoutCancel", QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin-nocancel.so")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// No pcscd: the status names the missing service, not the missing context.
+TEST_F(PrepaidDialogTest, ServiceNotRunning)
+{
+    standin.setEstablishResult(static_cast<long>(SCARD_E_NO_SERVICE));
+    standin.plugReader(kReader);
+    open();
+    EXPECT_EQ(status(), QStringLiteral("리더기접근오류:8010001D"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("(E_NO_SERVICE).")));
+    EXPECT_EQ(dialog->ReaderListBox->count(), 0);
+    expectResetTimerAndFire();
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    ASSERT_TRUE(waitFinished());
+}
+
 // A failing service: each thread waits a handful of times a second, not in a tight loop.
 TEST_F(PrepaidDialogTest, FailingWaitsPause)
 {
