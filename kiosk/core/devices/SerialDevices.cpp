@@ -146,7 +146,9 @@ static QString maskedForLog(QString text, const QStringList &sensitive)
 DeviceSendResult SerialDevices::writeReceipt(const QByteArray &bytes)
 {
     DeviceSendResult r;
-    if (billComm.write(bytes) != bytes.size()) {
+    billComm.clearError();
+    // flush() hands the bytes to the port now, so a port error shows here and not later.
+    if (billComm.write(bytes) != bytes.size() || (!billComm.flush() && billComm.error() != QSerialPort::NoError)) {
         r.failed = 1;
         r.error = billComm.errorString();
         SetErrorLog(QStringLiteral("billComm: receipt write failed: ") + r.error);
