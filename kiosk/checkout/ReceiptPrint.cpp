@@ -59,10 +59,14 @@ void TKioskCheckout::PrintReceipt()
         if (r.ok() && !p.extra.isEmpty())
             sendReceiptCopies(m_devices.serial, p.extra, 1);
     }
-    if (route.handOver && completion) {
-        QWidget *owner = cart() ? cart()->mainWindow() : nullptr;
-        completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
+    if (!route.handOver)
+        return;
+    if (!completion) {
+        SetErrorLog(QStringLiteral("PrintReceipt: no completion screen, receipt lines not handed over"));
+        return;
     }
+    QWidget *owner = cart() ? cart()->mainWindow() : nullptr;
+    completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
 }
 
 void TKioskCheckout::en_PrintReceipt()

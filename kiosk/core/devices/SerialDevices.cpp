@@ -135,6 +135,14 @@ void SerialDevices::requestReceiptStatus()
         SetErrorLog(QStringLiteral("CashReset:") + billComm.errorString());
 }
 
+QByteArray receiptEntryBytes(const QString &entry)
+{
+    const bool raw = std::any_of(entry.begin(), entry.end(), [](QChar c) {
+        return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n';
+    });
+    return cp949::encode(raw ? entry : entry + QLatin1Char('\n'));
+}
+
 static QString maskedForLog(QString text, const QStringList &sensitive)
 {
     for (const QString &value : sensitive)
@@ -166,10 +174,7 @@ DeviceSendResult SerialDevices::SendReceiptLines(const QStringList &lines, const
     }
     for (const QString &line : lines) {
         SetErrorLog(maskedForLog(line, sensitive));
-        const bool raw = std::any_of(line.begin(), line.end(), [](QChar c) {
-            return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n';
-        });
-        r = writeReceipt(cp949::encode(raw ? line : line + QLatin1Char('\n')));
+        r = writeReceipt(receiptEntryBytes(line));
         if (!r.ok())
             return r;
     }
