@@ -37,6 +37,10 @@ public:
     void CautionPrn(const QString &reason) override;
     CartController *cart() const { return m_cart.get(); }
 
+    // Meal tickets on the receipt printer; the prepaid meal card's tickets.
+    void TicketPrn() override;
+    void PrePhisTicketPrn();
+
 private:
     CheckoutDevices m_devices;
     std::shared_ptr<CartController> m_cart;
