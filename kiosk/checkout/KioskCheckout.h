@@ -40,6 +40,8 @@ public:
     // Meal tickets on the receipt printer; the prepaid meal card's tickets.
     void TicketPrn() override;
     void PrePhisTicketPrn();
+    // The pager call for ORDER_REC_AMT.ORDNO.
+    void LEETEKCall() override;
 
 private:
     CheckoutDevices m_devices;

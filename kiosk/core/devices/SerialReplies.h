@@ -29,6 +29,9 @@ struct TBellState
 };
 inline TBellState BellState;
 
+// The pager call for an order: "**SET_NO:" + the number in at least four digits + ";00*;".
+QByteArray pagerCallText(int orderNo);
+
 // Reads the pager's replies into a TBellState. An echo is taken once the two characters
 // after it have arrived, or, when they do not come, at the quiet timeout.
 class PagerReplyParser
