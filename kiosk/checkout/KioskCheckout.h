@@ -1,7 +1,13 @@
 #pragma once
 
+#include "checkout/OrderPaymentKey.h"
+#include "checkout/ReceiptBuilder.h"
+#include "checkout/ReceiptHandOver.h"
+#include "checkout/SaleSave.h"
+#include "core/DataModule.h"
 #include "ordering/MainServices.h"
 
+#include <functional>
 #include <memory>
 
 class CartController;
@@ -43,7 +49,39 @@ public:
     // The pager call for ORDER_REC_AMT.ORDNO.
     void LEETEKCall() override;
 
+    // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
+    // approval come in through these until their own parts are joined here.
+    void PrintReceipt() override;
+    void en_PrintReceipt();
+    std::shared_ptr<IReceiptHandOver> completion;
+    std::function<ReceiptAppr()> vorlaApproval;
+    ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
+
+    // Change voucher for change not paid out, full form (CashReturnReceipt.cpp).
+    void CashReturnReceipt();
+
+    // Open order and sale saving (KioskCheckoutOrder.cpp).
+    bool FirstAction() override;
+    void OrderDelete() override;
+    bool saleSave() override;
+    QString orderTakeout() const override;
+    void setOrderTakeout(const QString &takeout) override;
+    // Stores the cart as the open order before money moves; true when stored.
+    bool TableSave();
+    // The open order the payments write their keys into.
+    OpenOrderRef openOrder() const;
+    // The store connection and its shared transaction: the data module's, or for tests the
+    // named connection.
+    void setDatabase(const QString &connectionName);
+    QSqlDatabase database() const;
+    TIBTransaction &transaction();
+    salesave::Options saleOptions;
+
 private:
+    void sendOrderNotice();
+
     CheckoutDevices m_devices;
     std::shared_ptr<CartController> m_cart;
+    QString m_connection;
+    std::unique_ptr<TIBTransaction> m_ibt;
 };

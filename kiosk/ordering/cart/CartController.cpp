@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <set>
 
 const QString CartController::kItemLimitText = QStringLiteral("한 상품은 100개까지 주문하실 수 있습니다.");
 const QString CartController::kCartFullText = QStringLiteral("더 이상 주문에 담을 수 없습니다. 결제 후 다시 주문해 주세요.");
@@ -131,7 +132,9 @@ void CartController::onItemTouched(int g, int i)
             refuse(CartRefusal::NoSetSlot);
             return;
         }
-        const ISetMenus::Answer a = m_setMenus->openSetDialog(g, i, slot, model.roomLeft(g, i));
+        // the dialog's quantity holds against the day stock as well
+        const ISetMenus::Answer a =
+            m_setMenus->openSetDialog(g, i, slot, std::min(model.roomLeft(g, i), model.stockLeft(g, i)));
         if (a.kind == ISetMenus::Answer::Cancelled || !m_main)
             return;
         if (a.kind == ISetMenus::Answer::Plain || a.composition.iSEQ[1] <= 0)
@@ -206,6 +209,8 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         GetTotal();
     }
     m_main->OrderSave = false;
+    if (ch.refused == CartRefusal::SoldOut)
+        m_main->SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
     if (TfrmMenu *f = this->frame(no))
         f->setEnabled(true);
 }
@@ -259,6 +264,7 @@ void CartController::syncView()
         if (!f) {
             f = new TfrmMenu(area);
             f->OnClick = [this](TfrmMenu *fr) { SelMenuProc(fr); };
+            f->playVoice = [this](int n) { services().devices->PlayVoice(n); };
             if (list)
                 f->listLayout();
             else
@@ -270,6 +276,8 @@ void CartController::syncView()
         const int row = list ? n - 1 - idx : idx;
         if (f->y() != row * h)
             f->move(0, row * h);
+        if (f->width() != area->width())
+            f->resize(area->width(), f->height());
     }
     const int markerTop = n * kGridLineHeight;
     w.Image8->move(w.Image8->x(), markerTop);
@@ -390,6 +398,9 @@ void CartController::clearCart()
     m_frames.clear();
     if (m_main) {
         m_main->FormKeyCode.clear();
+        // the next customer starts without the last one's packing fee
+        m_main->lFee->clear();
+        m_main->lFee->setProperty("Tag", 0);
         m_main->cartArea()->resize(m_main->cartArea()->width(), m_main->SB->height());
     }
 }
@@ -452,6 +463,41 @@ void CartController::GetOrderBarcode(const QString &code)
     m_main->OrderSave = false;
     dev.restartHighlightTimer();
     dev.PlayVoice(234);
+}
+
+int CartController::loadLines(const std::vector<RestoredLine> &lines)
+{
+    model.listMode = listMode();
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    int loaded = 0;
+    std::set<int> items;
+    for (const RestoredLine &r : lines) {
+        CartChange ch = model.restoreLine(r);
+        if (ch.refused == CartRefusal::NoSetSlot) {
+            SetErrorLog(QStringLiteral("cart: no free set slot for %1, options left out").arg(r.line.name));
+            RestoredLine plain{r.line, {}};
+            plain.line.setText.clear();
+            plain.line.setAmount = 0;
+            ch = model.restoreLine(plain);
+        }
+        if (!ch.ok()) {
+            SetErrorLog(QStringLiteral("cart: stored line %1 (%2) not put back").arg(r.line.name).arg(r.line.Tag));
+            continue;
+        }
+        ++loaded;
+        items.insert(r.line.Tag);
+        if (!model.listMode && rec.CurrSplit.isEmpty())
+            rec.CurrSplit = catalogue().menuSplit[r.line.group()][r.line.item()];
+    }
+    syncView();
+    if (model.listMode) {
+        GetTotal2();
+    } else {
+        for (int tag : items)
+            updateBadge(tag / 1000, tag % 1000);
+        GetTotal();
+    }
+    return loaded;
 }
 
 // Key preview of the main window: a scanner types its code and ends it with Return.

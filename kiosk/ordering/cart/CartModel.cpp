@@ -1,6 +1,9 @@
 #include "ordering/cart/CartModel.h"
 
+#include "core/KioskSettings.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 const QString kOptionKind = QStringLiteral("옵션");
@@ -151,6 +154,13 @@ CartChange CartModel::removeLine(int no)
     return ch;
 }
 
+int CartModel::stockLeft(int g, int i) const
+{
+    if (!kioskSettings().useJaegoClose || !validItem(g, i))
+        return std::numeric_limits<int>::max();
+    return m_c.menuCloseQTY[g][i] - m_c.menuQty[g][i];
+}
+
 CartChange CartModel::stepLine(int no, int delta)
 {
     CartChange ch;
@@ -161,6 +171,11 @@ CartChange CartModel::stepLine(int no, int delta)
     }
     if (delta > 0 && !listMode && roomLeft(it->group(), it->item()) < 1) {
         ch.refused = CartRefusal::ItemLimit;
+        return ch;
+    }
+    // "+" holds against the day stock as a touch on the tile does
+    if (delta > 0 && !listMode && stockLeft(it->group(), it->item()) < 1) {
+        ch.refused = CartRefusal::SoldOut;
         return ch;
     }
     if (delta < 0 && it->qty <= 1)
@@ -230,6 +245,40 @@ CartChange CartModel::addStock(int index)
     ch = newLine(std::move(l));
     if (ch.ok())
         ++c;
+    return ch;
+}
+
+CartChange CartModel::restoreLine(const RestoredLine &restored)
+{
+    CartChange ch;
+    CartLine l = restored.line;
+    const bool valid = listMode ? l.Tag >= 1 && l.Tag <= cat::kStock : validItem(l.group(), l.item());
+    if (!valid || l.qty < 1) {
+        ch.refused = CartRefusal::NoLine;
+        return ch;
+    }
+    if (!listMode && l.qty > roomLeft(l.group(), l.item())) {
+        ch.refused = CartRefusal::ItemLimit;
+        return ch;
+    }
+    l.Setm = 0;
+    if (!listMode && restored.hasOptions()) {
+        l.Setm = freeSetSlot(l.group(), l.item());
+        if (l.Setm == 0) {
+            ch.refused = CartRefusal::NoSetSlot;
+            return ch;
+        }
+    }
+    const int slot = l.Setm;
+    ch = newLine(l);
+    if (!ch.ok())
+        return ch;
+    count(m_lines.back()) += l.qty;
+    if (slot > 0) {
+        TSetSel_Rec &rec = m_c.MenuQtySet[l.group()][l.item()][slot];
+        rec = restored.composition;
+        rec.idx = l.Tag;
+    }
     return ch;
 }
 

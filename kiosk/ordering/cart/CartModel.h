@@ -36,12 +36,21 @@ struct CartLine
     qint64 amount() const { return qint64(double(qty) * price); } // whole won, cut
 };
 
+// A line of a stored order with its option composition (iSEQ[1] 0: no options).
+struct RestoredLine
+{
+    CartLine line;
+    TSetSel_Rec composition;
+    bool hasOptions() const { return composition.iSEQ[1] > 0; }
+};
+
 enum class CartRefusal {
     None,
     ItemLimit,   // the item would go above kMaxItemQty
     CartFull,    // no room for another line
     NoSetSlot,   // every MenuQtySet slot of the item is taken
     NoLine,      // the line is gone
+    SoldOut,     // no day stock left for one more
 };
 
 struct CartChange
@@ -70,6 +79,8 @@ public:
     // item of tax kind "옵션"; otherwise it merges into the item's line.
     bool makesNewLine(int g, int i) const;
     int roomLeft(int g, int i) const { return cartlimits::kMaxItemQty - m_c.menuQty[g][i]; }
+    // Units of the day stock not yet in the cart (useJaegoClose); unbounded without it.
+    int stockLeft(int g, int i) const;
     int freeSetSlot(int g, int i) const; // 0 when all are taken
     // q units of a plain item (or a set item without its dialog).
     CartChange addItem(int g, int i, int q = 1);
@@ -86,6 +97,10 @@ public:
     // List mode: the StockInfo index of a scanned code (StockCode, else StockName2, any case).
     int findStock(const QString &code) const;
     CartChange addStock(int index);
+
+    // A stored line put back as it was (grid or list mode, as the model is); a line with
+    // options takes the item's first free MenuQtySet slot. Limits hold as for a touch.
+    CartChange restoreLine(const RestoredLine &restored);
 
     // Every line, counter and slot of the cart; creation numbers start again.
     void clear();
