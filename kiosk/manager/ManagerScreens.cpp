@@ -2,6 +2,7 @@
 
 #include "manager/TfmMNG01_01.h"
 #include "manager/TfmMNG04.h"
+#include "manager/TfmMNG_05.h"
 #include "manager/Tfrexit.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
@@ -13,6 +14,12 @@ void TManagerScreens::openDayOpening(QWidget *parent)
 void TManagerScreens::openCashInOut(QWidget *parent)
 {
     TfmMNG04 screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openSoldOut(QWidget *parent)
+{
+    TfmMNG_05 screen(parent);
     screen.exec();
 }
 

@@ -29,6 +29,7 @@ public:
     explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
     void openDayOpening(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
+    void openSoldOut(QWidget *parent) override;
     void openExit(QWidget *parent) override;
 
 private:
