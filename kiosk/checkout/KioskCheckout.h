@@ -48,6 +48,8 @@ public:
     void PrePhisTicketPrn();
     // The pager call for ORDER_REC_AMT.ORDNO.
     void LEETEKCall() override;
+    // Take-out labels on the label printer (LabelPrint.cpp).
+    void PrintTakeoutLabels() override;
 
     // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
     // approval come in through these until their own parts are joined here.
