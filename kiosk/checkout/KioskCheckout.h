@@ -50,6 +50,8 @@ public:
     void LEETEKCall() override;
     // Take-out labels on the label printer (LabelPrint.cpp).
     void PrintTakeoutLabels() override;
+    // Kitchen tickets through the printer drivers (DriverPrintText.cpp).
+    void AdvKitPrnEx() override;
 
     // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
     // approval come in through these until their own parts are joined here.
