@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
@@ -212,13 +213,7 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CashCase> &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<CashCase> &info) { return caseName(info.param.name); });
 
 TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
@@ -286,13 +287,7 @@ TEST_P(VorlaAnswerTest, AnswerValueReachesTheRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VorlaAnswerTest, ::testing::ValuesIn(kAnswerCases),
-                         [](const ::testing::TestParamInfo<AnswerCase> &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<AnswerCase> &info) { return caseName(info.param.name); });
 
 TEST_F(VorlaTest, TmoneySaleKeepsBalancesAfterThenBeforeInTheVanRow)
 {
