@@ -72,6 +72,8 @@ TfmTong::~TfmTong()
 void TfmTong::Timer1Timer()
 {
     Timer1.stop();
+    // Nothing of an earlier approval may reach this one's rows or receipt.
+    Appr.clear();
     if (!CancelGb) {
         TongRequest r;
         r.GetAmount = GetAmount;
@@ -83,7 +85,6 @@ void TfmTong::Timer1Timer()
         MrTongRun();
         return;
     }
-    Appr.clear();
     if (!loadTongSale(m_db, oCardSeq, fTradeNO, &Appr)) {
         DunmoMsg(QStringLiteral("VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."), 2);
         done(mrCancel);

@@ -270,6 +270,7 @@ const AnswerCase kAnswerCases[] = {
     {"other service has no points", "value\tServiceType\tPAYCO\n", "POINTAMT", "0"},
     {"names unreadable empty the merchant", "missing\tBuyTypeName\n", "MERCHANTNM", ""},
     {"names unreadable empty the merchant key", "missing\tBuyTypeName\n", "MERCHANTKEY", ""},
+    {"amount that is not a number is kept as text", "value\tApprovalAmount\tabc\n", "APPRAMT", "abc"},
 };
 
 class VorlaAnswerTest : public VorlaTest, public ::testing::WithParamInterface<AnswerCase>
@@ -289,13 +290,20 @@ TEST_P(VorlaAnswerTest, AnswerValueReachesTheRow)
 INSTANTIATE_TEST_SUITE_P(Values, VorlaAnswerTest, ::testing::ValuesIn(kAnswerCases),
                          [](const ::testing::TestParamInfo<AnswerCase> &info) { return caseName(info.param.name); });
 
-TEST_F(VorlaTest, TmoneySaleKeepsBalancesAfterThenBeforeInTheVanRow)
+TEST_F(VorlaTest, TmoneySaleAfterAVorlaSaleKeepsOnlyItsOwnValues)
 {
-    script(QString::fromUtf8(kSaleAnswer)
-           + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"));
+    script(QString::fromUtf8(kSaleAnswer));
     sale();
     ASSERT_TRUE(closed());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SERINO FROM VAN")).toString(), QStringLiteral("005000015000"));
+    script(QString::fromUtf8(kSaleAnswer)
+           + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"
+                            "value\tApprovalAmount\tabc\n"));
+    sale();
+    ASSERT_TRUE(closed());
+    // Balance after, then before; an amount that is not a number counts 0.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SERINO || '|' || WRKKEY || '|' || COALESCE(MESSAGE2, '') FROM VAN WHERE ISEQ = 2"))
+                  .toString(),
+              QStringLiteral("005000015000|000000000000003000000000000|"));
 }
 
 TEST_F(VorlaTest, OversizeAnswerIsCutAndStored)
@@ -381,12 +389,17 @@ TEST_F(VorlaTest, ReaderNoticeShowsAndCloseEndsTheRun)
 TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
 {
     installLibrary(QStringLiteral(VORLA_STANDIN_NOEND));
-    script(QStringLiteral("event\t1000\t60000\n"));
+    script(QString::fromUtf8(kSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t500")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(QTest::qWaitFor([&] { return record().contains("NfcASyncRun"); }, 3000));
     QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
+    // Nothing ended the library's run: its late answer is logged and dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_TRUE(van().isEmpty());
 }
 
 TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
