@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include "core/DataModule.h"
 #include "core/Log.h"
 #include "core/Message.h"
@@ -30,9 +32,8 @@ void armTestHooks(QWidget *mainWindow)
         });
     }
 }
-} // namespace
 
-int main(int argc, char *argv[])
+int runKiosk(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("BRIOLA_K"));
@@ -67,5 +68,27 @@ int main(int argc, char *argv[])
     delete main.data();
     startup.DataModuleDestroy();
     SetErrorLog(QStringLiteral("kiosk ended"));
+    return rc;
+}
+
+// The embedded database engine unloads its plugins on a thread of its own when the last
+// connection goes; left to the exit handlers, that races them and can crash at exit. Shut it
+// down here, once every connection is gone.
+void shutDownDatabaseEngine()
+{
+    void *fb = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!fb)
+        return;
+    using Shutdown = int (*)(unsigned int timeoutMs, int reason);
+    if (auto shutdown = reinterpret_cast<Shutdown>(::dlsym(fb, "fb_shutdown")))
+        shutdown(10000, -3); // fb_shutrsn_app_stopped
+    ::dlclose(fb);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int rc = runKiosk(argc, argv);
+    shutDownDatabaseEngine();
     return rc;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "checkout/OrderPaymentKey.h"
+#include "checkout/SaleSave.h"
+#include "core/DataModule.h"
 #include "ordering/MainServices.h"
 
 #include <memory>
@@ -37,7 +40,28 @@ public:
     void CautionPrn(const QString &reason) override;
     CartController *cart() const { return m_cart.get(); }
 
+    // Open order and sale saving (KioskCheckoutOrder.cpp).
+    bool FirstAction() override;
+    void OrderDelete() override;
+    bool saleSave() override;
+    QString orderTakeout() const override;
+    void setOrderTakeout(const QString &takeout) override;
+    // Stores the cart as the open order before money moves; true when stored.
+    bool TableSave();
+    // The open order the payments write their keys into.
+    OpenOrderRef openOrder() const;
+    // The store connection and its shared transaction: the data module's, or for tests the
+    // named connection.
+    void setDatabase(const QString &connectionName);
+    QSqlDatabase database() const;
+    TIBTransaction &transaction();
+    salesave::Options saleOptions;
+
 private:
+    void sendOrderNotice();
+
     CheckoutDevices m_devices;
     std::shared_ptr<CartController> m_cart;
+    QString m_connection;
+    std::unique_ptr<TIBTransaction> m_ibt;
 };

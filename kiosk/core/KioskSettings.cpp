@@ -3,7 +3,6 @@
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "core/Settings.h"
 
 #include <QFileInfo>
 
@@ -48,7 +47,7 @@ QString cutStringFor(int cutOption, const QString &previous)
     }
 }
 
-void readKioskIni(const IniFile &ini, const TSettings &s, TKioskSettings &k)
+void readKioskIni(const IniFile &ini, const KioskIniDefaults &d, TKioskSettings &k)
 {
     auto num = [&](const QString &section, const char *key, int def) {
         return ini.readInteger(section, QString::fromUtf8(key), def);
@@ -123,8 +122,8 @@ void readKioskIni(const IniFile &ini, const TSettings &s, TKioskSettings &k)
     k.useRecTrace = flag(ot, "용지체크", true);
     k.OrderTimeOut = num(ot, "타임아웃", 180);
     k.useVorla = flag(ot, "useVORLA", true);
-    k.VORLATID = text(ot, "VORLATID", s.TermNO);
-    k.VORLAGSNO = text(ot, "VORLAGSNO", QString(s.gsNo).remove(QLatin1Char('-')));
+    k.VORLATID = text(ot, "VORLATID", d.termNo);
+    k.VORLAGSNO = text(ot, "VORLAGSNO", QString(d.gsNo).remove(QLatin1Char('-')));
     k.useVORLAQR = flag(ot, "useVORLAQR", true);
     k.dspCashR = flag(ot, "dspCashR", false);
     k.useBell = flag(ot, "useBell", false);

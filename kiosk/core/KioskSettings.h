@@ -4,7 +4,6 @@
 #include <array>
 
 class IniFile;
-struct TSettings;
 
 // Settings of "KIOSK.ini" (the kiosk's own settings screen) with their derived settings and
 // the language state. Colours are decimal colour numbers (red in the low byte).
@@ -105,9 +104,17 @@ inline const QString Other = QStringLiteral("기타설정");
 inline const QString Language = QStringLiteral("언어설정");
 } // namespace KioskIni
 
-// Reads "KIOSK.ini" into k (defaults of VORLATID/VORLAGSNO from s) and derives its settings
+// What "KIOSK.ini" takes its defaults from in the other settings (terminal and business
+// number), handed in so that these settings stay below the program-wide ones.
+struct KioskIniDefaults
+{
+    QString termNo;
+    QString gsNo;
+};
+
+// Reads "KIOSK.ini" into k (defaults of VORLATID/VORLAGSNO from d) and derives its settings
 // and the language state. Part of GetiniInfo.
-void readKioskIni(const IniFile &ini, const TSettings &s, TKioskSettings &k);
+void readKioskIni(const IniFile &ini, const KioskIniDefaults &d, TKioskSettings &k);
 
 // Decimal colour text -> colour number; an unreadable text gives def and one log line.
 int readColour(const IniFile &ini, const QString &section, const QString &key, int def);

@@ -385,7 +385,7 @@ void GetiniInfo()
     s.sGuide2 = QString(guide, QLatin1Char(' '));
 
     const IniFile kiosk(Paths::findFile(QStringLiteral("KIOSK.ini")));
-    readKioskIni(kiosk, s, k);
+    readKioskIni(kiosk, KioskIniDefaults{s.TermNO, s.gsNo}, k);
 
     if (k.useVorla)
         writeVorlaEnv(k.useVORLAQR);

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <set>
 
 const QString CartController::kItemLimitText = QStringLiteral("한 상품은 100개까지 주문하실 수 있습니다.");
 const QString CartController::kCartFullText = QStringLiteral("더 이상 주문에 담을 수 없습니다. 결제 후 다시 주문해 주세요.");
@@ -452,6 +453,41 @@ void CartController::GetOrderBarcode(const QString &code)
     m_main->OrderSave = false;
     dev.restartHighlightTimer();
     dev.PlayVoice(234);
+}
+
+int CartController::loadLines(const std::vector<RestoredLine> &lines)
+{
+    model.listMode = listMode();
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    int loaded = 0;
+    std::set<int> items;
+    for (const RestoredLine &r : lines) {
+        CartChange ch = model.restoreLine(r);
+        if (ch.refused == CartRefusal::NoSetSlot) {
+            SetErrorLog(QStringLiteral("cart: no free set slot for %1, options left out").arg(r.line.name));
+            RestoredLine plain{r.line, {}};
+            plain.line.setText.clear();
+            plain.line.setAmount = 0;
+            ch = model.restoreLine(plain);
+        }
+        if (!ch.ok()) {
+            SetErrorLog(QStringLiteral("cart: stored line %1 (%2) not put back").arg(r.line.name).arg(r.line.Tag));
+            continue;
+        }
+        ++loaded;
+        items.insert(r.line.Tag);
+        if (!model.listMode && rec.CurrSplit.isEmpty())
+            rec.CurrSplit = catalogue().menuSplit[r.line.group()][r.line.item()];
+    }
+    syncView();
+    if (model.listMode) {
+        GetTotal2();
+    } else {
+        for (int tag : items)
+            updateBadge(tag / 1000, tag % 1000);
+        GetTotal();
+    }
+    return loaded;
 }
 
 // Key preview of the main window: a scanner types its code and ends it with Return.

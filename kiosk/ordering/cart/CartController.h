@@ -61,6 +61,10 @@ public:
     void GetTotal();
     void GetTotal2();
     void GetOrderBarcode(const QString &code);
+    // A stored order back into the empty cart: its lines (a line whose item has no free set
+    // slot comes back without its options), then frames, badges and totals. Returns how
+    // many lines were put back; lines that do not fit are logged.
+    int loadLines(const std::vector<RestoredLine> &lines);
     OrderTotals lastTotals() const { return m_totals; }
 
     TfmMain *mainWindow() const; // null until attached

@@ -233,6 +233,40 @@ CartChange CartModel::addStock(int index)
     return ch;
 }
 
+CartChange CartModel::restoreLine(const RestoredLine &restored)
+{
+    CartChange ch;
+    CartLine l = restored.line;
+    const bool valid = listMode ? l.Tag >= 1 && l.Tag <= cat::kStock : validItem(l.group(), l.item());
+    if (!valid || l.qty < 1) {
+        ch.refused = CartRefusal::NoLine;
+        return ch;
+    }
+    if (!listMode && l.qty > roomLeft(l.group(), l.item())) {
+        ch.refused = CartRefusal::ItemLimit;
+        return ch;
+    }
+    l.Setm = 0;
+    if (!listMode && restored.hasOptions()) {
+        l.Setm = freeSetSlot(l.group(), l.item());
+        if (l.Setm == 0) {
+            ch.refused = CartRefusal::NoSetSlot;
+            return ch;
+        }
+    }
+    const int slot = l.Setm;
+    ch = newLine(l);
+    if (!ch.ok())
+        return ch;
+    count(m_lines.back()) += l.qty;
+    if (slot > 0) {
+        TSetSel_Rec &rec = m_c.MenuQtySet[l.group()][l.item()][slot];
+        rec = restored.composition;
+        rec.idx = l.Tag;
+    }
+    return ch;
+}
+
 void CartModel::clear()
 {
     m_lines.clear();

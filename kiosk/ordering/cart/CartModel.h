@@ -36,6 +36,14 @@ struct CartLine
     qint64 amount() const { return qint64(double(qty) * price); } // whole won, cut
 };
 
+// A line of a stored order with its option composition (iSEQ[1] 0: no options).
+struct RestoredLine
+{
+    CartLine line;
+    TSetSel_Rec composition;
+    bool hasOptions() const { return composition.iSEQ[1] > 0; }
+};
+
 enum class CartRefusal {
     None,
     ItemLimit,   // the item would go above kMaxItemQty
@@ -86,6 +94,10 @@ public:
     // List mode: the StockInfo index of a scanned code (StockCode, else StockName2, any case).
     int findStock(const QString &code) const;
     CartChange addStock(int index);
+
+    // A stored line put back as it was (grid or list mode, as the model is); a line with
+    // options takes the item's first free MenuQtySet slot. Limits hold as for a touch.
+    CartChange restoreLine(const RestoredLine &restored);
 
     // Every line, counter and slot of the cart; creation numbers start again.
     void clear();

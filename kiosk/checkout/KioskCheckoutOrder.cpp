@@ -1,0 +1,171 @@
+#include "checkout/KioskCheckout.h"
+
+#include "checkout/OpenOrder.h"
+#include "checkout/SqlSteps.h"
+#include "core/BusinessDay.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/devices/Frames.h"
+#include "core/devices/OrderNoticeLink.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartController.h"
+
+void TKioskCheckout::setDatabase(const QString &connectionName)
+{
+    m_connection = connectionName;
+    m_ibt = std::make_unique<TIBTransaction>(connectionName);
+}
+
+QSqlDatabase TKioskCheckout::database() const
+{
+    if (!m_connection.isEmpty())
+        return QSqlDatabase::database(m_connection, false);
+    return DM ? DM->DB : storeDb();
+}
+
+TIBTransaction &TKioskCheckout::transaction()
+{
+    if (!m_ibt && DM)
+        return DM->IBT;
+    if (!m_ibt)
+        m_ibt = std::make_unique<TIBTransaction>(storeDb().connectionName());
+    return *m_ibt;
+}
+
+OpenOrderRef TKioskCheckout::openOrder() const
+{
+    return OpenOrderRef{settings().CurPosNO, openorder::kKioskTable};
+}
+
+QString TKioskCheckout::orderTakeout() const
+{
+    return ORDER_REC_AMT.TAKEOUT;
+}
+
+void TKioskCheckout::setOrderTakeout(const QString &takeout)
+{
+    ORDER_REC_AMT.TAKEOUT = takeout;
+}
+
+bool TKioskCheckout::TableSave()
+{
+    TfmMain *w = fmMain();
+    int table = w ? w->iSelTableNo : 0;
+    const OrderTotals t = m_cart->lastTotals();
+    const openorder::StoreResult r = openorder::TableSave(database(), transaction(), m_cart->model, t.count, t.fee,
+                                                          m_cart->feeVat, table, ORDER_REC_AMT);
+    if (w)
+        w->iSelTableNo = table;
+    switch (r.status) {
+    case openorder::StoreStatus::Stored:
+        if (w)
+            w->OrderSave = true;
+        return true;
+    case openorder::StoreStatus::NoRowKey:
+        if (w)
+            w->SetMSG(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
+        return false;
+    case openorder::StoreStatus::Failed:
+        DunmoMsg(lang().sMSG_ARRAY[2] + r.error, 2);
+        return false;
+    }
+    return false;
+}
+
+void TKioskCheckout::OrderDelete()
+{
+    SetErrorLog(QStringLiteral("OrderDelete"));
+    QString error;
+    if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
+        SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
+                    + error);
+        DunmoMsg(lang().sMSG_ARRAY[2] + error, 2);
+    }
+}
+
+bool TKioskCheckout::FirstAction()
+{
+    SetErrorLog(QStringLiteral("FirstAction"));
+    const TKioskSettings &k = kioskSettings();
+    const QString pos = settings().CurPosNO;
+    QSqlDatabase db = database();
+    openorder::StoredOrder order;
+    QString error;
+    if (!openorder::readOpenOrder(db, pos, order, &error)) {
+        SetErrorLog(QStringLiteral("FirstAction: ") + error);
+        return false;
+    }
+    if (!order.found)
+        return false;
+    const openorder::StoredHeader &h = order.header;
+    // The sale was saved but its open order could not be deleted: never offer it again.
+    if (openorder::alreadySold(db, pos, h)) {
+        SetErrorLog(QStringLiteral("FirstAction: order %1 already sold, open order deleted").arg(h.ordNo));
+        if (!openorder::deleteOpenOrder(db, transaction(), pos, &error))
+            SetErrorLog(QStringLiteral("FirstAction: ") + error);
+        return false;
+    }
+    bool stored = true;
+    if (k.TAKEOUT_OPTION == 4) {
+        // The next store writes the fee again, and would wipe the payment keys with it: an
+        // order that holds a payment keeps its fee row and stays stored.
+        const bool paid = h.hasPaymentKey() || openorder::lastNoteCount(db, pos, h.dlName).total() > 0;
+        if (!paid) {
+            TIBTransaction &ibt = transaction();
+            const bool dropped = (!ibt.InTransaction() || ibt.Commit()) && ibt.StartTransaction()
+                                 && sqlsteps::run(db,
+                                                  QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO "
+                                                                 "= :TABLENO AND STOCKCODE = '00000000'"),
+                                                  {{"POSNO", pos.trimmed().toInt()}, {"TABLENO", openorder::kKioskTable}},
+                                                  &error)
+                                 && ibt.Commit();
+            if (!dropped) {
+                ibt.Rollback();
+                SetErrorLog(QStringLiteral("FirstAction: fee row not deleted ") + error);
+            }
+            stored = false;
+        }
+    }
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    rec.PAY_AMT = h.amount;
+    rec.ORDNO = h.ordNo;
+    rec.CASHSEQ = h.cashSeq;
+    rec.CARDSEQ = h.cardSeq;
+    rec.ADVSEQ = h.advSeq;
+    rec.ORDER_TIME = h.dlName;
+    TfmMain *w = fmMain();
+    if (w)
+        w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
+
+    m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
+    openorder::restorePayments(db, pos, rec);
+    if (w)
+        w->OrderSave = stored;
+    return true;
+}
+
+bool TKioskCheckout::saleSave()
+{
+    const OrderTotals t = m_cart->lastTotals();
+    const salesave::Result r =
+        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, saleOptions);
+    if (r.saved && r.noticeDue)
+        sendOrderNotice();
+    for (const QString &text : r.messages)
+        DunmoMsg(text, 2);
+    return r.saved;
+}
+
+void TKioskCheckout::sendOrderNotice()
+{
+    // Only a connected link carries the notice; nothing is kept for later.
+    OrderNoticeLink *link = m_devices.notice;
+    if (!link || !link->isConnected())
+        return;
+    // a failed write is logged by the link and stops nothing
+    link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(ORDER_REC_AMT.ORDNO)));
+}

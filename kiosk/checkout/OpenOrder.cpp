@@ -1,0 +1,594 @@
+#include "checkout/OpenOrder.h"
+
+#include "checkout/SqlSteps.h"
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/DataModule.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Numbering.h"
+#include "core/Settings.h"
+#include "ordering/setmenu/SetMenuRules.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace openorder {
+
+namespace {
+
+const QString kSelf = QStringLiteral("self");
+
+int posNumber(const QString &posNo)
+{
+    return posNo.trimmed().toInt();
+}
+
+QString kitchenText(const QString &kit)
+{
+    return kit == QLatin1String("0") ? kNoKitchen : kit;
+}
+
+struct RowValues
+{
+    QString code, name, kitprn, svcgb, vatgb;
+    int danga = 0, qty = 0, vat = 0, ordNo = 0;
+};
+
+class RowWriter
+{
+public:
+    RowWriter(QSqlDatabase db, const QString &orderTime, int posNo, int chasu)
+        : m_db(db), m_q(db), m_orderTime(orderTime), m_posNo(posNo), m_chasu(chasu)
+    {
+        m_prepared = m_q.prepare(QStringLiteral(
+            "INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, CHECKIN, KITPRN, "
+            "CANGB, SVCGB, DCGB, DCAMT, CHASU, SMAN, OTIME, ORDNO, VATGB, VAT, UNIT, DLCARDNO) VALUES (:ISEQ, "
+            ":TABLENO, :POSNO, :STOCKCODE, :STOCKNAME, :DANGA, :QTY, :AMOUNT, :CHECKIN, :KITPRN, NULL, :SVCGB, "
+            "'0', 0, :CHASU, :SMAN, :OTIME, :ORDNO, :VATGB, :VAT, :UNIT, '')"));
+        if (!m_prepared)
+            m_error = m_q.lastError().text();
+    }
+
+    // NoRowKey or Failed on error; the key and row are logged under `logTag`.
+    StoreStatus insert(const RowValues &r, const QString &logTag)
+    {
+        if (!m_prepared)
+            return StoreStatus::Failed;
+        const int key = NextSeq(QStringLiteral("hTable"), QStringLiteral("iSeq"), m_db);
+        if (key <= 0)
+            return StoreStatus::NoRowKey;
+        const qint64 amount = qint64(r.danga) * r.qty;
+        m_q.bindValue(QStringLiteral(":ISEQ"), key);
+        m_q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
+        m_q.bindValue(QStringLiteral(":POSNO"), m_posNo);
+        m_q.bindValue(QStringLiteral(":STOCKCODE"), r.code);
+        m_q.bindValue(QStringLiteral(":STOCKNAME"), r.name);
+        m_q.bindValue(QStringLiteral(":DANGA"), r.danga);
+        m_q.bindValue(QStringLiteral(":QTY"), r.qty);
+        m_q.bindValue(QStringLiteral(":AMOUNT"), amount);
+        m_q.bindValue(QStringLiteral(":CHECKIN"), m_orderTime.mid(8, 6));
+        m_q.bindValue(QStringLiteral(":KITPRN"), r.kitprn);
+        m_q.bindValue(QStringLiteral(":SVCGB"), r.svcgb);
+        m_q.bindValue(QStringLiteral(":CHASU"), m_chasu);
+        m_q.bindValue(QStringLiteral(":SMAN"), kSelf);
+        m_q.bindValue(QStringLiteral(":OTIME"), m_orderTime);
+        m_q.bindValue(QStringLiteral(":ORDNO"), r.ordNo);
+        m_q.bindValue(QStringLiteral(":VATGB"), r.vatgb);
+        m_q.bindValue(QStringLiteral(":VAT"), r.vat);
+        m_q.bindValue(QStringLiteral(":UNIT"), r.qty);
+        if (!m_q.exec()) {
+            m_error = m_q.lastError().text();
+            return StoreStatus::Failed;
+        }
+        SetErrorLog(logTag + r.name + QStringLiteral("/수량:") + QString::number(r.qty) + QStringLiteral("/금액:")
+                    + QString::number(amount) + QStringLiteral("/부가세:") + r.vatgb + QStringLiteral("/주방:")
+                    + r.kitprn + QStringLiteral("/시간:") + m_orderTime + QStringLiteral("/ISEQ:")
+                    + QString::number(key));
+        return StoreStatus::Stored;
+    }
+    QString error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_q;
+    QString m_orderTime;
+    int m_posNo;
+    int m_chasu;
+    bool m_prepared = false;
+    QString m_error;
+};
+
+// Kitchen order number of a row: the order's, or a fresh one per row in food-court mode.
+struct KitchenNumbers
+{
+    QSqlDatabase db;
+    int orderNo = 0;
+    bool freshItems = false, freshOptions = false;
+    QString error;
+    int next(bool option)
+    {
+        if (!(option ? freshOptions : freshItems))
+            return orderNo;
+        const int n = GetOrdNo(db);
+        if (n <= 0)
+            error = QStringLiteral("order number not drawn");
+        return n;
+    }
+};
+
+StoreResult failed(TIBTransaction &ibt, const TORDER_REC_AMT &rec, const QString &error)
+{
+    ibt.Rollback();
+    SetErrorLog(QStringLiteral("주문자료등록중 오류.. Ordno:") + QString::number(rec.ORDNO) + QLatin1Char(' ') + error);
+    return {StoreStatus::Failed, error};
+}
+
+StoreResult noKey(TIBTransaction &ibt)
+{
+    ibt.Rollback();
+    SetErrorLog(QStringLiteral(" 순번을 읽어오지 못하였습니다."));
+    return {StoreStatus::NoRowKey, {}};
+}
+
+} // namespace
+
+StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int itemCount, qint64 fee,
+                      const QString &feeVat, int &iSelTableNo, TORDER_REC_AMT &rec)
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    const TCatalogue &c = cart.cat();
+    const bool list = cart.listMode;
+    SetErrorLog(list ? QStringLiteral("TableSave2") : QStringLiteral("TableSave"));
+
+    // Payment work still pending on the shared transaction becomes durable here.
+    if (ibt.InTransaction() && !ibt.Commit())
+        return failed(ibt, rec, db.lastError().text());
+    if (rec.ORDNO == 0 && !s.useAdvance) {
+        const int n = GetOrdNo(db);
+        if (n <= 0)
+            return failed(ibt, rec, QStringLiteral("order number not drawn"));
+        rec.ORDNO = n;
+    }
+    if (!ibt.StartTransaction())
+        return failed(ibt, rec, db.lastError().text());
+
+    rec.ORDER_TIME = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const int posNo = posNumber(s.CurPosNO);
+    if (!k.useTableNoSel)
+        iSelTableNo = 1;
+
+    QString error;
+    for (const char *table : {"HTABLE", "HTABLE_SUB"})
+        if (!sqlsteps::run(db,
+                           QStringLiteral("DELETE FROM %1 WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
+                               .arg(QLatin1String(table)),
+                           {{"POSNO", posNo}, {"TABLENO", kKioskTable}}, &error))
+            return failed(ibt, rec, error);
+
+    KitchenNumbers kitchen{db, rec.ORDNO};
+    kitchen.freshItems = s.FoodCourt && s.KitPrtOpt >= 1;
+    kitchen.freshOptions = !list && s.FoodCourt && (s.KitPrtOpt >= 1 || s.useFoodcourtBell);
+
+    RowWriter writer(db, rec.ORDER_TIME, posNo, iSelTableNo);
+    auto write = [&](const RowValues &r, const QString &tag) -> StoreStatus {
+        if (!kitchen.error.isEmpty())
+            return StoreStatus::Failed;
+        return writer.insert(r, tag);
+    };
+    auto stop = [&](StoreStatus st) {
+        return st == StoreStatus::NoRowKey ? noKey(ibt)
+                                           : failed(ibt, rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error);
+    };
+
+    for (const CartLine &line : cart.lines()) {
+        SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));
+        RowValues r;
+        if (list) {
+            if (line.Tag < 1 || line.Tag > cat::kStock)
+                continue;
+            const TStock &st = c.StockInfo[size_t(line.Tag)];
+            r.code = st.StockCode;
+            r.name = st.StockName;
+            r.danga = st.Amount;
+            r.vatgb = st.VatGB;
+            r.kitprn = kitchenText(QString::number(st.KitPrn));
+            r.svcgb = QStringLiteral("0");
+            r.vat = k.TAKEOUT_OPTION == 2 ? c.StockInfoQty[size_t(line.Tag)] : line.takeout;
+        } else {
+            const int g = line.group(), i = line.item();
+            if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+                continue;
+            r.code = c.menuSTOCK[g][i];
+            r.name = c.menuName[g][i];
+            r.danga = int(c.menuAmount[g][i]);
+            r.vatgb = c.menuVat[g][i];
+            r.kitprn = kitchenText(c.menuKIT[g][i]);
+            r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
+            r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
+        }
+        r.qty = line.qty;
+        r.ordNo = kitchen.next(false);
+        if (CartLine *m = cart.mutableLine(line.no))
+            m->State5 = r.ordNo;
+        if (const StoreStatus st = write(r, QStringLiteral("추가상품:")); st != StoreStatus::Stored)
+            return stop(st);
+
+        if (list || line.Setm < 1 || line.Setm > cat::kSetSlots)
+            continue;
+        const TSetSel_Rec &set = c.MenuQtySet[line.group()][line.item()][line.Setm];
+        if (set.iSEQ[1] <= 0)
+            continue;
+        const int takeout = r.vat;
+        for (int step = 1; step <= 10; ++step) {
+            const int og = set.iSEQ[size_t(step)] / 1000, oi = set.iSEQ[size_t(step)] % 1000;
+            if (og == 0 || oi == 0)
+                break;
+            if (og > cat::kOptionGroups || oi > cat::kOptions || og < 0 || oi < 0) {
+                SetErrorLog(QStringLiteral("TableSave : option out of range ") + QString::number(set.iSEQ[size_t(step)]));
+                break;
+            }
+            const int q = set.iQTY[size_t(step)];
+            if (q <= 0)
+                continue;
+            RowValues o;
+            o.code = c.SetMenuCode[og][oi];
+            o.name = c.SetMenu[og][oi];
+            o.danga = c.SetMenuAmount[og][oi];
+            o.qty = q;
+            o.kitprn = kitchenText(c.SetMenuKIT[og][oi]);
+            o.svcgb = QStringLiteral("9");
+            o.vatgb = c.SetMenuVAT[og][oi];
+            o.vat = takeout * q;
+            o.ordNo = kitchen.next(true);
+            if (const StoreStatus st = write(o, QStringLiteral("추가(세트)상품:")); st != StoreStatus::Stored)
+                return stop(st);
+        }
+    }
+
+    if (k.TAKEOUT_OPTION == 4 && fee > 0) {
+        SetErrorLog(QStringLiteral("TableSave : 0"));
+        RowValues f;
+        f.code = kFeeCode;
+        f.name = lang().sMSG_ARRAY_COMMON[145];
+        f.danga = k.SET_TAKEOUT_AMOUNT;
+        f.qty = itemCount;
+        f.kitprn = kNoKitchen;
+        f.svcgb = QStringLiteral("0");
+        f.vatgb = feeVat;
+        f.ordNo = kitchen.next(false);
+        if (const StoreStatus st = write(f, QStringLiteral("포장추가:")); st != StoreStatus::Stored)
+            return stop(st);
+    }
+
+    if (!sqlsteps::run(db,
+                       QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
+                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME) VALUES (:POSNO, :TABLENO, 1, :CHECKIN, "
+                                      ":SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, :ORDPOS, 0, :DLNAME)"),
+                       {{"POSNO", posNo},
+                        {"TABLENO", kKioskTable},
+                        {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
+                        {"SMAN", kSelf},
+                        {"SALEDT", businessDay().SALEORIGIN},
+                        {"AMOUNT", rec.PAY_AMT},
+                        {"ORDNO", rec.ORDNO},
+                        {"ORDERINC", iSelTableNo},
+                        {"ORDPOS", posNo},
+                        {"DLNAME", rec.ORDER_TIME}},
+                       &error))
+        return failed(ibt, rec, error);
+    SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
+    if (!ibt.Commit())
+        return failed(ibt, rec, db.lastError().text());
+    return {StoreStatus::Stored, {}};
+}
+
+bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo, QString *error, int tableNo)
+{
+    if (ibt.InTransaction())
+        ibt.Commit();
+    if (!ibt.StartTransaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    for (const char *table : {"HTABLE", "HTABLE_SUB"})
+        if (!sqlsteps::run(db,
+                           QStringLiteral("DELETE FROM %1 WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
+                               .arg(QLatin1String(table)),
+                           {{"POSNO", posNumber(posNo)}, {"TABLENO", tableNo}}, error)) {
+            ibt.Rollback();
+            return false;
+        }
+    if (!ibt.Commit()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QString *error)
+{
+    out = StoredOrder();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME FROM HTABLE_SUB "
+                             "WHERE POSNO = :POSNO AND TABLENO = :TABLENO"));
+    q.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
+    q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    out.found = true;
+    StoredHeader &h = out.header;
+    h.amount = q.value(0).toInt();
+    h.ordNo = q.value(1).toInt();
+    h.cashSeq = q.value(2).toInt();
+    h.cardSeq = q.value(3).toInt();
+    h.advSeq = q.value(4).toInt();
+    h.orderInc = q.value(5).toInt();
+    h.saleDt = q.value(6).toString().trimmed();
+    h.dlName = q.value(7).toString().trimmed();
+
+    QSqlQuery r(db);
+    r.prepare(QStringLiteral("SELECT STOCKCODE, STOCKNAME, SVCGB, QTY, AMOUNT, DANGA, VAT, ORDNO FROM HTABLE "
+                             "WHERE POSNO = :POSNO AND TABLENO = :TABLENO ORDER BY ISEQ"));
+    r.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
+    r.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
+    if (!r.exec()) {
+        if (error)
+            *error = r.lastError().text();
+        return false;
+    }
+    while (r.next()) {
+        StoredRow row;
+        row.code = r.value(0).toString().trimmed();
+        row.name = r.value(1).toString().trimmed();
+        row.svcgb = r.value(2).toString().trimmed();
+        row.qty = r.value(3).toInt();
+        row.amount = r.value(4).toInt();
+        row.danga = r.value(5).toInt();
+        row.vat = r.value(6).toInt();
+        row.ordNo = r.value(7).toInt();
+        out.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool alreadySold(QSqlDatabase db, const QString &posNo, const StoredHeader &h)
+{
+    // Only numbers above 0 name an order or a payment; the clauses are ours, values bound.
+    QStringList any;
+    if (h.ordNo > 0)
+        any << QStringLiteral("(TABLENO = :ORDNO AND INPUTDT >= :DLNAME)");
+    if (h.cardSeq > 0)
+        any << QStringLiteral("REGSEQ = :CARDSEQ");
+    if (h.cashSeq > 0)
+        any << QStringLiteral("ORDNO = :CASHSEQ");
+    if (h.advSeq > 0)
+        any << QStringLiteral("AREGSEQ = :ADVSEQ");
+    if (any.isEmpty())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM HSALETOTAL WHERE POSNO = :POSNO AND MJDT = :SALEDT AND (")
+              + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    q.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
+    q.bindValue(QStringLiteral(":SALEDT"), h.saleDt);
+    if (h.ordNo > 0) {
+        q.bindValue(QStringLiteral(":ORDNO"), h.ordNo);
+        q.bindValue(QStringLiteral(":DLNAME"), h.dlName);
+    }
+    if (h.cardSeq > 0)
+        q.bindValue(QStringLiteral(":CARDSEQ"), h.cardSeq);
+    if (h.cashSeq > 0)
+        q.bindValue(QStringLiteral(":CASHSEQ"), h.cashSeq);
+    if (h.advSeq > 0)
+        q.bindValue(QStringLiteral(":ADVSEQ"), h.advSeq);
+    if (!q.exec()) {
+        SetErrorLog(QStringLiteral("FirstAction: sale lookup failed ") + q.lastError().text());
+        return false;
+    }
+    return q.next();
+}
+
+NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &orderStamp)
+{
+    NoteCount n;
+    if (orderStamp.isEmpty())
+        return n;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 INPUT_10000, INPUT_5000, INPUT_1000 FROM KIOSK_CASH_LOG WHERE POSNO = "
+                             ":POSNO AND TABLENO = :TABLENO AND ORDNO = :ORDER_TIME ORDER BY SEQ_NO DESC"));
+    q.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
+    q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
+    q.bindValue(QStringLiteral(":ORDER_TIME"), orderStamp);
+    if (!q.exec()) {
+        SetErrorLog(QStringLiteral("FirstAction: note log not read ") + q.lastError().text());
+        return n;
+    }
+    if (q.next()) {
+        n.found = true;
+        n.n10000 = q.value(0).toInt();
+        n.n5000 = q.value(1).toInt();
+        n.n1000 = q.value(2).toInt();
+    }
+    return n;
+}
+
+namespace {
+
+bool validOption(int og, int oi)
+{
+    return og >= 1 && og <= cat::kOptionGroups && oi >= 1 && oi <= cat::kOptions;
+}
+
+// The option's place in the set: the step's own group first, then the set's other step
+// groups in order, so that a set whose dialog put options into any group keeps them.
+int findOption(const TCatalogue &c, int setIndex, int step, const QString &code)
+{
+    if (setIndex < 1 || setIndex > cat::kSets)
+        return 0;
+    const TSetMaster_Rec &m = c.SetMenuMaster[size_t(setIndex)];
+    const int own = m.iSEQ[size_t(step <= 2 ? step : 3)];
+    if (own > 0)
+        if (const int found = GetOrderSetMenu(own, code); found > 0)
+            return found;
+    for (int k = 1; k <= 10; ++k) {
+        const int g = m.iSEQ[size_t(k)];
+        if (g > 0 && g != own)
+            if (const int found = GetOrderSetMenu(g, code); found > 0)
+                return found;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, const TCatalogue &c)
+{
+    // Options come back whatever the set-menu setting: with setting 0 every set still
+    // takes its options through the dialog its own kind names.
+    std::vector<RestoredLine> out;
+    RestoredLine *current = nullptr; // the line the following options belong to
+    int setIndex = 0;
+    int steps = 0;
+    for (const StoredRow &row : rows) {
+        if (row.code == kFeeCode) {
+            current = nullptr;
+            continue;
+        }
+        const bool option = !listMode && row.svcgb == QLatin1String("9");
+        if (!option) {
+            current = nullptr;
+            const int slot = listMode ? GetStockSeq2(row.code) : GetStockSeq(row.code);
+            if (slot <= 0 || row.qty <= 0) {
+                SetErrorLog(QStringLiteral("FirstAction: row skipped, item %1 qty %2 not on the menu")
+                                .arg(row.code.left(20))
+                                .arg(row.qty));
+                continue;
+            }
+            RestoredLine l;
+            l.line.Tag = slot;
+            l.line.qty = row.qty;
+            l.line.price = row.danga;
+            l.line.takeout = row.vat;
+            l.line.State5 = row.ordNo;
+            l.line.name = row.name;
+            if (listMode) {
+                l.line.enName = c.StockInfo[size_t(slot)].EngName;
+            } else {
+                l.line.enName = c.en_menuName[slot / 1000][slot % 1000];
+                setIndex = GetSetMenu(c.menuSet[slot / 1000][slot % 1000]);
+            }
+            out.push_back(std::move(l));
+            current = &out.back();
+            steps = 0;
+            continue;
+        }
+        if (!current) {
+            SetErrorLog(QStringLiteral("FirstAction: option %1 without an item skipped").arg(row.code.left(20)));
+            continue;
+        }
+        if (row.qty <= 0) {
+            SetErrorLog(QStringLiteral("FirstAction: option %1 of no quantity skipped").arg(row.code.left(20)));
+            continue;
+        }
+        const int step = steps + 1;
+        if (step > 10)
+            continue; // the set holds ten steps; what lies beyond was never chosen in one
+        const int found = findOption(c, setIndex, step, row.code);
+        if (found <= 0 || !validOption(found / 1000, found % 1000)) {
+            SetErrorLog(QStringLiteral("FirstAction: option %1 no longer in its set, skipped").arg(row.code.left(20)));
+            continue;
+        }
+        steps = step;
+        current->composition.iSEQ[size_t(step)] = found;
+        current->composition.iQTY[size_t(step)] = row.qty;
+        // text and extra price as the set dialogs show them
+        current->line.setText = setmenu::compositionText(c, current->composition, current->line.qty, false);
+        current->line.setAmount = setmenu::compositionAmount(c, current->composition);
+    }
+    return out;
+}
+
+void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
+{
+    const int pos = posNumber(posNo);
+    const int due = rec.ACCEPT_AMT;
+    auto first = [&](const QString &sql, int key, QSqlQuery &q) {
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":KEY"), key);
+        q.bindValue(QStringLiteral(":POSNO"), pos);
+        if (!q.exec()) {
+            SetErrorLog(QStringLiteral("FirstAction: payment not read ") + q.lastError().text());
+            return false;
+        }
+        return q.next();
+    };
+    bool paid = false;
+    if (rec.CASHSEQ > 0) {
+        QSqlQuery q(db);
+        if (first(QStringLiteral("SELECT FIRST 1 APPRNO, INPUTDT, GRTM, OGPOINT, TRACKII FROM HCASHRECPAPPR WHERE "
+                                 "REGNO = :KEY AND VANFEE = :POSNO AND CANGB <> '1'"),
+                  rec.CASHSEQ, q)) {
+            rec.CASH_APPR_NO = q.value(0).toString().trimmed();
+            rec.CARD_DATE = q.value(1).toString() + q.value(2).toString();
+            rec.MONTHDIV = q.value(3).toString();
+            rec.CARD_NAME = q.value(3).toInt() == 0 ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
+            rec.CARD_NO = q.value(4).toString();
+            rec.CASH_AMT = due;
+            rec.RECV_AMT = due;
+            rec.SEND_AMT = 0;
+            paid = true;
+        }
+    }
+    if (rec.CARDSEQ > 0) {
+        QSqlQuery q(db);
+        if (first(QStringLiteral("SELECT FIRST 1 PASSNO, SALEDATE, MONTHDIV, TRKDATA FROM VAN WHERE ISEQ = :KEY AND "
+                                 "CR = :POSNO AND STRS <> '1'"),
+                  rec.CARDSEQ, q)) {
+            rec.CARD_APPR_NO = q.value(0).toString().trimmed();
+            rec.CARD_DATE = q.value(1).toString();
+            rec.MONTHDIV = q.value(2).toString();
+            rec.CARD_NO = q.value(3).toString();
+            rec.CARD_AMT = due;
+            rec.RECV_AMT = due;
+            rec.SEND_AMT = 0;
+            paid = true;
+        }
+    }
+    if (rec.ADVSEQ > 0) {
+        QSqlQuery q(db);
+        if (first(QStringLiteral("SELECT FIRST 1 BPOINT, SENDDT, SENDTM FROM HPTAPPR WHERE REGNO = :KEY AND "
+                                 "VANFEE = :POSNO AND APPRGB = '08'"),
+                  rec.ADVSEQ, q)) {
+            rec.ADV_AMT = due;
+            rec.RECV_AMT = due;
+            rec.SEND_AMT = 0;
+            rec.ADV_QTY = q.value(0).toInt();
+            rec.ADV_DATE = q.value(1).toString().trimmed() + q.value(2).toString().trimmed();
+            paid = true;
+        }
+    }
+    // Notes taken before the interruption count only where no other payment covers the
+    // order: a card or prepaid payment keeps what it restored.
+    if (!rec.ORDER_TIME.isEmpty() && rec.CASH_AMT == 0 && !paid) {
+        const NoteCount n = lastNoteCount(db, posNo, rec.ORDER_TIME);
+        if (n.found) {
+            rec.INPUT_10000 = n.n10000;
+            rec.INPUT_5000 = n.n5000;
+            rec.INPUT_1000 = n.n1000;
+        }
+        rec.RECV_AMT = 10000 * rec.INPUT_10000 + 5000 * rec.INPUT_5000 + 1000 * rec.INPUT_1000;
+        rec.SEND_AMT = due - rec.RECV_AMT;
+        rec.CASH_AMT = rec.SEND_AMT > 0 ? rec.RECV_AMT : due;
+    }
+}
+
+} // namespace openorder

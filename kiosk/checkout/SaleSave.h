@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+#include "ordering/cart/CartModel.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TIBTransaction;
+
+// Turns the stored open order into a sale of the business day in one transaction: bill
+// number, sale header, sale lines, coupon row, kitchen-monitor rows, day stock, and the open
+// order deleted. No event loop runs while that transaction is open; whatever must be shown
+// comes back in `messages`, to be shown once the transaction is over.
+namespace salesave {
+
+struct Options
+{
+    int ordNoAttempts = 5;       // advance mode: order-number attempts before the sale
+    int ordNoWaitMs = 500;       // between them (outside any transaction)
+    int stockAttempts = 3;       // a stock row lowered after the commit
+    int stockWaitMs = 200;
+    // Called at each step inside the sale's transaction: "numbers", "coupon", "header",
+    // "lines", "monitor", "stock", "delete", "commit". Lets tests act between steps.
+    std::function<void(const char *step)> onStep;
+};
+
+struct Result
+{
+    bool saved = false;
+    QStringList messages;   // order messages with tag and error text, in order
+    bool noticeDue = false; // kitchen-monitor rows were written: send the order notice
+};
+
+// `itemCount` is the cart's item count (count label). Reads settings, business day and
+// language; fixes MJDT, POSNO, PSEQ, BILLNO (and ORDNO in advance mode) in rec.
+Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
+                const Options &options = {});
+
+// "YYMMDD-PP-SSSS" of the business date, POS and bill sequence.
+QString billNo(const QString &saleOrigin, const QString &posNo, int pseq);
+
+} // namespace salesave
