@@ -1,5 +1,6 @@
 #include "app/StartupServices.h"
 
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "app/Startup.h"
 #include "core/devices/CashLink.h"
@@ -10,6 +11,7 @@
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
 #include "manager/ManagerEntry.h"
+#include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
 
@@ -21,6 +23,11 @@ void TKioskDevices::PlayVoice(int n)
 void TKioskDevices::TimeOutReset()
 {
     ::TimeOutReset();
+}
+
+void TKioskDevices::TimeOutRestart()
+{
+    ::TimeOutRestart();
 }
 
 void TKioskDevices::stopHighlightTimer()
@@ -37,9 +44,14 @@ void TKioskDevices::restartHighlightTimer()
 
 void TKioskDevices::clearDevices()
 {
-    m_startup.CashReset();
+    if (m_startup.cash && m_startup.cash->isConnected())
+        m_startup.CashReset();
+    else
+        SetErrorLog(QStringLiteral("CashReset:미연결"));
     if (m_startup.serial)
         m_startup.serial->requestReceiptStatus();
+    else
+        SetErrorLog(QStringLiteral("영수증:미연결"));
 }
 
 idle::ReceiptPrinterState TKioskDevices::receiptPrinter() const
@@ -76,6 +88,11 @@ MainServices kioskMainServices(TKioskStartup &startup)
     MainServices s;
     auto devices = std::make_shared<TKioskDevices>(startup);
     s.devices = devices;
+    // the highlight timer's tick gives the touched tile its normal frame again
+    startup.highlightReset = [] {
+        if (TfmMain *m = fmMain())
+            m->ShapeBorderClear();
+    };
     s.manager = std::make_shared<TManagerEntry>();
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };

@@ -12,8 +12,10 @@ public:
 
     void PlayVoice(int n) override;
     void TimeOutReset() override;
+    void TimeOutRestart() override;
     void stopHighlightTimer() override;
     void restartHighlightTimer() override;
+    // Cash reset "$01,4,1,1,1,1" while the link is up; DLE EOT 2 to the receipt printer.
     void clearDevices() override;
     idle::ReceiptPrinterState receiptPrinter() const override;
     QString GetCompNo() override;

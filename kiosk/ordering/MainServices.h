@@ -60,6 +60,7 @@ public:
     virtual ~IKioskDevices() = default;
     virtual void PlayVoice(int) {}
     virtual void TimeOutReset() {}
+    virtual void TimeOutRestart() {}                  // order clear: count from 0, watchdog on
     virtual void stopHighlightTimer() {}
     virtual void restartHighlightTimer() {}           // after a touch: the highlight ends a second later
     virtual void clearDevices() {}                    // cash reset, receipt status request

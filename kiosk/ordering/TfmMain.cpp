@@ -67,19 +67,22 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
 
     SB = new QScrollArea(this);
     SB->setObjectName(QStringLiteral("SB"));
-    SB->setGeometry(-7, 1582, 664, 338);
+    // The box ends at 657 like the design's (-7 + 664); its hidden first 7 pixels are left
+    // out so a line's name starts on screen. No bar takes the room of the remove button: the
+    // list scrolls by the arrows beside it and by swipes.
+    SB->setGeometry(0, 1582, 657, 338);
     SB->setFrameShape(QFrame::NoFrame);
     SB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SB->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SB->verticalScrollBar()->setSingleStep(68);
-    SB->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollBar:vertical{width:32px;}"));
+    // scoped: a bare declaration would reach every cart line and strip its white background
+    SB->setStyleSheet(QStringLiteral("QScrollArea#SB { background: transparent; }"));
     SB->viewport()->setAutoFillBackground(false);
-    SB->viewport()->setStyleSheet(QStringLiteral("background:transparent;"));
     // The cart issue replaces the lines of this placeholder with its cart-line frames.
     m_cartArea = new QWidget;
     m_cartArea->setObjectName(QStringLiteral("cartArea"));
     m_cartArea->setAutoFillBackground(false);
-    m_cartArea->resize(630, 338);
+    m_cartArea->resize(657, 338);
     SB->setWidget(m_cartArea);
     SB->setWidgetResizable(false);
     SB->viewport()->installEventFilter(this);
@@ -229,7 +232,7 @@ void TfmMain::FormCreate(bool reload)
         MenuGroupImage->show();
         SB->setGeometry(SB->x(), 1582, 664, 338);
     }
-    m_cartArea->resize(SB->width() - 34, qMax(m_cartArea->height(), SB->height()));
+    m_cartArea->resize(SB->width(), qMax(m_cartArea->height(), SB->height()));
 
     paymentLayout();
     loadLogos();
@@ -501,7 +504,7 @@ void TfmMain::FormClear()
     lTable->setVisible(k.useTableNoSel);
     iPage = 0;
     SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? 3 : DSP_MSG_MENU_SELECT], false);
-    m_s.devices->TimeOutReset();
+    m_s.devices->TimeOutRestart();
     iSelTableNo = 0;
     m_s.cart->clearCart();
     for (QWidget *w : controlsWithHint(this, QStringLiteral("F_QTY")))

@@ -14,11 +14,16 @@
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
-#include "ordering/cart/KioskDeviceLinks.h"
+#include "app/Startup.h"
+#include "app/StartupServices.h"
+#include "core/DataModule.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/MainWatchdogScreens.h"
 #include "ordering/cart/TfmNumbering.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenu.h"
+#include "support/Visibility.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -68,6 +73,8 @@ protected:
         c.menuVat[1][3] = "옵션";
         c.menuVat[1][4] = "면세";
         c.menuClose[1][5] = "1";
+        // 5x5: items 4 and 5 lie in the fifth column of a 3x3 page, outside the screen
+        kioskSettings().MenuArray = 2;
         services.devices = devices;
         services.cart = cart;
     }
@@ -100,6 +107,7 @@ protected:
     {
         QWidget *t = tile(i);
         ASSERT_NE(t, nullptr) << i;
+        ASSERT_TRUE(customerCanTouch(t));
         QTest::mouseClick(t, Qt::LeftButton);
     }
     QString badge(int i)
@@ -109,7 +117,19 @@ protected:
                 return static_cast<QLabel *>(x)->text();
         return "none";
     }
-    void step(TfrmMenu *f, int x) { QTest::mouseClick(f->imQTY, Qt::LeftButton, {}, QPoint(x, 30)); }
+    // A touch on the stepper picture where a finger would reach it: the take-out part is
+    // touched above the count that sits in it.
+    void step(TfrmMenu *f, int x)
+    {
+        const QPoint at(x, x >= 140 ? 12 : 30);
+        EXPECT_TRUE(customerCanTouchAt(f->imQTY, at)) << "x " << x;
+        QTest::mouseClick(f->imQTY, Qt::LeftButton, {}, at);
+    }
+    void remove(TfrmMenu *f)
+    {
+        ASSERT_TRUE(customerCanTouch(f->imClear));
+        QTest::mouseClick(f->imClear, Qt::LeftButton);
+    }
 
     TestProgramFolder folder;
     std::shared_ptr<RecordingDevices> devices = std::make_shared<RecordingDevices>();
@@ -160,7 +180,7 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
     EXPECT_EQ(cart->frames().size(), 3);
     EXPECT_FALSE(option->isVisible());
     EXPECT_EQ(badge(3), "1");
-    QTest::mouseClick(cart->frames().at(1)->imClear, Qt::LeftButton);
+    remove(cart->frames().at(1));
     EXPECT_EQ(badge(3), "none");
     EXPECT_EQ(cart->frames().at(1)->lMenuName->text(), "생수");
     EXPECT_EQ(cart->frames().at(1)->y(), 68); // the lines close up
@@ -175,6 +195,91 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0);
     touch(2);
     EXPECT_EQ(cart->frames().at(0)->objectName(), "A0");
+}
+
+// What a customer sees of the cart lines: white lines with dark text, name, count, amount,
+// the stepper's halves and the whole remove button, the take-out count only where it is used
+// (a cover hides it elsewhere), and the newest of many lines once scrolled to.
+TEST_F(CartScreenTest, CartLinesAreSeenAsDrawn)
+{
+    struct Case { const char *name; int takeoutOption; int saleType; bool countSeen; };
+    const Case cases[] = {{"take-out counts", 1, 0, true}, {"option 3", 3, 0, false},
+                          {"option 4", 4, 0, false}, {"list mode", 1, 1, false}};
+    catalogue().menuName[1][3] = QStringLiteral("아주 긴 이름의 특선 추가 옵션 메뉴 모둠");
+    TCatalogue &c = catalogue();
+    c.StockInfo[1].StockCode = "8801234";
+    c.StockInfo[1].StockName = QStringLiteral("바나나 우유 큰 병 묶음 상품");
+    c.StockInfo[1].Amount = 1500;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        kioskSettings().TAKEOUT_OPTION = k.takeoutOption;
+        kioskSettings().KIOSK_Sale_TYPE = k.saleType;
+        kioskSettings().MenuArray = 2;
+        open();
+        const int lines = k.saleType == 1 ? 1 : 12;
+        for (int n = 0; n < lines; ++n) {
+            if (k.saleType == 1) {
+                QTest::keyClicks(w, "8801234");
+                QTest::keyClick(w, Qt::Key_Return);
+            } else {
+                touch(3); // one line per touch
+            }
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(cart->frames().size(), lines);
+        TfrmMenu *f = cart->frames().at(0);
+        EXPECT_TRUE(customerSees(f->lMenuName));
+        EXPECT_TRUE(customerSees(f->lQTY));
+        EXPECT_TRUE(customerSees(f->lAMOUNT));
+        EXPECT_TRUE(customerCanTouch(f->imClear));
+        EXPECT_EQ(f->imClear->size(), QSize(50, 50));
+        if (k.saleType == 0) {
+            EXPECT_TRUE(customerCanTouchAt(f->imQTY, {20, 30})) << "minus";
+            EXPECT_TRUE(customerCanTouchAt(f->imQTY, {100, 30})) << "plus";
+        }
+        EXPECT_EQ(bool(customerSees(f->lTakeout)), k.countSeen) << customerSees(f->lTakeout).message();
+        // the line keeps its white background and dark text on the dark screen
+        const QImage img = w->grab(QRect(f->mapTo(w, QPoint(0, 0)), f->size())).toImage();
+        const QColor paper = img.pixelColor(1, 1);
+        EXPECT_GT(paper.lightness(), 230) << paper.name().toStdString();
+        EXPECT_LT(f->lMenuName->palette().color(f->lMenuName->foregroundRole()).lightness(), 80);
+        if (k.saleType == 0) {
+            // the newest line, once scrolled to with the arrow
+            for (int n = 0; n < 3; ++n)
+                QTest::mouseClick(w->Image16, Qt::LeftButton);
+            QApplication::processEvents();
+            TfrmMenu *last = cart->frames().last();
+            EXPECT_TRUE(customerSees(last->lMenuName));
+            EXPECT_TRUE(customerCanTouch(last->imClear));
+        }
+        delete w;
+        w = nullptr;
+        QApplication::processEvents();
+        resetOrderingState();
+        for (auto &g : c.menuQty)
+            g.fill(0);
+        std::fill(c.StockInfoQty.begin(), c.StockInfoQty.end(), 0);
+    }
+}
+
+// Day stock holds against "+" on a line as against a touch on the tile.
+TEST_F(CartScreenTest, DayStockHoldsAgainstPlus)
+{
+    kioskSettings().useJaegoClose = true;
+    catalogue().menuCloseQTY[1][2] = 3;
+    open();
+    touch(2);
+    TfrmMenu *f = cart->frames().at(0);
+    step(f, 100);
+    step(f, 100);
+    EXPECT_EQ(f->lQTY->text(), "3");
+    step(f, 100); // a fourth of three
+    EXPECT_EQ(catalogue().menuQty[1][2], 3);
+    EXPECT_EQ(f->lQTY->text(), "3");
+    EXPECT_EQ(w->lMSG->text(), "품절입니다");
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 3 * 5500);
+    touch(2);
+    EXPECT_EQ(catalogue().menuQty[1][2], 3);
 }
 
 TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
@@ -275,8 +380,28 @@ TEST_F(CartScreenTest, TakeoutChoicePackingFeeAndLineTakeoutCount)
     EXPECT_EQ(w->lFee->text(), "");
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 16500);
 
+    // with take-out counts not used, the cover hides the line's count
+    EXPECT_FALSE(customerSees(cart->frames().at(0)->lTakeout));
+    // a next customer sees no fee of the last one
+    answer = 6;
+    EXPECT_TRUE(cart->GettakeoutStr());
+    touch(2);
+    EXPECT_FALSE(w->lFee->text().isEmpty());
+    w->FormClear();
+    EXPECT_EQ(w->lFee->text(), "");
+    EXPECT_EQ(w->lFee->property("Tag").toInt(), 0);
+}
+
+TEST_F(CartScreenTest, LineTakeoutCountThroughTheKeypad)
+{
+    kioskSettings().TAKEOUT_OPTION = 1;
+    open();
+    touch(2);
+    touch(2);
+    touch(2);
     // take-out count of a line of 3: the keypad takes one digit up to 3
     TfrmMenu *f = cart->frames().at(0);
+    EXPECT_TRUE(customerSees(f->lTakeout, 9));
     QString key = "2";
     f->askTakeout = [&](TfrmMenu *fr) {
         TfmNumbering pad(fr);
@@ -286,7 +411,9 @@ TEST_F(CartScreenTest, TakeoutChoicePackingFeeAndLineTakeoutCount)
         pad.SpeedButton12Click(key);
         return pad.result() == 1 ? pad.sNumber : QString();
     };
+    devices->voices.clear();
     step(f, 170);
+    EXPECT_EQ(devices->voices, QList<int>{234});
     EXPECT_EQ(cart->model.lines().front().takeout, 2);
     EXPECT_EQ(f->lTakeout->text(), "2");
     step(f, 20);
@@ -331,12 +458,48 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5500);
     EXPECT_TRUE(w->FormKeyCode.isEmpty());
 
-    QTest::mouseClick(cart->frames().at(1)->imClear, Qt::LeftButton);
+    remove(cart->frames().at(1));
     EXPECT_EQ(c.StockInfoQty[1], 0);
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 2500);
 }
 
-TEST_F(CartScreenTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
+// The order clear and the watchdog through the devices of the running kiosk (TKioskDevices
+// over the start-up's own objects).
+class KioskDevicesTest : public CartScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        CartScreenTest::SetUp();
+        startup = std::make_unique<TKioskStartup>(dm);
+        startup->timeOut = std::make_unique<InactivityTimer>([] { return 3; }, nullptr);
+        startup->timeOut->tTimeOut.setInterval(20); // three ticks of 20 ms make the time-out
+        startup->timeOut->setScreens(&screens);
+        startup->highlight = std::make_unique<HighlightTimer>([this] {
+            if (startup->highlightReset)
+                startup->highlightReset();
+        });
+    }
+    void TearDown() override
+    {
+        delete w;
+        w = nullptr;
+        QApplication::processEvents();
+        startup.reset();
+        CartScreenTest::TearDown();
+    }
+    void openKiosk()
+    {
+        services = kioskMainServices(*startup);
+        cart = std::static_pointer_cast<CartController>(services.cart);
+        open();
+    }
+    TDM dm;
+    std::unique_ptr<TKioskStartup> startup;
+    MainWatchdogScreens screens;
+};
+
+TEST_F(KioskDevicesTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
 {
     FramePeer server;
     ASSERT_TRUE(server.listen());
@@ -344,16 +507,17 @@ TEST_F(CartScreenTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
     config.port = server.port();
     config.reconnectMs = 60000;
     CashLinkState = {};
-    CashLink link(config);
+    startup->cash = std::make_unique<CashLink>(config);
+    CashLink &link = *startup->cash;
     link.start();
     ASSERT_TRUE(link.waitConnected(3000));
     Pty printer;
     ASSERT_TRUE(printer.ok());
-    SerialDevices serial([] { return SerialRuntimeConfig{}; });
+    startup->serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });
+    SerialDevices &serial = *startup->serial;
     serial.billComm.setPortName(printer.slavePath());
     ASSERT_TRUE(serial.billComm.open(QIODevice::ReadWrite));
-    services.devices = std::make_shared<KioskDeviceLinks>(&link, &serial);
-    open(); // the first show clears the order
+    openKiosk(); // the first show clears the order
     ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().contains("\r\n"); }, 2000));
     EXPECT_EQ(server.received(), QByteArray("$01,4,1,1,1,1\r\n"));
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
@@ -370,6 +534,42 @@ TEST_F(CartScreenTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
     CashLinkState.CASH_MACHINE_STATUS = false;
     w->FormClear();
     EXPECT_TRUE(folder.todaysLog().contains("CashReset:미연결"));
+}
+
+// The watchdog switches itself off at a time-out; the order clear that follows switches it on
+// again, so a second abandoned order returns to the start as well.
+TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
+{
+    openKiosk();
+    for (int order = 1; order <= 2; ++order) {
+        SCOPED_TRACE(order);
+        touch(1);
+        ASSERT_EQ(cart->model.lines().size(), 1u);
+        ASSERT_TRUE(startup->timeOut->tTimeOut.isActive());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cart->model.lines().empty(); }, 2000)) << "not reset";
+        w->Timer2.stop(); // the idle entry the reset starts
+        EXPECT_EQ(w->lTOTAL->text(), "0");
+    }
+}
+
+// A touched tile's frame turns black and the highlight timer's tick gives it its colour back.
+TEST_F(KioskDevicesTest, TouchedTileFrameReturnsToNormal)
+{
+    openKiosk();
+    auto frameOf = [&](int i) -> ShapeFrame * {
+        for (QWidget *x : controlsWithHint(w, "F_SHAPE"))
+            if (tagOf(x) == i)
+                return qobject_cast<ShapeFrame *>(x);
+        return nullptr;
+    };
+    ShapeFrame *f = frameOf(2);
+    ASSERT_NE(f, nullptr);
+    const QColor normal = f->penColour();
+    touch(2);
+    EXPECT_EQ(f->penColour(), QColor(Qt::black));
+    EXPECT_TRUE(startup->highlight->Timer1.isActive());
+    startup->highlight->Timer1Timer();
+    EXPECT_EQ(f->penColour(), normal);
 }
 
 TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)

@@ -98,6 +98,15 @@ void TimeOutReset()
         t->watchdog().reset();
 }
 
+void TimeOutRestart()
+{
+    if (InactivityTimer *t = InactivityTimer::current()) {
+        t->watchdog().reset();
+        if (!t->tTimeOut.isActive())
+            t->tTimeOut.start();
+    }
+}
+
 HighlightTimer::HighlightTimer(std::function<void()> highlightReset, QObject *parent)
     : QObject(parent)
     , m_highlightReset(std::move(highlightReset))

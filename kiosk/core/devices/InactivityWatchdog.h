@@ -84,6 +84,9 @@ private:
 // Sets the inactivity count back to 0; every touch on the order screen and the set-menu
 // dialogs calls it.
 void TimeOutReset();
+// The order clear: the count back to 0 and tTimeOut on again, since the time-out that reset
+// the screen switched it off.
+void TimeOutRestart();
 
 // Timer1: clears the touched-item highlight every 1000 ms while on; the touch handlers
 // switch it off and on again after each touch.

@@ -132,7 +132,9 @@ void CartController::onItemTouched(int g, int i)
             refuse(CartRefusal::NoSetSlot);
             return;
         }
-        const ISetMenus::Answer a = m_setMenus->openSetDialog(g, i, slot, model.roomLeft(g, i));
+        // the dialog's quantity holds against the day stock as well
+        const ISetMenus::Answer a =
+            m_setMenus->openSetDialog(g, i, slot, std::min(model.roomLeft(g, i), model.stockLeft(g, i)));
         if (a.kind == ISetMenus::Answer::Cancelled || !m_main)
             return;
         if (a.kind == ISetMenus::Answer::Plain || a.composition.iSEQ[1] <= 0)
@@ -207,6 +209,8 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         GetTotal();
     }
     m_main->OrderSave = false;
+    if (ch.refused == CartRefusal::SoldOut)
+        m_main->SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
     if (TfrmMenu *f = this->frame(no))
         f->setEnabled(true);
 }
@@ -260,6 +264,7 @@ void CartController::syncView()
         if (!f) {
             f = new TfrmMenu(area);
             f->OnClick = [this](TfrmMenu *fr) { SelMenuProc(fr); };
+            f->playVoice = [this](int n) { services().devices->PlayVoice(n); };
             if (list)
                 f->listLayout();
             else
@@ -271,6 +276,8 @@ void CartController::syncView()
         const int row = list ? n - 1 - idx : idx;
         if (f->y() != row * h)
             f->move(0, row * h);
+        if (f->width() != area->width())
+            f->resize(area->width(), f->height());
     }
     const int markerTop = n * kGridLineHeight;
     w.Image8->move(w.Image8->x(), markerTop);
@@ -391,6 +398,9 @@ void CartController::clearCart()
     m_frames.clear();
     if (m_main) {
         m_main->FormKeyCode.clear();
+        // the next customer starts without the last one's packing fee
+        m_main->lFee->clear();
+        m_main->lFee->setProperty("Tag", 0);
         m_main->cartArea()->resize(m_main->cartArea()->width(), m_main->SB->height());
     }
 }

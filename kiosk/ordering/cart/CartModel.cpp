@@ -1,6 +1,9 @@
 #include "ordering/cart/CartModel.h"
 
+#include "core/KioskSettings.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 const QString kOptionKind = QStringLiteral("옵션");
@@ -151,6 +154,13 @@ CartChange CartModel::removeLine(int no)
     return ch;
 }
 
+int CartModel::stockLeft(int g, int i) const
+{
+    if (!kioskSettings().useJaegoClose || !validItem(g, i))
+        return std::numeric_limits<int>::max();
+    return m_c.menuCloseQTY[g][i] - m_c.menuQty[g][i];
+}
+
 CartChange CartModel::stepLine(int no, int delta)
 {
     CartChange ch;
@@ -161,6 +171,11 @@ CartChange CartModel::stepLine(int no, int delta)
     }
     if (delta > 0 && !listMode && roomLeft(it->group(), it->item()) < 1) {
         ch.refused = CartRefusal::ItemLimit;
+        return ch;
+    }
+    // "+" holds against the day stock as a touch on the tile does
+    if (delta > 0 && !listMode && stockLeft(it->group(), it->item()) < 1) {
+        ch.refused = CartRefusal::SoldOut;
         return ch;
     }
     if (delta < 0 && it->qty <= 1)

@@ -50,6 +50,7 @@ enum class CartRefusal {
     CartFull,    // no room for another line
     NoSetSlot,   // every MenuQtySet slot of the item is taken
     NoLine,      // the line is gone
+    SoldOut,     // no day stock left for one more
 };
 
 struct CartChange
@@ -78,6 +79,8 @@ public:
     // item of tax kind "옵션"; otherwise it merges into the item's line.
     bool makesNewLine(int g, int i) const;
     int roomLeft(int g, int i) const { return cartlimits::kMaxItemQty - m_c.menuQty[g][i]; }
+    // Units of the day stock not yet in the cart (useJaegoClose); unbounded without it.
+    int stockLeft(int g, int i) const;
     int freeSetSlot(int g, int i) const; // 0 when all are taken
     // q units of a plain item (or a set item without its dialog).
     CartChange addItem(int g, int i, int q = 1);

@@ -210,7 +210,10 @@ void TfrmMenu::imQTYClick()
     const int w = imQTY->width();
     const int x = mX;
     const int qty = lQTY->property("Tag").toInt();
-    if (x > 0 && x < 45) {
+    const bool minus = x > 0 && x < 45, plus = x > w - 113 && x < w - 68, takeout = x > w - 50 && x < w;
+    if ((minus || plus || takeout) && playVoice)
+        playVoice(234);
+    if (minus) {
         OldQty = qty;
         setQty(qty - 1);
         if (qty - 1 < lTakeout->property("Tag").toInt()) {
@@ -219,12 +222,12 @@ void TfrmMenu::imQTYClick()
         }
         lAMOUNT->setText(amountText(qint64(qty - 1) * lAMOUNT->property("Tag").toInt()));
         report(QStringLiteral("-"));
-    } else if (x > w - 113 && x < w - 68) {
+    } else if (plus) {
         OldQty = qty;
         setQty(qty + 1);
         lAMOUNT->setText(amountText(qint64(qty + 1) * lAMOUNT->property("Tag").toInt()));
         report(QStringLiteral("+"));
-    } else if (x > w - 50 && x < w) {
+    } else if (takeout) {
         lTakeoutClick();
     }
 }

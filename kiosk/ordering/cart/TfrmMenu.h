@@ -28,6 +28,7 @@ public:
     ClickLabel *imQTY, *imClear, *Image1;
     QWidget *Shape6, *Shape1, *Shape2;
     std::function<void(TfrmMenu *)> OnClick;
+    std::function<void(int)> playVoice; // prompt 234 on the stepper's parts
 
     // Shows the line: name in the language shown, quantity, amount, options, take-out count.
     void showLine(const CartLine &line, bool english);
