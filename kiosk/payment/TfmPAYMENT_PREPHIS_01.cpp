@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "manager/LoginCheck.h"
+#include "payment/PaymentCommit.h"
 #include "payment/PrepaidProtocol.h"
 #include "payment/PrepaidRow.h"
 
@@ -21,7 +22,6 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTcpSocket>
 
 namespace {
@@ -119,7 +119,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
 
     CS = new QTcpSocket(this);
     connect(CS, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
-        if (s == QAbstractSocket::HostLookupState)
+        if (s == QAbstractSocket::ConnectingState)
             CSConnecting();
     });
     connect(CS, &QTcpSocket::connected, this, &TfmPAYMENT_PREPHIS_01::CSConnect);
@@ -287,9 +287,14 @@ void TfmPAYMENT_PREPHIS_01::CardStateChanged(TReaderObject *sender)
         Timer2->start(); // no id to ask about: ready for the next card in a moment
         return;
     }
-    const QString text = atrText(atr);
-    showMessage(QStringLiteral("카드번호:") + text);
-    FCardID = QString(text).remove(QLatin1Char(' '));
+    FCardID = atrText(atr).remove(QLatin1Char(' '));
+    // The ATR is the card's whole identity: on screen it is masked like any card number,
+    // in pairs as the reader gives it.
+    const QString masked = maskSensitive(FCardID);
+    QString shown;
+    for (int i = 0; i < masked.size(); i += 2)
+        shown += masked.mid(i, 2) + QLatin1Char(' ');
+    showMessage(QStringLiteral("카드번호:") + shown);
     Shape1->show();
     Timer1->start();
 }
@@ -386,36 +391,19 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
     a.posNo = settings().CurPosNO;
 
     QSqlDatabase db = m_db.isValid() ? m_db : storeDb();
-    QString error;
-    qint64 key = 0;
-    if (db.transaction()) {
-        key = insertPrepaidRow(db, a, &error);
-        if (key > 0) {
-            // The key goes with the row; a failed key write alone is undone and logged.
-            QSqlQuery(db).exec(QStringLiteral("SAVEPOINT ADVSEQ_KEY"));
-            QString keyError;
-            if (!writeOrderPaymentKey(db, Order, PaymentKeyColumn::AdvSeq, key, &keyError)) {
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ADVSEQ_KEY"));
-                SetErrorLog(QStringLiteral("ADVSEQ not written to the open order: ") + keyError);
-            }
-        }
-        if (key > 0 && !db.commit()) {
-            error = db.lastError().text();
-            key = 0;
-        }
-        if (key <= 0)
-            db.rollback();
-    } else {
-        error = db.lastError().text();
-    }
+    // The row and its key in the open order commit together; the meals are debited already,
+    // so a failure is told to staff and the dialog still reports the payment.
+    const qint64 key = commitPayment(
+        db, Order, PaymentKeyColumn::AdvSeq,
+        [&](ApprovalStore &, QString *error) { return insertPrepaidRow(db, a, error); },
+        [&](const QString &error) {
+            SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
+                        + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
+                        + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
+                        + QStringLiteral(": ") + error);
+            DunmoMsg(error + QLatin1Char('\n') + QStringLiteral("오류로 저장하지못하였습니다."), 2);
+        });
     ORDER_REC_AMT.ADVSEQ = static_cast<int>(key);
-    if (key > 0)
-        return;
-    SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
-                + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
-                + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
-                + QStringLiteral(": ") + error);
-    DunmoMsg(error + QLatin1Char('\n') + QStringLiteral("오류로 저장하지못하였습니다."), 2);
 }
 
 void TfmPAYMENT_PREPHIS_01::Image3Click()

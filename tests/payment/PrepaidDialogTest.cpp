@@ -2,6 +2,8 @@
 // pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
 #include "PrepaidFixture.h"
 
+#include "support/Visibility.h"
+
 #include "core/Log.h"
 
 #include <dlfcn.h>
@@ -186,6 +188,7 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     server.setScript({{}, {4096}, 10, false, true});
     openWithReader();
     standin.lay(kReader, QByteArray::fromHex("3B8F8001"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("카드번호:** ** 80 01 ")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
     EXPECT_TRUE(dialog->Shape1->isVisible());
     nextCard(QByteArray::fromHex("3B99"));
@@ -193,6 +196,7 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     QTest::qWait(700);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(dialog->cardId(), QStringLiteral("3B8F8001"));
+    EXPECT_EQ(server.requests().value(0).mid(20, 8), QByteArray("3B8F8001"));
     // A server that never answers: the customer can still cancel.
     ORDER_REC_AMT.ADVSEQ = 77;
     QTest::mouseClick(dialog->Image3, Qt::LeftButton);
@@ -425,11 +429,20 @@ TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
         EXPECT_FALSE(dialog->SpeedButton[n]->isEnabled());
     EXPECT_FALSE(dialog->Shape1->isVisible());
     EXPECT_EQ(dialog->lMsg->font().pixelSize(), 32);
+    EXPECT_TRUE(customerSees(dialog->lMsg));
+    EXPECT_TRUE(customerCanTouch(dialog->Image3));
+    EXPECT_TRUE(captionFits(dialog->Image3));
     dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-waiting.png"));
 
-    standin.lay(kReader, QByteArray::fromHex("3B8F800180"));
+    // The longest card number still fits the status line.
+    const QByteArray atr(33, '\xAB');
+    standin.lay(kReader, atr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
+    dialog->lMsg->setText(QStringLiteral("카드번호:") + atrText(atr)); // as long as it gets
     EXPECT_TRUE(dialog->Shape1->isVisible());
+    EXPECT_TRUE(customerSees(dialog->lMsg));
+    EXPECT_LE(dialog->lMsg->heightForWidth(dialog->lMsg->width()), dialog->lMsg->height());
+    EXPECT_TRUE(customerCanTouch(dialog->Image3));
     dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-card.png"));
 }
 
