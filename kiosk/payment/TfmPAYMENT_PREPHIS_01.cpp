@@ -205,6 +205,7 @@ bool TfmPAYMENT_PREPHIS_01::InitPCSC()
         return true;
     }
     FPCSCDeviceContext = 0;
+    m_contextError = rv;
     Timer2->start();
     showMessage(QStringLiteral("리더기접근오류:") + pcscCodeHex(rv));
     logPcscFailure(QStringLiteral("SCardEstablishContext"), rv);
@@ -215,7 +216,10 @@ bool TfmPAYMENT_PREPHIS_01::GetPCSCReaderList(QStringList &names)
 {
     names.clear();
     DWORD size = 0;
-    LONG rv = FPCSCRaw ? FPCSCRaw->ListReaders(FPCSCDeviceContext, nullptr, &size) : SCARD_F_INTERNAL_ERROR;
+    // Without a context the reason it is missing (no service, no library) is the answer.
+    LONG rv = !FPCSCRaw ? SCARD_F_INTERNAL_ERROR
+              : FPCSCDeviceContext ? FPCSCRaw->ListReaders(FPCSCDeviceContext, nullptr, &size)
+                                   : m_contextError;
     if (rv == SCARD_S_SUCCESS) {
         QByteArray buffer(static_cast<int>(qMin<DWORD>(size, 1 << 20)) + 2, '\0');
         size = static_cast<DWORD>(buffer.size() - 2);

@@ -81,6 +81,7 @@ private:
 
     QSqlDatabase m_db;
     QString FCardID;
+    LONG m_contextError = SCARD_S_SUCCESS; // why the dialog has no context
     QByteArray m_reply;
     bool m_awaitingReply = false;
     bool m_shown = false;

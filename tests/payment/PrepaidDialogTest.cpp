@@ -20,6 +20,8 @@ namespace {
 const QString kStandin = QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin.so");
 const QString kWaiting = QStringLiteral("카드를 리더기에 대주세요");
 const char kReader[] = "Scripted Reader 00 00";
+const QByteArray kApprovedReply = replyBytes(QStringLiteral("20260314123500"), QStringLiteral("회사"),
+                                             QStringLiteral("0000"), QString());
 
 // The scripted library's control exports, through a handle of our own so that its state
 // outlives the dialog's load and unload.
@@ -93,6 +95,16 @@ protected:
     }
 
     int logCount(const QString &text) const { return folder.todaysLog().count(text); }
+
+    // The server approves; the card laid on closes the dialog with mrOk.
+    void approveCard(const QByteArray &atr, int meals = 3)
+    {
+        server.setScript({{kApprovedReply}});
+        openWithReader(meals);
+        standin.lay(kReader, atr);
+        ASSERT_TRUE(waitFinished());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    }
 
     // Takes the card away, waits until the watcher saw the reader empty, lays the next one.
     void nextCard(const QByteArray &atr)
@@ -265,8 +277,7 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnce)
     EXPECT_EQ(logCount(QStringLiteral("Recv : ")), 1);
 }
 
-const QByteArray kApproved = replyBytes(QStringLiteral("20260314123500"), QStringLiteral("회사"),
-                                        QStringLiteral("0000"), QString());
+const QByteArray kApproved = kApprovedReply;
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PrepaidReplyShapeTest,
@@ -298,12 +309,9 @@ TEST_F(PrepaidDialogTest, RefusedConnectionShowsSocketErrorAndStaysCancellable)
 // A 33-byte ATR is a 66-character id: sent whole and stored whole.
 TEST_F(PrepaidDialogTest, LongestAtrIsSentAndStoredWhole)
 {
-    server.setScript({{kApproved}});
-    openWithReader(2);
     const QByteArray atr = QByteArray::fromHex("3BFF1800FF8131FE45656311086602800011" "0020F0F0F0F0F0F0F0F0F0F0F0F0F0");
     ASSERT_EQ(atr.size(), 33);
-    standin.lay(kReader, atr);
-    ASSERT_TRUE(waitFinished());
+    approveCard(atr, 2);
     const QString id = QString::fromLatin1(atr.toHex().toUpper());
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().left(4), QByteArray("0092"));
@@ -325,11 +333,7 @@ TEST_F(PrepaidDialogTest, EmptyAtrAsksNothing)
 TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKey)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP SEQUENCE GEN_HPTAPPR_REGNO")));
-    server.setScript({{kApproved}});
-    openWithReader();
-    standin.lay(kReader, QByteArray::fromHex("3B0606060606"));
-    ASSERT_TRUE(waitFinished());
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    approveCard(QByteArray::fromHex("3B0606060606"));
     EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
     EXPECT_EQ(ORDER_REC_AMT.ADV_NAME, QStringLiteral("회사"));
     EXPECT_TRUE(rows().isEmpty());
@@ -344,11 +348,7 @@ TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKey)
 TEST_F(PrepaidDialogTest, RowKeptWhenOrderHasNoHeader)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
-    server.setScript({{kApproved}});
-    openWithReader();
-    standin.lay(kReader, QByteArray::fromHex("3B0707"));
-    ASSERT_TRUE(waitFinished());
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    approveCard(QByteArray::fromHex("3B0707"));
     EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0707"))});
     EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
 }
@@ -383,6 +383,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LibraryCase{"Missing", QStringLiteral("/nonexistent/libpcsclite.so.1")},
                       LibraryCase{"WithoutCancel", QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin-nocancel.so")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// No pcscd: the status names the missing service, not the missing context.
+TEST_F(PrepaidDialogTest, ServiceNotRunning)
+{
+    standin.setEstablishResult(static_cast<long>(SCARD_E_NO_SERVICE));
+    standin.plugReader(kReader);
+    open();
+    EXPECT_EQ(status(), QStringLiteral("리더기접근오류:8010001D"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("(E_NO_SERVICE).")));
+    EXPECT_EQ(dialog->ReaderListBox->count(), 0);
+    expectResetTimerAndFire();
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    ASSERT_TRUE(waitFinished());
+}
 
 // A failing service: each thread waits a handful of times a second, not in a tight loop.
 TEST_F(PrepaidDialogTest, FailingWaitsPause)
