@@ -309,7 +309,7 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     const TSettings &s = settings();
     SendStr = buildPrepaidRequest(Clock::now(), iQTY, FCardID, s.PrePhisID);
     SetErrorLog(QStringLiteral("Send : ")
-                + QString::fromLatin1(maskPrepaidCardField(SendStr, FCardID.size())));
+                + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
     m_awaitingReply = true;
     if (CS->state() == QAbstractSocket::ConnectedState)

@@ -225,10 +225,13 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
                                   QStringLiteral("잔여식수가 부족합니다")),
                        replyBytes(QStringLiteral("20260314123600"), QStringLiteral("한빛식권"),
                                   QStringLiteral("0000"), QString())}});
+    settings().PrePhisID = QStringLiteral("한빛점");
     openWithReader();
     standin.lay(kReader, QByteArray::fromHex("3B0101"));
     ASSERT_TRUE(waitStatus(QStringLiteral("잔여식수가 부족합니다")));
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("**0101") + QString(34, QLatin1Char(' '))
+                                            + QStringLiteral("한빛점    ")));
     expectResetTimerAndFire();
     EXPECT_TRUE(dialog->cardId().isEmpty());
     EXPECT_FALSE(dialog->Shape1->isVisible());

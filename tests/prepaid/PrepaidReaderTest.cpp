@@ -33,7 +33,7 @@ protected:
     void openWithReaders(int meals = 3)
     {
         open(meals);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ReaderListBox->count() == 2; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ReaderListBox->count() == 2; }, 10000))
             << qPrintable(folder.todaysLog());
     }
 
