@@ -142,6 +142,7 @@ TEST_F(DayOpening, PrintoutsFollowTheReceiptSettings)
 
 TEST_F(DayOpening, TodayClosedWritesAndPrintsNothing)
 {
+    businessDay().SALEORIGIN = u("20240629");
     ASSERT_TRUE(store.exec("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '0', '20240630', '20240630')"));
     open();
     screen->Edit2->setText(u("3"));
@@ -149,6 +150,7 @@ TEST_F(DayOpening, TodayClosedWritesAndPrintsNothing)
     EXPECT_TRUE(screen->isVisible()); // the screen stays open
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH").toInt(), 0);
     EXPECT_NE(businessDay().OpenStatus, u("1"));
+    EXPECT_EQ(businessDay().SALEORIGIN, u("20240629")); // a refused opening keeps the business date
     EXPECT_TRUE(paper().isEmpty());
 }
 
