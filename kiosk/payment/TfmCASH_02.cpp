@@ -57,7 +57,7 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
     lMSG->setObjectName(QStringLiteral("lMSG"));
     lMSG->setGeometry(30, 30, 527, 70);
     lMSG->setAlignment(Qt::AlignCenter);
-    lMSG->setStyleSheet(QStringLiteral("QLabel#lMSG{color:black; font-size:34px; font-weight:bold; "
+    lMSG->setStyleSheet(QStringLiteral("QLabel#lMSG{color:black; font-size:24px; font-weight:bold; "
                                        "background:#f0f0f0; border:1px solid #999;}"));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMovie>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <map>
 
@@ -131,7 +132,13 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Shape2 = new TfmSign(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
     Shape2->setGeometry(placeOf("Shape2"));
-    Shape2->setStyleSheet(QStringLiteral("TfmSign#Shape2{border:2px solid #1f5fa8;}"));
+    Shape2->setAttribute(Qt::WA_StyledBackground);
+    Shape2->setStyleSheet(QStringLiteral("TfmSign#Shape2{background:white; border:3px solid #1f5fa8;}"));
+    Shape2->imgSign->setFixedSize(512, 256);
+    Shape2->Image14->setObjectName(QStringLiteral("Image14"));
+    Shape2->Image14->setMinimumHeight(80);
+    Shape2->Image14->setStyleSheet(QStringLiteral(
+        "QPushButton#Image14{background:#2e8b57; color:white; font-size:40px; font-weight:bold; border-radius:12px;}"));
     Shape2->hide();
     connect(Shape2, &TfmSign::signatureSaved, this, &TfmCREDIT_01::Image14Click);
 
@@ -379,6 +386,7 @@ void TfmCREDIT_01::openSignPad()
 {
     Image9->hide();
     Image3->hide();
+    Shape1->show();
     Shape2->setAgentWaits(settings().VANGB == 1 && !bVorla);
     Shape2->show();
     Shape2->raise();
