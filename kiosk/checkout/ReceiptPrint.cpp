@@ -11,6 +11,8 @@
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 
+#include <algorithm>
+
 ReceiptRoute receiptRoute(int useCOMPLETE, bool useBell, int PointGB)
 {
     ReceiptRoute r;
@@ -29,6 +31,8 @@ ReceiptInput TKioskCheckout::receiptInput() const
     in.cat = &catalogue();
     if (CartController *c = cart()) {
         in.lines = c->model.lines();
+        if (c->model.listMode) // the list cart shows its newest line on top, as frames() orders them
+            std::reverse(in.lines.begin(), in.lines.end());
         in.cat = &c->model.cat();
         const OrderTotals t = c->lastTotals();
         in.totalQty = t.count;

@@ -370,3 +370,48 @@ TEST_F(ResumeScreenTest, TheOrderingScreenShowsAStoredOrderAndAPaidTakeoutOrderS
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpenOrderTest, ListModeStoresAndResumesStockLinesWithoutOptions)
+{
+    kioskSettings().KIOSK_Sale_TYPE = 1;
+    TCatalogue &c = catalogue();
+    c.StockInfo[1] = TStock{};
+    c.StockInfo[1].StockCode = QStringLiteral("B001");
+    c.StockInfo[1].StockName = QStringLiteral("생수");
+    c.StockInfo[1].Amount = 1000;
+    c.StockInfo[1].VatGB = QStringLiteral("면세");
+    c.StockInfo[2].StockCode = QStringLiteral("B002");
+    c.StockInfo[2].StockName = QStringLiteral("커피");
+    c.StockInfo[2].Amount = 3000;
+    c.StockInfo[2].KitPrn = 2;
+    c.StockInfo[2].VatGB = QStringLiteral("과세");
+    cart->clearCart();
+    ASSERT_TRUE(cart->model.listMode);
+    cart->model.addStock(1);
+    cart->model.addStock(1);
+    const int coffee = cart->model.addStock(2).lineNo;
+    cart->model.setTakeout(coffee, 1);
+    cart->GetTotal2();
+    ORDER_REC_AMT.ORDNO = 8;
+    ASSERT_TRUE(checkout.TableSave());
+    EXPECT_EQ(rows("SELECT STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, KITPRN, SVCGB, VATGB, VAT, ORDNO FROM HTABLE "
+                   "ORDER BY ISEQ").toStdString(),
+              "B001|생수|1000|2|2000|미전|0|면세|0|8\nB002|커피|3000|1|3000|2|0|과세|1|8");
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("TableSave2")));
+
+    cart->clearCart();
+    ASSERT_TRUE(checkout.FirstAction());
+    const auto &lines = cart->model.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].Tag, 1);
+    EXPECT_EQ(lines[0].qty, 2);
+    EXPECT_EQ(lines[1].Tag, 2);
+    EXPECT_EQ(lines[1].takeout, 1);
+    EXPECT_EQ(c.StockInfoQty[1], 2);
+    EXPECT_EQ(c.StockInfoQty[2], 1);
+    EXPECT_EQ(cart->lastTotals().count, 3);
+}
+
+} // namespace

@@ -341,6 +341,7 @@ TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens
     EXPECT_EQ(recorder->sl.first(), QStringLiteral("\x1b@"));
 }
 
+// English prints a list cart's Korean names, newest line first as the cart shows them.
 TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
 {
     kioskSettings().CURRENT_LANGUAGE = 1;
@@ -354,8 +355,12 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     kimbap.StockCode = QStringLiteral("880001");
     kimbap.EngName = QStringLiteral("Tuna Kimbap");
     kimbap.Amount = 3000;
+    TStock &water = catalogue().StockInfo[9];
+    water.StockName = u("생수");
+    water.Amount = 1000;
     cart->model.listMode = true;
     ASSERT_TRUE(cart->model.addStock(7).ok());
+    ASSERT_TRUE(cart->model.addStock(9).ok());
     order();
     ORDER_REC_AMT.POINT_APPRAMT = 1000;
     ORDER_REC_AMT.ACCEPT_AMT = 3500;
@@ -364,9 +369,20 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     const QByteArray got = printed();
     EXPECT_EQ(got.count("\x1b@"), 2);
     EXPECT_TRUE(got.endsWith("\n\n\n\x1bm\n"));
-    for (const QByteArray &want : {b(" 참치김밥                1   3,000     3,000\n"),
+    for (const QByteArray &want : {b(" 생수                    1   1,000     1,000\n 참치김밥                1   3,000     3,000\n"),
                                    b(" USE POINT    : 1,000\n MEMBER NO    : \n APPROVAL NO  : \n USABLE POINT : \n") + QByteArray(44, '-')
                                        + b("\n ACCEPT AMOUT : 3,500\n"),
                                    b("1 KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager \n")})
         EXPECT_TRUE(got.contains(want)) << "missing:\n" << lines(want) << "in:\n" << lines(got);
+}
+
+TEST_F(ReceiptEdgeTest, ExtraPrintoutTemplatesComeFromTheSettingsFile)
+{
+    folder.write("Morvent.ini", "[Morvent]\r\nCasinoPrn=1\r\nCasino_Bigo1=No.|()\r\nCasino_Bigo30=a||b\r\n");
+    GetiniInfo();
+    ASSERT_TRUE(settings().CasinoPrn);
+    Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
+    order();
+    checkout->PrintReceipt();
+    EXPECT_TRUE(printed().endsWith(" No. [20261214010001]\n a  b\n\n\n\n\n\x1bi\n"));
 }
