@@ -43,6 +43,12 @@ public:
     void CautionPrn(const QString &reason) override;
     CartController *cart() const { return m_cart.get(); }
 
+    // Meal tickets on the receipt printer; the prepaid meal card's tickets.
+    void TicketPrn() override;
+    void PrePhisTicketPrn();
+    // The pager call for ORDER_REC_AMT.ORDNO.
+    void LEETEKCall() override;
+
     // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
     // approval come in through these until their own parts are joined here.
     void PrintReceipt() override;
