@@ -109,7 +109,7 @@ DeviceSendResult SerialDevices::sendPagerCall(int orderNo)
     DeviceSendResult r;
     BellState.Bell_Count = -1;
     BellState.BellDataPacket.clear();
-    const QByteArray call = "**SET_NO:" + QByteArray::number(orderNo).rightJustified(4, '0') + ";00*;";
+    const QByteArray call = pagerCallText(orderNo);
     if (bellComm.isOpen() && bellComm.write(call) == call.size()) {
         r.sent = 1;
     } else {
