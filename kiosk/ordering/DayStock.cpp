@@ -8,10 +8,10 @@
 
 bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
 {
-    for (auto &group : c.menuCloseQTY)
-        group.fill(0);
-    for (auto &group : c.SetMenuCloseQTY)
-        group.fill(0);
+    // Read into copies: a failed read keeps the counts held, rather than showing every
+    // item as sold out while the database is away.
+    TCatalogue::ItemArr<int> items{};
+    TCatalogue::OptionArr<int> options{};
     auto fail = [error](const QSqlQuery &q) {
         if (error)
             *error = q.lastError().text();
@@ -25,7 +25,7 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
     while (q.next()) {
         const int g = q.value(0).toInt(), m = q.value(1).toInt();
         if (g >= 1 && g <= cat::kGroups && m >= 1 && m <= cat::kItems)
-            c.menuCloseQTY[size_t(g)][size_t(m)] = q.value(2).toInt();
+            items[size_t(g)][size_t(m)] = q.value(2).toInt();
     }
     // Same order as the catalogue's option load, so that positions agree.
     if (!q.exec(QStringLiteral("SELECT A.ISEQ, B.NOWMAEIP FROM HSETMENU A INNER JOIN HSTOCK B "
@@ -43,8 +43,10 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
             ++n;
         }
         if (s >= 1 && s <= cat::kOptionGroups && n <= cat::kOptions)
-            c.SetMenuCloseQTY[size_t(s)][size_t(n)] = q.value(1).toInt();
+            options[size_t(s)][size_t(n)] = q.value(1).toInt();
     }
+    c.menuCloseQTY = items;
+    c.SetMenuCloseQTY = options;
     return true;
 }
 

@@ -152,6 +152,9 @@ TEST_F(SoldOut, SaveStoresFlagsDayStockAndSettingsThenTellsTheScreen)
     EXPECT_EQ(c.menuCloseQTY[1][2], 998);
     EXPECT_EQ(c.SetMenuCloseQTY[3][1], 6);
     EXPECT_EQ(c.menuCloseQTY[9][50], 0);
+    // Without the database the counts held stay (no item turns sold out by an outage).
+    EXPECT_FALSE(loadDayStock(QSqlDatabase(), catalogue()));
+    EXPECT_EQ(c.menuCloseQTY[1][2], 998);
 }
 
 TEST_F(SoldOut, DefaultStockReplacedOnlyWithBothBoxes)
