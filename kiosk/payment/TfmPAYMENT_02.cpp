@@ -96,6 +96,7 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
     LV->setColumnWidth(2, 100);
     LV->setColumnWidth(3, 120);
     LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LV->setStyleSheet(QStringLiteral("#LV { background: white; font-size: 24px; }"));
     Image6 = key(this, QStringLiteral("Image6"), QStringLiteral("이전"), 160, 1375, 137, 93, 34);
     Image9 = key(this, QStringLiteral("Image9"), QStringLiteral("포인트/쿠폰"), 632, 1375, 289, 93, 34);

@@ -123,9 +123,10 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     LV->setHeaderLabels({QStringLiteral("NO"), QStringLiteral("쿠폰명"), QStringLiteral("금액"),
                          QStringLiteral("유효기간"), QStringLiteral("id")});
     LV->setColumnWidth(0, 40);
-    LV->setColumnWidth(1, 160);
+    LV->setColumnWidth(1, 140);
     LV->setColumnWidth(2, 90);
-    LV->setColumnWidth(3, 100);
+    LV->setColumnWidth(3, 120);
+    LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LV->setColumnHidden(4, true);
     LV->setStyleSheet(QStringLiteral("#LV { background: white; gridline-color: #a0a0a0; font-size: 18px; }"));
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TfmPOINTUSE_01::LVSelectItem);
