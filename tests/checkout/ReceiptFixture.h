@@ -122,6 +122,26 @@ struct ReceiptFixture : ::testing::Test
         resetSettings();
     }
 
+    // A cheese-burger set line in slot 1 with large fries (and cider when ciderQty > 0).
+    void addCheeseSet(int qty, int friesQty, int ciderQty)
+    {
+        TSetSel_Rec set;
+        set.iSEQ[1] = 1001;
+        set.iQTY[1] = friesQty;
+        if (ciderQty > 0) {
+            set.iSEQ[2] = 1002;
+            set.iQTY[2] = ciderQty;
+        }
+        ASSERT_TRUE(cart->model.addSetLine(1, 3, qty, 1, set, 500 * friesQty, QString()).ok());
+    }
+    // Cash paid in for the amount; change is due when more came in.
+    static void cashPaid(int amount, int received)
+    {
+        ORDER_REC_AMT.CASH_AMT = amount;
+        ORDER_REC_AMT.RECV_AMT = received;
+        ORDER_REC_AMT.SEND_AMT = amount - received;
+    }
+
     // Everything the printer received within a short while.
     QByteArray printed()
     {

@@ -46,9 +46,7 @@ TEST_F(ReceiptGoldenTest, CashWithChange)
     cart->model.addItem(1, 2, 1);
     cart->GetTotal();
     order(10500, 9546, 954);
-    ORDER_REC_AMT.CASH_AMT = 10500;
-    ORDER_REC_AMT.RECV_AMT = 20000;
-    ORDER_REC_AMT.SEND_AMT = -9500;
+    cashPaid(10500, 20000);
     checkout->PrintReceipt();
     expectPrinted("cash_change.txt");
 }
@@ -56,20 +54,12 @@ TEST_F(ReceiptGoldenTest, CashWithChange)
 TEST_F(ReceiptGoldenTest, SetWithOptionsAndTaxFreeMark)
 {
     settings().VatGB = 1;
-    TSetSel_Rec set;
-    set.idx = 1003;
-    set.iSEQ[1] = 1001;
-    set.iQTY[1] = 2;
-    set.iSEQ[2] = 1002;
-    set.iQTY[2] = 2;
-    ASSERT_TRUE(cart->model.addSetLine(1, 3, 2, 1, set, 1000, u("감자튀김 라지, 사이다")).ok());
-    catalogue().MenuQtySet[1][3][1] = set;
+    addCheeseSet(2, 2, 2);
     cart->model.addItem(2, 1, 1);
     cart->model.addItem(1, 2, 1);
     cart->GetTotal();
     order(17500, 15000, 1500, 1000);
-    ORDER_REC_AMT.CASH_AMT = 17500;
-    ORDER_REC_AMT.RECV_AMT = 17500;
+    cashPaid(17500, 17500);
     checkout->PrintReceipt();
     expectPrinted("set_options.txt");
 }
@@ -94,9 +84,7 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
          }},
         {"cash_receipt.txt",
          [](TORDER_REC_AMT &r) {
-             r.CASH_AMT = 4500;
-             r.RECV_AMT = 5000;
-             r.SEND_AMT = -500;
+             cashPaid(4500, 5000);
              r.CASHSEQ = 7;
              r.CARD_NAME = u("소비자소득공제");
              r.CARD_NO = QStringLiteral("01012345678");
@@ -156,19 +144,12 @@ TEST_F(ReceiptGoldenTest, EnglishEndsWithPartialCutAndItsExtraWithTheCutSetting)
     settings().CasinoPrn = true;
     settings().Casino_Bigo[1] = QStringLiteral("Thank you");
     ORDER_REC_AMT.TAKEOUT = QStringLiteral("TAKE OUT");
-    TSetSel_Rec set;
-    set.idx = 1003;
-    set.iSEQ[1] = 1001;
-    set.iQTY[1] = 1;
-    ASSERT_TRUE(cart->model.addSetLine(1, 3, 1, 1, set, 500, QStringLiteral("Large Fries")).ok());
-    catalogue().MenuQtySet[1][3][1] = set;
+    addCheeseSet(1, 1, 0);
     cart->model.addItem(1, 2, 1);
     cart->GetTotal();
     ASSERT_EQ(cart->lastTotals().fee, 1000); // the fee is in the totals, not on the paper
     order(10000, 9091, 909);
-    ORDER_REC_AMT.CASH_AMT = 10000;
-    ORDER_REC_AMT.RECV_AMT = 20000;
-    ORDER_REC_AMT.SEND_AMT = -10000;
+    cashPaid(10000, 20000);
     checkout->PrintReceipt();
     expectPrinted("english.txt");
 }
