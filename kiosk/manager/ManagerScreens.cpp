@@ -7,6 +7,7 @@
 #include "core/OrderRecord.h"
 #include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
+#include "manager/TfmMNG_05.h"
 #include "payment/TfmCASH_02.h"
 #include "manager/Tfrexit.h"
 
@@ -43,6 +44,12 @@ void TManagerScreens::openSales(QWidget *parent)
         TfmCASH_02 dialog(owner, voice, storeDb());
         return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
     };
+    screen.exec();
+}
+
+void TManagerScreens::openSoldOut(QWidget *parent)
+{
+    TfmMNG_05 screen(parent);
     screen.exec();
 }
 

@@ -33,6 +33,7 @@ public:
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
     void openSales(QWidget *parent) override;
+    void openSoldOut(QWidget *parent) override;
     void openExit(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
