@@ -8,6 +8,7 @@
 #include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
 #include "manager/TfmMNG_05.h"
+#include "manager/TfmMNG_ENV.h"
 #include "payment/TfmCASH_02.h"
 #include "manager/Tfrexit.h"
 
@@ -50,6 +51,12 @@ void TManagerScreens::openSales(QWidget *parent)
 void TManagerScreens::openSoldOut(QWidget *parent)
 {
     TfmMNG_05 screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openSettings(QWidget *parent)
+{
+    TfmMNG_ENV screen(parent);
     screen.exec();
 }
 

@@ -34,6 +34,7 @@ public:
     void openCashInOut(QWidget *parent) override;
     void openSales(QWidget *parent) override;
     void openSoldOut(QWidget *parent) override;
+    void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
