@@ -31,6 +31,15 @@ TfmMNG_STD::TfmMNG_STD(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHin
     Label3 = new QLabel(QStringLiteral("관리화면"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(40, 20, 700, 80);
+    // title and clock readable on the 1080-wide screen
+    QFont title = font();
+    title.setPixelSize(44);
+    title.setBold(true);
+    Label3->setFont(title);
+    QFont clock = font();
+    clock.setPixelSize(26);
+    Label1->setFont(clock);
+    Label2->setFont(clock);
 
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));

@@ -212,10 +212,9 @@ void makeAll()
     // the manager screens' background
     picture(QStringLiteral("image/K_BACK.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
         p.fillRect(r, kDark);
-        p.fillRect(QRect(0, 0, r.width(), 120), kBrown);
-        p.setPen(kOrange);
-        p.setFont(font(44));
-        p.drawText(QRect(40, 0, r.width() - 80, 120), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("다온 분식 · 관리자"));
+        p.fillRect(QRect(0, 0, r.width(), 120), kBrown); // under the form's own title and clock
+        p.setPen(QPen(kOrange, 4));
+        p.drawLine(0, 120, r.width(), 120);
     }, QImage::Format_RGB32);
     // the set dialogs' backgrounds: header, option area, the white box of the option lines
     for (const char *name : {"KIOSK_SET_SELECT.jpg", "KIOSK_SET_TOPPING.jpg", "KIOSK_SET_SELECT_N.jpg", "KIOSK_SET_3_2_1.jpg",
@@ -270,7 +269,8 @@ void makeAll()
             p.fillRect(r, g);
             p.setPen(Qt::white);
             p.setFont(font(96));
-            p.drawText(r, Qt::AlignCenter, text);
+            // above the touch hint that the idle screen lays over the middle
+            p.drawText(QRect(0, 120, r.width(), 360), Qt::AlignCenter, text);
         }, QImage::Format_RGB32);
     }
 }

@@ -188,6 +188,7 @@ int main(int argc, char **argv)
                       static_cast<QDialog *>(d)->done(1);
                       return;
                   }
+                  settle(1300); // the first slide comes with the first second
                   shot(d, QStringLiteral("09-idle"));
                   static_cast<QDialog *>(d)->done(1);
                   // then the take-out prompt, when the store asks for it
