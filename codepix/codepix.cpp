@@ -5,10 +5,17 @@
 
 #include "qrbitmapwriter.h"
 
+#include <cstring>
+
 extern "C" __attribute__((visibility("default"))) int MakeQrBitmap(const char* text, int red,
                                                                    int green, int blue, int scale,
                                                                    const char* path)
 {
+    // No QR symbol holds more than 7,089 bytes (numerals, version 40, level L): a longer text is
+    // refused without reading it further, before the encoder would work through all of it.
+    constexpr std::size_t kMaxSymbolBytes = 7089;
+    if (text && ::strnlen(text, kMaxSymbolBytes + 1) > kMaxSymbolBytes)
+        return 0;
     try {
         // Null pointers count as empty: an empty text is refused by the encoder, an empty path
         // cannot be created.

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
 #include <sstream>
 #include <strings.h>
 #include <unistd.h>
@@ -16,6 +18,58 @@ extern char **environ;
 namespace tavrin {
 
 namespace {
+
+// Starts the program in `folder` through an intermediate child that ends at once and is
+// reaped here, so the program is never left a zombie of the caller; the program gets none of
+// the caller's descriptors but 0-2 and runs in its own process group, out of reach of the
+// kiosk's terminal signals. Only async-signal-safe calls after fork (the caller has threads).
+bool StartDetached(const std::string &path, const std::string &folder, char *const argv[])
+{
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t middle = fork();
+    if (middle < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (middle == 0) {
+        const pid_t program = fork();
+        if (program == 0) {
+            int error = 0;
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            setpgid(0, 0);
+            const int keep = report[1];
+            if (keep < 3) {
+                close_range(3, ~0U, 0);
+            } else {
+                if (keep > 3)
+                    close_range(3, unsigned(keep - 1), 0);
+                close_range(unsigned(keep + 1), ~0U, 0);
+            }
+            if (chdir(folder.c_str()) == 0)
+                execve(path.c_str(), argv, environ);
+            error = errno;
+            (void)!write(keep, &error, sizeof error);
+            _exit(127);
+        }
+        _exit(program < 0 ? 1 : 0);
+    }
+    close(report[1]);
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The write end closes on a successful exec; an error number means the start failed.
+    int error = 0;
+    ssize_t n;
+    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
 
 std::string Argv0BaseName(const std::string &cmdlineFile)
 {
@@ -98,19 +152,7 @@ int ProgramLauncher::LaunchProgram(const std::string &fileName, const std::strin
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, m_installDir.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, so the kiosk's terminal signals do not reach the daemon.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-
+    const bool failed = !StartDetached(path, m_installDir, argv.data());
     if (failed) {
         m_log.WriteLog("%s START FAIL!!](%d)[%s]", fileName.c_str(), 318, started.c_str());
         return 0;

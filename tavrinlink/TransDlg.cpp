@@ -306,21 +306,25 @@ std::int32_t RunExchange(const ExchangeParts &parts, std::atomic<bool> &busy, co
         return std::int32_t(n);
     };
 
-    const bool lengthValid = length >= 0 && std::size_t(length) <= kAreaSize && (request || length == 0);
-    if (otherRunning || !lengthValid) {
-        // Refused here: the daemon is never asked, and nothing is read past what we may read.
-        const std::size_t usable = request && length > 0 ? std::min(std::size_t(length), kAreaSize) : 0;
+    // Refused here: the daemon is never asked, and nothing is read past what we may read.
+    auto refuse = [&](int code, std::size_t usable) {
         const std::string logged = MaskFrameForLog(bytes, usable, false);
         parts.log.WriteLog("APP->DLL](%d)[%.*s]\n", 18, int(logged.size()), logged.data());
         std::uint8_t frame[256];
-        const std::size_t n = BuildErrorAnswer(6, bytes, usable, frame);
+        const std::size_t n = BuildErrorAnswer(code, bytes, usable, frame);
         const std::int32_t result = handOver(frame, n);
         Wipe(frame, sizeof frame);
         return result;
-    }
+    };
 
+    const bool lengthValid = length >= 0 && std::size_t(length) <= kAreaSize && (request || length == 0);
+    if (otherRunning || !lengthValid)
+        return refuse(6, request && length > 0 ? std::min(std::size_t(length), kAreaSize) : 0);
+
+    // No window of our own (the private folder is missing, foreign or open to others): refused
+    // as a denied mutex is.
     if (parts.channel.OwnWindow() == 0)
-        return 0; // no window of our own: the exchange cannot run at all
+        return refuse(2, std::size_t(length));
     CTransDlg dialog(parts);
     dialog.SetRequest(bytes, std::size_t(length));
     const std::string logged = MaskFrameForLog(dialog.request(), std::size_t(dialog.requestLength()), false);

@@ -8,7 +8,8 @@ extern "C" {
 
 // Encodes text (NUL-terminated bytes taken as they stand; null counts as empty; from 1 byte up to
 // what version 40 holds at level H: 1,273 bytes of 8-bit data, more where the encoder can use
-// numeric or alphanumeric runs) in the smallest version that holds it, and writes the symbol to path
+// numeric or alphanumeric runs; more than 7,089 bytes, what no symbol holds, is refused after reading
+// 7,090) in the smallest version that holds it, and writes the symbol to path
 // as a 24-bit top-down BMP: white background, no quiet zone, each dark module scale x scale pixels
 // of the colour made of the low bytes of red, green and blue.
 // scale: 0..S, where S is the largest scale whose file size 54 + W x R still fits 32 bits

@@ -2,6 +2,7 @@
 
 #include "adapters/AnsiField.h"
 #include "core/Clock.h"
+#include "core/Log.h"
 
 namespace vancommon {
 
@@ -54,6 +55,23 @@ bool strictNumber(const QString &text, qint64 *out)
     if (ok)
         *out = qint64(v);
     return ok;
+}
+
+qint64 informationalNumber(const QString &text, const QString &network, const char *field)
+{
+    qint64 value = 0;
+    if (strictNumber(text, &value))
+        return value;
+    SetErrorLog(QStringLiteral("%1: answer field %2 \"%3\" is not a number, 0 stored")
+                    .arg(network, QLatin1String(field), text.left(20)));
+    return 0;
+}
+
+void logApproval(const QString &network, const QString &kind, const QString &approvalNo, const QString &dateTime,
+                 const QString &number)
+{
+    SetErrorLog(QStringLiteral("%1 승인응답(%2): 승인=%3 일시=%4 번호=%5")
+                    .arg(network, kind, approvalNo, dateTime, maskSensitive(ansi::trim(number))));
 }
 
 } // namespace vancommon

@@ -27,6 +27,16 @@ void fillCashReceiptCommon(CashReceiptRow &row, const AdapterContext &ctx);
 // Strict conversion of a cash-receipt number: false when the text is not a number.
 bool strictNumber(const QString &text, qint64 *out);
 
+// An informational answer field (a purpose echo, a trade kind) as a number: 0 with one log line
+// when it is missing or odd. The result code alone decides an approval; such a field never
+// costs the store an approved receipt.
+qint64 informationalNumber(const QString &text, const QString &network, const char *field);
+
+// The masked approval line, written as soon as an approved answer is read and before its row is
+// stored, so that a crash in between still leaves a trace.
+void logApproval(const QString &network, const QString &kind, const QString &approvalNo, const QString &dateTime,
+                 const QString &number);
+
 // Lets a conversion failure take the store's failure path (message, masked log, key 0).
 class RejectingStore final : public ApprovalStore
 {

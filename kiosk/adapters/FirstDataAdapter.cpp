@@ -440,8 +440,15 @@ bool FirstDataAdapter::FIRSTRunTransaction(int kind)
         return false;
     if (FIRST_SetProtocol(kind)) {
         m_executed = FIRST_SendProtocol(kind);
-        if (m_executed)
+        if (m_executed) {
             FIRST_SetRcvProtocol(kind);
+            const bool card = isCardKind(kind);
+            if ((card ? FIRST_RCV_CARD_PROTOCOL.ResCd : FIRST_RCV_CASH_PROTOCOL.ResCd) == QLatin1String("0000"))
+                vancommon::logApproval(QStringLiteral("FIRST DATA"), QString::number(kind),
+                                       card ? FIRST_RCV_CARD_PROTOCOL.ApprNO : FIRST_RCV_CASH_PROTOCOL.ApprNO,
+                                       card ? FIRST_RCV_CARD_PROTOCOL.SaleDate : FIRST_RCV_CASH_PROTOCOL.SaleDate,
+                                       card ? FIRST_RCV_CARD_PROTOCOL.MaskedCard : FIRST_RCV_CASH_PROTOCOL.MaskedCard);
+        }
     } else {
         // a half-filled request must never run (it could charge a wrong amount): say why instead
         QString &resCd = isCardKind(kind) ? FIRST_RCV_CARD_PROTOCOL.ResCd : FIRST_RCV_CASH_PROTOCOL.ResCd;
@@ -469,7 +476,7 @@ VanAnswer FirstDataAdapter::answer(int kind) const
             return a;
         a.approvalNo = r.ApprNO;
         a.dateTime = QStringLiteral("20") + r.SaleDate;
-        a.monthDiv = FIRST_SND_CARD_PROTOCOL.Halbu;
+        a.monthDiv = r.installment; // what the network approved, not what was asked
         a.cardName = r.CardName;
         a.cardNo = r.MaskedCard;
     } else {
@@ -528,9 +535,10 @@ int FirstDataAdapter::FIRSTCashRDataSave(int kind, ApprovalStore &store, const A
     row.APPRNO = r.ApprNO;
     row.APPRGB = kind == kCashApproval ? QStringLiteral("01") : QStringLiteral("02");
     row.TRACKII = ansi::left(r.MaskedCard, 37);
-    qint64 total = 0, tax = 0, free = 0, fee = 0, tradeDiv = 0;
+    qint64 total = 0, tax = 0, free = 0, fee = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)
-        && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee) && strictNumber(r.TradeDiv, &tradeDiv);
+        && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee);
+    const qint64 tradeDiv = vancommon::informationalNumber(r.TradeDiv, QStringLiteral("FIRST DATA"), "TradeDiv");
     row.POINT = total;
     row.BPOINT = tax;
     row.GPOINT = total;
@@ -538,7 +546,7 @@ int FirstDataAdapter::FIRSTCashRDataSave(int kind, ApprovalStore &store, const A
     row.ONPOINT = fee;
     row.OGPOINT = tradeDiv;
     if (!numbers) {
-        RejectingStore rejecting(QStringLiteral("'%1' is not a valid number").arg(r.TradeDiv));
+        RejectingStore rejecting(QStringLiteral("'%1/%2/%3/%4' is not a valid number").arg(s.TAMT, s.Tax_AMT, s.Free_AMT, s.Sfee_AMT));
         return storeCashReceiptRow(rejecting, row, cancelledKey);
     }
     return storeCashReceiptRow(store, row, cancelledKey);

@@ -165,11 +165,13 @@ void JtnetAdapter::JTVAN_InitProtocol(int kind, const AdapterContext &ctx)
 void JtnetAdapter::FillRequest(const VanRequest &r)
 {
     JTVAN_COMMON_PROTOCOL.TAMT = QString::number(r.total);
+    // JTNet's TAMT is the amount without VAT and service charge: the tax-free part stays in it.
+    const QString tamt = ansi::zeroPad(r.total - r.vat - r.service, 9);
     const bool cancel = isCancelKind(r.kind);
     if (isCardKind(r.kind)) {
         auto &c = JTVAN_SND_CARD_PROTOCOL;
         c.Halbu = cancel ? r.monthDiv : ansi::zeroPad(r.installment, 2);
-        c.TAMT = ansi::zeroPad(r.supply, 9);
+        c.TAMT = tamt;
         c.Tax_AMT = ansi::zeroPad(r.vat, 9);
         c.Sfee_AMT = ansi::zeroPad(r.service, 9);
         c.Free_AMT = ansi::zeroPad(r.taxFree, 9);
@@ -186,7 +188,7 @@ void JtnetAdapter::FillRequest(const VanRequest &r)
             k.wcc = QStringLiteral("K");
             k.TRACKII = ansi::padRight(ansi::zeroPad(ansi::length(id) + 1, 2) + id + QLatin1Char('='), 100);
         }
-        k.TAMT = ansi::zeroPad(r.supply, 9);
+        k.TAMT = tamt;
         k.Tax_AMT = ansi::zeroPad(r.vat, 9);
         k.Sfee_AMT = ansi::zeroPad(r.service, 9);
         k.Free_AMT = ansi::zeroPad(r.taxFree, 9);

@@ -214,6 +214,7 @@ bool KisAdapter::KIS_SendProtocol()
         if (r.tx_dt.size() == 8)
             r.tx_dt += Clock::now().toString(QStringLiteral("HHmmss"));
         r.ms_data = getText(KIS_outCardNo);
+        vancommon::logApproval(QStringLiteral("KIS"), s.inTranCode, r.appr_no, r.tx_dt, r.ms_data);
         return true;
     }
     r.msg = ansi::trim(replyCode + QLatin1Char('/') + getText(KIS_outReplyMsg1) + QLatin1Char(' ')

@@ -311,10 +311,10 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
     row.APPRNO = r.AuthNo;
     row.APPRGB = r.TranType == QLatin1String("0210") ? QStringLiteral("01") : QStringLiteral("02");
     row.TRACKII = ansi::left(r.CardNo, 37);
-    qint64 total = 0, tax = 0, free = 0, fee = 0, purpose = 0;
+    qint64 total = 0, tax = 0, free = 0, fee = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)
-        && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee)
-        && strictNumber(r.Halbu.mid(1, 1), &purpose);
+        && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee);
+    const qint64 purpose = vancommon::informationalNumber(r.Halbu.mid(1, 1), QStringLiteral("KOVAN"), "Halbu");
     row.POINT = total;
     row.BPOINT = tax;
     row.GPOINT = total - tax - free;
@@ -322,7 +322,7 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
     row.ONPOINT = fee;
     row.OGPOINT = purpose;
     if (!numbers) {
-        RejectingStore rejecting(QStringLiteral("금액 또는 용도가 숫자가 아닙니다 (용도 '%1')").arg(r.Halbu));
+        RejectingStore rejecting(QStringLiteral("금액이 숫자가 아닙니다"));
         return storeCashReceiptRow(rejecting, row, cancelledKey);
     }
     return storeCashReceiptRow(store, row, cancelledKey);

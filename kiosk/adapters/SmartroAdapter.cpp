@@ -296,18 +296,21 @@ bool SmartroAdapter::SmtSndProtocol(int ReqType)
 bool SmartroAdapter::SendProtocol(int kind)
 {
     m_approved = false;
+    m_refused = false;
     m_kind = kind;
     if (!m_control) {
         m_message = QString::fromUtf8(kModuleLoadFailed);
         return false;
     }
     if (!SmtSndProtocol(kind)) {
+        m_refused = true;
         releaseControl();
         return false;
     }
     if (ReqVal < 0) {
         // not sent: no answer will ever come
         m_message = QStringLiteral("결제단말기 요청실패(%1) - 다시 결제하세요.").arg(ReqVal);
+        m_refused = true;
         releaseControl();
         return false;
     }
@@ -440,6 +443,8 @@ bool SmartroAdapter::SmtSnd_TermComplete()
     for (int i = 0; i < int(fields.size()); ++i)
         *fields[size_t(i)] = resField(i + 1);
     m_message = r.RcvMsg;
+    vancommon::logApproval(QStringLiteral("Smartro"), QString::number(m_kind), r.RcvTradeNumb,
+                           r.RcvTradeDate + r.RcvTradeTime, r.RcvCard);
     if (!card) {
         r.RcvTradePrice.remove(QLatin1Char(','));
         if (r.RcvTradeTax.isEmpty())
@@ -555,9 +560,10 @@ int SmartroAdapter::SmtDataSave_Cash(ApprovalStore &store, const AdapterContext 
     row.APPRGB = r.RcvServiceType == QLatin1String("0102") ? QStringLiteral("01") : QStringLiteral("02");
     row.TRACKII = r.RcvCard;
     row.NPOINT = 0;
-    qint64 price = 0, tax = 0, tip = 0, purpose = 0;
+    qint64 price = 0, tax = 0, tip = 0;
     const bool numbers = strictInteger(r.RcvTradePrice, &price) && strictInteger(r.RcvTradeTax, &tax)
-        && strictInteger(r.RcvTradeTip, &tip) && strictInteger(r.RcvHalbu.left(1), &purpose);
+        && strictInteger(r.RcvTradeTip, &tip);
+    const qint64 purpose = vancommon::informationalNumber(r.RcvHalbu.left(1), QStringLiteral("Smartro"), "Halbu");
     row.POINT = price;
     row.GPOINT = price;
     row.BPOINT = tax;
@@ -568,8 +574,7 @@ int SmartroAdapter::SmtDataSave_Cash(ApprovalStore &store, const AdapterContext 
     if (numbers && store.saveCashReceipt(row, cancelledKey, &error))
         return row.REGNO;
     if (!numbers)
-        error = QStringLiteral("'%1/%2/%3/%4' is not a valid integer")
-                    .arg(r.RcvTradePrice, r.RcvTradeTax, r.RcvTradeTip, r.RcvHalbu.left(1));
+        error = QStringLiteral("'%1/%2/%3' is not a valid integer").arg(r.RcvTradePrice, r.RcvTradeTax, r.RcvTradeTip);
     // the receipt was issued: keep its data in the log for staff
     SetErrorLog(QStringLiteral("승인자료 저장실패(현금영수증): APPRGB=%1 원거래REGNO=%2 INPUTDT=%3 GRTM=%4 APPRNO=%5 "
                                "POINT=%6 CARDNO=%7 VanFee=%8 오류=%9")

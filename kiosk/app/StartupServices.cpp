@@ -11,6 +11,7 @@
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
 #include "manager/ManagerEntry.h"
+#include "manager/ManagerScreens.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
@@ -93,7 +94,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
         if (TfmMain *m = fmMain())
             m->ShapeBorderClear();
     };
-    s.manager = std::make_shared<TManagerEntry>();
+    s.manager = std::make_shared<TManagerEntry>(std::make_shared<TManagerScreens>(startup.serial.get()));
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
     auto cart = std::make_shared<CartController>(setMenus);

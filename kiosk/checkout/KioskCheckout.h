@@ -1,10 +1,13 @@
 #pragma once
 
 #include "checkout/OrderPaymentKey.h"
+#include "checkout/ReceiptBuilder.h"
+#include "checkout/ReceiptHandOver.h"
 #include "checkout/SaleSave.h"
 #include "core/DataModule.h"
 #include "ordering/MainServices.h"
 
+#include <functional>
 #include <memory>
 
 class CartController;
@@ -39,6 +42,27 @@ public:
     void OrderKitPrn() override;
     void CautionPrn(const QString &reason) override;
     CartController *cart() const { return m_cart.get(); }
+
+    // Meal tickets on the receipt printer; the prepaid meal card's tickets.
+    void TicketPrn() override;
+    void PrePhisTicketPrn();
+    // The pager call for ORDER_REC_AMT.ORDNO.
+    void LEETEKCall() override;
+    // Take-out labels on the label printer (LabelPrint.cpp).
+    void PrintTakeoutLabels() override;
+    // Kitchen tickets through the printer drivers (DriverPrintText.cpp).
+    void AdvKitPrnEx() override;
+
+    // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
+    // approval come in through these until their own parts are joined here.
+    void PrintReceipt() override;
+    void en_PrintReceipt();
+    std::shared_ptr<IReceiptHandOver> completion;
+    std::function<ReceiptAppr()> vorlaApproval;
+    ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
+
+    // Change voucher for change not paid out, full form (CashReturnReceipt.cpp).
+    void CashReturnReceipt();
 
     // Open order and sale saving (KioskCheckoutOrder.cpp).
     bool FirstAction() override;

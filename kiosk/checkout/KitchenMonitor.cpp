@@ -1,5 +1,6 @@
 #include "checkout/KitchenMonitor.h"
 
+#include "checkout/CartRows.h"
 #include "checkout/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -15,12 +16,6 @@ namespace kitchenmonitor {
 
 namespace {
 
-const QString kNoKitchen = QStringLiteral("미전");
-
-QString kitchenText(const QString &kit)
-{
-    return kit.isEmpty() || kit == QLatin1String("0") ? kNoKitchen : kit;
-}
 
 bool isTakeout(const TORDER_REC_AMT &rec)
 {
@@ -82,7 +77,7 @@ std::vector<MonitorLine> monitorLines(const CartModel &cart)
             const TStock &s = c.StockInfo[size_t(l.Tag)];
             m.name = s.StockName;
             m.code = s.StockCode;
-            m.kitPrn = kitchenText(QString::number(s.KitPrn));
+            m.kitPrn = cartrows::kitchenRouting(QString::number(s.KitPrn));
             out.push_back(std::move(m));
             continue;
         }
@@ -91,22 +86,10 @@ std::vector<MonitorLine> monitorLines(const CartModel &cart)
             continue;
         m.name = c.menuName[g][i];
         m.code = c.menuSTOCK[g][i];
-        m.kitPrn = kitchenText(c.menuKIT[g][i]);
-        if (l.Setm > 0 && l.Setm <= cat::kSetSlots) {
-            const TSetSel_Rec &set = c.MenuQtySet[g][i][l.Setm];
-            if (set.iSEQ[1] > 0) {
-                for (int step = 1; step <= 10; ++step) {
-                    const int seq = set.iSEQ[size_t(step)];
-                    const int og = seq / 1000, oi = seq % 1000;
-                    if (seq < 1 || og == 0 || oi == 0 || og > cat::kOptionGroups || oi > cat::kOptions)
-                        break;
-                    if (set.iQTY[size_t(step)] <= 0)
-                        continue;
-                    // iQTY already counts every unit of the line
-                    m.options.push_back({c.SetMenu[og][oi], set.iQTY[size_t(step)]});
-                }
-            }
-        }
+        m.kitPrn = cartrows::kitchenRouting(c.menuKIT[g][i]);
+        // iQTY already counts every unit of the line
+        for (const cartrows::LineOption &o : cartrows::lineOptions(c, l))
+            m.options.push_back({c.SetMenu[o.group][o.item], o.qty});
         out.push_back(std::move(m));
     }
     return out;
@@ -195,7 +178,7 @@ Outcome OrderList(QSqlDatabase db, const std::vector<MonitorLine> &lines, const 
     const int posNo = s.CurPosNO.trimmed().toInt();
     LineWriter writer(db, out);
     for (const MonitorLine &l : lines) {
-        if (l.kitPrn == kNoKitchen)
+        if (l.kitPrn == cartrows::kNoKitchen)
             continue;
         QString bigo;
         for (const MonitorOption &o : l.options)

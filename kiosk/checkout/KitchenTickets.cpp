@@ -47,55 +47,18 @@ public:
     }
 
 private:
-    // Name column of the item line.
-    int nameWidth() const
-    {
-        int h;
-        if (s.UseOrdFnt7)
-            h = s.KitFontSize == 2 ? s.RecColCnt - 4 : s.RecColCnt / 2 - 3;
-        else
-            h = s.RecColCnt - 3;
-        if (s.kitAmountPrn)
-            h -= 9;
-        return qMax(0, h);
-    }
-
-    QString cutName(const QString &name) const { return receipt::cutName(name, nameWidth()).text; }
+    QString cutName(const QString &name) const { return receipt::cutName(name, itemNameWidth()).text; }
 
     QString itemLine(const QString &name, const QString &qtyText, qint64 amount) const
     {
-        const int h = nameWidth();
-        const qsizetype nameBytes = cp949::encode(name).size();
-        int qtyWidth = 3;
-        int column = h;
-        if (qtyText.size() > 3) {
-            qtyWidth = int(qtyText.size());
-            column = h - (qtyWidth - 3);
-        }
-        // A name cut one byte short (before a lead byte) gets a blank, so the quantity keeps
-        // its column.
-        QString line;
-        if (nameBytes > h) {
-            const receipt::CutName cut = receipt::cutName(name, h);
-            line = cut.text + blanks(column - cut.bytes);
-        } else {
-            line = name + blanks(column - int(nameBytes));
-        }
-        line += qtyText.rightJustified(qtyWidth);
+        QString line = itemNameAndQty(name, qtyText);
         if (s.kitAmountPrn)
             line += QString::number(amount).rightJustified(9);
         return line + kLF;
     }
 
-    QString sizeCode() const
-    {
-        if (!s.UseOrdFnt7)
-            return gsSize(0x00);
-        return s.KitMenuSt ? gsSize(0x11) : gsSize(kitFont());
-    }
-
-    QChar kitFont() const { return s.KitFont.isEmpty() ? QChar(0x11) : s.KitFont.at(0); }
-    QString font(bool large) const { return large ? gsSize(kitFont()) : gsSize(0x00); }
+    QString sizeCode() const { return itemSizeCode(); }
+    QChar kitFont() const { return kitFontByte(); }
     QString centred(const QString &title, bool bold) const { return centredTitle(title, bold, s.RecColCnt); }
 
     QString takeoutMark(int n) const
@@ -296,14 +259,6 @@ private:
     int m_tableNo;
     TicketUse m_use;
 };
-
-bool onlyBlanksAndControls(const QString &text)
-{
-    for (QChar ch : text)
-        if (ch.unicode() > 0x20 && ch.unicode() != 0x7F && !ch.isSpace())
-            return false;
-    return true;
-}
 
 } // namespace
 

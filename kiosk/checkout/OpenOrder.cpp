@@ -1,5 +1,6 @@
 #include "checkout/OpenOrder.h"
 
+#include "checkout/CartRows.h"
 #include "checkout/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -23,11 +24,6 @@ const QString kSelf = QStringLiteral("self");
 int posNumber(const QString &posNo)
 {
     return posNo.trimmed().toInt();
-}
-
-QString kitchenText(const QString &kit)
-{
-    return kit == QLatin1String("0") ? kNoKitchen : kit;
 }
 
 struct RowValues
@@ -194,7 +190,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             r.name = st.StockName;
             r.danga = st.Amount;
             r.vatgb = st.VatGB;
-            r.kitprn = kitchenText(QString::number(st.KitPrn));
+            r.kitprn = cartrows::kitchenRouting(QString::number(st.KitPrn));
             r.svcgb = QStringLiteral("0");
             r.vat = k.TAKEOUT_OPTION == 2 ? c.StockInfoQty[size_t(line.Tag)] : line.takeout;
         } else {
@@ -205,7 +201,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             r.name = c.menuName[g][i];
             r.danga = int(c.menuAmount[g][i]);
             r.vatgb = c.menuVat[g][i];
-            r.kitprn = kitchenText(c.menuKIT[g][i]);
+            r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
             r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
             r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
         }
@@ -216,32 +212,20 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         if (const StoreStatus st = write(r, QStringLiteral("추가상품:")); st != StoreStatus::Stored)
             return stop(st);
 
-        if (list || line.Setm < 1 || line.Setm > cat::kSetSlots)
-            continue;
-        const TSetSel_Rec &set = c.MenuQtySet[line.group()][line.item()][line.Setm];
-        if (set.iSEQ[1] <= 0)
+        if (list)
             continue;
         const int takeout = r.vat;
-        for (int step = 1; step <= 10; ++step) {
-            const int og = set.iSEQ[size_t(step)] / 1000, oi = set.iSEQ[size_t(step)] % 1000;
-            if (og == 0 || oi == 0)
-                break;
-            if (og > cat::kOptionGroups || oi > cat::kOptions || og < 0 || oi < 0) {
-                SetErrorLog(QStringLiteral("TableSave : option out of range ") + QString::number(set.iSEQ[size_t(step)]));
-                break;
-            }
-            const int q = set.iQTY[size_t(step)];
-            if (q <= 0)
-                continue;
+        for (const cartrows::LineOption &opt : cartrows::lineOptions(c, line)) {
+            const int og = opt.group, oi = opt.item;
             RowValues o;
             o.code = c.SetMenuCode[og][oi];
             o.name = c.SetMenu[og][oi];
             o.danga = c.SetMenuAmount[og][oi];
-            o.qty = q;
-            o.kitprn = kitchenText(c.SetMenuKIT[og][oi]);
+            o.qty = opt.qty;
+            o.kitprn = cartrows::kitchenRouting(c.SetMenuKIT[og][oi]);
             o.svcgb = QStringLiteral("9");
             o.vatgb = c.SetMenuVAT[og][oi];
-            o.vat = takeout * q;
+            o.vat = takeout * opt.qty;
             o.ordNo = kitchen.next(true);
             if (const StoreStatus st = write(o, QStringLiteral("추가(세트)상품:")); st != StoreStatus::Stored)
                 return stop(st);
@@ -255,7 +239,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         f.name = lang().sMSG_ARRAY_COMMON[145];
         f.danga = k.SET_TAKEOUT_AMOUNT;
         f.qty = itemCount;
-        f.kitprn = kNoKitchen;
+        f.kitprn = cartrows::kNoKitchen;
         f.svcgb = QStringLiteral("0");
         f.vatgb = feeVat;
         f.ordNo = kitchen.next(false);
@@ -313,16 +297,21 @@ bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo,
 bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QString *error)
 {
     out = StoredOrder();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME FROM HTABLE_SUB "
-                             "WHERE POSNO = :POSNO AND TABLENO = :TABLENO"));
-    q.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
-    q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
-    if (!q.exec()) {
+    // this kiosk's open order only
+    auto select = [&](QSqlQuery &q, const QString &sql) {
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
+        q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
+        if (q.exec())
+            return true;
         if (error)
             *error = q.lastError().text();
         return false;
-    }
+    };
+    QSqlQuery q(db);
+    if (!select(q, QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME FROM "
+                                  "HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO")))
+        return false;
     if (!q.next())
         return true;
     out.found = true;
@@ -337,15 +326,9 @@ bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QStr
     h.dlName = q.value(7).toString().trimmed();
 
     QSqlQuery r(db);
-    r.prepare(QStringLiteral("SELECT STOCKCODE, STOCKNAME, SVCGB, QTY, AMOUNT, DANGA, VAT, ORDNO FROM HTABLE "
-                             "WHERE POSNO = :POSNO AND TABLENO = :TABLENO ORDER BY ISEQ"));
-    r.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
-    r.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
-    if (!r.exec()) {
-        if (error)
-            *error = r.lastError().text();
+    if (!select(r, QStringLiteral("SELECT STOCKCODE, STOCKNAME, SVCGB, QTY, AMOUNT, DANGA, VAT, ORDNO FROM HTABLE "
+                                  "WHERE POSNO = :POSNO AND TABLENO = :TABLENO ORDER BY ISEQ")))
         return false;
-    }
     while (r.next()) {
         StoredRow row;
         row.code = r.value(0).toString().trimmed();
@@ -532,6 +515,13 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
         return q.next();
     };
     bool paid = false;
+    // a payment found covers the amount due
+    auto settle = [&](int &amount) {
+        amount = due;
+        rec.RECV_AMT = due;
+        rec.SEND_AMT = 0;
+        paid = true;
+    };
     if (rec.CASHSEQ > 0) {
         QSqlQuery q(db);
         if (first(QStringLiteral("SELECT FIRST 1 APPRNO, INPUTDT, GRTM, OGPOINT, TRACKII FROM HCASHRECPAPPR WHERE "
@@ -542,10 +532,7 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
             rec.MONTHDIV = q.value(3).toString();
             rec.CARD_NAME = q.value(3).toInt() == 0 ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
             rec.CARD_NO = q.value(4).toString();
-            rec.CASH_AMT = due;
-            rec.RECV_AMT = due;
-            rec.SEND_AMT = 0;
-            paid = true;
+            settle(rec.CASH_AMT);
         }
     }
     if (rec.CARDSEQ > 0) {
@@ -557,10 +544,7 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
             rec.CARD_DATE = q.value(1).toString();
             rec.MONTHDIV = q.value(2).toString();
             rec.CARD_NO = q.value(3).toString();
-            rec.CARD_AMT = due;
-            rec.RECV_AMT = due;
-            rec.SEND_AMT = 0;
-            paid = true;
+            settle(rec.CARD_AMT);
         }
     }
     if (rec.ADVSEQ > 0) {
@@ -568,12 +552,9 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
         if (first(QStringLiteral("SELECT FIRST 1 BPOINT, SENDDT, SENDTM FROM HPTAPPR WHERE REGNO = :KEY AND "
                                  "VANFEE = :POSNO AND APPRGB = '08'"),
                   rec.ADVSEQ, q)) {
-            rec.ADV_AMT = due;
-            rec.RECV_AMT = due;
-            rec.SEND_AMT = 0;
             rec.ADV_QTY = q.value(0).toInt();
             rec.ADV_DATE = q.value(1).toString().trimmed() + q.value(2).toString().trimmed();
-            paid = true;
+            settle(rec.ADV_AMT);
         }
     }
     // Notes taken before the interruption count only where no other payment covers the

@@ -17,7 +17,6 @@ namespace openorder {
 
 inline constexpr int kKioskTable = 1;
 inline const QString kFeeCode = QStringLiteral("00000000");
-inline const QString kNoKitchen = QStringLiteral("미전");
 
 enum class StoreStatus { Stored, NoRowKey, Failed };
 struct StoreResult

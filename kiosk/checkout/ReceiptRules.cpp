@@ -4,6 +4,8 @@
 #include "core/Settings.h"
 #include "ordering/cart/CartTotals.h"
 
+#include <algorithm>
+
 namespace receipt {
 
 QStringList barcodeEntries(const QString &data)

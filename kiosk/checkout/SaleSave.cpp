@@ -48,6 +48,15 @@ bool deleteOrder(QSqlDatabase db, int posNo, QString *error)
     return true;
 }
 
+bool hasLines(QSqlDatabase db, int posNo)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO"));
+    q.bindValue(QStringLiteral(":POSNO"), posNo);
+    q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
+    return !q.exec() || q.next();
+}
+
 } // namespace
 
 QString billNo(const QString &saleOrigin, const QString &posNo, int pseq)
@@ -247,6 +256,8 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                                 &error);
     if (!linesOk)
         return fatal(":2", error);
+    if (!hasLines(db, posNo))
+        SetErrorLog(QStringLiteral("saleSave: the sale has no lines, no open order was stored"));
 
     step("monitor");
     QStringList later; // shown after the commit

@@ -178,6 +178,7 @@ constexpr KeyColumn kKeys[] = {
     {"CLOSESALE", "ISEQ", "GEN_CLOSESALE_ISEQ"},
     {"HCASHRECPAPPR", "REGNO", "GEN_HCASHRECPAPPR_REGNO"},
     {"HDC", "ISEQ", "GEN_HDC_ISEQ"},
+    {"HPTAPPR", "REGNO", "GEN_HPTAPPR_REGNO"},
 };
 } // namespace
 

@@ -18,7 +18,7 @@ int GetOrdNo(QSqlDatabase db = QSqlDatabase());
 int MaxBillNo(QSqlDatabase db = QSqlDatabase());
 
 // Next key of a table's column, only for the keys the kiosk draws: Van.iSeq, hTable.iSeq,
-// hReadyTable.iSeq, CloseSale.iSeq, HCASHRECPAPPR.RegNo, HDC.ISEQ (names without regard to
+// hReadyTable.iSeq, CloseSale.iSeq, HCASHRECPAPPR.RegNo, HDC.ISEQ, HPTAPPR.REGNO (names without regard to
 // case). Runs in the caller's transaction, so rows it inserted earlier count, and takes
 // the number from a database generator so that two kiosks never get the same key.
 int NextSeq(const QString &table, const QString &column, QSqlDatabase db = QSqlDatabase());

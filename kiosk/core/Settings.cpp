@@ -142,6 +142,8 @@ void readMorvent(const IniFile &ini, TSettings &s)
     s.RecOrdNoUpPrn = flag(ini, "RecOrdNoUpPrn", false);
     s.RecOrdNoDownPrn = flag(ini, "RecOrdNoDownPrn", false);
     s.CasinoPrn = flag(ini, "CasinoPrn", false);
+    for (int n = 1; n <= 30; ++n)
+        s.Casino_Bigo[n] = ini.readString(m, QStringLiteral("Casino_Bigo%1").arg(n));
     s.useOrdPrn1 = flag(ini, "ordPrn1", true);
     s.useOrdPrn4 = flag(ini, "ordPrn4", true);
     s.useOrdPrn6 = flag(ini, "ordPrn6", true);
@@ -370,6 +372,8 @@ void GetiniInfo()
     s.KitFont = kitFontFor(s.KitFontSize);
     for (QString *line : {&s.kit_Bigo1, &s.kit_Bigo2, &s.kit_Bigo3, &s.kit_Bigo4})
         line->replace(QLatin1Char('|'), QLatin1Char(' '));
+    for (QString &line : s.Casino_Bigo)
+        line.replace(QLatin1Char('|'), QLatin1Char(' '));
 
     if (s.FoodCourt) {
         for (int n = 1; n <= 32; ++n)

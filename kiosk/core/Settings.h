@@ -106,6 +106,7 @@ struct TSettings
     bool RecOrdNoUpPrn = false;                         // "RecOrdNoUpPrn"
     bool RecOrdNoDownPrn = false;                       // "RecOrdNoDownPrn"
     bool CasinoPrn = false;                             // "CasinoPrn"
+    std::array<QString, 31> Casino_Bigo;                // [1..30] "Casino_Bigo1".."Casino_Bigo30", '|' -> ' '
     bool useOrdPrn1 = true, useOrdPrn4 = true, useOrdPrn6 = true; // "ordPrn1", "ordPrn4", "ordPrn6"
     bool useOrdPrn3 = false, useOrdPrn10 = false;       // "ordPrn3", "ordPrn10"
     bool UseOrdFnt1 = true, UseOrdFnt2 = true, UseOrdFnt6 = true, UseOrdFnt7 = true; // "ordfnt1".."ordfnt7"

@@ -31,15 +31,15 @@ TfmMNG_STD::TfmMNG_STD(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHin
     Label3 = new QLabel(QStringLiteral("관리화면"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(40, 20, 700, 80);
-    // title and clock readable on the 1080-wide screen
-    QFont title = font();
-    title.setPixelSize(44);
-    title.setBold(true);
-    Label3->setFont(title);
-    QFont clock = font();
-    clock.setPixelSize(26);
-    Label1->setFont(clock);
-    Label2->setFont(clock);
+    // Title and clock readable from where staff stand.
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(28);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    QFont clockFont = Label1->font();
+    clockFont.setPointSize(16);
+    Label1->setFont(clockFont);
+    Label2->setFont(clockFont);
 
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));

@@ -112,8 +112,38 @@ void picture(const QString &rel, const QSize &size, const std::function<void(QPa
     save(i, rel);
 }
 
+// The manager menu's tiles (enabled and greyed forms of the first two) and its buttons.
+void managerPictures()
+{
+    const QColor tile(40, 90, 140), grey(90, 90, 90);
+    const std::pair<const char *, const char *> tiles[] = {
+        {"image/K_BTN_M1.png", "업무개시"},    {"image/K_BTN_M2.png", "업무마감"},
+        {"image/K_BTN_M2_1.png", "마감취소"},  {"image/K_BTN_M4.png", "매출조회"},
+        {"image/K_BTN_M5.png", "현금 입출금"}, {"image/K_BTN_M6.png", "품절관리"},
+        {"image/K_BTN_M7.png", "잔액배출"},    {"image/K_BTN_M8.png", "예약주문"},
+        {"image/K_BTN_M9.png", "예약결제"}};
+    for (const auto &[rel, text] : tiles) {
+        const bool half = QString::fromLatin1(rel).contains(QLatin1String("M8")) || QString::fromLatin1(rel).contains(QLatin1String("M9"));
+        const QString caption = QString::fromUtf8(text);
+        picture(QString::fromLatin1(rel), {half ? 246 : 525, 148},
+                [tile, caption](QPainter &p, const QRect &r) { button(p, r, tile, caption, 44); });
+    }
+    picture(QStringLiteral("image/K_BTN_M1_1.png"), {525, 148},
+            [grey](QPainter &p, const QRect &r) { button(p, r, grey, QStringLiteral("업무개시"), 44); });
+    const std::pair<const char *, const char *> glyphs[] = {
+        {"image/K_BTN_ENV.bmp", "환경설정"}, {"image/K_BTN_EXIT.bmp", "종료"}, {"image/K_BTN_OK.bmp", "확인"}};
+    for (const auto &[rel, text] : glyphs) {
+        const QString caption = QString::fromUtf8(text);
+        picture(QString::fromLatin1(rel), {160, 130}, [caption](QPainter &p, const QRect &r) {
+            p.fillRect(r, QColor(30, 30, 30));
+            button(p, r, QColor(200, 120, 40), caption, 34);
+        }, QImage::Format_RGB32);
+    }
+}
+
 void makeAll()
 {
+    managerPictures();
     const std::pair<int, const char *> backs[] = {{0, "KIOSK_PG01.jpg"}, {1, "KIOSK_PG01_ETC.bmp"},
                                                   {2, "KIOSK_PG01_ETC_CARDONLY.bmp"}, {3, "KIOSK_PG01_VORLA.bmp"}};
     for (const auto &[kind, name] : backs)

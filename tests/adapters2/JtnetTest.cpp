@@ -86,6 +86,27 @@ TEST_F(JtnetTest, EachKindSendsTheExactRequest)
     EXPECT_TRUE(runs.contains("FN_JTDMAUTHREQ 382 30"));
 }
 
+// TAMT is the amount less VAT and service charge: a tax-free part stays in it, for card and
+// cash-receipt requests, approvals and cancellations alike.
+TEST_F(JtnetTest, TaxFreePartStaysInTheSentAmount)
+{
+    const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("300123456789240305142530"));
+    folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
+                                      {1, jtCashAnswer(QStringLiteral("0000"))}});
+    // card: TAMT at 142-150, Free_AMT at 215-223; cash receipt: TAMT at 140-148, Free_AMT at 187-195
+    struct Where { int tamt, free; };
+    const Where card_{141, 214}, cash{139, 186};
+    for (int kind = 0; kind < 4; ++kind) {
+        VanRequest r = Standins2::request(kind);
+        r.total = 22000, r.vat = 1000, r.service = 1000, r.taxFree = 10000, r.supply = 10000;
+        EXPECT_TRUE(run(r)) << kind;
+        const QByteArray sent = folder.request(Standins2::kJtnet, kind + 1);
+        const Where w = kind < 2 ? card_ : cash;
+        EXPECT_EQ(sent.mid(w.tamt, 9), QByteArray("000020000")) << "kind " << kind;
+        EXPECT_EQ(sent.mid(w.free, 9), QByteArray("000010000")) << "kind " << kind;
+    }
+}
+
 TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
 {
     // the approval number and date come from the trimmed message
@@ -127,7 +148,7 @@ TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
                   "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
               (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|4|400123456789|01|"
                                           "01012345678         |5000|455|4545|0|1|0|2|1"),
-                           QStringLiteral("20240305|2|DPT0TEST||142530|4|400123456789|02||5000|400|4000|600|0|0|2|0")}));
+                           QStringLiteral("20240305|2|DPT0TEST||142530|4|400123456789|02||5000|400|4600|600|0|0|2|0")}));
     folder.expectMaskedInLog({Standins2::kCard, Standins2::kIdentity});
 }
 

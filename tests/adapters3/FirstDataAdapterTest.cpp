@@ -89,7 +89,7 @@ VanRequest request(int kind)
 
 TEST_F(FirstDataTest, StartUpThenCardApprovalRunsTheWholeSequenceAndStoresTheRow)
 {
-    folder.script(Standins::kFirst, approvedScript());
+    folder.script(Standins::kFirst, approvedScript(cp949::encode(QStringLiteral("Output:할부=0|06\n"))));
     ASSERT_TRUE(VanClientStartUp(2));
     EXPECT_EQ(folder.calls(Standins::kFirst), QStringList({"Status", "Create||"}));
     folder.clearCalls(Standins::kFirst);
@@ -109,6 +109,8 @@ TEST_F(FirstDataTest, StartUpThenCardApprovalRunsTheWholeSequenceAndStoresTheRow
     EXPECT_EQ(a.approvalNo, QStringLiteral("40012345"));
     EXPECT_EQ(a.dateTime, QStringLiteral("20240305142540"));
     EXPECT_EQ(a.cardNo, QStringLiteral("9410-12**-****-5678"));
+    EXPECT_EQ(a.monthDiv, QStringLiteral("06")); // what the network approved
+    EXPECT_TRUE(folder.approvalLogged(QStringLiteral("FIRST DATA"), QStringLiteral("40012345"), a.cardNo));
 
     SqlApprovalStore store(db.db());
     ASSERT_EQ(f.CreditDataSave(store, ctx, 0), 1);
@@ -238,7 +240,7 @@ TEST_F(FirstDataTest, MissingLibraryExportOrIdMeansNoTransaction)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("초기상태아님")));
 }
 
-TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivFailsTheStore)
+TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivIsStoredAsZero)
 {
     folder.script(Standins::kFirst, approvedScript(cp949::encode(QStringLiteral("Output:카드명=-5|\nOutput:거래구분=0|X\n"))));
     startUp();
@@ -247,12 +249,12 @@ TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivFailsTheSto
     EXPECT_EQ(f.FIRST_RCV_CARD_PROTOCOL.PauchNm, QStringLiteral("신한카드주식회사"));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("카드명 GetData 요청구분 또는 업무구분 오류-5")));
 
+    // The result code approved the receipt: an odd trade kind is stored as 0, never lost.
     ASSERT_TRUE(run(request(kCashApproval)));
     SqlApprovalStore store(db.db());
-    EXPECT_EQ(f.CashRDataSave(store, ctx, 0), 0);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
+    EXPECT_EQ(f.CashRDataSave(store, ctx, 0), 1);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT APPRNO, OGPOINT FROM HCASHRECPAPPR")), QStringList{QStringLiteral("40012345|0")});
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("오류로 저장하지못하였습니다")));
-    EXPECT_TRUE(log.contains(QStringLiteral("APPRNO=40012345")));
+    EXPECT_TRUE(log.contains(QStringLiteral("FIRST DATA: answer field TradeDiv \"X\" is not a number, 0 stored")));
     EXPECT_FALSE(log.contains(QStringLiteral("9410-12**-****-5678")));
 }

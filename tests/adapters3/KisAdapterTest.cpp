@@ -92,6 +92,7 @@ TEST_F(KisTest, EachKindSetsThePropertiesInOrderAndReadsTheAnswer)
     EXPECT_EQ(r.appr_no, QStringLiteral("50012345"));
     EXPECT_EQ(r.tx_dt, QStringLiteral("20240305142540"));
     EXPECT_EQ(r.ms_data, QStringLiteral("9490-81**-****-1111"));
+    EXPECT_TRUE(folder.approvalLogged(QStringLiteral("KIS"), r.appr_no, r.ms_data));
     EXPECT_EQ(k.answer(kCashCancel).cardName, QStringLiteral("사업자지출증빙"));
 }
 

@@ -151,7 +151,11 @@ TEST_F(KovanTest, CashReceiptRowTakesThePurposeFromTheAnswer)
     QStringList answer = approvedFields();
     answer[2] = QStringLiteral("010****5678");
     answer[3] = QStringLiteral("01");
-    folder.script(Standins::kKovan, line(0, answer));
+    // then the same approval with a missing and with an odd purpose echo
+    QStringList noEcho = answer, oddEcho = answer;
+    noEcho[3] = QString();
+    oddEcho[3] = QStringLiteral("0X");
+    folder.script(Standins::kKovan, line(0, answer) + line(0, noEcho) + line(0, oddEcho));
     SqlApprovalStore store(db.db());
     ASSERT_TRUE(run(request(kCashApproval)));
     EXPECT_EQ(k.answer(kCashApproval).cardName, QStringLiteral("사업자지출증빙"));
@@ -161,6 +165,13 @@ TEST_F(KovanTest, CashReceiptRowTakesThePurposeFromTheAnswer)
                                      "FROM HCASHRECPAPPR")),
               QStringList(QStringLiteral("20240305|1|KV12345 |010****5678|142540|12|30012345|20240304|142540|01|"
                                          "010****5678|12000|1091|10909|0|1|500|2|0")));
+
+    // The result code alone decides: a missing or odd purpose echo is stored as 0.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(run(request(kCashApproval))) << i;
+        EXPECT_EQ(k.CashRDataSave(store, ctx, 0), 2 + i);
+    }
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT OGPOINT FROM HCASHRECPAPPR ORDER BY REGNO")), (QStringList{"1", "0", "0"}));
 }
 
 TEST_F(KovanTest, FailedExchangesShowTheCodeTexts)

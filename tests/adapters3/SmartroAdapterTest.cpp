@@ -125,6 +125,7 @@ TEST_F(SmartroTest, CardApprovalAndCancellationFollowTheEventsAndStoreLongValues
     EXPECT_EQ(a.approvalNo, QStringLiteral("60012345"));
     EXPECT_EQ(a.dateTime, QStringLiteral("20240305142540"));
     EXPECT_EQ(a.cardName, QStringLiteral("비씨카드매입"));
+    EXPECT_TRUE(folder.approvalLogged(QStringLiteral("Smartro"), a.approvalNo, kCard));
     ASSERT_EQ(s.CreditDataSave(store, ctx, 0), 1);
     EXPECT_EQ(settings().TermNO, QStringLiteral("SMT9988776"));
 
@@ -197,6 +198,14 @@ TEST_F(SmartroTest, CashReceiptsSendTheUseCodeAndStoreThePlainPrice)
               QStringList(QStringLiteral("20240305|1|MER77|") + kCard + QStringLiteral("|142540|11|60012345|20240304|"
                                                                                         "142540|01|")
                           + kCard + QStringLiteral("|1234000|0|1234000|0|1|0|5")));
+
+    // The result code alone decides: a missing purpose echo is stored as 0, not lost.
+    cash[0] = answerFields()[0];
+    cash[6] = QString();
+    folder.script(Standins::kSmartro, line(5, {complete(cash)}));
+    ASSERT_TRUE(run(request(kCashApproval)));
+    ASSERT_EQ(s.CashRDataSave(store, ctx, 0), 2);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT OGPOINT FROM HCASHRECPAPPR WHERE REGNO = 2")), QStringList{QStringLiteral("0")});
 }
 
 TEST_F(SmartroTest, ErrorCodesAnIgnoredAbortAnswerAndUserCancel)

@@ -53,6 +53,15 @@ public:
             out << line.mid(20);
         return out;
     }
+    // The adapter's approval line: written as soon as the answer is read, the number masked.
+    bool approvalLogged(const QString &network, const QString &approvalNo, const QString &cardNo) const
+    {
+        for (const QString &line : logLines())
+            if (line.startsWith(network + QStringLiteral(" 승인응답")) && line.contains(approvalNo)
+                && line.contains(cardNo.right(4)) && !line.contains(cardNo.left(cardNo.size() - 4)))
+                return true;
+        return false;
+    }
 };
 
 inline QList<QByteArray> cp949Lines(const QStringList &lines)

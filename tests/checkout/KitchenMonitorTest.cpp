@@ -147,6 +147,7 @@ TEST_F(OrderNoticeTest, ASavedSaleNotifiesTheReceiverOnlyWhileTheLinkIsUp)
     ASSERT_TRUE(FramePeer::waitUntil([&] { return receiver.frames().size() == 1; }, 2000));
     EXPECT_EQ(receiver.received(), QByteArray("\x02" "00022;TableUp;1;23;0;;;;;;;"));
     EXPECT_EQ(tdb.scalar("SELECT COUNT(*) FROM HKITCHEN").toInt(), 0);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("the sale has no lines")));
 
     // link down: the rows are written, nothing is sent, kept or reported
     link.cs2.abort();

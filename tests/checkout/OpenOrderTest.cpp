@@ -370,3 +370,75 @@ TEST_F(ResumeScreenTest, TheOrderingScreenShowsAStoredOrderAndAPaidTakeoutOrderS
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpenOrderTest, ListModeStoresAndResumesStockLinesWithoutOptions)
+{
+    kioskSettings().KIOSK_Sale_TYPE = 1;
+    TCatalogue &c = catalogue();
+    c.StockInfo[1] = TStock{};
+    c.StockInfo[1].StockCode = QStringLiteral("B001");
+    c.StockInfo[1].StockName = QStringLiteral("생수");
+    c.StockInfo[1].Amount = 1000;
+    c.StockInfo[1].VatGB = QStringLiteral("면세");
+    c.StockInfo[2].StockCode = QStringLiteral("B002");
+    c.StockInfo[2].StockName = QStringLiteral("커피");
+    c.StockInfo[2].Amount = 3000;
+    c.StockInfo[2].KitPrn = 2;
+    c.StockInfo[2].VatGB = QStringLiteral("과세");
+    cart->clearCart();
+    ASSERT_TRUE(cart->model.listMode);
+    cart->model.addStock(1);
+    cart->model.addStock(1);
+    const int coffee = cart->model.addStock(2).lineNo;
+    cart->model.setTakeout(coffee, 1);
+    cart->GetTotal2();
+    ORDER_REC_AMT.ORDNO = 8;
+    ASSERT_TRUE(checkout.TableSave());
+    EXPECT_EQ(rows("SELECT STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, KITPRN, SVCGB, VATGB, VAT, ORDNO FROM HTABLE "
+                   "ORDER BY ISEQ").toStdString(),
+              "B001|생수|1000|2|2000|미전|0|면세|0|8\nB002|커피|3000|1|3000|2|0|과세|1|8");
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("TableSave2")));
+
+    cart->clearCart();
+    ASSERT_TRUE(checkout.FirstAction());
+    const auto &lines = cart->model.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].Tag, 1);
+    EXPECT_EQ(lines[0].qty, 2);
+    EXPECT_EQ(lines[1].Tag, 2);
+    EXPECT_EQ(lines[1].takeout, 1);
+    EXPECT_EQ(c.StockInfoQty[1], 2);
+    EXPECT_EQ(c.StockInfoQty[2], 1);
+    EXPECT_EQ(cart->lastTotals().count, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenOrderTest, ASetLineWithoutAFreeSlotComesBackWithoutItsOptions)
+{
+    // eleven stored lines of one set item, each with an option: the item has ten set slots
+    int key = 1;
+    for (int n = 0; n < 11; ++n) {
+        ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA) "
+                             "VALUES (?, 1, 1, 'S001', '세트A', '8', 1, 10000)", {key++}));
+        ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA) "
+                             "VALUES (?, 1, 1, 'O101', '매운맛', '9', 1, 500)", {key++}));
+    }
+    ASSERT_TRUE(exec("INSERT INTO HTABLE_SUB (POSNO, TABLENO, ORDNO, DLNAME) VALUES (1, 1, 4, '20240315120000')"));
+    ASSERT_TRUE(checkout.FirstAction());
+    const auto &lines = cart->model.lines();
+    ASSERT_EQ(lines.size(), 11u);
+    for (size_t n = 0; n < 10; ++n)
+        EXPECT_EQ(lines[n].Setm, int(n) + 1);
+    EXPECT_EQ(lines[10].Setm, 0);
+    EXPECT_TRUE(lines[10].setText.isEmpty());
+    EXPECT_EQ(lines[10].setAmount, 0);
+    EXPECT_EQ(catalogue().menuQty[1][3], 11);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("no free set slot")));
+}
+
+} // namespace

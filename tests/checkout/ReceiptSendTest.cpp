@@ -105,3 +105,18 @@ TEST_F(ReceiptSendTest, ClosedPortWritesNothingAndLogsOnce)
     EXPECT_FALSE(devices.SendReceiptText(QStringLiteral("x")).ok());
     EXPECT_TRUE(printer.readAvailable(50).isEmpty());
 }
+
+TEST(ReceiptSendFailure, WriteErrorOnAnOpenPortGivesTheErrorText)
+{
+    TestProgramFolder folder;
+    auto printer = std::make_unique<Pty>();
+    folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(printer->slavePath()).toUtf8());
+    SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
+    devices.openPrinterPorts(SerialPortSettings{});
+    ASSERT_TRUE(devices.billComm.isOpen());
+    printer.reset(); // the printer side goes away: writes fail
+    const DeviceSendResult r = devices.SendReceiptLines({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.sent, 0);
+    EXPECT_FALSE(r.error.isEmpty());
+}

@@ -129,6 +129,7 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
         // the sale stands; its open order stays whole (both deletes undone together)
         {"open order delete", "HTABLE_SUB BEFORE DELETE", true, "[주문삭제]:5", "[주문삭제]:5", 1, 5, 1, 2, 2, 98},
         {"bill number", "", false, "[판매저장]:0", "[판매저장]:0", 0, 0, 0, 0, 2, 100},
+        {"commit", "", false, "[판매저장]", "refused by the test", 0, 0, 0, 0, 2, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +149,10 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
             ASSERT_TRUE(fresh.exec(trigger.arg(QString::fromLatin1(c.setup)))) << fresh.error().toStdString();
         if (name == "coupon key")
             ASSERT_TRUE(fresh.exec("DROP SEQUENCE GEN_HDC_ISEQ"));
+        if (name == "commit") // the database refuses the sale's commit
+            ASSERT_TRUE(fresh.exec("CREATE TRIGGER T_FAIL_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS(SELECT 1 "
+                                   "FROM HSALETOTAL)) THEN EXCEPTION E_TEST_FAIL; END"))
+                << fresh.error().toStdString();
         if (name == "bill number")
             settings().CurPosNO = QStringLiteral("1a"); // the bill sequence cannot be read
         const QString logBefore = folder.todaysLog();

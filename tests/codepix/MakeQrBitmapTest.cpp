@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -412,6 +413,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"MissingFolder", "1234", 4, "no/such/folder/qr.bmp"},
                       BadCase{"PathIsAFolder", "1234", 4, "@dir"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A text longer than any symbol holds is refused from its first 7,090 bytes: here the bytes
+// after 8,000 digits are an unreadable page, which reading the whole text would touch.
+TEST_F(CodepixTest, TextLongerThanAnySymbolIsRefusedWithoutReadingItAll)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t readable = ((8000 + page - 1) / page) * page;
+    void* area = mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    char* bytes = static_cast<char*>(area);
+    ASSERT_EQ(mprotect(bytes + readable, page, PROT_NONE), 0);
+    std::memset(bytes, '7', readable);
+    const char* text = bytes + readable - 8000;
+    const std::string path = PathOf("long.bmp");
+    EXPECT_EXIT(std::exit(MakeQrBitmap(text, 0, 0, 0, 1, path.c_str()) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(DirIsEmpty());
+    munmap(area, readable + page);
+}
 
 TEST_F(CodepixTest, LockedFileIsRefusedAndKeptAsItWas)
 {

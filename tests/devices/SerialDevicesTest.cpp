@@ -282,7 +282,7 @@ TEST_F(SerialDevicesTest, PagerGreetingCallAndAnswersInChunks)
     EXPECT_EQ(c.read(11), QByteArray("**CONN_ON*;"));
     c.write("**CONN_O");
     FramePeer::waitUntil([] { return false; }, 30);
-    EXPECT_EQ(BellState.Bell_Count, 0);
+    EXPECT_EQ(BellState.Bell_Count, -1); // a greeting half received is no answer yet
     EXPECT_EQ(BellState.BellDataPacket, QString("**CONN_O"));
     c.write("N*;03");
     ASSERT_TRUE(FramePeer::waitUntil([] { return BellState.Bell_Count == 3; }, 2000));

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -98,6 +101,35 @@ TEST_F(LoadedLibraryTest, WithoutDaemonObjectsTheAnswerIsAnErrorFrame)
     const int32_t n = trans(request.data(), int32_t(request.size()), answer);
     ASSERT_GT(n, 72);
     EXPECT_EQ(std::string(answer + 68, 4), "R001");
+}
+
+// The private folder of the window sockets must be ours alone; otherwise the exchange is
+// refused with an error frame, and the daemon is never asked.
+TEST_F(LoadedLibraryTest, ForeignOrOpenPrivateFolderIsRefusedWithAnErrorFrame)
+{
+    StartDaemon({});
+    const std::string folder = session.runtimeDir;
+    mkdir(folder.c_str(), 0700);
+    struct Case { const char *name; mode_t mode; uid_t owner; };
+    std::vector<Case> cases{{"open to everyone", 0777, getuid()}, {"open to the group", 0750, getuid()}};
+    if (getuid() == 0)
+        cases.push_back({"another user's", 0700, 4242});
+    const std::string request = CardRequest();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.owner, getgid()), 0);
+        char answer[2048] = {};
+        const int32_t n = trans(request.data(), int32_t(request.size()), answer);
+        ASSERT_GT(n, 72);
+        EXPECT_EQ(std::string(answer + 68, 4), "R002");
+    }
+    EXPECT_EQ(DaemonRequestRecord(), "");
+    ASSERT_EQ(chown(folder.c_str(), getuid(), getgid()), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    char answer[2048] = {};
+    ASSERT_GT(trans(request.data(), int32_t(request.size()), answer), 72);
+    EXPECT_EQ(std::string(answer + 68, 4), "0000");
 }
 
 TEST_F(LoadedLibraryTest, RunStartsOrFindsTheUpdateProgram)

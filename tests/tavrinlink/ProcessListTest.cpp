@@ -11,6 +11,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
 
 extern char **environ;
 
@@ -119,6 +126,63 @@ TEST_F(LauncherTest, MissingInstallFolderFailsWithoutWaiting)
     EXPECT_EQ(clock.slept, 0);
     EXPECT_EQ(logText(), "[2024/03/05 10:20:30.7][" + UniqueName() + " START](285)[20240305102030]]\n"
                          "[2024/03/05 10:20:30.7][" + UniqueName() + " START FAIL!!](318)[20240305102030]]\n");
+}
+
+} // namespace
+
+namespace {
+
+// A started program holds none of the caller's descriptors (a listening socket can be opened
+// again on its port once the caller closes it) and is never left a zombie of the caller.
+TEST_F(LauncherTest, StartedProgramInheritsNoDescriptorAndLeavesNoZombie)
+{
+    const std::string install = tree.path() + "/install";
+    mkdir(install.c_str(), 0700);
+    const std::string program = install + "/" + UniqueName();
+    WriteFile(program, ReadFile(TAVRIN_PATCH_PATH));
+    chmod(program.c_str(), 0700);
+    setenv("TAVRIN_PATCH_LIFETIME_MS", "30000", 1);
+
+    // A listening socket without close-on-exec, as a caller's server may hold one.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
+
+    ProgramLauncher launcher(install, log, clock);
+    ASSERT_EQ(launcher.LaunchProgram(UniqueName(), "", 0), 1);
+    CTavrinProcMan list;
+    ASSERT_TRUE(WaitFor([&] { return list.IsRunning(UniqueName()) == 1; }));
+    const long pid = list.FindProcess(UniqueName());
+
+    std::set<std::string> descriptors;
+    const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR *dir = opendir(fdFolder.c_str())) {
+        while (dirent *e = readdir(dir))
+            if (e->d_name[0] != '.')
+                descriptors.insert(e->d_name);
+        closedir(dir);
+    }
+    EXPECT_TRUE(std::all_of(descriptors.begin(), descriptors.end(), [](const std::string &fd) { return std::stoi(fd) <= 2; }))
+        << descriptors.size() << " descriptors";
+
+    close(listener);
+    const int again = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(bind(again, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << std::strerror(errno);
+    EXPECT_EQ(listen(again, 1), 0);
+    close(again);
+
+    // Not our child: when it ends, nothing of it stays with us.
+    kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return list.IsRunning(UniqueName()) == 0; }));
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 } // namespace

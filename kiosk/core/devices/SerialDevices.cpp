@@ -109,7 +109,7 @@ DeviceSendResult SerialDevices::sendPagerCall(int orderNo)
     DeviceSendResult r;
     BellState.Bell_Count = -1;
     BellState.BellDataPacket.clear();
-    const QByteArray call = "**SET_NO:" + QByteArray::number(orderNo).rightJustified(4, '0') + ";00*;";
+    const QByteArray call = pagerCallText(orderNo);
     if (bellComm.isOpen() && bellComm.write(call) == call.size()) {
         r.sent = 1;
     } else {
@@ -135,6 +135,14 @@ void SerialDevices::requestReceiptStatus()
         SetErrorLog(QStringLiteral("CashReset:") + billComm.errorString());
 }
 
+QByteArray receiptEntryBytes(const QString &entry)
+{
+    const bool raw = std::any_of(entry.begin(), entry.end(), [](QChar c) {
+        return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n';
+    });
+    return cp949::encode(raw ? entry : entry + QLatin1Char('\n'));
+}
+
 static QString maskedForLog(QString text, const QStringList &sensitive)
 {
     for (const QString &value : sensitive)
@@ -146,7 +154,9 @@ static QString maskedForLog(QString text, const QStringList &sensitive)
 DeviceSendResult SerialDevices::writeReceipt(const QByteArray &bytes)
 {
     DeviceSendResult r;
-    if (billComm.write(bytes) != bytes.size()) {
+    billComm.clearError();
+    // flush() hands the bytes to the port now, so a port error shows here and not later.
+    if (billComm.write(bytes) != bytes.size() || (!billComm.flush() && billComm.error() != QSerialPort::NoError)) {
         r.failed = 1;
         r.error = billComm.errorString();
         SetErrorLog(QStringLiteral("billComm: receipt write failed: ") + r.error);
@@ -164,10 +174,7 @@ DeviceSendResult SerialDevices::SendReceiptLines(const QStringList &lines, const
     }
     for (const QString &line : lines) {
         SetErrorLog(maskedForLog(line, sensitive));
-        const bool raw = std::any_of(line.begin(), line.end(), [](QChar c) {
-            return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n';
-        });
-        r = writeReceipt(cp949::encode(raw ? line : line + QLatin1Char('\n')));
+        r = writeReceipt(receiptEntryBytes(line));
         if (!r.ok())
             return r;
     }

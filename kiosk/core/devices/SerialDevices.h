@@ -23,6 +23,10 @@ struct SerialRuntimeConfig
 };
 using SerialRuntimeConfigSource = std::function<SerialRuntimeConfig()>;
 
+// The bytes of one receipt-printer entry: CP949, with LF appended unless the entry already
+// holds ESC, FS, GS or LF (a control entry then feeds nothing).
+QByteArray receiptEntryBytes(const QString &entry);
+
 // Receipt printer, kitchen printers and pager on serial ports. COM port N is the device
 // path of DevicePorts::comPortPath(N).
 class SerialDevices : public QObject

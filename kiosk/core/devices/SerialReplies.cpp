@@ -30,6 +30,12 @@ void applyReceiptStatusByte(TPRINT_STATUS &s, quint8 byte)
     }
 }
 
+QByteArray pagerCallText(int orderNo)
+{
+    const QByteArray digits = QByteArray::number(qAbs(qint64(orderNo))).rightJustified(4, '0');
+    return "**SET_NO:" + (orderNo < 0 ? "-" + digits : digits) + ";00*;";
+}
+
 namespace {
 const QString ConnOn = QStringLiteral("**CONN_ON*;");
 const QString SetNo = QStringLiteral("**SET_NO:");

@@ -20,13 +20,17 @@ inline TPRINT_STATUS REC_PRINT;
 void applyReceiptStatusByte(TPRINT_STATUS &state, quint8 byte);
 
 // Pager state: the text collected from its replies and the count it reported
-// (-1 while a call waits, -2 after a failed call, 0 or more after an answer).
+// (-1 before any answer and while a call waits, -2 after a failed call, 0 or more after
+// an answer).
 struct TBellState
 {
     QString BellDataPacket;
-    int Bell_Count = 0;
+    int Bell_Count = -1;
 };
 inline TBellState BellState;
+
+// The pager call for an order: "**SET_NO:" + the number in at least four digits + ";00*;".
+QByteArray pagerCallText(int orderNo);
 
 // Reads the pager's replies into a TBellState. An echo is taken once the two characters
 // after it have arrived, or, when they do not come, at the quiet timeout.

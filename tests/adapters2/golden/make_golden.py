@@ -51,9 +51,11 @@ def ksnet(kind):
 def jtnet(kind):
     k = KINDS[kind]
     cancel = kind in (1, 3)
+    # TAMT: the amount without VAT and service charge (the tax-free part stays in it).
+    tamt = k["total"] - k["vat"] - k["svc"]
     head = {0: "1010", 1: "1050", 2: "5010", 3: "5050"}[kind] + l(TERM, 10) + l(POSNO + HHMMSS, 12) + TODAY[2:] + HHMMSS
     if kind < 2:
-        f = [" ", l("", 100), k["months"], z(k["supply"], 9), z(k["vat"], 9), z(k["svc"], 9), "KRW",
+        f = [" ", l("", 100), k["months"], z(tamt, 9), z(k["vat"], 9), z(k["svc"], 9), "KRW",
              k["date"][2:8] if cancel else l("", 6), l(k["no"], 12) if cancel else l("", 12), l("", 12), "Y  ",
              l("", 2), l("", 8), z(k["free"], 9), l("", 18), l("", 24), l("", 10), l(POS_SERIAL, 16), l("", 32),
              l("", 128), l("", 64), "Y" if k["total"] > 50000 else "N", "\r"]
@@ -61,7 +63,7 @@ def jtnet(kind):
     else:
         ident = k["id"]
         track = l(z(len(ident) + 1, 2) + ident + "=", 100) if ident else l("", 100)
-        f = ["K" if ident else " ", track, z(k["supply"], 9), z(k["vat"], 9), z(k["svc"], 9), k["purpose"],
+        f = ["K" if ident else " ", track, z(tamt, 9), z(k["vat"], 9), z(k["svc"], 9), k["purpose"],
              k["date"][2:8] if cancel else l("", 6), l(k["no"], 12) if cancel else l("", 12), "1" if cancel else " ",
              z(k["free"], 9), l("", 10), l("", 16), l("", 32), l("", 128), "\r"]
         assert len(f) == 15

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+#include "core/devices/DeviceSendResult.h"
+
+#include <QStringList>
+
+class SerialDevices;
+
+// The change voucher for money the cash machine did not pay out. The full form belongs to
+// a stored cash sale; the reduced one to a cancelled cash payment, which has no payment
+// amount, amount paid or bill number yet.
+enum class VoucherForm { Full, Reduced };
+
+// The voucher's entries from the order record (CASH_BARCODE, PAY_AMT, RECV_AMT, REQ_AMT,
+// RES_AMT, BILLNO) and the settings: no initialisation and no top feed.
+QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form);
+
+// Prints the voucher of ORDER_REC_AMT RecpCnt times on the receipt printer; without a
+// receipt printer shows order message 25 and prints nothing. A voucher without a number
+// also leaves a log line with what is owed, so staff can honour it.
+DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form);

@@ -1,0 +1,84 @@
+#include "checkout/KioskCheckout.h"
+#include "checkout/ReceiptSend.h"
+
+#include "core/Clock.h"
+#include "core/KioskSettings.h"
+#include "core/Log.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/SerialReplies.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartController.h"
+
+#include <algorithm>
+
+ReceiptRoute receiptRoute(int useCOMPLETE, bool useBell, int PointGB)
+{
+    ReceiptRoute r;
+    r.print = useCOMPLETE == 0 && !useBell;
+    r.handOver = useCOMPLETE == 1 || useBell || PointGB == 14 || PointGB == 15;
+    return r;
+}
+
+ReceiptInput TKioskCheckout::receiptInput() const
+{
+    ReceiptInput in;
+    in.rec = ORDER_REC_AMT;
+    if (vorlaApproval)
+        in.appr = vorlaApproval();
+    in.listMode = kioskSettings().KIOSK_Sale_TYPE == 1;
+    in.cat = &catalogue();
+    if (CartController *c = cart()) {
+        in.lines = c->model.lines();
+        if (c->model.listMode) // the list cart shows its newest line on top, as frames() orders them
+            std::reverse(in.lines.begin(), in.lines.end());
+        in.cat = &c->model.cat();
+        const OrderTotals t = c->lastTotals();
+        in.totalQty = t.count;
+        in.fee = t.fee;
+        in.feeVat = c->feeVat;
+        if (TfmMain *w = c->mainWindow())
+            in.tableNo = w->iSelTableNo;
+    }
+    in.bellCount = BellState.Bell_Count;
+    in.now = Clock::now();
+    return in;
+}
+
+void TKioskCheckout::PrintReceipt()
+{
+    const TKioskSettings &k = kioskSettings();
+    if (k.CURRENT_LANGUAGE == 1) {
+        en_PrintReceipt();
+        return;
+    }
+    SetErrorLog(QStringLiteral("Print Start"));
+    const ReceiptPrintout p = buildReceipt(receiptInput());
+    const ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
+    if (route.print) {
+        const DeviceSendResult r =
+            sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
+        // A port that failed ends the printing; the completion screen still gets its lines.
+        if (r.ok() && !p.extra.isEmpty())
+            sendReceiptCopies(m_devices.serial, p.extra, 1);
+    }
+    if (!route.handOver)
+        return;
+    if (!completion) {
+        SetErrorLog(QStringLiteral("PrintReceipt: no completion screen, receipt lines not handed over"));
+        return;
+    }
+    QWidget *owner = cart() ? cart()->mainWindow() : nullptr;
+    completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
+}
+
+void TKioskCheckout::en_PrintReceipt()
+{
+    SetErrorLog(QStringLiteral("Print Start"));
+    const ReceiptPrintout p = buildReceipt(receiptInput(), ReceiptLanguage::English);
+    const DeviceSendResult r =
+        sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
+    if (r.ok() && !p.extra.isEmpty())
+        sendReceiptCopies(m_devices.serial, p.extra, 1);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+
+// A count field of the manager cash screens: at most 3 characters, right-aligned, "0" at
+// first. Entering it while it shows "0" clears it; leaving it with anything but a whole
+// number puts "0" back.
+class TCountEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TCountEdit(QWidget *parent = nullptr);
+
+    // The text without commas, cut to a whole number; blank or unreadable text counts 0.
+    int count() const;
+
+signals:
+    void entered(TCountEdit *field);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+// The count of a field's text as the cash screens read it (commas removed, cut to a whole
+// number, 0 when blank or unreadable).
+int countOf(const QString &text);
+
+// The twelve-key pad of the manager cash screens. Its keys take no focus: a digit or "<"
+// reaches the focused field as a key press and release; "-" puts a minus sign in front of
+// the last count field entered (FocusControl) and does nothing before one was entered.
+class TManagerKeypad : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TManagerKeypad(QWidget *parent = nullptr, int keyWidth = 150, int keyHeight = 100);
+
+    QPointer<QLineEdit> FocusControl;
+    QPushButton *key(const QString &caption) const;
+
+    void pressDigit(int digit);
+    void pressBackspace();
+    void pressMinus();
+
+private:
+    QLineEdit *target() const;
+    void sendKey(int key, const QString &text);
+};

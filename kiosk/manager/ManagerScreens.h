@@ -1,0 +1,39 @@
+#pragma once
+
+class QWidget;
+class SerialDevices;
+
+// The screens the manager menu opens, each shown modally and freed when it closes. A screen
+// not built into this kiosk opens nothing.
+class IManagerScreens
+{
+public:
+    virtual ~IManagerScreens() = default;
+    virtual void openDayOpening(QWidget *) {}      // TfmMNG01_01
+    virtual void openDayClose(QWidget *) {}        // TfmMNG01_02
+    virtual void undoLastClose(QWidget *) {}       // SaleMoveCancel
+    virtual void openSales(QWidget *) {}           // TfmMNG03
+    virtual void openCashInOut(QWidget *) {}       // TfmMNG04
+    virtual void openSoldOut(QWidget *) {}         // TfmMNG_05
+    virtual void openManualDispense(QWidget *) {}  // TfmMNG06
+    virtual void openPreorder(QWidget *) {}        // TfmPREODER
+    virtual void openPreorderPayment(QWidget *) {} // TfmPREODER_Payment
+    virtual void openSettings(QWidget *) {}        // TfmMNG_ENV
+    virtual void openExit(QWidget *) {}            // Tfrexit
+};
+
+// The screens of this kiosk, printing on `printer` (the receipt printer; may be null).
+class TManagerScreens : public IManagerScreens
+{
+public:
+    explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
+    void openDayOpening(QWidget *parent) override;
+    void openDayClose(QWidget *parent) override;
+    void undoLastClose(QWidget *parent) override;
+    void openCashInOut(QWidget *parent) override;
+    void openSoldOut(QWidget *parent) override;
+    void openExit(QWidget *parent) override;
+
+private:
+    SerialDevices *m_printer;
+};

@@ -1,0 +1,123 @@
+#include "payment/PaymentCommit.h"
+
+#include "adapters/AdapterCommon.h"
+#include "adapters/VanAdapter.h"
+#include "core/Log.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// The approval store inside the commit's transaction. A failed save rolls the transaction
+// back before the adapter shows its message, so no transaction waits on a person.
+class CommitStore final : public ApprovalStore
+{
+public:
+    explicit CommitStore(QSqlDatabase db) : m_db(db), m_store(db, true) {}
+
+    bool saveVan(VanRow &row, int cancelledKey, QString *error) override
+    {
+        return settle(m_store.saveVan(row, cancelledKey, error));
+    }
+    bool saveCashReceipt(CashReceiptRow &row, int cancelledKey, QString *error) override
+    {
+        return settle(m_store.saveCashReceipt(row, cancelledKey, error));
+    }
+    bool rolledBack() const { return m_rolledBack; }
+
+private:
+    bool settle(bool ok)
+    {
+        if (!ok && !m_rolledBack) {
+            m_db.rollback();
+            m_rolledBack = true;
+        }
+        return ok;
+    }
+    QSqlDatabase m_db;
+    SqlApprovalStore m_store;
+    bool m_rolledBack = false;
+};
+
+bool execStatement(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+const QString kKeySavepoint = QStringLiteral("PAYMENT_KEY");
+
+// Writes the key under a savepoint, so a failed or wrong write is undone without the row.
+// False only when the transaction itself can no longer be trusted.
+bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key,
+                       QString *error)
+{
+    QString why;
+    if (!execStatement(db, QStringLiteral("SAVEPOINT ") + kKeySavepoint, &why)) {
+        SetErrorLog(QStringLiteral("결제키 기록실패: %1=%2 POS %3 테이블 %4 오류=%5")
+                        .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(why));
+        return true;
+    }
+    if (writeOrderPaymentKey(db, order, column, key, &why))
+        return true;
+    SetErrorLog(QStringLiteral("결제키 기록실패, 결제자료만 저장: %1=%2 POS %3 테이블 %4 오류=%5")
+                    .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(why));
+    return execStatement(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kKeySavepoint, error);
+}
+
+} // namespace
+
+qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
+                     const PaymentRowWriter &write, const PaymentStoreFailed &failed)
+{
+    if (!db.transaction()) {
+        failed(db.lastError().text());
+        return 0;
+    }
+    CommitStore store(db);
+    QString error;
+    const qint64 key = write(store, &error);
+    if (key <= 0) {
+        // a failed store is the writer's to report (the adapters' store routines do); a writer's
+        // own failure is reported here, once nothing is open any more
+        if (store.rolledBack())
+            return 0;
+        db.rollback();
+        if (!error.isEmpty())
+            failed(error);
+        return 0;
+    }
+    if (!order.isNone() && !writeKeyOrLeaveIt(db, order, column, key, &error)) {
+        db.rollback();
+        failed(error);
+        return 0;
+    }
+    if (!db.commit()) {
+        error = db.lastError().text();
+        db.rollback();
+        failed(error);
+        return 0;
+    }
+    return key;
+}
+
+qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
+                        const AdapterContext &ctx, int cancelledKey)
+{
+    const bool card = isCardKind(kind);
+    auto save = [&](ApprovalStore &store) {
+        return card ? adapter.CreditDataSave(store, ctx, cancelledKey) : adapter.CashRDataSave(store, ctx, cancelledKey);
+    };
+    const OpenOrderRef target = isCancelKind(kind) ? OpenOrderRef{} : order;
+    return commitPayment(
+        db, target, card ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
+        [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
+        [&](const QString &error) {
+            vancommon::RejectingStore lost(error);
+            save(lost);
+        });
+}

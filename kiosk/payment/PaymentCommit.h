@@ -1,0 +1,40 @@
+#pragma once
+
+#include "adapters/ApprovalRows.h"
+#include "checkout/OrderPaymentKey.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class VanAdapter;
+
+// Writes a payment's row inside the commit's transaction: through `store` (approval and
+// cash-receipt rows) or on the database itself (rows the store does not know). Returns the
+// new row's key, or 0 when nothing was stored. A failed store call has already rolled the
+// transaction back when it returns, so the writer may show its message then (the adapters' store
+// routines do); any other failure goes into `error`, shown by nobody inside the transaction.
+using PaymentRowWriter = std::function<qint64(ApprovalStore &store, QString *error)>;
+
+// Called after a failed commit, with no transaction open: tells staff about the charged but
+// unstored payment (message and masked log line).
+using PaymentStoreFailed = std::function<void(const QString &error)>;
+
+// One payment's row and its key in the open order it pays, committed together in one
+// transaction on `db`; no transaction is open when this returns.
+//  - The row is written by `write`; when it stores nothing, everything is rolled back and 0
+//    returned.
+//  - `order` none (manager mode, cancellations): only the row.
+//  - The key write fails or changes no header row: that write alone is undone, the row is
+//    committed without it and the failure logged (a charged approval is never lost).
+//  - The commit fails: rolled back, `failed` is called, 0 returned.
+// Returns the row's key.
+qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
+                     const PaymentRowWriter &write, const PaymentStoreFailed &failed);
+
+// The card and cash-receipt dialogs' commit: the adapter's card (kinds 0, 1) or cash-receipt
+// (2, 3) save, the key into CARDSEQ or CASHSEQ. A cancellation (`cancelledKey` the row it
+// cancels) stores its row and mark and writes no key. A failed commit takes the adapter's
+// failed-store path (message, masked log, 0).
+qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
+                        const AdapterContext &ctx, int cancelledKey = 0);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "checkout/OrderPaymentKey.h"
+#include "payment/PcscWatcher.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTimer>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTcpSocket;
+
+// Prepaid meal-card payment: the card's ATR read on a PC/SC reader is the card id; the
+// prepaid-card server approves the meals; the approval row and its key in the open order are
+// committed at once. Modal result: Accepted (mrOk) after an approval, Rejected after cancel.
+class TfmPAYMENT_PREPHIS_01 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmPAYMENT_PREPHIS_01(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase());
+    ~TfmPAYMENT_PREPHIS_01() override;
+
+    static constexpr int kWidth = 744;
+    static constexpr int kHeight = 610;
+    static constexpr int kReplyQuietMs = 300; // a reply shorter than 154 bytes ends after this
+
+    int iQTY = 0; // number of meals, set by the caller
+    OpenOrderRef Order; // the open order paid: this kiosk's own cart unless the caller says
+
+    QLabel *Image1 = nullptr;       // background
+    QLabel *Image2 = nullptr;       // "image/loading.gif" animation
+    QPushButton *Image3 = nullptr;  // cancel
+    QLabel *lMsg = nullptr;
+    QPushButton *SpeedButton[5] = {}; // [1..4], disabled
+    QFrame *Shape1 = nullptr;       // highlight while a card is handled
+    QFrame *Shape2 = nullptr;
+    QListWidget *ReaderListBox = nullptr; // invisible: reader names, objects in itemReader()
+    QTimer *Timer1 = nullptr;       // 500 ms: send the request
+    QTimer *Timer2 = nullptr;       // 3000 ms: ready for the next card
+    QTcpSocket *CS = nullptr;
+
+    QByteArray SendStr;
+    QByteArray RecvStr;
+    PcscLibrary *FPCSCRaw = nullptr;
+    SCARDCONTEXT FPCSCDeviceContext = 0;
+    TReaderListThread *FReaderListThread = nullptr;
+
+    QString cardId() const { return FCardID; }
+    TReaderObject *itemReader(int row) const;
+
+    void FormShow();
+    void CardStateChanged(TReaderObject *sender);
+    void Timer1Timer();
+    void Timer2Timer();
+    void CSConnecting();
+    void CSConnect();
+    void CSRead();
+    void CSError(int socketError);
+    void PointProcess();
+    void Image3Click();
+    void FormDestroy();
+
+    bool InitPCSC();
+    bool GetPCSCReaderList(QStringList &names);
+    void UpdatePCSCReaderList();
+    void ReaderListChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void showMessage(const QString &text);
+    void logPcscFailure(const QString &call, LONG code);
+    void replyComplete();
+
+    QSqlDatabase m_db;
+    QString FCardID;
+    LONG m_contextError = SCARD_S_SUCCESS; // why the dialog has no context
+    QByteArray m_reply;
+    bool m_awaitingReply = false;
+    bool m_shown = false;
+    QTimer *m_replyQuiet = nullptr;
+};

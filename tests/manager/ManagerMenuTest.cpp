@@ -1,0 +1,186 @@
+#include "ManagerFixture.h"
+#include "support/Visibility.h"
+
+#include "core/KioskSettings.h"
+#include "manager/ManagerEntry.h"
+#include "manager/ManagerMenuState.h"
+#include "manager/ManagerScreens.h"
+#include "manager/TfmManage.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+struct RecordingScreens : IManagerScreens
+{
+    QStringList opened;
+    void openDayOpening(QWidget *) override { opened << "opening"; }
+    void openDayClose(QWidget *) override { opened << "close"; }
+    void undoLastClose(QWidget *) override { opened << "undo"; }
+    void openSales(QWidget *) override { opened << "sales"; }
+    void openCashInOut(QWidget *) override { opened << "cash"; }
+    void openSoldOut(QWidget *) override { opened << "soldout"; }
+    void openManualDispense(QWidget *) override { opened << "dispense"; }
+    void openPreorder(QWidget *) override { opened << "preorder"; }
+    void openPreorderPayment(QWidget *) override { opened << "prepay"; }
+    void openSettings(QWidget *) override { opened << "settings"; }
+    void openExit(QWidget *) override { opened << "exit"; }
+};
+
+} // namespace
+
+TEST(ManagerMenuState, ButtonsFollowTheBusinessDay)
+{
+    const QDate today(2024, 6, 30);
+    struct Case
+    {
+        const char *what, *open, *origin, *closeDate;
+        int saleType;
+        bool opening;
+        int tag;
+        bool close;
+        ManagerMenuState::StateText text;
+        bool preorder;
+    } cases[] = {
+        {"open", "1", "20240630", "", 0, false, 0, true, ManagerMenuState::StateText::Open, true},
+        {"open, an earlier close on record", "1", "20240629", "20240628", 0, false, 0, true, ManagerMenuState::StateText::Open, true},
+        {"closed today with a close on record", "0", "20240630", "20240630", 0, false, 1, true, ManagerMenuState::StateText::Closed, true},
+        {"closed earlier", "0", "20240629", "20240629", 0, true, 1, true, ManagerMenuState::StateText::Closed, true},
+        {"closed today, no close read at start-up", "0", "20240630", "", 0, false, 0, false, ManagerMenuState::StateText::Keep, true},
+        {"never opened", "", "", "", 0, true, 0, false, ManagerMenuState::StateText::Keep, true},
+        {"list mode", "1", "20240630", "", 1, false, 0, true, ManagerMenuState::StateText::Open, false},
+    };
+    for (const Case &c : cases) {
+        const ManagerMenuState s = managerMenuState(QString::fromLatin1(c.open), QString::fromLatin1(c.origin),
+                                                    QString::fromLatin1(c.closeDate), today, c.saleType);
+        EXPECT_EQ(s.openingEnabled, c.opening) << c.what;
+        EXPECT_EQ(s.openingPicture, c.opening ? u("image\\K_BTN_M1.png") : u("image\\K_BTN_M1_1.png")) << c.what;
+        EXPECT_EQ(s.closeTag, c.tag) << c.what;
+        EXPECT_EQ(s.closeEnabled, c.close) << c.what;
+        EXPECT_EQ(s.closePicture, c.tag == 1 ? u("image\\K_BTN_M2_1.png") : u("image\\K_BTN_M2.png")) << c.what;
+        EXPECT_EQ(s.stateText, c.text) << c.what;
+        EXPECT_EQ(s.preorderVisible, c.preorder) << c.what;
+    }
+}
+
+TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
+{
+    ManagerFixture f;
+    businessDay().OpenStatus = u("0");
+    businessDay().SALEORIGIN = u("20240629");
+    businessDay().CloseDate = u("20240629");
+    auto screens = std::make_shared<RecordingScreens>();
+    TfmManage menu(nullptr, screens);
+    menu.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(menu.Label3->text(), u("관리화면"));
+    ManagerFixture::saveScreen(&menu, QStringLiteral("manager-menu"));
+    EXPECT_EQ(menu.Panel3->text(), u("마감 ( 마감일자 : 2024-06-29 )"));
+    for (QWidget *w : {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4),
+                       static_cast<QWidget *>(menu.Image5), static_cast<QWidget *>(menu.Image6),
+                       static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
+                       static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10),
+                       static_cast<QWidget *>(menu.Panel3), static_cast<QWidget *>(menu.BitBtn7),
+                       static_cast<QWidget *>(menu.BitBtn1)})
+        EXPECT_TRUE(customerCanTouch(w)) << visibility::describe(w).toStdString();
+    // Pictures are missing in this folder: the tiles show captions and the log says so.
+    EXPECT_FALSE(menu.Image5->hasPicture());
+    EXPECT_FALSE(menu.Image5->text().isEmpty());
+    EXPECT_TRUE(f.folder.todaysLog().contains(u("K_BTN_M4.png")));
+
+    for (QWidget *w : {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4),
+                       static_cast<QWidget *>(menu.Image5), static_cast<QWidget *>(menu.Image6),
+                       static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
+                       static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10)})
+        QTest::mouseClick(w, Qt::LeftButton);
+    QTest::mouseClick(menu.BitBtn7, Qt::LeftButton);
+    QTest::mouseClick(menu.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(screens->opened, (QStringList{"opening", "undo", "sales", "cash", "soldout", "dispense",
+                                            "preorder", "prepay", "settings", "exit"}));
+
+    // The day opened elsewhere: the next activation disables the opening and offers the close.
+    businessDay().OpenStatus = u("1");
+    businessDay().SALEORIGIN = u("20240630");
+    menu.FormActivate();
+    EXPECT_FALSE(menu.Image3->isEnabled());
+    EXPECT_EQ(menu.Image4->property("Tag").toInt(), 0);
+    EXPECT_EQ(menu.Panel3->text(), u("영업중 ( 영업일자 : 2024-06-30 )"));
+    screens->opened.clear();
+    QTest::mouseClick(menu.Image3, Qt::LeftButton); // disabled: no touch
+    QTest::mouseClick(menu.Image4, Qt::LeftButton);
+    EXPECT_EQ(screens->opened, QStringList{"close"});
+
+    kioskSettings().KIOSK_Sale_TYPE = 1;
+    menu.FormActivate();
+    EXPECT_FALSE(menu.Image9->isVisible());
+    EXPECT_FALSE(menu.Image10->isVisible());
+}
+
+namespace {
+struct CountingCheckout : ICheckout
+{
+    int firstActions = 0;
+    bool FirstAction() override
+    {
+        ++firstActions;
+        return false;
+    }
+};
+} // namespace
+
+TEST(ManagerMenu, OneVisitFromTheOrderScreenGivesOneReload)
+{
+    ManagerFixture f;
+    businessDay().OpenStatus = u("1");
+    businessDay().SALEORIGIN = u("20240630");
+    auto screens = std::make_shared<RecordingScreens>();
+    auto entry = std::make_shared<TManagerEntry>(screens);
+    int logins = 0;
+    entry->runLogin = [&logins](QWidget *) {
+        ++logins;
+        return true;
+    };
+    auto checkout = std::make_shared<CountingCheckout>();
+    MainServices services;
+    services.manager = entry;
+    services.checkout = checkout;
+    TfmMain w(services);
+    w.show();
+    QApplication::processEvents();
+    w.Timer2.stop();
+    QApplication::processEvents();
+    checkout->firstActions = 0;
+
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(w.Image3, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(checkout->firstActions, 0);
+
+    // The menu shows modally; the test closes it with its close picture.
+    bool menuSeen = false;
+    QTimer::singleShot(0, [&menuSeen] {
+        auto *menu = qobject_cast<TfmManage *>(QApplication::activeModalWidget());
+        menuSeen = menu != nullptr;
+        if (menu)
+            QTest::mouseClick(menu->Image2, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.Image4, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(menuSeen);
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(checkout->firstActions, 1); // command 101 reloads the order screen once
+    EXPECT_TRUE(screens->opened.isEmpty());
+}

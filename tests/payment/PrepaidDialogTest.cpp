@@ -1,0 +1,466 @@
+// The prepaid dialog and its reader watcher on the scripted PC/SC library (readers plugged and
+// pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
+#include "PrepaidFixture.h"
+
+#include "support/Visibility.h"
+
+#include "core/Log.h"
+
+#include <dlfcn.h>
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+
+using namespace prepaid_test;
+
+namespace {
+
+const QString kStandin = QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin.so");
+const QString kWaiting = QStringLiteral("카드를 리더기에 대주세요");
+const char kReader[] = "Scripted Reader 00 00";
+const QByteArray kApprovedReply = replyBytes(QStringLiteral("20260314123500"), QStringLiteral("회사"),
+                                             QStringLiteral("0000"), QString());
+
+// The scripted library's control exports, through a handle of our own so that its state
+// outlives the dialog's load and unload.
+struct Standin
+{
+    void *handle = nullptr;
+    void (*reset)() = nullptr;
+    void (*setEstablishResult)(long) = nullptr;
+    void (*setStatusResult)(long) = nullptr;
+    void (*plugReader)(const char *) = nullptr;
+    void (*pullReader)(const char *) = nullptr;
+    void (*setCard)(const char *, unsigned long, const unsigned char *, unsigned long) = nullptr;
+    void (*reportAgain)(const char *) = nullptr;
+    long (*waitCount)() = nullptr;
+    int (*openContexts)() = nullptr;
+    int (*activeWaits)() = nullptr;
+
+    template <typename F> void bind(F &f, const char *name) { f = reinterpret_cast<F>(dlsym(handle, name)); }
+    bool open()
+    {
+        handle = dlopen(kStandin.toLocal8Bit().constData(), RTLD_NOW);
+        if (!handle)
+            return false;
+        bind(reset, "pcscStandin_reset");
+        bind(setEstablishResult, "pcscStandin_setEstablishResult");
+        bind(setStatusResult, "pcscStandin_setStatusResult");
+        bind(plugReader, "pcscStandin_plugReader");
+        bind(pullReader, "pcscStandin_pullReader");
+        bind(setCard, "pcscStandin_setCard");
+        bind(reportAgain, "pcscStandin_reportAgain");
+        bind(waitCount, "pcscStandin_waitCount");
+        bind(openContexts, "pcscStandin_openContexts");
+        bind(activeWaits, "pcscStandin_activeWaits");
+        return reset && activeWaits;
+    }
+    void lay(const char *reader, const QByteArray &atr, unsigned long extra = 0)
+    {
+        setCard(reader, SCARD_STATE_PRESENT | extra, reinterpret_cast<const unsigned char *>(atr.constData()),
+                static_cast<unsigned long>(atr.size()));
+    }
+    void takeAway(const char *reader) { setCard(reader, SCARD_STATE_EMPTY, nullptr, 0); }
+};
+
+class PrepaidDialogTest : public PrepaidFixture
+{
+protected:
+    void SetUp() override
+    {
+        PrepaidFixture::SetUp();
+        ASSERT_TRUE(standin.open()) << dlerror();
+        standin.reset();
+        qputenv("KIOSK_PCSC_LIBRARY", kStandin.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        PrepaidFixture::TearDown();
+        qunsetenv("KIOSK_PCSC_LIBRARY");
+        if (standin.handle) {
+            standin.reset();
+            dlclose(standin.handle);
+        }
+    }
+
+    // Opens with one reader attached and waits until its thread reported the empty reader.
+    void openWithReader(int meals = 3)
+    {
+        standin.plugReader(kReader);
+        open(meals);
+        ASSERT_TRUE(waitLog(QStringLiteral("Card State changed in %1 to no card").arg(QLatin1String(kReader))))
+            << qPrintable(folder.todaysLog());
+    }
+
+    int logCount(const QString &text) const { return folder.todaysLog().count(text); }
+
+    // The server approves; the card laid on closes the dialog with mrOk.
+    void approveCard(const QByteArray &atr, int meals = 3)
+    {
+        server.setScript({{kApprovedReply}});
+        openWithReader(meals);
+        standin.lay(kReader, atr);
+        ASSERT_TRUE(waitFinished());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    }
+
+    // Takes the card away, waits until the watcher saw the reader empty, lays the next one.
+    void nextCard(const QByteArray &atr)
+    {
+        const QString noCard = QStringLiteral("Card State changed in %1 to no card").arg(QLatin1String(kReader));
+        const int before = logCount(noCard);
+        standin.takeAway(kReader);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logCount(noCard) == before + 1; }, 2000));
+        standin.lay(kReader, atr);
+    }
+
+    // Timer2 runs with its 3000 ms; it is then let go at once.
+    void expectResetTimerAndFire()
+    {
+        ASSERT_TRUE(dialog->Timer2->isActive());
+        EXPECT_EQ(dialog->Timer2->interval(), 3000);
+        dialog->Timer2->setInterval(1);
+        ASSERT_TRUE(waitStatus(kWaiting, 2000)) << qPrintable(status());
+    }
+
+    Standin standin;
+};
+
+TEST_F(PrepaidDialogTest, NoReaderThenPluggedAndPulled)
+{
+    open();
+    EXPECT_EQ(status(), QStringLiteral("리더기접근오류:8010002E"));
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("SCardEstablishContext succeeded.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("SCardListReaders failed with error code 8010002E \r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("(E_NO_READERS_AVAILABLE).")));
+    expectResetTimerAndFire();
+
+    standin.plugReader(kReader);
+    ASSERT_TRUE(waitLog(QStringLiteral("New reader found: ") + QLatin1String(kReader)));
+    ASSERT_EQ(dialog->ReaderListBox->count(), 1);
+    EXPECT_EQ(dialog->ReaderListBox->currentRow(), 0);
+    TReaderObject *reader = dialog->itemReader(0);
+    ASSERT_NE(reader, nullptr);
+    QPointer<TCardStateThread> thread = reader->cardStateThread();
+
+    standin.pullReader(kReader);
+    ASSERT_TRUE(waitLog(QStringLiteral("Reader removed: ") + QLatin1String(kReader)));
+    EXPECT_EQ(dialog->ReaderListBox->count(), 0);
+    EXPECT_TRUE(thread.isNull()); // stopped and freed with its reader object
+    // The dialog's context and the list thread's remain.
+    EXPECT_EQ(standin.openContexts(), 2);
+}
+
+TEST_F(PrepaidDialogTest, CardStatesAndTheirWords)
+{
+    server.setScript({{}, {4096}, 10, false, true}); // records, never answers
+    openWithReader();
+    const QString line = QStringLiteral("Card State changed in %1 to ").arg(QLatin1String(kReader));
+    struct Step {
+        unsigned long bits;
+        const char *word;
+    };
+    const Step steps[] = {
+        {SCARD_STATE_PRESENT | SCARD_STATE_MUTE, "bad card"},
+        {SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE, "exclusive"},
+        {SCARD_STATE_PRESENT | SCARD_STATE_INUSE, "shared"},
+        {SCARD_STATE_PRESENT, "available"},
+        {SCARD_STATE_EMPTY, "no card"},
+        {SCARD_STATE_UNAVAILABLE, "unknown"},
+    };
+    for (const Step &s : steps) {
+        const QString logged = line + QLatin1String(s.word);
+        const int before = logCount(logged);
+        if (s.bits & SCARD_STATE_PRESENT)
+            standin.lay(kReader, QByteArray::fromHex("3B0214"), s.bits & ~SCARD_STATE_PRESENT);
+        else
+            standin.setCard(kReader, s.bits, reinterpret_cast<const unsigned char *>("\x3B\x02\x14"), 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return logCount(logged) == before + 1; }, 2000)) << s.word;
+    }
+    // A mute or exclusive card was not taken; the shared one was, the available one came during
+    // its request.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 2000));
+    EXPECT_EQ(server.requests().value(0).mid(20, 6), QByteArray("3B0214"));
+
+    // The same state reported again is one change only.
+    standin.takeAway(kReader);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logCount(line + QStringLiteral("no card")) == 3; }, 2000));
+    const long waits = standin.waitCount();
+    standin.reportAgain(kReader);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standin.waitCount() > waits + 1; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(logCount(line + QStringLiteral("no card")), 3);
+}
+
+TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
+{
+    server.setScript({{}, {4096}, 10, false, true});
+    openWithReader();
+    standin.lay(kReader, QByteArray::fromHex("3B8F8001"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("카드번호:** ** 80 01 ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
+    EXPECT_TRUE(dialog->Shape1->isVisible());
+    nextCard(QByteArray::fromHex("3B99"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("처리중")));
+    QTest::qWait(700);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(dialog->cardId(), QStringLiteral("3B8F8001"));
+    EXPECT_EQ(server.requests().value(0).mid(20, 8), QByteArray("3B8F8001"));
+    // A server that never answers: the customer can still cancel.
+    ORDER_REC_AMT.ADVSEQ = 77;
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 77);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(orderAdvSeq(), 0);
+}
+
+TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
+{
+    server.setScript({{replyBytes(QStringLiteral("20260314123500"), QString(), QStringLiteral("0012"),
+                                  QStringLiteral("잔여식수가 부족합니다")),
+                       replyBytes(QStringLiteral("20260314123600"), QStringLiteral("한빛식권"),
+                                  QStringLiteral("0000"), QString())}});
+    settings().PrePhisID = QStringLiteral("한빛점");
+    openWithReader();
+    standin.lay(kReader, QByteArray::fromHex("3B0101"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("잔여식수가 부족합니다")));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("**0101") + QString(34, QLatin1Char(' '))
+                                            + QStringLiteral("한빛점    ")));
+    expectResetTimerAndFire();
+    EXPECT_TRUE(dialog->cardId().isEmpty());
+    EXPECT_FALSE(dialog->Shape1->isVisible());
+
+    // The next card goes over the same connection.
+    nextCard(QByteArray::fromHex("3B0202"));
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0202"))});
+    EXPECT_EQ(orderAdvSeq(), 1);
+    EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123600"));
+}
+
+struct ReplyShape
+{
+    const char *name;
+    QByteArray reply;
+    QList<int> chunks;
+    bool close;
+    bool approved;
+};
+
+void PrintTo(const ReplyShape &c, std::ostream *os) { *os << c.name; }
+
+class PrepaidReplyShapeTest : public PrepaidDialogTest, public ::testing::WithParamInterface<ReplyShape> {};
+
+// However the reply arrives it is parsed once; only "0000" stores anything.
+TEST_P(PrepaidReplyShapeTest, ParsedOnce)
+{
+    const ReplyShape &c = GetParam();
+    server.setScript({{c.reply}, c.chunks, 30, c.close, false});
+    openWithReader();
+    standin.lay(kReader, QByteArray::fromHex("3B0303"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Recv : ")));
+    if (c.approved) {
+        ASSERT_TRUE(waitFinished());
+        EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0303"))});
+    } else {
+        QTest::qWait(400);
+        EXPECT_EQ(finished->count(), 0);
+        EXPECT_TRUE(dialog->Timer2->isActive());
+        EXPECT_TRUE(rows().isEmpty());
+        EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
+    }
+    EXPECT_EQ(logCount(QStringLiteral("Recv : ")), 1);
+}
+
+const QByteArray kApproved = kApprovedReply;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PrepaidReplyShapeTest,
+    ::testing::Values(
+        ReplyShape{"WholeInThreePieces", kApproved, {60, 60, 34}, false, true},
+        ReplyShape{"ShortThenServerCloses", kApproved.left(104), {104}, true, true},
+        ReplyShape{"ShortThenQuiet", kApproved.left(104), {104}, false, true},
+        ReplyShape{"CodeCutShort", kApproved.left(102), {102}, false, false},
+        ReplyShape{"Garbled", QByteArray(154, '\x9f'), {154}, false, false},
+        ReplyShape{"RefusalWithoutMessage", kApproved.left(100) + "9999", {104}, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PrepaidDialogTest, RefusedConnectionShowsSocketErrorAndStaysCancellable)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    settings().PrePhisPort = closed.serverPort();
+    closed.close();
+    openWithReader();
+    standin.lay(kReader, QByteArray::fromHex("3B0404"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("통신오류:0")));
+    nextCard(QByteArray::fromHex("3B0505"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("처리중")));
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+// A 33-byte ATR is a 66-character id: sent whole and stored whole.
+TEST_F(PrepaidDialogTest, LongestAtrIsSentAndStoredWhole)
+{
+    const QByteArray atr = QByteArray::fromHex("3BFF1800FF8131FE45656311086602800011" "0020F0F0F0F0F0F0F0F0F0F0F0F0F0");
+    ASSERT_EQ(atr.size(), 33);
+    approveCard(atr, 2);
+    const QString id = QString::fromLatin1(atr.toHex().toUpper());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().left(4), QByteArray("0092"));
+    EXPECT_EQ(server.requests().first().mid(20, 66), id.toLatin1());
+    EXPECT_EQ(rows(), QStringList{expectedRow(1, id, 2)});
+}
+
+// An ATR of no bytes is no card id: nothing is asked, the next card is awaited.
+TEST_F(PrepaidDialogTest, EmptyAtrAsksNothing)
+{
+    openWithReader();
+    standin.lay(kReader, QByteArray());
+    ASSERT_TRUE(waitStatus(QStringLiteral("카드번호읽는중")));
+    expectResetTimerAndFire();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The row cannot be stored: the message shows, the meals stay paid (mrOk), no key goes out.
+TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKey)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP SEQUENCE GEN_HPTAPPR_REGNO")));
+    approveCard(QByteArray::fromHex("3B0606060606"));
+    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
+    EXPECT_EQ(ORDER_REC_AMT.ADV_NAME, QStringLiteral("회사"));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(orderAdvSeq(), 0);
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("오류로 저장하지못하였습니다."))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("Prepaid approval not stored: card ********0606")));
+    EXPECT_FALSE(log.contains(QStringLiteral("3B0606060606")));
+}
+
+// Without an open order to carry the key the approval row is still kept.
+TEST_F(PrepaidDialogTest, RowKeptWhenOrderHasNoHeader)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
+    approveCard(QByteArray::fromHex("3B0707"));
+    EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0707"))});
+    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
+}
+
+struct LibraryCase
+{
+    const char *name;
+    QString library;
+};
+
+void PrintTo(const LibraryCase &c, std::ostream *os) { *os << c.name; }
+
+class PrepaidLibraryTest : public PrepaidDialogTest, public ::testing::WithParamInterface<LibraryCase> {};
+
+// Without a usable library every call fails with 80100001 and the dialog says so.
+TEST_P(PrepaidLibraryTest, EveryCallFailsInternally)
+{
+    qputenv("KIOSK_PCSC_LIBRARY", GetParam().library.toLocal8Bit());
+    open();
+    EXPECT_EQ(status(), QStringLiteral("리더기접근오류:80100001"));
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot access ") + GetParam().library + QLatin1Char('.')));
+    EXPECT_TRUE(log.contains(QStringLiteral("SCardEstablishContext failed with error code 80100001 \r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("(F_INTERNAL_ERROR).")));
+    expectResetTimerAndFire();
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    ASSERT_TRUE(waitFinished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, PrepaidLibraryTest,
+    ::testing::Values(LibraryCase{"Missing", QStringLiteral("/nonexistent/libpcsclite.so.1")},
+                      LibraryCase{"WithoutCancel", QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin-nocancel.so")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// No pcscd: the status names the missing service, not the missing context.
+TEST_F(PrepaidDialogTest, ServiceNotRunning)
+{
+    standin.setEstablishResult(static_cast<long>(SCARD_E_NO_SERVICE));
+    standin.plugReader(kReader);
+    open();
+    EXPECT_EQ(status(), QStringLiteral("리더기접근오류:8010001D"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("(E_NO_SERVICE).")));
+    EXPECT_EQ(dialog->ReaderListBox->count(), 0);
+    expectResetTimerAndFire();
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    ASSERT_TRUE(waitFinished());
+}
+
+// A failing service: each thread waits a handful of times a second, not in a tight loop.
+TEST_F(PrepaidDialogTest, FailingWaitsPause)
+{
+    openWithReader();
+    standin.setStatusResult(static_cast<long>(SCARD_E_NO_SERVICE));
+    QTest::qWait(100);
+    const long before = standin.waitCount();
+    QTest::qWait(1000);
+    const long waits = standin.waitCount() - before;
+    EXPECT_GE(waits, 4);   // both threads keep trying...
+    EXPECT_LE(waits, 12);  // ...about four times a second each
+}
+
+TEST_F(PrepaidDialogTest, ClosingEndsEveryThreadSoon)
+{
+    standin.plugReader("Scripted Reader 00 01");
+    openWithReader();
+    ASSERT_EQ(dialog->ReaderListBox->count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standin.activeWaits() == 3; }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_LT(took, 1000);
+    EXPECT_EQ(standin.activeWaits(), 0);
+    EXPECT_EQ(standin.openContexts(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the customer sees while the card is awaited and while it is handled.
+TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
+{
+    server.setScript({{}, {4096}, 10, false, true});
+    openWithReader();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_EQ(dialog->size(), QSize(744, 610));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(dialog->SpeedButton[n]->isEnabled());
+    EXPECT_FALSE(dialog->Shape1->isVisible());
+    EXPECT_EQ(dialog->lMsg->font().pixelSize(), 32);
+    EXPECT_TRUE(customerSees(dialog->lMsg));
+    EXPECT_TRUE(customerCanTouch(dialog->Image3));
+    EXPECT_TRUE(captionFits(dialog->Image3));
+    dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-waiting.png"));
+
+    // The longest card number still fits the status line.
+    const QByteArray atr(33, '\xAB');
+    standin.lay(kReader, atr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
+    dialog->lMsg->setText(QStringLiteral("카드번호:") + atrText(atr)); // as long as it gets
+    EXPECT_TRUE(dialog->Shape1->isVisible());
+    EXPECT_TRUE(customerSees(dialog->lMsg));
+    EXPECT_LE(dialog->lMsg->heightForWidth(dialog->lMsg->width()), dialog->lMsg->height());
+    EXPECT_TRUE(customerCanTouch(dialog->Image3));
+    dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-card.png"));
+}
+
+} // namespace

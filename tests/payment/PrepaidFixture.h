@@ -1,0 +1,128 @@
+#pragma once
+// Shared by the prepaid dialog tests here and the reader tests in tests/prepaid.
+
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include "PrepaidServer.h"
+
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "manager/LoginCheck.h"
+#include "payment/TfmPAYMENT_PREPHIS_01.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace prepaid_test {
+
+inline const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 34, 56));
+
+// A field of the reply table, CP949, cut or filled with blanks to its width.
+inline QByteArray fixedField(const QString &text, int width)
+{
+    QByteArray b = cp949::encode(text).left(width);
+    return b + QByteArray(width - b.size(), ' ');
+}
+
+// A 154-byte reply laid out by the table: 1-4 and 19-70 unread (filled here), 5-18 the
+// approval time, 71-100 the company, 101-104 the result code, 105-154 the message.
+inline QByteArray replyBytes(const QString &approvedAt, const QString &company, const QString &code,
+                             const QString &message)
+{
+    return QByteArray("0150") + fixedField(approvedAt, 14) + QByteArray(52, 'x')
+           + fixedField(company, 30) + fixedField(code, 4) + fixedField(message, 50);
+}
+
+class PrepaidFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+        // The open order the meals pay for: this kiosk's (POS 3) cart.
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (3, 1, 19500)")));
+        resetSettings();
+        Clock::setTestNow(kNow);
+        ASSERT_TRUE(server.listen());
+        TSettings &s = settings();
+        s.PrePhisIP = QStringLiteral("127.0.0.1");
+        s.PrePhisPort = server.port();
+        s.PrePhisID = QStringLiteral("ST0001");
+        s.CurPosNO = QStringLiteral("3");
+        businessDay().SALEORIGIN = QStringLiteral("20260313");
+        UserID = QStringLiteral("mgr7");
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.PAY_AMT = 19500;
+        ORDER_REC_AMT.ACCEPT_AMT = 19500;
+    }
+
+    void TearDown() override
+    {
+        dialog.reset();
+        UserID.clear();
+        resetSettings();
+        ORDER_REC_AMT.clear();
+    }
+
+    // Opens the dialog (not modally: the test drives the event loop).
+    TfmPAYMENT_PREPHIS_01 &open(int meals = 3)
+    {
+        dialog = std::make_unique<TfmPAYMENT_PREPHIS_01>(nullptr, db.db());
+        dialog->iQTY = meals;
+        finished = std::make_unique<QSignalSpy>(dialog.get(), &QDialog::finished);
+        dialog->show();
+        return *dialog;
+    }
+
+    QString status() const { return dialog->lMsg->text(); }
+    bool waitStatus(const QString &text, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return status() == text; }, ms);
+    }
+    bool waitLog(const QString &text, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return folder.todaysLog().contains(text); }, ms);
+    }
+    bool waitFinished(int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return finished->count() > 0; }, ms);
+    }
+
+    QStringList rows() const
+    {
+        return db.rows(QStringLiteral(
+            "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, "
+            "GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, GPOINT, NPOINT, "
+            "OGPOINT, ONPOINT, VANFEE FROM HPTAPPR ORDER BY REGNO"));
+    }
+
+    // ADVSEQ of the open order's header, 0 when none was written.
+    int orderAdvSeq() const
+    {
+        return db.scalar(QStringLiteral("SELECT COALESCE(ADVSEQ, 0) FROM HTABLE_SUB WHERE POSNO = 3 AND TABLENO = 1")).toInt();
+    }
+
+    // The row the approval of `cardId` must leave, from the row table.
+    static QString expectedRow(int regNo, const QString &cardId, int meals = 3)
+    {
+        return QStringLiteral("20260314|%1|||123456|ADV|20260314|123456||00||20260313|123456|08|S|%2|19500||mgr7|%3|0|0|0|0|3")
+            .arg(regNo).arg(cardId).arg(meals);
+    }
+
+    TestProgramFolder folder;
+    TestDatabase db;
+    PrepaidServer server;
+    std::unique_ptr<TfmPAYMENT_PREPHIS_01> dialog;
+    std::unique_ptr<QSignalSpy> finished;
+};
+
+} // namespace prepaid_test
