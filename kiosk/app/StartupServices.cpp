@@ -108,6 +108,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.kitNet = startup.kitNet.get();
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
-    s.checkout = std::make_shared<TKioskCheckout>(d, cart);
+    auto checkout = std::make_shared<TKioskCheckout>(d, cart);
+    checkout->dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
+    s.checkout = checkout;
     return s;
 }
