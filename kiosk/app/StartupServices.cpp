@@ -8,6 +8,8 @@
 #include "core/devices/SerialDevices.h"
 #include "core/devices/SerialReplies.h"
 #include "core/web/MemberService.h"
+#include "core/web/TouchingClient.h"
+#include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
 #include "manager/ManagerEntry.h"
@@ -94,7 +96,9 @@ MainServices kioskMainServices(TKioskStartup &startup)
         if (TfmMain *m = fmMain())
             m->ShapeBorderClear();
     };
-    s.manager = std::make_shared<TManagerEntry>(std::make_shared<TManagerScreens>(startup.serial.get()));
+    auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
+    screens->sound = startup.sound.get();
+    s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
     auto cart = std::make_shared<CartController>(setMenus);
@@ -109,7 +113,29 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
     auto checkout = std::make_shared<TKioskCheckout>(d, cart);
-    checkout->dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
+    auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
+    checkout->dialogs = dialogs;
     s.checkout = checkout;
+    // The points screens' clients, shared by every opening.
+    std::shared_ptr<MemberService> member;
+    std::shared_ptr<TouchingClient> touching;
+    if (startup.IdHTTP)
+        member = std::make_shared<MemberService>(*startup.IdHTTP, startup.web);
+    if (startup.IdTOUCHING)
+        touching = std::make_shared<TouchingClient>(*startup.IdTOUCHING, startup.web);
+    TKioskCheckout *co = checkout.get();
+    TKioskStartup *st = &startup;
+    auto points = [member, touching, co, st] {
+        PointServices p;
+        p.member = member.get();
+        p.touching = touching.get();
+        p.web = &st->web;
+        p.db = co->database();
+        p.order = co->openOrder();
+        p.play = [st](int n) { st->SoundPlay(n); };
+        return p;
+    };
+    checkout->completion = std::make_shared<CompletionHandOver>(points, startup.serial.get());
+    dialogs->pointServices = points;
     return s;
 }

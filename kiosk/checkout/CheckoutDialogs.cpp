@@ -3,13 +3,27 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "checkout/OpenOrder.h"
+
+#include <QTreeWidget>
 #include "ordering/TfmMain.h"
 #include "payment/CashPaymentWait.h"
+#include "payment/PointServices.h"
 #include "payment/TfmCASH_01.h"
+#include "payment/TfmCASH_02.h"
+#include "payment/TfmCREDIT_01.h"
+#include "payment/TfmPAYMENT_02.h"
 #include "payment/TfmPAYMENT_PREPHIS_01.h"
 #include "payment/TfmTong.h"
 
 namespace {
+void fillList(QTreeWidget *lv, const QList<CheckoutListRow> &rows)
+{
+    if (!lv)
+        return;
+    for (const CheckoutListRow &r : rows)
+        new QTreeWidgetItem(lv, {r.name, r.option, QString::number(r.qty), payAmountText(r.amount)});
+}
+
 OpenOrderRef kioskOrder()
 {
     return OpenOrderRef{settings().CurPosNO, openorder::kKioskTable};
@@ -23,11 +37,13 @@ TCheckoutDialogs::TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundP
 
 int TCheckoutDialogs::choosePayment(const QList<CheckoutListRow> &rows)
 {
-    if (!chooser) {
-        SetErrorLog(QStringLiteral("PAYMENT_02: payment chooser not available"));
+    if (!pointServices) {
+        SetErrorLog(QStringLiteral("PAYMENT_02: no points services, no chooser"));
         return 0;
     }
-    return chooser(rows);
+    TfmPAYMENT_02 dialog(pointServices(), fmMain());
+    fillList(dialog.LV, rows);
+    return dialog.exec() == TfmPAYMENT_02::mrOk ? dialog.Tag : 0;
 }
 
 bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000,
@@ -47,29 +63,35 @@ bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, i
 
 void TCheckoutDialogs::askCashReceipt()
 {
-    if (!cashReceipt) {
-        SetErrorLog(QStringLiteral("CASH_02: cash-receipt question not available"));
-        return;
-    }
-    cashReceipt();
+    TfmCASH_02 dialog(fmMain(), m_sound);
+    dialog.Order = kioskOrder();
+    dialog.exec();
 }
 
 bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint64 payAmt)
 {
-    if (!card) {
-        SetErrorLog(QStringLiteral("CREDIT_01: card dialog not available"));
-        return false;
-    }
-    return card(rows, tag, payAmt);
+    TfmCREDIT_01 dialog(fmMain(), m_sound);
+    fillList(dialog.LV, rows);
+    dialog.Tag = tag;
+    dialog.iPAY_AMT = payAmt;
+    dialog.Order = kioskOrder();
+    fmCREDIT_01 = &dialog;
+    const bool paid = dialog.exec() == 1;
+    fmCREDIT_01 = nullptr;
+    return paid;
 }
 
 bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 {
-    if (!vorlaMonths) {
-        SetErrorLog(QStringLiteral("CREDIT_01: installment question not available"));
-        return false;
-    }
-    return vorlaMonths(total, hint);
+    TfmCREDIT_01 dialog(fmMain(), m_sound);
+    dialog.iPAY_AMT = total;
+    dialog.bVorla = true;
+    fmCREDIT_01 = &dialog;
+    const bool chosen = dialog.exec() == 1;
+    fmCREDIT_01 = nullptr;
+    if (chosen && hint)
+        *hint = dialog.hint();
+    return chosen;
 }
 
 bool TCheckoutDialogs::payVorla(const VorlaRequest &request)

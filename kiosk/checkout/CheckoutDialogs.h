@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+struct PointServices;
+
 class CashLink;
 class QWidget;
 class SerialDevices;
@@ -48,17 +50,15 @@ public:
     virtual bool payPrepaid(int qty) = 0;
 };
 
-// The kiosk's own dialogs. The card dialog, the cash-receipt question and the chooser come
-// in through these slots; while a slot is empty that payment is refused with a log line.
+// The kiosk's own dialogs.
 class TCheckoutDialogs : public ICheckoutDialogs
 {
 public:
     TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundPlayer *sound);
 
-    std::function<int(const QList<CheckoutListRow> &)> chooser;
-    std::function<void()> cashReceipt;
-    std::function<bool(const QList<CheckoutListRow> &, int, qint64)> card;
-    std::function<bool(qint64, QString *)> vorlaMonths;
+    // The points services of the chooser, made for each opening; none: the chooser is not
+    // offered and the pay button does nothing.
+    std::function<PointServices()> pointServices;
 
     int choosePayment(const QList<CheckoutListRow> &rows) override;
     bool payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000, int n5000,

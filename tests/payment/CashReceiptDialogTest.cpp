@@ -1,0 +1,277 @@
+#include "adapters/DaouAdapter.h"
+#include "adapters/KovanAdapter.h"
+#include "payment/TfmCASH_02.h"
+#include "payment/TfmCASH_03.h"
+#include "PaymentDialogFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+class CashReceipt : public PaymentDialogFixture
+{
+protected:
+    std::unique_ptr<TfmCASH_03> saleDialog(const QString &id, const QString &kind)
+    {
+        ORDER_REC_AMT.ACCEPT_AMT = 5000;
+        ORDER_REC_AMT.VAT = 455;
+        ORDER_REC_AMT.NET = 4545;
+        auto d = std::make_unique<TfmCASH_03>(nullptr, nullptr, db.db());
+        d->sID = id;
+        d->Trade_Value = kind;
+        d->Order = {QStringLiteral("1"), 1};
+        return d;
+    }
+};
+
+TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
+{
+    const struct
+    {
+        int VANGB;
+        QByteArray answer;
+        QString id, kind, kindWord, approvalNo;
+    } cases[] = {
+        {3, niceApproval(QStringLiteral("55501234")), QStringLiteral("01012345678"), QStringLiteral("1"),
+         QStringLiteral("사업자지출증빙"), QStringLiteral("55501234")},
+        {10, tavrinApproval(QStringLiteral("66601234")), QString(), QStringLiteral("0"), QStringLiteral("소비자소득공제"),
+         QStringLiteral("66601234")},
+        {9, daouCashApproval(QStringLiteral("40012345")), QStringLiteral("01012345678"), QStringLiteral("1"),
+         QStringLiteral("사업자지출증빙"), QStringLiteral("40012345")},
+    };
+    lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
+    int key = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.VANGB);
+        settings().VANGB = c.VANGB;
+        folder.scriptFor(c.VANGB, {{1, c.answer}});
+        ORDER_REC_AMT.clear();
+        auto d = saleDialog(c.id, c.kind);
+        d->show();
+        QTest::qWait(10);
+        // no number typed: the card picture and its message
+        EXPECT_EQ(d->lMSG->text(), c.id.isEmpty() ? lang().sMSG_ARRAY_COMMON[115] : QString());
+        EXPECT_EQ(runToEnd(*d), 1);
+        ++key;
+        EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, key);
+        EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, c.approvalNo);
+        EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.kindWord);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), key);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRNO FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}).toString(),
+                  c.approvalNo);
+    }
+    EXPECT_FALSE(daouAdapter().isLoaded()); // the cash-receipt dialog frees DAOU's client too
+}
+
+// The picture's touch ends the dialog at any moment, but reports a receipt only once one is stored.
+TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
+{
+    // no network: touched while waiting
+    settings().VANGB = 0;
+    {
+        auto d = saleDialog(QString(), QStringLiteral("0"));
+        d->show();
+        QTest::qWait(600);
+        EXPECT_TRUE(customerCanTouch(d->Image4));
+        EXPECT_TRUE(customerCanTouch(d->Image2));
+        EXPECT_TRUE(customerSees(d->lMSG));
+        d->Image3Click();
+        EXPECT_EQ(d->result(), 2);
+    }
+    // touched during a call that is then refused: closes when the call returns, nothing stored
+    settings().VANGB = 3;
+    folder.scriptFor(3, {{1, niceRefusal(), 400}});
+    auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("0"));
+    bool touched = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (d->isApproving() && !touched) {
+            touched = true;
+            d->Image3Click();
+        }
+    });
+    during.start(20);
+    EXPECT_EQ(runToEnd(*d), 2);
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
+}
+
+TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
+{
+    settings().VANGB = 10;
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"))}});
+    TfmCASH_03 d(nullptr, nullptr, db.db());
+    d.CancelGb = true;
+    d.Trade_Value = QStringLiteral("0");
+    d.iPay_Amt = 5000, d.iNet = 4545, d.iVat = 455;
+    d.ApprNo = QStringLiteral("66601234"), d.ApprDate = QStringLiteral("20240301");
+    d.oCashSEq = 3;
+    EXPECT_EQ(runToEnd(d), 1);
+    EXPECT_EQ(d.CashSEq, 4);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT REGNO, APPRGB, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
+              (QStringList{QStringLiteral("3|01|1"), QStringLiteral("4|02|0")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), 0);
+
+    // approved again, but the receipt to mark is not this kiosk's: said, the dialog stays open
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (9, 3, '01')")));
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"))}, {1, tavrinApproval(QStringLiteral("66608888"))}});
+    TfmCASH_03 lost(nullptr, nullptr, db.db());
+    lost.CancelGb = true;
+    lost.Trade_Value = QStringLiteral("0");
+    lost.iPay_Amt = 5000;
+    lost.oCashSEq = 9;
+    EXPECT_EQ(runToEnd(lost, 1500), -1);
+    EXPECT_EQ(lost.lMSG->text(), QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."));
+    EXPECT_EQ(lost.CashSEq, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 3);
+}
+
+TEST_F(CashReceipt, SmartroControlRefusingTheRequestEndsTheReceiptWithoutStoring)
+{
+    settings().VANGB = 11;
+    folder.write(QStringLiteral("libSmtSndRcvVCAT.refuse"), "3\n");
+    auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("1"));
+    EXPECT_EQ(runToEnd(*d), 2);
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙")); // set before sending
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
+}
+
+// KOVAN closes half a second after the stored approval, not at once, and logs the request with
+// the identity number masked.
+TEST_F(CashReceipt, KovanApprovalClosesHalfASecondLaterWithTheNumberMaskedInTheLog)
+{
+    settings().VANGB = 12;
+    folder.scriptFor(12, {{0, kovanApproval(QStringLiteral("70012345"))}}); // 0: answered
+    auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("1"));
+    qint64 approvedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (approvedAt < 0 && d->receiptStored())
+            approvedAt = clock.elapsed();
+    });
+    during.start(10);
+    EXPECT_EQ(runToEnd(*d), 1);
+    const qint64 closedAt = clock.elapsed();
+    ASSERT_GE(approvedAt, 0);
+    EXPECT_GE(closedAt - approvedAt, 450);
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
+    EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, QStringLiteral("70012345"));
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("IDNo:*******5678") + QString(22, QLatin1Char(' ')))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("0101234")));
+}
+
+TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)
+{
+    TfmCASH_02_1 pad;
+    pad.show();
+    QTest::qWait(10);
+    for (ClickLabel *key : pad.keys)
+        EXPECT_TRUE(customerCanTouch(key)) << key->objectName().toStdString();
+    auto press = [&](const char *name) {
+        for (ClickLabel *key : pad.keys)
+            if (key->objectName() == QLatin1String(name))
+                QTest::mouseClick(key, Qt::LeftButton);
+    };
+    press("Image9"); // BACK on an empty number
+    EXPECT_EQ(pad.number(), QString());
+    press("Image4"), press("Image14"), press("Image13");
+    EXPECT_EQ(pad.number(), QStringLiteral("109"));
+    press("Image9");
+    EXPECT_EQ(pad.number(), QStringLiteral("10"));
+    press("Image15"); // CLEAR, then a new number
+    press("Image10");
+    EXPECT_EQ(pad.number(), QStringLiteral("6"));
+    for (int i = 0; i < 40; ++i)
+        press("Image5");
+    EXPECT_EQ(pad.number(), QStringLiteral("6") + QString(29, QLatin1Char('2')));
+    EXPECT_TRUE(customerSees(pad.lMSG));
+    EXPECT_TRUE(captionFits(pad.lMSG));
+}
+
+// Answers the modal dialogs as they come up, from inside their loops.
+class ModalDriver : public QObject
+{
+public:
+    std::function<bool(QWidget *)> step; // true when it acted on the dialog
+    explicit ModalDriver(std::function<bool(QWidget *)> s) : step(std::move(s))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                step(w);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCancelled)
+{
+    settings().VANGB = 3;
+    folder.scriptFor(3, {{1, niceApproval(QStringLiteral("55501234"))}});
+    ORDER_REC_AMT.ACCEPT_AMT = 5000;
+    TfmCASH_02 kinds(nullptr, nullptr, db.db());
+    kinds.Order = {QStringLiteral("1"), 1};
+    kinds.show();
+    QTest::qWait(10);
+    for (QWidget *button : {static_cast<QWidget *>(kinds.Image2), static_cast<QWidget *>(kinds.Image3),
+                            static_cast<QWidget *>(kinds.Image4)})
+        EXPECT_TRUE(customerCanTouch(button));
+
+    // keypad cancelled: no receipt, the kind dialog stays
+    {
+        ModalDriver driver([](QWidget *w) {
+            if (auto *pad = qobject_cast<TfmCASH_02_1 *>(w)) {
+                pad->Image2->clicked();
+                return true;
+            }
+            return false;
+        });
+        EXPECT_FALSE(kinds.CashRProc(QStringLiteral("1")));
+        EXPECT_TRUE(kinds.isVisible());
+    }
+    // a number and the network's approval: true, and the number reached the request
+    {
+        bool typed = false;
+        ModalDriver driver([&](QWidget *w) {
+            auto *pad = qobject_cast<TfmCASH_02_1 *>(w);
+            if (!pad || typed)
+                return false;
+            typed = true;
+            for (int digit : {0, 1, 0, 5, 5, 5, 1, 2, 3, 4})
+                pad->KeyClick(digit, QString());
+            pad->Image3->clicked();
+            return true;
+        });
+        EXPECT_TRUE(kinds.CashRProc(QStringLiteral("1")));
+    }
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙"));
+    EXPECT_TRUE(folder.request(folder.baseFor(3), 1).contains("0105551234"));
+}
+
+TEST(KovanLog, IdentityNumberIsMaskedAndItsPaddingKept)
+{
+    TKOVAN_SND_PROTOCOL &s = kovanAdapter().KOVAN_SND_PROTOCOL;
+    const TKOVAN_SND_PROTOCOL saved = s;
+    s = {};
+    s.TID = QStringLiteral("KVT00001");
+    s.Halbu = QStringLiteral("01");
+    s.TAMT = QStringLiteral("000005000");
+    s.IDNo = QStringLiteral("01012345678") + QString(22, QLatin1Char(' '));
+    const QString line = kovanRequestLogLine();
+    s = saved;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("TERMNO:KVT00001\rHALBU:01\rTAMT:000005000\rOR_DATE:\r")));
+    EXPECT_TRUE(line.contains(QStringLiteral("\rIDNo:*******5678") + QString(22, QLatin1Char(' ')) + QStringLiteral("\rAMT_Flag:")));
+    EXPECT_FALSE(line.contains(QStringLiteral("0101234")));
+}
+
+} // namespace
