@@ -100,6 +100,14 @@ void TKioskStartup::createDevices()
     web.CAUTION_CALL_TEL = kioskSettings().CAUTION_CALL_TEL;
     web.bDebug = s.bDebug;
     web.useAutoDown = s.useAutoDown;
+    // The store's point rules as configured; the points service's store information
+    // overwrites them when it is fetched.
+    web.rules.useStockPoint = s.useStockPoint;
+    web.rules.useStockStamp = s.useStockStamp;
+    web.rules.StampType = s.StampType;
+    web.rules.CashRate = s.CashRate;
+    web.rules.CardRate = s.CardRate;
+    web.rules.useMinPoint = s.useMinPoint;
 }
 
 void TKioskStartup::setSplashStatus(const QString &text)
