@@ -428,6 +428,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     o.COUPON_NO = couponNo;
     o.COUPON_APPRNO = couponNo;
     o.COUPON_APPRAMT = int(std::min<qint64>(lDCTag, o.PAY_AMT));
+    writeOrderCoupon(m_s.db, m_s.order);
     const QString tel = m_memberId;
     const QString saleNo =
         m_s.member->m_msales_in(tel, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
@@ -440,6 +441,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.COUPON_NO.clear();
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
+        writeOrderCoupon(m_s.db, m_s.order);
         return failed(lMSG3);
     }
     QString date, time, saved, balance;
