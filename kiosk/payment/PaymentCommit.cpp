@@ -1,5 +1,6 @@
 #include "payment/PaymentCommit.h"
 
+#include "core/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
 #include "core/Log.h"
@@ -82,11 +83,10 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
     QString error;
     const qint64 key = write(store, &error);
     if (key <= 0) {
-        // a failed store is the writer's to report (the adapters' store routines do); a writer's
-        // own failure is reported here, once nothing is open any more
-        if (store.rolledBack())
-            return 0;
-        db.rollback();
+        // reported once nothing is open any more; a writer that reported its failure itself (the
+        // adapters' store routines do) leaves `error` empty
+        if (!store.rolledBack())
+            db.rollback();
         if (!error.isEmpty())
             failed(error);
         return 0;
@@ -102,6 +102,7 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
         failed(error);
         return 0;
     }
+    killPoint(QStringLiteral("payment.commit"));
     return key;
 }
 

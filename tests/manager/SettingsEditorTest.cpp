@@ -119,6 +119,24 @@ TEST_F(SettingsEditor, SaveWithoutChangesKeepsBothFilesByteForByte)
     EXPECT_FALSE(folder.todaysLog().contains(u("secret-key")));
 }
 
+TEST_F(SettingsEditor, CaptionsFollowTheLanguageTables)
+{
+    folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=x\n[MSG_COMMON]\nMSG60=Name\nMSG105=Off\nMSG111=On\n"
+                               "[DISPLAY_LABEL]\nMSG26=Setup\nMSG30=Tab\nMSG31=font\nMSG47=Guide\nMSG58=Screen\n");
+    LoadLanguage(0, 0);
+    writeFiles(u(kKioskIni), u(kMorventIni));
+    open();
+    EXPECT_EQ(screen->Label3->text(), u("Setup"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel9"))->text(), u("Tab font"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel19"))->text(), u("Name font"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel6"))->text(), u("Screen"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel38"))->text(), u("Guide3"));
+    EXPECT_EQ(screen->Label4->text(), u("Tab1"));
+    // Rows show the built-in texts on the first opening; the lists then hold the language's.
+    EXPECT_EQ(screen->choice(u("Panel4"))->panel->text(), u("사용"));
+    EXPECT_EQ(optionLists().COMMON_BOOLEAN_TYPE, QStringList({u("Off"), u("On")}));
+}
+
 TEST_F(SettingsEditor, OtherCodingsAreRewrittenInTheSavesOwn)
 {
     writeFiles(u("[기타설정]\r\nuseVORLA=2\r\n[언어설정]\r\nDEFAULT=5\r\n[메뉴화면설정]\r\nTableNoSel=on\r\ntableNoSel2=x\r\n"
@@ -219,6 +237,9 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     EXPECT_EQ(screen->pContent1->property("Hint").toString(), u("new.avi"));
     EXPECT_TRUE(QFile::exists(folder.file("K_DownLoad/new.avi")));
     EXPECT_FALSE(QFile::exists(folder.file("incoming/new.avi")));
+    dialogs->file.clear(); // cancelled
+    screen->contentClick(screen->pContent2);
+    EXPECT_EQ(screen->pContent2->property("Hint").toString(), u("back.jpg"));
     dialogs->file = folder.file("incoming/missing.jpg");
     screen->contentClick(screen->pContent2);
     EXPECT_EQ(screen->pContent2->property("Hint").toString(), u("back.jpg"));
@@ -240,4 +261,31 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     EXPECT_EQ(k.cMenuShapeBorderColor, 8421504);
     EXPECT_EQ(kioskKey(u("메뉴화면설정"), u("cMenuNameFontColor")), u("5649426"));
     EXPECT_EQ(k.WaitDisplayString[1], u("new.avi"));
+}
+
+TEST_F(SettingsEditor, CardSettingsButtonAndEditorButtons)
+{
+    struct Editors : ISettingsEditors
+    {
+        QStringList opened;
+        void openPictureEditor(QWidget *) override { opened << u("pictures"); }
+        void openEnglishNames(QWidget *) override { opened << u("names"); }
+    };
+    writeFiles(u(kKioskIni), u("[Morvent]\r\nTermNO=T9\r\nGRegNo=111-22-33333\r\n"));
+    auto editors = std::make_shared<Editors>();
+    screen = std::make_unique<TfmMNG_ENV>(nullptr, std::make_shared<ScriptedDialogs>(), editors);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    EXPECT_EQ(screen->Edit6->text(), u("T100"));
+    QTest::mouseClick(screen->BitBtn3, Qt::LeftButton);
+    EXPECT_EQ(screen->Edit6->text(), u("T9"));
+    EXPECT_EQ(screen->Edit7->text(), u("1112233333"));
+    QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(screen->BitBtn4, Qt::LeftButton);
+    EXPECT_EQ(editors->opened, QStringList({u("pictures"), u("names")}));
+    // Closing through the close button writes nothing.
+    const QByteArray kiosk = folder.read("KIOSK.ini");
+    QTest::mouseClick(screen->Image2, Qt::LeftButton);
+    EXPECT_EQ(screen->result(), TfmMNG_STD::mrCancel);
+    EXPECT_EQ(folder.read("KIOSK.ini"), kiosk);
 }

@@ -103,9 +103,13 @@ QList<QPointer<ClickLabel>> touchables(QWidget *d)
     return out;
 }
 
+// A touch on c; no touch may delete the control it is handled on (a redraw defers that to the
+// event loop), so c outlives its own touch.
 void touchAt(ClickLabel *c, int x)
 {
+    QPointer<ClickLabel> alive(c);
     QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(x, c->height() / 2));
+    EXPECT_TRUE(alive) << "a touch deleted the control it ran on";
     settle();
 }
 
@@ -289,8 +293,7 @@ TEST_F(SetMenuSeenTest, SimpleTileTouchedTwiceAndSoldOutRefused)
         ClickLabel *t = tileOf(3, 1);
         ASSERT_NE(t, nullptr);
         ASSERT_TRUE(customerCanTouchAt(t, t->rect().center())); // its check mark sits in a corner
-        QTest::mouseClick(t, Qt::LeftButton);
-        settle();
+        touchAt(t, t->width() / 2);
     }
     EXPECT_FALSE(s.rules->isOn(3, 1)) << "on, then off again";
     ClickLabel *closed = tileOf(1, 2);
