@@ -401,6 +401,7 @@ VanAnswer KsnetAdapter::answer(int kind) const
     return a;
 }
 
+// Columns the rows take cut keep their blanks; only those the rows take trimmed lose them.
 int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
 {
     const auto &r = KSCAT_RCV_PROTOCOL;
@@ -409,20 +410,20 @@ int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &c
     fillVanRowCommon(row, ctx);
     row.TRS = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
-    row.CustNo = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
+    row.CustNo = QStringLiteral("20") + ansi::left(r.TradeDate, 6);
     row.SERINO = ansi::trim(ansi::left(r.ProtocolSEQ, 4));
-    row.SALEDATE = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 12));
+    row.SALEDATE = QStringLiteral("20") + ansi::left(r.TradeDate, 12);
     row.MESSAGE1 = ansi::trim(ansi::left(r.Message1, 16));
     row.MESSAGE2 = ansi::trim(ansi::left(r.Message2, 16));
     row.PASSNO = ansi::trim(ansi::left(r.ApprovalNO, 12));
     row.CRDKND = ansi::trim(ansi::left(r.CardKindName, 14));
-    row.SNDCOD = ansi::trim(ansi::left(r.IssueCompCode, 2));
+    row.SNDCOD = ansi::left(r.IssueCompCode, 2);
     row.RCVNAM = ansi::trim(ansi::left(r.PurchaseCompName, 14));
-    row.RCVCOD = ansi::trim(ansi::left(r.PurchaseCompCode, 2));
+    row.RCVCOD = ansi::left(r.PurchaseCompCode, 2);
     row.SHOPNO = ansi::trim(ansi::left(r.FranchiseeNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.ServicePrice, 9) + ansi::zeroPadText(s.TaxFreePrice, 9);
     row.NOTICE = ansi::trim(ansi::left(r.Notice1, 20));
-    row.TRKDATA = ansi::trim(r.Filler);
+    row.TRKDATA = r.Filler;
     row.MONTHDIV = s.TradeValue;
     row.TOTAMOUNT = ansi::zeroPadText(s.TotalPrice, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.TaxPrice, 9);
@@ -444,14 +445,14 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
     }
     CashReceiptRow row;
     fillCashReceiptCommon(row, ctx);
-    row.INPUTDT = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
+    row.INPUTDT = QStringLiteral("20") + ansi::left(r.TradeDate, 6);
     row.OGMZNO = ansi::left(ctx.TermNO, 8);
     row.CARDNO = ansi::trim(ansi::left(r.Filler, 16));
-    row.SERIALNO = ansi::trim(ansi::mid(r.TradeDate, 7, 6));
+    row.SERIALNO = ansi::mid(r.TradeDate, 7, 6);
     row.GRTM = row.SERIALNO;
     row.APPRNO = r.ApprovalNO;
     row.APPRGB = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("01") : QStringLiteral("02");
-    row.TRACKII = ansi::trim(ansi::left(r.Filler, 37));
+    row.TRACKII = ansi::left(r.Filler, 37);
     row.POINT = ansi::toNumber(s.TotalPrice);
     row.BPOINT = ansi::toNumber(s.TaxPrice);
     row.GPOINT = ansi::toNumber(s.SupplyPrice);

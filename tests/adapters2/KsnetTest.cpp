@@ -87,6 +87,8 @@ TEST_F(KsnetTest, EachKindSendsTheExactRequest)
     }
 }
 
+// The rows take the answer's Filler whole (TRKDATA) or its first 37 characters (TRACKII), blanks
+// included; only the columns taken trimmed lose their blanks.
 TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
 {
     QByteArray shortAnswer = ksAnswer(QStringLiteral("0000"), Standins2::kCard).left(94);
@@ -117,10 +119,10 @@ TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
               (QStringList{
                   QStringLiteral("1||CB|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
                                  "KB국민법인체크|01|신한카드|02|123456789012345|000000000000000000|1|포인트적립|20240305|"
-                                 "9411123456781234|03|000060000|000005455|00|2"),
+                                 "9411123456781234              |03|000060000|000005455|00|2"),
                   QStringLiteral("2||CD|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
                                  "KB국민법인체크|01|신한카드|02|123456789012345|000000500000000000||포인트적립|20240305|"
-                                 "9411123456781234|00|000012000|000001091|00|2")}));
+                                 "9411123456781234              |00|000012000|000001091|00|2")}));
 
     ASSERT_TRUE(run(Standins2::request(kCashApproval)));
     EXPECT_EQ(ks.answer(kCashApproval).cardName, QStringLiteral("사업자지출증빙"));
@@ -133,9 +135,9 @@ TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
                   "APPRGB, WCC, TRACKII, POINT, OREGNO, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB "
                   "FROM HCASHRECPAPPR ORDER BY REGNO")),
               (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
-                                          "20240305|142530|01|S|01012345678|5000|Self|455|4545|0|1|0|2|1"),
+                                          "20240305|142530|01|S|01012345678                   |5000|Self|455|4545|0|1|0|2|1"),
                            QStringLiteral("20240305|2|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
-                                          "20240305|142530|02|S|01012345678|5000|Self|400|4000|600|10|0|2|0")}));
+                                          "20240305|142530|02|S|01012345678                   |5000|Self|400|4000|600|10|0|2|0")}));
 
     // an approved answer that ends early is stored with empty fields
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
