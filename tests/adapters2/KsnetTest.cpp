@@ -3,6 +3,7 @@
 #include "adapters/AnsiField.h"
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
+#include "core/Log.h"
 #include "payment/SignPad.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,8 @@ protected:
     {
         ks.UnLoadDll();
         ks.setCallTimeLimit(180000);
+        ks.setAbortGrace(5000);
+        ks.late = {};
     }
 
     // One dialog run without the close: load, initialise, fill, send.
@@ -214,6 +217,45 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(ks.isCallPending());
     EXPECT_TRUE(ks.UnLoadDll());
+}
+
+// The agent answers after the call was given up: the approval is stored, logged masked and
+// handed to the waiting dialog, or, with no dialog left, reported to the store by SMS.
+TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
+{
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
+                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\nlate\n");
+    ks.setCallTimeLimit(200);
+    ks.setAbortGrace(50);
+    ks.late.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); };
+    QStringList alarms;
+    ks.late.alarm = [&alarms](const QString &text) { alarms << text; };
+    struct Handed { int kind, key; VanAnswer answer; };
+    QList<Handed> handed;
+
+    // a dialog still waits
+    ks.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
+    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
+    EXPECT_EQ(handed.first().key, 1);
+    EXPECT_TRUE(handed.first().answer.approved);
+    EXPECT_EQ(handed.first().answer.approvalNo, QStringLiteral("30012345"));
+    EXPECT_TRUE(alarms.isEmpty());
+
+    // nobody waits any more
+    ks.late.dialog = nullptr;
+    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alarms.isEmpty(); }, 5000));
+    EXPECT_TRUE(alarms.first().contains(QStringLiteral("30012345"))) << alarms.first().toStdString();
+    EXPECT_TRUE(alarms.first().contains(QStringLiteral("60000")));
+    EXPECT_EQ(handed.size(), 1);
+
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("1|CB|30012345|000060000"), QStringLiteral("2|CB|30012345|000060000")}));
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("승인=30012345 카드=") + maskSensitive(Standins2::kCard)));
+    EXPECT_FALSE(log.contains(Standins2::kCard));
 }
 
 TEST_F(KsnetTest, FailuresAreClearAndNotApproved)
