@@ -48,6 +48,10 @@ public:
     void PrePhisTicketPrn();
     // The pager call for ORDER_REC_AMT.ORDNO.
     void LEETEKCall() override;
+    // Take-out labels on the label printer (LabelPrint.cpp).
+    void PrintTakeoutLabels() override;
+    // Kitchen tickets through the printer drivers (DriverPrintText.cpp).
+    void AdvKitPrnEx() override;
 
     // Customer receipt (ReceiptPrint.cpp). The completion screen and the mobile payment's
     // approval come in through these until their own parts are joined here.

@@ -12,6 +12,14 @@ QString centredTitle(const QString &title, bool bold, int colCnt)
     return GetCenterTitle(title, bold ? QStringLiteral("ftBold") : QStringLiteral("ftNormal"), colCnt);
 }
 
+bool onlyBlanksAndControls(const QString &text)
+{
+    for (QChar ch : text)
+        if (ch.unicode() > 0x20 && ch.unicode() != 0x7F && !ch.isSpace())
+            return false;
+    return true;
+}
+
 QChar kitFontByte()
 {
     const QString &f = settings().KitFont;

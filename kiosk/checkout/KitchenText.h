@@ -20,6 +20,9 @@ inline QString blanks(int n) { return QString(qMax(0, n), QLatin1Char(' ')); }
 // The title centred in colCnt columns, counted double width when bold.
 QString centredTitle(const QString &title, bool bold, int colCnt);
 
+// Whether a ticket text holds nothing to print: blanks (any kind) and control characters.
+bool onlyBlanksAndControls(const QString &text);
+
 // The item line of kitchen, order, meal and driver tickets, laid out from the settings
 // (RecColCnt, UseOrdFnt7, KitFontSize, KitMenuSt, KitFont, kitAmountPrn).
 QChar kitFontByte();             // KitFont, 0x11 when unset

@@ -260,14 +260,6 @@ private:
     TicketUse m_use;
 };
 
-bool onlyBlanksAndControls(const QString &text)
-{
-    for (QChar ch : text)
-        if (ch.unicode() > 0x20 && ch.unicode() != 0x7F && !ch.isSpace())
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::vector<int> KitchenTicketSet::printers() const

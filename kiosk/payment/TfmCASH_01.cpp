@@ -1,5 +1,6 @@
 #include "payment/TfmCASH_01.h"
 
+#include "checkout/CashReturnReceipt.h"
 #include "core/BusinessDay.h"
 #include "core/CashJournal.h"
 #include "core/Clock.h"
@@ -63,9 +64,11 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &style)
 
 } // namespace
 
-TfmCASH_01::TfmCASH_01(CashLink *link, QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound,
+                       QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_link(link)
+    , m_receipt(receipt)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())
     , m_payment(*this)
@@ -196,8 +199,7 @@ void TfmCASH_01::CashDeactive()
 
 void TfmCASH_01::CashReturnReceipt()
 {
-    if (reducedVoucherPrinter)
-        reducedVoucherPrinter();
+    ::CashReturnReceipt(m_receipt, VoucherForm::Reduced);
 }
 
 void TfmCASH_01::done(int result)

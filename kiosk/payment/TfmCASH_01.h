@@ -6,13 +6,13 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 class CashLink;
 class ClickLabel;
 class QLabel;
 class QTreeWidget;
+class SerialDevices;
 class SoundPlayer;
 
 // The cash acceptor screen: a view over CashPayment. The caller fills LV with the cart
@@ -23,8 +23,9 @@ class TfmCASH_01 : public QDialog, public ICashReplyReceiver, private CashPaymen
 {
     Q_OBJECT
 public:
-    explicit TfmCASH_01(CashLink *link, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
-                        QSqlDatabase db = QSqlDatabase());
+    // `receipt` prints the change voucher (none: the voucher's no-printer path).
+    TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
+               QSqlDatabase db = QSqlDatabase());
     ~TfmCASH_01() override;
 
     int iPay_Amt = 0;
@@ -32,8 +33,6 @@ public:
     int restored10000 = 0, restored5000 = 0, restored1000 = 0;
     // How long the stop and pay-out answers are awaited (the shared wait rule's setting).
     int answerWaitMs = 60000;
-    // Prints the reduced change voucher from ORDER_REC_AMT.
-    std::function<void()> reducedVoucherPrinter;
 
     QTreeWidget *LV = nullptr;
     QLabel *lTOTAL = nullptr, *lRECV = nullptr, *lSEND = nullptr, *lMSG = nullptr, *Image1 = nullptr;
@@ -78,6 +77,7 @@ private:
     void holdReplies();
 
     CashLink *m_link;
+    SerialDevices *m_receipt;
     SoundPlayer *m_sound;
     QSqlDatabase m_db;
     CashPayment m_payment;

@@ -415,3 +415,30 @@ TEST_F(OpenOrderTest, ListModeStoresAndResumesStockLinesWithoutOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpenOrderTest, ASetLineWithoutAFreeSlotComesBackWithoutItsOptions)
+{
+    // eleven stored lines of one set item, each with an option: the item has ten set slots
+    int key = 1;
+    for (int n = 0; n < 11; ++n) {
+        ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA) "
+                             "VALUES (?, 1, 1, 'S001', '세트A', '8', 1, 10000)", {key++}));
+        ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA) "
+                             "VALUES (?, 1, 1, 'O101', '매운맛', '9', 1, 500)", {key++}));
+    }
+    ASSERT_TRUE(exec("INSERT INTO HTABLE_SUB (POSNO, TABLENO, ORDNO, DLNAME) VALUES (1, 1, 4, '20240315120000')"));
+    ASSERT_TRUE(checkout.FirstAction());
+    const auto &lines = cart->model.lines();
+    ASSERT_EQ(lines.size(), 11u);
+    for (size_t n = 0; n < 10; ++n)
+        EXPECT_EQ(lines[n].Setm, int(n) + 1);
+    EXPECT_EQ(lines[10].Setm, 0);
+    EXPECT_TRUE(lines[10].setText.isEmpty());
+    EXPECT_EQ(lines[10].setAmount, 0);
+    EXPECT_EQ(catalogue().menuQty[1][3], 11);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("no free set slot")));
+}
+
+} // namespace

@@ -1,16 +1,20 @@
 #include "FramePeer.h"
+#include "devices/Pty.h"
+#include "CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
 
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
+#include "core/Cp949.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
+#include "core/devices/SerialDevices.h"
 #include "ordering/ScreenWidgets.h"
 #include "payment/TfmCASH_01.h"
 
@@ -29,7 +33,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.ok()) << db.error().toStdString();
-        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nCashReplyWaitMs=400\r\n");
+        folder.write(QStringLiteral("Servers.ini"),
+                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=400\r\n[PORTS]\r\nCOM1=%1\r\n")
+                         .arg(printer.slavePath())
+                         .toUtf8());
+        serial.openPrinterPorts(SerialPortSettings{});
+        ASSERT_TRUE(serial.billComm.isOpen());
         resetLanguage();
         for (int n : {28, 31, 32, 33, 34, 35})
             lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1").arg(n);
@@ -65,10 +74,9 @@ protected:
 
     TfmCASH_01 &open(int due, int before = 0)
     {
-        dialog = std::make_unique<TfmCASH_01>(link.get(), nullptr, nullptr, db.db());
+        dialog = std::make_unique<TfmCASH_01>(link.get(), &serial, nullptr, nullptr, db.db());
         dialog->iPay_Amt = due;
         dialog->iRecv_Amt = before;
-        dialog->reducedVoucherPrinter = [this] { vouchers << ORDER_REC_AMT.CASH_BARCODE; };
         dialog->addCartLine(QStringLiteral("김치찌개"), QString(), 2, 16000);
         dialog->show();
         return *dialog;
@@ -95,13 +103,21 @@ protected:
                                       "FROM KIOSK_CASH_LOG ORDER BY SEQ_NO"));
     }
     int shown(const QString &text) const { return int(folder.todaysLog().count(text)); }
+    // Vouchers printed: each carries its number once.
+    int vouchersPrinted(const QString &number)
+    {
+        printed += printer.readAvailable(100);
+        return int(printed.count(cp949::encode(QStringLiteral("처 리 번 호 : ") + number)));
+    }
 
     TestProgramFolder folder;
+    Pty printer;
+    SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
+    QByteArray printed;
     TestDatabase db;
     CashServerPeer server;
     std::unique_ptr<CashLink> link;
     std::unique_ptr<TfmCASH_01> dialog;
-    QStringList vouchers;
 };
 
 // One payment: the machine's scripted answers per command word, the customer's cancel
@@ -199,12 +215,11 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     }
     EXPECT_EQ(rows, c.rows);
 
-    EXPECT_EQ(vouchers.size(), c.vouchers);
+    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003")), c.vouchers);
     const QStringList journal = db.rows(QStringLiteral("SELECT BARCODENO, SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH"));
     if (c.vouchers) {
         ASSERT_EQ(journal.size(), 1);
         EXPECT_EQ(journal[0], QStringLiteral("2612141230003|0|%1|%2").arg(c.REQ_AMT).arg(c.RES_AMT));
-        EXPECT_EQ(vouchers[0], QStringLiteral("2612141230003"));
         EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
     } else {
         EXPECT_TRUE(journal.isEmpty());
@@ -212,13 +227,7 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CashCase> &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<CashCase> &info) { return caseName(info.param.name); });
 
 TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 {
@@ -245,7 +254,7 @@ TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 TEST_F(CashDialogTest, ResumedOrderLogsTheOrdersRunningNoteTotals)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,1,0,\r\n"); // 7,000 now
-    dialog = std::make_unique<TfmCASH_01>(link.get(), nullptr, nullptr, db.db());
+    dialog = std::make_unique<TfmCASH_01>(link.get(), &serial, nullptr, nullptr, db.db());
     dialog->iPay_Amt = 18000;
     dialog->iRecv_Amt = 11000; // one 10,000 and one 1,000 note before the interruption
     dialog->restored10000 = 1;
@@ -284,7 +293,7 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
     EXPECT_EQ(dlg.result(), 2);
     EXPECT_EQ(ORDER_REC_AMT.REQ_AMT, 8000);
     EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 8000);
-    EXPECT_EQ(vouchers.size(), 1);
+    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003")), 1);
     EXPECT_EQ(shown(QStringLiteral("MSG32")), 1);
     EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{QStringLiteral("0|8000")});
@@ -315,7 +324,7 @@ TEST_F(CashDialogTest, LinkDownAtTheStopIsAGiveUpForTheWholeAmount)
     cancel();
     EXPECT_EQ(dlg.result(), 2);
     EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 10000);
-    EXPECT_EQ(vouchers.size(), 1);
+    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003")), 1);
 }
 
 TEST_F(CashDialogTest, AcceptorFaultAndMachineNotice)

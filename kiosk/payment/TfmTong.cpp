@@ -1,0 +1,333 @@
+#include "payment/TfmTong.h"
+
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "core/DataModule.h"
+#include "core/IniFile.h"
+#include "core/KioskSettings.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/VorlaEnv.h"
+#include "manager/LoginCheck.h"
+#include "payment/PaymentCommit.h"
+#include "payment/VorlaLibrary.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+const QString kSaveFailed = QStringLiteral("승인자료 저장중 오류... ");
+const QString kCancelStoreFailed = QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요..");
+constexpr int kRunEnded = 1000;
+} // namespace
+
+QString tongKtcCertNo()
+{
+    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
+    return ini.readString(QStringLiteral("KIOSK"), QStringLiteral("KtcCertNo"), QString()).left(16);
+}
+
+TfmTong::TfmTong(QWidget *owner, QSqlDatabase db)
+    : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
+    , m_db(db.isValid() ? db : storeDb())
+{
+    setObjectName(QStringLiteral("fmTong"));
+    setFixedSize(412, 120);
+    setStyleSheet(QStringLiteral("QDialog#fmTong{background:white; border:2px solid #555;}"));
+
+    lMsg = new QLabel(QStringLiteral("LOADING"), this);
+    lMsg->setObjectName(QStringLiteral("lMsg"));
+    lMsg->setGeometry(10, 8, 392, 60);
+    lMsg->setAlignment(Qt::AlignCenter);
+    lMsg->setWordWrap(true);
+    lMsg->setStyleSheet(QStringLiteral("QLabel#lMsg{color:black; font-size:16px;}"));
+
+    SpeedButton1 = new QPushButton(QStringLiteral("닫 기"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(146, 74, 120, 38);
+    SpeedButton1->setStyleSheet(QStringLiteral("QPushButton#SpeedButton1{font-size:16px;}"));
+    connect(SpeedButton1, &QPushButton::clicked, this, &TfmTong::SpeedButton1Click);
+
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &TfmTong::Timer1Timer);
+    Timer1.start();
+
+    if (owner)
+        move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
+}
+
+TfmTong::~TfmTong()
+{
+    if (m_context)
+        vorlabridge::unregisterReceiver(m_context);
+}
+
+void TfmTong::Timer1Timer()
+{
+    Timer1.stop();
+    // Nothing of an earlier approval may reach this one's rows or receipt.
+    Appr.clear();
+    if (!CancelGb) {
+        TongRequest r;
+        r.GetAmount = GetAmount;
+        r.cNONET = cNONET;
+        tongSaleAmounts(r, iVat, svc, settings().VANGB);
+        cTot = r.cTot;
+        cVat = r.cVat;
+        cSvc = r.cSvc;
+        MrTongRun();
+        return;
+    }
+    if (!loadTongSale(m_db, oCardSeq, fTradeNO, &Appr)) {
+        DunmoMsg(QStringLiteral("VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."), 2);
+        done(mrCancel);
+        return;
+    }
+    m_saleRow = Appr;
+    MrTongRun();
+}
+
+void TfmTong::fail(const QString &line, const QString &notice)
+{
+    lMsg->setText(line);
+    DunmoMsg(notice, 2);
+    done(mrCancel);
+}
+
+void TfmTong::MrTongRun()
+{
+    if (!QFileInfo::exists(vorlaLibraryPath())) {
+        DunmoMsg(QStringLiteral("VORLA 모듈이 없습니다."), 2);
+        return;
+    }
+    QString error;
+    m_lib = VorlaLibrary::load(&error);
+    if (!m_lib) {
+        SetErrorLog(QStringLiteral("VORLA: ") + error);
+        fail(QStringLiteral("모듈 로딩 오류,창을 닫고 다시 시도하세요"), QStringLiteral("모듈 로딩 오류"));
+        return;
+    }
+    auto init = reinterpret_cast<NfcInitFn>(m_lib->symbol("NfcInit"));
+    if (!init) {
+        fail(QStringLiteral("모듈 초기화 오류"), QStringLiteral("모듈 초기화 오류"));
+        return;
+    }
+    init();
+    auto set = reinterpret_cast<SetVorlaDataFn>(m_lib->symbol("SetVorlaData"));
+    if (!set) {
+        fail(QStringLiteral("모듈 초기화 오류"), QStringLiteral("모듈 금액세팅 오류"));
+        return;
+    }
+    Appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
+    TongRequest r;
+    r.CancelGb = CancelGb;
+    r.GetAmount = GetAmount;
+    r.cNONET = cNONET;
+    r.cTot = cTot;
+    r.cVat = cVat;
+    r.cSvc = cSvc;
+    r.ProdName = ProdName;
+    r.ProdList = ProdList;
+    r.VORLATID = kioskSettings().VORLATID;
+    r.VORLAGSNO = kioskSettings().VORLAGSNO;
+    r.KtcCertNo = tongKtcCertNo();
+    for (const auto &kv : tongRequestValues(r, Appr)) {
+        set(cp949::encode(kv.first).constData(), cp949::encode(kv.second).constData());
+        if (kv.first == QLatin1String("TradeMethod"))
+            Appr.METHODTYPE = kv.second;
+    }
+    auto run = reinterpret_cast<NfcASyncRunFn>(m_lib->symbol("NfcASyncRun"));
+    if (!run) {
+        fail(QStringLiteral("모듈 실행 오류"), QStringLiteral("모듈 실행 오류"));
+        return;
+    }
+    if (!m_context)
+        m_context = vorlabridge::registerReceiver(this);
+    run(&vorlabridge::vorlaAnswer, m_context);
+}
+
+void TfmTong::customEvent(QEvent *event)
+{
+    if (event->type() != VorlaAnswerEvent::kind() || m_closing)
+        return;
+    const int code = static_cast<VorlaAnswerEvent *>(event)->code;
+    if (code == kRunEnded) {
+        switch (VorlaRunResponse()) {
+        case Answer::Approved: done(mrOK); break;
+        case Answer::Failed: done(mrCancel); break;
+        case Answer::KeepOpen: break;
+        }
+    } else if (code == 1001 || code == 1002) {
+        VorlaDongleResponse();
+    }
+}
+
+void TfmTong::VorlaDongleResponse()
+{
+    QString resCd, resMsg;
+    if (m_lib && m_lib->value("ResCd", &resCd) && resCd.trimmed() == QLatin1String("0")
+        && m_lib->value("ResMsg", &resMsg))
+        lMsg->setText(resMsg);
+}
+
+TfmTong::Answer TfmTong::VorlaRunResponse()
+{
+    if (!m_lib || !m_lib->symbol("GetVorlaData")) {
+        lMsg->setText(QStringLiteral("응답 수신오류"));
+        DunmoMsg(QStringLiteral("응답 수신 오류"), 2);
+        return Answer::Failed;
+    }
+    const TongValueReader get = [this](const char *key, QString *value) { return m_lib->value(key, value); };
+    QString resCd;
+    get("ResCd", &resCd);
+    Appr.ResCd = resCd;
+    if (resCd != QLatin1String("0")) {
+        lMsg->setText(QStringLiteral("응답 수신오류,창을 닫고 다시 시도하세요"));
+        get("ResMsg", &Appr.ResMsg);
+        lMsg->setText(Appr.ResMsg);
+        return Answer::Failed;
+    }
+    const QDateTime now = Clock::now();
+    if (!CancelGb) {
+        QString error;
+        if (!readTongSaleAnswer(get, Appr, now, &error)) {
+            DunmoMsg(QStringLiteral("응답수신오류:  다시 시도하십시요.\r\r") + error, 2);
+            return Answer::Failed;
+        }
+        MrTongSave();
+        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        o.CARDSEQ = RegNo;
+        o.CARD_AMT = int(std::trunc(GetAmount));
+        o.CARD_APPR_NO = Appr.APPROVAL_NO;
+        o.CARD_DATE = Appr.APPROVAL_TIME;
+        o.MONTHDIV = Appr.INSTALLMENT;
+        o.CARD_NAME = Appr.BuyCompanyName;
+        o.CARD_NO = Appr.CARDNO;
+        o.VORLA = true;
+        o.CARD_APPR_AMT = Appr.APPRAMT;
+    } else {
+        readTongCancelAnswer(get, Appr, now);
+        // A cancellation the service made but that is not on record must not look done.
+        if (!MrTongCancel2())
+            return Answer::KeepOpen;
+    }
+    lMsg->setText(QStringLiteral("정상처리완료"));
+    return Answer::Approved;
+}
+
+TongRowContext TfmTong::rowContext() const
+{
+    TongRowContext ctx;
+    ctx.CurPosNO = settings().CurPosNO;
+    ctx.UserID = UserID;
+    ctx.SALEORIGIN = businessDay().SALEORIGIN;
+    ctx.cSvc = cSvc;
+    ctx.cNONET = cNONET;
+    ctx.cVat = cVat;
+    ctx.today = Clock::now().date();
+    return ctx;
+}
+
+void TfmTong::logApproval(const QString &what, const QString &error) const
+{
+    SetErrorLog(QStringLiteral("VORLA %1: 승인번호=%2 거래번호=%3 금액=%4 시각=%5 카드=%6 POS=%7 오류=%8")
+                    .arg(what, Appr.APPROVAL_NO, Appr.TRADE_NO, Appr.APPRAMT, Appr.APPROVAL_TIME,
+                         maskSensitive(Appr.CARDNO), settings().CurPosNO, error));
+}
+
+int TfmTong::MrTongSave()
+{
+    const TongRowContext ctx = rowContext();
+    TRec vorlaRow = Appr;
+    vorlaRow.ETX = ctx.CurPosNO;
+    vorlaRow.METHODTYPE = QStringLiteral("APPROVAL");
+    vorlaRow.PRODUCTNM.clear();
+    vorlaRow.VANPOSID.clear();
+    vorlaRow.CARDOTC.clear();
+    const qint64 key = commitPayment(
+        m_db, order, PaymentKeyColumn::CardSeq,
+        [&](ApprovalStore &store, QString *error) -> qint64 {
+            VanRow van = tongSaleVanRow(Appr, ctx);
+            if (!store.saveVan(van, 0, error))
+                return 0;
+            if (!insertVanVorlaRow(m_db, van.ISEQ, vorlaRow, error))
+                return 0;
+            return van.ISEQ;
+        },
+        [&](const QString &error) {
+            logApproval(QStringLiteral("승인 저장실패"), error);
+            DunmoMsg(kSaveFailed + QLatin1Char('\r') + QStringLiteral("승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
+                         + error,
+                     2);
+        });
+    RegNo = int(key);
+    return RegNo;
+}
+
+bool TfmTong::MrTongCancel2()
+{
+    const TongRowContext ctx = rowContext();
+    const QString salePos = QString::number(fPosNo.trimmed().toInt());
+    TRec vorlaRow = m_saleRow;
+    vorlaRow.ETX = ctx.CurPosNO;
+    vorlaRow.METHODTYPE = QStringLiteral("CANCEL");
+    vorlaRow.TRADE_DATE = Appr.APPROVAL_TIME;
+    vorlaRow.APPROVAL_TIME = Appr.APPROVAL_TIME;
+    if (m_saleRow.SERVICETYPE.trimmed() == QLatin1String("TMONEY")) {
+        vorlaRow.COUPONAMT = Appr.COUPONAMT;
+        vorlaRow.POINTAMT = Appr.POINTAMT;
+    }
+    const qint64 key = commitPayment(
+        m_db, OpenOrderRef{}, PaymentKeyColumn::CardSeq,
+        [&](ApprovalStore &store, QString *error) -> qint64 {
+            VanRow sale;
+            if (!loadTongSaleVan(m_db, oCardSeq, salePos, &sale, error))
+                return 0;
+            VanRow van = tongCancelVanRow(sale, Appr, ctx);
+            if (!store.saveVan(van, oCardSeq, error))
+                return 0;
+            if (!insertVanVorlaRow(m_db, van.ISEQ, vorlaRow, error))
+                return 0;
+            return van.ISEQ;
+        },
+        [&](const QString &error) {
+            logApproval(QStringLiteral("취소 저장실패"), error);
+            DunmoMsg(kCancelStoreFailed, 2);
+        });
+    if (key <= 0)
+        return false;
+    RegNo = int(key);
+    return true;
+}
+
+void TfmTong::SpeedButton1Click()
+{
+    done(mrCancel);
+}
+
+void TfmTong::done(int result)
+{
+    Timer1.stop();
+    if (!m_closing) {
+        m_closing = true;
+        // Answers after this are the library's leftovers: logged and dropped.
+        if (m_context) {
+            vorlabridge::unregisterReceiver(m_context);
+            m_context = nullptr;
+        }
+        if (m_lib) {
+            if (auto end = reinterpret_cast<NfcSendASyncEndFn>(m_lib->symbol("NfcSendASyncEnd")))
+                end();
+            else
+                SetErrorLog(QStringLiteral("VorlaFreeLib-NfcSendASyncEnd missing"));
+        }
+    }
+    QDialog::done(result);
+}

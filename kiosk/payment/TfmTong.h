@@ -1,0 +1,73 @@
+#pragma once
+
+#include "checkout/OrderPaymentKey.h"
+#include "payment/VorlaApproval.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QTimer>
+
+class QLabel;
+class QPushButton;
+class VorlaLibrary;
+
+// Servers.ini, section "KIOSK", "KtcCertNo": the kiosk software's certification number at the
+// card network (16 characters), handed to the Vorla library.
+QString tongKtcCertNo();
+
+// The Vorla mobile payment (CancelGb false) or the cancellation of one (true). The library
+// runs its own customer screen and answers through a callback; the dialog waits in its own
+// message loop. Result 1 approved (sale: Appr and ORDER_REC_AMT filled, rows stored with the
+// key in the open order; cancellation: rows stored, RegNo their key), 2 otherwise.
+class TfmTong : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmTong(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase());
+    ~TfmTong() override;
+
+    bool CancelGb = false;
+    double GetAmount = 0;
+    int iVat = 0, svc = 0, cNONET = 0;
+    int cTot = 0, cVat = 0, cSvc = 0;
+    QString ProdName, ProdList, MonthDiv;
+    int oCardSeq = 0;
+    QString fTradeNO, fPosNo;
+    // The open order a sale pays: its CARDSEQ is written with the rows.
+    OpenOrderRef order;
+
+    int RegNo = 0;
+
+    QLabel *lMsg = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QTimer Timer1;
+
+    static constexpr int mrOK = 1;
+    static constexpr int mrCancel = 2;
+
+    void Timer1Timer();
+    void MrTongRun();
+    void SpeedButton1Click();
+    int MrTongSave();
+    bool MrTongCancel2();
+
+    void done(int result) override;
+    void reject() override { SpeedButton1Click(); }
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    enum class Answer { Approved, Failed, KeepOpen };
+    Answer VorlaRunResponse();
+    void VorlaDongleResponse();
+    void fail(const QString &line, const QString &notice);
+    TongRowContext rowContext() const;
+    void logApproval(const QString &what, const QString &error) const;
+
+    QSqlDatabase m_db;
+    VorlaLibrary *m_lib = nullptr;
+    void *m_context = nullptr;
+    TRec m_saleRow; // a cancellation's sale as read back
+    bool m_closing = false;
+};

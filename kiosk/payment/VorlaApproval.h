@@ -1,0 +1,73 @@
+#pragma once
+
+#include "adapters/ApprovalRows.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// The shared approval record of the Vorla mobile payment; the receipts print it.
+struct TRec
+{
+    QString ResCd, ResMsg;
+    QString ETX, METHODTYPE, PRODUCTNM, SERVICETYPE, TRADE_METHOD, TRADE_NO, TRADE_DATE, APPROVAL_NO,
+        APPROVAL_TIME, INSTALLMENT, TOTALAMT, APPRAMT, COUPONAMT, COUPONNM, POINTAMT, POINTNM, MERCHANTNM,
+        VANPOSID, PAYMENTMETHOD, APPROVALCOMPNANYCODE, APPROVALCOMPANY, MERCHANTKEY, CARDOTC, PAYMENTMETHODNM;
+    QString BuyCompanyName, MERCHANTTYPE, CARDNO;
+
+    void clear() { *this = TRec(); }
+};
+inline TRec Appr;
+
+// What a run asks of the library.
+struct TongRequest
+{
+    bool CancelGb = false;
+    double GetAmount = 0;
+    int cNONET = 0, cTot = 0, cVat = 0, cSvc = 0;
+    QString ProdName, ProdList;
+    QString VORLATID, VORLAGSNO, KtcCertNo;
+};
+
+// A sale's taxable amount, VAT and service charge (cTot, cVat, cSvc) from the order.
+void tongSaleAmounts(TongRequest &r, int iVat, int svc, int VANGB);
+
+// The request values in the order they are set; a cancellation takes the sale's approval
+// from `appr`.
+QList<QPair<QString, QString>> tongRequestValues(const TongRequest &r, const TRec &appr);
+
+// Reads one answer value; false when the library could not give it.
+using TongValueReader = std::function<bool(const char *key, QString *value)>;
+
+// A sale's answer values into `appr` after an approved "ResCd". False with `error` when a
+// value the payment needs could not be read.
+bool readTongSaleAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now, QString *error);
+// A cancellation's answer: its time and, for "TMONEY", the balances.
+void readTongCancelAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now);
+
+// Values of the rows that do not come from the approval.
+struct TongRowContext
+{
+    QString CurPosNO, UserID, SALEORIGIN;
+    int cSvc = 0, cNONET = 0, cVat = 0;
+    QDate today;
+};
+
+// "%0.Nd" of an amount text: separators removed, 0 when it is not a number.
+QString tongAmountDigits(const QString &amount, int width);
+
+// The Van row of a sale (key left to the store).
+VanRow tongSaleVanRow(const TRec &appr, const TongRowContext &ctx);
+// The Van row of a cancellation: the sale's row with the cancellation's values.
+VanRow tongCancelVanRow(const VanRow &sale, const TRec &appr, const TongRowContext &ctx);
+// The VAN_Vorla row of a sale or cancellation, by the values in `appr` (ETX, METHODTYPE and
+// the times already set as the row must hold them).
+bool insertVanVorlaRow(QSqlDatabase &db, int key, const TRec &row, QString *error);
+
+// Reads back the sale's rows for a cancellation: the VAN_Vorla row of `key` whose approval
+// number begins with `tradeNo` into `appr` and the Van row of `key` and `posNo`.
+bool loadTongSale(QSqlDatabase db, int key, const QString &tradeNo, TRec *appr);
+bool loadTongSaleVan(QSqlDatabase &db, int key, const QString &posNo, VanRow *row, QString *error);

@@ -1,0 +1,163 @@
+// Scripted stand-in for libVorlaNfc.so. Script (VORLA_SCRIPT), one entry a line, fields
+// separated by TAB, texts taken byte for byte (CP949):
+//   value  <key> <text>     what GetVorlaData answers for the key (unknown keys: "")
+//   fill   <key> <count>    an answer of `count` letters 'A' (oversize answers)
+//   missing <key>           GetVorlaData answers NULL for the key
+//   event  <code> <ms>      after NfcASyncRun, wait ms and call back with the code, in order
+// Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
+#include "payment/VorlaNfcApi.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct Event
+{
+    int code;
+    int delayMs;
+};
+
+std::mutex g_mutex;
+std::map<std::string, std::string> g_values;
+std::set<std::string> g_missing;
+std::vector<Event> g_events;
+std::string g_answer;
+// The current run's stop flag; a run's thread is detached, so none outlives the process.
+std::shared_ptr<std::atomic<bool>> g_stop;
+
+void record(const std::string &line)
+{
+    const char *path = std::getenv("VORLA_RECORD");
+    if (!path)
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << line << '\n';
+}
+
+std::vector<std::string> splitTabs(const std::string &line)
+{
+    std::vector<std::string> fields;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+void loadScript()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_values.clear();
+    g_missing.clear();
+    g_events.clear();
+    const char *path = std::getenv("VORLA_SCRIPT");
+    if (!path)
+        return;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::vector<std::string> f = splitTabs(line);
+        if (f[0] == "value" && f.size() >= 3)
+            g_values[f[1]] = f[2];
+        else if (f[0] == "fill" && f.size() >= 3)
+            g_values[f[1]] = std::string(std::size_t(std::atoi(f[2].c_str())), 'A');
+        else if (f[0] == "missing" && f.size() >= 2)
+            g_missing.insert(f[1]);
+        else if (f[0] == "event" && f.size() >= 3)
+            g_events.push_back({std::atoi(f[1].c_str()), std::atoi(f[2].c_str())});
+    }
+}
+
+void stopRunner()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_stop)
+        *g_stop = true;
+    g_stop.reset();
+}
+
+} // namespace
+
+EXPORT int NfcDailyRun(void)
+{
+    record("NfcDailyRun");
+    return 1;
+}
+
+EXPORT int NfcInit(void)
+{
+    loadScript();
+    record("NfcInit");
+    return 1;
+}
+
+EXPORT int SetVorlaData(const char *key, const char *value)
+{
+    record(std::string("SetVorlaData\t") + (key ? key : "(null)") + '\t' + (value ? value : "(null)"));
+    return 1;
+}
+
+EXPORT int NfcASyncRun(VorlaAnswerFn answer, void *context)
+{
+    record("NfcASyncRun");
+    stopRunner();
+    std::vector<Event> events;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        events = g_events;
+        g_stop = stop;
+    }
+    // Answers come from the library's own thread, as the real one's do.
+    std::thread([answer, context, events, stop] {
+        for (const Event &e : events) {
+            for (int waited = 0; waited < e.delayMs && !*stop; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (*stop)
+                return;
+            answer(context, e.code);
+        }
+    }).detach();
+    return 1;
+}
+
+EXPORT const char *GetVorlaData(const char *key)
+{
+    const std::string k = key ? key : "";
+    record("GetVorlaData\t" + k);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_missing.count(k))
+        return nullptr;
+    const auto it = g_values.find(k);
+    g_answer = it == g_values.end() ? std::string() : it->second;
+    return g_answer.c_str();
+}
+
+#ifndef VORLA_WITHOUT_END
+EXPORT int NfcSendASyncEnd(void)
+{
+    record("NfcSendASyncEnd");
+    stopRunner();
+    return 1;
+}
+#endif

@@ -1,0 +1,413 @@
+#include "CaseName.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+#include "support/Visibility.h"
+
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "core/KioskSettings.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "manager/LoginCheck.h"
+#include "payment/TfmTong.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString kProdList = QString(QChar(2)) + QStringLiteral("0001\x01김치찌개\x01" "9000\x01" "2\x01" "0002\x01콜라\x01" "2000\x01" "2")
+                          + QChar(3);
+
+// An approved Vorla sale of 22,000 won, as the library answers it.
+const char *const kSaleAnswer = "value\tResCd\t0\n"
+                                "value\tTradeMethod\tAPPROVAL\n"
+                                "value\tTradeNo\tTR20261214001\n"
+                                "value\tApprovalDatetime\t20261214123010\n"
+                                "value\tTradeDatetime\t20261214123005\n"
+                                "value\tInstallmentPeriod\t00\n"
+                                "value\tPaymentMethodName\t카카오페이\n"
+                                "value\tPaymentMethodCode\tKAKAO\n"
+                                "value\tServiceType\tVORLA\n"
+                                "value\tApprovalNo\t30012345\n"
+                                "value\tApprovalAmount\t22000\n"
+                                "value\tApprovalCompanyCode\tKKO\n"
+                                "value\tApprovalCompanyName\t카카오\n"
+                                "value\tBuyCompanyName\t국민카드\n"
+                                "value\tBuyTypeName\t신용\n"
+                                "value\tCardMerchantNo\t0098765\n"
+                                "value\tMerchantName\t김밥천국\n"
+                                "value\tCardNo\t5387201234567890\n"
+                                "value\tCouponAmt\t1000\n"
+                                "value\tCouponName\t할인쿠폰\n"
+                                "value\tPointAmt\t500\n"
+                                "value\tPointName\t포인트\n"
+                                "event\t1000\t20\n";
+
+const char *const kVanColumns = "ISEQ, STX, TRS, TERMNO, CUSTNO, SERINO, STATUS, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, "
+                                "CRDKND, SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKINDEX, WRKKEY, STRS, NOTICE, USERINFO, "
+                                "SAFEGRD, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, CR";
+const char *const kVorlaColumns = "ISEQ, ETX, METHODTYPE, PRODUCTNM, SERVICETYPE, TRADE_METHOD, TRADE_NO, TRADE_DATE, "
+                                  "APPROVAL_NO, APPROVAL_TIME, INSTALLMENT, TOTALAMT, APPRAMT, COUPONAMT, COUPONNM, "
+                                  "POINTAMT, POINTNM, MERCHANTNM, VANPOSID, PAYMENTMETHOD, APPROVALCOMPNANYCODE, "
+                                  "APPROVALCOMPANY, MERCHANTKEY, CARDOTC, PAYMENTMETHODNM";
+
+class VorlaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, CARDSEQ) VALUES (3, 1, 0)")));
+        installLibrary(QStringLiteral(VORLA_STANDIN));
+        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n");
+        qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("script.txt"))));
+        qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("record.txt"))));
+        settings().CurPosNO = QStringLiteral("3");
+        settings().VANGB = 1;
+        kioskSettings().VORLATID = QStringLiteral("T1234567");
+        kioskSettings().VORLAGSNO = QStringLiteral("1234567890");
+        businessDay().SALEORIGIN = QStringLiteral("20261214");
+        UserID = QStringLiteral("mgr01");
+        Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 30, 0)));
+        ORDER_REC_AMT.clear();
+        Appr.clear();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        qunsetenv("VORLA_SCRIPT");
+        qunsetenv("VORLA_RECORD");
+        settings() = TSettings();
+        kioskSettings() = TKioskSettings();
+        UserID.clear();
+    }
+    void installLibrary(const QString &from)
+    {
+        QFile::remove(folder.file(QStringLiteral("libVorlaNfc.so")));
+        ASSERT_TRUE(QFile::copy(from, folder.file(QStringLiteral("libVorlaNfc.so"))));
+    }
+    void script(const QString &text)
+    {
+        folder.write(QStringLiteral("script.txt"), cp949::encode(text));
+        QFile::remove(folder.file(QStringLiteral("record.txt")));
+    }
+    TfmTong &sale(double amount = 22000)
+    {
+        dialog = std::make_unique<TfmTong>(nullptr, db.db());
+        dialog->GetAmount = amount;
+        dialog->iVat = 2000;
+        dialog->cNONET = 3000;
+        dialog->ProdName = QStringLiteral("김치찌개 외 1건");
+        dialog->ProdList = kProdList;
+        dialog->order = OpenOrderRef{QStringLiteral("3"), 1};
+        dialog->show();
+        return *dialog;
+    }
+    TfmTong &cancellation(const QString &tradeNo = QStringLiteral("30012345"))
+    {
+        dialog = std::make_unique<TfmTong>(nullptr, db.db());
+        dialog->CancelGb = true;
+        dialog->GetAmount = 22000;
+        dialog->cNONET = 3000;
+        dialog->cTot = 17000;
+        dialog->cVat = 2000;
+        dialog->oCardSeq = 1;
+        dialog->fTradeNO = tradeNo;
+        dialog->fPosNo = QStringLiteral("3");
+        dialog->show();
+        return *dialog;
+    }
+    bool closed(int ms = 3000)
+    {
+        return QTest::qWaitFor([&] { return dialog->isHidden(); }, ms);
+    }
+    QByteArray record() const { return folder.read(QStringLiteral("record.txt")); }
+    QStringList van() const
+    {
+        return db.rows(QStringLiteral("SELECT %1 FROM VAN ORDER BY ISEQ").arg(QLatin1String(kVanColumns)));
+    }
+    QStringList vorla() const
+    {
+        return db.rows(QStringLiteral("SELECT %1 FROM VAN_VORLA ORDER BY ISEQ").arg(QLatin1String(kVorlaColumns)));
+    }
+    QString vorlaColumn(const char *column) const
+    {
+        return db.scalar(QStringLiteral("SELECT %1 FROM VAN_VORLA").arg(QLatin1String(column))).toString();
+    }
+    QVariant orderKey() const
+    {
+        return db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE POSNO = 3 AND TABLENO = 1"));
+    }
+    static QByteArray golden(const char *name)
+    {
+        return readFile(QStringLiteral(KIOSK_SOURCE_DIR "/tests/payment/golden/") + QLatin1String(name));
+    }
+
+    TestProgramFolder folder;
+    TestDatabase db;
+    std::unique_ptr<TfmTong> dialog;
+};
+
+} // namespace
+
+TEST(VorlaRequest, TaxableAmountLeavesTaxFreeOutExceptForTwoNetworks)
+{
+    struct Row
+    {
+        int vangb, svc, taxable;
+    } rows[] = {{1, 0, 17000}, {4, 0, 20000}, {7, 0, 20000}, {1, 500, 16500}};
+    for (const Row &r : rows) {
+        TongRequest req;
+        req.GetAmount = 22000;
+        req.cNONET = 3000;
+        tongSaleAmounts(req, 2000, r.svc, r.vangb);
+        EXPECT_EQ(req.cTot, r.taxable) << "VANGB " << r.vangb << " svc " << r.svc;
+        EXPECT_EQ(req.cVat, 2000);
+        EXPECT_EQ(req.cSvc, r.svc);
+    }
+}
+
+TEST(VorlaRequest, TmoneyCancellationSendsNoPointsOrCoupons)
+{
+    TongRequest req;
+    req.CancelGb = true;
+    TRec sale;
+    sale.APPROVALCOMPNANYCODE = QStringLiteral("T-money");
+    QStringList keys;
+    for (const auto &kv : tongRequestValues(req, sale))
+        keys << kv.first;
+    EXPECT_FALSE(keys.contains(QStringLiteral("PointAmt")));
+    EXPECT_FALSE(keys.contains(QStringLiteral("CouponAmt")));
+    EXPECT_EQ(keys.last(), QStringLiteral("ASyncEndEventID"));
+}
+
+TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
+{
+    script(QString::fromUtf8(kSaleAnswer));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrOK);
+    EXPECT_EQ(dlg.lMsg->text(), QStringLiteral("정상처리완료"));
+    EXPECT_EQ(record(), golden("vorla-sale-record.txt"));
+
+    EXPECT_EQ(van(), QStringList{QStringLiteral("1||CB||20261214|000500001000||20261214123010|포인트|할인쿠폰|30012345|카카오|KKO|"
+                                                "국민카드|TONG|||000000000000003000000022000||TR20261214001|mgr01||20261214|"
+                                                "5387201234567890|00|000022000|000002000|00|3")});
+    EXPECT_EQ(vorla(), QStringList{QStringLiteral("1|3|APPROVAL||VORLA|APPROVAL|TR20261214001|20261214123005|30012345|"
+                                                  "20261214123010|00|22000|22000|1000|할인쿠폰|500|포인트|김밥천국||KAKAO|KKO|"
+                                                  "카카오|0098765||카카오페이")});
+    // The key reached the open order in the same commit: another connection sees it.
+    QSqlDatabase other = db.openConnection(QStringLiteral("other"));
+    QSqlQuery q(other);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT H.CARDSEQ, (SELECT COUNT(*) FROM VAN_VORLA) FROM HTABLE_SUB H")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    EXPECT_EQ(o.CARDSEQ, 1);
+    EXPECT_EQ(o.CARD_AMT, 22000);
+    EXPECT_EQ(o.CARD_APPR_NO, QStringLiteral("30012345"));
+    EXPECT_EQ(o.CARD_DATE, QStringLiteral("20261214123010"));
+    EXPECT_EQ(o.MONTHDIV, QStringLiteral("00"));
+    EXPECT_EQ(o.CARD_NAME, QStringLiteral("국민카드"));
+    EXPECT_EQ(o.CARD_NO, QStringLiteral("5387201234567890"));
+    EXPECT_TRUE(o.VORLA);
+    EXPECT_EQ(o.CARD_APPR_AMT, QStringLiteral("22000"));
+    EXPECT_EQ(Appr.APPROVAL_NO, QStringLiteral("30012345"));
+}
+
+TEST_F(VorlaTest, CancellationStoresItsRowsAndMarksTheSale)
+{
+    script(QString::fromUtf8(kSaleAnswer));
+    sale();
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(dialog->result(), TfmTong::mrOK);
+
+    script(QStringLiteral("value\tResCd\t0\nvalue\tCancelDatetime\t20261215090000\nevent\t1000\t20\n"));
+    TfmTong &dlg = cancellation();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrOK);
+    EXPECT_EQ(dlg.RegNo, 2);
+    EXPECT_EQ(record(), golden("vorla-cancel-record.txt"));
+    const QStringList rows = van();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 18, 18), QStringLiteral("1")); // STRS of the sale
+    EXPECT_EQ(rows[1], QStringLiteral("2||CD||20261214|000500001000||20261215090000|포인트|할인쿠폰|30012345|카카오|KKO|"
+                                      "국민카드|TONG|||000000000000003000000022000||TR20261214001|mgr01||20261214|"
+                                      "5387201234567890|00|000022000|000002000|3|3"));
+    EXPECT_EQ(vorla().value(1), QStringLiteral("2|3|CANCEL||VORLA|APPROVAL|TR20261214001|20261215090000|30012345|"
+                                               "20261215090000|00|22000|22000|1000|할인쿠폰|500|포인트|김밥천국||KAKAO|KKO|"
+                                               "카카오|0098765||카카오페이"));
+}
+
+// Answer values a sale may bring, and the columns they must give.
+struct AnswerCase
+{
+    const char *name;
+    const char *changes; // script lines that replace the sale's
+    const char *column;
+    const char *expected;
+};
+const AnswerCase kAnswerCases[] = {
+    {"empty approval amount is 0", "value\tApprovalAmount\t\n", "APPRAMT", "0"},
+    {"blank approval time is now", "value\tApprovalDatetime\t  \n", "APPROVAL_TIME", "20261214123000"},
+    {"tmoney balance before", "value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n",
+     "COUPONAMT", "15000"},
+    {"tmoney balance after", "value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n",
+     "POINTAMT", "5000"},
+    {"other service has no points", "value\tServiceType\tPAYCO\n", "POINTAMT", "0"},
+    {"names unreadable empty the merchant", "missing\tBuyTypeName\n", "MERCHANTNM", ""},
+    {"names unreadable empty the merchant key", "missing\tBuyTypeName\n", "MERCHANTKEY", ""},
+    {"amount that is not a number is kept as text", "value\tApprovalAmount\tabc\n", "APPRAMT", "abc"},
+};
+
+class VorlaAnswerTest : public VorlaTest, public ::testing::WithParamInterface<AnswerCase>
+{
+};
+
+TEST_P(VorlaAnswerTest, AnswerValueReachesTheRow)
+{
+    const AnswerCase &c = GetParam();
+    script(QString::fromUtf8(kSaleAnswer) + QString::fromUtf8(c.changes));
+    sale();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dialog->result(), TfmTong::mrOK);
+    EXPECT_EQ(vorlaColumn(c.column), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, VorlaAnswerTest, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase> &info) { return caseName(info.param.name); });
+
+TEST_F(VorlaTest, TmoneySaleAfterAVorlaSaleKeepsOnlyItsOwnValues)
+{
+    script(QString::fromUtf8(kSaleAnswer));
+    sale();
+    ASSERT_TRUE(closed());
+    script(QString::fromUtf8(kSaleAnswer)
+           + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"
+                            "value\tApprovalAmount\tabc\n"));
+    sale();
+    ASSERT_TRUE(closed());
+    // Balance after, then before; an amount that is not a number counts 0.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SERINO || '|' || WRKKEY || '|' || COALESCE(MESSAGE2, '') FROM VAN WHERE ISEQ = 2"))
+                  .toString(),
+              QStringLiteral("005000015000|000000000000003000000000000|"));
+}
+
+TEST_F(VorlaTest, OversizeAnswerIsCutAndStored)
+{
+    script(QString::fromUtf8(kSaleAnswer) + QStringLiteral("fill\tMerchantName\t5000\nfill\tTradeNo\t5000\n"));
+    sale();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dialog->result(), TfmTong::mrOK);
+    EXPECT_EQ(vorlaColumn("MERCHANTNM"), QString(100, QLatin1Char('A')));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT NOTICE FROM VAN")).toString(), QString(100, QLatin1Char('A')));
+}
+
+TEST_F(VorlaTest, RefusalStoresNothingAndLeavesTheOrder)
+{
+    script(QStringLiteral("value\tResCd\t1101\nvalue\tResMsg\t잔액이 부족합니다\nevent\t1000\t20\n"));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_EQ(dlg.lMsg->text(), QStringLiteral("잔액이 부족합니다"));
+    EXPECT_TRUE(van().isEmpty());
+    EXPECT_TRUE(vorla().isEmpty());
+    EXPECT_EQ(orderKey().toInt(), 0);
+    EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 0);
+}
+
+TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE VAN_VORLA")));
+    script(QString::fromUtf8(kSaleAnswer));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrOK);
+    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
+    EXPECT_TRUE(ORDER_REC_AMT.VORLA);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 22000);
+    EXPECT_TRUE(van().isEmpty()); // one transaction: the Van row went with it
+    EXPECT_EQ(orderKey().toInt(), 0);
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("승인자료 저장중 오류")));
+    EXPECT_TRUE(log.contains(QStringLiteral("************7890")));
+    EXPECT_FALSE(log.contains(QStringLiteral("5387201234567890")));
+}
+
+TEST_F(VorlaTest, CancellationThatCannotBeStoredStaysOpenWithoutAResult)
+{
+    script(QString::fromUtf8(kSaleAnswer));
+    sale();
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
+    script(QStringLiteral("value\tResCd\t0\nvalue\tCancelDatetime\t20261215090000\nevent\t1000\t20\n"));
+    TfmTong &dlg = cancellation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패")); }, 3000));
+    EXPECT_FALSE(dlg.isHidden());
+    EXPECT_EQ(dlg.RegNo, 0);
+    EXPECT_EQ(vorla().size(), 1);
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("5387201234567890")));
+}
+
+TEST_F(VorlaTest, CancellationOfAnUnknownApprovalNeverCallsTheLibrary)
+{
+    script(QString());
+    TfmTong &dlg = cancellation(QStringLiteral("99999999"));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다.")));
+    EXPECT_TRUE(record().isEmpty());
+}
+
+TEST_F(VorlaTest, ReaderNoticeShowsAndCloseEndsTheRun)
+{
+    script(QStringLiteral("value\tResCd\t0\nvalue\tResMsg\t휴대폰을 대주세요\nevent\t1001\t10\nevent\t1000\t60000\n"));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.lMsg->text() == QStringLiteral("휴대폰을 대주세요"); }, 3000));
+    EXPECT_TRUE(customerSees(dlg.lMsg));
+    EXPECT_TRUE(customerCanTouch(dlg.SpeedButton1));
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_TRUE(record().endsWith("NfcSendASyncEnd\n"));
+    EXPECT_TRUE(van().isEmpty());
+}
+
+TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
+{
+    installLibrary(QStringLiteral(VORLA_STANDIN_NOEND));
+    script(QString::fromUtf8(kSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t500")));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record().contains("NfcASyncRun"); }, 3000));
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
+    // Nothing ended the library's run: its late answer is logged and dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_TRUE(van().isEmpty());
+}
+
+TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
+{
+    QFile::remove(folder.file(QStringLiteral("libVorlaNfc.so")));
+    script(QString());
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("VORLA 모듈이 없습니다.")); }, 3000));
+    EXPECT_FALSE(dlg.isHidden());
+    EXPECT_EQ(dlg.result(), 0);
+}
