@@ -33,10 +33,20 @@ int posNumber()
 
 QString rowFilter()
 {
+    return timeOriginFilter();
+}
+} // namespace
+
+QString timeOriginFilter()
+{
     return perPos() ? QStringLiteral(" WHERE POSNO = :P") : QString();
 }
 
-} // namespace
+void bindTimeOriginPos(QSqlQuery &q)
+{
+    if (perPos())
+        q.bindValue(QStringLiteral(":P"), posNumber());
+}
 
 QString GetOpenStatus(QSqlDatabase db)
 {

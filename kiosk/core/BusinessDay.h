@@ -17,6 +17,13 @@ struct TBusinessDay
 
 TBusinessDay &businessDay();
 
+class QSqlQuery;
+// The TimeOrigin rows this kiosk opens and closes: its own row (POSNO = :P) when
+// optCloseSale is 1, else every row. Append the filter to a statement on TIMEORIGIN, then
+// bind its parameter.
+QString timeOriginFilter();
+void bindTimeOriginPos(QSqlQuery &q);
+
 // State text of this kiosk's TimeOrigin row: "1:" + OpenDay + ":" + CloseDay while open,
 // "0:" + CloseDay + ":" + CloseDay while closed, "0:" for a blank flag or a new row (the
 // row is inserted when missing), empty for any other flag. A row whose date is not

@@ -53,6 +53,26 @@ DeviceSendResult sendPrintout(SerialDevices *printer, const QStringList &lines, 
     return total;
 }
 
+namespace {
+QString amountLine(const QString &caption, const QString &amount)
+{
+    return caption11(caption) + QStringLiteral(" : ") + rightIn(QString(), 7) + QLatin1Char(' ')
+           + rightIn(amount, 14) + QStringLiteral("원");
+}
+
+QString countLine(const QString &caption, const QString &count, const QString &unit, const QString &amount,
+                  const QString &separator = QStringLiteral(" : "))
+{
+    return caption11(caption) + separator + rightIn(count, 5) + unit + QLatin1Char(' ') + rightIn(amount, 14)
+           + QStringLiteral("원");
+}
+
+QString dashRule()
+{
+    return QString(40, QLatin1Char('-'));
+}
+} // namespace
+
 QStringList openingPrintout(const OpeningPrint &p)
 {
     const auto &msg = lang().sMSG_ARRAY_COMMON;
@@ -65,18 +85,80 @@ QStringList openingPrintout(const OpeningPrint &p)
     l << caption11(msg[11]) + QStringLiteral(" : ") + p.dateText;
     l << caption11(msg[14]) + QStringLiteral(" : ") + p.timeText;
     l << doubleRule();
-    l << caption11(msg[27]) + QStringLiteral(" : ") + rightIn(QString(), 7) + QLatin1Char(' ')
-             + rightIn(p.totalAmount, 14) + QStringLiteral("원");
+    l << amountLine(msg[27], p.totalAmount);
     const int captions[4] = {18, 19, 20, 21};
     for (int i = 0; i < 4; ++i) {
         if (NoComma(p.amountText[i]) <= 0)
             continue;
-        l << caption11(msg[captions[i]]) + QStringLiteral(" : ") + rightIn(p.countText[i], 5)
-                 + QStringLiteral("개 ") + rightIn(p.amountText[i], 14) + QStringLiteral("원");
+        l << countLine(msg[captions[i]], p.countText[i], QStringLiteral("개"), p.amountText[i]);
     }
     l << doubleRule();
     l << caption11(msg[28]) + QStringLiteral(" : ")
              + p.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (int i = 0; i < settings().RecBotCnt; ++i)
+        l << QStringLiteral("\n");
+    l << kioskSettings().CUT_STRING;
+    return l;
+}
+
+
+QStringList closeReport(const CloseReport &r)
+{
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const bool big = settings().useRecFnt1;
+    const QString change[4] = {msg[18], msg[19], msg[20], msg[21]};
+    const QString deposit[3] = {msg[48], msg[18], msg[19]};
+    const QString piece = QStringLiteral("개");
+    QStringList l;
+    l << charSize(big ? 1 : 0);
+    l << GetCenterTitle(QStringLiteral("<< ") + r.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
+    if (big)
+        l << charSize(0);
+    l << caption11(msg[11]) + QStringLiteral(" : ") + r.saleOrigin;
+    l << caption11(msg[14]) + QStringLiteral(" : ") + r.readyTime;
+    l << caption11(msg[30]) + QStringLiteral(" : ") + r.closeTime;
+    l << doubleRule();
+    l << countLine(msg[31], r.saleCnt, QStringLiteral("건"), r.saleTotal);
+    l << countLine(msg[33], r.banpumCnt, QStringLiteral("건"), r.banpum);
+    l << amountLine(msg[35], r.saleAmt) << amountLine(msg[36], r.cash) << amountLine(msg[37], r.credit)
+      << amountLine(msg[38], r.etc);
+    l << doubleRule();
+    l << amountLine(msg[42], r.readyTotal);
+    for (int i = 0; i < 4; ++i)
+        if (NoComma(r.readyQ[i]) > 0)
+            // The float's 500-won line has always stood apart by one more blank.
+            l << countLine(change[i], r.readyQ[i], piece, r.readyA[i],
+                           i == 2 ? QStringLiteral("  : ") : QStringLiteral(" : "));
+    l << dashRule();
+    l << amountLine(msg[43], r.inTotal);
+    for (int i = 0; i < 4; ++i)
+        if (NoComma(r.inQ[i]) > 0)
+            l << countLine(change[i], r.inQ[i], piece, r.inA[i]);
+    l << dashRule();
+    l << amountLine(msg[44], r.outTotal);
+    for (int i = 0; i < 3; ++i)
+        if (NoComma(r.outQ[i]) > 0)
+            l << countLine(deposit[i], r.outQ[i], piece, r.outA[i]);
+    l << doubleRule();
+    l << amountLine(msg[45], r.computedCash);
+    l << doubleRule();
+    l << amountLine(label[16], r.countedChangeTotal);
+    for (int i = 0; i < 4; ++i)
+        if (NoComma(r.changeA[i]) > 0)
+            l << countLine(change[i], r.changeQ[i], piece, r.changeA[i]);
+    l << dashRule();
+    l << amountLine(label[17], r.countedDepositTotal);
+    for (int i = 0; i < 3; ++i)
+        if (NoComma(r.depositA[i]) > 0)
+            l << countLine(deposit[i], r.depositQ[i], piece, r.depositA[i]);
+    l << doubleRule();
+    l << amountLine(msg[46], r.actualCash);
+    l << doubleRule();
+    l << amountLine(msg[47], r.overShort);
+    l << QStringLiteral("현금과부족 =  실제현금액 - 합산현금액");
+    l << QString();
+    l << caption11(msg[28]) + QStringLiteral(" : ") + r.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (int i = 0; i < settings().RecBotCnt; ++i)
         l << QStringLiteral("\n");
     l << kioskSettings().CUT_STRING;

@@ -40,4 +40,21 @@ struct OpeningPrint
 };
 QStringList openingPrintout(const OpeningPrint &p);
 
+// The close report: every figure as the close screen shows it. Denomination arrays run
+// 5,000, 1,000, 500, 100 (change box) and 10,000, 5,000, 1,000 (deposit box).
+struct CloseReport
+{
+    QString title, saleOrigin, readyTime, closeTime;
+    QString saleCnt, saleTotal, banpumCnt, banpum, saleAmt, cash, credit, etc;
+    QString readyTotal, readyQ[4], readyA[4];
+    QString inTotal, inQ[4], inA[4];
+    QString outTotal, outQ[3], outA[3];
+    QString computedCash;
+    QString countedChangeTotal, changeQ[4], changeA[4];
+    QString countedDepositTotal, depositQ[3], depositA[3];
+    QString actualCash, overShort;
+    QDateTime printedAt;
+};
+QStringList closeReport(const CloseReport &r);
+
 } // namespace mngprint

@@ -1,6 +1,8 @@
 #include "manager/ManagerScreens.h"
 
+#include "manager/DayClose.h"
 #include "manager/TfmMNG01_01.h"
+#include "manager/TfmMNG01_02.h"
 #include "manager/TfmMNG04.h"
 #include "manager/Tfrexit.h"
 
@@ -8,6 +10,17 @@ void TManagerScreens::openDayOpening(QWidget *parent)
 {
     TfmMNG01_01 screen(parent, m_printer);
     screen.exec();
+}
+
+void TManagerScreens::openDayClose(QWidget *parent)
+{
+    TfmMNG01_02 screen(parent, m_printer);
+    screen.exec();
+}
+
+void TManagerScreens::undoLastClose(QWidget *)
+{
+    SaleMoveCancel();
 }
 
 void TManagerScreens::openCashInOut(QWidget *parent)

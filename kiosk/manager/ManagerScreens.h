@@ -28,6 +28,8 @@ class TManagerScreens : public IManagerScreens
 public:
     explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
     void openDayOpening(QWidget *parent) override;
+    void openDayClose(QWidget *parent) override;
+    void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
     void openExit(QWidget *parent) override;
 

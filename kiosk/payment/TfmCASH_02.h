@@ -1,0 +1,60 @@
+#pragma once
+
+#include "checkout/OrderPaymentKey.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class ClickLabel;
+class QLabel;
+class SoundPlayer;
+
+// The identity-number keypad of the cash receipt: digits only, at most kMaxDigits (a longer
+// number would shift the fixed fields of the networks' requests); may stay empty.
+class TfmCASH_02_1 : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxDigits = 30;
+    explicit TfmCASH_02_1(QWidget *owner = nullptr, SoundPlayer *sound = nullptr);
+
+    ClickLabel *Image1 = nullptr;   // background: a touch confirms
+    QLabel *lMSG = nullptr;         // the number typed
+    QLabel *Label1 = nullptr;       // a line the caller may fill
+    QList<ClickLabel *> keys;       // Image4..Image8, Image10..Image13, Image14, Image9 (BACK), Image15 (CLEAR)
+    ClickLabel *Image3 = nullptr;   // confirm
+    ClickLabel *Image2 = nullptr;   // cancel
+
+    QString number() const;
+    // A key: its tag, or its hint "BACK" / "CLEAR".
+    void KeyClick(int tag, const QString &hint);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    SoundPlayer *m_sound;
+    bool m_shown = false;
+};
+
+// The kind of cash receipt: income deduction or expense proof; each kind runs CashRProc.
+class TfmCASH_02 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmCASH_02(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
+
+    OpenOrderRef Order;             // the open order the receipt's key goes into
+
+    ClickLabel *Image1 = nullptr;   // background
+    ClickLabel *Image2 = nullptr;   // income deduction
+    ClickLabel *Image3 = nullptr;   // expense proof
+    ClickLabel *Image4 = nullptr;   // cancel
+
+    // Keypad, then the network; true exactly when the receipt was approved and stored.
+    bool CashRProc(const QString &kind);
+
+private:
+    SoundPlayer *m_sound;
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,350 @@
+#include "adapters/KsnetAdapter.h"
+#include "adapters/NiceAdapter.h"
+#include "adapters/TavrinAdapter.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "payment/SignPad.h"
+#include "payment/TfmCREDIT_01.h"
+#include "PaymentDialogFixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct NetworkCase
+{
+    const char *name;
+    int VANGB;
+    QByteArray answer;        // one approval, as the stand-in gives it
+    QString approvalNo;
+    QString cardName;
+};
+
+void PrintTo(const NetworkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CardSale : public PaymentDialogFixture, public ::testing::WithParamInterface<NetworkCase>
+{
+};
+
+TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
+{
+    const NetworkCase &c = GetParam();
+    settings().VANGB = c.VANGB;
+    folder.scriptFor(c.VANGB, {{1, c.answer}});
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (6, 'CB', '1')")));
+
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    EXPECT_EQ(runToEnd(dialog), 1);
+
+    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 7);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 12000);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, c.approvalNo);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.cardName);
+    EXPECT_EQ(ORDER_REC_AMT.MONTHDIV, QStringLiteral("00"));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN WHERE ISEQ = 7")),
+              QStringList{QStringLiteral("7|CB|%1").arg(c.approvalNo)});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE POSNO = 1 AND TABLENO = 1")).toInt(), 7);
+    EXPECT_TRUE(folder.hasRequest(folder.baseFor(c.VANGB), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, CardSale,
+    ::testing::Values(NetworkCase{"Tavrin", 10, tavrinApproval(QStringLiteral("30012345")), QStringLiteral("30012345"),
+                                  QStringLiteral("ABC신한카드법인")},
+                      NetworkCase{"NICE", 3, niceApproval(QStringLiteral("77001234")), QStringLiteral("77001234"),
+                                  QStringLiteral("NH농협카드")},
+                      NetworkCase{"KSNET", 1, ksnetAnswer(QStringLiteral("0000")), QStringLiteral("30012345"),
+                                  QStringLiteral("신한카드")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PaymentDialogFixture, RefusalKeepsTheDialogOpenWithTheNetworksTextAndStoresNothing)
+{
+    settings().VANGB = 1;
+    folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("8104"), QStringLiteral("잔액부족"))}});
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    const TORDER_REC_AMT before = ORDER_REC_AMT;
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return folder.hasRequest(folder.baseFor(1), 1) && !dialog.isApproving(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("잔액부족 감사합니다"));
+    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, before.CARDSEQ);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, before.CARD_APPR_NO);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+    EXPECT_TRUE(customerCanTouch(dialog.Image2));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.Image2Click();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), 2);
+}
+
+// The amount decides the months question and KSNET's signature type.
+TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSignature)
+{
+    settings().VANGB = 1;
+    const struct
+    {
+        qint64 amount;
+        bool asksMonths;
+        char signType;
+    } cases[] = {{50000, false, 'X'}, {50001, true, 'T'}};
+    int call = 0;
+    folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}, {1, ksnetAnswer(QStringLiteral("0000"))}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        saleFields(dialog, c.amount);
+        dialog.show();
+        QTest::qWait(20);
+        for (QWidget *key : dialog.keys)
+            EXPECT_EQ(bool(customerCanTouch(key)), c.asksMonths) << key->objectName().toStdString();
+        if (c.asksMonths) {
+            EXPECT_TRUE(dialog.hint().isEmpty());
+            QTest::mouseClick(dialog.keys.first(), Qt::LeftButton); // lump sum
+            EXPECT_FALSE(customerCanTouch(dialog.keys.first()));    // covered after one touch
+        }
+        ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), 1);
+        EXPECT_EQ(dialog.hint(), QStringLiteral("0|"));
+        const QByteArray request = folder.request(folder.baseFor(1), ++call);
+        ASSERT_GT(request.size(), 3);
+        EXPECT_EQ(request.at(request.size() - 3), c.signType);
+        EXPECT_EQ(ORDER_REC_AMT.MONTHDIV, QStringLiteral("00"));
+    }
+}
+
+TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
+{
+    settings().VANGB = 3;
+    folder.scriptFor(3, {{1, niceApproval(QStringLiteral("77001234"))}});
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 60000);
+    dialog.show();
+    QTest::qWait(20);
+    QTest::mouseClick(dialog.keys.at(2), Qt::LeftButton); // "3"
+    EXPECT_EQ(dialog.hint(), QStringLiteral("3|"));
+    EXPECT_EQ(dialog.lPROC->text(), QStringLiteral("할부:3"));
+    ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(3), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
+}
+
+TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrderAlone)
+{
+    settings().VANGB = 10;
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, MONTHDIV) VALUES (5, 'CB', '1', '03')")));
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("30019999"))}, {1, tavrinApproval(QStringLiteral("30018888"))}});
+
+    auto cancel = [&](int key) {
+        auto dialog = std::make_unique<TfmCREDIT_01>(nullptr, nullptr, db.db());
+        dialog->CancelGB = true;
+        dialog->iPAY_AMT = 12000, dialog->iNet = 10909, dialog->iVat = 1091;
+        dialog->ApprNo = QStringLiteral("30012345"), dialog->ApprDate = QStringLiteral("20240301");
+        dialog->Cardnm = QStringLiteral("KB국민카드"), dialog->MonthDiv = QStringLiteral("03");
+        dialog->oCardSeq = key;
+        dialog->Order = {QStringLiteral("1"), 1};
+        return dialog;
+    };
+    auto ok = cancel(5);
+    ok->show();
+    QTest::qWait(20);
+    for (QWidget *key : ok->keys)
+        EXPECT_FALSE(customerCanTouch(key)); // a cancellation never asks for months
+    ASSERT_TRUE(waitFor([&] { return !ok->isVisible(); }));
+    EXPECT_EQ(ok->result(), 1);
+    EXPECT_EQ(ok->CardSeq, 6);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, STRS FROM VAN ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("5|CB|1"), QStringLiteral("6|CD|")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB")).toInt(), 0);
+    // the request carried the stored months of what it cancels
+    EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(10), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
+
+    // approved by the network but its mark finds no row: said, logged, the dialog stays open
+    auto lost = cancel(42);
+    lost->show();
+    ASSERT_TRUE(waitFor([&] { return folder.hasRequest(folder.baseFor(10), 2) && !lost->isApproving(); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(lost->isVisible());
+    EXPECT_EQ(lost->lMSG->text(), QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."));
+    EXPECT_EQ(lost->CardSeq, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 2);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.. 승인번호=30018888")));
+}
+
+TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
+{
+    settings().VANGB = 1;
+    // 50000 or less: closes at once with the lump sum
+    {
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        dialog.bVorla = true;
+        dialog.iPAY_AMT = 50000;
+        EXPECT_EQ(runToEnd(dialog), 1);
+        EXPECT_EQ(dialog.hint(), QStringLiteral("0|"));
+    }
+    // over it: months, then the signature; saving closes with 1
+    {
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        dialog.bVorla = true;
+        dialog.iPAY_AMT = 80000;
+        dialog.show();
+        QTest::qWait(20);
+        EXPECT_FALSE(customerSees(dialog.Shape2->imgSign));
+        QTest::mouseClick(dialog.keys.at(5), Qt::LeftButton); // "6"
+        EXPECT_TRUE(customerSees(dialog.Shape2->imgSign));
+        EXPECT_TRUE(customerCanTouch(dialog.Shape2->Image14));
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.Shape2->Image14->click();
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.first().first().toInt(), 1);
+        EXPECT_EQ(dialog.hint(), QStringLiteral("6|"));
+        EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("sign.bmp"))));
+    }
+    // cancel: 2, and no key goes to the KSNET agent
+    {
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        dialog.bVorla = true;
+        dialog.iPAY_AMT = 80000;
+        dialog.show();
+        dialog.Image2Click();
+        EXPECT_EQ(dialog.result(), 2);
+    }
+    EXPECT_FALSE(folder.hasRequest(folder.baseFor(1), 1));
+    EXPECT_FALSE(folder.runs(folder.baseFor(1)).contains("KSCATAbort"));
+}
+
+TEST_F(PaymentDialogFixture, KsnetAgentTalksDuringTheCallAndTheSignatureLetsItFinish)
+{
+    settings().VANGB = 1;
+    folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,1399,1365,sign\n");
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 60000);
+    dialog.show();
+    QTest::qWait(20);
+
+    // what the customer sees while the call runs; the signature is given a little later
+    ::testing::AssertionResult padSeen = ::testing::AssertionFailure() << "pad never shown";
+    bool stillOpenWhileSigning = false;
+    QString padMessage;
+    int ticks = 0, ticksWithPad = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!dialog.Shape2->isVisible() || ++ticksWithPad != 5)
+            return;
+        padSeen = customerCanTouch(dialog.Shape2->Image14);
+        if (padSeen)
+            padSeen = customerSees(dialog.Shape2->imgSign);
+        padMessage = dialog.lMSG->text();
+        stillOpenWhileSigning = dialog.isVisible() && dialog.isApproving();
+        dialog.Shape2->Image14->click();
+    });
+    during.start(20);
+    QTest::mouseClick(dialog.keys.first(), Qt::LeftButton);
+    during.stop();
+
+    EXPECT_TRUE(padSeen);
+    EXPECT_TRUE(stillOpenWhileSigning);
+    EXPECT_EQ(padMessage, QStringLiteral("사인 후 [확인] 버튼을 눌러주세요."));
+    EXPECT_GE(ticks, 5); // the screen kept running during the call
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_TRUE(folder.runs(folder.baseFor(1)).contains("KSCATSignTaken"));
+    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 1);
+}
+
+// NICE blocks in its call: it runs on a worker while the screen goes on; a cancel pressed
+// meanwhile waits for the call, and an approval that still comes is kept.
+TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturns)
+{
+    settings().VANGB = 3;
+    const struct
+    {
+        QByteArray answer;
+        int result;
+        int rows;
+    } cases[] = {{niceApproval(QStringLiteral("77001234")), 1, 1}, {niceRefusal(), 2, 1}};
+    QList<StandinProgramFolder::Line> script;
+    for (const auto &c : cases)
+        script.append({1, c.answer, 600});
+    folder.scriptFor(3, script);
+    for (const auto &c : cases) {
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        saleFields(dialog, 12000);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        // inside the call: let the screen tick a while, press cancel, look again
+        int ticks = 0, ticksInCall = 0;
+        bool closedUnderTheCall = true, stillRunning = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!dialog.isApproving())
+                return;
+            ++ticksInCall;
+            if (ticksInCall == 8)
+                dialog.Image2Click();
+            if (ticksInCall == 12) {
+                closedUnderTheCall = !finished.isEmpty();
+                stillRunning = dialog.isApproving();
+            }
+        });
+        during.start(20);
+        EXPECT_EQ(runToEnd(dialog), c.result);
+        during.stop();
+        EXPECT_FALSE(closedUnderTheCall);
+        EXPECT_TRUE(stillRunning);
+        EXPECT_GE(ticksInCall, 12);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), c.rows);
+    }
+}
+
+// The agent's window messages: the line, the pictures, the pad.
+TEST_F(PaymentDialogFixture, AgentMessagesDriveTheLinePictureAndPad)
+{
+    settings().VANGB = 1;
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 60000);
+    dialog.show();
+    QTest::qWait(20);
+    dialog.SetMSG(QStringLiteral("대기"), false);
+    dialog.WndProc(1399, QStringLiteral("모르는 메시지"));
+    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("대기"));
+    EXPECT_FALSE(dialog.Image9->isVisible());
+    dialog.WndProc(1325, QStringLiteral("카드를 넣어주세요"));
+    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("카드를 넣어주세요"));
+    EXPECT_TRUE(customerSees(dialog.Image9));
+    EXPECT_FALSE(customerSees(dialog.Shape2->imgSign));
+    EXPECT_TRUE(dialog.Image3->isVisible()); // the save button stays covered until the pad opens
+    dialog.WndProc(1365, QStringLiteral("사인 후 [확인] 버튼을 눌러주세요."));
+    EXPECT_FALSE(dialog.Image9->isVisible());
+    EXPECT_FALSE(dialog.Image3->isVisible());
+    EXPECT_TRUE(customerSees(dialog.Shape2->imgSign));
+    EXPECT_TRUE(customerCanTouch(dialog.Shape2->Image14));
+}
+
+TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
+{
+    for (int VANGB : {0, 7}) {
+        settings().VANGB = VANGB;
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        saleFields(dialog, 12000);
+        lang().sMSG_ARRAY_COMMON[148] = QStringLiteral("카드를 넣어주세요");
+        dialog.show();
+        QTest::qWait(1200);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("카드를 넣어주세요"));
+        dialog.Image2Click();
+        EXPECT_EQ(dialog.result(), 2);
+    }
+}
+
+} // namespace

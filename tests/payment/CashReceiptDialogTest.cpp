@@ -1,0 +1,215 @@
+#include "adapters/KovanAdapter.h"
+#include "payment/TfmCASH_02.h"
+#include "payment/TfmCASH_03.h"
+#include "PaymentDialogFixture.h"
+
+#include <QApplication>
+
+namespace {
+
+class CashReceipt : public PaymentDialogFixture
+{
+protected:
+    std::unique_ptr<TfmCASH_03> saleDialog(const QString &id, const QString &kind)
+    {
+        ORDER_REC_AMT.ACCEPT_AMT = 5000;
+        ORDER_REC_AMT.VAT = 455;
+        ORDER_REC_AMT.NET = 4545;
+        auto d = std::make_unique<TfmCASH_03>(nullptr, nullptr, db.db());
+        d->sID = id;
+        d->Trade_Value = kind;
+        d->Order = {QStringLiteral("1"), 1};
+        return d;
+    }
+};
+
+TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
+{
+    const struct
+    {
+        int VANGB;
+        QByteArray answer;
+        QString id, kind, kindWord, approvalNo;
+    } cases[] = {
+        {3, niceApproval(QStringLiteral("55501234")), QStringLiteral("01012345678"), QStringLiteral("1"),
+         QStringLiteral("사업자지출증빙"), QStringLiteral("55501234")},
+        {10, tavrinApproval(QStringLiteral("66601234")), QString(), QStringLiteral("0"), QStringLiteral("소비자소득공제"),
+         QStringLiteral("66601234")},
+    };
+    lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
+    int key = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.VANGB);
+        settings().VANGB = c.VANGB;
+        folder.scriptFor(c.VANGB, {{1, c.answer}});
+        ORDER_REC_AMT.clear();
+        auto d = saleDialog(c.id, c.kind);
+        d->show();
+        QTest::qWait(10);
+        // no number typed: the card picture and its message
+        EXPECT_EQ(d->lMSG->text(), c.id.isEmpty() ? lang().sMSG_ARRAY_COMMON[115] : QString());
+        EXPECT_EQ(runToEnd(*d), 1);
+        ++key;
+        EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, key);
+        EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, c.approvalNo);
+        EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.kindWord);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), key);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRNO FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}).toString(),
+                  c.approvalNo);
+    }
+}
+
+// The picture's touch ends the dialog at any moment, but reports a receipt only once one is stored.
+TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
+{
+    // no network: touched while waiting
+    settings().VANGB = 0;
+    {
+        auto d = saleDialog(QString(), QStringLiteral("0"));
+        d->show();
+        QTest::qWait(600);
+        EXPECT_TRUE(customerCanTouch(d->Image4));
+        d->Image3Click();
+        EXPECT_EQ(d->result(), 2);
+    }
+    // touched during a call that is then refused: closes when the call returns, nothing stored
+    settings().VANGB = 3;
+    folder.scriptFor(3, {{1, niceRefusal(), 400}});
+    auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("0"));
+    bool touched = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (d->isApproving() && !touched) {
+            touched = true;
+            d->Image3Click();
+        }
+    });
+    during.start(20);
+    EXPECT_EQ(runToEnd(*d), 2);
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
+}
+
+TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
+{
+    settings().VANGB = 10;
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"))}});
+    TfmCASH_03 d(nullptr, nullptr, db.db());
+    d.CancelGb = true;
+    d.Trade_Value = QStringLiteral("0");
+    d.iPay_Amt = 5000, d.iNet = 4545, d.iVat = 455;
+    d.ApprNo = QStringLiteral("66601234"), d.ApprDate = QStringLiteral("20240301");
+    d.oCashSEq = 3;
+    EXPECT_EQ(runToEnd(d), 1);
+    EXPECT_EQ(d.CashSEq, 4);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT REGNO, APPRGB, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
+              (QStringList{QStringLiteral("3|01|1"), QStringLiteral("4|02|0")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), 0);
+}
+
+TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)
+{
+    TfmCASH_02_1 pad;
+    pad.show();
+    QTest::qWait(10);
+    for (ClickLabel *key : pad.keys)
+        EXPECT_TRUE(customerCanTouch(key)) << key->objectName().toStdString();
+    auto press = [&](const char *name) {
+        for (ClickLabel *key : pad.keys)
+            if (key->objectName() == QLatin1String(name))
+                QTest::mouseClick(key, Qt::LeftButton);
+    };
+    press("Image9"); // BACK on an empty number
+    EXPECT_EQ(pad.number(), QString());
+    press("Image4"), press("Image14"), press("Image13");
+    EXPECT_EQ(pad.number(), QStringLiteral("109"));
+    press("Image9");
+    EXPECT_EQ(pad.number(), QStringLiteral("10"));
+    press("Image15"); // CLEAR, then a new number
+    press("Image10");
+    EXPECT_EQ(pad.number(), QStringLiteral("6"));
+    for (int i = 0; i < 40; ++i)
+        press("Image5");
+    EXPECT_EQ(pad.number(), QStringLiteral("6") + QString(29, QLatin1Char('2')));
+    EXPECT_TRUE(customerSees(pad.lMSG));
+    EXPECT_TRUE(captionFits(pad.lMSG));
+}
+
+// Answers the modal dialogs as they come up, from inside their loops.
+class ModalDriver : public QObject
+{
+public:
+    std::function<bool(QWidget *)> step; // true when it acted on the dialog
+    explicit ModalDriver(std::function<bool(QWidget *)> s) : step(std::move(s))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                step(w);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCancelled)
+{
+    settings().VANGB = 3;
+    folder.scriptFor(3, {{1, niceApproval(QStringLiteral("55501234"))}});
+    ORDER_REC_AMT.ACCEPT_AMT = 5000;
+    TfmCASH_02 kinds(nullptr, nullptr, db.db());
+    kinds.Order = {QStringLiteral("1"), 1};
+    kinds.show();
+
+    // keypad cancelled: no receipt, the kind dialog stays
+    {
+        ModalDriver driver([](QWidget *w) {
+            if (auto *pad = qobject_cast<TfmCASH_02_1 *>(w)) {
+                pad->Image2->clicked();
+                return true;
+            }
+            return false;
+        });
+        EXPECT_FALSE(kinds.CashRProc(QStringLiteral("1")));
+        EXPECT_TRUE(kinds.isVisible());
+    }
+    // a number and the network's approval: true, and the number reached the request
+    {
+        bool typed = false;
+        ModalDriver driver([&](QWidget *w) {
+            auto *pad = qobject_cast<TfmCASH_02_1 *>(w);
+            if (!pad || typed)
+                return false;
+            typed = true;
+            for (int digit : {0, 1, 0, 5, 5, 5, 1, 2, 3, 4})
+                pad->KeyClick(digit, QString());
+            pad->Image3->clicked();
+            return true;
+        });
+        EXPECT_TRUE(kinds.CashRProc(QStringLiteral("1")));
+    }
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙"));
+    EXPECT_TRUE(folder.request(folder.baseFor(3), 1).contains("0105551234"));
+}
+
+TEST(KovanLog, IdentityNumberIsMaskedAndItsPaddingKept)
+{
+    TKOVAN_SND_PROTOCOL &s = kovanAdapter().KOVAN_SND_PROTOCOL;
+    const TKOVAN_SND_PROTOCOL saved = s;
+    s = {};
+    s.TID = QStringLiteral("KVT00001");
+    s.Halbu = QStringLiteral("01");
+    s.TAMT = QStringLiteral("000005000");
+    s.IDNo = QStringLiteral("01012345678") + QString(22, QLatin1Char(' '));
+    const QString line = kovanRequestLogLine();
+    s = saved;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("TERMNO:KVT00001\rHALBU:01\rTAMT:000005000\rOR_DATE:\r")));
+    EXPECT_TRUE(line.contains(QStringLiteral("\rIDNo:*******5678") + QString(22, QLatin1Char(' ')) + QStringLiteral("\rAMT_Flag:")));
+    EXPECT_FALSE(line.contains(QStringLiteral("0101234")));
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "adapters/TavrinAdapter.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "core/Language.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "support/AdapterTestSupport.h"
+#include "support/TestDatabase.h"
+#include "support/Visibility.h"
+#include "ordering/ScreenWidgets.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+// The card networks' client stand-ins in a temporary program folder, a store with the kiosk's
+// open order (POS 1, table 1) and the settings of one terminal.
+class PaymentStandins : public StandinProgramFolder
+{
+public:
+    PaymentStandins()
+    {
+        install("libtavrinlink", TAVRIN_STANDIN);
+        install("NICEVCAT/libNVCAT", NICE_STANDIN);
+        install("libksnetcomm", KSNET_STANDIN);
+    }
+    static const char *baseFor(int VANGB)
+    {
+        switch (VANGB) {
+        case 1: return "libksnetcomm";
+        case 3: return "NICEVCAT/libNVCAT";
+        default: return "libtavrinlink";
+        }
+    }
+    void scriptFor(int VANGB, const QList<Line> &lines) const
+    {
+        QByteArray text;
+        for (const Line &l : lines)
+            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
+        write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), text);
+    }
+    QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
+
+private:
+    static QByteArray escape(const QByteArray &a)
+    {
+        QByteArray out;
+        for (char c : a) {
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n' || c == '\r' || c == 0)
+                out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+        return out;
+    }
+};
+
+inline QByteArray fsItems(const QStringList &items)
+{
+    QByteArray out;
+    for (int i = 0; i < items.size(); ++i)
+        out += (i ? "\x1c" : "") + cp949::encode(items[i]);
+    return out;
+}
+
+// Tavrin: STX, length, header, FS-separated items, ETX.
+inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"))
+{
+    QStringList items(33);
+    items[0] = code;
+    items[1] = QStringLiteral("정상승인");
+    items[2] = QStringLiteral("감사합니다");
+    items[5] = QStringLiteral("9411123456781234");
+    items[6] = QStringLiteral("0107");
+    items[7] = QStringLiteral("KB국민카드");
+    items[8] = QStringLiteral("0207");
+    items[9] = QStringLiteral("ABC신한카드법인");
+    items[11] = QStringLiteral("240305142530");
+    items[13] = QStringLiteral("00");
+    items[14] = QStringLiteral("000012000");
+    items[20] = acceptNo;
+    const QByteArray body = QByteArray(62, 'H') + '\x1c' + fsItems(items) + '\x03';
+    return '\x02' + QByteArray::number(body.size()).rightJustified(4, '0') + body;
+}
+
+// NICE: FS-separated items.
+inline QByteArray niceApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"))
+{
+    return fsItems({QStringLiteral("0210"), QStringLiteral("10"), code, QStringLiteral("12000"), QStringLiteral("1091"),
+                    QStringLiteral("0"), QStringLiteral("00"), acceptNo, QStringLiteral("240305142530"),
+                    QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"), QStringLiteral("NH채움"),
+                    QStringLiteral("998877665"), QStringLiteral("CAT01"), QStringLiteral("0"),
+                    QStringLiteral("정상승인"), QStringLiteral("5365101234567890"), QStringLiteral("1")});
+}
+inline QByteArray niceRefusal()
+{
+    QStringList items = {QStringLiteral("0210"), QStringLiteral("10"), QStringLiteral("7003")};
+    while (items.size() < 17)
+        items << QString();
+    items[16] = QStringLiteral("잔액부족");
+    return fsItems(items);
+}
+
+// KSNET: length digits, STX, the fields at their positions.
+inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QStringLiteral("정상승인"))
+{
+    QByteArray a = "0451\x02";
+    const auto put = [&a](int pos, const QString &value) {
+        const QByteArray b = cp949::encode(value);
+        if (a.size() < pos - 1 + b.size())
+            a.append(QByteArray(pos - 1 + b.size() - a.size(), ' '));
+        a.replace(pos - 1, b.size(), b);
+    };
+    put(6, QStringLiteral("IC"));
+    put(10, QStringLiteral("0210"));
+    put(15, QStringLiteral("DPT0TEST01"));
+    put(42, code);
+    put(50, QStringLiteral("240305142530"));
+    put(63, message1);
+    put(79, QStringLiteral("감사합니다"));
+    put(95, QStringLiteral("30012345"));
+    put(142, QStringLiteral("01"));
+    put(144, QStringLiteral("KB국민체크"));
+    put(160, QStringLiteral("02"));
+    put(162, QStringLiteral("신한카드"));
+    put(337, QStringLiteral("9411123456781234"));
+    put(456, QStringLiteral(" "));
+    return a;
+}
+
+class PaymentDialogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        resetSettings();
+        resetLanguage();
+        ORDER_REC_AMT.clear();
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
+        TSettings &s = settings();
+        s.TermNO = QStringLiteral("DPT0TEST01");
+        s.CurPosNO = QStringLiteral("1");
+        ASSERT_TRUE(tavrinAdapter().Tavrin_LoadDll());
+    }
+    void TearDown() override
+    {
+        tavrinAdapter().Tavrin_UnLoadDll();
+        ORDER_REC_AMT.clear();
+        resetSettings();
+    }
+
+    // A sale of `amount` won on the kiosk's open order.
+    template<typename Dialog> void saleFields(Dialog &d, qint64 amount)
+    {
+        ORDER_REC_AMT.ACCEPT_AMT = int(amount);
+        ORDER_REC_AMT.VAT = int(amount / 11);
+        ORDER_REC_AMT.NET = int(amount - amount / 11);
+        d.iPAY_AMT = amount;
+        d.Order = {QStringLiteral("1"), 1};
+    }
+    static bool waitFor(const std::function<bool()> &done, int msecs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > msecs)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    // Shows the dialog and waits until it closes; its result, or -1 when it stayed open.
+    static int runToEnd(QDialog &d, int msecs = 5000)
+    {
+        QSignalSpy finished(&d, &QDialog::finished);
+        d.show();
+        if (!waitFor([&] { return !finished.isEmpty(); }, msecs))
+            return -1;
+        return finished.first().first().toInt();
+    }
+
+    PaymentStandins folder;
+    TestDatabase db{QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 1)")};
+};
