@@ -1,7 +1,7 @@
 #include "checkout/PagerCall.h"
 
 #include "checkout/KioskCheckout.h"
-#include "checkout/TicketPrint.h"
+#include "checkout/SqlSteps.h"
 #include "core/Log.h"
 #include "core/OrderRecord.h"
 #include "core/devices/SerialDevices.h"
@@ -15,14 +15,14 @@ int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)>
     BellState.BellDataPacket.clear();
     // The port is not opened here; it may come up by itself meanwhile.
     for (int n = 0; n < 3 && !open(); ++n)
-        uiPause(step);
+        sqlsteps::waitMs(step);
     BellState.Bell_Count = -1;
     if (open()) {
         const DeviceSendResult r = serial->sendPagerCall(orderNo);
         if (r.sent > 0)
             SetErrorLog(QString::fromLatin1(pagerCallText(orderNo)));
     }
-    uiPause(step);
+    sqlsteps::waitMs(step);
     int check = 1;
     for (;; ++check) {
         QCoreApplication::processEvents();
@@ -30,7 +30,7 @@ int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)>
             onCheck(check);
         if (BellState.Bell_Count >= 0 || BellState.Bell_Count == -2 || check == 4)
             break;
-        uiPause(step);
+        sqlsteps::waitMs(step);
     }
     return check;
 }

@@ -8,23 +8,11 @@
 #include "core/devices/SerialDevices.h"
 #include "ordering/cart/CartController.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 const QString kSendError = QStringLiteral("출력메세지 전송중 오류:");
 
 bool portOpen(const SerialDevices *serial) { return serial && serial->billComm.isOpen(); }
 } // namespace
-
-void uiPause(int ms)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void sendMealTickets(SerialDevices *serial, const std::vector<MealTicket> &tickets, const PauseFn &pause)
 {

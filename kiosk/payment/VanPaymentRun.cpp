@@ -211,6 +211,8 @@ void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswe
     order.MONTHDIV = answer.monthDiv;
     order.CARD_NAME = answer.cardName;
     order.CARD_NO = answer.cardNo;
+    if (network == VanNetwork::FirstData)
+        order.CARD_NAME = firstDataAdapter().FIRST_RCV_CARD_PROTOCOL.PauchNm; // the issuer, as the receipt names it
     if (network == VanNetwork::Smartro) {
         const TSMT_RCV_PROTOCOL &r = smartroAdapter().SMT_RCV_PROTOCOL;
         order.CARD_AMT = r.RcvTradePrice.trimmed().toInt();

@@ -1,4 +1,4 @@
-#include "support/TempDir.h"
+#include "DriverPrinterFixture.h"
 
 #include "checkout/DriverPrint.h"
 #include "checkout/DriverPrinters.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 QString code(const char *prefix, int n) { return QString::fromLatin1(prefix) + QChar(n); }
 
 const QString kFeed = QString(QChar(0x3000));
@@ -29,28 +28,15 @@ void PrintTo(const DrawOp &op, std::ostream *os)
 
 // Kimchi stew for both kitchen printers, a cola whose second name lacks its comma, noodles
 // for no printer; the clock at 2026-12-14 12:34:56.
-class DriverPrint : public ::testing::Test
+class DriverPrint : public DriverPrinterFixture
 {
 protected:
     void SetUp() override
     {
-        reset();
-        Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
+        DriverPrinterFixture::SetUp();
         item(1, 1, "김치찌개", 7000, "S1", "KITCHEN1,KITCHEN2,");
         item(1, 2, "Cola", 2000, "S2", "KITCHEN1,KITCHEN2");
         item(1, 3, "라면", 4500, "S3", "");
-        setTestPrinters(std::vector<InstalledPrinter>{});
-    }
-    void TearDown() override
-    {
-        reset();
-        setTestPrinters(std::nullopt);
-    }
-    static void reset()
-    {
-        resetSettings();
-        catalogue().resetAll();
-        ORDER_REC_AMT.clear();
     }
     static void item(int g, int i, const char *name, double price, const char *stock, const char *drv)
     {
@@ -61,15 +47,6 @@ protected:
         c.menuDRV[g][i] = QString::fromLatin1(drv);
         c.menuKIT[g][i] = QStringLiteral("0");
     }
-    static CartLine line(int g, int i, int qty)
-    {
-        CartLine l;
-        l.Tag = g * 1000 + i;
-        l.qty = qty;
-        return l;
-    }
-
-    TestProgramFolder folder;
 };
 
 } // namespace

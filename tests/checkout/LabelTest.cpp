@@ -1,4 +1,4 @@
-#include "support/TempDir.h"
+#include "DriverPrinterFixture.h"
 
 #include "checkout/DriverPrinters.h"
 #include "checkout/LabelPrint.h"
@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Records the label printer's calls, one text each; open and set-up answer as told.
 class LabelRecorder final : public ILabelPrinter
@@ -52,42 +50,20 @@ public:
 };
 
 // A soup marked for labels, a cola that is not; the clock at 2026-12-14 12:34:56; order 42.
-class Labels : public ::testing::Test
+class Labels : public DriverPrinterFixture
 {
 protected:
     void SetUp() override
     {
-        reset();
-        Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
+        DriverPrinterFixture::SetUp();
         TCatalogue &c = catalogue();
         c.menuName[1][1] = u("김치찌개");
         c.menuTarget[1][1] = QStringLiteral("1");
         c.menuName[1][2] = QStringLiteral("Cola");
         c.menuTarget[1][2] = QStringLiteral("0");
         ORDER_REC_AMT.ORDNO = 42;
-        setTestPrinters(std::vector<InstalledPrinter>{});
-    }
-    void TearDown() override
-    {
-        reset();
-        setTestPrinters(std::nullopt);
-    }
-    static void reset()
-    {
-        resetSettings();
-        catalogue().resetAll();
-        ORDER_REC_AMT.clear();
-    }
-    static CartLine line(int g, int i, int qty, const char *options = "")
-    {
-        CartLine l;
-        l.Tag = g * 1000 + i;
-        l.qty = qty;
-        l.setText = u(options);
-        return l;
     }
 
-    TestProgramFolder folder;
     LabelRecorder lk;
 };
 

@@ -7,6 +7,7 @@
 #include "core/devices/SerialDevices.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,4 +90,12 @@ TEST_F(PagerTest, ClosedPortSendsNothingAndWaitsItsSevenSteps)
     EXPECT_TRUE(pager.readAvailable(20).isEmpty());
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("SET_NO")));
     EXPECT_EQ(pagerCall(nullptr, 7), 4); // no pager at all
+}
+
+TEST_F(PagerTest, PortThatComesUpWhileRecheckedGetsTheCall)
+{
+    serial.bellComm.close();
+    QTimer::singleShot(60, &serial, [this] { serial.bellComm.open(QIODevice::ReadWrite); }); // during the re-checks
+    EXPECT_EQ(pagerCall(&serial, 7), 4);
+    EXPECT_EQ(pager.readAvailable(20), QByteArray("**SET_NO:0007;00*;"));
 }

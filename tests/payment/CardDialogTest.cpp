@@ -1,4 +1,5 @@
 #include "adapters/KsnetAdapter.h"
+#include "adapters/VanAdapter.h"
 #include "adapters/NiceAdapter.h"
 #include "adapters/TavrinAdapter.h"
 #include "core/Clock.h"
@@ -38,6 +39,8 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
     const NetworkCase &c = GetParam();
     settings().VANGB = c.VANGB;
     folder.scriptFor(c.VANGB, {{1, c.answer}});
+    if (c.VANGB == 2)
+        ASSERT_TRUE(VanClientStartUp(2)); // its library stays loaded from start-up
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (6, 'CB', '1')")));
 
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
@@ -52,7 +55,7 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN WHERE ISEQ = 7")),
               QStringList{QStringLiteral("7|CB|%1").arg(c.approvalNo)});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE POSNO = 1 AND TABLENO = 1")).toInt(), 7);
-    EXPECT_TRUE(folder.hasRequest(folder.baseFor(c.VANGB), 1));
+    EXPECT_TRUE(folder.calledAtAll(c.VANGB));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NetworkCase{"NICE", 3, niceApproval(QStringLiteral("77001234")), QStringLiteral("77001234"),
                                   QStringLiteral("NH농협카드")},
                       NetworkCase{"KSNET", 1, ksnetAnswer(QStringLiteral("0000")), QStringLiteral("30012345"),
-                                  QStringLiteral("신한카드")}),
+                                  QStringLiteral("신한카드")},
+                      NetworkCase{"FirstData", 2, firstDataApproval(), QStringLiteral("40012345"),
+                                  QStringLiteral("신한카드주식회사")},
+                      NetworkCase{"KIS", 6, kisApproval(), QStringLiteral("50012345"), QStringLiteral("현대카드")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PaymentDialogFixture, RefusalKeepsTheDialogOpenWithTheNetworksTextAndStoresNothing)
@@ -85,6 +91,23 @@ TEST_F(PaymentDialogFixture, RefusalKeepsTheDialogOpenWithTheNetworksTextAndStor
     dialog.Image2Click();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().first().toInt(), 2);
+}
+
+// FIRST DATA's request that never reached the network: the card dialog says so in a box and
+// closes with 2; the cash-receipt dialog shows it and stays open.
+TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
+{
+    settings().VANGB = 2;
+    folder.scriptFor(2, {{1, firstDataApproval("Execute=-105\n")}});
+    ASSERT_TRUE(VanClientStartUp(2));
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    EXPECT_EQ(runToEnd(dialog), 2);
+    EXPECT_EQ(dialog.lMSG->text(), QString());
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("DunmoMsg(test) style 2")));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("전문오류")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
 }
 
 // The amount decides the months question and KSNET's signature type.

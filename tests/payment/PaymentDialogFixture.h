@@ -31,21 +31,37 @@ public:
         install("libtavrinlink", TAVRIN_STANDIN);
         install("NICEVCAT/libNVCAT", NICE_STANDIN);
         install("libksnetcomm", KSNET_STANDIN);
+        install("WIN4POS/libWin4POSDll", FIRSTDATA_STANDIN);
+        install("libKisPosAgent", KIS_STANDIN);
     }
     static const char *baseFor(int VANGB)
     {
         switch (VANGB) {
         case 1: return "libksnetcomm";
+        case 2: return "WIN4POS/libWin4POSDll";
         case 3: return "NICEVCAT/libNVCAT";
+        case 6: return "libKisPosAgent";
         default: return "libtavrinlink";
         }
     }
+    // FIRST DATA and KIS read one script of "name=value" lines for the whole run.
     void scriptFor(int VANGB, const QList<Line> &lines) const
     {
+        if (VANGB == 2 || VANGB == 6) {
+            write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), lines.value(0).answer);
+            return;
+        }
         QByteArray text;
         for (const Line &l : lines)
             text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
         write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), text);
+    }
+    // The client got a request (FIRST DATA and KIS note their calls, the others their requests).
+    bool calledAtAll(int VANGB) const
+    {
+        if (VANGB == 2 || VANGB == 6)
+            return !read(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".calls")).isEmpty();
+        return hasRequest(baseFor(VANGB), 1);
     }
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
 
@@ -138,6 +154,28 @@ inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QSt
     return a;
 }
 
+// FIRST DATA's library outputs of an approval; `extra` lines go first and win.
+inline QByteArray firstDataApproval(const QByteArray &extra = {})
+{
+    return extra + cp949::encode(QStringLiteral("Output:응답코드=0|0000\n"
+                                                "Output:승인번호=0|40012345\n"
+                                                "Output:승인일자=0|240305\n"
+                                                "Output:응답메세지1=0|정상승인\n"
+                                                "Output:발급사명=0|신한카드주식회사\n"
+                                                "Output:매입사명=0|신한\n"
+                                                "Output:할부=0|00\n"
+                                                "Output:카드번호=0|9411-12**-****-1234\n"));
+}
+
+// KIS agent outputs of an approval.
+inline QByteArray kisApproval()
+{
+    return QStringLiteral("outRtn=0\noutReplyCode=0000\noutAuthNo=50012345\noutIssuerName=현대카드\n"
+                          "outIssuerCode=04\noutAccepterName=현대카드매입\noutAccepterCode=0404\n"
+                          "outReplyDate=20240305142540\noutCardNo=9490-81**-****-1111\n")
+        .toUtf8();
+}
+
 class PaymentDialogFixture : public ::testing::Test
 {
 protected:
@@ -156,6 +194,7 @@ protected:
     void TearDown() override
     {
         tavrinAdapter().Tavrin_UnLoadDll();
+        VanClientShutDown(2);
         ORDER_REC_AMT.clear();
         resetSettings();
     }
