@@ -36,11 +36,12 @@ QString shareName(const QString &name)
     return slash < 0 ? name : name.mid(slash + 1);
 }
 
-int findPrinterEqual(const std::vector<InstalledPrinter> &list, const QString &wanted)
+int findPrinterEqual(const std::vector<InstalledPrinter> &list, const QString &wanted, bool logWalk)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         const QString name = shareName(list[i].name);
-        SetErrorLog(name + QLatin1Char(':') + wanted + QLatin1Char(':') + QString::number(i));
+        if (logWalk)
+            SetErrorLog(name + QLatin1Char(':') + wanted + QLatin1Char(':') + QString::number(i));
         if (name == wanted || (!list[i].description.isEmpty() && shareName(list[i].description) == wanted))
             return int(i);
     }

@@ -23,9 +23,9 @@ void setTestPrinters(std::optional<std::vector<InstalledPrinter>> printers);
 QString shareName(const QString &name);
 
 // The first printer whose name, else description, equals the wanted name (share names
-// compared by their share); each printer walked is logged as name ":" wanted ":" index.
-// -1 when none does.
-int findPrinterEqual(const std::vector<InstalledPrinter> &list, const QString &wanted);
+// compared by their share); with logWalk each printer walked is logged as name ":" wanted
+// ":" index. -1 when none does.
+int findPrinterEqual(const std::vector<InstalledPrinter> &list, const QString &wanted, bool logWalk = true);
 // The first printer whose name, else description, contains the text (case-sensitive).
 int findPrinterContaining(const std::vector<InstalledPrinter> &list, const QString &part);
 // The full name a contained text stands for: the matching name or description; the text

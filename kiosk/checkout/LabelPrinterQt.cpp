@@ -30,7 +30,7 @@ QtLabelPrinter::~QtLabelPrinter()
 int QtLabelPrinter::LK_OpenPrinter(const QString &printerName)
 {
     const std::vector<InstalledPrinter> list = installedPrinters();
-    const int i = findPrinterEqual(list, printerName);
+    const int i = findPrinterEqual(list, printerName, false); // the label's log has lines of its own
     if (i < 0)
         return 1;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

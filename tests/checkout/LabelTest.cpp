@@ -167,6 +167,13 @@ TEST_F(Labels, FailedOpenOrSetupPrintsNothing)
     PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, {line(1, 1, 1)});
     EXPECT_EQ(lk.calls, (QStringList{QStringLiteral("Open SEWOO Label Printer"),
                                      QStringLiteral("Setup 60.0,38.0,0,2.5,0,8,6,1"), QStringLiteral("Close")}));
+
+    // No label printer installed: the Qt printer does not open and the log says no more.
+    setTestPrinters(std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}}});
+    const qsizetype before = folder.todaysLog().size();
+    QtLabelPrinter qt;
+    PrintWindowsFont_KitLabel2(qt, kLabelPrinterName, {line(1, 1, 1)});
+    EXPECT_EQ(folder.todaysLog().mid(before).count(QLatin1Char('\n')), 1);
 }
 
 TEST_F(Labels, PrinterFoundByAPartOfItsNameOrDescription)

@@ -57,7 +57,7 @@ TEST_F(PagerTest, AnswersEndTheWaitAtTheNextCheck)
         BellState.Bell_Count = 9;
         const int checks = pagerCall(&serial, c.orderNo, [&](int check) {
             if (check == 1)
-                EXPECT_EQ(pager.readAvailable(10), c.call) << c.orderNo; // sent before the first check
+                EXPECT_EQ(pager.read(int(c.call.size()), 500), c.call) << c.orderNo; // sent before the first check
             if (check == 2 && !c.answer.isEmpty())
                 pager.write(c.answer);
         });

@@ -68,14 +68,17 @@ protected:
         return l;
     }
 
-    // Sends the cart lines' tickets; every pause records how many bytes had arrived by then.
-    QByteArray print(const std::vector<CartLine> &lines, int expectedBytes)
+    // Sends the cart lines' tickets; at every pause the tickets sent so far (ticketBytes each)
+    // are collected and the byte count recorded.
+    QByteArray print(const std::vector<CartLine> &lines, int expectedBytes, int ticketBytes)
     {
         pausesAt.clear();
         received.clear();
-        sendMealTickets(&serial, buildMealTickets(lines, false), [this](int ms) {
+        sendMealTickets(&serial, buildMealTickets(lines, false), [this, ticketBytes](int ms) {
             pauses.push_back(ms);
-            received += printer.readAvailable(30);
+            const int wanted = ticketBytes * int(pauses.size());
+            received += printer.read(wanted - int(received.size()), 1000);
+            received += printer.readAvailable(5);
             pausesAt.push_back(int(received.size()));
         });
         received += printer.read(expectedBytes - int(received.size()));
@@ -137,11 +140,12 @@ TEST_F(Tickets, EachModeMatchesItsGoldenTickets)
         c.setUp();
         pauses.clear();
         const QByteArray want = golden(c.golden);
-        EXPECT_EQ(print(c.lines, int(want.size())).toHex(' '), want.toHex(' ')) << c.golden;
+        const int ticketBytes = c.pausedTickets ? int(want.size()) / c.pausedTickets : 0;
+        EXPECT_EQ(print(c.lines, int(want.size()), ticketBytes).toHex(' '), want.toHex(' ')) << c.golden;
         EXPECT_EQ(pauses, std::vector<int>(size_t(c.pausedTickets), 7)) << c.golden;
         // Each pause follows a whole ticket.
         for (size_t n = 0; n < pausesAt.size(); ++n)
-            EXPECT_EQ(pausesAt[n], int(want.size()) / c.pausedTickets * int(n + 1)) << c.golden;
+            EXPECT_EQ(pausesAt[n], ticketBytes * int(n + 1)) << c.golden;
     }
 }
 
