@@ -296,18 +296,21 @@ bool SmartroAdapter::SmtSndProtocol(int ReqType)
 bool SmartroAdapter::SendProtocol(int kind)
 {
     m_approved = false;
+    m_refused = false;
     m_kind = kind;
     if (!m_control) {
         m_message = QString::fromUtf8(kModuleLoadFailed);
         return false;
     }
     if (!SmtSndProtocol(kind)) {
+        m_refused = true;
         releaseControl();
         return false;
     }
     if (ReqVal < 0) {
         // not sent: no answer will ever come
         m_message = QStringLiteral("결제단말기 요청실패(%1) - 다시 결제하세요.").arg(ReqVal);
+        m_refused = true;
         releaseControl();
         return false;
     }

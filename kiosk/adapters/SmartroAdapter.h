@@ -65,6 +65,8 @@ public:
     // ends a waiting SendProtocol. Nothing happens when no request may be aborted.
     void SmtCancel();
     bool hasControl() const { return m_control != nullptr; }
+    // The last SendProtocol's request was refused by the control (nothing reached the agent).
+    bool requestRefused() const { return m_refused; }
     // The status line: agent states and error hints, as they come.
     std::function<void(const QString &)> onStatus;
     QString statusText() const { return m_status; }
@@ -116,6 +118,7 @@ private:
     AdapterContext m_ctx;
     int m_kind = kCardApproval;
     bool m_approved = false;
+    bool m_refused = false;
     QString m_message;
     QString m_status;
     QString m_purpose;

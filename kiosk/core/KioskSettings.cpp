@@ -96,17 +96,17 @@ void readKioskIni(const IniFile &ini, const KioskIniDefaults &d, TKioskSettings 
 
     const QString &sm = KioskIni::SetMenu;
     k.useSetMenuType = num(sm, "SetMenuType", 0);
-    for (int n = 1; n <= 5; ++n) {
+    for (int n = 1; n <= 10; ++n)
         k.SetMenuString[n] = ini.readString(sm, QStringLiteral("가이드문구%1").arg(n), k.SetMenuString[n]);
+    for (int n = 1; n <= 5; ++n)
         k.en_SetMenuString[n] = ini.readString(sm, QStringLiteral("en_가이드문구%1").arg(n));
-    }
     k.iSET_Simple_MenuHeight = num(sm, "SET_Simple_MenuHeight", 160);
 
     const QString &wd = KioskIni::WaitDisplay;
     const bool guidePicture = QFileInfo::exists(Paths::findFile(QStringLiteral("K_DownLoad\\Guide.jpg")));
     k.useWaitDisplayType = num(wd, "WaitDisplayType", guidePicture ? 2 : 0);
-    k.WaitDisplayString[1] = text(wd, "컨텐츠1", QString());
-    k.WaitDisplayString[2] = text(wd, "컨텐츠2", QString());
+    for (int n = 1; n <= 5; ++n)
+        k.WaitDisplayString[n] = ini.readString(wd, QStringLiteral("컨텐츠%1").arg(n));
     k.WaitDisplayX = num(wd, "컨텐츠X", 0);
     k.WaitDisplayY = num(wd, "컨텐츠Y", 0);
     k.WaitDisplayW = num(wd, "컨텐츠W", 1024);
@@ -138,6 +138,11 @@ void readKioskIni(const IniFile &ini, const KioskIniDefaults &d, TKioskSettings 
     k.b_ENG = flag(la, "useENGLISH", false);
     k.DEFAULT_LANGUAGE = num(la, "DEFAULT", 0);
 
+    deriveKioskSettings(k);
+}
+
+void deriveKioskSettings(TKioskSettings &k)
+{
     k.KIOSK_Sale_TYPE = k.ORDER_DISPLAY_OPTION == 2 ? 1 : 0;
     if (k.useWaitDisplayType == 1 && !k.WaitDisplayString[1].isEmpty())
         k.KIOSK_MOVIE_FILE_NAME = k.WaitDisplayString[1];

@@ -44,13 +44,13 @@ struct TKioskSettings
 
     // ---- "세트메뉴설정"
     int useSetMenuType = 0;                                 // "SetMenuType"
-    std::array<QString, 11> SetMenuString;                  // [1..5] "가이드문구1".."가이드문구5"
+    std::array<QString, 11> SetMenuString;                  // [1..10] "가이드문구1".."가이드문구10"
     std::array<QString, 6> en_SetMenuString;                // [1..5] "en_가이드문구1".. (settings editor only)
     int iSET_Simple_MenuHeight = 160;                       // "SET_Simple_MenuHeight"
 
     // ---- "대기화면설정"
     int useWaitDisplayType = 0;                             // "WaitDisplayType" (2 when K_DownLoad\Guide.jpg exists)
-    std::array<QString, 3> WaitDisplayString;               // [1] "컨텐츠1" movie, [2] "컨텐츠2" its background
+    std::array<QString, 6> WaitDisplayString;               // [1] "컨텐츠1" movie, [2] "컨텐츠2" its background, [3..5] "컨텐츠3".."컨텐츠5"
     int WaitDisplayX = 0, WaitDisplayY = 0;                 // "컨텐츠X", "컨텐츠Y"
     int WaitDisplayW = 1024, WaitDisplayH = 600;            // "컨텐츠W", "컨텐츠H"
 
@@ -115,6 +115,9 @@ struct KioskIniDefaults
 // Reads "KIOSK.ini" into k (defaults of VORLATID/VORLAGSNO from d) and derives its settings
 // and the language state. Part of GetiniInfo.
 void readKioskIni(const IniFile &ini, const KioskIniDefaults &d, TKioskSettings &k);
+// The settings derived from the keys (sale type, movie, cut command, cash machine, languages):
+// after reading the file and after the settings screen has changed the keys.
+void deriveKioskSettings(TKioskSettings &k);
 
 // Decimal colour text -> colour number; an unreadable text gives def and one log line.
 int readColour(const IniFile &ini, const QString &section, const QString &key, int def);

@@ -4,6 +4,7 @@
 #include "manager/TfmMNG01_01.h"
 #include "manager/TfmMNG01_02.h"
 #include "manager/TfmMNG04.h"
+#include "manager/TfmMNG_05.h"
 #include "manager/Tfrexit.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
@@ -26,6 +27,12 @@ void TManagerScreens::undoLastClose(QWidget *)
 void TManagerScreens::openCashInOut(QWidget *parent)
 {
     TfmMNG04 screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openSoldOut(QWidget *parent)
+{
+    TfmMNG_05 screen(parent);
     screen.exec();
 }
 

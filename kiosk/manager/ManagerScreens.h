@@ -31,6 +31,7 @@ public:
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
+    void openSoldOut(QWidget *parent) override;
     void openExit(QWidget *parent) override;
 
 private:

@@ -69,6 +69,7 @@ public:
     void ProcTimeClosing();
     // grid
     void ShowMenu();
+    void GetCloseQty(); // remaining day stock from the store (useJaegoClose)
     void ShowMenuType_Group();
     void menuGroupAfterClick(int tag);
     void ShowMenu_PIC();

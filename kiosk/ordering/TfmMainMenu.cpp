@@ -304,6 +304,8 @@ void TfmMain::ShowMenu()
     const TKioskSettings &k = kioskSettings();
     const TCatalogue &c = catalogue();
     const TLanguage &l = lang();
+    if (k.useJaegoClose)
+        GetCloseQty();
     const int g = orderingState().iSelMenuGroup;
     if (!validGroup(g)) {
         imLEFT->hide();

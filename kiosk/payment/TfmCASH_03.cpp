@@ -166,6 +166,11 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
         break;
     default:
         lMSG->setText(r.message);
+        // a request the Smartro control refused ends the receipt: the customer chooses again
+        if (network == VanNetwork::Smartro && smartroAdapter().requestRefused()) {
+            done(2);
+            return;
+        }
         break;
     }
     if (m_pendingClose)

@@ -4,6 +4,7 @@
 #include "checkout/DriverPrinters.h"
 #include "checkout/KioskCheckout.h"
 #include "core/Clock.h"
+#include "core/KioskSettings.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
@@ -162,6 +163,49 @@ TEST_F(DriverPrint, CutsNamesAndTheThirtyFirstPrinter)
     EXPECT_EQ(driverPrinterNames(QStringLiteral("A,,B,C")), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(GetDriverName(QStringLiteral("S2")), QStringLiteral("KITCHEN1,KITCHEN2"));
     EXPECT_EQ(GetDriverName(QStringLiteral("s2")), QString());
+}
+
+TEST_F(DriverPrint, HeaderFooterAndPerUnitTickets)
+{
+    const QString title = kBig + u("    <주방주문서>") + QStringLiteral("\n");
+    const QString rule40 = kNormal + kDash40 + QStringLiteral("\n"), rule41 = kNormal + kDash41 + QStringLiteral("\n");
+    const QString time = kNormal + u("시  간 : 2026-12-14 12:34:56\n");
+    const QString feed = kFeed + QStringLiteral("\n");
+    ORDER_REC_AMT.ORDNO = 42;
+    ORDER_REC_AMT.PAY_AMT = 17000;
+    ORDER_REC_AMT.TAKEOUT = u("포장");
+
+    // The printer's own start codes, the order number above the title with the take-out word,
+    // the total line.
+    settings().RecPrnType = 3;
+    settings().kitOrdNoPrn = true;
+    settings().kitOrdNoUpPrn = true;
+    settings().kitAmountPrn = true;
+    settings().kitBotCnt = 1;
+    kioskSettings().TAKEOUT_OPTION = 3;
+    DriverTicketSet t = buildDriverTickets({}, 0);
+    EXPECT_EQ(t.header, QStringLiteral("\x1c" "C\x01\x1b \x01\x1b" "0") + feed + rule40 + kNormal + u("포장 : 42\r\n") + rule40
+                            + title + rule40);
+    EXPECT_EQ(t.footer.toStdString(), (rule41 + QStringLiteral("   ") + u(" 합 계 ") + QStringLiteral("17,000      \n") + kNormal + time + rule40 + feed).toStdString());
+    // The start codes stand with the feed line and go with its glyph.
+    const QStringList entries = driverPrintEntries(t.header);
+    EXPECT_EQ(entries.first(), QStringLiteral("\x1c" "C\x01\x1b \x01\x1b" "0") + kFeed);
+    EXPECT_EQ(driverDrawOps(entries).front().text, QStringLiteral("6"));
+
+    // With TAKEOUT_OPTION 4 the caption is the order-number word.
+    kioskSettings().TAKEOUT_OPTION = 4;
+    EXPECT_TRUE(buildDriverTickets({}, 0).header.contains(u("주문번호 : 42\r\n")));
+
+    // KitPrtOpt 2: a ticket per unit with a blank quantity column, then the take-out ticket.
+    resetSettings();
+    settings().KitPrtOpt = 2;
+    CartLine stew = line(1, 1, 3);
+    stew.takeout = 1;
+    t = buildDriverTickets({stew}, 0);
+    const QString header = QStringLiteral("\x1b@") + feed + title + rule40;
+    const QString footer = rule41 + time + rule40 + feed.repeated(5) + QStringLiteral("\x1bi\n");
+    const QString unit = header + kBig + u("김치찌개") + QString(10, QLatin1Char(' ')) + QStringLiteral("   \n") + footer;
+    EXPECT_EQ(t.completed(0), unit.repeated(3) + header + u("└포장김치찌개(1)\n") + footer);
 }
 
 TEST_F(DriverPrint, AdvKitPrnExPrintsAPdfPerPrinterAndReportsAMissingOne)

@@ -371,3 +371,31 @@ TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
 }
 
 } // namespace
+
+namespace {
+
+// A silent Smartro agent: its states reach the message line, then the adapter's time-out text;
+// nothing stored, the dialog open. The cancel button then closes it.
+TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOutText)
+{
+    settings().VANGB = 11;
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=400\r\nSmartroPauseMs=10\r\n");
+    folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    QString stateSeen;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (dialog.isApproving() && stateSeen.isEmpty())
+            stateSeen = dialog.lMSG->text() == QStringLiteral("신용카드를 삽입해주세요.") ? dialog.lMSG->text() : QString();
+    });
+    during.start(10);
+    EXPECT_EQ(runToEnd(dialog, 2500), -1);
+    EXPECT_EQ(stateSeen, QStringLiteral("신용카드를 삽입해주세요."));
+    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("결제단말기 응답시간 초과 - 결제가 취소되었습니다."));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+    dialog.Image2Click();
+    EXPECT_EQ(dialog.result(), 2);
+}
+
+} // namespace

@@ -107,6 +107,30 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT REGNO, APPRGB, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
               (QStringList{QStringLiteral("3|01|1"), QStringLiteral("4|02|0")}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), 0);
+
+    // approved again, but the receipt to mark is not this kiosk's: said, the dialog stays open
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (9, 3, '01')")));
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"))}, {1, tavrinApproval(QStringLiteral("66608888"))}});
+    TfmCASH_03 lost(nullptr, nullptr, db.db());
+    lost.CancelGb = true;
+    lost.Trade_Value = QStringLiteral("0");
+    lost.iPay_Amt = 5000;
+    lost.oCashSEq = 9;
+    EXPECT_EQ(runToEnd(lost, 1500), -1);
+    EXPECT_EQ(lost.lMSG->text(), QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."));
+    EXPECT_EQ(lost.CashSEq, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 3);
+}
+
+TEST_F(CashReceipt, SmartroControlRefusingTheRequestEndsTheReceiptWithoutStoring)
+{
+    settings().VANGB = 11;
+    folder.write(QStringLiteral("libSmtSndRcvVCAT.refuse"), "3\n");
+    auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("1"));
+    EXPECT_EQ(runToEnd(*d), 2);
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙")); // set before sending
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
 }
 
 TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)

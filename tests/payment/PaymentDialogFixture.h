@@ -33,6 +33,7 @@ public:
         install("libksnetcomm", KSNET_STANDIN);
         install("WIN4POS/libWin4POSDll", FIRSTDATA_STANDIN);
         install("libKisPosAgent", KIS_STANDIN);
+        install("libSmtSndRcvVCAT", SMARTRO_STANDIN);
     }
     static const char *baseFor(int VANGB)
     {

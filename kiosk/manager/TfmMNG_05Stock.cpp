@@ -1,0 +1,99 @@
+#include "manager/TfmMNG_05Stock.h"
+
+#include "core/DataModule.h"
+#include "core/catalogue/Catalogue.h"
+#include "manager/CountEntry.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+bool loadSoldOutItems(QSqlDatabase db, bool withDefault, QList<SoldOutItem> *items, QString *error)
+{
+    items->clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // HSTOCK_CLOSE has no key: one default per item, so that no item is listed twice.
+    const QString sql = withDefault
+        ? QStringLiteral("SELECT S.STOCKCODE, S.STOCKNAME, S.SALEAMT, S.QTY, S.NOWMAEIP, C.JQTY FROM HSTOCK S "
+                         "LEFT OUTER JOIN (SELECT STOCKCODE, MAX(QTY) AS JQTY FROM HSTOCK_CLOSE GROUP BY STOCKCODE) C "
+                         "ON C.STOCKCODE = S.STOCKCODE ORDER BY S.STOCKCODE")
+        : QStringLiteral("SELECT STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP FROM HSTOCK ORDER BY STOCKCODE");
+    if (!q.exec(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        SoldOutItem it;
+        it.stockCode = q.value(0).toString();
+        it.stockName = q.value(1).toString().trimmed();
+        it.saleAmt = q.value(2).toLongLong();
+        it.qty = q.value(3).toInt();
+        it.dayStock = q.value(4).isNull() ? 0 : q.value(4).toInt();
+        if (withDefault && !q.value(5).isNull()) {
+            it.hasDefault = true;
+            it.defaultStock = q.value(5).toInt();
+        }
+        items->append(it);
+    }
+    return true;
+}
+
+bool soldOutMark(int storedQty)
+{
+    return qtyflags::close(storedQty);
+}
+
+int flagsAfterMark(int storedQty, bool marked)
+{
+    if (storedQty >= 0 && storedQty <= 7)
+        return (storedQty & ~1) | (marked ? 1 : 0);
+    if (marked == soldOutMark(storedQty))
+        return storedQty;
+    return marked ? 1 : 0;
+}
+
+bool saveSoldOutItems(QSqlDatabase db, const QList<SoldOutChange> &changes, bool replaceDefaults,
+                      const QString &today, QString *error)
+{
+    auto fail = [&](const QSqlError &e) {
+        db.rollback();
+        if (error)
+            *error = e.text();
+        return false;
+    };
+    if (!StoreDatabase::beginOwnTransaction(db))
+        return fail(db.lastError());
+    QSqlQuery q(db);
+    if (replaceDefaults && !q.exec(QStringLiteral("DELETE FROM HSTOCK_CLOSE")))
+        return fail(q.lastError());
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE HSTOCK SET QTY = ?, NOWMAEIP = ? WHERE STOCKCODE = ?"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO HSTOCK_CLOSE (STOCKCODE, QTY, DT) VALUES (?, ?, ?)"));
+    for (const SoldOutChange &c : changes) {
+        if (c.stockCode.isEmpty())
+            continue;
+        update.addBindValue(c.qty);
+        update.addBindValue(c.dayStock);
+        update.addBindValue(c.stockCode);
+        if (!update.exec())
+            return fail(update.lastError());
+        if (replaceDefaults) {
+            insert.addBindValue(c.stockCode);
+            insert.addBindValue(c.dayStock);
+            insert.addBindValue(today);
+            if (!insert.exec())
+                return fail(insert.lastError());
+        }
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return true;
+}
+
+int dayStockOf(const QString &text)
+{
+    return countOf(text);
+}

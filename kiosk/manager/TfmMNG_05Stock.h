@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// The store side of the sold-out screen: the items of HSTOCK with their flags and day
+// stock, and the save of marks, day stock and default stock.
+struct SoldOutItem
+{
+    QString stockCode;
+    QString stockName;   // trimmed
+    qint64 saleAmt = 0;
+    int qty = 0;         // QTY flags as stored
+    int dayStock = 0;    // NOWMAEIP, 0 when empty
+    bool hasDefault = false;
+    int defaultStock = 0; // HSTOCK_CLOSE.QTY
+};
+
+// Every HSTOCK row in ascending STOCKCODE; with withDefault the default stock of
+// HSTOCK_CLOSE beside it. False with the database error.
+bool loadSoldOutItems(QSqlDatabase db, bool withDefault, QList<SoldOutItem> *items, QString *error);
+
+// The sold-out mark as shown: the catalogue's rule for the stored flags.
+bool soldOutMark(int storedQty);
+// The flags a save stores: for 0 to 7 only bit 0 follows the mark. Other values are kept
+// while the mark agrees with the catalogue's reading of them, else become 1 or 0.
+int flagsAfterMark(int storedQty, bool marked);
+
+struct SoldOutChange
+{
+    QString stockCode;
+    int qty = 0;
+    int dayStock = 0;
+};
+
+// In one transaction (a pending one of the connection is committed first): with
+// replaceDefaults HSTOCK_CLOSE is emptied and gets one row per change dated `today`
+// ("YYYYMMDD"); each HSTOCK row takes its flags and day stock. Any error rolls everything
+// back: false with the error.
+bool saveSoldOutItems(QSqlDatabase db, const QList<SoldOutChange> &changes, bool replaceDefaults,
+                      const QString &today, QString *error);
+
+// The day stock typed: separators removed, cut to a whole number; blank or unreadable is 0.
+int dayStockOf(const QString &text);
