@@ -101,6 +101,14 @@ void TKioskStartup::createDevices()
     web.CAUTION_CALL_TEL = kioskSettings().CAUTION_CALL_TEL;
     web.bDebug = s.bDebug;
     web.useAutoDown = s.useAutoDown;
+    // The store's point rules as configured; the points service's store information
+    // overwrites them when it is fetched.
+    web.rules.useStockPoint = s.useStockPoint;
+    web.rules.useStockStamp = s.useStockStamp;
+    web.rules.StampType = s.StampType;
+    web.rules.CashRate = s.CashRate;
+    web.rules.CardRate = s.CardRate;
+    web.rules.useMinPoint = s.useMinPoint;
 
     // A KSNET approval that comes after its time limit is stored; with no dialog waiting for it
     // the store hears of it by SMS.

@@ -8,6 +8,8 @@
 #include "core/devices/SerialDevices.h"
 #include "core/devices/SerialReplies.h"
 #include "core/web/MemberService.h"
+#include "core/web/TouchingClient.h"
+#include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
 #include "manager/ManagerEntry.h"
@@ -108,6 +110,28 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.kitNet = startup.kitNet.get();
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
-    s.checkout = std::make_shared<TKioskCheckout>(d, cart);
+    auto checkout = std::make_shared<TKioskCheckout>(d, cart);
+    s.checkout = checkout;
+    // The points screens' clients, shared by every opening.
+    std::shared_ptr<MemberService> member;
+    std::shared_ptr<TouchingClient> touching;
+    if (startup.IdHTTP)
+        member = std::make_shared<MemberService>(*startup.IdHTTP, startup.web);
+    if (startup.IdTOUCHING)
+        touching = std::make_shared<TouchingClient>(*startup.IdTOUCHING, startup.web);
+    TKioskCheckout *co = checkout.get();
+    TKioskStartup *st = &startup;
+    checkout->completion = std::make_shared<CompletionHandOver>(
+        [member, touching, co, st] {
+            PointServices p;
+            p.member = member.get();
+            p.touching = touching.get();
+            p.web = &st->web;
+            p.db = co->database();
+            p.order = co->openOrder();
+            p.play = [st](int n) { st->SoundPlay(n); };
+            return p;
+        },
+        startup.serial.get());
     return s;
 }

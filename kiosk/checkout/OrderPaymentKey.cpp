@@ -9,6 +9,7 @@ QString paymentKeyColumnName(PaymentKeyColumn column)
     case PaymentKeyColumn::CardSeq: return QStringLiteral("CARDSEQ");
     case PaymentKeyColumn::CashSeq: return QStringLiteral("CASHSEQ");
     case PaymentKeyColumn::AdvSeq: return QStringLiteral("ADVSEQ");
+    case PaymentKeyColumn::PointSeq: return QStringLiteral("POINTSEQ");
     }
     return {};
 }

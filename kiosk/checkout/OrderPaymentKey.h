@@ -15,9 +15,9 @@ struct OpenOrderRef
 };
 
 // The header column that keeps a payment's row key.
-enum class PaymentKeyColumn { CardSeq, CashSeq, AdvSeq };
+enum class PaymentKeyColumn { CardSeq, CashSeq, AdvSeq, PointSeq };
 
-// "CARDSEQ", "CASHSEQ" or "ADVSEQ".
+// "CARDSEQ", "CASHSEQ", "ADVSEQ" or "POINTSEQ" (the points or coupon use row).
 QString paymentKeyColumnName(PaymentKeyColumn column);
 
 // Writes `key` into the given column of the order's header on `db`'s current transaction

@@ -81,4 +81,11 @@ void TKioskCheckout::en_PrintReceipt()
         sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
     if (r.ok() && !p.extra.isEmpty())
         sendReceiptCopies(m_devices.serial, p.extra, 1);
+    // The points saving still needs the completion screen; it gets no lines, the English
+    // receipt is printed already.
+    const int pointGB = settings().PointGB;
+    if ((pointGB == 14 || pointGB == 15) && completion) {
+        QWidget *owner = cart() ? cart()->mainWindow() : nullptr;
+        completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
+    }
 }

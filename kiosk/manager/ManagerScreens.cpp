@@ -5,6 +5,7 @@
 #include "manager/TfmMNG01_02.h"
 #include "manager/TfmMNG04.h"
 #include "manager/TfmMNG_05.h"
+#include "manager/TfmMNG_ENV.h"
 #include "manager/Tfrexit.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
@@ -33,6 +34,12 @@ void TManagerScreens::openCashInOut(QWidget *parent)
 void TManagerScreens::openSoldOut(QWidget *parent)
 {
     TfmMNG_05 screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openSettings(QWidget *parent)
+{
+    TfmMNG_ENV screen(parent);
     screen.exec();
 }
 

@@ -32,6 +32,7 @@ public:
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
     void openSoldOut(QWidget *parent) override;
+    void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
 
 private:

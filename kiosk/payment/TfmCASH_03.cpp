@@ -107,12 +107,28 @@ void TfmCASH_03::FormShow()
 void TfmCASH_03::Timer2Timer()
 {
     Timer2.stop();
+    switch (vanNetworkFor(settings().VANGB)) {
+    case VanNetwork::KSNET: CATKSVanAppr(); break;
+    case VanNetwork::FirstData: FIRSTVANappr(); break;
+    case VanNetwork::NICE: NICEVanAppr(); break;
+    case VanNetwork::JTNet: JTVANappr(); break;
+    case VanNetwork::KIS: KISVanAppr(); break;
+    case VanNetwork::DAOU: DAUVANappr(); break;
+    case VanNetwork::Tavrin: TavrinVanAppr(); break;
+    case VanNetwork::Smartro: SmtVanappr(); break;
+    case VanNetwork::KOVAN: KOVanAppr(); break;
+    default: break; // no routine: the dialog waits for a touch
+    }
+}
+
+void TfmCASH_03::startApproval()
+{
     if (m_run)
         return;
     m_run = std::make_unique<VanPaymentRun>(adapterContextFromSettings(), m_db, CancelGb ? OpenOrderRef{} : Order);
     VanAdapter *adapter = m_run->adapter();
     if (!adapter)
-        return; // no network: the dialog waits for a touch
+        return;
     VanRequest request;
     if (CancelGb) {
         CancelTarget t;

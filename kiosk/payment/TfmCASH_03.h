@@ -43,6 +43,16 @@ public:
     QTimer Timer3;                      // close after a KOVAN approval
 
     void Timer2Timer();
+    // The receipt routine of each network (VANGB 1, 2, 3, 4, 6/16/26, 9, 10, 11, 12).
+    void CATKSVanAppr() { startApproval(); }
+    void FIRSTVANappr() { startApproval(); }
+    void NICEVanAppr() { startApproval(); }
+    void JTVANappr() { startApproval(); }
+    void KISVanAppr() { startApproval(); }
+    void DAUVANappr() { startApproval(); }
+    void TavrinVanAppr() { startApproval(); }
+    void SmtVanappr() { startApproval(); }
+    void KOVanAppr() { startApproval(); }
     void Image2Click();
     void Image3Click();                 // the animation picture's touch
     void WndProc(int message, const QString &text);
@@ -55,6 +65,7 @@ protected:
 
 private:
     void FormShow();
+    void startApproval();
     void finishRun(const VanRunResult &r);
     void closeWhenCallEnds(int result);
     void play(int prompt);

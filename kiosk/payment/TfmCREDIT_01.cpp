@@ -257,13 +257,29 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
     if (settings().VANGB != 1)
         play(212);
     SetMSG(common(Tag == 2 ? 117 : 148), true);
-    startApproval();
+    runRoutineOfVANGB();
 }
 
 void TfmCREDIT_01::Timer2Timer()
 {
     Timer2.stop();
-    startApproval();
+    runRoutineOfVANGB();
+}
+
+void TfmCREDIT_01::runRoutineOfVANGB()
+{
+    switch (vanNetworkFor(settings().VANGB)) {
+    case VanNetwork::KSNET: CATKSVanAppr(); break;
+    case VanNetwork::FirstData: FIRSTVanAppr(); break;
+    case VanNetwork::NICE: NICEVanAppr(); break;
+    case VanNetwork::JTNet: JTVanAppr(); break;
+    case VanNetwork::KIS: KISVanAppr(); break;
+    case VanNetwork::DAOU: DAUVanAppr(); break;
+    case VanNetwork::Tavrin: TavrinVanAppr(); break;
+    case VanNetwork::Smartro: SmtVanAppr(); break;
+    case VanNetwork::KOVAN: KOVanAppr(); break;
+    default: break; // no routine: the waiting message stays until the customer cancels
+    }
 }
 
 void TfmCREDIT_01::startApproval()

@@ -327,6 +327,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
         EXPECT_TRUE(stillRunning);
         EXPECT_GE(ticksInCall, 12);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), c.rows);
+        EXPECT_FALSE(niceAdapter().isLoaded()); // the per-run client went with the dialog
     }
 }
 

@@ -4,6 +4,7 @@
 #include "PaymentDialogFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -131,6 +132,33 @@ TEST_F(CashReceipt, SmartroControlRefusingTheRequestEndsTheReceiptWithoutStoring
     EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
     EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙")); // set before sending
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
+}
+
+// KOVAN closes half a second after the stored approval, not at once, and logs the request with
+// the identity number masked.
+TEST_F(CashReceipt, KovanApprovalClosesHalfASecondLaterWithTheNumberMaskedInTheLog)
+{
+    settings().VANGB = 12;
+    folder.scriptFor(12, {{0, kovanApproval(QStringLiteral("70012345"))}}); // 0: answered
+    auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("1"));
+    qint64 approvedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (approvedAt < 0 && d->receiptStored())
+            approvedAt = clock.elapsed();
+    });
+    during.start(10);
+    EXPECT_EQ(runToEnd(*d), 1);
+    const qint64 closedAt = clock.elapsed();
+    ASSERT_GE(approvedAt, 0);
+    EXPECT_GE(closedAt - approvedAt, 450);
+    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
+    EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, QStringLiteral("70012345"));
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("IDNo:*******5678") + QString(22, QLatin1Char(' ')))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("0101234")));
 }
 
 TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)

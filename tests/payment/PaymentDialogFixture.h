@@ -34,6 +34,7 @@ public:
         install("WIN4POS/libWin4POSDll", FIRSTDATA_STANDIN);
         install("libKisPosAgent", KIS_STANDIN);
         install("libSmtSndRcvVCAT", SMARTRO_STANDIN);
+        install("KOVAN/libVPOS_Client", KOVAN_STANDIN);
     }
     static const char *baseFor(int VANGB)
     {
@@ -42,6 +43,7 @@ public:
         case 2: return "WIN4POS/libWin4POSDll";
         case 3: return "NICEVCAT/libNVCAT";
         case 6: return "libKisPosAgent";
+        case 12: return "KOVAN/libVPOS_Client";
         default: return "libtavrinlink";
         }
     }
@@ -166,6 +168,15 @@ inline QByteArray firstDataApproval(const QByteArray &extra = {})
                                                 "Output:매입사명=0|신한\n"
                                                 "Output:할부=0|00\n"
                                                 "Output:카드번호=0|9411-12**-****-1234\n"));
+}
+
+// KOVAN: the 18 answer fields separated by FS.
+inline QByteArray kovanApproval(const QString &authNo)
+{
+    return fsItems({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), QStringLiteral("01"),
+                    QStringLiteral("000005000"), QStringLiteral("240305"), QStringLiteral("142540"), authNo,
+                    QStringLiteral("112233445"), QStringLiteral("000123"), QString(), QString(), QString(),
+                    QStringLiteral("정상승인"), QStringLiteral("감사합니다"), QString(), QString(), QString()});
 }
 
 // KIS agent outputs of an approval.

@@ -1,0 +1,336 @@
+#include "payment/TfmCOMPLETE_01.h"
+
+#include "checkout/ReceiptSend.h"
+#include "core/BusinessDay.h"
+#include "core/Cp949.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/web/MemberService.h"
+#include "core/web/TouchingClient.h"
+#include "manager/LoginCheck.h"
+#include "payment/PointRows.h"
+#include "payment/PointScreen.h"
+#include "payment/PointTimers.h"
+#include "payment/PointUseRules.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace pointscreen;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("적립실패:재시도하십시요");
+
+QString takeAwayText(bool bell, bool card, bool receiptToo)
+{
+    const QString what = receiptToo ? QStringLiteral("교환권(or티켓/영수증)을 가져가세요")
+                                    : QStringLiteral("교환권(or티켓)을 가져가세요");
+    if (bell)
+        return (card ? QStringLiteral("호출벨과 신용카드, ") : QStringLiteral("호출벨과 ")) + what;
+    return (card ? QStringLiteral("신용카드와 ") : QString()) + what;
+}
+
+} // namespace
+
+TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent)
+    : QDialog(parent), m_s(std::move(services)), m_printer(printer)
+{
+    setUpForm(this, QStringLiteral("fmCOMPLETE_01"));
+    const PointTimers &t = pointTimers();
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setStyleSheet(QStringLiteral("#Panel1 { background-color: #f4f4f4; border-radius: 16px; }"));
+    Image1 = label(Panel1, QStringLiteral("Image1"), 0, 0, 833, 1378);
+    Label3 = label(Panel1, QStringLiteral("Label3"), 40, 190, 753, 70, 44, Qt::AlignCenter);
+    Label4 = label(Panel1, QStringLiteral("Label4"), 40, 265, 753, 50, 30, Qt::AlignCenter);
+    Label4->setStyleSheet(QStringLiteral("#Label4 { color: red; }"));
+    Label1 = label(Panel1, QStringLiteral("Label1"), 40, 340, 753, 160, 38, Qt::AlignCenter);
+    Label1->setWordWrap(true);
+    Label1->setStyleSheet(QStringLiteral("#Label1 { color: blue; }"));
+    Label1->hide();
+    Image2 = key(Panel1, QStringLiteral("Image2"), QStringLiteral("영수증 출력"), 40, 561, 297, 105, 36);
+    Shape1 = new QFrame(Panel1);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(24, 545, 321, 137);
+    Shape1->setStyleSheet(QStringLiteral("#Shape1 { background-color: white; }"));
+    Image4 = key(Panel1, QStringLiteral("Image4"), QStringLiteral("닫기"), 504, 561, 297, 105, 36);
+    connect(Image2, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image2Click);
+    connect(Image4, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image4Click);
+    Label2 = label(Panel1, QStringLiteral("Label2"), 120, 860, 593, 90, 40, Qt::AlignCenter);
+    Label2->setStyleSheet(QStringLiteral("#Label2 { background-color: white; border: 2px solid #505050; }"));
+    const char *names[10] = {"Image13", "Image3", "Image5", "Image6", "Image7",
+                             "Image8", "Image9", "Image10", "Image11", "Image12"};
+    for (int d = 0; d <= 9; ++d) {
+        const int cell = d == 0 ? 9 : d - 1; // 1 2 3 4 / 5 6 7 8 / 9 0 BACK CLEAR
+        Digit[d] = key(Panel1, QString::fromLatin1(names[d]), QString::number(d), 40 + (cell % 4) * 192,
+                       975 + (cell / 4) * 80, 180, 72, 40);
+        connect(Digit[d], &QPushButton::clicked, this, [this, d] { Image3Click(d); });
+    }
+    Image14 = key(Panel1, QStringLiteral("Image14"), QStringLiteral("BACK"), 40 + 2 * 192, 1135, 180, 72, 30);
+    Image15 = key(Panel1, QStringLiteral("Image15"), QStringLiteral("CLEAR"), 40 + 3 * 192, 1135, 180, 72, 30);
+    Image16 = key(Panel1, QStringLiteral("Image16"), QStringLiteral("적립"), 266, 1225, 300, 100, 40);
+    connect(Image14, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image14Click);
+    connect(Image15, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image15Click);
+    connect(Image16, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image16Click);
+    Label2->setText(QStringLiteral("010"));
+
+    Shape1->setVisible(settings().ReceiptPrn != 1);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(t.completeCloseMs);
+    connect(Timer1, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(t.completePrintMs);
+    connect(Timer2, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer2Timer);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(t.completeBlinkMs);
+    connect(Timer3, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer3Timer);
+    Timer1->start(); // the screen closes 10 s after it was made unless a key restarts it
+}
+
+void TfmCOMPLETE_01::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmCOMPLETE_01::FormShow()
+{
+    bOK = false;
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    // A use of points or a coupon for this order (even one whose row was not stored) leaves
+    // nothing to save.
+    const bool used = o.POINTSEQ != 0 || !o.POINT_SEQ_NO.isEmpty() || !o.COUPON_NO.isEmpty();
+    m_keypad = (s.PointGB == 14 || s.PointGB == 15) && !used;
+    if (m_keypad) {
+        Panel1->setGeometry(123, 256, 833, 1378);
+        loadPicture(Image1, QStringLiteral("COMPLETE_02.jpg"));
+    } else {
+        Panel1->setGeometry(123, 600, 833, 698);
+        Label2->hide();
+        loadPicture(Image1, QStringLiteral("COMPLETE_01.jpg"));
+    }
+    if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn)) {
+        Label3->setText(lang().sMSG_ARRAY_COMMON[125] + QStringLiteral(" : ") + QString::number(o.ORDNO));
+        Label4->setText(lang().sMSG_ARRAY_COMMON[154]);
+    }
+    Label1->setText(takeAwayText(k.useBell, Tag == 2, s.ReceiptPrn == 1));
+    Timer3->start();
+    Timer2->start();
+}
+
+void TfmCOMPLETE_01::Timer2Timer()
+{
+    Timer2->stop();
+    const TKioskSettings &k = kioskSettings();
+    // Opened only for the points saving: the receipt routine has printed already.
+    const bool printedAlready = k.useCOMPLETE == 0 && !k.useBell;
+    if (settings().ReceiptPrn != 1 && !printedAlready)
+        print(false);
+    const bool card = Tag == 2;
+    m_s.SoundPlay(k.useBell ? (card ? 232 : 233) : (card ? 230 : 231));
+}
+
+void TfmCOMPLETE_01::Timer3Timer()
+{
+    Label1->setVisible(!Label1->isVisible());
+}
+
+void TfmCOMPLETE_01::print(bool byKey)
+{
+    if (bOK)
+        return;
+    if (byKey)
+        Timer1->stop();
+    const TSettings &s = settings();
+    const DeviceSendResult r = sendReceiptCopies(m_printer, sl, s.RecpCnt, {ORDER_REC_AMT.CARD_NO});
+    if (r.ok() && s.CasinoPrn)
+        sendReceiptCopies(m_printer, sl_Casino, 1, {ORDER_REC_AMT.CARD_NO});
+    if (byKey)
+        done(QDialog::Accepted);
+}
+
+void TfmCOMPLETE_01::Image2Click()
+{
+    print(true);
+}
+
+void TfmCOMPLETE_01::Image3Click(int digit)
+{
+    if (bOK)
+        return;
+    Timer1->start();
+    Label2->setText(Label2->text() + QString::number(digit));
+}
+
+void TfmCOMPLETE_01::Image14Click()
+{
+    if (bOK)
+        return;
+    QString text = Label2->text();
+    text.chop(1);
+    Label2->setText(text);
+}
+
+void TfmCOMPLETE_01::Image15Click()
+{
+    if (!bOK)
+        Label2->setText(QStringLiteral("010"));
+}
+
+void TfmCOMPLETE_01::Image4Click()
+{
+    if (bOK)
+        return;
+    Timer1->stop();
+    done(QDialog::Accepted);
+}
+
+void TfmCOMPLETE_01::Timer1Timer()
+{
+    Timer1->stop();
+    done(QDialog::Accepted);
+}
+
+void TfmCOMPLETE_01::saveFailed()
+{
+    Label2->setText(kSaveFailed);
+    retryLater();
+}
+
+void TfmCOMPLETE_01::retryLater()
+{
+    Image16->setEnabled(true);
+    Timer1->start(pointTimers().completeCloseMs);
+}
+
+void TfmCOMPLETE_01::Image16Click()
+{
+    const QString tel = Label2->text();
+    if (tel.size() < 10) {
+        Label1->setText(QStringLiteral("휴대폰자리수부족"));
+        Timer1->start(pointTimers().completeCloseMs);
+        return;
+    }
+    Image16->setEnabled(false);
+    Timer1->stop();
+    if (settings().PointGB == 14 && m_s.member)
+        saveAtMember(tel);
+    else if (settings().PointGB == 15 && m_s.touching)
+        saveAtTouching(tel);
+    else
+        retryLater();
+}
+
+void TfmCOMPLETE_01::saveAtMember(const QString &tel)
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    MemberService &member = *m_s.member;
+    const PointRules &r = m_s.rules();
+    if (m_s.web && m_s.web->bDebug == QLatin1String("1") && !r.useStockPoint && !r.useStockStamp) {
+        const QString info = member.GetGMZinfo();
+        if (info.startsWith(QLatin1Char('0'))) {
+            DunmoMsg(info.mid(2), 2);
+            return;
+        }
+    }
+    const QString amount = QString::number(o.IADDPOINT);
+    const QString payKind = r.useStockStamp || o.CASH_AMT > 0 ? QStringLiteral("1") : QStringLiteral("2");
+    if (m_s.compNo().isEmpty()) {
+        SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
+        Label1->setText(QStringLiteral("검색실패, 잠시 후 다시 시도하세요"));
+        retryLater();
+        return;
+    }
+    const QString memberNo = member.GetPhoneToGGNO(tel);
+    if (memberNo.isEmpty())
+        return saveFailed();
+    const QString menu = cp949::decode(o.MENUNM);
+    const QString saleNo = member.m_msales_in(memberNo, QString::number(o.PAY_AMT), menu, UserNM, amount);
+    if (saleNo.trimmed().toInt() < 1)
+        return saveFailed();
+    QString date, time, saved, balance;
+    const QString trans = member.m_saves_io_v2(memberNo, amount, QString::number(o.IADDQTY), payKind, menu, saleNo,
+                                               date, time, saved, balance);
+    if (trans.isEmpty()) {
+        // The sale registered for this saving must not stay at the service.
+        if (!member.m_msales_in_c(memberNo, saleNo))
+            SetErrorLog(QStringLiteral("포인트 판매내역 취소 실패:") + saleNo + QLatin1Char('/') + memberNo);
+        return saveFailed();
+    }
+    bool numeric = false;
+    const int savedAmt = saved.trimmed().toInt(&numeric);
+    o.SAVE_AMT = numeric ? savedAmt : 0;
+    o.MEM_NO = memberNo;
+    o.MS_NO = saleNo;
+    MEM_NO = memberNo;
+    MS_NO = saleNo;
+    MJDT = date;
+    MJTM = time;
+    fJANAK = balance;
+    SEQ_NO = trans;
+    o.POINTSEQ = PointSave(o.POINTSEQ, trans, saved, memberNo, saleNo, balance, date, time);
+    Label2->setText(QStringLiteral("적립포인트 : ") + amount + QStringLiteral("/ 잔여포인트 : ") + balance);
+    bOK = true;
+    Timer1->start(pointTimers().completeSavedMs);
+}
+
+void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TouchingClient &touching = *m_s.touching;
+    const bool stamps = m_s.rules().useStockStamp;
+    if (!stamps && m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0) {
+        if (!touching.T_Shopinfo() || (m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0)) {
+            DunmoMsg(QStringLiteral("포인트(스탬프)정보가 부족합니다.\r설정을 확인 후 다시 시도하십시요"), 2);
+            retryLater();
+            return;
+        }
+    }
+    const PointRules &r = m_s.rules();
+    qint64 amount = 0;
+    QString total;
+    if (!stamps) {
+        amount = percentOfRoundedEven(o.IADDPOINT, o.CASH_AMT > 0 ? r.CashRate : r.CardRate);
+        total = QString::number(o.IADDPOINT);
+    } else {
+        amount = touchingSaveStamps(r, o.IADDPOINT, o.PAY_AMT);
+    }
+    QString date, time, balance;
+    const QString id = touching.T_saves_io(tel, QString::number(amount), {}, total, date, time, balance);
+    if (id.isEmpty())
+        return saveFailed();
+    o.SAVE_AMT = int(amount);
+    o.MEM_NO = tel;
+    o.MS_NO = id;
+    o.POINTSEQ = PointSave(o.POINTSEQ, id, QString::number(amount), tel, {}, balance, date, time);
+    Label2->setText(QStringLiteral("적립포인트 : ") + QString::number(amount) + QStringLiteral("/ 잔여포인트 : ")
+                    + balance);
+    Timer1->start(pointTimers().completeSavedMs);
+}
+
+int TfmCOMPLETE_01::PointSave(int key, const QString &transNo, const QString &saveAmt, const QString &memberId,
+                              const QString &saleNo, const QString &balance, const QString &date, const QString &time)
+{
+    return ::PointSave(m_s.db, key, {transNo, saveAmt, memberId, saleNo, balance, date, time},
+                       ORDER_REC_AMT.PAY_AMT, businessDay().SALEORIGIN, ORDER_REC_AMT.PSEQ);
+}
+
+void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino)
+{
+    TfmCOMPLETE_01 screen(m_services ? m_services() : PointServices{}, m_printer, owner);
+    screen.Tag = tag;
+    screen.sl += sl;
+    screen.sl_Casino += slCasino;
+    screen.exec();
+}

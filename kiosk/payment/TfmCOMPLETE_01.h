@@ -1,0 +1,88 @@
+#pragma once
+
+#include "checkout/ReceiptHandOver.h"
+#include "payment/PointServices.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class SerialDevices;
+
+// Completion screen: what to take away, the order number, the receipt lines handed over by
+// the receipt routine (printed a second after opening or by the print key), and the saving
+// of the order's points or stamps for a member typed by telephone number. Closes by itself.
+class TfmCOMPLETE_01 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent = nullptr);
+
+    int Tag = 0;             // 2: the order has a card amount
+    QStringList sl;          // receipt lines
+    QStringList sl_Casino;   // lines of the extra remark block
+    bool bOK = false;        // a saving at the maker's service succeeded: keys are ignored
+    QString MEM_NO, MS_NO, MJDT, MJTM, fJANAK, SEQ_NO;
+
+    QFrame *Panel1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QPushButton *Image2 = nullptr;   // print
+    QFrame *Shape1 = nullptr;        // hides the print key
+    QPushButton *Image4 = nullptr;   // close
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    QPushButton *Digit[10] = {};     // Image13, Image3, Image5..Image12
+    QPushButton *Image14 = nullptr;  // BACK
+    QPushButton *Image15 = nullptr;  // CLEAR
+    QPushButton *Image16 = nullptr;  // save
+    QTimer *Timer1 = nullptr;        // closes the screen
+    QTimer *Timer2 = nullptr;        // print and voice prompt once after showing
+    QTimer *Timer3 = nullptr;        // blinks Label1
+
+    bool keypadOffered() const { return m_keypad; }
+
+    void FormShow();
+    void Image3Click(int digit);
+    void Image14Click();
+    void Image15Click();
+    void Image16Click();
+    void Image2Click();
+    void Image4Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+
+    int PointSave(int key, const QString &transNo, const QString &saveAmt, const QString &memberId,
+                  const QString &saleNo, const QString &balance, const QString &date, const QString &time);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void print(bool byKey);
+    void saveAtMember(const QString &tel);
+    void saveAtTouching(const QString &tel);
+    void saveFailed();
+    void retryLater();
+
+    PointServices m_s;
+    SerialDevices *m_printer;
+    bool m_keypad = false;
+    bool m_shown = false;
+};
+
+// The receipt routine's hand-over to the completion screen.
+class CompletionHandOver : public IReceiptHandOver
+{
+public:
+    using Services = std::function<PointServices()>;
+    CompletionHandOver(Services services, SerialDevices *printer) : m_services(std::move(services)), m_printer(printer) {}
+    void showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino) override;
+
+private:
+    Services m_services;
+    SerialDevices *m_printer;
+};

@@ -1,0 +1,298 @@
+#include "payment/TfmPAYMENT_02.h"
+
+#include "core/Common.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/web/MemberService.h"
+#include "payment/PointRows.h"
+#include "payment/PointScreen.h"
+#include "payment/TfmPOINTUSE_01.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace pointscreen;
+
+namespace {
+
+struct TilePlace {
+    const char *name;
+    int x, y;
+};
+constexpr TilePlace kTiles[6] = {{"Image2", 153, 570}, {"Image3", 412, 570}, {"Image4", 669, 570},
+                                 {"Image5", 154, 736}, {"Image7", 412, 737}, {"Image8", 671, 737}};
+
+struct Method {
+    int code;
+    const char *picture, *touched, *caption;
+};
+constexpr Method kMethods[] = {{1, "PAYMENT_CASH.png", "PAYMENT_CASH.png", "현금"},
+                               {2, "PAYMENT_CREDIT.png", "PAYMENT_CREDIT_S.png", "카드"},
+                               {3, "PAYMENT_VORLA.png", "PAYMENT_VORLA_S.png", "Vorla"},
+                               {5, "PAYMENT_SAMSUNGPAY.png", "PAYMENT_SAMSUNGPAY_S.png", "삼성페이"}};
+
+const Method *methodOf(int code)
+{
+    for (const Method &m : kMethods)
+        if (m.code == code)
+            return &m;
+    return nullptr;
+}
+
+QString pointLogLine()
+{
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    return o.POINT_SEQ_NO + QLatin1Char('/') + o.MEM_NO + QLatin1Char('/') + QString::number(o.SAVE_AMT)
+           + QLatin1Char('/') + QString::number(o.POINT_APPRAMT);
+}
+
+} // namespace
+
+QEvent::Type TfmPAYMENT_02::afterFormShowEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(parent), m_s(std::move(services))
+{
+    setUpForm(this, QStringLiteral("fmPAYMENT_02"));
+    Image1 = label(this, QStringLiteral("Image1"), 0, 0, 1080, 1920);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    lTOTAL_label2 = label(this, QStringLiteral("lTOTAL_label2"), 160, 250, 380, 70, 40);
+    lTOTAL_label2->setText(QStringLiteral("주 문 금 액"));
+    lTOTAL = label(this, QStringLiteral("lTOTAL"), 540, 250, 380, 70, 44, right);
+    lCOUPON_label = label(this, QStringLiteral("lCOUPON_label"), 160, 330, 380, 70, 40);
+    lCOUPON_label->setText(QStringLiteral("할 인 금 액"));
+    lSaleName = label(this, QStringLiteral("lSaleName"), 420, 330, 160, 70, 30);
+    lSaleName->hide();
+    lSaleAmt = label(this, QStringLiteral("lSaleAmt"), 580, 330, 340, 70, 44, right);
+    lSaleAmt->setStyleSheet(QStringLiteral("#lSaleAmt { color: #b00000; }"));
+    lACCEPT_label = label(this, QStringLiteral("lACCEPT_label"), 160, 410, 380, 80, 44);
+    lACCEPT_label->setText(QStringLiteral("결 제 금 액"));
+    lACCEPT = label(this, QStringLiteral("lACCEPT"), 540, 410, 380, 80, 52, right);
+    for (int n = 0; n < 6; ++n) {
+        Tiles[n] = key(this, QString::fromLatin1(kTiles[n].name), QString(), kTiles[n].x, kTiles[n].y, 252, 160, 40);
+        Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; }")
+                                    .arg(QString::fromLatin1(kTiles[n].name)));
+        connect(Tiles[n], &QPushButton::clicked, this, [this, n] { Image2Click(n); });
+    }
+    LV = new QTreeWidget(this);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->setGeometry(153, 930, 770, 400);
+    LV->setHeaderHidden(true);
+    LV->setRootIsDecorated(false);
+    LV->setColumnCount(4);
+    LV->setColumnWidth(0, 350);
+    LV->setColumnWidth(1, 200);
+    LV->setColumnWidth(2, 100);
+    LV->setColumnWidth(3, 120);
+    LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LV->setStyleSheet(QStringLiteral("#LV { background: white; font-size: 24px; }"));
+    Image6 = key(this, QStringLiteral("Image6"), QStringLiteral("이전"), 160, 1375, 137, 93, 34);
+    Image9 = key(this, QStringLiteral("Image9"), QStringLiteral("포인트/쿠폰"), 632, 1375, 289, 93, 34);
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(616, 1360, 307, 121);
+    Shape1->setStyleSheet(QStringLiteral("#Shape1 { background-color: white; border: 1px solid white; }"));
+    connect(Image6, &QPushButton::clicked, this, &TfmPAYMENT_02::Image6Click);
+    connect(Image9, &QPushButton::clicked, this, &TfmPAYMENT_02::Image9Click);
+
+    openPointUse = [this](int payAmt) {
+        TfmPOINTUSE_01 dialog(m_s, this);
+        dialog.iPayAmt = payAmt;
+        return dialog.exec() == QDialog::Accepted ? int(mrOk) : int(QDialog::Rejected);
+    };
+}
+
+void TfmPAYMENT_02::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool TfmPAYMENT_02::event(QEvent *e)
+{
+    if (e->type() == afterFormShowEvent()) {
+        AfterFormShow(1);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void TfmPAYMENT_02::showSaleName()
+{
+    const TLanguage &l = lang();
+    lSaleName->setText(m_s.rules().useStockStamp ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151]);
+    lSaleName->show();
+}
+
+void TfmPAYMENT_02::FormShow()
+{
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const int pointGB = settings().PointGB;
+    Shape1->setVisible((pointGB != 14 && pointGB != 15) || o.POINT_APPRAMT > 0);
+    Shape1->raise();
+    lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
+    if (o.POINT_APPRAMT > 0) {
+        lSaleAmt->setText(payAmountText(-o.POINT_APPRAMT));
+        showSaleName();
+    }
+    lTOTAL->setText(payAmountText(o.PAY_AMT));
+    const TLanguage &l = lang();
+    lTOTAL_label2->setText(l.sMSG_ARRAY_COMMON[23]);
+    lCOUPON_label->setText(l.sMSG_ARRAY_COMMON[24]);
+    lACCEPT_label->setText(l.sMSG_ARRAY_COMMON[63]);
+
+    loadPicture(Image1, QStringLiteral("PAYMENT_02.png"));
+    const TKioskSettings &k = kioskSettings();
+    QList<int> codes;
+    if (!k.useETCPayUI) {
+        if (k.useCASH_MACHINE)
+            codes << 1;
+        if (settings().useCredit)
+            codes << 2;
+    }
+    if (k.useVorla)
+        codes << 3;
+    codes << 5;
+    for (int n = 0; n < 6; ++n) {
+        TileTag[n] = n < codes.size() && n < 5 ? codes[n] : 0;
+        if (const Method *m = methodOf(TileTag[n])) {
+            Tiles[n]->setText(QString::fromUtf8(m->caption));
+            Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background-color: white; border: 3px solid #303030;"
+                                                   " border-radius: 14px; }")
+                                        .arg(Tiles[n]->objectName()));
+            loadKeyPicture(Tiles[n], QString::fromLatin1(m->picture));
+        }
+    }
+    m_s.SoundPlay(222);
+}
+
+void TfmPAYMENT_02::Image2Click(int tile)
+{
+    const int before = Tag;
+    Tag = TileTag[tile];
+    if (before != 0) {
+        for (int n = 0; n < 6; ++n)
+            if (const Method *m = methodOf(TileTag[n]))
+                loadKeyPicture(Tiles[n], QString::fromLatin1(m->picture));
+    }
+    if (const Method *m = methodOf(Tag))
+        loadKeyPicture(Tiles[tile], QString::fromLatin1(m->touched));
+    letPaint();
+    done(mrOk);
+}
+
+void TfmPAYMENT_02::Image9Click()
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (openPointUse(o.PAY_AMT) == mrOk) {
+        const int discount = o.POINT_APPRAMT + o.COUPON_APPRAMT;
+        if (discount > o.PAY_AMT) {
+            o.ACCEPT_AMT = 0;
+            lSaleAmt->setText(payAmountText(-o.PAY_AMT));
+        } else {
+            o.ACCEPT_AMT = o.PAY_AMT - discount;
+            lSaleAmt->setText(payAmountText(-discount));
+        }
+        showSaleName();
+        lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
+        Shape1->show();
+        Shape1->raise();
+    }
+    if (o.ACCEPT_AMT == 0) {
+        Tag = 99;
+        done(mrOk);
+    }
+}
+
+void TfmPAYMENT_02::AfterFormShow(int wParam)
+{
+    if (wParam == 1)
+        Image9Click();
+}
+
+void TfmPAYMENT_02::clearPointUse()
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.POINTSEQ = 0;
+    o.POINT_APPRAMT = 0;
+    o.MEM_NO.clear();
+    o.MS_NO.clear();
+    o.POINT_SEQ_NO.clear();
+    o.fJANAK.clear();
+}
+
+void TfmPAYMENT_02::Image6Click()
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (settings().PointGB != 14 || o.POINTSEQ <= 0 || !m_s.member) {
+        done(mrNo);
+        return;
+    }
+    MemberService &member = *m_s.member;
+    if (!member.m_msales_in_c(o.MEM_NO, o.MS_NO)) {
+        SetErrorLog(pointLogLine());
+        DunmoMsg(QStringLiteral("포인트 판매내역 취소 실패"), 2);
+        return;
+    }
+    QString date, time, balance;
+    if (m_s.rules().useStockStamp) {
+        const QString reply = member.ASPCouponCancel(o.COUPON_NO);
+        if (CutString_s(reply, 1) != QLatin1String("00")) {
+            SetErrorLog(o.COUPON_NO + QLatin1Char('/') + o.MEM_NO);
+            DunmoMsg(QStringLiteral("쿠폰취소 실패") + reply, 2);
+            return;
+        }
+        o.COUPON_APPRDT.clear();
+        o.COUPON_NO.clear();
+        o.COUPON_APPRNO.clear();
+        o.COUPON_APPRAMT = 0;
+        o.ACCEPT_AMT = o.PAY_AMT;
+        if (!o.POINT_SEQ_NO.isEmpty()) {
+            if (member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
+                                    QString::number(o.POINT_APPRAMT), date, time, balance)) {
+                PointSaveCancel(o.POINT_SEQ_NO, QStringLiteral("02"), QString::number(o.SAVE_AMT),
+                                QString::number(o.POINT_APPRAMT), o.MEM_NO, o.MS_NO, balance, date, time);
+                clearPointUse();
+                o.SAVE_AMT = 0;
+            } else {
+                SetErrorLog(QStringLiteral("POINT취소에러:") + pointLogLine());
+            }
+        }
+        done(mrNo);
+        return;
+    }
+    if (!member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
+                             QString::number(o.POINT_APPRAMT), date, time, balance)) {
+        SetErrorLog(pointLogLine());
+        DunmoMsg(QStringLiteral("포인트취소 실패"), 2);
+        return;
+    }
+    PointSaveCancel(o.POINT_SEQ_NO, QStringLiteral("02"), QStringLiteral("0"), QString::number(o.POINT_APPRAMT),
+                    o.MEM_NO, o.MS_NO, balance, date, time);
+    clearPointUse();
+    o.ACCEPT_AMT = o.PAY_AMT;
+    done(mrNo);
+}
+
+int TfmPAYMENT_02::PointSaveCancel(const QString &transNo, const QString &apprGb, const QString &saveAmt,
+                                   const QString &useAmt, const QString &memberNo, const QString &saleNo,
+                                   const QString &balance, const QString &date, const QString &time)
+{
+    return ::PointSaveCancel(m_s.db, ORDER_REC_AMT.POINTSEQ, apprGb, transNo, saveAmt, useAmt, memberNo, saleNo,
+                             balance, date, time, m_s.order);
+}

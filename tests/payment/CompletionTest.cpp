@@ -1,0 +1,338 @@
+#include "PointFixture.h"
+#include "devices/Pty.h"
+#include "support/Visibility.h"
+
+#include "core/devices/SerialDevices.h"
+#include "payment/TfmCOMPLETE_01.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pointtest;
+
+namespace {
+
+class Completion : public PointFixture
+{
+protected:
+    void SetUp() override
+    {
+        PointFixture::SetUp();
+        folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(printer.slavePath()).toUtf8());
+        devices.openPrinterPorts(SerialPortSettings{});
+        ASSERT_TRUE(devices.billComm.isOpen());
+        kioskSettings().useCOMPLETE = 1;
+    }
+
+    std::unique_ptr<TfmCOMPLETE_01> open(int tag = 0, const QStringList &sl = {}, const QStringList &casino = {})
+    {
+        auto d = std::make_unique<TfmCOMPLETE_01>(services(), &devices);
+        d->Tag = tag;
+        d->sl += sl;
+        d->sl_Casino += casino;
+        d->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        return d;
+    }
+    QByteArray printed()
+    {
+        QByteArray all = printer.readAvailable(60);
+        for (QByteArray more; !(more = printer.readAvailable(30)).isEmpty();)
+            all += more;
+        return all;
+    }
+    static void typePhone(TfmCOMPLETE_01 &d, const QString &digits)
+    {
+        for (QChar c : digits)
+            QTest::mouseClick(d.Digit[c.digitValue()], Qt::LeftButton);
+    }
+
+    Pty printer;
+    SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
+};
+
+const QStringList kLines{QStringLiteral("합계"), QStringLiteral("\x1b@"), QStringLiteral("X\n"), QStringLiteral("")};
+
+} // namespace
+
+TEST_F(Completion, ReceiptLinesPrintedByTheRule)
+{
+    const struct {
+        int receiptPrn, copies;
+        bool casino, useComplete;
+        bool byKey;
+        QByteArray bytes;
+    } cases[] = {
+        // a plain line gets LF, a line with ESC or LF goes as it is; the copies, then the remark block once
+        {0, 2, true, true, false, "\xc7\xd5\xb0\xe8\n\x1b@X\n\n\xc7\xd5\xb0\xe8\n\x1b@X\n\nCAS\n"},
+        {0, 1, false, true, false, "\xc7\xd5\xb0\xe8\n\x1b@X\n\n"},
+        // opened only for the saving: the receipt routine printed already
+        {0, 1, false, false, false, ""},
+        // the customer chooses: nothing until the print key, which prints and closes
+        {1, 2, false, true, true, "\xc7\xd5\xb0\xe8\n\x1b@X\n\n\xc7\xd5\xb0\xe8\n\x1b@X\n\n"},
+    };
+    for (const auto &c : cases) {
+        settings().ReceiptPrn = c.receiptPrn;
+        settings().RecpCnt = c.copies;
+        settings().CasinoPrn = c.casino;
+        kioskSettings().useCOMPLETE = c.useComplete ? 1 : 0;
+        auto d = open(0, kLines, {QStringLiteral("CAS")});
+        runEventsFor(100);
+        if (c.byKey) {
+            EXPECT_TRUE(printed().isEmpty());
+            ASSERT_TRUE(customerCanTouch(d->Image2));
+            QTest::mouseClick(d->Image2, Qt::LeftButton);
+            EXPECT_FALSE(d->isVisible());
+        } else {
+            EXPECT_FALSE(customerSees(d->Image2)); // covered
+            EXPECT_TRUE(d->isVisible());           // the automatic print leaves the screen open
+        }
+        EXPECT_EQ(printed().toHex(' '), c.bytes.toHex(' ')) << c.receiptPrn << "/" << c.copies;
+    }
+}
+
+TEST_F(Completion, CardNumberMaskedInTheLog)
+{
+    ORDER_REC_AMT.CARD_NO = QStringLiteral("9410123456785678");
+    auto d = open(2, {QStringLiteral("카드 9410123456785678")});
+    runEventsFor(100);
+    EXPECT_TRUE(log().contains(QStringLiteral("카드 ************5678")));
+    EXPECT_FALSE(log().contains(QStringLiteral("9410123456785678")));
+    EXPECT_EQ(printed(), cp949::encode(QStringLiteral("카드 9410123456785678\n")));
+}
+
+TEST_F(Completion, TakeAwayTextAndVoice)
+{
+    settings().ReceiptPrn = 1;
+    const struct {
+        bool bell, card;
+        int receiptPrn;
+        const char *text;
+        int voice;
+    } cases[] = {
+        {true, true, 1, "호출벨과 신용카드, 교환권(or티켓/영수증)을 가져가세요", 232},
+        {true, true, 0, "호출벨과 신용카드, 교환권(or티켓)을 가져가세요", 232},
+        {true, false, 1, "호출벨과 교환권(or티켓/영수증)을 가져가세요", 233},
+        {true, false, 2, "호출벨과 교환권(or티켓)을 가져가세요", 233},
+        {false, true, 1, "신용카드와 교환권(or티켓/영수증)을 가져가세요", 230},
+        {false, true, 0, "신용카드와 교환권(or티켓)을 가져가세요", 230},
+        {false, false, 1, "교환권(or티켓/영수증)을 가져가세요", 231},
+        {false, false, 3, "교환권(or티켓)을 가져가세요", 231},
+    };
+    for (const auto &c : cases) {
+        kioskSettings().useBell = c.bell;
+        settings().ReceiptPrn = c.receiptPrn;
+        voices.clear();
+        auto d = open(c.card ? 2 : 0);
+        EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(waitFor([&] { return d->Label1->isVisible(); }));
+        EXPECT_TRUE(customerSees(d->Label1));
+        EXPECT_TRUE(waitFor([&] { return !d->Label1->isVisible(); })); // blinking
+        EXPECT_EQ(voices, QList<int>{c.voice});
+    }
+    printed();
+}
+
+TEST_F(Completion, OrderNumberLine)
+{
+    settings().ReceiptPrn = 1;
+    ORDER_REC_AMT.ORDNO = 42;
+    const struct {
+        int ticketOption, saleType;
+        bool kit, rec;
+        const char *line;
+    } cases[] = {
+        {0, 0, false, true, "주문번호 : 42"},
+        {0, 0, true, false, "주문번호 : 42"},
+        {0, 0, false, false, ""},
+        {1, 0, true, true, ""},
+        {0, 1, true, true, ""},
+    };
+    for (const auto &c : cases) {
+        kioskSettings().TICKET_OPTION = c.ticketOption;
+        kioskSettings().KIOSK_Sale_TYPE = c.saleType;
+        settings().kitOrdNoPrn = c.kit;
+        settings().RecOrdNoPrn = c.rec;
+        auto d = open();
+        EXPECT_EQ(d->Label3->text(), QString::fromUtf8(c.line));
+        if (*c.line)
+            EXPECT_TRUE(customerSees(d->Label3));
+    }
+}
+
+TEST_F(Completion, KeypadOnlyForAServiceAndNoUse)
+{
+    settings().ReceiptPrn = 1;
+    const struct {
+        int pointGB, pointSeq;
+        const char *useNo;
+        bool keypad;
+    } cases[] = {
+        {14, 0, "", true},
+        {15, 0, "", true},
+        {-1, 0, "", false},
+        {14, 7, "TX", false},
+        {14, 0, "TX", false}, // a use whose row could not be stored
+    };
+    for (const auto &c : cases) {
+        settings().PointGB = c.pointGB;
+        ORDER_REC_AMT.POINTSEQ = c.pointSeq;
+        ORDER_REC_AMT.POINT_SEQ_NO = QString::fromLatin1(c.useNo);
+        auto d = open();
+        EXPECT_EQ(d->keypadOffered(), c.keypad);
+        EXPECT_EQ(d->Panel1->height(), c.keypad ? 1378 : 698);
+        EXPECT_TRUE(customerCanTouch(d->Image4));
+        if (c.keypad) {
+            EXPECT_TRUE(customerCanTouch(d->Image16));
+            EXPECT_TRUE(customerCanTouch(d->Digit[0]));
+            EXPECT_TRUE(customerSees(d->Label2));
+            EXPECT_EQ(d->Label2->text(), "010");
+        } else {
+            EXPECT_FALSE(customerSees(d->Image16));
+            EXPECT_FALSE(customerSees(d->Label2));
+        }
+    }
+}
+
+TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
+{
+    settings().ReceiptPrn = 1;
+    auto d = open();
+    runEventsFor(250);
+    typePhone(*d, QStringLiteral("1"));
+    runEventsFor(250);
+    EXPECT_TRUE(d->isVisible()); // 500 ms after opening, 250 after the digit
+    EXPECT_EQ(d->Label2->text(), "0101");
+    d->Image14Click();
+    d->Image14Click();
+    EXPECT_EQ(d->Label2->text(), "01");
+    d->Image15Click();
+    EXPECT_EQ(d->Label2->text(), "010");
+    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }, 1000));
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+
+    d = open();
+    QTest::mouseClick(d->Image4, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST_F(Completion, SavingAtTheMakersService)
+{
+    settings().ReceiptPrn = 1;
+    ORDER_REC_AMT.IADDPOINT = 80;
+    ORDER_REC_AMT.IADDQTY = 2;
+    ORDER_REC_AMT.CARD_AMT = 8000;
+    server.answer("/mem_json/m_ggno_hp_list.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\",\"SAVEAMT\":\"0\"}")));
+    server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}")));
+    server.answer("/mem_json/m_gb_saves.asp",
+                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"SV12\",\"MJDT\":\"2026-12-14\",\"MJTM\":\"12:36:01\","
+                                      "\"SAMT\":\"80\",\"SAVEAMT\":\"1,580\"}")));
+    auto d = open(2);
+    typePhone(*d, QStringLiteral("123456"));
+    QTest::mouseClick(d->Image16, Qt::LeftButton); // 9 characters: not enough
+    EXPECT_EQ(d->Label1->text(), QStringLiteral("휴대폰자리수부족"));
+    EXPECT_TRUE(calls().isEmpty());
+    typePhone(*d, QStringLiteral("78"));
+    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    EXPECT_EQ(calls(), (QStringList{"/mem_json/m_ggno_hp_list.asp", "/mem_json/m_msales_in.asp",
+                                    "/mem_json/m_gb_saves.asp"}));
+    EXPECT_TRUE(server.received()[0].query.endsWith("HP=01012345678"));
+    EXPECT_EQ(jsnd(server.received("/mem_json/m_msales_in.asp")[0]).value("SAVEAMT").toString(), "80");
+    const QByteArray save = server.received("/mem_json/m_gb_saves.asp")[0].query;
+    EXPECT_TRUE(save.contains("TAMT=80&") && save.contains("MENUCNT=2&") && save.contains("CGB=2&")) << save.constData();
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    EXPECT_EQ(o.SAVE_AMT, 80);
+    EXPECT_EQ(o.MEM_NO, "G0042");
+    EXPECT_EQ(o.MS_NO, "981");
+    ASSERT_GT(o.POINTSEQ, 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, RTNCD, CARDNO, GMZNO, POINT, BPOINT, GPOINT, OGPOINT, INPUTDT, "
+                                  "SERIALNO, APPRNO, VANFEE FROM HPTAPPR WHERE REGNO = %1").arg(o.POINTSEQ)),
+              QStringList{"01|00|G0042|981|8000|80|1580|1500|20261214|123600|SV12|1"});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT PREGSEQ FROM HSALETOTAL WHERE POSNO = 1 AND PSEQ = 17")).toInt(),
+              o.POINTSEQ);
+    EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 80/ 잔여포인트 : 1,580"));
+    EXPECT_TRUE(d->bOK);
+    typePhone(*d, QStringLiteral("5")); // keys are ignored now
+    EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 80/ 잔여포인트 : 1,580"));
+    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }, 1000));
+}
+
+TEST_F(Completion, FailedSavingCancelsTheRegisteredSale)
+{
+    settings().ReceiptPrn = 1;
+    ORDER_REC_AMT.IADDPOINT = 80;
+    server.answer("/mem_json/m_ggno_hp_list.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\"}")));
+    server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}")));
+    server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"no\"}")));
+    server.answer("/mem_json/m_gb_saves.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"\"}")));
+    auto d = open();
+    typePhone(*d, QStringLiteral("12345678"));
+    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    EXPECT_EQ(calls().last(), "/mem_json/m_msales_in_c.asp");
+    EXPECT_TRUE(log().contains(QStringLiteral("포인트 판매내역 취소 실패:981/G0042")));
+    EXPECT_EQ(d->Label2->text(), QStringLiteral("적립실패:재시도하십시요"));
+    EXPECT_TRUE(d->Image16->isEnabled());
+    EXPECT_FALSE(d->bOK);
+    EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")).toInt(), 0);
+}
+
+TEST_F(Completion, SavingAtTouching)
+{
+    settings().ReceiptPrn = 1;
+    settings().PointGB = 15;
+    web.rules.CashRate = 2;
+    web.rules.CardRate = 1.5;
+    ORDER_REC_AMT.IADDPOINT = 12345;
+    ORDER_REC_AMT.CARD_AMT = 8000;
+    server.answer("/api/v1/savings",
+                  ScriptedAnswer::text(R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
+    auto d = open(2);
+    typePhone(*d, QStringLiteral("12345678"));
+    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    const QJsonObject body = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
+    EXPECT_EQ(body.value("tel").toString(), "01012345678");
+    EXPECT_EQ(body.value("new_mile").toInt(), 185); // 12,345 x 1.5 / 100 = 185.175
+    EXPECT_EQ(body.value("total_amount").toInt(), 12345);
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    EXPECT_EQ(o.SAVE_AMT, 185);
+    EXPECT_EQ(o.MEM_NO, "01012345678");
+    EXPECT_EQ(o.MS_NO, "ML-9");
+    EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, CARDNO, GMZNO, BPOINT, GPOINT, OGPOINT, SERIALNO FROM HPTAPPR "
+                                  "WHERE REGNO = %1").arg(o.POINTSEQ)),
+              QStringList{"01|01012345678||185|1685|1500|123700"});
+    EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 185/ 잔여포인트 : 1685"));
+    EXPECT_FALSE(d->bOK);
+    EXPECT_FALSE(d->Image16->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }, 1000));
+
+    // Stamp type 2: the stamps once the order reaches the amount.
+    web.rules.useStockPoint = false;
+    web.rules.useStockStamp = true;
+    web.rules.StampType = 2;
+    web.rules.StampType1Qty = 3;
+    web.rules.StampType1Amount = 8000;
+    server.clearReceived();
+    d = open();
+    typePhone(*d, QStringLiteral("12345678"));
+    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    const QJsonObject stamps = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
+    EXPECT_EQ(stamps.value("new_mile").toInt(), 3);
+    EXPECT_FALSE(stamps.contains("total_amount"));
+}
+
+TEST_F(Completion, TouchingWithoutRatesAsksTheShop)
+{
+    settings().ReceiptPrn = 1;
+    settings().PointGB = 15;
+    server.answer("/api/v1/shop", ScriptedAnswer::text("{}", 500));
+    auto d = open();
+    typePhone(*d, QStringLiteral("12345678"));
+    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    EXPECT_EQ(calls().value(0), "/api/v1/shop");
+    EXPECT_TRUE(server.received("/api/v1/savings").isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("포인트(스탬프)정보가 부족합니다.")));
+    EXPECT_TRUE(d->Image16->isEnabled());
+}

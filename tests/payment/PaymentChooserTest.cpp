@@ -1,0 +1,237 @@
+#include "PointFixture.h"
+#include "support/Visibility.h"
+
+#include "payment/PointRows.h"
+#include "payment/TfmPAYMENT_02.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pointtest;
+
+namespace {
+
+class Chooser : public PointFixture
+{
+protected:
+    std::unique_ptr<TfmPAYMENT_02> open()
+    {
+        auto d = std::make_unique<TfmPAYMENT_02>(services());
+        d->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        return d;
+    }
+
+    // A points use registered for the order: its row, key and fields as the use dialog leaves them.
+    void usedPoints(int amount)
+    {
+        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        o.POINT_APPRAMT = amount;
+        o.ACCEPT_AMT = o.PAY_AMT - amount;
+        o.MEM_NO = QStringLiteral("G0042");
+        o.MS_NO = QStringLiteral("981");
+        o.POINT_SEQ_NO = QStringLiteral("TX55");
+        o.fJANAK = QStringLiteral("3500");
+        o.POINTSEQ = PointUseSave(db.db(), 0,
+                                  {o.POINT_SEQ_NO, QString::number(amount), o.MEM_NO, o.MS_NO, o.fJANAK,
+                                   QStringLiteral("20261214"), QStringLiteral("123400")},
+                                  services().order);
+        ASSERT_GT(o.POINTSEQ, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(Chooser, TilesFollowTheSettings)
+{
+    const struct {
+        bool etc, cash, credit, vorla;
+        std::array<int, 6> codes;
+    } cases[] = {
+        {false, true, true, true, {1, 2, 3, 5, 0, 0}},
+        {false, false, true, false, {2, 5, 0, 0, 0, 0}},
+        {false, false, false, false, {5, 0, 0, 0, 0, 0}},
+        {true, true, true, true, {3, 5, 0, 0, 0, 0}},   // other payments only: never cash or card
+        {true, true, true, false, {5, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        for (int touched = 0; touched < 6; ++touched) {
+            kioskSettings().useETCPayUI = c.etc;
+            kioskSettings().useCASH_MACHINE = c.cash;
+            settings().useCredit = c.credit;
+            kioskSettings().useVorla = c.vorla;
+            auto d = open();
+            for (int n = 0; n < 6; ++n) {
+                EXPECT_EQ(d->TileTag[n], c.codes[n]) << "tile " << n;
+                if (c.codes[n] != 0)
+                    EXPECT_TRUE(customerCanTouch(d->Tiles[n]));
+            }
+            QTest::mouseClick(d->Tiles[touched], Qt::LeftButton);
+            EXPECT_EQ(d->result(), TfmPAYMENT_02::mrOk);
+            EXPECT_EQ(d->Tag, c.codes[touched]) << "touched " << touched;
+        }
+    }
+    EXPECT_TRUE(voices.contains(222));
+}
+
+TEST_F(Chooser, AmountsAndThePointsKeyCover)
+{
+    settings().PointGB = -1;
+    auto d = open();
+    EXPECT_EQ(d->lTOTAL->text(), "8,000");
+    EXPECT_EQ(d->lACCEPT->text(), "8,000");
+    EXPECT_EQ(d->lACCEPT_label->text(), QStringLiteral("결제금액"));
+    EXPECT_FALSE(customerSees(d->Image9)); // no points service: covered
+    EXPECT_FALSE(customerSees(d->lSaleName));
+
+    settings().PointGB = 14;
+    d = open();
+    EXPECT_TRUE(customerCanTouch(d->Image9));
+
+    usedPoints(1500); // points used before: the key stays covered, the discount shows
+    d = open();
+    EXPECT_FALSE(customerSees(d->Image9));
+    EXPECT_EQ(d->lSaleAmt->text(), "-1,500");
+    EXPECT_EQ(d->lACCEPT->text(), "6,500");
+    EXPECT_TRUE(customerSees(d->lSaleName));
+    EXPECT_EQ(d->lSaleName->text(), QStringLiteral("포인트"));
+}
+
+TEST_F(Chooser, PointsAndCouponsLowerTheAmountToPay)
+{
+    const struct {
+        int points, coupon;
+        int accept;
+        const char *shown;
+        bool closes;
+    } cases[] = {
+        {1500, 0, 6500, "-1,500", false},
+        {8000, 0, 0, "-8,000", true},         // exact cover
+        {3000, 8000, 0, "-8,000", true},      // over-cover: the order amount is the discount
+        {0, 2000, 6000, "-2,000", false},
+    };
+    for (const auto &c : cases) {
+        ORDER_REC_AMT.POINT_APPRAMT = 0;
+        ORDER_REC_AMT.COUPON_APPRAMT = 0;
+        ORDER_REC_AMT.ACCEPT_AMT = 8000;
+        auto d = open();
+        int asked = -1;
+        d->openPointUse = [&](int payAmt) {
+            asked = payAmt;
+            ORDER_REC_AMT.POINT_APPRAMT = c.points;
+            ORDER_REC_AMT.COUPON_APPRAMT = c.coupon;
+            return int(TfmPAYMENT_02::mrOk);
+        };
+        // The window command acts as a touch on the key.
+        QCoreApplication::postEvent(d.get(), new QEvent(TfmPAYMENT_02::afterFormShowEvent()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, 8000);
+        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, c.accept);
+        EXPECT_EQ(d->lSaleAmt->text(), QString::fromLatin1(c.shown));
+        EXPECT_FALSE(customerSees(d->Image9)); // once per opening
+        if (c.closes) {
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(d->result(), TfmPAYMENT_02::mrOk);
+            EXPECT_EQ(d->Tag, 99);
+        } else {
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->lACCEPT->text(), payAmountText(c.accept));
+        }
+    }
+}
+
+TEST_F(Chooser, BackKeyUndoesAPointsUse)
+{
+    usedPoints(1500);
+    const int key = ORDER_REC_AMT.POINTSEQ;
+    ASSERT_EQ(orderPointSeq(), key);
+    server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"1\"}")));
+    server.answer("/mem_json/m_saves_io_c.asp",
+                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
+    auto d = open();
+    QTest::mouseClick(d->Image6, Qt::LeftButton);
+    EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
+    const QJsonObject sale = jsnd(server.received("/mem_json/m_msales_in_c.asp")[0]);
+    EXPECT_EQ(sale.value("GGNO").toString(), "G0042");
+    EXPECT_EQ(sale.value("SEQ_NO").toString(), "981");
+    const QJsonObject cancel = jsnd(server.received("/mem_json/m_saves_io_c.asp")[0]);
+    EXPECT_EQ(cancel.value("SEQ_NO").toString(), "TX55");
+    EXPECT_EQ(cancel.value("C_SAVEUSE").toString(), "1500");
+    EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, RTNCD, POINT, BPOINT, GPOINT, INPUTDT, SERIALNO, VANFEE FROM HPTAPPR "
+                                  "WHERE REGNO = %1 ORDER BY RTNCD").arg(key)),
+              (QStringList{"02|00|1500|0|3500|20261214|123400|1", "04|02|1500|0|5000|20261214|124000|0"}));
+    EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    EXPECT_EQ(o.POINTSEQ, 0);
+    EXPECT_EQ(o.POINT_APPRAMT, 0);
+    EXPECT_EQ(o.ACCEPT_AMT, 8000);
+    EXPECT_TRUE(o.MEM_NO.isEmpty() && o.MS_NO.isEmpty() && o.POINT_SEQ_NO.isEmpty() && o.fJANAK.isEmpty());
+    EXPECT_EQ(orderPointSeq(), 0); // a resumed order no longer carries the use
+}
+
+TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUse)
+{
+    const struct {
+        const char *saleCancel, *pointCancel;
+        const char *notice;
+        int calls;
+    } cases[] = {
+        {"{\"RESULT\":\"0\",\"MSG\":\"no\"}", "{\"RESULT\":\"1\"}", "포인트 판매내역 취소 실패", 1},
+        {"{\"RESULT\":\"1\"}", "{\"RESULT\":\"0\",\"MSG\":\"no\"}", "포인트취소 실패", 2},
+    };
+    for (const auto &c : cases) {
+        server.clearReceived();
+        usedPoints(1500);
+        server.answer("/mem_json/m_msales_in_c.asp", ansi(QString::fromUtf8(c.saleCancel)));
+        server.answer("/mem_json/m_saves_io_c.asp", ansi(QString::fromUtf8(c.pointCancel)));
+        auto d = open();
+        QTest::mouseClick(d->Image6, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(calls().size(), c.calls);
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.notice)));
+        EXPECT_TRUE(log().contains(QStringLiteral("TX55/G0042/0/1500")));
+        EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
+        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 6500);
+    }
+}
+
+TEST_F(Chooser, BackKeyInStampModeReleasesTheCoupon)
+{
+    web.rules.useStockPoint = false;
+    web.rules.useStockStamp = true;
+    usedPoints(0);
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.COUPON_NO = o.COUPON_APPRNO = QStringLiteral("C-1");
+    o.COUPON_APPRAMT = 3000;
+    o.COUPON_APPRDT = QStringLiteral("20261214123456");
+    o.ACCEPT_AMT = 5000;
+    o.SAVE_AMT = 2;
+    server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"1\"}")));
+    server.answer("/coupon_json.asp", ansi(QStringLiteral("{\"result\":\"00\",\"msg\":\"ok\"}")));
+    // The stamp transaction refuses its cancel: the coupon is back all the same.
+    server.answer("/mem_json/m_saves_io_c.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"no\"}")));
+    auto d = open();
+    QTest::mouseClick(d->Image6, Qt::LeftButton);
+    EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/coupon_json.asp", "/mem_json/m_saves_io_c.asp"}));
+    EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
+    EXPECT_TRUE(o.COUPON_NO.isEmpty() && o.COUPON_APPRNO.isEmpty() && o.COUPON_APPRDT.isEmpty());
+    EXPECT_EQ(o.COUPON_APPRAMT, 0);
+    EXPECT_EQ(o.ACCEPT_AMT, 8000);
+    EXPECT_EQ(o.SAVE_AMT, 2); // the stamp fields stay
+    EXPECT_EQ(o.POINT_SEQ_NO, "TX55");
+    EXPECT_TRUE(log().contains(QStringLiteral("POINT취소에러:TX55/G0042/2/0")));
+}
+
+TEST_F(Chooser, BackKeyLeavesOtherUsesInPlace)
+{
+    usedPoints(1500);
+    for (int gb : {15, -1}) {
+        settings().PointGB = gb;
+        auto d = open();
+        QTest::mouseClick(d->Image6, Qt::LeftButton);
+        EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
+        EXPECT_TRUE(calls().isEmpty());
+        EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
+    }
+}
