@@ -96,7 +96,9 @@ MainServices kioskMainServices(TKioskStartup &startup)
         if (TfmMain *m = fmMain())
             m->ShapeBorderClear();
     };
-    s.manager = std::make_shared<TManagerEntry>(std::make_shared<TManagerScreens>(startup.serial.get()));
+    auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
+    screens->sound = startup.sound.get();
+    s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
     auto cart = std::make_shared<CartController>(setMenus);

@@ -1,4 +1,5 @@
 #include "checkout/KioskCheckout.h"
+#include "checkout/OpenOrderPoints.h"
 
 #include "checkout/OpenOrder.h"
 #include "checkout/SqlSteps.h"
@@ -142,6 +143,7 @@ bool TKioskCheckout::FirstAction()
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
 
     m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
+    openorder::restorePointUse(db, pos, settings().PointGB == 14 && settings().useStockStamp, rec);
     openorder::restorePayments(db, pos, rec);
     if (w)
         w->OrderSave = stored;

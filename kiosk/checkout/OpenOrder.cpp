@@ -249,8 +249,9 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
     if (!sqlsteps::run(db,
                        QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
-                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME) VALUES (:POSNO, :TABLENO, 1, :CHECKIN, "
-                                      ":SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, :ORDPOS, 0, :DLNAME)"),
+                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT) "
+                                      "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
+                                      ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT)"),
                        {{"POSNO", posNo},
                         {"TABLENO", kKioskTable},
                         {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
@@ -260,7 +261,12 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
                         {"ORDNO", rec.ORDNO},
                         {"ORDERINC", iSelTableNo},
                         {"ORDPOS", posNo},
-                        {"DLNAME", rec.ORDER_TIME}},
+                        {"DLNAME", rec.ORDER_TIME},
+                        // a points or coupon use registered already stays with the order
+                        {"POINTSEQ", rec.POINTSEQ},
+                        {"COUPONNO", rec.COUPON_NO},
+                        {"COUPONAMT", rec.COUPON_APPRAMT},
+                        {"COUPONDT", rec.COUPON_APPRDT}},
                        &error))
         return failed(ibt, rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));

@@ -85,24 +85,24 @@ QPushButton *TManagerKeypad::key(const QString &caption) const
     return findChild<QPushButton *>(QStringLiteral("Key_") + caption);
 }
 
-QLineEdit *TManagerKeypad::target() const
+void typeIntoFocused(QWidget *window, QLineEdit *fallback, int key, const QString &text)
 {
     // The keys take no focus, so the focused field is the one entered last; without an
-    // active window (or before any field had the focus) FocusControl stands in.
-    if (auto *f = qobject_cast<QLineEdit *>(QApplication::focusWidget()); f && f->window() == window())
-        return f;
-    return FocusControl.data();
-}
-
-void TManagerKeypad::sendKey(int key, const QString &text)
-{
-    QLineEdit *t = target();
+    // active window (or before any field had the focus) the fallback stands in.
+    QLineEdit *t = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!t || t->window() != window)
+        t = fallback;
     if (!t || !t->isEnabled())
         return;
     QKeyEvent press(QEvent::KeyPress, key, Qt::KeypadModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::KeypadModifier, text);
     QApplication::sendEvent(t, &press);
     QApplication::sendEvent(t, &release);
+}
+
+void TManagerKeypad::sendKey(int key, const QString &text)
+{
+    typeIntoFocused(window(), FocusControl.data(), key, text);
 }
 
 void TManagerKeypad::pressDigit(int digit)

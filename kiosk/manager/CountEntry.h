@@ -30,6 +30,10 @@ protected:
 // number, 0 when blank or unreadable).
 int countOf(const QString &text);
 
+// Types a key into the focused line edit of `window` as a key press and release (a keypad's
+// keys take no focus); without one, into `fallback`. Nothing when neither is enabled.
+void typeIntoFocused(QWidget *window, QLineEdit *fallback, int key, const QString &text);
+
 // The twelve-key pad of the manager cash screens. Its keys take no focus: a digit or "<"
 // reaches the focused field as a key press and release; "-" puts a minus sign in front of
 // the last count field entered (FocusControl) and does nothing before one was entered.
@@ -47,6 +51,5 @@ public:
     void pressMinus();
 
 private:
-    QLineEdit *target() const;
     void sendKey(int key, const QString &text);
 };

@@ -3,9 +3,13 @@
 #include "manager/DayClose.h"
 #include "manager/TfmMNG01_01.h"
 #include "manager/TfmMNG01_02.h"
+#include "core/DataModule.h"
+#include "core/OrderRecord.h"
+#include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
 #include "manager/TfmMNG_05.h"
 #include "manager/TfmMNG_ENV.h"
+#include "payment/TfmCASH_02.h"
 #include "manager/Tfrexit.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
@@ -28,6 +32,19 @@ void TManagerScreens::undoLastClose(QWidget *)
 void TManagerScreens::openCashInOut(QWidget *parent)
 {
     TfmMNG04 screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openSales(QWidget *parent)
+{
+    TfmMNG03 screen(parent);
+    SoundPlayer *voice = sound;
+    // A receipt issued after the fact belongs to no open order.
+    screen.askCashReceipt = [voice](QWidget *owner) {
+        ORDER_REC_AMT.CASHSEQ = 0;
+        TfmCASH_02 dialog(owner, voice, storeDb());
+        return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
+    };
     screen.exec();
 }
 

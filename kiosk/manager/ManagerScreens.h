@@ -2,6 +2,7 @@
 
 class QWidget;
 class SerialDevices;
+class SoundPlayer;
 
 // The screens the manager menu opens, each shown modally and freed when it closes. A screen
 // not built into this kiosk opens nothing.
@@ -31,9 +32,12 @@ public:
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
+    void openSales(QWidget *parent) override;
     void openSoldOut(QWidget *parent) override;
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
+
+    SoundPlayer *sound = nullptr; // the dialogs' voice prompts
 
 private:
     SerialDevices *m_printer;

@@ -82,11 +82,10 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
     QString error;
     const qint64 key = write(store, &error);
     if (key <= 0) {
-        // a failed store is the writer's to report (the adapters' store routines do); a writer's
-        // own failure is reported here, once nothing is open any more
-        if (store.rolledBack())
-            return 0;
-        db.rollback();
+        // reported once nothing is open any more; a writer that reported its failure itself (the
+        // adapters' store routines do) leaves `error` empty
+        if (!store.rolledBack())
+            db.rollback();
         if (!error.isEmpty())
             failed(error);
         return 0;

@@ -11,9 +11,10 @@ class VanAdapter;
 
 // Writes a payment's row inside the commit's transaction: through `store` (approval and
 // cash-receipt rows) or on the database itself (rows the store does not know). Returns the
-// new row's key, or 0 when nothing was stored. A failed store call has already rolled the
-// transaction back when it returns, so the writer may show its message then (the adapters' store
-// routines do); any other failure goes into `error`, shown by nobody inside the transaction.
+// new row's key, or 0 when nothing was stored. A failure's reason goes into `error`: after the
+// rollback it reaches `failed`. A failed store call has already rolled the transaction back when
+// it returns, so a writer may also report it itself then and leave `error` empty (the adapters'
+// store routines do).
 using PaymentRowWriter = std::function<qint64(ApprovalStore &store, QString *error)>;
 
 // Called after a failed commit, with no transaction open: tells staff about the charged but
@@ -22,8 +23,8 @@ using PaymentStoreFailed = std::function<void(const QString &error)>;
 
 // One payment's row and its key in the open order it pays, committed together in one
 // transaction on `db`; no transaction is open when this returns.
-//  - The row is written by `write`; when it stores nothing, everything is rolled back and 0
-//    returned.
+//  - The row is written by `write`; when it stores nothing, everything is rolled back, `failed`
+//    hears the writer's reason (when it gave one) and 0 is returned.
 //  - `order` none (manager mode, cancellations): only the row.
 //  - The key write fails or changes no header row: that write alone is undone, the row is
 //    committed without it and the failure logged (a charged approval is never lost).

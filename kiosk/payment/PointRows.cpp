@@ -3,6 +3,7 @@
 #include "core/Common.h"
 #include "core/Log.h"
 #include "core/Numbering.h"
+#include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/DataModule.h"
 #include "payment/PaymentCommit.h"
@@ -219,4 +220,25 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
         return true;
     });
     return ok ? pointSeq : 0;
+}
+
+bool writeOrderCoupon(QSqlDatabase db, const OpenOrderRef &order)
+{
+    if (order.isNone())
+        return true;
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    return inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT "
+                                 "WHERE POSNO = :P AND TABLENO = :T"));
+        q.bindValue(QStringLiteral(":NO"), o.COUPON_NO);
+        q.bindValue(QStringLiteral(":AMT"), o.COUPON_APPRAMT);
+        q.bindValue(QStringLiteral(":DT"), o.COUPON_APPRDT);
+        q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
+        q.bindValue(QStringLiteral(":T"), order.tableNo);
+        if (q.exec())
+            return true;
+        *error = q.lastError().text();
+        return false;
+    });
 }

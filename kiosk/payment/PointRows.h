@@ -46,6 +46,11 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
                     const QString &saleNo, const QString &balance, const QString &date,
                     const QString &time, const OpenOrderRef &order = {});
 
+// The coupon of ORDER_REC_AMT (number, amount, time; empty when released) into the open
+// order's header, committed at once, so a resumed order keeps the coupon used at the
+// service. A none order: nothing. False (logged) when it could not be written.
+bool writeOrderCoupon(QSqlDatabase db, const OpenOrderRef &order);
+
 // The POS number as hPTAPPR keeps it: CurPosNO, 1 when it is not a number.
 int pointRowPosNo();
 

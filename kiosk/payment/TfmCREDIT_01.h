@@ -77,6 +77,8 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void done(int result) override;
+    // Escape or the window's close: as the cancel button
+    void reject() override { Image2Click(); }
 
 private:
     void FormShow();

@@ -262,6 +262,7 @@ void TfmPAYMENT_02::Image6Click()
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
         o.ACCEPT_AMT = o.PAY_AMT;
+        writeOrderCoupon(m_s.db, m_s.order);
         if (!o.POINT_SEQ_NO.isEmpty()) {
             if (member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
                                     QString::number(o.POINT_APPRAMT), date, time, balance)) {

@@ -410,9 +410,7 @@ void TfmPOINTUSE_01::usePoints14(const QString &entered)
     o.POINT_SEQ_NO = trans;
     o.fJANAK = balance;
     o.POINTSEQ = storeUse({trans, entered, m_memberId, saleNo, balance, date, time});
-    const TLanguage &l = lang();
-    lMSG2->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + entered + QStringLiteral("/ ")
-                   + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+    showUsed(lMSG2, entered, balance);
     Timer3->start();
 }
 
@@ -428,6 +426,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     o.COUPON_NO = couponNo;
     o.COUPON_APPRNO = couponNo;
     o.COUPON_APPRAMT = int(std::min<qint64>(lDCTag, o.PAY_AMT));
+    writeOrderCoupon(m_s.db, m_s.order);
     const QString tel = m_memberId;
     const QString saleNo =
         m_s.member->m_msales_in(tel, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
@@ -440,6 +439,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.COUPON_NO.clear();
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
+        writeOrderCoupon(m_s.db, m_s.order);
         return failed(lMSG3);
     }
     QString date, time, saved, balance;
@@ -455,9 +455,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.POINT_SEQ_NO = trans;
         o.fJANAK = balance;
         o.POINTSEQ = storeUse({trans, entered, tel, saleNo, balance, date, time});
-        const TLanguage &l = lang();
-        lMSG2->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + entered + QStringLiteral("/ ")
-                       + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+        showUsed(lMSG2, entered, balance);
     } else {
         // The coupon use stands; the sale registered for the stamps does not.
         cancelMemberSale(tel, saleNo);
@@ -479,9 +477,7 @@ void TfmPOINTUSE_01::usePoints15(const QString &entered)
     o.POINT_SEQ_NO = id;
     o.fJANAK = balance;
     o.POINTSEQ = storeUse({id, entered, m_memberId, {}, balance, date, time});
-    const TLanguage &l = lang();
-    lMSG2->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + entered + QStringLiteral("/ ")
-                   + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+    showUsed(lMSG2, entered, balance);
     Timer3->start();
 }
 
@@ -501,10 +497,15 @@ void TfmPOINTUSE_01::useCoupon15()
     o.POINT_SEQ_NO = id;
     o.fJANAK = balance;
     o.POINTSEQ = storeUse({id, QString::number(lDCTag), m_memberId, {}, balance, date, time});
-    const TLanguage &l = lang();
-    lMSG3->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + lDC->text() + QStringLiteral("/ ")
-                   + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+    showUsed(lMSG3, lDC->text(), balance);
     Timer3->start();
+}
+
+void TfmPOINTUSE_01::showUsed(QLabel *line, const QString &used, const QString &balance)
+{
+    const TLanguage &l = lang();
+    line->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
+                  + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
 }
 
 void TfmPOINTUSE_01::BitBtn1Click()

@@ -91,6 +91,7 @@ private:
     void useCoupon14(const QString &entered);
     void usePoints15(const QString &entered);
     void useCoupon15();
+    void showUsed(QLabel *line, const QString &used, const QString &balance);
     void failed(QLabel *line, const QString &text = QStringLiteral("USE PROCESS Fail"));
     void cancelMemberSale(const QString &member, const QString &saleNo);
     int storeUse(const PointTransaction &t);

@@ -255,7 +255,11 @@ CREATE TABLE HTABLE_SUB (
   CARDSEQ     INTEGER DEFAULT 0,
   ADVSEQ      INTEGER DEFAULT 0,
   MEMNAME     VARCHAR(40),
-  POINTSEQ    INTEGER DEFAULT 0  /* hPTAPPR use row of the points or coupon used, kept for a resumed order */
+  /* a points or coupon use registered for the order, kept for a resumed order */
+  POINTSEQ    INTEGER DEFAULT 0,   /* hPTAPPR use row */
+  COUPONNO    VARCHAR(40),
+  COUPONAMT   INTEGER DEFAULT 0,
+  COUPONDT    VARCHAR(14)
 );
 CREATE INDEX IX_HTABLE_SUB_POS_TABLE ON HTABLE_SUB (POSNO, TABLENO);
 

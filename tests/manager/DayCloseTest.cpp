@@ -443,3 +443,20 @@ TEST_F(DayClose, TheQuestionAnsweredOtherwiseChangesNothing)
     EXPECT_EQ(businessDay().oSaleOrigin, u("20240630"));
     EXPECT_TRUE(folder.todaysLog().contains(u("마감이 취소되었습니다.")));
 }
+
+TEST_F(DayClose, AFailedUndoChangesNeitherTablesNorTheDayInMemory)
+{
+    ASSERT_TRUE(close(QDateTime(QDate(2024, 6, 30), QTime(22, 0))));
+    businessDay().OpenStatus = u("0");
+    businessDay().SALEORIGIN = u("20240630");
+    businessDay().oSaleOrigin = u("20240629");
+    ASSERT_TRUE(store.exec("CREATE EXCEPTION DAY_LOCKED 'day rows are locked'"));
+    ASSERT_TRUE(store.exec("CREATE TRIGGER TIMEORIGIN_LOCK FOR TIMEORIGIN BEFORE UPDATE AS BEGIN EXCEPTION DAY_LOCKED; END"));
+    const QStringList before = snapshot();
+    EXPECT_FALSE(SaleMoveCancel(store.db()));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(businessDay().OpenStatus, u("0"));
+    EXPECT_EQ(businessDay().SALEORIGIN, u("20240630"));
+    EXPECT_EQ(businessDay().oSaleOrigin, u("20240629"));
+    EXPECT_TRUE(folder.todaysLog().contains(u("마감취소 실패 :")));
+}

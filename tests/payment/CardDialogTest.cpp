@@ -71,26 +71,48 @@ INSTANTIATE_TEST_SUITE_P(
                       NetworkCase{"KIS", 6, kisApproval(), QStringLiteral("50012345"), QStringLiteral("현대카드")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(PaymentDialogFixture, RefusalKeepsTheDialogOpenWithTheNetworksTextAndStoresNothing)
+// A client missing, refusing, silent or answering garbage: the Part's message or the network's
+// text, nothing stored, the order record untouched, the dialog open until cancelled.
+TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothing)
 {
     settings().VANGB = 1;
-    folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("8104"), QStringLiteral("잔액부족"))}});
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
-    saleFields(dialog, 12000);
-    const TORDER_REC_AMT before = ORDER_REC_AMT;
-    dialog.show();
-    ASSERT_TRUE(waitFor([&] { return folder.hasRequest(folder.baseFor(1), 1) && !dialog.isApproving(); }));
-    QTest::qWait(50);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("잔액부족 감사합니다"));
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, before.CARDSEQ);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, before.CARD_APPR_NO);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
-    EXPECT_TRUE(customerCanTouch(dialog.Image2));
-    QSignalSpy finished(&dialog, &QDialog::finished);
-    dialog.Image2Click();
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_EQ(finished.first().first().toInt(), 2);
+    const struct
+    {
+        const char *name;
+        bool clientPresent;
+        StandinProgramFolder::Line line;
+        QString message;
+    } cases[] = {
+        {"refused", true, {1, ksnetAnswer(QStringLiteral("8104"), QStringLiteral("잔액부족"))},
+         QStringLiteral("잔액부족 감사합니다")},
+        {"silent", true, {0, {}}, QStringLiteral("호출실패")},
+        {"garbage", true, {1, "garbage"}, QStringLiteral("기타 응답데이터 오류")},
+        {"missing", false, {}, QStringLiteral("모듈로드실패..관리자에게 문의하세요")},
+    };
+    QList<StandinProgramFolder::Line> script;
+    for (const auto &c : cases)
+        if (c.clientPresent)
+            script.append(c.line);
+    folder.scriptFor(1, script);
+    ORDER_REC_AMT.CARD_APPR_NO = QStringLiteral("earlier");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.clientPresent)
+            QFile::remove(folder.file(QStringLiteral("libksnetcomm.so")));
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        saleFields(dialog, 12000);
+        EXPECT_EQ(runToEnd(dialog, 1800), -1);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.lMSG->text(), c.message);
+        EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
+        EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, QStringLiteral("earlier"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+        EXPECT_TRUE(customerCanTouch(dialog.Image2));
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.Image2Click();
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.first().first().toInt(), 2);
+    }
 }
 
 // FIRST DATA's request that never reached the network: the card dialog says so in a box and

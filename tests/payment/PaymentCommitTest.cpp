@@ -143,16 +143,22 @@ TEST_F(PaymentCommitTest, RowThatCannotBeStoredLeavesNothingAndNoOpenTransaction
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     EXPECT_EQ(headers().first(), QStringLiteral("1|0|0|0"));
     EXPECT_TRUE(noTransactionLeftOpen());
-    // the store's own failure path spoke; the commit does not report it twice
-    EXPECT_TRUE(failures.isEmpty());
+    // the writer passed the store's reason on: the failure path hears it, once
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("ISEQ 7"))) << failures.first().toStdString();
 
-    // a writer of its own that fails gives its reason to the failure path, after the rollback
-    const qint64 key = commit({QStringLiteral("1"), 1}, [](ApprovalStore &, QString *error) {
-        *error = QStringLiteral("no prepaid row");
+    // a writer's own failure after a stored row: the row goes too, and the reason is heard
+    failures.clear();
+    const PaymentRowWriter row = vanWriter(approvalRow());
+    const qint64 key = commit({QStringLiteral("1"), 1}, [&](ApprovalStore &store, QString *error) {
+        if (row(store, error) <= 0)
+            return qint64(0);
+        *error = QStringLiteral("no second row");
         return qint64(0);
     });
     EXPECT_EQ(key, 0);
-    EXPECT_EQ(failures, QStringList{QStringLiteral("no prepaid row")});
+    EXPECT_EQ(failures, QStringList{QStringLiteral("no second row")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     EXPECT_TRUE(noTransactionLeftOpen());
 }
 

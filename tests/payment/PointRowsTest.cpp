@@ -1,5 +1,6 @@
 #include "PointFixture.h"
 
+#include "checkout/OpenOrderPoints.h"
 #include "payment/PointRows.h"
 #include "payment/PointUseRules.h"
 
@@ -190,4 +191,53 @@ TEST(PointReckoning, CouponDiscounts)
     };
     for (const auto &c : cases)
         EXPECT_EQ(couponDiscount(c.service, QString::fromUtf8(c.amount), c.pay, c.previous), c.discount) << c.amount;
+}
+
+// A resumed order gets its registered use back: neither the full price nor a second use.
+TEST_F(PointRows, ResumedOrderKeepsItsUse)
+{
+    const PointTransaction t{QStringLiteral("TX20261214000000055"), QStringLiteral("1,500"), QStringLiteral("G0042"),
+                             QStringLiteral("981"), QStringLiteral("3500"), QStringLiteral("20261214"),
+                             QStringLiteral("123500")};
+    const int key = PointUseSave(db.db(), 0, t, services().order);
+    ASSERT_GT(key, 0);
+    TORDER_REC_AMT rec;
+    rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
+    openorder::restorePointUse(db.db(), QStringLiteral("1"), false, rec);
+    EXPECT_EQ(rec.POINTSEQ, key);
+    EXPECT_EQ(rec.POINT_APPRAMT, 1500);
+    EXPECT_EQ(rec.ACCEPT_AMT, 6500);
+    EXPECT_EQ(rec.MEM_NO, "G0042");
+    EXPECT_EQ(rec.MS_NO, "981");
+    EXPECT_EQ(rec.POINT_SEQ_NO, "TX20261214000000"); // as far as the row keeps it
+    EXPECT_EQ(rec.fJANAK, "3500");
+
+    // A coupon at the maker's service (stamp mode): the header keeps it.
+    ORDER_REC_AMT.COUPON_NO = ORDER_REC_AMT.COUPON_APPRNO = QStringLiteral("C-1");
+    ORDER_REC_AMT.COUPON_APPRAMT = 3000;
+    ORDER_REC_AMT.COUPON_APPRDT = QStringLiteral("20261214123456");
+    ASSERT_TRUE(writeOrderCoupon(db.db(), services().order));
+    rec = TORDER_REC_AMT();
+    rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
+    openorder::restorePointUse(db.db(), QStringLiteral("1"), true, rec);
+    EXPECT_EQ(rec.COUPON_NO, "C-1");
+    EXPECT_EQ(rec.COUPON_APPRNO, "C-1");
+    EXPECT_EQ(rec.COUPON_APPRAMT, 3000);
+    EXPECT_EQ(rec.COUPON_APPRDT, "20261214123456");
+    EXPECT_EQ(rec.POINT_APPRAMT, 0);
+    EXPECT_EQ(rec.ACCEPT_AMT, 5000);
+
+    // Undone at the service: nothing comes back.
+    ASSERT_EQ(PointSaveCancel(db.db(), key, QStringLiteral("02"), t.transNo, QStringLiteral("0"), t.amount, t.memberId,
+                              t.saleNo, QStringLiteral("5000"), t.date, t.time, services().order),
+              key);
+    ORDER_REC_AMT.COUPON_NO.clear();
+    ORDER_REC_AMT.COUPON_APPRAMT = 0;
+    ASSERT_TRUE(writeOrderCoupon(db.db(), services().order));
+    rec = TORDER_REC_AMT();
+    rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
+    openorder::restorePointUse(db.db(), QStringLiteral("1"), false, rec);
+    EXPECT_EQ(rec.POINTSEQ, 0);
+    EXPECT_EQ(rec.POINT_APPRAMT + rec.COUPON_APPRAMT, 0);
+    EXPECT_EQ(rec.ACCEPT_AMT, 8000);
 }

@@ -270,6 +270,8 @@ TEST_F(PointUse, CouponUseAtTheMakersService)
     EXPECT_EQ(orderPointSeq(), o.POINTSEQ);
     EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, CARDNO, GMZNO, GPOINT FROM HPTAPPR")),
               QStringList{"02|01012345678|981|7"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUPONNO, COUPONAMT, COUPONDT FROM HTABLE_SUB")),
+              QStringList{"C-1|3000|20261214123456"});
     EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
 }
@@ -308,6 +310,7 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
         EXPECT_EQ(ORDER_REC_AMT.COUPON_NO.isEmpty(), !c.couponKept);
         EXPECT_EQ(ORDER_REC_AMT.COUPON_APPRAMT, c.couponKept ? 3000 : 0);
         EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUPONAMT FROM HTABLE_SUB")).toInt(), c.couponKept ? 3000 : 0);
         if (!c.closes) {
             EXPECT_TRUE(d->lMSG3->text().endsWith(QStringLiteral("USE PROCESS Fail"))) << d->lMSG3->text().toStdString();
             EXPECT_TRUE(d->Image18->isEnabled());

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace openorder {
+
+// A resumed open order gets back the points or coupon use registered for it: the coupon
+// kept in its header and the use row under its POINTSEQ (amount, member, membership sale,
+// transaction number, balance). ACCEPT_AMT is lowered by the use as the chooser did, so
+// the order is neither charged in full nor used twice. `stampsAtMaker`: the maker's service
+// in stamp mode, where the row's amount is not a points discount. A read error is logged.
+void restorePointUse(QSqlDatabase db, const QString &posNo, bool stampsAtMaker, TORDER_REC_AMT &rec);
+
+} // namespace openorder
