@@ -41,6 +41,7 @@ TfmLIST::TfmLIST(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::
     QFont f = LV->font();
     f.setPixelSize(pixelsOfPoints(27));
     LV->setFont(f);
+    LV->header()->setFont(f); // the headings as readable as the rows
     LV->setStyleSheet(QStringLiteral("QTreeWidget{background:white;} QTreeWidget::item{border:1px solid #ccc; padding:6px;}"));
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TfmLIST::LVSelectItem);
 

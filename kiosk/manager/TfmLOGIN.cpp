@@ -31,6 +31,12 @@ TfmLOGIN::TfmLOGIN(QWidget *parent, QSqlDatabase db) : TfmMNG_STD(parent), m_db(
     Panel1 = new QLabel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(140, 510, 260, 90);
+    // the field captions as large as what is typed beside them
+    for (QLabel *l : {Panel3, Panel1}) {
+        l->setFont(big);
+        l->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+        l->setStyleSheet(QStringLiteral("color: white; padding-right: 16px;"));
+    }
 
     edID = new QLineEdit(this);
     edID->setObjectName(QStringLiteral("edID"));

@@ -184,9 +184,9 @@ void TfmMNG_ENV::buildControls()
     Q_UNUSED(o);
 
     // ---- ordering screen (left column)
-    addChoice(false, QStringLiteral("Panel63"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"), QStringLiteral("ScreenOption"),
+    addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"), QStringLiteral("ScreenOption"),
               [] { return numbered(optionLists().ScreenOptionArray, 1); });
-    addChoice(false, QStringLiteral("Panel2"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"), QStringLiteral("MenuArray"),
+    addChoice(false, QStringLiteral("Panel8"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"), QStringLiteral("MenuArray"),
               [] { return numbered(optionLists().MenuArrayName, 3); });
     fontRow(tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
             {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
@@ -219,31 +219,31 @@ void TfmMNG_ENV::buildControls()
     r = row(false, QStringLiteral("Panel17"), QStringLiteral("메뉴 테두리색"));
     Panel18 = valuePanel(QStringLiteral("Panel18"), r);
     connect(Panel18, &ClickLabel::clicked, this, [this] { colourClick(Panel18); });
-    r = row(false, QStringLiteral("Panel31"), QStringLiteral("0원 금액"));
+    r = row(false, QStringLiteral("capPriceHide"), QStringLiteral("0원 금액"));
     CheckBox9 = check(QStringLiteral("CheckBox9"), QStringLiteral("금액숨김"), r);
-    r = row(false, QStringLiteral("Panel6"), QStringLiteral("좌석선택"));
+    r = row(false, QStringLiteral("Panel61"), QStringLiteral("좌석선택"));
     Panel50 = valuePanel(QStringLiteral("Panel50"), r);
     CheckBox1 = check(QStringLiteral("CheckBox1"), QStringLiteral("좌석번호 입력"), {8, 8, 240, kRowH - 16});
     CheckBox1->setParent(Panel50);
     CheckBox1->setStyleSheet(QStringLiteral("QCheckBox#CheckBox1 { color:black; }"));
     connect(Panel50, &ClickLabel::clicked, this, [this] { CheckBox1->toggle(); });
-    Edit1 = edit(QStringLiteral("Edit1"), row(false, QStringLiteral("Panel8"), QStringLiteral("좌석표시문구")));
-    addChoice(false, QStringLiteral("Panel61"), QStringLiteral("주문화면표시"), QStringLiteral("Panel62"),
+    Edit1 = edit(QStringLiteral("Edit1"), row(false, QStringLiteral("capSeatWord"), QStringLiteral("좌석표시문구")));
+    addChoice(false, QStringLiteral("Panel48"), QStringLiteral("주문화면표시"), QStringLiteral("Panel62"),
               QStringLiteral("주문화면표시방법"), [] { return numbered(optionLists().ORDER_DISPLAY_TYPE); });
-    r = row(false, QStringLiteral("Panel48"), QStringLiteral("관리자호출"));
+    r = row(false, QStringLiteral("capStaffCall"), QStringLiteral("관리자호출"));
     CheckBox3 = check(QStringLiteral("CheckBox3"), QStringLiteral("호출사용"), r);
-    Edit8 = edit(QStringLiteral("Edit8"), row(false, QStringLiteral("Panel49"), QStringLiteral("호출전화")));
-    addChoice(false, QStringLiteral("Panel53"), QStringLiteral("호출출력"), QStringLiteral("BitBtn5"),
+    Edit8 = edit(QStringLiteral("Edit8"), row(false, QStringLiteral("Label10"), QStringLiteral("호출전화")));
+    addChoice(false, QStringLiteral("Panel31"), QStringLiteral("호출출력"), QStringLiteral("BitBtn5"),
               QStringLiteral("호출출력번호"), [] { return numbered(optionLists().COMMON_KIT_PRINT, -1, 1); });
-    addChoice(false, QStringLiteral("Panel5"), QStringLiteral("영수증/주문완료화면"), QStringLiteral("Panel4"),
+    addChoice(false, QStringLiteral("capComplete"), QStringLiteral("영수증/주문완료화면"), QStringLiteral("Panel4"),
               QStringLiteral("주문완료"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    addChoice(false, QStringLiteral("Panel1"), QStringLiteral("메뉴그룹잠금"), QStringLiteral("Panel7"),
+    addChoice(false, QStringLiteral("capGroupLock"), QStringLiteral("메뉴그룹잠금"), QStringLiteral("Panel7"),
               QStringLiteral("메뉴그룹잠금"), [] { return numbered(optionLists().SetMenuOpenTime); });
-    r = row(false, QStringLiteral("Panel65"), QStringLiteral("주문목록"));
+    r = row(false, QStringLiteral("capSumOnly"), QStringLiteral("주문목록"));
     CheckBox11 = check(QStringLiteral("CheckBox11"), QStringLiteral("합계만 표시"), r);
     addChoice(false, QStringLiteral("Panel33"), QStringLiteral("세트메뉴"), QStringLiteral("Panel32"),
               QStringLiteral("SetMenuType"), [] { return numbered(optionLists().SetMenuType); });
-    addChoice(false, QStringLiteral("Panel90"), QStringLiteral("심플타입메뉴높이"), QStringLiteral("Panel91"),
+    addChoice(false, QStringLiteral("capSimpleHeight"), QStringLiteral("심플타입메뉴높이"), QStringLiteral("Panel91"),
               QStringLiteral("SET_Simple_MenuHeight"), [] {
                   Items items;
                   for (const QString &h : optionLists().COMMON_SETMENU_SIMPLE_HEIGHT)
@@ -252,30 +252,30 @@ void TfmMNG_ENV::buildControls()
               });
 
     // ---- idle display, payment, printing, languages, points (right column)
-    addChoice(true, QStringLiteral("Panel46"), QStringLiteral("대기화면"), QStringLiteral("Panel45"),
+    addChoice(true, QStringLiteral("capIdle"), QStringLiteral("대기화면"), QStringLiteral("Panel45"),
               QStringLiteral("WaitDisplayType"), [] { return numbered(optionLists().WaitDisplayType); });
-    pContent1 = valuePanel(QStringLiteral("pContent1"), row(true, QStringLiteral("Panel44"), QStringLiteral("동영상")));
-    pContent2 = valuePanel(QStringLiteral("pContent2"), row(true, QStringLiteral("Panel47"), QStringLiteral("동영상배경")));
+    pContent1 = valuePanel(QStringLiteral("pContent1"), row(true, QStringLiteral("capMovie"), QStringLiteral("동영상")));
+    pContent2 = valuePanel(QStringLiteral("pContent2"), row(true, QStringLiteral("capMovieBack"), QStringLiteral("동영상배경")));
     connect(pContent1, &ClickLabel::clicked, this, [this] { contentClick(pContent1); });
     connect(pContent2, &ClickLabel::clicked, this, [this] { contentClick(pContent2); });
-    r = row(true, QStringLiteral("Panel51"), QStringLiteral("X / Y / W / H"));
+    r = row(true, QStringLiteral("capMoviePlace"), QStringLiteral("X / Y / W / H"));
     Edit2 = edit(QStringLiteral("Edit2"), {r.x(), r.y(), 74, kRowH});
     Edit3 = edit(QStringLiteral("Edit3"), {r.x() + 77, r.y(), 74, kRowH});
     Edit4 = edit(QStringLiteral("Edit4"), {r.x() + 154, r.y(), 74, kRowH});
     Edit5 = edit(QStringLiteral("Edit5"), {r.x() + 231, r.y(), 75, kRowH});
-    addChoice(true, QStringLiteral("Panel55"), QStringLiteral("현금기"), QStringLiteral("Panel56"),
+    addChoice(true, QStringLiteral("Panel44"), QStringLiteral("현금기"), QStringLiteral("Panel56"),
               QStringLiteral("CASH_MACHINE_TYPE"), [] { return numbered(optionLists().aCASH_MACHINE_TYPE); });
-    addChoice(true, QStringLiteral("Panel57"), QStringLiteral("영수증 컷팅"), QStringLiteral("Panel58"),
+    addChoice(true, QStringLiteral("Panel47"), QStringLiteral("영수증 컷팅"), QStringLiteral("Panel58"),
               QStringLiteral("CUT_OPTION"), [] { return numbered(optionLists().CUT_OPTION_TYPE); });
-    addChoice(true, QStringLiteral("Panel59"), QStringLiteral("포장선택"), QStringLiteral("Panel60"),
+    addChoice(true, QStringLiteral("Panel51"), QStringLiteral("포장선택"), QStringLiteral("Panel60"),
               QStringLiteral("TAKEOUT_OPTION"), [] { return numbered(optionLists().TAKEOUT_OPTION_TYPE); });
-    Edit9 = edit(QStringLiteral("Edit9"), row(true, QStringLiteral("Panel66"), QStringLiteral("포장비")));
-    addChoice(true, QStringLiteral("Panel63b"), QStringLiteral("식권"), QStringLiteral("Panel64"),
+    Edit9 = edit(QStringLiteral("Edit9"), row(true, QStringLiteral("Panel52"), QStringLiteral("포장비")));
+    addChoice(true, QStringLiteral("Panel54"), QStringLiteral("식권"), QStringLiteral("Panel64"),
               QStringLiteral("TICKET_OPTION"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    CheckBox10 = check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"), row(true, QStringLiteral("Panel67"), QStringLiteral("식권출력")));
-    addChoice(true, QStringLiteral("Panel68"), QStringLiteral("VORLA"), QStringLiteral("pVorla"),
+    CheckBox10 = check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"), row(true, QStringLiteral("capTicketPrint"), QStringLiteral("식권출력")));
+    addChoice(true, QStringLiteral("capVorla"), QStringLiteral("VORLA"), QStringLiteral("pVorla"),
               QStringLiteral("useVORLA"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    r = row(true, QStringLiteral("Panel69"), QStringLiteral("VORLA TID / 사업자"));
+    r = row(true, QStringLiteral("capVorlaIds"), QStringLiteral("VORLA TID / 사업자"));
     Edit6 = edit(QStringLiteral("Edit6"), {r.x(), r.y(), 100, kRowH});
     Edit7 = edit(QStringLiteral("Edit7"), {r.x() + 102, r.y(), 110, kRowH});
     BitBtn3 = new QPushButton(QStringLiteral("신용설정 불러오기"), this);
@@ -283,19 +283,19 @@ void TfmMNG_ENV::buildControls()
     BitBtn3->setGeometry(r.x() + 214, r.y(), 92, kRowH);
     setFontSize(BitBtn3, 9, true);
     connect(BitBtn3, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn3Click);
-    r = row(true, QStringLiteral("Panel70"), QStringLiteral("VORLA QR / 현금영수증"));
+    r = row(true, QStringLiteral("capVorlaQr"), QStringLiteral("VORLA QR / 현금영수증"));
     CheckBox2 = check(QStringLiteral("CheckBox2"), QStringLiteral("QR"), {r.x(), r.y(), 100, kRowH});
     CheckBox4 = check(QStringLiteral("CheckBox4"), QStringLiteral("현금영수증 생략"), {r.x() + 100, r.y(), 206, kRowH});
-    r = row(true, QStringLiteral("Panel71"), QStringLiteral("진동벨"));
+    r = row(true, QStringLiteral("Panel63"), QStringLiteral("진동벨"));
     CheckBox5 = check(QStringLiteral("CheckBox5"), QStringLiteral("사용"), {r.x(), r.y(), 90, kRowH});
     Choice bell;
     bell.panel = valuePanel(QStringLiteral("Panel75"), {r.x() + 92, r.y(), r.width() - 92, kRowH});
     bell.key = QStringLiteral("BellPort");
     bell.list = [] { return numbered(optionLists().COMMON_SERIAL_PORT); };
     choices.append(bell);
-    addChoice(true, QStringLiteral("Panel88"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
+    addChoice(true, QStringLiteral("capEtcPay"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
               QStringLiteral("useETCPayUI"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    r = row(true, QStringLiteral("Panel72"), QStringLiteral("주문화면 언어선택"));
+    r = row(true, QStringLiteral("capLanguages"), QStringLiteral("주문화면 언어선택"));
     ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 76, kRowH});
     ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 76, r.y(), 76, kRowH});
     auto *defaults = new QWidget(this);
@@ -310,9 +310,9 @@ void TfmMNG_ENV::buildControls()
     defaults->setStyleSheet(QStringLiteral("QRadioButton { color:white; }"));
     for (QRadioButton *b : {rb_Kor_def, rb_Eng_Def})
         setFontSize(b, 10, true);
-    r = row(true, QStringLiteral("Panel73"), QStringLiteral("POINT설정"));
+    r = row(true, QStringLiteral("capPoint"), QStringLiteral("POINT설정"));
     CheckBox12 = check(QStringLiteral("CheckBox12"), QStringLiteral("상품별 적립"), r);
-    addChoice(true, QStringLiteral("Panel82"), QStringLiteral("포인트 서비스"), QStringLiteral("Panel83"),
+    addChoice(true, QStringLiteral("capPointService"), QStringLiteral("포인트 서비스"), QStringLiteral("Panel83"),
               QStringLiteral("POINTGB"), [] {
                   Items items;
                   const TOptionLists &l = optionLists();
@@ -320,11 +320,11 @@ void TfmMNG_ENV::buildControls()
                       items.append({l.COMMON_POINT_GB[i], QString::number(l.COMMON_POINT_GN[i])});
                   return items;
               });
-    addChoice(true, QStringLiteral("Panel84"), QStringLiteral("적립방식"), QStringLiteral("Panel85"),
+    addChoice(true, QStringLiteral("capPointType"), QStringLiteral("적립방식"), QStringLiteral("Panel85"),
               QStringLiteral("POINTTYPE"), [] { return numbered(optionLists().COMMON_POINT_TYPE); });
-    addChoice(true, QStringLiteral("Panel87"), QStringLiteral("영수증발행"), QStringLiteral("Panel86"),
+    addChoice(true, QStringLiteral("capReceipt"), QStringLiteral("영수증발행"), QStringLiteral("Panel86"),
               QStringLiteral("ReceiptPrn"), [] { return numbered(optionLists().COMMON_RECEIPT_TYPE, 3); });
-    Edit13 = edit(QStringLiteral("Edit13"), row(true, QStringLiteral("Panel81"), QStringLiteral("포인트 키")));
+    Edit13 = edit(QStringLiteral("Edit13"), row(true, QStringLiteral("capPointKey"), QStringLiteral("포인트 키")));
     Edit13->setEchoMode(QLineEdit::Password); // the points-service key is a secret
 
     for (int i = 0; i < choices.size(); ++i)
@@ -332,7 +332,7 @@ void TfmMNG_ENV::buildControls()
 
     // ---- guide texts (full width)
     const int guideTop = kTop + qMax(leftRow, rightRow) * kStep + 6;
-    caption(QStringLiteral("Panel34h"), {kLeftX, guideTop}, QStringLiteral("세트 안내문구"));
+    caption(QStringLiteral("Panel46"), {kLeftX, guideTop}, QStringLiteral("세트 안내문구"));
     rb1 = new QRadioButton(QStringLiteral("한글"), this);
     rb1->setObjectName(QStringLiteral("rb1"));
     rb1->setGeometry(kLeftX + kCaptionW + 10, guideTop, 140, kRowH);
@@ -546,7 +546,25 @@ void TfmMNG_ENV::FormShow()
         l->setText(msg[60].isEmpty() ? QStringLiteral("상품명") : msg[60]);
     for (QLabel *l : {Label7, Label9})
         l->setText(label[39].isEmpty() ? QStringLiteral("4,500원") : label[39]);
-    setText(CheckBox1, label[43]);
+    // Two parts joined by a blank, or nothing when either is missing.
+    auto join = [](const QString &a, const QString &b) { return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b; };
+    const std::pair<const char *, QString> captions[] = {
+        {"Panel9", join(label[30], label[31])},  {"Panel19", join(msg[60], label[31])},
+        {"Panel21", join(msg[80], label[31])},   {"Panel15", join(label[36], label[37])},
+        {"Panel17", join(label[36], label[38])}, {"Panel6", label[58]},
+        {"Panel8", label[59]},                   {"Panel61", label[40]},
+        {"Panel48", label[42]},                  {"CheckBox1", label[43]},
+        {"Label10", label[44]},                  {"Panel31", label[45]},
+        {"Panel33", label[46]},                  {"Panel46", label[46]},
+        {"Panel44", label[48]},                  {"Panel47", label[49]},
+        {"Panel51", label[50]},                  {"Panel52", label[51]},
+        {"Panel54", label[52]},                  {"Panel63", label[55]},
+    };
+    for (const auto &[name, text] : captions)
+        setText(findChild<QWidget *>(QString::fromLatin1(name)), text);
+    for (int n = 1; n <= 5; ++n)
+        if (!label[47].isEmpty())
+            setText(findChild<QWidget *>(QStringLiteral("Panel%1").arg(32 + 2 * n)), label[47] + QString::number(n));
     TOptionLists &o = optionLists();
     auto replace = [](QStringList &list, int i, const QString &text) {
         if (i < list.size() && !text.isEmpty())

@@ -1,8 +1,10 @@
 // Draws the screen pictures of the demo store into <store>/image and <store>/K_DownLoad:
 // backgrounds for each payment layout in Korean and English, logos, tab pieces, buttons,
-// covers, count badges and idle slides. Files already there are kept, so a store's own
+// covers, count badges, idle slides and, from the sample menu, a picture of each item. Files already there are kept, so a store's own
 // pictures win. Usage: make-pictures <store folder>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -219,8 +221,48 @@ void makeAll()
     arrow(QStringLiteral("image/MENU_RIGHT.png"), {122, 64}, QStringLiteral("다음 ▶"));
     arrow(QStringLiteral("image/SB_UP.png"), {40, 168}, QStringLiteral("▲"));
     arrow(QStringLiteral("image/SB_DOWN.png"), {40, 168}, QStringLiteral("▼"));
-    arrow(QStringLiteral("image/LANG_KO.png"), {97, 50}, QStringLiteral("한국어"));
-    arrow(QStringLiteral("image/LANG_EN.png"), {97, 50}, QStringLiteral("English"));
+    // captions small enough for their 97-pixel buttons
+    picture(QStringLiteral("image/LANG_KO.png"), {97, 50}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("한국어"), 22); });
+    picture(QStringLiteral("image/LANG_EN.png"), {97, 50}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("English"), 20); });
+    picture(QStringLiteral("image/MENU_DEL.png"), {50, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 26); });
+    picture(QStringLiteral("image/CHECK.png"), {50, 50}, [](QPainter &p, const QRect &r) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2f, 0x8f, 0x4e));
+        p.drawEllipse(r.adjusted(2, 2, -2, -2));
+        p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(13, 26), QPoint(22, 35), QPoint(38, 16)}));
+    });
+    // the set dialogs' quantity steppers: minus half, plus half
+    picture(QStringLiteral("image/K_BTN_QTY.png"), {200, 100}, [](QPainter &p, const QRect &r) {
+        button(p, QRect(0, 0, 80, 100), kBrown, QStringLiteral("-"), 48);
+        button(p, QRect(120, 0, 80, 100), kBrown, QStringLiteral("+"), 48);
+    });
+    picture(QStringLiteral("image/K_BTN_MINUS.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("-"), 40); });
+    picture(QStringLiteral("image/K_BTN_PLUS.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("+"), 40); });
+    // the manager screens' background
+    picture(QStringLiteral("image/K_BACK.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kDark);
+        p.fillRect(QRect(0, 0, r.width(), 120), kBrown); // under the form's own title and clock
+        p.setPen(QPen(kOrange, 4));
+        p.drawLine(0, 120, r.width(), 120);
+    }, QImage::Format_RGB32);
+    // the set dialogs' backgrounds: header, option area, the white box of the option lines
+    for (const char *name : {"KIOSK_SET_SELECT.jpg", "KIOSK_SET_TOPPING.jpg", "KIOSK_SET_SELECT_N.jpg", "KIOSK_SET_3_2_1.jpg",
+                             "KIOSK_SET_SIMPLE.png"})
+        for (bool en : {false, true})
+            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(name), {1080, 1920},
+                    [lines = qstrcmp(name, "KIOSK_SET_SIMPLE.png") != 0](QPainter &p, const QRect &r) {
+                        p.fillRect(r, kCream);
+                        p.fillRect(QRect(0, 0, r.width(), 218), kCream.darker(108));
+                        p.setPen(QPen(kOrange, 4));
+                        p.drawLine(0, 218, r.width(), 218);
+                        if (!lines) // the simple dialog has no option lines
+                            return;
+                        p.fillRect(QRect(0, 1580, 699, 340), Qt::white);
+                        p.setPen(QPen(kBrown.lighter(150), 2));
+                        p.drawRect(QRect(0, 1580, 699, 339));
+                    },
+                    QImage::Format_RGB32);
     picture(QStringLiteral("image/STAFF_CALL.png"), {169, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("직원호출"), 26); });
     picture(QStringLiteral("image/LIST_CLOSE.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 40); });
     picture(QStringLiteral("image/TOUCH_HINT.png"), {829, 828}, [](QPainter &p, const QRect &r) {
@@ -244,7 +286,7 @@ void makeAll()
             button(p, QRect(224, 532, 377, 105), kBrown, en ? QStringLiteral("Cancel") : QStringLiteral("취소"), 40);
         }, QImage::Format_RGB32);
 
-    const char *slides[][2] = {{"Guide.jpg", "어서 오세요\nWelcome"}, {"slide2.jpg", "오늘의 추천\n김치찌개 8,000원"}, {"slide3.jpg", "화면을 터치하여\n주문하세요"}};
+    const char *slides[][2] = {{"Guide.jpg", "어서 오세요\nWelcome"}, {"slide2.jpg", "오늘의 추천\n김치찌개 9,000원"}, {"slide3.jpg", "화면을 터치하여\n주문하세요"}};
     int hue = 20;
     for (const auto &s : slides) {
         const QString text = QString::fromUtf8(s[1]);
@@ -257,7 +299,45 @@ void makeAll()
             p.fillRect(r, g);
             p.setPen(Qt::white);
             p.setFont(font(96));
-            p.drawText(r, Qt::AlignCenter, text);
+            // above the touch hint that the idle screen lays over the middle
+            p.drawText(QRect(0, 120, r.width(), 360), Qt::AlignCenter, text);
+        }, QImage::Format_RGB32);
+    }
+}
+
+// A drawn dish for each item and option of the sample menu that names a picture file
+// (STOCKNAME2): a bowl in a colour of its own with the item's name.
+void makeItemPictures(const QString &menuSql)
+{
+    QFile f(menuSql);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString sql = QString::fromUtf8(f.readAll());
+    static const QRegularExpression row(
+        QStringLiteral("INSERT INTO HSTOCK \\(STOCKCODE, STOCKNAME, (?:STOCKNAME1, )?STOCKNAME2,[^)]*\\) VALUES \\('([^']*)', '([^']*)', (?:'[^']*', )?'([^']+\\.png)'"));
+    for (auto it = row.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString code = m.captured(1), name = m.captured(2), file = m.captured(3);
+        const int hue = int(qHash(code) % 360);
+        picture(QStringLiteral("GMZ_image/") + file, {332, 244}, [name, hue](QPainter &p, const QRect &r) {
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            g.setColorAt(0, QColor::fromHsv(hue, 40, 250));
+            g.setColorAt(1, QColor::fromHsv(hue, 70, 220));
+            p.fillRect(r, g);
+            // table, bowl and what is in it
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 40));
+            p.drawEllipse(QRectF(56, 112, 220, 60));
+            p.setBrush(QColor(0xf7, 0xf4, 0xee));
+            p.drawChord(QRectF(66, 40, 200, 140), 180 * 16, 180 * 16);
+            p.setBrush(QColor::fromHsv(hue, 190, 210));
+            p.drawEllipse(QRectF(70, 86, 192, 36));
+            p.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 240));
+            for (int k = 0; k < 5; ++k)
+                p.drawEllipse(QRectF(96 + k * 28, 92 + (k % 2) * 8, 22, 14));
+            p.setPen(QColor(0x3a, 0x2c, 0x22));
+            p.setFont(font(28));
+            p.drawText(QRect(0, 184, r.width(), 52), Qt::AlignCenter, name);
         }, QImage::Format_RGB32);
     }
 }
@@ -268,12 +348,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-pictures <store folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make-pictures <store folder> [sample menu .sql]\n");
         return 2;
     }
     g_store = QString::fromLocal8Bit(argv[1]);
     makeAll();
+    if (argc == 3)
+        makeItemPictures(QString::fromLocal8Bit(argv[2]));
     std::printf("make-pictures: %d pictures drawn into %s\n", g_made, qPrintable(g_store));
     return 0;
 }

@@ -119,6 +119,24 @@ TEST_F(SettingsEditor, SaveWithoutChangesKeepsBothFilesByteForByte)
     EXPECT_FALSE(folder.todaysLog().contains(u("secret-key")));
 }
 
+TEST_F(SettingsEditor, CaptionsFollowTheLanguageTables)
+{
+    folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=x\n[MSG_COMMON]\nMSG60=Name\nMSG105=Off\nMSG111=On\n"
+                               "[DISPLAY_LABEL]\nMSG26=Setup\nMSG30=Tab\nMSG31=font\nMSG47=Guide\nMSG58=Screen\n");
+    LoadLanguage(0, 0);
+    writeFiles(u(kKioskIni), u(kMorventIni));
+    open();
+    EXPECT_EQ(screen->Label3->text(), u("Setup"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel9"))->text(), u("Tab font"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel19"))->text(), u("Name font"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel6"))->text(), u("Screen"));
+    EXPECT_EQ(screen->findChild<QLabel *>(u("Panel38"))->text(), u("Guide3"));
+    EXPECT_EQ(screen->Label4->text(), u("Tab1"));
+    // Rows show the built-in texts on the first opening; the lists then hold the language's.
+    EXPECT_EQ(screen->choice(u("Panel4"))->panel->text(), u("사용"));
+    EXPECT_EQ(optionLists().COMMON_BOOLEAN_TYPE, QStringList({u("Off"), u("On")}));
+}
+
 TEST_F(SettingsEditor, OtherCodingsAreRewrittenInTheSavesOwn)
 {
     writeFiles(u("[기타설정]\r\nuseVORLA=2\r\n[언어설정]\r\nDEFAULT=5\r\n[메뉴화면설정]\r\nTableNoSel=on\r\ntableNoSel2=x\r\n"
@@ -219,6 +237,9 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     EXPECT_EQ(screen->pContent1->property("Hint").toString(), u("new.avi"));
     EXPECT_TRUE(QFile::exists(folder.file("K_DownLoad/new.avi")));
     EXPECT_FALSE(QFile::exists(folder.file("incoming/new.avi")));
+    dialogs->file.clear(); // cancelled
+    screen->contentClick(screen->pContent2);
+    EXPECT_EQ(screen->pContent2->property("Hint").toString(), u("back.jpg"));
     dialogs->file = folder.file("incoming/missing.jpg");
     screen->contentClick(screen->pContent2);
     EXPECT_EQ(screen->pContent2->property("Hint").toString(), u("back.jpg"));

@@ -1,3 +1,4 @@
+#include "adapters/DaouAdapter.h"
 #include "adapters/KovanAdapter.h"
 #include "payment/TfmCASH_02.h"
 #include "payment/TfmCASH_03.h"
@@ -36,6 +37,8 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
          QStringLiteral("사업자지출증빙"), QStringLiteral("55501234")},
         {10, tavrinApproval(QStringLiteral("66601234")), QString(), QStringLiteral("0"), QStringLiteral("소비자소득공제"),
          QStringLiteral("66601234")},
+        {9, daouCashApproval(QStringLiteral("40012345")), QStringLiteral("01012345678"), QStringLiteral("1"),
+         QStringLiteral("사업자지출증빙"), QStringLiteral("40012345")},
     };
     lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
     int key = 0;
@@ -58,6 +61,7 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRNO FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}).toString(),
                   c.approvalNo);
     }
+    EXPECT_FALSE(daouAdapter().isLoaded()); // the cash-receipt dialog frees DAOU's client too
 }
 
 // The picture's touch ends the dialog at any moment, but reports a receipt only once one is stored.
@@ -70,6 +74,8 @@ TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
         d->show();
         QTest::qWait(600);
         EXPECT_TRUE(customerCanTouch(d->Image4));
+        EXPECT_TRUE(customerCanTouch(d->Image2));
+        EXPECT_TRUE(customerSees(d->lMSG));
         d->Image3Click();
         EXPECT_EQ(d->result(), 2);
     }
@@ -215,6 +221,10 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
     TfmCASH_02 kinds(nullptr, nullptr, db.db());
     kinds.Order = {QStringLiteral("1"), 1};
     kinds.show();
+    QTest::qWait(10);
+    for (QWidget *button : {static_cast<QWidget *>(kinds.Image2), static_cast<QWidget *>(kinds.Image3),
+                            static_cast<QWidget *>(kinds.Image4)})
+        EXPECT_TRUE(customerCanTouch(button));
 
     // keypad cancelled: no receipt, the kind dialog stays
     {

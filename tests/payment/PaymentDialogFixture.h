@@ -35,6 +35,7 @@ public:
         install("libKisPosAgent", KIS_STANDIN);
         install("libSmtSndRcvVCAT", SMARTRO_STANDIN);
         install("KOVAN/libVPOS_Client", KOVAN_STANDIN);
+        install("libDaouVP", DAOU_STANDIN);
     }
     static const char *baseFor(int VANGB)
     {
@@ -43,6 +44,7 @@ public:
         case 2: return "WIN4POS/libWin4POSDll";
         case 3: return "NICEVCAT/libNVCAT";
         case 6: return "libKisPosAgent";
+        case 9: return "libDaouVP";
         case 12: return "KOVAN/libVPOS_Client";
         default: return "libtavrinlink";
         }
@@ -130,16 +132,34 @@ inline QByteArray niceRefusal()
     return fsItems(items);
 }
 
+// Writes `value` (CP949) into `a` at the 1-based position `pos`, growing it with blanks.
+inline void putAt(QByteArray &a, int pos, const QString &value)
+{
+    const QByteArray b = cp949::encode(value);
+    if (a.size() < pos - 1 + b.size())
+        a.append(QByteArray(pos - 1 + b.size() - a.size(), ' '));
+    a.replace(pos - 1, b.size(), b);
+}
+
+// DAOU: a cash-receipt answer, fields at their positions.
+inline QByteArray daouCashApproval(const QString &approvalNo)
+{
+    QByteArray a;
+    putAt(a, 1, QStringLiteral("2000"));
+    putAt(a, 11, QStringLiteral("DPT0TEST"));
+    putAt(a, 23, QStringLiteral("0000"));
+    putAt(a, 43, QStringLiteral("20240305142530"));
+    putAt(a, 69, approvalNo);
+    putAt(a, 81, QStringLiteral("01012345678"));
+    putAt(a, 188, QStringLiteral("현금영수증 승인"));
+    return a;
+}
+
 // KSNET: length digits, STX, the fields at their positions.
 inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QStringLiteral("정상승인"))
 {
     QByteArray a = "0451\x02";
-    const auto put = [&a](int pos, const QString &value) {
-        const QByteArray b = cp949::encode(value);
-        if (a.size() < pos - 1 + b.size())
-            a.append(QByteArray(pos - 1 + b.size() - a.size(), ' '));
-        a.replace(pos - 1, b.size(), b);
-    };
+    const auto put = [&a](int pos, const QString &value) { putAt(a, pos, value); };
     put(6, QStringLiteral("IC"));
     put(10, QStringLiteral("0210"));
     put(15, QStringLiteral("DPT0TEST01"));

@@ -135,7 +135,7 @@ TEST_F(LanguageFixture, DemoStoreLoadsWithoutUnreadableValues)
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }());
     GetiniInfo();
-    EXPECT_EQ(settings().GmzName, QStringLiteral("데모 한식당"));
+    EXPECT_EQ(settings().GmzName, QStringLiteral("다온 분식")); // the name on the demo's logo
     EXPECT_EQ(kioskSettings().TAKEOUT_OPTION, 3);
     EXPECT_TRUE(kioskSettings().MULTI_LANGUAGE);
     EXPECT_EQ(lang().DEFAULT_LANGUAGE_TAKEOUT, QStringLiteral("포장"));

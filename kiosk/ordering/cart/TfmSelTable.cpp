@@ -20,6 +20,10 @@ TfmSelTable::TfmSelTable(QWidget *parent) : QDialog(parent, Qt::FramelessWindowH
     big.setPixelSize(40);
     Label3 = new QLabel(this);
     Label3->setGeometry(32, 56, 289, 60);
+    QFont small = big;
+    small.setPixelSize(22);
+    Label3->setFont(small);
+    Label3->setWordWrap(true);
     Label4 = new QLabel(this);
     Label4->setGeometry(115, 216, 854, 101);
     Label4->setAlignment(Qt::AlignCenter);
@@ -42,6 +46,7 @@ TfmSelTable::TfmSelTable(QWidget *parent) : QDialog(parent, Qt::FramelessWindowH
     BitBtn2 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn2->setGeometry(551, 370, 180, 150);
     BitBtn2->setFocusPolicy(Qt::NoFocus);
+    BitBtn2->setFont(big);
     connect(BitBtn2, &QPushButton::clicked, this, &TfmSelTable::BitBtn2Click);
     const int tops[] = {634, 810, 994};
     const int lefts[] = {232, 432, 632};
@@ -72,6 +77,7 @@ TfmSelTable::TfmSelTable(QWidget *parent) : QDialog(parent, Qt::FramelessWindowH
     Image2 = new QPushButton(QStringLiteral("X"), this);
     Image2->setGeometry(980, 20, 80, 80);
     Image2->setFocusPolicy(Qt::NoFocus);
+    Image2->setFont(big);
     connect(Image2, &QPushButton::clicked, this, &QDialog::reject);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Label4->setVisible(!Label4->isVisible()); });

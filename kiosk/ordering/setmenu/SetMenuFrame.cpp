@@ -64,7 +64,8 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
     lAmount = label({576, 122, 496, 71}, Qt::AlignRight | Qt::AlignVCenter);
     lAmount->setObjectName(QStringLiteral("lAmount"));
     lMSG = label({24, 1508, 1048, 56}, Qt::AlignCenter);
-    lMSG->setFont(QFont(settings().ApplicationFontName));
+    lMSG->setObjectName(QStringLiteral("lMSG"));
+    lMSG->setWordWrap(true);
     lTimeOut = label({1024, 1508, 48, 56}, Qt::AlignCenter);
     lTimeOut->hide();
     lTotal = label({848, 1693, 224, 49}, Qt::AlignRight | Qt::AlignVCenter);
@@ -81,6 +82,8 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
     font(lQTY, 48, true);
     font(lAmount, 48, true);
     font(lTotal, 40, true);
+    font(lMSG, 28, true);
+    lMSG->setStyleSheet(QStringLiteral("background: #5a4636; color: white;"));
     SB2 = new QScrollArea(this);
     SB2->setGeometry(0, 286, 1080, 1196);
     SB2->setFrameShape(QFrame::NoFrame);
@@ -194,6 +197,20 @@ void SetMenuFrame::showAmounts(int extra)
 void SetMenuFrame::SetMSG(const QString &text, bool blink)
 {
     showMessage(lMSG, Timer1, text, blink);
+}
+
+QLabel *SetMenuFrame::guideLine(const QRect &r)
+{
+    auto *l = new QLabel(this);
+    l->setGeometry(r);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    QFont f(settings().ApplicationFontName);
+    f.setPixelSize(30);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("background: #5a4636; color: white;"));
+    return l;
 }
 
 ClickLabel *SetMenuFrame::button(const QRect &r, const QString &picture, const QString &caption)

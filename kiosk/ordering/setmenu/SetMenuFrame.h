@@ -55,6 +55,8 @@ protected:
     void showQty(int q);
     void showAmounts(int extra); // lAmount q x price, lTotal the same plus extra
     ClickLabel *button(const QRect &r, const QString &picture, const QString &caption);
+    // A guide line in white on its own dark band, readable whatever the background.
+    QLabel *guideLine(const QRect &r);
     // A stepper picture: minus half and plus half, told apart by where the finger lifts.
     ClickLabel *stepper(const QRect &r, const QString &picture, std::function<void(int)> onUp);
     // The quantity stepper of the header, under lQTY (which lets touches through to it).

@@ -19,12 +19,10 @@ TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent) : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU3_2_1"));
     setBackground(catalogue().img_SET_3_2_1, catalogue().img_SET_3_2_1_en);
-    lInfo1 = new QLabel(this);
-    lInfo1->setGeometry(16, 224, 1048, 56);
-    lInfo1->setAlignment(Qt::AlignCenter);
-    linfo2 = new QLabel(this);
-    linfo2->setGeometry(16, 548, 1048, 56);
-    linfo2->setAlignment(Qt::AlignCenter);
+    lInfo1 = guideLine(QRect(16, 224, 1048, 56));
+    lInfo1->setObjectName(QStringLiteral("lInfo1"));
+    linfo2 = guideLine(QRect(16, 548, 1048, 56));
+    linfo2->setObjectName(QStringLiteral("linfo2"));
     SB2->setGeometry(0, 610, 1080, 872);
     lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });

@@ -17,9 +17,8 @@ TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_SELECT"));
     setBackground(catalogue().img_SET_SELECT, catalogue().img_SET_SELECT_en);
-    lInfo1 = new QLabel(this);
-    lInfo1->setGeometry(16, 224, 1048, 56);
-    lInfo1->setAlignment(Qt::AlignCenter);
+    lInfo1 = guideLine(QRect(16, 224, 1048, 56));
+    lInfo1->setObjectName(QStringLiteral("lInfo1"));
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
     Image4 = button({719, 1760, 176, 152}, {}, QStringLiteral("BACK"));
     Image7 = button({901, 1757, 171, 72}, {}, QStringLiteral("처음부터"));

@@ -21,7 +21,7 @@ TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent) : SetMenuFrame(parent)
     lQTY->setGeometry(464, 194, 57, 71);
     lAmount->setGeometry(640, 193, 408, 71);
     lMSG->setGeometry(40, 1704, 1008, 56);
-    lMSG->setStyleSheet(QStringLiteral("color: red"));
+    lMSG->setStyleSheet(QStringLiteral("color: red; background: transparent;"));
     lTotal->setGeometry(384, 1818, 320, 49);
     SB2->hide();
     SB->hide();
@@ -142,11 +142,15 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
         name->setAlignment(Qt::AlignCenter);
         name->setWordWrap(true);
         name->setText(optionName(g, item, k.CURRENT_LANGUAGE == 1));
+        QFont f(k.sMenuNameFont);
+        f.setPointSize(12);
+        name->setFont(f);
         setHintTag(name, QStringLiteral("F_SET%1").arg(row), tag);
         auto *price = new ClickLabel(panel);
         price->setGeometry(left + 5, labelTop + nameH + (hasPic ? 0 : 10), 130, 30);
         price->setAlignment(Qt::AlignHCenter | (hasPic ? Qt::AlignVCenter : Qt::AlignTop));
         price->setText(QLatin1Char('+') + amountText(optionAmount(c, g, item)));
+        price->setFont(f);
         setHintTag(price, QStringLiteral("F_SET%1").arg(row), tag);
         for (ClickLabel *w : {name, price})
             connect(w, &ClickLabel::clicked, this, [this, row, item] { menuClick(row, item); });

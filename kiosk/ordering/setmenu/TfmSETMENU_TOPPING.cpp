@@ -17,9 +17,8 @@ TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_TOPPING"));
     setBackground(catalogue().img_SET_TOPPING, catalogue().img_SET_TOPPING_en);
-    linfo2 = new QLabel(this);
-    linfo2->setGeometry(0, 226, 1048, 56);
-    linfo2->setAlignment(Qt::AlignCenter);
+    linfo2 = guideLine(QRect(0, 226, 1048, 56));
+    linfo2->setObjectName(QStringLiteral("linfo2"));
     lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
     Image4 = button({715, 1757, 179, 150}, {}, QStringLiteral("완료"));

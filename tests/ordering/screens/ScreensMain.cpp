@@ -1,0 +1,293 @@
+// Renders each customer screen of a store folder (the demo store) to PNG files, as a customer
+// would meet them: the program starts as the kiosk does, touches tiles and buttons, and grabs
+// each screen and dialog. Usage: kiosk-screens <output folder> (KIOSK_PG_PATH = the store).
+#include "app/Startup.h"
+#include "app/StartupServices.h"
+#include "core/DataModule.h"
+#include "core/KioskSettings.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "manager/TfmLIST.h"
+#include "ordering/OrderingState.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/TfmSelTable.h"
+#include "ordering/cart/TfmTAKEOUT_01.h"
+#include "ordering/cart/TfrmMenu.h"
+#include "ordering/IdleScreens.h"
+#include "ordering/setmenu/SetMenuFrame.h"
+#include "ordering/setmenu/SetMenuRules.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_out;
+int g_failures = 0;
+bool g_expecting = false; // a withModal waits for the dialog now up
+
+void settle(int ms = 150)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void shot(QWidget *w, const QString &name)
+{
+    settle();
+    const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (w && w->grab().save(path)) {
+        std::printf("screens: %s\n", qPrintable(path));
+    } else {
+        std::printf("screens: FAILED %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+// Runs open(), which shows a modal dialog; once the dialog is up, script(dialog) runs inside
+// its modal loop and must close it. A dialog that never comes up is reported.
+void withModal(const QString &what, const std::function<void()> &open, const std::function<void(QWidget *)> &script)
+{
+    bool seen = false;
+    g_expecting = true;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        script(d);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    g_expecting = false;
+    if (!seen) {
+        std::printf("screens: FAILED no dialog for %s\n", qPrintable(what));
+        ++g_failures;
+    }
+}
+
+QWidget *tile(TfmMain *w, int item)
+{
+    for (QWidget *x : controlsWithHint(w, QStringLiteral("F_NAME")))
+        if (tagOf(x) == item)
+            return x;
+    return nullptr;
+}
+
+void click(QWidget *x)
+{
+    if (!x) {
+        std::printf("screens: FAILED a control to touch is missing\n");
+        ++g_failures;
+        return;
+    }
+    QTest::mouseClick(x, Qt::LeftButton, {}, x->rect().center());
+    settle(60);
+}
+
+void showGroup(TfmMain *w, int g)
+{
+    orderingState().iSelMenuGroup = g;
+    w->iPage = 0;
+    w->MenuFree();
+    w->ShowMenu();
+    settle();
+}
+
+// The first option tiles of a set dialog, touched one after the other.
+void pickOptions(QWidget *d, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        settle(200);
+        ClickLabel *first = nullptr;
+        for (ClickLabel *c : d->findChildren<ClickLabel *>())
+            if (c->isVisible() && !c->testAttribute(Qt::WA_TransparentForMouseEvents)
+                && (hintOf(c) == QLatin1String("F_MENU") || hintOf(c).startsWith(QLatin1String("F_SET")))) {
+                first = c;
+                break;
+            }
+        if (first)
+            click(first);
+    }
+}
+
+// The set item of the demo's set group whose set dialog is wanted.
+void setDialog(TfmMain *w, int item, int setMenuType, const QString &name, int picks)
+{
+    kioskSettings().useSetMenuType = setMenuType;
+    withModal(name, [&] { click(tile(w, item)); },
+              [&](QWidget *d) {
+                  pickOptions(d, picks);
+                  shot(d, name);
+                  if (auto *f = qobject_cast<SetMenuFrame *>(d))
+                      f->done(2);
+              });
+    settle();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kiosk-screens <output folder>\n");
+        return 1;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+
+    // Prompts that come between the pictures (the take-out question after a language switch)
+    // are answered as a customer would: eat in.
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (g_expecting)
+            return;
+        if (auto *t = qobject_cast<TfmTAKEOUT_01 *>(QApplication::activeModalWidget()))
+            t->done(1);
+    });
+    answer.start();
+
+    TDM dm;
+    TKioskStartup startup(dm);
+    if (!startup.DataModuleCreate())
+        return 2;
+    QPointer<TfmMain> w = ShowOrderingScreen(kioskMainServices(startup));
+    // the pictures are taken in a fixed order: no time-out, no idle entry in between
+    if (startup.timeOut)
+        startup.timeOut->tTimeOut.stop();
+    for (int k = 0; k < 40; ++k) { // the first show starts the idle entry once its order is read
+        w->Timer2.stop();
+        settle(10);
+    }
+
+    // idle: the idle entry the first show started
+    if (kioskSettings().useWaitDisplayType == 0)
+        kioskSettings().useWaitDisplayType = 2;
+    withModal(QStringLiteral("idle"), [&] { w->Timer2Timer(); },
+              [&](QWidget *d) {
+                  if (qobject_cast<TfmTAKEOUT_01 *>(d)) { // no idle screen: the take-out prompt came first
+                      shot(d, QStringLiteral("05-takeout"));
+                      static_cast<QDialog *>(d)->done(1);
+                      return;
+                  }
+                  settle(1300); // the first slide comes with the first second
+                  shot(d, QStringLiteral("09-idle"));
+                  static_cast<QDialog *>(d)->done(1);
+                  // then the take-out prompt, when the store asks for it
+                  QTimer::singleShot(300, [] {
+                      if (auto *t = qobject_cast<TfmTAKEOUT_01 *>(QApplication::activeModalWidget())) {
+                          shot(t, QStringLiteral("05-takeout"));
+                          t->done(1);
+                      }
+                  });
+              });
+    w->Timer2.stop();
+    settle(500);
+
+    shot(w, QStringLiteral("01-first-ko"));
+    w->Image11Click(1);
+    settle(300);
+    shot(w, QStringLiteral("02-first-en"));
+    w->Image11Click(0);
+    settle(300);
+
+    // each set dialog half way, on the demo's set group
+    const TCatalogue &c = catalogue();
+    int setGroup = 0;
+    for (int g = 1; g <= cat::kGroups && !setGroup; ++g)
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (!c.menuSet[g][i].isEmpty()) {
+                setGroup = g;
+                break;
+            }
+    if (setGroup) {
+        showGroup(w, setGroup);
+        int n = 0;
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (!c.menuSet[setGroup][i].isEmpty()) {
+                ++n;
+                setDialog(w, i, 0, QStringLiteral("03-set-%1-own-kind").arg(n), 1);
+            }
+        int first = 0;
+        for (int i = 1; i <= cat::kItems && !first; ++i)
+            if (!c.menuSet[setGroup][i].isEmpty())
+                first = i;
+        setDialog(w, first, 2, QStringLiteral("03-set-step"), 1);
+        setDialog(w, first, 3, QStringLiteral("03-set-topping"), 2);
+        setDialog(w, first, 4, QStringLiteral("03-set-simple"), 2);
+        int threeSteps = 0; // the two-choice dialog wants a set of three option groups
+        for (int i = 1; i <= cat::kItems && !threeSteps; ++i) {
+            const int idx = setmenu::findSet(c, c.menuSet[setGroup][i]);
+            if (!c.menuSet[setGroup][i].isEmpty() && idx > 0 && c.SetMenuMaster[idx].iSEQ[3] > 0)
+                threeSteps = i;
+        }
+        setDialog(w, threeSteps, 1, QStringLiteral("03-set-two-choice"), 1);
+        kioskSettings().useSetMenuType = 0;
+    }
+
+    // a full cart: every visible item of the first groups, one of them several times
+    showGroup(w, 1);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (QWidget *t = tile(w, i); t && t->isVisible() && (round == 0 || i == 1))
+                click(t);
+    showGroup(w, 2);
+    for (int i = 1; i <= cat::kItems; ++i)
+        if (QWidget *t = tile(w, i); t && t->isVisible())
+            click(t);
+    shot(w, QStringLiteral("04-full-cart"));
+    w->FormClear();
+    settle(300);
+
+    // table number
+    withModal(QStringLiteral("table number"),
+              [&] {
+                  w->services().cart->GetShowSelTableNo();
+              },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("06-table-number"));
+                  static_cast<QDialog *>(d)->done(2);
+              });
+
+    // staff call
+    withModal(QStringLiteral("staff call"), [&] { w->Image13Click(); },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("07-staff-call"));
+                  static_cast<QDialog *>(d)->done(TfmLIST::mrCancel);
+              });
+
+    // login, after the two corners
+    withModal(QStringLiteral("login"),
+              [&] {
+                  w->Image3Click(w->Image3);
+                  w->Image3Click(w->Image4);
+              },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("08-login"));
+                  static_cast<QDialog *>(d)->done(2);
+              });
+
+    const int failures = g_failures;
+    delete w.data();
+    startup.DataModuleDestroy();
+    std::printf("screens: %d failure(s)\n", failures);
+    return failures == 0 ? 0 : 3;
+}
