@@ -69,7 +69,7 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
         const KeyDef &k = kKeys[i];
         auto *key = button(this, k.name, {78 + (i % 3) * 147, 145 + (i / 3) * 92, 137, 82},
                            QString::fromUtf8(k.text), QStringLiteral("#1f5fa8"));
-        key->setToolTip(QString::fromLatin1(k.hint));
+        key->setProperty("Hint", QString::fromLatin1(k.hint));
         const int tag = k.tag;
         const QString hint = QString::fromLatin1(k.hint);
         connect(key, &ClickLabel::clicked, this, [this, tag, hint] { KeyClick(tag, hint); });

@@ -178,7 +178,7 @@ TfmCREDIT_01::~TfmCREDIT_01()
 
 QString TfmCREDIT_01::hint() const
 {
-    return lPROC->toolTip();
+    return lPROC->property("Hint").toString();
 }
 
 QString TfmCREDIT_01::common(int n) const
@@ -226,7 +226,7 @@ void TfmCREDIT_01::FormShow()
     }
     if (iPAY_AMT <= 50000) {
         Shape1->show();
-        lPROC->setToolTip(QStringLiteral("0|"));
+        lPROC->setProperty("Hint", QStringLiteral("0|"));
         lPROC->setText(QStringLiteral("할부:일시불"));
         if (bVorla) {
             // the mobile payment needs no months and no signature for this amount
@@ -247,7 +247,7 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
 {
     if (Shape1->isVisible() || m_started)
         return;
-    lPROC->setToolTip(QString::number(months) + QLatin1Char('|'));
+    lPROC->setProperty("Hint", QString::number(months) + QLatin1Char('|'));
     lPROC->setText(QStringLiteral("할부:") + keyText);
     Shape1->show();
     if (bVorla) {

@@ -45,7 +45,7 @@ public:
     QLabel *lACCEPT_label = nullptr;
     QLabel *lTOTAL = nullptr;
     QLabel *lMSG = nullptr;
-    QLabel *lPROC = nullptr;     // its tool tip is the Part's Hint: months and "|"
+    QLabel *lPROC = nullptr;     // its property "Hint": the months chosen and "|"
     QList<ClickLabel *> keys;    // Image8 (lump sum), Image4..Image7, Image10..Image13
     QLabel *Shape1 = nullptr;    // cover over the keypad
     QLabel *Image9 = nullptr;    // animation picture of the agent's messages
@@ -55,7 +55,7 @@ public:
     QTimer Timer1;               // blink
     QTimer Timer2;               // start
 
-    QString hint() const;        // the Part's `Hint` of lPROC
+    QString hint() const;        // the Hint of lPROC: months and "|" ("0|" lump sum)
     void SetMSG(const QString &text, bool blink);
     void Image4Click(int months, const QString &keyText);
     void Timer2Timer();

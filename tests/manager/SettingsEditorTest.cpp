@@ -262,3 +262,30 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     EXPECT_EQ(kioskKey(u("메뉴화면설정"), u("cMenuNameFontColor")), u("5649426"));
     EXPECT_EQ(k.WaitDisplayString[1], u("new.avi"));
 }
+
+TEST_F(SettingsEditor, CardSettingsButtonAndEditorButtons)
+{
+    struct Editors : ISettingsEditors
+    {
+        QStringList opened;
+        void openPictureEditor(QWidget *) override { opened << u("pictures"); }
+        void openEnglishNames(QWidget *) override { opened << u("names"); }
+    };
+    writeFiles(u(kKioskIni), u("[Morvent]\r\nTermNO=T9\r\nGRegNo=111-22-33333\r\n"));
+    auto editors = std::make_shared<Editors>();
+    screen = std::make_unique<TfmMNG_ENV>(nullptr, std::make_shared<ScriptedDialogs>(), editors);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    EXPECT_EQ(screen->Edit6->text(), u("T100"));
+    QTest::mouseClick(screen->BitBtn3, Qt::LeftButton);
+    EXPECT_EQ(screen->Edit6->text(), u("T9"));
+    EXPECT_EQ(screen->Edit7->text(), u("1112233333"));
+    QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(screen->BitBtn4, Qt::LeftButton);
+    EXPECT_EQ(editors->opened, QStringList({u("pictures"), u("names")}));
+    // Closing through the close button writes nothing.
+    const QByteArray kiosk = folder.read("KIOSK.ini");
+    QTest::mouseClick(screen->Image2, Qt::LeftButton);
+    EXPECT_EQ(screen->result(), TfmMNG_STD::mrCancel);
+    EXPECT_EQ(folder.read("KIOSK.ini"), kiosk);
+}

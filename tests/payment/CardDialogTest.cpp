@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NetworkCase{"KIS", 6, kisApproval(), QStringLiteral("50012345"), QStringLiteral("현대카드")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A client missing, refusing, silent or answering garbage: the Part's message or the network's
+// A client missing, refusing, silent or answering garbage: the dialog's message or the network's
 // text, nothing stored, the order record untouched, the dialog open until cancelled.
 TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothing)
 {

@@ -149,6 +149,12 @@ const CashCase kCases[] = {
      {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"1|1|2"}, 0},
     {"last count field without its comma reads 0", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1\r\n"}}, false,
      {"$02,4,1,1,0,17000"}, 0, 0, 0, 7000, 0, 0, 0, {"0|1|2"}, 0},
+    {"pay-out and stop answers nobody asked for are not this payment's", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n$05,1,0,8000,\r\n$04,9,0,8000,8000,0,0,8,\r\n"}}, false,
+     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0},
+    {"garbage and unknown replies change nothing", 12000, 0,
+     {{"$02", QByteArray("\xff\xfe garbage\r\n$09,1,0,\r\n,,,\r\n$02,9,0,0,0,0,0,3,1,0,\r\n")}}, false,
+     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0},
     {"stopped and paid back", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
      true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8, {"0|1|3"}, 0},
@@ -337,3 +343,15 @@ TEST_F(CashDialogTest, AcceptorFaultAndMachineNotice)
     EXPECT_EQ(dlg.result(), 0);
 }
 
+TEST_F(CashDialogTest, ReplySplitAcrossReadsCountsOnce)
+{
+    TfmCASH_01 &dlg = open(17000);
+    ASSERT_TRUE(sentLines(1));
+    server.sendToClients("$02,9,0,0,0,0,0,2,");
+    QTest::qWait(30);
+    server.sendToClients("1,1,\r\n");
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), 1);
+    EXPECT_EQ(logRows().size(), 1);
+    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 17000);
+}
