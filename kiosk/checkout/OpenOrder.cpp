@@ -1,5 +1,6 @@
 #include "checkout/OpenOrder.h"
 
+#include "core/KillPoint.h"
 #include "checkout/CartRows.h"
 #include "checkout/SqlSteps.h"
 #include "core/BusinessDay.h"
@@ -272,6 +273,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!ibt.Commit())
         return failed(ibt, rec, db.lastError().text());
+    killPoint(QStringLiteral("order.commit"));
     return {StoreStatus::Stored, {}};
 }
 

@@ -28,7 +28,7 @@ struct FakeCheckout : ICheckout
     QString takeout;
     bool FirstAction() override { calls << "FirstAction"; return false; }
     void OrderDelete() override { calls << "OrderDelete"; }
-    void imCASHClick() override { calls << "imCASHClick"; }
+    void imCASHClick(QObject *) override { calls << "imCASHClick"; }
     bool saleSave() override { calls << "saleSave"; return saved; }
     void PrintReceipt() override { calls << "PrintReceipt"; }
     void KitPrn() override { calls << "KitPrn"; }

@@ -1,5 +1,6 @@
 #include "core/devices/CashLink.h"
 
+#include "core/KillPoint.h"
 #include "core/Cp949.h"
 #include "core/Log.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -179,7 +180,12 @@ bool CashLink::sendText(const QString &line)
     if (!isConnected())
         return false;
     const QByteArray bytes = cp949::encode(line);
-    return CS.write(bytes) == bytes.size();
+    const bool written = CS.write(bytes) == bytes.size();
+    if (written && qEnvironmentVariableIsSet("KIOSK_KILL_AT")) {
+        CS.waitForBytesWritten(1000); // the command must be out before a test kill
+        killPoint(QStringLiteral("cash.") + line.section(QLatin1Char(','), 0, 0));
+    }
+    return written;
 }
 
 DeviceSendResult CashLink::sendKitchenJob(const QString &payload)
