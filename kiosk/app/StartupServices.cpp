@@ -98,6 +98,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     };
     auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
     screens->sound = startup.sound.get();
+    screens->cash = startup.cash.get();
+    screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
