@@ -46,13 +46,16 @@ void TManagerScreens::openSales(QWidget *parent)
     devices.sound = sound;
     TfmMNG03 screen(parent, QSqlDatabase(), std::make_shared<TSaleReprints>(devices));
     SoundPlayer *voice = sound;
-    // A receipt issued after the fact belongs to no open order.
-    screen.askCashReceipt = [voice](QWidget *owner) {
-        ORDER_REC_AMT.CASHSEQ = 0;
-        TfmCASH_02 dialog(owner, voice, storeDb());
-        return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
-    };
+    screen.askCashReceipt = [voice](QWidget *owner) { return issueCashReceiptAfterTheFact(owner, voice, storeDb()); };
     screen.exec();
+}
+
+int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+{
+    // A receipt issued after the fact belongs to no open order.
+    ORDER_REC_AMT.CASHSEQ = 0;
+    TfmCASH_02 dialog(owner, sound, db);
+    return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
 }
 
 void TManagerScreens::openSoldOut(QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSqlDatabase>
+
 class CashLink;
 class NetKitchenPrinters;
 class QWidget;
@@ -47,3 +49,8 @@ public:
 private:
     SerialDevices *m_printer;
 };
+
+// The cash-receipt dialog for a sale already paid in cash, with no open order to write into:
+// the new HCASHRECPAPPR key (its approval number in ORDER_REC_AMT.CASH_APPR_NO), or 0 when
+// none was issued.
+int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabase db);
