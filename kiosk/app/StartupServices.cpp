@@ -12,11 +12,13 @@
 #include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
+#include "checkout/ReceiptBuilder.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerScreens.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
+#include "payment/VorlaApproval.h"
 
 void TKioskDevices::PlayVoice(int n)
 {
@@ -114,6 +116,11 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.sound = startup.sound.get();
     auto checkout = std::make_shared<TKioskCheckout>(d, cart);
     s.checkout = checkout;
+    // The receipt prints the mobile payment's approval from its shared record.
+    checkout->vorlaApproval = [] {
+        return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,
+                           Appr.MERCHANTKEY, Appr.BuyCompanyName, Appr.MERCHANTNM};
+    };
     // The points screens' clients, shared by every opening.
     std::shared_ptr<MemberService> member;
     std::shared_ptr<TouchingClient> touching;
