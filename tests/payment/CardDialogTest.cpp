@@ -183,6 +183,28 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
     EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(3), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
 }
 
+// JTNet asks for no signature up to 50000 won; above it the request keeps its default.
+TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
+{
+    settings().VANGB = 4;
+    folder.scriptFor(4, {{1, jtnetCardApproval()}, {1, jtnetCardApproval()}});
+    int call = 0;
+    for (qint64 amount : {50000, 50001}) {
+        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        saleFields(dialog, amount);
+        dialog.show();
+        QTest::qWait(20);
+        if (amount > 50000)
+            QTest::mouseClick(dialog.keys.first(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), 1);
+        // the signature flag is the request's last field before its CR
+        const QByteArray request = folder.request(folder.baseFor(4), ++call);
+        ASSERT_GT(request.size(), 2);
+        EXPECT_EQ(request.at(request.size() - 2) == 'N', amount <= 50000) << request.right(3).toStdString();
+    }
+}
+
 TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrderAlone)
 {
     settings().VANGB = 10;

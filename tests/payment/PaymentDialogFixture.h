@@ -36,6 +36,7 @@ public:
         install("libSmtSndRcvVCAT", SMARTRO_STANDIN);
         install("KOVAN/libVPOS_Client", KOVAN_STANDIN);
         install("libDaouVP", DAOU_STANDIN);
+        install("libJTPosSeqDmDll", JTNET_STANDIN);
     }
     static const char *baseFor(int VANGB)
     {
@@ -44,6 +45,7 @@ public:
         case 2: return "WIN4POS/libWin4POSDll";
         case 3: return "NICEVCAT/libNVCAT";
         case 6: return "libKisPosAgent";
+        case 4: return "libJTPosSeqDmDll";
         case 9: return "libDaouVP";
         case 12: return "KOVAN/libVPOS_Client";
         default: return "libtavrinlink";
@@ -153,6 +155,22 @@ inline QByteArray daouCashApproval(const QString &approvalNo)
     putAt(a, 81, QStringLiteral("01012345678"));
     putAt(a, 188, QStringLiteral("현금영수증 승인"));
     return a;
+}
+
+// JTNet: four bytes the adapter drops, then the card answer's fields at their positions.
+inline QByteArray jtnetCardApproval()
+{
+    QByteArray a;
+    putAt(a, 1, QStringLiteral("1010"));
+    putAt(a, 5, QStringLiteral("DPT0TEST01"));
+    putAt(a, 79, QStringLiteral("240305142530"));
+    putAt(a, 97, QStringLiteral("0000"));
+    putAt(a, 101, QStringLiteral("정상승인"));
+    putAt(a, 137, QStringLiteral("998877665"));
+    putAt(a, 152, QStringLiteral("0300"));
+    putAt(a, 156, QStringLiteral("NH농협카드"));
+    putAt(a, 527, QStringLiteral("9411123456781234"));
+    return "  0714" + a + "  \r\n";
 }
 
 // KSNET: length digits, STX, the fields at their positions.
