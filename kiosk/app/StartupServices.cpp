@@ -108,6 +108,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     preorderSets->playVoice = [devices](int n) { devices->PlayVoice(n); };
     preorder->setMenus = preorderSets;
     screens->preorder = preorder;
+    screens->cash = startup.cash.get();
+    screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class CashLink;
+class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
 class SoundPlayer;
@@ -43,6 +45,9 @@ public:
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
     std::shared_ptr<PreorderServices> preorder; // the pre-order entry's devices and set dialogs
+    // The kitchen-job routes of the sales screen's cancel ticket; may be null.
+    CashLink *cash = nullptr;
+    NetKitchenPrinters *kitNet = nullptr;
 
 private:
     SerialDevices *m_printer;

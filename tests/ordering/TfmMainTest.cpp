@@ -354,6 +354,8 @@ TEST_F(MainWindowTest, ListModeHeadingsOnceAfterReloads)
 TEST_F(MainWindowTest, LanguageSwitchAndReturnAfterManagerReset)
 {
     open();
+    for (QWidget *b : {static_cast<QWidget *>(w->Image11), static_cast<QWidget *>(w->Image12)})
+        EXPECT_TRUE(captionFits(b)); // the language captions fit their buttons
     tap(w->Image11);
     ASSERT_TRUE(w->imBack);
     EXPECT_TRUE(w->imBack->isVisible());

@@ -375,4 +375,39 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
 INSTANTIATE_TEST_SUITE_P(SetAmount, NegativeExtraPrice, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Summed" : "Apart"; });
 
+// The set dialog's quantity holds against the item's day stock, as a touch on its tile does.
+TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
+{
+    kioskSettings().useJaegoClose = true;
+    catalogue().menuCloseQTY[1][1] = 2;
+    auto handler = std::make_shared<SetMenuHandler>();
+    auto cart = std::make_shared<CartController>(handler);
+    MainServices services;
+    services.cart = cart;
+    handler->runDialog = [&](SetMenuFrame &f) {
+        f.show();
+        settle();
+        auto &d = static_cast<TfmSETMENU_SELECT &>(f);
+        for (int k = 0; k < 4; ++k)
+            d.Image3MouseUp(150);
+        EXPECT_EQ(d.qty(), 2) << "two left of the day stock";
+        for (int i : {1, 1, 1}) {
+            QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+            d.menuClick(i);
+        }
+        return d.result();
+    };
+    auto w = std::make_unique<TfmMain>(services);
+    w->show();
+    settle();
+    w->Timer2.stop();
+    for (QWidget *x : controlsWithHint(w.get(), "F_NAME"))
+        if (tagOf(x) == 1) {
+            QTest::mouseClick(x, Qt::LeftButton);
+            break;
+        }
+    settle();
+    EXPECT_EQ(catalogue().menuQty[1][1], 2);
+}
+
 } // namespace

@@ -188,10 +188,10 @@ bool CashLink::sendText(const QString &line)
     return written;
 }
 
-DeviceSendResult CashLink::sendKitchenJob(const QString &payload)
+DeviceSendResult CashLink::sendKitchenJob(const QString &payload, Len5Count count)
 {
     DeviceSendResult r;
-    const QByteArray frame = Len5Frame(payload);
+    const QByteArray frame = Len5Frame(payload, count);
     if (frame.isEmpty()) {
         SetErrorLog(QStringLiteral("CS: kitchen job too long, not sent: ") + payload.left(60));
         r.failed = 1;
