@@ -34,10 +34,7 @@ bool TIBTransaction::Commit()
         return false;
     m_active = false;
     QSqlDatabase d = db();
-    if (d.commit())
-        return true;
-    d.rollback();
-    return false;
+    return StoreDatabase::commitOrRollBack(d);
 }
 
 bool TIBTransaction::Rollback()
@@ -91,6 +88,25 @@ bool beginOwnTransaction(QSqlDatabase &db)
     if (DM && DM->DB.connectionName() == db.connectionName())
         DM->IBT = TIBTransaction(db.connectionName());
     return db.transaction();
+}
+
+bool commitOrRollBack(QSqlDatabase &db, QString *error)
+{
+    QString why;
+    {
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT RETAIN")))
+            why = commit.lastError().text();
+    }
+    if (!why.isEmpty()) {
+        db.rollback();
+        if (error)
+            *error = why;
+        return false;
+    }
+    // nothing is left to undo: this only ends the retained transaction
+    db.rollback();
+    return true;
 }
 
 } // namespace StoreDatabase
