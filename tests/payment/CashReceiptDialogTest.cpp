@@ -27,25 +27,42 @@ protected:
 
 TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
 {
+    const QString business = QStringLiteral("사업자지출증빙"), personal = QStringLiteral("소비자소득공제");
+    const QString phone = QStringLiteral("01012345678");
     const struct
     {
+        const char *name;
         int VANGB;
-        QByteArray answer;
+        StandinProgramFolder::Line line;
         QString id, kind, kindWord, approvalNo;
+        QByteArray requested; // in what the client was given
+        QString storedNo{};   // the row's approval number, when not the one the dialog takes
     } cases[] = {
-        {3, niceApproval(QStringLiteral("55501234")), QStringLiteral("01012345678"), QStringLiteral("1"),
-         QStringLiteral("사업자지출증빙"), QStringLiteral("55501234")},
-        {10, tavrinApproval(QStringLiteral("66601234")), QString(), QStringLiteral("0"), QStringLiteral("소비자소득공제"),
-         QStringLiteral("66601234")},
-        {9, daouCashApproval(QStringLiteral("40012345")), QStringLiteral("01012345678"), QStringLiteral("1"),
-         QStringLiteral("사업자지출증빙"), QStringLiteral("40012345")},
+        {"NICE", 3, {1, niceApproval(QStringLiteral("55501234"))}, phone, QStringLiteral("1"), business,
+         QStringLiteral("55501234"), "\x1c" "5000\x1c"},
+        {"Tavrin", 10, {1, tavrinApproval(QStringLiteral("66601234"))}, QString(), QStringLiteral("0"), personal,
+         QStringLiteral("66601234"), "000005000"},
+        {"DAOU", 9, {1, daouCashApproval(QStringLiteral("40012345"))}, phone, QStringLiteral("1"), business,
+         QStringLiteral("40012345"), "5000        "},
+        {"JTNet", 4, {1, jtnetCashApproval(QStringLiteral("400123456789"))}, phone, QStringLiteral("1"), business,
+         QStringLiteral("400123456789"), "000004545" "000000455" "000000000" "1"},
+        {"KSNET", 1, {1, ksnetAnswer(QStringLiteral("0000"))}, phone, QStringLiteral("0"), personal,
+         QStringLiteral("30012345"), "000000005000", QStringLiteral("30012345    ")},
+        {"FirstData", 2, {1, firstDataApproval()}, phone, QStringLiteral("1"), business, QStringLiteral("40012345"),
+         "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|5000\n"},
+        {"KIS", 6, {1, kisApproval()}, phone, QStringLiteral("0"), personal, QStringLiteral("50012345"),
+         "PutText|inTranAmt|5000\n"},
+        {"Smartro", 11, {7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}, phone,
+         QStringLiteral("1"), business, QStringLiteral("60012345"), "SetTRData|3|5000\n"},
     };
     lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
     int key = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.VANGB);
+        SCOPED_TRACE(c.name);
         settings().VANGB = c.VANGB;
-        folder.scriptFor(c.VANGB, {{1, c.answer}});
+        folder.scriptFor(c.VANGB, {c.line});
+        if (c.VANGB == 2)
+            ASSERT_TRUE(VanClientStartUp(2));
         ORDER_REC_AMT.clear();
         auto d = saleDialog(c.id, c.kind);
         d->show();
@@ -59,7 +76,9 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.kindWord);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), key);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRNO FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}).toString(),
-                  c.approvalNo);
+                  c.storedNo.isEmpty() ? c.approvalNo : c.storedNo);
+        const QByteArray requests = folder.requests(c.VANGB);
+        EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
     }
     EXPECT_FALSE(daouAdapter().isLoaded()); // the cash-receipt dialog frees DAOU's client too
 }

@@ -206,6 +206,20 @@ inline QByteArray jtnetCardApproval(const QString &approvalNo = {})
     return "  0714" + a + "  \r\n";
 }
 
+// JTNet: a cash-receipt answer; the approval number and date lead the message.
+inline QByteArray jtnetCashApproval(const QString &approvalNo)
+{
+    QByteArray a;
+    putAt(a, 1, QStringLiteral("5010"));
+    putAt(a, 5, QStringLiteral("DPT0TEST01"));
+    putAt(a, 79, QStringLiteral("240305142530"));
+    putAt(a, 97, QStringLiteral("0000"));
+    putAt(a, 101, QStringLiteral("  ") + approvalNo + QStringLiteral("240305142530"));
+    putAt(a, 452, QStringLiteral("01012345678"));
+    putAt(a, 472, QStringLiteral("현금영수증 승인"));
+    return "0499" + a;
+}
+
 // KSNET: length digits, STX, the fields at their positions.
 inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QStringLiteral("정상승인"))
 {
