@@ -83,8 +83,7 @@ bool beginOwnTransaction(QSqlDatabase &db)
     if (db.transaction())
         return true;
     // A transaction is pending on the connection: commit it first.
-    if (!db.commit())
-        db.rollback();
+    commitOrRollBack(db);
     if (DM && DM->DB.connectionName() == db.connectionName())
         DM->IBT = TIBTransaction(db.connectionName());
     return db.transaction();
