@@ -130,7 +130,8 @@ bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)
             if (!stored.isCancellation())
                 return true;
             return markCancelled(m_db, QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :ISEQ AND CR = :CR"),
-                                 QStringLiteral(":ISEQ"), cancelledKey, QStringLiteral(":CR"), stored.CR,
+                                 QStringLiteral(":ISEQ"), cancelledKey, QStringLiteral(":CR"),
+                                 fit(stored.CR, kVanWidths.back()), // as the insert cut it
                                  QStringLiteral("취소할 승인자료가 없습니다 (ISEQ %1, POS %2)").arg(cancelledKey).arg(stored.CR),
                                  e);
         },

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <array>
@@ -24,7 +25,6 @@ namespace {
 
 const QString kCallFailed = QStringLiteral("호출실패");
 const QString kBadAnswer = QStringLiteral("기타 응답데이터 오류");
-constexpr int kAbortGraceMs = 5000;
 
 QString zeros(int n)
 {
@@ -184,8 +184,9 @@ void KsnetAdapter::InitProtocol()
     m_failure.clear();
 }
 
-void KsnetAdapter::InitProtocol(int, const AdapterContext &ctx)
+void KsnetAdapter::InitProtocol(int kind, const AdapterContext &ctx)
 {
+    m_kind = kind;
     m_ctx = ctx;
     InitProtocol();
 }
@@ -306,8 +307,9 @@ bool KsnetAdapter::SendProtocol()
     if (!call->done) {
         SetErrorLog(QStringLiteral("KSNET: 응답 시간초과, 거래 중단"));
         AbortPending();
-        if (!waitForPending(kAbortGraceMs)) {
+        if (!waitForPending(m_abortGrace)) {
             // The library still runs the call: it keeps its buffers, and UnLoadDll keeps it loaded.
+            watchLateAnswer(call);
             m_failure = kCallFailed;
             return false;
         }
@@ -318,6 +320,12 @@ bool KsnetAdapter::SendProtocol()
         m_failure = kCallFailed;
         return false;
     }
+    readAnswer(call);
+    return true;
+}
+
+void KsnetAdapter::readAnswer(const std::shared_ptr<PendingCall> &call)
+{
     SetRCVProtocol(clientcall::readAnswer(call->answer.data(), kBufferSize));
     m_answered = true;
     const auto &r = KSCAT_RCV_PROTOCOL;
@@ -325,7 +333,57 @@ bool KsnetAdapter::SendProtocol()
                     .arg(call->result)
                     .arg(r.ReturnCode, ansi::trim(r.Message1), ansi::trim(r.Message2), ansi::trim(r.ApprovalNO),
                          maskSensitive(ansi::trim(r.Filler))));
-    return true;
+}
+
+void KsnetAdapter::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
+{
+    // The request and the run it belongs to, as they were: the answer is stored against them.
+    const TKSCAT_SND_PROTOCOL request = KSCAT_SND_PROTOCOL;
+    const AdapterContext ctx = m_ctx;
+    const int kind = m_kind;
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    auto handle = [this, call, request, ctx, kind, handled] {
+        if (!handled->exchange(true))
+            lateAnswer(call, kind, request, ctx);
+    };
+    if (call->thread)
+        QObject::connect(call->thread, &QThread::finished, &m_agent, handle, Qt::QueuedConnection);
+    if (call->done) // finished before the connection was made
+        QTimer::singleShot(0, &m_agent, handle);
+}
+
+void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
+                              const AdapterContext &ctx)
+{
+    if (m_pending == call)
+        m_pending.reset();
+    if (call->result < 1) {
+        SetErrorLog(QStringLiteral("KSNET: 시간초과 거래 종료, 응답 없음 (결과=%1)").arg(call->result));
+        return;
+    }
+    SetErrorLog(QStringLiteral("KSNET: 시간초과 후 늦은 응답"));
+    KSCAT_SND_PROTOCOL = request;
+    m_ctx = ctx;
+    readAnswer(call);
+    const VanAnswer a = answer(kind);
+    if (!a.approved)
+        return;
+    int key = 0;
+    if (late.store) {
+        const std::unique_ptr<ApprovalStore> store = late.store();
+        if (store)
+            key = isCardKind(kind) ? KSCreditDataSave(*store, ctx, late.cancelledKey)
+                                   : KSCashRDataSave(*store, ctx, late.cancelledKey);
+    }
+    if (key == 0)
+        vancommon::logApproval(QStringLiteral("KSNET"), QString::number(kind), a.approvalNo, a.dateTime, a.cardNo);
+    if (late.dialog) {
+        late.dialog(kind, a, key);
+        return;
+    }
+    if (late.alarm)
+        late.alarm(QStringLiteral("%1 KSNET 시간초과 후 승인 %2원 (승인번호 %3) 확인바랍니다")
+                       .arg(ctx.CurPosNO, ansi::trim(request.TotalPrice).remove(QRegularExpression(QStringLiteral("^0+(?=.)"))), a.approvalNo));
 }
 
 bool KsnetAdapter::SendProtocol(int)
@@ -401,6 +459,7 @@ VanAnswer KsnetAdapter::answer(int kind) const
     return a;
 }
 
+// Columns the rows take cut keep their blanks; only those the rows take trimmed lose them.
 int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey)
 {
     const auto &r = KSCAT_RCV_PROTOCOL;
@@ -409,20 +468,20 @@ int KsnetAdapter::KSCreditDataSave(ApprovalStore &store, const AdapterContext &c
     fillVanRowCommon(row, ctx);
     row.TRS = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = ctx.TermNO;
-    row.CustNo = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
+    row.CustNo = QStringLiteral("20") + ansi::left(r.TradeDate, 6);
     row.SERINO = ansi::trim(ansi::left(r.ProtocolSEQ, 4));
-    row.SALEDATE = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 12));
+    row.SALEDATE = QStringLiteral("20") + ansi::left(r.TradeDate, 12);
     row.MESSAGE1 = ansi::trim(ansi::left(r.Message1, 16));
     row.MESSAGE2 = ansi::trim(ansi::left(r.Message2, 16));
     row.PASSNO = ansi::trim(ansi::left(r.ApprovalNO, 12));
     row.CRDKND = ansi::trim(ansi::left(r.CardKindName, 14));
-    row.SNDCOD = ansi::trim(ansi::left(r.IssueCompCode, 2));
+    row.SNDCOD = ansi::left(r.IssueCompCode, 2);
     row.RCVNAM = ansi::trim(ansi::left(r.PurchaseCompName, 14));
-    row.RCVCOD = ansi::trim(ansi::left(r.PurchaseCompCode, 2));
+    row.RCVCOD = ansi::left(r.PurchaseCompCode, 2);
     row.SHOPNO = ansi::trim(ansi::left(r.FranchiseeNo, 15));
     row.WRKKEY = ansi::zeroPadText(s.ServicePrice, 9) + ansi::zeroPadText(s.TaxFreePrice, 9);
     row.NOTICE = ansi::trim(ansi::left(r.Notice1, 20));
-    row.TRKDATA = ansi::trim(r.Filler);
+    row.TRKDATA = r.Filler;
     row.MONTHDIV = s.TradeValue;
     row.TOTAMOUNT = ansi::zeroPadText(s.TotalPrice, 9);
     row.SRVAMOUNT = ansi::zeroPadText(s.TaxPrice, 9);
@@ -444,14 +503,14 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
     }
     CashReceiptRow row;
     fillCashReceiptCommon(row, ctx);
-    row.INPUTDT = QStringLiteral("20") + ansi::trim(ansi::left(r.TradeDate, 6));
+    row.INPUTDT = QStringLiteral("20") + ansi::left(r.TradeDate, 6);
     row.OGMZNO = ansi::left(ctx.TermNO, 8);
     row.CARDNO = ansi::trim(ansi::left(r.Filler, 16));
-    row.SERIALNO = ansi::trim(ansi::mid(r.TradeDate, 7, 6));
+    row.SERIALNO = ansi::mid(r.TradeDate, 7, 6);
     row.GRTM = row.SERIALNO;
     row.APPRNO = r.ApprovalNO;
     row.APPRGB = s.ProtocolDiv == QLatin1String("0200") ? QStringLiteral("01") : QStringLiteral("02");
-    row.TRACKII = ansi::trim(ansi::left(r.Filler, 37));
+    row.TRACKII = ansi::left(r.Filler, 37);
     row.POINT = ansi::toNumber(s.TotalPrice);
     row.BPOINT = ansi::toNumber(s.TaxPrice);
     row.GPOINT = ansi::toNumber(s.SupplyPrice);
@@ -482,7 +541,7 @@ bool KsnetAdapter::UnLoadDll()
     SetErrorLog(QStringLiteral("UnLoadDll:"));
     AbortPending();
     SetErrorLog(QStringLiteral("UnLoadDll:Key-ESCAPE"));
-    const bool ended = waitForPending(kAbortGraceMs);
+    const bool ended = waitForPending(m_abortGrace);
     const QString sign = Paths::programFile(QStringLiteral("sign.bmp"));
     if (QFile::exists(sign)) {
         QFile::remove(sign);

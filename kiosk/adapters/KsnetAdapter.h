@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct TKSCAT_SND_PROTOCOL
@@ -77,8 +78,23 @@ public:
     KsnetAgent *agent() { return &m_agent; }
     bool isLoaded() const { return m_library.isLoaded(); }
     bool isCallPending() const;
-    // How long one call may take (card insertion, PIN, signature) before it is aborted.
+    // How long one call may take (card insertion, PIN, signature) before it is aborted, and
+    // how long the abort may take before the call is left to answer late.
     void setCallTimeLimit(int msecs) { m_callTimeLimit = msecs; }
+    void setAbortGrace(int msecs) { m_abortGrace = msecs; }
+
+    // A call given up at its time limit that the agent answers after all: the answer is read and
+    // an approval stored through `store` (a store of its own transaction) and logged masked, then
+    // handed to `dialog` while a dialog waits for it (set by the dialog, cleared when it closes);
+    // without one the store is alerted through `alarm`. An approval is never dropped.
+    struct LateAnswerHooks
+    {
+        std::function<std::unique_ptr<ApprovalStore>()> store;
+        std::function<void(int kind, const VanAnswer &answer, int key)> dialog;
+        std::function<void(const QString &text)> alarm;
+        int cancelledKey = 0; // the row a late cancellation cancels, when the dialog knew it
+    };
+    LateAnswerHooks late;
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KSNET; }
@@ -103,6 +119,10 @@ public:
 private:
     QByteArray buildRequest(bool forLog) const;
     bool waitForPending(int msecs) const;
+    void readAnswer(const std::shared_ptr<PendingCall> &call);
+    void watchLateAnswer(const std::shared_ptr<PendingCall> &call);
+    void lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
+                    const AdapterContext &ctx);
 
     using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request,
                                    int32_t length, int32_t flags);
@@ -119,6 +139,8 @@ private:
     AdapterContext m_ctx;
     std::shared_ptr<PendingCall> m_pending;
     int m_callTimeLimit = 180000;
+    int m_abortGrace = 5000;
+    int m_kind = kCardApproval;
     bool m_answered = false;
     QString m_failure; // why the last send got no answer
 };

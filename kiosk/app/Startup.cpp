@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
 #include "core/BusinessDay.h"
 #include "core/Common.h"
@@ -108,6 +109,11 @@ void TKioskStartup::createDevices()
     web.rules.CashRate = s.CashRate;
     web.rules.CardRate = s.CardRate;
     web.rules.useMinPoint = s.useMinPoint;
+
+    // A KSNET approval that comes after its time limit is stored; with no dialog waiting for it
+    // the store hears of it by SMS.
+    ksnetAdapter().late.store = [this] { return std::make_unique<SqlApprovalStore>(dm.DB); };
+    ksnetAdapter().late.alarm = [this](const QString &text) { MemberService(*IdHTTP, web).COMMON_SMS_MSG_Send(text); };
 }
 
 void TKioskStartup::setSplashStatus(const QString &text)
@@ -238,6 +244,7 @@ void TKioskStartup::DataModuleDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    ksnetAdapter().late = {};
     dm.DataModuleDestroy();
     VanClientShutDown(settings().VANGB);
 }

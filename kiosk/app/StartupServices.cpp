@@ -98,6 +98,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     };
     auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
     screens->sound = startup.sound.get();
+    screens->cash = startup.cash.get();
+    screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
@@ -113,6 +115,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
     auto checkout = std::make_shared<TKioskCheckout>(d, cart);
+    auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
+    checkout->dialogs = dialogs;
     s.checkout = checkout;
     // The points screens' clients, shared by every opening.
     std::shared_ptr<MemberService> member;
@@ -123,17 +127,17 @@ MainServices kioskMainServices(TKioskStartup &startup)
         touching = std::make_shared<TouchingClient>(*startup.IdTOUCHING, startup.web);
     TKioskCheckout *co = checkout.get();
     TKioskStartup *st = &startup;
-    checkout->completion = std::make_shared<CompletionHandOver>(
-        [member, touching, co, st] {
-            PointServices p;
-            p.member = member.get();
-            p.touching = touching.get();
-            p.web = &st->web;
-            p.db = co->database();
-            p.order = co->openOrder();
-            p.play = [st](int n) { st->SoundPlay(n); };
-            return p;
-        },
-        startup.serial.get());
+    auto points = [member, touching, co, st] {
+        PointServices p;
+        p.member = member.get();
+        p.touching = touching.get();
+        p.web = &st->web;
+        p.db = co->database();
+        p.order = co->openOrder();
+        p.play = [st](int n) { st->SoundPlay(n); };
+        return p;
+    };
+    checkout->completion = std::make_shared<CompletionHandOver>(points, startup.serial.get());
+    dialogs->pointServices = points;
     return s;
 }

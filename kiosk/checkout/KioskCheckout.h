@@ -1,16 +1,20 @@
 #pragma once
 
+#include "checkout/CheckoutDialogs.h"
 #include "checkout/OrderPaymentKey.h"
 #include "checkout/ReceiptBuilder.h"
 #include "checkout/ReceiptHandOver.h"
 #include "checkout/SaleSave.h"
 #include "core/DataModule.h"
+#include "core/OrderRecord.h"
 #include "ordering/MainServices.h"
 
 #include <functional>
 #include <memory>
 
 class CartController;
+class CashDispense;
+struct DispenseResult;
 class CashLink;
 class OrderNoticeLink;
 class NetKitchenPrinters;
@@ -34,6 +38,7 @@ class TKioskCheckout : public ICheckout
 {
 public:
     TKioskCheckout(CheckoutDevices devices, std::shared_ptr<CartController> cart);
+    ~TKioskCheckout() override;
 
     const CheckoutDevices &devices() const { return m_devices; }
 
@@ -81,8 +86,41 @@ public:
     TIBTransaction &transaction();
     salesave::Options saleOptions;
 
+    // The pay paths (CheckoutPaths.cpp, CheckoutCash.cpp).
+    void imCASHClick(QObject *sender) override;
+    void imCREDITClick(QObject *sender) override;
+    void imVorlaClick(QObject *sender) override;
+    void imPAYMENTClick(QObject *sender) override;
+    void PayPrePhis() override;
+    void TestCash() override;
+    bool completeResumed() override;
+    void changeReturnEntry() override;
+    // The payment dialogs the paths open; tests give their own.
+    std::shared_ptr<ICheckoutDialogs> dialogs;
+    // The cart lines as the payment dialogs list them.
+    QList<CheckoutListRow> listRows() const;
+    // Vorla product texts of the cart.
+    QString vorlaProdName() const;
+    QString vorlaProdList() const;
+
 private:
     void sendOrderNotice();
+    // Shared steps of the paths.
+    bool storeOrder();
+    void showBackdrop();
+    void finishSoldScreen(bool clear);
+    void cancelledDialog(QWidget *button);
+    bool dayOpen(QWidget *button);
+    bool askTakeout(QWidget *button);
+    // Cash: the change step and its records.
+    void payChange();
+    void journalPaidChange();
+    void journalVoucher();
+    void printVoucher();
+    void finishCashSale();
+    void stampSaleOnChangeRows();
+    void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order);
+    std::unique_ptr<CashDispense> m_dispense;
 
     CheckoutDevices m_devices;
     std::shared_ptr<CartController> m_cart;

@@ -19,7 +19,7 @@ KitchenRoute chooseKitchenRoute(const KitchenRouteInputs &in)
     return KitchenRoute::None;
 }
 
-DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload)
+DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload, Len5Count count)
 {
     const TSettings &s = settings();
     KitchenRouteInputs in;
@@ -32,11 +32,11 @@ DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QSt
     DeviceSendResult r;
     switch (chooseKitchenRoute(in)) {
     case KitchenRoute::LocalServer:
-        r = devices.cash->sendKitchenJob(payload);
+        r = devices.cash->sendKitchenJob(payload, count);
         break;
     case KitchenRoute::NetworkPrinters:
         if (devices.kitNet)
-            r = devices.kitNet->sendJob(payload);
+            r = devices.kitNet->sendJob(payload, count);
         else
             r.failed = 1;
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/devices/DeviceSendResult.h"
+#include "core/devices/Frames.h"
 
 #include <QString>
 
@@ -35,4 +36,6 @@ inline const QString kNoPrintServerRemedy =
 // No route: the notice with its remedy. A route that took the job nowhere while something
 // failed (link write, no network printer connected, no serving port wrote it): the notice's
 // first line. Nothing is queued or resent.
-DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload);
+// `count` says what the frame's length counts (the serial route takes no frame).
+DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload,
+                                       Len5Count count = Len5Count::Characters);

@@ -1,6 +1,8 @@
 #include "checkout/OpenOrder.h"
 
+#include "core/KillPoint.h"
 #include "checkout/CartRows.h"
+#include "checkout/OpenOrderRows.h"
 #include "checkout/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -19,113 +21,9 @@ namespace openorder {
 
 namespace {
 
-const QString kSelf = QStringLiteral("self");
-
 int posNumber(const QString &posNo)
 {
     return posNo.trimmed().toInt();
-}
-
-struct RowValues
-{
-    QString code, name, kitprn, svcgb, vatgb;
-    int danga = 0, qty = 0, vat = 0, ordNo = 0;
-};
-
-class RowWriter
-{
-public:
-    RowWriter(QSqlDatabase db, const QString &orderTime, int posNo, int chasu)
-        : m_db(db), m_q(db), m_orderTime(orderTime), m_posNo(posNo), m_chasu(chasu)
-    {
-        m_prepared = m_q.prepare(QStringLiteral(
-            "INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, CHECKIN, KITPRN, "
-            "CANGB, SVCGB, DCGB, DCAMT, CHASU, SMAN, OTIME, ORDNO, VATGB, VAT, UNIT, DLCARDNO) VALUES (:ISEQ, "
-            ":TABLENO, :POSNO, :STOCKCODE, :STOCKNAME, :DANGA, :QTY, :AMOUNT, :CHECKIN, :KITPRN, NULL, :SVCGB, "
-            "'0', 0, :CHASU, :SMAN, :OTIME, :ORDNO, :VATGB, :VAT, :UNIT, '')"));
-        if (!m_prepared)
-            m_error = m_q.lastError().text();
-    }
-
-    // NoRowKey or Failed on error; the key and row are logged under `logTag`.
-    StoreStatus insert(const RowValues &r, const QString &logTag)
-    {
-        if (!m_prepared)
-            return StoreStatus::Failed;
-        const int key = NextSeq(QStringLiteral("hTable"), QStringLiteral("iSeq"), m_db);
-        if (key <= 0)
-            return StoreStatus::NoRowKey;
-        const qint64 amount = qint64(r.danga) * r.qty;
-        m_q.bindValue(QStringLiteral(":ISEQ"), key);
-        m_q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
-        m_q.bindValue(QStringLiteral(":POSNO"), m_posNo);
-        m_q.bindValue(QStringLiteral(":STOCKCODE"), r.code);
-        m_q.bindValue(QStringLiteral(":STOCKNAME"), r.name);
-        m_q.bindValue(QStringLiteral(":DANGA"), r.danga);
-        m_q.bindValue(QStringLiteral(":QTY"), r.qty);
-        m_q.bindValue(QStringLiteral(":AMOUNT"), amount);
-        m_q.bindValue(QStringLiteral(":CHECKIN"), m_orderTime.mid(8, 6));
-        m_q.bindValue(QStringLiteral(":KITPRN"), r.kitprn);
-        m_q.bindValue(QStringLiteral(":SVCGB"), r.svcgb);
-        m_q.bindValue(QStringLiteral(":CHASU"), m_chasu);
-        m_q.bindValue(QStringLiteral(":SMAN"), kSelf);
-        m_q.bindValue(QStringLiteral(":OTIME"), m_orderTime);
-        m_q.bindValue(QStringLiteral(":ORDNO"), r.ordNo);
-        m_q.bindValue(QStringLiteral(":VATGB"), r.vatgb);
-        m_q.bindValue(QStringLiteral(":VAT"), r.vat);
-        m_q.bindValue(QStringLiteral(":UNIT"), r.qty);
-        if (!m_q.exec()) {
-            m_error = m_q.lastError().text();
-            return StoreStatus::Failed;
-        }
-        SetErrorLog(logTag + r.name + QStringLiteral("/수량:") + QString::number(r.qty) + QStringLiteral("/금액:")
-                    + QString::number(amount) + QStringLiteral("/부가세:") + r.vatgb + QStringLiteral("/주방:")
-                    + r.kitprn + QStringLiteral("/시간:") + m_orderTime + QStringLiteral("/ISEQ:")
-                    + QString::number(key));
-        return StoreStatus::Stored;
-    }
-    QString error() const { return m_error; }
-
-private:
-    QSqlDatabase m_db;
-    QSqlQuery m_q;
-    QString m_orderTime;
-    int m_posNo;
-    int m_chasu;
-    bool m_prepared = false;
-    QString m_error;
-};
-
-// Kitchen order number of a row: the order's, or a fresh one per row in food-court mode.
-struct KitchenNumbers
-{
-    QSqlDatabase db;
-    int orderNo = 0;
-    bool freshItems = false, freshOptions = false;
-    QString error;
-    int next(bool option)
-    {
-        if (!(option ? freshOptions : freshItems))
-            return orderNo;
-        const int n = GetOrdNo(db);
-        if (n <= 0)
-            error = QStringLiteral("order number not drawn");
-        return n;
-    }
-};
-
-StoreResult failed(TIBTransaction &ibt, const TORDER_REC_AMT &rec, const QString &error)
-{
-    ibt.Rollback();
-    SetErrorLog(QStringLiteral("주문자료등록중 오류.. Ordno:") + QString::number(rec.ORDNO) + QLatin1Char(' ') + error);
-    return {StoreStatus::Failed, error};
-}
-
-StoreResult noKey(TIBTransaction &ibt)
-{
-    ibt.Rollback();
-    SetErrorLog(QStringLiteral(" 순번을 읽어오지 못하였습니다."));
-    return {StoreStatus::NoRowKey, {}};
 }
 
 } // namespace
@@ -168,7 +66,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
     kitchen.freshItems = s.FoodCourt && s.KitPrtOpt >= 1;
     kitchen.freshOptions = !list && s.FoodCourt && (s.KitPrtOpt >= 1 || s.useFoodcourtBell);
 
-    RowWriter writer(db, rec.ORDER_TIME, posNo, iSelTableNo);
+    RowWriter writer(db, rec.ORDER_TIME, posNo, iSelTableNo, kKioskTable);
     auto write = [&](const RowValues &r, const QString &tag) -> StoreStatus {
         if (!kitchen.error.isEmpty())
             return StoreStatus::Failed;
@@ -272,6 +170,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!ibt.Commit())
         return failed(ibt, rec, db.lastError().text());
+    killPoint(QStringLiteral("order.commit"));
     return {StoreStatus::Stored, {}};
 }
 

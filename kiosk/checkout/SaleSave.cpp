@@ -1,5 +1,6 @@
 #include "checkout/SaleSave.h"
 
+#include "core/KillPoint.h"
 #include "checkout/KitchenMonitor.h"
 #include "checkout/OpenOrder.h"
 #include "checkout/SqlSteps.h"
@@ -330,6 +331,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     }
     result.saved = true;
     result.messages = later;
+    killPoint(QStringLiteral("sale.commit"));
 
     // Work that could not be done inside the sale, each in a short transaction of its own.
     for (const StockRow &r : deferred) {

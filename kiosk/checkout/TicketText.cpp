@@ -31,14 +31,14 @@ QString zeroPadded(int value, int digits)
 }
 
 // Date and order number, time and POS number; halved columns in double width.
-QString orderLines()
+QString orderLines(int orderNo)
 {
     const QChar f = kitFontByte();
     const bool wide = f == QChar(0x11) || f == QChar(0x10);
     const int a = wide ? 11 : 21, b = wide ? 10 : 21;
     const QDateTime now = Clock::now();
     return receipt::left(now.toString(QStringLiteral("yyyy-MM-dd")), a)
-           + receipt::right(zeroPadded(ORDER_REC_AMT.ORDNO, 6), b) + kCRLF
+           + receipt::right(zeroPadded(orderNo, 6), b) + kCRLF
            + receipt::left(now.toString(QStringLiteral("HH:mm:ss")), a)
            + receipt::right(QLatin1Char('P') + settings().CurPosNO, b) + kCRLF;
 }
@@ -84,48 +84,73 @@ LineItem itemOf(const CartLine &l, bool listMode)
 
 } // namespace
 
-QString mealTicketHeader()
+MealTicketFrame checkoutMealTicketFrame()
+{
+    MealTicketFrame f;
+    f.orderNo = ORDER_REC_AMT.ORDNO;
+    f.billNo = ORDER_REC_AMT.BILLNO;
+    return f;
+}
+
+QString mealTicketHeader(const MealTicketFrame &frame)
 {
     const TSettings &s = settings();
     QString h = kInit + kLF.repeated(qMax(0, s.kitTopCnt));
-    if (s.UseLogoPrn1)
+    if (frame.logo && s.UseLogoPrn1)
         h += receipt::kLogo;
     if (s.kitOrdNoPrn && s.kitOrdNoUpPrn)
-        h += font(s.UseOrdFnt8) + orderLines();
+        h += font(s.UseOrdFnt8) + orderLines(frame.orderNo);
     h += gsSize(0x10);
     if (s.useOrdPrn1)
         h += (s.KitTitleSt ? gsSize(0x11) : font(s.UseOrdFnt1)) + centred(s.PrnTitle3) + kCRLF;
     if (s.kitOrdNoPrn && !s.kitOrdNoUpPrn && !s.kitOrdNoDownPrn)
-        h += font(s.UseOrdFnt8) + orderLines();
+        h += font(s.UseOrdFnt8) + orderLines(frame.orderNo);
     return h + gsSize(0x00) + kLF;
 }
 
-QString mealTicketFooter()
+QString mealTicketFooter(const MealTicketFrame &frame)
 {
     const TSettings &s = settings();
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
     QString f = gsSize(0x00) + kLF;
-    if (s.kitAmountPrn) {
+    if (frame.payLine && s.kitAmountPrn) {
         if (o.CASH_AMT > 0)
             f += QStringLiteral("결제 : 현금") + kCRLF;
         else if (o.CARD_AMT > 0)
             f += QStringLiteral("결제 : 신용(") + o.CARD_NAME + QStringLiteral(")") + kCRLF;
     }
-    const QString storeSize = s.KitTitleSt ? gsSize(0x11) : font(s.UseOrdFnt10);
+    const QString storeSize = s.KitTitleSt ? gsSize(0x11) : font(frame.shopSizeByOrdPrn10 ? s.useOrdPrn10 : s.UseOrdFnt10);
     const QString telSize = s.KitTitleSt ? gsSize(0x11) : font(s.useOrdPrn10);
     f += storeSize + centred(s.gAddr1) + kCRLF;
     f += storeSize + centred(s.gAddr2) + kCRLF;
     f += telSize + centred(s.TelNo) + kCRLF;
     f += storeSize + centred(s.GmzName) + kCRLF;
     if (s.useOrdPrn10)
-        f += font(s.UseOrdFnt10) + QStringLiteral("영수NO : ") + o.BILLNO + kCRLF;
+        f += font(s.UseOrdFnt10) + QStringLiteral("영수NO : ") + frame.billNo + kCRLF;
     f += gsSize(0x00);
     if (s.KitBigoPrn)
         f += gsSize(0x00) + remarkLines();
     if (s.kitOrdNoPrn && s.kitOrdNoDownPrn)
-        f += font(s.UseOrdFnt8) + orderLines() + gsSize(0x00);
+        f += font(s.UseOrdFnt8) + orderLines(frame.orderNo) + gsSize(0x00);
     f += (gsSize(0x00) + kLF).repeated(qMax(0, s.kitBotCnt));
     return f + kioskSettings().CUT_STRING;
+}
+
+QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount)
+{
+    const TSettings &s = settings();
+    const QString blankQty = QStringLiteral("   ");
+    QString line;
+    if (kioskSettings().TICKET_OPTION_PRINT)
+        line = s.kitAmountPrn ? itemNameAndQty(name, blankQty) + amount + kLF
+                              : receipt::cutName(name, itemNameWidth()).text;
+    else if (s.KitPrtOpt == 2)
+        line = itemNameAndQty(name, blankQty) + amount + kLF;
+    else if (s.KitPrtOpt != 0)
+        line = itemNameAndQty(name, qtyText) + amount + kLF;
+    else
+        line = itemNameAndQty(name, qtyText) + (s.kitAmountPrn ? amount + QStringLiteral("원") : QString()) + kLF;
+    return itemSizeCode() + line;
 }
 
 std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, bool listMode)
@@ -134,7 +159,6 @@ std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, boo
     const bool perPrintCount = kioskSettings().TICKET_OPTION_PRINT;
     const QString header = mealTicketHeader();
     const QString footer = mealTicketFooter();
-    const QString blankQty = QStringLiteral("   ");
     std::vector<MealTicket> out;
     for (const CartLine &l : lines) {
         const LineItem it = itemOf(l, listMode);
@@ -145,16 +169,8 @@ std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, boo
         const qint64 value = s.KitPrtOpt >= 1 ? it.price : it.price * q;
         const QString amount = s.kitAmountPrn ? receipt::amount(value, 9) : QString();
         MealTicket t;
+        t.text = header + mealTicketItem(it.name, QString::number(q), amount) + footer;
         if (s.KitPrtOpt != 0 || perPrintCount) {
-            QString line;
-            if (perPrintCount)
-                line = s.kitAmountPrn ? itemNameAndQty(it.name, blankQty) + amount + kLF
-                                      : receipt::cutName(it.name, itemNameWidth()).text;
-            else if (s.KitPrtOpt == 2)
-                line = itemNameAndQty(it.name, blankQty) + amount + kLF;
-            else
-                line = itemNameAndQty(it.name, QString::number(q)) + amount + kLF;
-            t.text = header + itemSizeCode() + line + footer;
             t.perUnit = true;
             t.printCount = it.printCount;
             // Stock items have no print count: one ticket per unit.
@@ -162,9 +178,6 @@ std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, boo
                 t.copies = listMode ? q : it.printCount * q;
             else
                 t.copies = s.KitPrtOpt == 1 ? 1 : q;
-        } else {
-            const QString won = s.kitAmountPrn ? amount + QStringLiteral("원") : QString();
-            t.text = header + itemSizeCode() + itemNameAndQty(it.name, QString::number(q)) + won + kLF + footer;
         }
         out.push_back(t);
     }

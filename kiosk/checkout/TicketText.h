@@ -18,9 +18,26 @@ struct MealTicket
     int printCount = -1;  // menuPrnQty written to the log before the copies; -1 none
 };
 
+// What the ticket frame shows beyond the settings. The checkout's tickets take the order
+// number and bill number of ORDER_REC_AMT and keep the defaults.
+struct MealTicketFrame
+{
+    int orderNo = 0;
+    QString billNo;
+    bool logo = true;               // the stored logo with UseLogoPrn1
+    bool payLine = true;            // "결제 : ..." with kitAmountPrn
+    bool shopSizeByOrdPrn10 = false; // addresses, phone and shop name all sized by useOrdPrn10
+};
+MealTicketFrame checkoutMealTicketFrame();
+
 // The ticket frame.
-QString mealTicketHeader();
-QString mealTicketFooter();
+QString mealTicketHeader(const MealTicketFrame &frame = checkoutMealTicketFrame());
+QString mealTicketFooter(const MealTicketFrame &frame = checkoutMealTicketFrame());
+
+// The size code and item line of one ticket in the mode of the settings (KitPrtOpt,
+// TICKET_OPTION_PRINT, kitAmountPrn): `amount` is the amount text right-aligned in 9 (empty
+// without kitAmountPrn); the one-line mode adds "원" to it.
+QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount);
 
 // One entry per cart line, in cart order. List-mode lines hold StockInfo indexes.
 std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, bool listMode);

@@ -1,5 +1,6 @@
 #include "core/CashJournal.h"
 
+#include "core/KillPoint.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
 #include "core/DataModule.h"
@@ -36,8 +37,10 @@ QSqlError commitOwn(QSqlDatabase db, Insert insert)
 bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText)
 {
     const QSqlError error = commitOwn(db, [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
-    if (error.type() == QSqlError::NoError)
+    if (error.type() == QSqlError::NoError) {
+        killPoint(QStringLiteral("journal.commit"));
         return true;
+    }
     if (DM)
         DM->reportDatabaseError(error);
     DunmoMsg(failText + error.text(), 2);
@@ -72,6 +75,7 @@ CashRow saleRow(const QString &kind)
     row.INPUT_10000 = o.INPUT_10000;
     row.INPUT_5000 = o.INPUT_5000;
     row.INPUT_1000 = o.INPUT_1000;
+    row.ORDSTAMP = o.ORDER_TIME;
     return row;
 }
 
@@ -106,10 +110,10 @@ QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
     q.prepare(QStringLiteral(
         "INSERT INTO KIOSK_CASH (BARCODENO, TOTALAMT, RECVAMT, SENDAMT, SALEGB, ORDNO, MJDT, POSNO, "
         "PSEQ, CRT_DATE, REQ_AMT, RETURN_100, RETURN_1000, RETURN_500, RETURN_5000, RES_AMT, "
-        "INPUT_10000, INPUT_5000, INPUT_1000, INPUT_500, INPUT_100, INPUT_50000) VALUES (:BARCODENO, "
+        "INPUT_10000, INPUT_5000, INPUT_1000, INPUT_500, INPUT_100, INPUT_50000, ORDSTAMP) VALUES (:BARCODENO, "
         ":TOTALAMT, :RECVAMT, :SENDAMT, :SALEGB, :ORDNO, :MJDT, :POSNO, :PSEQ, :CRT_DATE, :REQ_AMT, "
         ":RETURN_100, :RETURN_1000, :RETURN_500, :RETURN_5000, :RES_AMT, :INPUT_10000, :INPUT_5000, "
-        ":INPUT_1000, 0, 0, 0)"));
+        ":INPUT_1000, 0, 0, 0, :ORDSTAMP)"));
     q.bindValue(QStringLiteral(":BARCODENO"), row.BARCODENO);
     q.bindValue(QStringLiteral(":TOTALAMT"), row.TOTALAMT);
     q.bindValue(QStringLiteral(":RECVAMT"), row.RECVAMT);
@@ -129,6 +133,7 @@ QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
     q.bindValue(QStringLiteral(":INPUT_10000"), row.INPUT_10000);
     q.bindValue(QStringLiteral(":INPUT_5000"), row.INPUT_5000);
     q.bindValue(QStringLiteral(":INPUT_1000"), row.INPUT_1000);
+    q.bindValue(QStringLiteral(":ORDSTAMP"), row.ORDSTAMP.left(14));
     if (!q.exec())
         return q.lastError();
     return {};
@@ -218,7 +223,7 @@ int cashLogPosNo(const QString &curPosNo)
 
 QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db)
 {
-    return commitOwn(db, [&](QSqlDatabase &d) {
+    const QSqlError error = commitOwn(db, [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO KIOSK_CASH_LOG (POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, "
                                  "INPUT_5000, INPUT_1000, MJDT) VALUES (:POSNO, :TABLENO, :ORDNO, :INPUTDT, "
@@ -233,4 +238,7 @@ QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db)
         q.bindValue(QStringLiteral(":MJDT"), row.MJDT.left(8));
         return q.exec() ? QSqlError() : q.lastError();
     });
+    if (error.type() == QSqlError::NoError)
+        killPoint(QStringLiteral("cashlog.commit"));
+    return error;
 }

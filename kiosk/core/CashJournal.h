@@ -24,6 +24,7 @@ struct CashRow
     int RETURN_100 = 0, RETURN_1000 = 0, RETURN_500 = 0, RETURN_5000 = 0;
     int RES_AMT = 0;
     int INPUT_10000 = 0, INPUT_5000 = 0, INPUT_1000 = 0;
+    QString ORDSTAMP; // the open order's ORDER_TIME: a restart finds the change of its order
 };
 
 // Inserts one row in the connection's current transaction (CRT_DATE from `now`); the

@@ -5,6 +5,7 @@
 #include "manager/TfmMNG01_02.h"
 #include "core/DataModule.h"
 #include "core/OrderRecord.h"
+#include "manager/SaleReprints.h"
 #include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
 #include "manager/TfmMNG_05.h"
@@ -37,7 +38,12 @@ void TManagerScreens::openCashInOut(QWidget *parent)
 
 void TManagerScreens::openSales(QWidget *parent)
 {
-    TfmMNG03 screen(parent);
+    CheckoutDevices devices;
+    devices.cash = cash;
+    devices.kitNet = kitNet;
+    devices.serial = m_printer;
+    devices.sound = sound;
+    TfmMNG03 screen(parent, QSqlDatabase(), std::make_shared<TSaleReprints>(devices));
     SoundPlayer *voice = sound;
     // A receipt issued after the fact belongs to no open order.
     screen.askCashReceipt = [voice](QWidget *owner) {

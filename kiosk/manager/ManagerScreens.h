@@ -1,5 +1,7 @@
 #pragma once
 
+class CashLink;
+class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
 class SoundPlayer;
@@ -38,6 +40,9 @@ public:
     void openExit(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
+    // The kitchen-job routes of the sales screen's cancel ticket; may be null.
+    CashLink *cash = nullptr;
+    NetKitchenPrinters *kitNet = nullptr;
 
 private:
     SerialDevices *m_printer;

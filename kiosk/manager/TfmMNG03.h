@@ -18,6 +18,7 @@ public:
     virtual ~ISaleReprints() = default;
     virtual void PrintReceipt(const SaleRow &, const SaleDetail &) {}
     virtual void en_PrintReceipt(const SaleRow &, const SaleDetail &) {}
+    virtual void reKitPrn(const SaleRow &, const SaleDetail &) {} // cancel ticket to the kitchen
     virtual void KitPrn(const SaleRow &, const SaleDetail &) {}
     virtual void ticketPrn(const SaleRow *, const SaleDetail &) {} // null: no row selected
 };

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class QObject;
 class QWidget;
 class TfmMain;
 
@@ -18,7 +19,15 @@ public:
     virtual ~ICheckout() = default;
     virtual bool FirstAction() { return false; }     // rebuild a stored open order
     virtual void OrderDelete() {}
-    virtual void imCASHClick() {}                     // command 1
+    // The pay paths; the sender is the touched button, or null (command or chooser).
+    virtual void imCASHClick(QObject * /*sender*/) {} // command 1 with the cash button
+    virtual void imCREDITClick(QObject * /*sender*/) {}
+    virtual void imVorlaClick(QObject * /*sender*/) {}
+    virtual void imPAYMENTClick(QObject * /*sender*/) {}
+    virtual void PayPrePhis() {}
+    virtual void TestCash() {}
+    // After FirstAction: an order already paid is finished; true when it was.
+    virtual bool completeResumed() { return false; }
     virtual bool saleSave() { return false; }         // command 2 stops on false
     virtual void changeReturnEntry() {}               // RES_AMT := REQ_AMT, GetReCashReturnSALE
     virtual void TicketPrn() {}

@@ -1,5 +1,7 @@
 #include "ordering/TfmMain.h"
 
+#include "checkout/CheckoutOutputs.h"
+
 #include "core/KioskSettings.h"
 #include "core/Language.h"
 #include "core/Log.h"
@@ -159,7 +161,10 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     connect(Image12, &ClickLabel::clicked, this, [this] { Image11Click(0); });
     connect(imLEFT, &ClickLabel::clicked, this, &TfmMain::imLEFTClick);
     connect(imRIGHT, &ClickLabel::clicked, this, &TfmMain::imRIGHTClick);
-    connect(imCASH, &ClickLabel::clicked, this, [this] { m_s.checkout->imCASHClick(); });
+    connect(imCASH, &ClickLabel::clicked, this, [this] { m_s.checkout->imCASHClick(imCASH); });
+    connect(imCREDIT, &ClickLabel::clicked, this, [this] { m_s.checkout->imCREDITClick(imCREDIT); });
+    connect(imVorla, &ClickLabel::clicked, this, [this] { m_s.checkout->imVorlaClick(imVorla); });
+    connect(imPAYMENT, &ClickLabel::clicked, this, [this] { m_s.checkout->imPAYMENTClick(imPAYMENT); });
 
     setUpBlinking(Timer1, lMSG, this);
     Timer2.setInterval(100);
@@ -354,6 +359,9 @@ void TfmMain::FormShow()
         Timer2.start();
         return;
     }
+    // an order paid before a restart is finished, not offered again
+    if (m_s.checkout->completeResumed())
+        return;
     if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
         m_s.cart->GettakeoutStr();
     if (k.useMenuGroupOpenTime == 1)
@@ -371,7 +379,7 @@ void TfmMain::AfterFormShow(int code)
     const bool grid = k.KIOSK_Sale_TYPE == 0;
     switch (code) {
     case 1:
-        m_s.checkout->imCASHClick();
+        m_s.checkout->imCASHClick(imCASH);
         break;
     case 2:
         finishPaidSale();
@@ -387,9 +395,10 @@ void TfmMain::AfterFormShow(int code)
             ShowMenuGroup();
         }
         FormClear();
-        m_s.checkout->FirstAction();
         if (imBack && imBack->isVisible())
             imBack->hide();
+        if (m_s.checkout->FirstAction())
+            m_s.checkout->completeResumed();
         if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
             m_s.cart->GettakeoutStr();
         break;
@@ -435,33 +444,12 @@ void TfmMain::AfterFormShow(int code)
 
 void TfmMain::finishPaidSale()
 {
-    const TSettings &s = settings();
-    const TKioskSettings &k = kioskSettings();
     ICheckout &c = *m_s.checkout;
     if (!c.saleSave())
         return;
     m_s.devices->PlayVoice(214);
     c.changeReturnEntry();
-    if (k.TICKET_OPTION == 1)
-        c.TicketPrn();
-    if (k.useBell)
-        c.LEETEKCall();
-    if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0) {
-        if (s.KitDriverPrint)
-            c.AdvKitPrnEx();
-        else
-            c.KitPrn();
-        if (s.ReceiptPrn != 3)
-            c.OrderKitPrn();
-    }
-    if (s.ReceiptPrn != 2)
-        c.PrintReceipt();
-    if (s.prnTakeoutLabel && (s.useAdvance || c.orderTakeout() == lang().DEFAULT_LANGUAGE_TAKEOUT)) {
-        c.sendTakeoutNotice();
-        c.PrintTakeoutLabels();
-    } else {
-        SetErrorLog(QStringLiteral("prnTakeoutLabel:False"));
-    }
+    runCheckoutOutputs(c, checkoutOutputs(checkoutOutputInputs(c.orderTakeout())));
     FormClear();
     Timer2.start();
 }

@@ -1,5 +1,6 @@
 #include "payment/PaymentCommit.h"
 
+#include "core/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
 #include "core/DataModule.h"
@@ -100,6 +101,7 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
         failed(error);
         return 0;
     }
+    killPoint(QStringLiteral("payment.commit"));
     return key;
 }
 

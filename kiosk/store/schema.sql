@@ -722,7 +722,8 @@ CREATE TABLE KIOSK_CASH (
   INPUT_100   INTEGER DEFAULT 0,
   INPUT_50000 INTEGER DEFAULT 0,
   OUTAMT      INTEGER DEFAULT 0,  /* voucher amount paid out later */
-  UP_DATE     VARCHAR(14)         /* time of that payout */
+  UP_DATE     VARCHAR(14),        /* time of that payout */
+  ORDSTAMP    VARCHAR(14) DEFAULT '' /* the open order's time stamp: its change after a restart */
 );
 /* two vouchers of one second share a code, rows without one hold '' */
 CREATE INDEX IX_KIOSK_CASH_BARCODENO ON KIOSK_CASH (BARCODENO);

@@ -185,16 +185,13 @@ void makeAll()
     tabPiece(QStringLiteral("image/BELDIX_MG_Center_on.bmp"), 100, 1, true);
     tabPiece(QStringLiteral("image/BELDIX_MG_right_on.bmp"), 15, 2, true);
 
+    // The cover of a closed item and the picture of a group tile in the group view: a dim
+    // hatch that says nothing itself (the price line of a sold-out item says "품절").
     picture(QStringLiteral("image/closing.png"), {332, 352}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, QColor(30, 30, 30, 170));
-        p.setPen(QPen(kRed, 8));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r.center(), 110, 110);
-        p.setPen(Qt::white);
-        p.setFont(font(52));
-        p.drawText(r.adjusted(0, -20, 0, 0), Qt::AlignCenter, QStringLiteral("품절"));
-        p.setFont(font(26));
-        p.drawText(r.adjusted(0, 70, 0, 0), Qt::AlignCenter, QStringLiteral("SOLD OUT"));
+        p.fillRect(r, QColor(30, 30, 30, 120));
+        p.setPen(QPen(QColor(255, 255, 255, 40), 10));
+        for (int x = -r.height(); x < r.width(); x += 36)
+            p.drawLine(x, r.height(), x + r.height(), 0);
     });
     picture(QStringLiteral("image/Touch2.png"), {332, 244}, [](QPainter &p, const QRect &r) {
         p.fillRect(r, kCream.darker(106));

@@ -5,6 +5,7 @@
 //   a number   posts that window message to the window named in the request's SWModelNo
 //   sign       waits (at most 10 s) until KSCATSignTaken or KSCATAbort
 //   hold       waits (at most 10 s) until KSCATAbort
+//   late       waits (at most 10 s) until KSCATAbort, then 300 ms more, and answers all the same
 // An aborted call records its request, consumes its script line and answers nothing (result 0).
 // Every call of an export is noted in lib<name>.run.
 #include "../vanclients/ScriptedClient.h"
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -108,6 +110,7 @@ EXPORT int32_t KSCATApproval(char *answer, const char *address, int32_t port, co
         window = std::atoi(std::string(request + kSwModelNoOffset, 16).c_str());
 
     const std::string cues = cueLine(base, number);
+    bool answerLate = false;
     size_t start = 0;
     while (start < cues.size()) {
         size_t end = cues.find(',', start);
@@ -120,6 +123,12 @@ EXPORT int32_t KSCATApproval(char *answer, const char *address, int32_t port, co
             g_changed.wait_for(lock, kCueWait, [] { return g_signed || g_aborted; });
         } else if (cue == "hold") {
             g_changed.wait_for(lock, kCueWait, [] { return g_aborted; });
+        } else if (cue == "late") {
+            g_changed.wait_for(lock, kCueWait, [] { return g_aborted; });
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            answerLate = true;
+            break;
         } else if (!cue.empty() && g_notify) {
             const NotifyFn notify = g_notify;
             lock.unlock();
@@ -131,7 +140,7 @@ EXPORT int32_t KSCATApproval(char *answer, const char *address, int32_t port, co
 
     const int32_t result = scripted::exchange(self, request, n, answer, 2048);
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_aborted) {
+    if (g_aborted && !answerLate) {
         std::memset(answer, 0, 2048);
         return 0;
     }

@@ -239,3 +239,23 @@ TEST_F(ApprovalStoreTest, CallerOwnedTransactionDecidesWhetherTheRowStays)
     ASSERT_TRUE(conn.commit());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
 }
+
+// The insert cuts the POS number to its column; the cancellation mark must look for it cut
+// the same way, or a kiosk with a long POS number could never cancel.
+TEST(ApprovalStoreCut, CancellationFindsTheRowOfALongPosNumber)
+{
+    StandinFolder folder;
+    TestDatabase db;
+    SqlApprovalStore store(db.db());
+    VanRow approval;
+    approval.TRS = QStringLiteral("CB");
+    approval.PASSNO = QStringLiteral("30012345");
+    approval.CR = QStringLiteral("POS-0123456789");
+    QString error;
+    ASSERT_TRUE(store.saveVan(approval, 0, &error)) << error.toStdString();
+    VanRow cancel = approval;
+    cancel.TRS = QStringLiteral("CD");
+    EXPECT_TRUE(store.saveVan(cancel, approval.ISEQ, &error)) << error.toStdString();
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, STRS, CR FROM VAN ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("CB|1|POS-012345"), QStringLiteral("CD||POS-012345")}));
+}

@@ -3,6 +3,7 @@
 #include "adapters/AnsiField.h"
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
+#include "core/Log.h"
 #include "payment/SignPad.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,8 @@ protected:
     {
         ks.UnLoadDll();
         ks.setCallTimeLimit(180000);
+        ks.setAbortGrace(5000);
+        ks.late = {};
     }
 
     // One dialog run without the close: load, initialise, fill, send.
@@ -87,6 +90,8 @@ TEST_F(KsnetTest, EachKindSendsTheExactRequest)
     }
 }
 
+// The rows take the answer's Filler whole (TRKDATA) or its first 37 characters (TRACKII), blanks
+// included; only the columns taken trimmed lose their blanks.
 TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
 {
     QByteArray shortAnswer = ksAnswer(QStringLiteral("0000"), Standins2::kCard).left(94);
@@ -117,10 +122,10 @@ TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
               (QStringList{
                   QStringLiteral("1||CB|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
                                  "KB국민법인체크|01|신한카드|02|123456789012345|000000000000000000|1|포인트적립|20240305|"
-                                 "9411123456781234|03|000060000|000005455|00|2"),
+                                 "9411123456781234              |03|000060000|000005455|00|2"),
                   QStringLiteral("2||CD|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
                                  "KB국민법인체크|01|신한카드|02|123456789012345|000000500000000000||포인트적립|20240305|"
-                                 "9411123456781234|00|000012000|000001091|00|2")}));
+                                 "9411123456781234              |00|000012000|000001091|00|2")}));
 
     ASSERT_TRUE(run(Standins2::request(kCashApproval)));
     EXPECT_EQ(ks.answer(kCashApproval).cardName, QStringLiteral("사업자지출증빙"));
@@ -133,9 +138,9 @@ TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
                   "APPRGB, WCC, TRACKII, POINT, OREGNO, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB "
                   "FROM HCASHRECPAPPR ORDER BY REGNO")),
               (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
-                                          "20240305|142530|01|S|01012345678|5000|Self|455|4545|0|1|0|2|1"),
+                                          "20240305|142530|01|S|01012345678                   |5000|Self|455|4545|0|1|0|2|1"),
                            QStringLiteral("20240305|2|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
-                                          "20240305|142530|02|S|01012345678|5000|Self|400|4000|600|10|0|2|0")}));
+                                          "20240305|142530|02|S|01012345678                   |5000|Self|400|4000|600|10|0|2|0")}));
 
     // an approved answer that ends early is stored with empty fields
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
@@ -212,6 +217,45 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(ks.isCallPending());
     EXPECT_TRUE(ks.UnLoadDll());
+}
+
+// The agent answers after the call was given up: the approval is stored, logged masked and
+// handed to the waiting dialog, or, with no dialog left, reported to the store by SMS.
+TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
+{
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
+                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\nlate\n");
+    ks.setCallTimeLimit(200);
+    ks.setAbortGrace(50);
+    ks.late.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); };
+    QStringList alarms;
+    ks.late.alarm = [&alarms](const QString &text) { alarms << text; };
+    struct Handed { int kind, key; VanAnswer answer; };
+    QList<Handed> handed;
+
+    // a dialog still waits
+    ks.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
+    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
+    EXPECT_EQ(handed.first().key, 1);
+    EXPECT_TRUE(handed.first().answer.approved);
+    EXPECT_EQ(handed.first().answer.approvalNo, QStringLiteral("30012345"));
+    EXPECT_TRUE(alarms.isEmpty());
+
+    // nobody waits any more
+    ks.late.dialog = nullptr;
+    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alarms.isEmpty(); }, 5000));
+    EXPECT_TRUE(alarms.first().contains(QStringLiteral("30012345"))) << alarms.first().toStdString();
+    EXPECT_TRUE(alarms.first().contains(QStringLiteral("60000")));
+    EXPECT_EQ(handed.size(), 1);
+
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("1|CB|30012345|000060000"), QStringLiteral("2|CB|30012345|000060000")}));
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("승인=30012345 카드=") + maskSensitive(Standins2::kCard)));
+    EXPECT_FALSE(log.contains(Standins2::kCard));
 }
 
 TEST_F(KsnetTest, FailuresAreClearAndNotApproved)

@@ -28,8 +28,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -216,7 +218,7 @@ TEST_F(CartScreenTest, CartLinesAreSeenAsDrawn)
         kioskSettings().KIOSK_Sale_TYPE = k.saleType;
         kioskSettings().MenuArray = 2;
         open();
-        const int lines = k.saleType == 1 ? 1 : 12;
+        const int lines = k.saleType == 1 ? 1 : 51; // as many lines as an order holds
         for (int n = 0; n < lines; ++n) {
             if (k.saleType == 1) {
                 QTest::keyClicks(w, "8801234");
@@ -245,8 +247,11 @@ TEST_F(CartScreenTest, CartLinesAreSeenAsDrawn)
         EXPECT_LT(f->lMenuName->palette().color(f->lMenuName->foregroundRole()).lightness(), 80);
         if (k.saleType == 0) {
             // the newest line, once scrolled to with the arrow
-            for (int n = 0; n < 3; ++n)
+            QScrollBar *bar = w->SB->verticalScrollBar();
+            for (int n = 0; n < 20 && bar->value() < bar->maximum(); ++n) {
+                ASSERT_TRUE(customerCanTouch(w->Image16));
                 QTest::mouseClick(w->Image16, Qt::LeftButton);
+            }
             QApplication::processEvents();
             TfrmMenu *last = cart->frames().last();
             EXPECT_TRUE(customerSees(last->lMenuName));

@@ -1,3 +1,4 @@
+#include "support/Visibility.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -192,7 +193,12 @@ protected:
         Clock::setTestNow({});
         LoginFixture::TearDown();
     }
-    void press(int n) { QTest::mouseClick(dlg->SpeedButton[n], Qt::LeftButton); }
+    // touches only where a person can make them: the key is seen, whole and on top
+    void press(int n)
+    {
+        ASSERT_TRUE(customerCanTouch(dlg->SpeedButton[n]));
+        QTest::mouseClick(dlg->SpeedButton[n], Qt::LeftButton);
+    }
     void typeDigits(const QString &digits)
     {
         for (QChar c : digits)
@@ -202,6 +208,7 @@ protected:
     {
         dlg->edID->setText(id);
         dlg->edPWD->setText(pwd);
+        ASSERT_TRUE(customerCanTouch(dlg->BitBtn2));
         QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
     }
     std::unique_ptr<TfmLOGIN> dlg;
@@ -271,6 +278,10 @@ TEST_F(LoginDialog, MaintenanceLoginLeavesTheUser)
 
 TEST_F(LoginDialog, CloseButtonGivesAnotherResult)
 {
+    // the captions of the two boxes are read at the screen
+    EXPECT_TRUE(customerSees(dlg->Panel3, 14));
+    EXPECT_TRUE(customerSees(dlg->Panel1, 14));
+    ASSERT_TRUE(customerCanTouch(dlg->Image2));
     QTest::mouseClick(dlg->Image2, Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_NE(dlg->result(), TfmLOGIN::mrOk);

@@ -9,6 +9,7 @@
 #include "ordering/OrderingState.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
+#include "support/Visibility.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +22,13 @@
 
 namespace {
 
+// A touch where a customer can make it: the control is seen, whole and on top.
+void tap(QWidget *x)
+{
+    ASSERT_TRUE(customerCanTouch(x));
+    QTest::mouseClick(x, Qt::LeftButton);
+}
+
 struct FakeCheckout : ICheckout
 {
     QStringList calls;
@@ -28,7 +36,7 @@ struct FakeCheckout : ICheckout
     QString takeout;
     bool FirstAction() override { calls << "FirstAction"; return false; }
     void OrderDelete() override { calls << "OrderDelete"; }
-    void imCASHClick() override { calls << "imCASHClick"; }
+    void imCASHClick(QObject *) override { calls << "imCASHClick"; }
     bool saleSave() override { calls << "saleSave"; return saved; }
     void PrintReceipt() override { calls << "PrintReceipt"; }
     void KitPrn() override { calls << "KitPrn"; }
@@ -192,20 +200,20 @@ TEST_F(MainWindowTest, GridShowsTilesPricesSoldOutAndPages)
     EXPECT_FALSE(w->imLEFT->isVisible());
 
     // a touch on a tile goes to the cart; the covered tile takes none
-    QTest::mouseClick(hinted(*w, "F_NAME").at(1), Qt::LeftButton);
+    tap(hinted(*w, "F_NAME").at(1));
     QWidget *cover = hinted(*w, "F_MENU").at(3);
     ASSERT_EQ(tagOf(cover), 3);
     QTest::mouseClick(cover, Qt::LeftButton);
     EXPECT_EQ(cart->touched, (QList<QPair<int, int>>{{1, 2}}));
 
-    QTest::mouseClick(w->imRIGHT, Qt::LeftButton);
+    tap(w->imRIGHT);
     EXPECT_EQ(w->iPage, 1);
     EXPECT_EQ(texts(*w, "F_NAME"), (QStringList{"메뉴26", "메뉴27", "메뉴28", "메뉴29", "메뉴30"}));
     EXPECT_TRUE(w->imLEFT->isVisible());
     // the same tab again keeps the page, another tab shows its first page
-    QTest::mouseClick(tab(*w, 1), Qt::LeftButton);
+    tap(tab(*w, 1));
     EXPECT_EQ(w->iPage, 1);
-    QTest::mouseClick(tab(*w, 2), Qt::LeftButton);
+    tap(tab(*w, 2));
     EXPECT_EQ(w->iPage, 0);
     EXPECT_EQ(texts(*w, "F_NAME"), QStringList{"콜라"});
     EXPECT_FALSE(w->imLEFT->isVisible() || w->imRIGHT->isVisible());
@@ -243,21 +251,21 @@ TEST_F(MainWindowTest, TabsFollowOpeningHoursAfterEveryClear)
 TEST_F(MainWindowTest, ManagerEntryNeedsBothCorners)
 {
     open();
-    QTest::mouseClick(w->Image3, Qt::LeftButton);
-    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    tap(w->Image3);
+    tap(w->Image3);
     EXPECT_EQ(manager->logins, 0);
     command(107); // the order clear forgets a single corner
     EXPECT_EQ(tagOf(w->Image3), 0);
-    QTest::mouseClick(w->Image4, Qt::LeftButton);
+    tap(w->Image4);
     manager->ok = false;
-    QTest::mouseClick(w->Image3, Qt::LeftButton);
+    tap(w->Image3);
     EXPECT_EQ(manager->logins, 1);
     EXPECT_EQ(manager->menus, 0);
     EXPECT_EQ(tagOf(w->Image3) + tagOf(w->Image4), 0);
     manager->ok = true;
     checkout->calls.clear();
-    QTest::mouseClick(w->Image3, Qt::LeftButton);
-    QTest::mouseClick(w->Image4, Qt::LeftButton);
+    tap(w->Image3);
+    tap(w->Image4);
     EXPECT_EQ(manager->logins, 2);
     EXPECT_EQ(manager->menus, 1);
     QApplication::processEvents(); // the posted reload
@@ -346,7 +354,9 @@ TEST_F(MainWindowTest, ListModeHeadingsOnceAfterReloads)
 TEST_F(MainWindowTest, LanguageSwitchAndReturnAfterManagerReset)
 {
     open();
-    QTest::mouseClick(w->Image11, Qt::LeftButton);
+    for (QWidget *b : {static_cast<QWidget *>(w->Image11), static_cast<QWidget *>(w->Image12)})
+        EXPECT_TRUE(captionFits(b)); // the language captions fit their buttons
+    tap(w->Image11);
     ASSERT_TRUE(w->imBack);
     EXPECT_TRUE(w->imBack->isVisible());
     QApplication::processEvents();
@@ -368,7 +378,7 @@ TEST_F(MainWindowTest, LanguageSwitchAndReturnAfterManagerReset)
 
     // the flag of the language shown does nothing
     checkout->calls.clear();
-    QTest::mouseClick(w->Image12, Qt::LeftButton);
+    tap(w->Image12);
     QApplication::processEvents();
     EXPECT_TRUE(checkout->calls.isEmpty());
 }
@@ -388,7 +398,7 @@ TEST_F(MainWindowTest, GroupViewReachesEveryGroup)
     ASSERT_EQ(tiles.size(), 9);
     for (QWidget *t : tiles)
         EXPECT_TRUE(t->geometry().left() >= 0 && t->geometry().right() < 1080) << tagOf(t);
-    QTest::mouseClick(tiles.at(8), Qt::LeftButton);
+    tap(tiles.at(8));
     QApplication::processEvents();
     EXPECT_EQ(orderingState().iSelMenuGroup, 9);
     EXPECT_EQ(texts(*w, "F_NAME"), QStringList{"품목9"});
@@ -409,12 +419,12 @@ TEST_F(MainWindowTest, StaffCallPicksAReasonAndSendsTheSms)
         EXPECT_EQ(list->LV->topLevelItem(3)->text(1), QStringLiteral("4"));
         list->LV->topLevelItem(1)->setSelected(true);
     });
-    QTest::mouseClick(w->Image13, Qt::LeftButton);
+    tap(w->Image13);
     EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:현금관련"));
     EXPECT_EQ(devices->sms, QStringList{"3 직원호출 : 현금관련"});
 
     QTimer::singleShot(0, [] { static_cast<TfmLIST *>(QApplication::activeModalWidget())->Image2->clicked(); });
-    QTest::mouseClick(w->Image13, Qt::LeftButton);
+    tap(w->Image13);
     EXPECT_EQ(devices->sms.size(), 1);
 }
 
@@ -448,7 +458,7 @@ TEST_F(MainWindowTest, IdleEntryShowsPicturesUntilATouch)
         for (int i = 0; i < 12; ++i)
             pics->Timer1Timer();
         sawSlides = pics->shownIndex == 0;
-        QTest::mouseClick(pics->Image1, Qt::LeftButton);
+        tap(pics->Image1);
     });
     w->Timer2Timer();
     EXPECT_TRUE(sawSlides);
@@ -458,12 +468,14 @@ TEST_F(MainWindowTest, IdleEntryShowsPicturesUntilATouch)
 
 TEST_F(MainWindowTest, CartScrollsByButtonsAndSwipe)
 {
+    // 5x5 keeps the 30 items above the cart; in 3x3 the items from 16 on lie over it
+    kioskSettings().MenuArray = 2;
     open();
     w->cartArea()->resize(630, 2000);
     QScrollBar *bar = w->SB->verticalScrollBar();
-    QTest::mouseClick(w->Image16, Qt::LeftButton);
+    tap(w->Image16);
     EXPECT_EQ(bar->value(), w->SB->height());
-    QTest::mouseClick(w->Image15, Qt::LeftButton);
+    tap(w->Image15);
     EXPECT_EQ(bar->value(), 0);
     QWidget *vp = w->SB->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 50));

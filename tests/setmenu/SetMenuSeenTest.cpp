@@ -103,9 +103,13 @@ QList<QPointer<ClickLabel>> touchables(QWidget *d)
     return out;
 }
 
+// A touch on c; no touch may delete the control it is handled on (a redraw defers that to the
+// event loop), so c outlives its own touch.
 void touchAt(ClickLabel *c, int x)
 {
+    QPointer<ClickLabel> alive(c);
     QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(x, c->height() / 2));
+    EXPECT_TRUE(alive) << "a touch deleted the control it ran on";
     settle();
 }
 
@@ -289,8 +293,7 @@ TEST_F(SetMenuSeenTest, SimpleTileTouchedTwiceAndSoldOutRefused)
         ClickLabel *t = tileOf(3, 1);
         ASSERT_NE(t, nullptr);
         ASSERT_TRUE(customerCanTouchAt(t, t->rect().center())); // its check mark sits in a corner
-        QTest::mouseClick(t, Qt::LeftButton);
-        settle();
+        touchAt(t, t->width() / 2);
     }
     EXPECT_FALSE(s.rules->isOn(3, 1)) << "on, then off again";
     ClickLabel *closed = tileOf(1, 2);
@@ -371,5 +374,40 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
 
 INSTANTIATE_TEST_SUITE_P(SetAmount, NegativeExtraPrice, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Summed" : "Apart"; });
+
+// The set dialog's quantity holds against the item's day stock, as a touch on its tile does.
+TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
+{
+    kioskSettings().useJaegoClose = true;
+    catalogue().menuCloseQTY[1][1] = 2;
+    auto handler = std::make_shared<SetMenuHandler>();
+    auto cart = std::make_shared<CartController>(handler);
+    MainServices services;
+    services.cart = cart;
+    handler->runDialog = [&](SetMenuFrame &f) {
+        f.show();
+        settle();
+        auto &d = static_cast<TfmSETMENU_SELECT &>(f);
+        for (int k = 0; k < 4; ++k)
+            d.Image3MouseUp(150);
+        EXPECT_EQ(d.qty(), 2) << "two left of the day stock";
+        for (int i : {1, 1, 1}) {
+            QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+            d.menuClick(i);
+        }
+        return d.result();
+    };
+    auto w = std::make_unique<TfmMain>(services);
+    w->show();
+    settle();
+    w->Timer2.stop();
+    for (QWidget *x : controlsWithHint(w.get(), "F_NAME"))
+        if (tagOf(x) == 1) {
+            QTest::mouseClick(x, Qt::LeftButton);
+            break;
+        }
+    settle();
+    EXPECT_EQ(catalogue().menuQty[1][1], 2);
+}
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "core/Cp949.h"
 #include "core/web/MemberService.h"
+#include "core/Settings.h"
+#include "ordering/cart/CartTotals.h"
 
 #include <QElapsedTimer>
 
@@ -251,6 +253,9 @@ TEST_F(Member, CompanyNumberAndStoreRules)
     EXPECT_EQ(settings.rules.StampType1Qty, 3);
     EXPECT_EQ(settings.rules.StampType1Amount, 10000);
     EXPECT_EQ(settings.rules.StampType1Max, 12);
+    // The order totals now count stamps, as the service says.
+    EXPECT_TRUE(currentTotalsConfig(QString()).useStockStamp);
+    EXPECT_FALSE(currentTotalsConfig(QString()).useStockPoint);
 
     server.answer("/mem_json/m_gb_saves_info.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"미등록매장\"}")));
     EXPECT_EQ(svc.GetGMZinfo(), QStringLiteral("0|미등록매장확인 후 다시시도하십시요"));

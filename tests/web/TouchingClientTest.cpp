@@ -2,6 +2,8 @@
 
 #include "core/Cp949.h"
 #include "core/web/TouchingClient.h"
+#include "core/Settings.h"
+#include "ordering/cart/CartTotals.h"
 
 class Touching : public WebFixture
 {
@@ -54,6 +56,11 @@ TEST_P(TouchingShop, Rules)
         EXPECT_EQ(settings.rules.StampType1Amount, -1);
         return;
     }
+    // The order totals count by the rules the service gave, not by the configured ones.
+    const TotalsConfig totals = currentTotalsConfig(QString());
+    EXPECT_EQ(totals.useStockPoint, c.points);
+    EXPECT_EQ(totals.useStockStamp, !c.points);
+    EXPECT_DOUBLE_EQ(::settings().CardRate, c.card);
     EXPECT_EQ(settings.rules.useStockPoint, c.points);
     EXPECT_EQ(settings.rules.useStockStamp, !c.points);
     EXPECT_DOUBLE_EQ(settings.rules.CashRate, c.cash);

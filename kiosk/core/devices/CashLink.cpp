@@ -1,5 +1,6 @@
 #include "core/devices/CashLink.h"
 
+#include "core/KillPoint.h"
 #include "core/Cp949.h"
 #include "core/Log.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -179,13 +180,18 @@ bool CashLink::sendText(const QString &line)
     if (!isConnected())
         return false;
     const QByteArray bytes = cp949::encode(line);
-    return CS.write(bytes) == bytes.size();
+    const bool written = CS.write(bytes) == bytes.size();
+    if (written && qEnvironmentVariableIsSet("KIOSK_KILL_AT")) {
+        CS.waitForBytesWritten(1000); // the command must be out before a test kill
+        killPoint(QStringLiteral("cash.") + line.section(QLatin1Char(','), 0, 0));
+    }
+    return written;
 }
 
-DeviceSendResult CashLink::sendKitchenJob(const QString &payload)
+DeviceSendResult CashLink::sendKitchenJob(const QString &payload, Len5Count count)
 {
     DeviceSendResult r;
-    const QByteArray frame = Len5Frame(payload);
+    const QByteArray frame = Len5Frame(payload, count);
     if (frame.isEmpty()) {
         SetErrorLog(QStringLiteral("CS: kitchen job too long, not sent: ") + payload.left(60));
         r.failed = 1;

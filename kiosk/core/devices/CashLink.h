@@ -55,9 +55,9 @@ public:
     bool sendCommand();
     // Sends CASH_MACHINE_SEND_DATA again.
     bool resend();
-    // A kitchen job payload (";befKitPrn;...") framed with Len5Frame; a down link or a
-    // failed write is logged and reported.
-    DeviceSendResult sendKitchenJob(const QString &payload);
+    // A kitchen job payload (";befKitPrn;...") framed with Len5Frame, its length counted as
+    // `count` says; a down link or a failed write is logged and reported.
+    DeviceSendResult sendKitchenJob(const QString &payload, Len5Count count = Len5Count::Characters);
 
     // Timer2's tick, the connection events and the read event.
     void Timer2Timer();

@@ -40,6 +40,19 @@ QByteArray Len5Frame(const QString &payload)
     return cp949::encode(frame);
 }
 
+QByteArray Len5ByteFrame(const QString &payload)
+{
+    const QByteArray bytes = cp949::encode(payload);
+    if (bytes.size() > Len5MaxPayload)
+        return {};
+    return '\x02' + QByteArray::number(bytes.size()).rightJustified(5, '0') + bytes;
+}
+
+QByteArray Len5Frame(const QString &payload, Len5Count count)
+{
+    return count == Len5Count::Bytes ? Len5ByteFrame(payload) : Len5Frame(payload);
+}
+
 QString frameSafeText(const QString &text)
 {
     QString out = text;

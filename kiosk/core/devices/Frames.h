@@ -28,6 +28,16 @@ constexpr int Len5MaxPayload = 99999;
 // Empty when the payload is longer than 99999 characters: five digits cannot say it.
 QByteArray Len5Frame(const QString &payload);
 
+// What the five digits of a Len5 frame count.
+enum class Len5Count {
+    Characters, // the usual frames (Len5Frame)
+    Bytes,      // the kitchen cancel ticket of manager mode: its receiver counts CP949 bytes
+};
+// STX, the length of the payload's CP949 bytes as five digits, then those bytes. Empty when
+// they are more than 99999.
+QByteArray Len5ByteFrame(const QString &payload);
+QByteArray Len5Frame(const QString &payload, Len5Count count);
+
 // Receivers cut fields at ";": a ";" inside a name, option or memo becomes the full-width
 // "；" (U+FF1B, present in CP949) before the text goes into a ticket or a frame.
 QString frameSafeText(const QString &text);

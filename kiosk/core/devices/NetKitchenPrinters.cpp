@@ -64,13 +64,13 @@ void NetKitchenPrinters::iKitPrn1Error(int n, QAbstractSocket::SocketError error
     }
 }
 
-DeviceSendResult NetKitchenPrinters::sendJob(const QString &payload)
+DeviceSendResult NetKitchenPrinters::sendJob(const QString &payload, Len5Count count)
 {
     DeviceSendResult r;
     const NetKitchenConfig c = m_config();
     if (!c.useKitComm)
         return r;
-    const QByteArray frame = Len5Frame(payload);
+    const QByteArray frame = Len5Frame(payload, count);
     for (int n = 1; n <= 10; ++n) {
         if (c.kitCommIP[n - 1].trimmed().isEmpty())
             continue;

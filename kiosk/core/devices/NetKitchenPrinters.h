@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/devices/DeviceSendResult.h"
+#include "core/devices/Frames.h"
 
 #include <QObject>
 #include <QTcpSocket>
@@ -31,9 +32,10 @@ public:
 
     // Start-up: one pass at once, then tSocket on.
     void start();
-    // The job payload (";befKitPrn;...") framed with Len5Frame to every printer with an
-    // address; one that is not connected or whose write fails is logged and counted failed.
-    DeviceSendResult sendJob(const QString &payload);
+    // The job payload (";befKitPrn;...") framed once with Len5Frame (length counted as
+    // `count` says) to every printer with an address; one that is not connected or whose
+    // write fails is logged and counted failed.
+    DeviceSendResult sendJob(const QString &payload, Len5Count count = Len5Count::Characters);
 
     void tSocketTimer();
     void iKitPrn1Error(int n, QAbstractSocket::SocketError error);

@@ -275,6 +275,7 @@ QString MemberService::GetGMZinfo()
         p.StampType1Amount = toIntOr(get("STYPE_L2"), 0);
         p.StampType1Max = toIntOr(get("STYPE_L3"), 0);
     }
+    applyPointRules(p);
     return QStringLiteral("1|");
 }
 

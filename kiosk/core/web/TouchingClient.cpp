@@ -163,6 +163,7 @@ bool TouchingClient::T_Shopinfo()
         p.StampType1Amount = int(std::trunc(p.CardRate));
         p.StampType1Max = toIntOr0(GetParameter_fNS(r.text, QStringLiteral("max_mile")));
     }
+    applyPointRules(p);
     m_s.bT_Shopinfo = true;
     return true;
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/devices/CashReplyRegistry.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class CashLink;
+
+// The coins and notes the machine reports paid out.
+struct DispenseCounts
+{
+    int RETURN_100 = 0, RETURN_500 = 0, RETURN_1000 = 0;
+};
+
+// How one dispense ended.
+enum class DispenseEnd {
+    Nothing,  // nothing to pay out
+    Paid,     // "0": all paid out
+    Short,    // "1": part paid out, the rest owed
+    Refused,  // "2" to the fourth send: given up
+    Silent,   // no final answer inside the limit
+    LinkDown  // the link was down when a command was due
+};
+
+struct DispenseResult
+{
+    int asked = 0;  // won
+    int paid = 0;   // won counted as paid out
+    int unpaid = 0; // won owed to the customer (on a voucher)
+    DispenseCounts counts;
+    DispenseEnd end = DispenseEnd::Nothing;
+    int sends = 0;
+};
+
+// A parsed "$04" answer. `numeric` is false when field 4 or 5 is not a whole number.
+struct DispenseAnswer
+{
+    bool valid = false; // the text holds "$04"
+    QString result;     // field 3
+    int asked = 0, paid = 0;
+    bool numeric = false;
+    DispenseCounts counts;
+};
+// Fields are cut from the "$04" on, each ended by a comma; separators are removed from a
+// count, and a count that is not a whole number is 0. `machineType` 0 counts 100-won coins
+// (field 6), 1 counts 500-won coins (field 7); field 8 is the 1,000-won notes.
+DispenseAnswer parseDispenseAnswer(const QString &reply, int machineType);
+
+// One pay-out of change (also refunds, manual pay-outs and pre-order change): sends
+// "$04,1,<won>" CR LF on the cash link and waits for the machine's answer. The wait is
+// counted from the first command and lasts `limitMs` (the shared cash wait rule); an
+// answer "2" resends inside it, at most four sends in all. While it waits this is the
+// screen that receives the cash machine's replies. A final answer that comes after the
+// dispense gave up goes to `late` once.
+class CashDispense : public ICashReplyReceiver
+{
+public:
+    struct Hooks
+    {
+        std::function<void(const QString &)> sms;          // SMS alarm to the store
+        std::function<void(int count)> resendShown;        // order message 22 and the count
+        std::function<void(const DispenseResult &)> late;  // a final answer after the give-up
+    };
+
+    CashDispense(CashLink *link, QWidget *window, int machineType, int limitMs, Hooks hooks);
+    ~CashDispense() override;
+
+    // Pays out `won` (nothing for 0 or less) and returns once the outcome is known.
+    DispenseResult run(int won);
+
+    // True while a given-up dispense still takes one late final answer.
+    bool awaitsLateAnswer() const { return m_lateOpen; }
+
+    void CashRun(const QString &reply) override;
+    QWidget *cashReplyWindow() const override { return m_window; }
+
+private:
+    void finish(DispenseEnd end, int unpaid, const DispenseCounts &counts);
+    void giveUp(DispenseEnd end);
+    void takeFinal(const DispenseAnswer &a);
+    void lateAnswer(const DispenseAnswer &a);
+    void closeLate();
+
+    CashLink *m_link;
+    QPointer<QWidget> m_window;
+    int m_machineType;
+    int m_limitMs;
+    Hooks m_hooks;
+    DispenseResult m_result;
+    bool m_waiting = false;
+    bool m_lateOpen = false;
+    QEventLoop *m_loop = nullptr;
+    int m_retry = 0; // CASH_MACHINE_RETRY_CNT
+};
+
+// The SMS texts of the dispense, behind the POS number.
+inline const QString kDispenseRefusedSms = QStringLiteral("키오스크에서 현금배출요청실패");
+inline const QString kDispenseShortSms = QStringLiteral("키오스크에서 잔액부족 발생");

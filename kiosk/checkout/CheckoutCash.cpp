@@ -1,0 +1,396 @@
+// The cash path of the checkout: the cash dialog, the change paid out by the machine, its
+// journal and voucher, and the completion of an order that was paid before a restart.
+#include "checkout/KioskCheckout.h"
+
+#include "checkout/CashDispense.h"
+#include "checkout/CheckoutOutputs.h"
+#include "checkout/CheckoutScreen.h"
+#include "checkout/OpenOrder.h"
+#include "core/BusinessDay.h"
+#include "core/CashJournal.h"
+#include "core/Clock.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartController.h"
+#include "payment/CashPaymentWait.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+using namespace checkoutscreen;
+
+QString msg(int n)
+{
+    return orderMessage(n);
+}
+
+int &changeState()
+{
+    static int none = 0;
+    TfmMain *w = fmMain();
+    return w ? w->iCASH_RUN : none;
+}
+
+QWidget *cashButton()
+{
+    TfmMain *w = fmMain();
+    return w ? w->imCASH : nullptr;
+}
+
+// The journal rows of a sale are written before the sale: they carry the business day and
+// POS number the sale will get.
+void fillSaleDay(TORDER_REC_AMT &rec)
+{
+    if (rec.MJDT.isEmpty())
+        rec.MJDT = businessDay().SALEORIGIN;
+    if (rec.POSNO.isEmpty())
+        rec.POSNO = settings().CurPosNO;
+}
+
+// What the journal already holds for an order's change.
+struct ChangeRows
+{
+    bool paidRow = false, voucherRow = false;
+    CashRow paid, voucher;
+};
+
+ChangeRows changeRows(QSqlDatabase db, const QString &posNo, const QString &stamp)
+{
+    ChangeRows out;
+    if (stamp.isEmpty())
+        return out;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT, RETURN_100, RETURN_500, RETURN_1000 "
+                             "FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P ORDER BY CRT_DATE"));
+    q.bindValue(QStringLiteral(":S"), stamp.left(14));
+    q.bindValue(QStringLiteral(":P"), posNo);
+    if (!q.exec()) {
+        SetErrorLog(QStringLiteral("change journal not read: ") + q.lastError().text());
+        return out;
+    }
+    while (q.next()) {
+        CashRow r;
+        r.SALEGB = q.value(0).toString().trimmed();
+        r.BARCODENO = q.value(1).toString().trimmed();
+        r.REQ_AMT = q.value(2).toInt();
+        r.RES_AMT = q.value(3).toInt();
+        r.RETURN_100 = q.value(4).toInt();
+        r.RETURN_500 = q.value(5).toInt();
+        r.RETURN_1000 = q.value(6).toInt();
+        if (r.SALEGB == QLatin1String("3")) {
+            out.paidRow = true;
+            out.paid = r;
+        } else if (r.SALEGB == QLatin1String("1")) {
+            out.voucherRow = true;
+            out.voucher = r;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TKioskCheckout::~TKioskCheckout() = default;
+
+void TKioskCheckout::journalPaidChange()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    fillSaleDay(rec);
+    rec.RES_AMT = 0;
+    if (!GetReCashReturnSALE(database()))
+        SetErrorLog(QStringLiteral("paid-out change not journalled: %1").arg(rec.REQ_AMT));
+}
+
+void TKioskCheckout::journalVoucher()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    fillSaleDay(rec);
+    rec.CASH_BARCODE = GetReCashBarcodeSALE(database());
+    if (rec.CASH_BARCODE.isEmpty())
+        SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, order %3")
+                        .arg(rec.RES_AMT)
+                        .arg(rec.REQ_AMT)
+                        .arg(rec.ORDER_TIME));
+}
+
+void TKioskCheckout::printVoucher()
+{
+    try {
+        CashReturnReceipt();
+        DunmoMsg(msg(13), 2);
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// Once the sale has its bill sequence, the order's change rows point at it.
+void TKioskCheckout::stampSaleOnChangeRows()
+{
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (rec.ORDER_TIME.isEmpty() || rec.PSEQ <= 0)
+        return;
+    QSqlDatabase db = database();
+    if (!StoreDatabase::beginOwnTransaction(db))
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
+    q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);
+    q.bindValue(QStringLiteral(":S"), rec.ORDER_TIME.left(14));
+    q.bindValue(QStringLiteral(":P"), rec.POSNO);
+    if (!q.exec() || !db.commit()) {
+        SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + q.lastError().text());
+        db.rollback();
+    }
+}
+
+void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order)
+{
+    if (late.paid <= 0)
+        return;
+    // The customer holds a voucher for all of it, yet the machine paid: staff must know.
+    CashRow row;
+    row.SALEGB = QStringLiteral("3");
+    row.TOTALAMT = order.PAY_AMT;
+    row.RECVAMT = order.RECV_AMT;
+    row.SENDAMT = order.SEND_AMT;
+    row.ORDNO = order.ORDNO;
+    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
+    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
+    row.PSEQ = order.PSEQ;
+    row.REQ_AMT = late.asked;
+    row.RES_AMT = late.unpaid;
+    row.RETURN_100 = late.counts.RETURN_100;
+    row.RETURN_500 = late.counts.RETURN_500;
+    row.RETURN_1000 = late.counts.RETURN_1000;
+    row.ORDSTAMP = order.ORDER_TIME;
+    QSqlDatabase db = database();
+    QSqlError error;
+    if (!StoreDatabase::beginOwnTransaction(db))
+        error = db.lastError();
+    else if ((error = insertCashRow(db, row, Clock::now())).type() == QSqlError::NoError && !db.commit())
+        error = db.lastError();
+    if (error.type() != QSqlError::NoError) {
+        db.rollback();
+        SetErrorLog(QStringLiteral("late pay-out not journalled: ") + error.text());
+    }
+}
+
+// Change due: asked of the machine once; the change state ends 0 (paid out) or the amount
+// still owed. The outcome is journalled at once, before the sale.
+void TKioskCheckout::payChange()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    int &state = changeState();
+    state = 0;
+    if (rec.SEND_AMT < 0) {
+        rec.REQ_AMT = -rec.SEND_AMT;
+        say(QLocale().toString(qint64(rec.REQ_AMT)) + msg(11), true);
+        const int type = kioskSettings().CASH_MACHINE_TYPE;
+        if (type == 0 || type == 1) {
+            CashLink *link = m_devices.cash;
+            if (!link || !link->isConnected()) {
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
+                state = -rec.SEND_AMT;
+            } else {
+                CashDispense::Hooks hooks;
+                hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+                hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
+                const TORDER_REC_AMT order = rec;
+                hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
+                m_dispense = std::make_unique<CashDispense>(link, fmMain(), type, cashWaitRuleSetting().limitMs,
+                                                            hooks);
+                const DispenseResult r = m_dispense->run(rec.REQ_AMT);
+                rec.RETURN_100 = r.counts.RETURN_100;
+                rec.RETURN_500 = r.counts.RETURN_500;
+                rec.RETURN_1000 = r.counts.RETURN_1000;
+                state = r.unpaid;
+            }
+        }
+    }
+    if (state == 0) {
+        journalPaidChange();
+    } else {
+        rec.RES_AMT = state;
+        journalVoucher();
+    }
+}
+
+// From the change step on: the sale, its outputs, the voucher and the screen.
+void TKioskCheckout::finishCashSale()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const int state = changeState();
+    say(msg(12), true);
+    const bool saved = saleSave();
+    if (saved) {
+        stampSaleOnChangeRows();
+        if (rec.REQ_AMT > 0)
+            mainDevices().PlayVoice(214);
+        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        if (state == 0 && rec.SEND_AMT < 0)
+            mainDevices().PlayVoice(211);
+    }
+    if (state > 0)
+        printVoucher();
+    if (saved) {
+        if (QWidget *b = cashButton())
+            b->setEnabled(true);
+        finishSoldScreen(true);
+    }
+}
+
+void TKioskCheckout::imCASHClick(QObject *sender)
+{
+    QWidget *btn = cashButton();
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TKioskSettings &k = kioskSettings();
+    SetErrorLog(QStringLiteral("CASH-Click"));
+    if (btn)
+        btn->setEnabled(false);
+    mainDevices().PlayVoice(234);
+    // Debug mode completes without the dialog only when nothing is left to pay.
+    if (!sender || (settings().bDebug == QLatin1String("1") && rec.ACCEPT_AMT <= 0)) {
+        TestCash();
+        return;
+    }
+    auto refuse = [&](const QString &text) {
+        if (btn)
+            btn->setEnabled(true);
+        say(text, false);
+    };
+    if (!k.useCASH_MACHINE)
+        return refuse(msg(5));
+    if (businessDay().OpenStatus != QLatin1String("1"))
+        return refuse(msg(6));
+    if (!CashLinkState.CASH_MACHINE_STATUS)
+        return refuse(msg(7));
+    if (k.TAKEOUT_OPTION == 2) {
+        const bool chosen = m_cart->GettakeoutStr();
+        if (btn)
+            btn->setEnabled(true);
+        if (!chosen)
+            return;
+    }
+    if (InactivityTimer *t = InactivityTimer::current())
+        t->tTimeOut.stop();
+    if (rec.PAY_AMT == 0)
+        return refuse(msg(1));
+    if (!storeOrder()) {
+        if (btn)
+            btn->setEnabled(true);
+        return;
+    }
+    showBackdrop();
+    say(msg(9), false);
+    gCALCING = true;
+    // A resumed order hands over the cash already taken and its notes.
+    const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
+    const bool paid = dialogs && dialogs->payCash(listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
+                                                  recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
+    if (paid) {
+        if (!k.dspCashR) {
+            say(msg(10), false);
+            dialogs->askCashReceipt();
+            if (TfmMain *w = fmMain())
+                w->activateWindow();
+        }
+        payChange();
+        finishCashSale();
+    } else {
+        cancelledDialog(btn);
+    }
+    gCALCING = false;
+}
+
+void TKioskCheckout::changeReturnEntry()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    rec.RES_AMT = rec.REQ_AMT;
+    if (!GetReCashReturnSALE(database()))
+        SetErrorLog(QStringLiteral("change not journalled: %1").arg(rec.REQ_AMT));
+}
+
+// An order found at start-up whose payment already covers it is finished, never charged
+// again. Cash change owed from before the restart is never paid out by the machine now:
+// unless the journal shows it paid, it goes on a voucher.
+bool TKioskCheckout::completeResumed()
+{
+    TfmMain *w = fmMain();
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const int due = rec.PAY_AMT;
+    const bool card = rec.CARD_AMT > 0;
+    const bool prepaid = rec.ADV_AMT > 0;
+    const bool cashReceipt = !rec.CASH_APPR_NO.isEmpty();
+    const bool notes = rec.RECV_AMT > 0 && rec.RECV_AMT >= due;
+    if (due <= 0 || !(card || prepaid || cashReceipt || notes))
+        return false;
+    SetErrorLog(QStringLiteral("FirstAction: order %1 already paid (%2), completed")
+                    .arg(rec.ORDER_TIME, card ? QStringLiteral("card") : prepaid ? QStringLiteral("prepaid")
+                                                                                : QStringLiteral("cash")));
+    if (InactivityTimer *t = InactivityTimer::current())
+        t->tTimeOut.stop();
+    showBackdrop();
+    gCALCING = true;
+    if (card || prepaid) {
+        const bool saved = saleSave();
+        if (saved) {
+            mainDevices().PlayVoice(214);
+            if (prepaid)
+                PrePhisTicketPrn();
+            else
+                runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        }
+        finishSoldScreen(saved);
+        gCALCING = false;
+        return true;
+    }
+    // Cash: the notes counted before the restart tell the change.
+    const openorder::NoteCount n = openorder::lastNoteCount(database(), settings().CurPosNO, rec.ORDER_TIME);
+    const int taken = n.found ? n.total() : rec.RECV_AMT;
+    if (n.found) {
+        rec.INPUT_10000 = n.n10000;
+        rec.INPUT_5000 = n.n5000;
+        rec.INPUT_1000 = n.n1000;
+    }
+    rec.RECV_AMT = qMax(taken, due);
+    rec.SEND_AMT = due - rec.RECV_AMT;
+    rec.CASH_AMT = due;
+    const int change = -rec.SEND_AMT;
+    rec.REQ_AMT = change;
+    int &state = changeState();
+    const ChangeRows done = changeRows(database(), settings().CurPosNO, rec.ORDER_TIME);
+    if (done.paidRow) {
+        state = 0;
+        rec.RETURN_100 = done.paid.RETURN_100;
+        rec.RETURN_500 = done.paid.RETURN_500;
+        rec.RETURN_1000 = done.paid.RETURN_1000;
+    } else if (done.voucherRow) {
+        state = done.voucher.RES_AMT;
+        rec.RES_AMT = done.voucher.RES_AMT;
+        rec.CASH_BARCODE = done.voucher.BARCODENO;
+    } else if (change > 0) {
+        state = change;
+        rec.RES_AMT = change;
+        SetErrorLog(QStringLiteral("change %1 of order %2 owed after a restart: voucher").arg(change).arg(rec.ORDER_TIME));
+        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크에서 재시작후 잔액미배출 ")
+                               + QString::number(change));
+        journalVoucher();
+    } else {
+        state = 0;
+        journalPaidChange();
+    }
+    finishCashSale();
+    gCALCING = false;
+    Q_UNUSED(w);
+    return true;
+}

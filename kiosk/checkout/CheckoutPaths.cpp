@@ -1,0 +1,353 @@
+// The card, Vorla, prepaid and pay-button paths of the checkout, the completion without a
+// dialog, and the steps every path shares.
+#include "checkout/KioskCheckout.h"
+
+#include "checkout/CheckoutOutputs.h"
+#include "checkout/CheckoutScreen.h"
+#include "core/BusinessDay.h"
+#include "core/Common.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+#include "ordering/cart/CartController.h"
+
+#include <exception>
+
+namespace {
+
+using namespace checkoutscreen;
+
+QWidget *button(ClickLabel *TfmMain::*which)
+{
+    TfmMain *w = fmMain();
+    return w ? w->*which : nullptr;
+}
+
+// The languages go back to the default after a sale; a failure there stops nothing.
+void languageBack()
+{
+    if (!kioskSettings().MULTI_LANGUAGE)
+        return;
+    try {
+        if (TfmMain *w = fmMain())
+            w->LaguageReload();
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("LaguageReload: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+QList<CheckoutListRow> TKioskCheckout::listRows() const
+{
+    QList<CheckoutListRow> rows;
+    for (const CartLine &l : m_cart->model.lines())
+        rows << CheckoutListRow{l.name, l.setText, l.qty, qint64(l.setAmount) + l.amount()};
+    return rows;
+}
+
+QString TKioskCheckout::vorlaProdName() const
+{
+    const auto &lines = m_cart->model.lines();
+    if (lines.empty())
+        return {};
+    QString name = lines.front().name.trimmed();
+    if (lines.size() > 1)
+        name += QStringLiteral(" 외 ") + QString::number(lines.size() - 1) + QStringLiteral("건");
+    return name;
+}
+
+QString TKioskCheckout::vorlaProdList() const
+{
+    const TCatalogue &c = catalogue();
+    const bool listMode = kioskSettings().KIOSK_Sale_TYPE != 0;
+    const QChar sep(0x01);
+    QStringList items;
+    for (const CartLine &l : m_cart->model.lines()) {
+        QString code, name;
+        qint64 price = 0;
+        if (listMode) {
+            const size_t i = size_t(l.Tag);
+            if (i < c.StockInfo.size()) {
+                code = c.StockInfo[i].StockCode;
+                name = c.StockInfo[i].StockName;
+                price = c.StockInfo[i].Amount;
+            }
+        } else if (l.group() >= 1 && l.group() <= cat::kGroups && l.item() >= 1 && l.item() <= cat::kItems) {
+            code = c.menuSTOCK[l.group()][l.item()];
+            name = c.menuName[l.group()][l.item()];
+            price = qint64(c.menuAmount[l.group()][l.item()]);
+        }
+        items << code + sep + name.trimmed() + sep + QString::number(price) + sep + QString::number(l.qty);
+    }
+    return QChar(0x02) + items.join(sep) + QChar(0x03);
+}
+
+bool TKioskCheckout::dayOpen(QWidget *btn)
+{
+    if (businessDay().OpenStatus == QLatin1String("1"))
+        return true;
+    say(orderMessage(6), true);
+    enable(btn);
+    return false;
+}
+
+bool TKioskCheckout::askTakeout(QWidget *btn)
+{
+    if (kioskSettings().TAKEOUT_OPTION != 2 || m_cart->GettakeoutStr())
+        return true;
+    enable(btn);
+    return false;
+}
+
+bool TKioskCheckout::storeOrder()
+{
+    TfmMain *w = fmMain();
+    if (w && w->OrderSave)
+        return true;
+    if (!TableSave())
+        return false;
+    if (w)
+        w->OrderSave = true;
+    return true;
+}
+
+void TKioskCheckout::showBackdrop()
+{
+    try {
+        if (TfmMain *w = fmMain())
+            w->showOverlay();
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("imBack-CashV:") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TKioskCheckout::cancelledDialog(QWidget *btn)
+{
+    say(orderMessage(14), false);
+    mainDevices().TimeOutReset();
+    enable(btn);
+    startInactivity();
+    if (TfmMain *w = fmMain())
+        w->Timer3.start(1000);
+}
+
+// After a saved sale the screen is cleared for the next customer; after a sale that could
+// not be saved it stays covered, with the order and its payment kept for the resume.
+void TKioskCheckout::finishSoldScreen(bool clear)
+{
+    if (!clear)
+        return;
+    languageBack();
+    TfmMain *w = fmMain();
+    if (!w)
+        return;
+    w->FormClear();
+    w->Timer3.start(3000);
+    w->Timer2.start();
+}
+
+void TKioskCheckout::imCREDITClick(QObject *)
+{
+    QWidget *btn = button(&TfmMain::imCREDIT);
+    SetErrorLog(QStringLiteral("CREDIT-Click"));
+    enable(btn, false);
+    mainDevices().PlayVoice(234);
+    if (!dayOpen(btn) || !askTakeout(btn))
+        return;
+    say(orderMessage(15), false);
+    if (ORDER_REC_AMT.PAY_AMT == 0) {
+        say(orderMessage(1), true);
+        enable(btn);
+        return;
+    }
+    stopInactivity();
+    if (!storeOrder()) {
+        enable(btn);
+        return;
+    }
+    showBackdrop();
+    gCALCING = true;
+    const int tag = btn ? btn->property("Tag").toInt() : 0;
+    if (dialogs && dialogs->payCard(listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT)) {
+        const bool saved = saleSave();
+        if (saved) {
+            mainDevices().PlayVoice(214);
+            runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        }
+        finishSoldScreen(saved);
+    } else {
+        cancelledDialog(btn);
+    }
+    gCALCING = false;
+}
+
+void TKioskCheckout::imVorlaClick(QObject *sender)
+{
+    TfmMain *w = fmMain();
+    QWidget *btn = button(&TfmMain::imVorla);
+    SetErrorLog(QStringLiteral("VORLA-Click"));
+    enable(btn, false);
+    mainDevices().PlayVoice(234);
+    if (!dayOpen(btn) || !askTakeout(btn))
+        return;
+    if (kioskSettings().useETCPayUI && sender && sender == btn) {
+        imPAYMENTClick(btn);
+        return;
+    }
+    say(orderMessage(16), false);
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (rec.PAY_AMT == 0) {
+        say(orderMessage(1), true);
+        enable(btn);
+        return;
+    }
+    stopInactivity();
+    if (!storeOrder()) {
+        enable(btn);
+        return;
+    }
+    VorlaRequest r;
+    r.ProdName = vorlaProdName();
+    r.ProdList = vorlaProdList();
+    // What is left to pay after points or a coupon, as on the card and cash paths.
+    r.GetAmount = rec.ACCEPT_AMT;
+    r.iVat = rec.VAT;
+    r.svc = rec.SVC;
+    r.cNONET = rec.NONET;
+    r.MonthDiv = QStringLiteral("00");
+    if (rec.ACCEPT_AMT > 50000) {
+        QString hint;
+        if (!dialogs || !dialogs->askVorlaMonths(rec.ACCEPT_AMT, &hint)) {
+            enable(btn);
+            return;
+        }
+        bool ok = false;
+        const int months = CutString_cs(hint, 1).trimmed().toInt(&ok);
+        r.MonthDiv = QStringLiteral("%1").arg(ok ? months : 0, 2, 10, QLatin1Char('0'));
+    }
+    showBackdrop();
+    gCALCING = true;
+    if (dialogs && dialogs->payVorla(r)) {
+        const bool saved = saleSave();
+        if (saved) {
+            mainDevices().PlayVoice(214);
+            runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        }
+        finishSoldScreen(saved);
+    } else {
+        cancelledDialog(btn);
+    }
+    gCALCING = false;
+    Q_UNUSED(w);
+}
+
+void TKioskCheckout::PayPrePhis()
+{
+    SetErrorLog(QStringLiteral("PAY-PrePhis"));
+    if (!dayOpen(nullptr))
+        return;
+    if (TfmMain *w = fmMain())
+        w->SetMSG(QStringLiteral("식권발매-처리중"), false);
+    stopInactivity();
+    if (!storeOrder())
+        return;
+    showBackdrop();
+    gCALCING = true;
+    if (dialogs && dialogs->payPrepaid(m_cart->lastTotals().count)) {
+        const bool saved = saleSave();
+        if (saved) {
+            mainDevices().PlayVoice(214);
+            try {
+                PrePhisTicketPrn();
+            } catch (const std::exception &e) {
+                SetErrorLog(QStringLiteral("PrePhisTicketPrn error: ") + QString::fromLocal8Bit(e.what()));
+            }
+        }
+        finishSoldScreen(saved);
+    } else {
+        cancelledDialog(nullptr);
+    }
+    gCALCING = false;
+}
+
+void TKioskCheckout::imPAYMENTClick(QObject *sender)
+{
+    TfmMain *w = fmMain();
+    mainDevices().PlayVoice(234);
+    if (!w || m_cart->model.lines().empty())
+        return;
+    w->imPAYMENT->setEnabled(false);
+    showBackdrop();
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    int kind = 0;
+    // (The prepaid split switch has no setting of its own here: kind 8 comes from the chooser.)
+    if (rec.ACCEPT_AMT <= 0)
+        kind = 99;
+    else if (dialogs)
+        kind = dialogs->choosePayment(listRows());
+    SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
+    switch (kind) {
+    case 0:
+        w->Timer3.start(3000);
+        break;
+    case 1:
+        imCASHClick(w->imCASH);
+        break;
+    case 2:
+    case 5:
+        w->imCREDIT->setProperty("Tag", kind);
+        imCREDITClick(w->imCREDIT);
+        break;
+    case 3:
+        imVorlaClick(nullptr);
+        break;
+    case 8:
+        PayPrePhis();
+        break;
+    case 99:
+        imCASHClick(nullptr);
+        break;
+    default:
+        break;
+    }
+    if (!fmMain())
+        return;
+    if (sender && sender == w->imVorla) {
+        w->imVorla->setEnabled(true);
+    } else {
+        w->imPAYMENT->setEnabled(true);
+        w->imCASH->setEnabled(false);
+        w->imCREDIT->setEnabled(false);
+        w->imVorla->setEnabled(false);
+    }
+}
+
+void TKioskCheckout::TestCash()
+{
+    QWidget *btn = button(&TfmMain::imCASH);
+    TfmMain *w = fmMain();
+    if (!storeOrder()) {
+        enable(btn);
+        return;
+    }
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    rec.CASH_AMT = rec.ACCEPT_AMT;
+    rec.RECV_AMT = rec.ACCEPT_AMT;
+    const bool saved = saleSave();
+    if (saved) {
+        if (rec.REQ_AMT > 0)
+            mainDevices().PlayVoice(214);
+        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        if (w && w->iCASH_RUN == 0 && rec.SEND_AMT < 0)
+            mainDevices().PlayVoice(211);
+    }
+    enable(btn);
+    finishSoldScreen(saved);
+}

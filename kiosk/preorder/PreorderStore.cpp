@@ -1,0 +1,140 @@
+#include "preorder/PreorderStore.h"
+
+#include "checkout/CartRows.h"
+#include "checkout/OpenOrderRows.h"
+#include "checkout/SqlSteps.h"
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/KioskSettings.h"
+#include "core/Settings.h"
+
+namespace preorder {
+
+using namespace openorder;
+
+int nextTableNo(QSqlDatabase db, int posNo, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT MAX(TABLENO) FROM HTABLE WHERE POSNO = :POSNO"));
+    q.bindValue(QStringLiteral(":POSNO"), posNo);
+    if (!q.exec() || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return 0;
+    }
+    return std::max(kFirstTable, q.value(0).toInt() + 1);
+}
+
+namespace {
+SaveResult from(const StoreResult &r, int tableNo = 0)
+{
+    return {r.status, r.error, tableNo};
+}
+} // namespace
+
+SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int &iSelTableNo,
+                     TORDER_REC_AMT &rec, const QString &memName)
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    const TCatalogue &c = cart.cat();
+
+    if (ibt.InTransaction() && !ibt.Commit())
+        return from(failed(ibt, rec, db.lastError().text()));
+    if (!ibt.StartTransaction())
+        return from(failed(ibt, rec, db.lastError().text()));
+    if (rec.ORDNO == 0) {
+        // GetOrdNo commits each number on a connection of its own: a failed save keeps it
+        const int n = GetOrdNo(db);
+        if (n <= 0)
+            return from(failed(ibt, rec, QStringLiteral("order number not drawn")));
+        rec.ORDNO = n;
+    }
+    rec.ORDER_TIME = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const int posNo = s.CurPosNO.trimmed().toInt();
+    QString error;
+    const int tableNo = nextTableNo(db, posNo, &error);
+    if (tableNo == 0)
+        return from(failed(ibt, rec, error));
+    if (!k.useTableNoSel)
+        iSelTableNo = 1;
+
+    KitchenNumbers kitchen{db, rec.ORDNO};
+    kitchen.freshItems = s.FoodCourt && s.KitPrtOpt >= 1;
+    kitchen.freshOptions = s.FoodCourt && (s.KitPrtOpt >= 1 || s.useFoodcourtBell);
+    RowWriter writer(db, rec.ORDER_TIME, posNo, iSelTableNo, tableNo);
+    auto write = [&](const RowValues &r, const QString &tag) -> StoreStatus {
+        if (!kitchen.error.isEmpty())
+            return StoreStatus::Failed;
+        return writer.insert(r, tag);
+    };
+    auto stop = [&](StoreStatus st) {
+        return from(st == StoreStatus::NoRowKey
+                        ? noKey(ibt)
+                        : failed(ibt, rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error));
+    };
+
+    for (const CartLine &line : cart.lines()) {
+        SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));
+        const int g = line.group(), i = line.item();
+        if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+            continue;
+        RowValues r;
+        r.code = c.menuSTOCK[g][i];
+        r.name = c.menuName[g][i];
+        r.danga = int(c.menuAmount[g][i]);
+        r.qty = line.qty;
+        r.vatgb = c.menuVat[g][i];
+        r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
+        r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
+        r.vat = k.TAKEOUT_OPTION == 2 ? line.qty : line.takeout;
+        r.ordNo = kitchen.next(false);
+        if (CartLine *m = cart.mutableLine(line.no))
+            m->State5 = r.ordNo;
+        if (const StoreStatus st = write(r, QStringLiteral("추가상품:")); st != StoreStatus::Stored)
+            return stop(st);
+        for (const cartrows::LineOption &opt : cartrows::lineOptions(c, line)) {
+            const int og = opt.group, oi = opt.item;
+            RowValues o;
+            o.code = c.SetMenuCode[og][oi];
+            o.name = c.SetMenu[og][oi];
+            o.danga = c.SetMenuAmount[og][oi];
+            o.qty = opt.qty; // the whole line's parts
+            o.kitprn = cartrows::kitchenRouting(c.SetMenuKIT[og][oi]);
+            o.svcgb = QStringLiteral("9");
+            o.vatgb = c.SetMenuVAT[og][oi];
+            // take-out count x the part's quantity for one set of the line (toppings count
+            // per unit; a step-by-step set keeps the whole line's count per step)
+            const int perStep = k.useSetMenuType == 1 && line.qty > 0 ? opt.qty / line.qty : opt.qty;
+            o.vat = line.takeout * perStep;
+            o.ordNo = kitchen.next(true);
+            if (const StoreStatus st = write(o, QStringLiteral("추가(세트)상품:")); st != StoreStatus::Stored)
+                return stop(st);
+        }
+    }
+
+    if (!sqlsteps::run(db,
+                       QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
+                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, MEMNAME) VALUES (:POSNO, :TABLENO, 1, "
+                                      ":CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, :ORDPOS, 0, :DLNAME, "
+                                      ":MEMNAME)"),
+                       {{"POSNO", posNo},
+                        {"TABLENO", tableNo},
+                        {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
+                        {"SMAN", kSelf},
+                        {"SALEDT", businessDay().SALEORIGIN},
+                        {"AMOUNT", rec.PAY_AMT},
+                        {"ORDNO", rec.ORDNO},
+                        {"ORDERINC", iSelTableNo},
+                        {"ORDPOS", posNo},
+                        {"DLNAME", rec.ORDER_TIME},
+                        {"MEMNAME", memName}},
+                       &error))
+        return from(failed(ibt, rec, error));
+    SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
+    if (!ibt.Commit())
+        return from(failed(ibt, rec, db.lastError().text()));
+    return {StoreStatus::Stored, {}, tableNo};
+}
+
+} // namespace preorder
