@@ -34,7 +34,10 @@ bool TIBTransaction::Commit()
         return false;
     m_active = false;
     QSqlDatabase d = db();
-    return StoreDatabase::commitOrRollBack(d);
+    if (d.commit())
+        return true;
+    d.rollback();
+    return false;
 }
 
 bool TIBTransaction::Rollback()
@@ -83,7 +86,8 @@ bool beginOwnTransaction(QSqlDatabase &db)
     if (db.transaction())
         return true;
     // A transaction is pending on the connection: commit it first.
-    commitOrRollBack(db);
+    if (!db.commit())
+        db.rollback();
     if (DM && DM->DB.connectionName() == db.connectionName())
         DM->IBT = TIBTransaction(db.connectionName());
     return db.transaction();
