@@ -9,6 +9,7 @@
 #include "core/Message.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
+#include "app/TestTouches.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "ordering/MainWatchdogScreens.h"
 #include "ordering/TfmMain.h"
@@ -16,7 +17,8 @@
 #include "platform/TerminationSignals.h"
 
 namespace {
-// Test and demo hooks: end the event loop after N ms; save a picture of the main window.
+// Test and demo hooks: end the event loop after N ms; save a picture of the main window
+// (touches and kill points: TestTouches.h, core/KillPoint.h).
 void armTestHooks(QWidget *mainWindow)
 {
     bool ok = false;
@@ -62,6 +64,7 @@ int runKiosk(int argc, char *argv[])
         startup.timeOut->setScreens(&watchdogScreens);
     SetErrorLog(QStringLiteral("main window shown"));
     armTestHooks(main);
+    armTestTouches();
 
     // A signal during start-up left the loops that ran then; the main loop is not entered.
     const int rc = TerminationSignals::requested() ? 0 : app.exec();

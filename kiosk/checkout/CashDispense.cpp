@@ -96,7 +96,8 @@ DispenseResult CashDispense::run(int won)
     // a timer may fire a little early: it is armed again for what is left
     for (qint64 left = m_limitMs; m_waiting && left > 0; left = m_limitMs - clock.elapsed()) {
         limit.start(int(left));
-        loop.exec();
+        if (loop.exec() < 0)
+            break; // the program is ending: no loop runs any more
     }
     m_loop = nullptr;
     if (m_waiting) {

@@ -203,6 +203,11 @@ int main(int argc, char **argv)
     settle(500);
 
     shot(w, QStringLiteral("01-first-ko"));
+    // the group view a store may show first
+    w->MenuFree();
+    w->ShowMenuType_Group();
+    shot(w, QStringLiteral("01-group-view"));
+    showGroup(w, 1);
     w->Image11Click(1);
     settle(300);
     shot(w, QStringLiteral("02-first-en"));

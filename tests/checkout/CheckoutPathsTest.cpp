@@ -1,0 +1,393 @@
+#include "FramePeer.h"
+#include "SaleCoreFixture.h"
+
+#include "checkout/CashDispense.h"
+#include "checkout/CheckoutDialogs.h"
+#include "core/CashJournal.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/CashReplyRegistry.h"
+#include "ordering/ScreenWidgets.h"
+#include "ordering/TfmMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+// Plays the payment dialogs: each one records what it was given and pays as scripted, the
+// way the real dialog leaves ORDER_REC_AMT (and the note log, for cash).
+struct FakeDialogs : ICheckoutDialogs
+{
+    QStringList calls;
+    bool pay = true;
+    int kind = 0;
+    int cashIn = 0;               // notes the customer puts in
+    QString monthsHint = QStringLiteral("3|");
+    VorlaRequest vorla;
+    QList<CheckoutListRow> rows;
+    QSqlDatabase db;
+
+    int choosePayment(const QList<CheckoutListRow> &r) override
+    {
+        calls << QStringLiteral("chooser");
+        rows = r;
+        return kind;
+    }
+    bool payCash(const QList<CheckoutListRow> &r, int payAmt, int recvAmt, int, int, int) override
+    {
+        calls << QStringLiteral("cash %1 %2").arg(payAmt).arg(recvAmt);
+        rows = r;
+        if (!pay)
+            return false;
+        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        o.INPUT_10000 = cashIn / 10000;
+        o.INPUT_1000 = (cashIn % 10000) / 1000;
+        CashLogRow log;
+        log.ORDNO = o.ORDER_TIME;
+        log.INPUTDT = o.ORDER_TIME;
+        log.INPUT_10000 = o.INPUT_10000;
+        log.INPUT_1000 = o.INPUT_1000;
+        EXPECT_EQ(insertCashLogRow(log, db).type(), QSqlError::NoError);
+        o.RECV_AMT = cashIn;
+        o.SEND_AMT = payAmt - cashIn;
+        o.CASH_AMT = payAmt;
+        return true;
+    }
+    void askCashReceipt() override { calls << QStringLiteral("receipt question"); }
+    bool payCard(const QList<CheckoutListRow> &, int tag, qint64 payAmt) override
+    {
+        calls << QStringLiteral("card %1 %2").arg(tag).arg(payAmt);
+        if (pay)
+            ORDER_REC_AMT.CARD_AMT = int(payAmt);
+        return pay;
+    }
+    bool askVorlaMonths(qint64 total, QString *hint) override
+    {
+        calls << QStringLiteral("months %1").arg(total);
+        *hint = monthsHint;
+        return true;
+    }
+    bool payVorla(const VorlaRequest &r) override
+    {
+        calls << QStringLiteral("vorla");
+        vorla = r;
+        return pay;
+    }
+    bool payPrepaid(int qty) override
+    {
+        calls << QStringLiteral("prepaid %1").arg(qty);
+        return pay;
+    }
+};
+
+struct FakeDevices : IKioskDevices
+{
+    QList<int> voices;
+    QStringList sms;
+    void PlayVoice(int n) override { voices << n; }
+    bool SMS_MSG_Send(const QString &t) override
+    {
+        sms << t;
+        return true;
+    }
+};
+
+// The ordering window with the real checkout, a cash server on loopback and the dialogs
+// played by FakeDialogs. The cart holds one 김치찌개 (8,000 won).
+class CheckoutPathsTest : public SaleCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        folder.write(QStringLiteral("Servers.ini"), QByteArray("[KIOSK]\r\nCashReplyWaitMs=1500\r\n"));
+        kioskSettings().dspCashR = true;
+        kioskSettings().CASH_MACHINE_TYPE = 1;
+        for (int n : {1, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16, 22})
+            lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1 ").arg(n);
+        CashLinkState = {};
+        CashReplyRegistry::instance().reset();
+        ASSERT_TRUE(server.listen());
+        CashLinkConfig config;
+        config.port = server.port();
+        config.reconnectMs = 60000;
+        config.quietMs = 50;
+        link = std::make_unique<CashLink>(config);
+        link->start();
+        ASSERT_TRUE(link->waitConnected(3000));
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get()}, cart);
+        co->setDatabase(tdb.connectionName());
+        co->saleOptions.ordNoWaitMs = 1;
+        co->dialogs = dialogs;
+        dialogs->db = co->database();
+        open();
+        addItem(1, 1);
+    }
+    void TearDown() override
+    {
+        delete w;
+        QApplication::processEvents();
+        co.reset();
+        link.reset();
+        CashReplyRegistry::instance().reset();
+    }
+    void open()
+    {
+        MainServices s;
+        s.cart = cart;
+        s.checkout = co;
+        s.devices = devices;
+        w = new TfmMain(s);
+        w->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        w->Timer2.stop();
+    }
+    QStringList cashRows() const
+    {
+        return tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, ORDSTAMP, PSEQ, MJDT, POSNO, "
+                                       "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no voucher' ELSE 'voucher' END) "
+                                       "FROM KIOSK_CASH ORDER BY CRT_DATE, SALEGB"));
+    }
+    int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
+    int openOrders() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(); }
+    bool covered() const { return w->imBack && w->imBack->isVisible(); }
+
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
+    CashServerPeer server;
+    std::unique_ptr<CashLink> link;
+    std::shared_ptr<TKioskCheckout> co;
+    TfmMain *w = nullptr;
+};
+
+TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsTheScreen)
+{
+    server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
+    dialogs->cashIn = 11000;
+    QStringList atSale;
+    QString stamp;
+    co->saleOptions.onStep = [&](const char *step) {
+        if (QByteArray(step) == "numbers") {
+            atSale = cashRows();
+            stamp = ORDER_REC_AMT.ORDER_TIME;
+        }
+    };
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 1000));
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,3000"});
+    // journalled before the sale with the order's stamp, pointed at the sale after it
+    EXPECT_EQ(atSale.join(' ').toStdString(), ("3|3000|0|3|" + stamp + "|0|20240315|1|no voucher").toStdString());
+    EXPECT_EQ(cashRows().join(' ').toStdString(),
+              ("3|3000|0|3|" + stamp + "|1|20240315|1|no voucher").toStdString());
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(devices->voices, (QList<int>{234, 214, 211}));
+    EXPECT_TRUE(devices->sms.isEmpty());
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->Timer3.interval(), 3000);
+    EXPECT_FALSE(gCALCING);
+}
+
+TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFourthSend)
+{
+    server.addReply(QStringLiteral("$04"), "$04,2,2,\r\n");
+    dialogs->cashIn = 11000;
+    co->imCASHClick(w->imCASH);
+    FramePeer::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(server.lines().size(), 4);
+    EXPECT_EQ(devices->sms, QStringList{"1키오스크에서 현금배출요청실패"});
+    const QStringList rows = cashRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("1|3000|3000|0|"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|voucher"))) << rows[0].toStdString();
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(devices->voices, (QList<int>{234, 214}));
+}
+
+TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesItWithoutPayingAgain)
+{
+    server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
+    dialogs->cashIn = 11000;
+    failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(openOrders(), 1);
+    EXPECT_TRUE(covered());
+    EXPECT_NE(w->lTOTAL->text(), QStringLiteral("0"));
+    EXPECT_EQ(cashRows().size(), 1);
+    EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("3|3000|0|3|")));
+
+    // restart: the order is found paid by its notes and its change journalled
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+    delete w;
+    w = nullptr;
+    ORDER_REC_AMT.clear();
+    cart->clearCart();
+    server.clear();
+    open();
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(1500).toStdString();
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(cashRows().size(), 1);
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server.lines().isEmpty());
+    EXPECT_EQ(dialogs->calls.size(), 1);
+}
+
+TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
+{
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    log.INPUT_1000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    delete w;
+    w = nullptr;
+    ORDER_REC_AMT.clear();
+    cart->clearCart();
+    open();
+    EXPECT_EQ(sales(), 1);
+    const QStringList rows = cashRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("1|3000|3000|0|"))) << rows[0].toStdString();
+    EXPECT_EQ(devices->sms.size(), 1);
+    EXPECT_TRUE(server.lines().isEmpty());
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+}
+
+TEST_F(CheckoutPathsTest, DebugModeStillTakesCashWhenSomethingIsDue)
+{
+    settings().bDebug = QStringLiteral("1");
+    dialogs->pay = false;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("MSG14 "));
+    EXPECT_EQ(w->Timer3.interval(), 1000);
+    EXPECT_EQ(openOrders(), 1);
+}
+
+TEST_F(CheckoutPathsTest, CashRefusals)
+{
+    struct Case { const char *name; std::function<void()> set; QString msg; };
+    const Case cases[] = {
+        {"no cash machine", [] { kioskSettings().useCASH_MACHINE = false; }, "MSG5 "},
+        {"day not open", [] { businessDay().OpenStatus = QStringLiteral("0"); }, "MSG6 "},
+        {"link down", [] { CashLinkState.CASH_MACHINE_STATUS = false; }, "MSG7 "},
+        {"nothing to pay", [] { ORDER_REC_AMT.PAY_AMT = 0; }, "MSG1 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kioskSettings().useCASH_MACHINE = true;
+        businessDay().OpenStatus = QStringLiteral("1");
+        CashLinkState.CASH_MACHINE_STATUS = true;
+        cart->GetTotal();
+        c.set();
+        co->imCASHClick(w->imCASH);
+        EXPECT_EQ(w->lMSG->text(), c.msg);
+        EXPECT_TRUE(w->imCASH->isEnabled());
+        EXPECT_EQ(openOrders(), 0);
+    }
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+}
+
+TEST_F(CheckoutPathsTest, CardSaleAndItsCancelAndAnUnsavedCardSale)
+{
+    w->imCREDIT->setProperty("Tag", 2);
+    dialogs->pay = false;
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("MSG14 "));
+    EXPECT_TRUE(w->imCREDIT->isEnabled());
+    EXPECT_EQ(openOrders(), 1);
+
+    failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+    dialogs->pay = true;
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(covered());
+    EXPECT_FALSE(w->imCREDIT->isEnabled());
+
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(dialogs->calls, (QStringList{"card 2 8000", "card 2 8000", "card 2 8000"}));
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(devices->voices, (QList<int>{234, 234, 234, 214}));
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+}
+
+TEST_F(CheckoutPathsTest, VorlaProductTextsAndTheInstallmentThreshold)
+{
+    addItem(2, 1);
+    addSet(3, 1, {{1001, 1}});
+    EXPECT_EQ(co->vorlaProdName(), QStringLiteral("김치찌개 외 2건"));
+    const QChar s(0x01);
+    const QString expected = QChar(0x02) + QStringLiteral("A001") + s + QStringLiteral("김치찌개") + s
+                             + QStringLiteral("8000") + s + QStringLiteral("1") + s + QStringLiteral("A002") + s
+                             + QStringLiteral("O'Brien 라면") + s + QStringLiteral("5000") + s + QStringLiteral("1")
+                             + s + QStringLiteral("S001") + s + QStringLiteral("세트A") + s
+                             + QStringLiteral("10000") + s + QStringLiteral("1") + QChar(0x03);
+    EXPECT_EQ(co->vorlaProdList(), expected);
+
+    dialogs->pay = false;
+    for (int amount : {50000, 50001}) {
+        SCOPED_TRACE(amount);
+        dialogs->calls.clear();
+        ORDER_REC_AMT.ACCEPT_AMT = amount;
+        co->imVorlaClick(nullptr);
+        if (amount == 50000) {
+            EXPECT_EQ(dialogs->calls, QStringList{"vorla"});
+            EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("00"));
+        } else {
+            EXPECT_EQ(dialogs->calls, (QStringList{"months 50001", "vorla"}));
+            EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("03"));
+        }
+        EXPECT_EQ(dialogs->vorla.GetAmount, amount);
+        EXPECT_EQ(dialogs->vorla.ProdName, QStringLiteral("김치찌개 외 2건"));
+    }
+}
+
+TEST_F(CheckoutPathsTest, PayButtonSkipsTheChooserWhenNothingIsLeftAndDispatchesItsKinds)
+{
+    // nothing left to pay: completed without any dialog
+    ORDER_REC_AMT.ACCEPT_AMT = 0;
+    co->imPAYMENTClick(w->imPAYMENT);
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    EXPECT_EQ(sales(), 1);
+    EXPECT_TRUE(w->imPAYMENT->isEnabled());
+    EXPECT_FALSE(w->imCASH->isEnabled());
+
+    addItem(1, 1);
+    dialogs->kind = 0;
+    co->imPAYMENTClick(w->imPAYMENT);
+    EXPECT_EQ(dialogs->calls, QStringList{"chooser"});
+    ASSERT_EQ(dialogs->rows.size(), 1);
+    EXPECT_EQ(dialogs->rows[0].name, QStringLiteral("김치찌개"));
+    EXPECT_EQ(dialogs->rows[0].amount, 8000);
+    EXPECT_TRUE(w->Timer3.isActive());
+    EXPECT_EQ(w->Timer3.interval(), 3000);
+
+    dialogs->calls.clear();
+    dialogs->kind = 5;
+    dialogs->pay = false;
+    co->imPAYMENTClick(w->imPAYMENT);
+    EXPECT_EQ(dialogs->calls, (QStringList{"chooser", "card 5 8000"}));
+}
+
+TEST_F(CheckoutPathsTest, TheButtonsOfTheScreenReachTheirPaths)
+{
+    dialogs->pay = false;
+    for (ClickLabel *b : {w->imCASH, w->imCREDIT}) {
+        b->setEnabled(true);
+        b->show();
+        b->raise();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(dialogs->calls, (QStringList{"cash 8000 0", "card 0 8000"}));
+}
+
+} // namespace
