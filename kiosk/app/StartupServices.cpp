@@ -12,11 +12,13 @@
 #include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
+#include "checkout/ReceiptBuilder.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerScreens.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
+#include "payment/VorlaApproval.h"
 #include "preorder/PreorderSetMenus.h"
 #include "preorder/TfmPREODER.h"
 
@@ -129,6 +131,11 @@ MainServices kioskMainServices(TKioskStartup &startup)
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
     checkout->dialogs = dialogs;
     s.checkout = checkout;
+    // The receipt prints the mobile payment's approval from its shared record.
+    checkout->vorlaApproval = [] {
+        return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,
+                           Appr.MERCHANTKEY, Appr.BuyCompanyName, Appr.MERCHANTNM};
+    };
     // The points screens' clients, shared by every opening.
     std::shared_ptr<MemberService> member;
     std::shared_ptr<TouchingClient> touching;
