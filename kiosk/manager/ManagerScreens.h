@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class CashLink;
 class NetKitchenPrinters;
 class QWidget;
@@ -40,6 +42,7 @@ public:
     void openExit(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
+    std::function<void()> stopHighlightTimer; // the ordering screen's tile highlight
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;
