@@ -417,26 +417,25 @@ bool TfmENV_PIC::storeLogo(const QString &key, const QString &name)
     return true;
 }
 
+void TfmENV_PIC::chooseLogo(const QString &key, ClickLabel *picture, ClickLabel *markerLabel)
+{
+    QPixmap chosen;
+    const QString name = pickAndPlace(&chosen);
+    if (name.isEmpty() || !storeLogo(key, name))
+        return;
+    picture->setPicture(chosen, name);
+    markerLabel->show();
+    markerLabel->raise();
+}
+
 void TfmENV_PIC::chooseTopLogo()
 {
-    QPixmap picture;
-    const QString name = pickAndPlace(&picture);
-    if (name.isEmpty() || !storeLogo(kTopLogoKey, name))
-        return;
-    Image2->setPicture(picture, name);
-    Image3->show();
-    Image3->raise();
+    chooseLogo(kTopLogoKey, Image2, Image3);
 }
 
 void TfmENV_PIC::chooseLowerLeft()
 {
-    QPixmap picture;
-    const QString name = pickAndPlace(&picture);
-    if (name.isEmpty() || !storeLogo(kLowerLeftKey, name))
-        return;
-    Image5->setPicture(picture, name);
-    Image4->show();
-    Image4->raise();
+    chooseLogo(kLowerLeftKey, Image5, Image4);
 }
 
 void TfmENV_PIC::chooseTilePicture(int item)

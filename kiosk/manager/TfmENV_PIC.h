@@ -76,6 +76,7 @@ protected:
 private:
     QString pickAndPlace(QPixmap *picture);
     bool storeLogo(const QString &key, const QString &name);
+    void chooseLogo(const QString &key, ClickLabel *picture, ClickLabel *markerLabel);
     void loadLogo(ClickLabel *picture, ClickLabel *marker, const QString &name);
     void buildTiles();
     void colourTabs();
