@@ -17,6 +17,8 @@
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
+#include "preorder/PreorderSetMenus.h"
+#include "preorder/TfmPREODER.h"
 
 void TKioskDevices::PlayVoice(int n)
 {
@@ -93,12 +95,20 @@ MainServices kioskMainServices(TKioskStartup &startup)
     s.devices = devices;
     // the highlight timer's tick gives the touched tile its normal frame again
     startup.highlightReset = [] {
-        if (TfmMain *m = fmMain())
+        if (TfmPREODER *p = TfmPREODER::live())
+            p->ShapeBorderClear();
+        else if (TfmMain *m = fmMain())
             m->ShapeBorderClear();
     };
     auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
     screens->sound = startup.sound.get();
     screens->stopHighlightTimer = [devices] { devices->stopHighlightTimer(); };
+    auto preorder = std::make_shared<PreorderServices>();
+    preorder->devices = devices;
+    auto preorderSets = std::make_shared<PreorderSetMenus>();
+    preorderSets->playVoice = [devices](int n) { devices->PlayVoice(n); };
+    preorder->setMenus = preorderSets;
+    screens->preorder = preorder;
     screens->cash = startup.cash.get();
     screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);

@@ -14,6 +14,7 @@
 #include "manager/TfmMNG_ENV.h"
 #include "payment/TfmCASH_02.h"
 #include "manager/Tfrexit.h"
+#include "preorder/TfmPREODER.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
 {
@@ -94,5 +95,11 @@ void TManagerScreens::openSettings(QWidget *parent)
 void TManagerScreens::openExit(QWidget *parent)
 {
     Tfrexit screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openPreorder(QWidget *parent)
+{
+    TfmPREODER screen(preorder ? *preorder : PreorderServices{}, parent);
     screen.exec();
 }
