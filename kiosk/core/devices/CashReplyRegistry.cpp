@@ -63,6 +63,12 @@ void CashReplyRegistry::reset()
     m_screens.clear();
     m_waiting.clear();
     m_activeWindow = nullptr;
+    m_closedPayment.clear();
+}
+
+void CashReplyRegistry::noteClosedCashPayment(const QString &orderTime)
+{
+    m_closedPayment = orderTime;
 }
 
 QWidget *CashReplyRegistry::activeWindow() const
@@ -77,6 +83,8 @@ void CashReplyRegistry::dispatch(const QString &reply)
         waiting->CashRun(reply);
         return;
     }
+    if (!m_closedPayment.isEmpty())
+        SetErrorLog(QStringLiteral("cash reply after payment %1 closed: ").arg(m_closedPayment) + reply);
     QWidget *active = activeWindow();
     if (active) {
         for (ICashReplyReceiver *screen : m_screens) {

@@ -35,6 +35,10 @@ public:
 
     void dispatch(const QString &reply);
 
+    // The cash payment that closed last: a reply no screen waits for is logged with its order
+    // time (an answer the machine gives after the payment gave up is not the payment's).
+    void noteClosedCashPayment(const QString &orderTime);
+
     // Tests replace the active-window lookup; nullptr restores QApplication::activeWindow.
     void setActiveWindowProvider(std::function<QWidget *()> provider);
     void reset(); // forgets every screen and the provider
@@ -44,6 +48,7 @@ private:
     std::vector<ICashReplyReceiver *> m_screens;
     std::vector<ICashReplyReceiver *> m_waiting;
     std::function<QWidget *()> m_activeWindow;
+    QString m_closedPayment;
 };
 
 // Marks a screen as waiting for the answer to its command for the guard's lifetime.
