@@ -104,6 +104,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     };
     auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
     screens->sound = startup.sound.get();
+    screens->stopHighlightTimer = [devices] { devices->stopHighlightTimer(); };
     screens->cash = startup.cash.get();
     screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);

@@ -5,6 +5,7 @@
 #include "checkout/KitchenTickets.h"
 #include "core/Cp949.h"
 #include "core/devices/CashLink.h"
+#include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/SerialDevices.h"
 #include "core/devices/SerialReplies.h"
 #include "FramePeer.h"
@@ -196,6 +197,52 @@ TEST_F(PreorderKitchenSend, WithoutARouteEachTicketGetsTheNoticeAfterItsCopy)
     const QByteArray copies = cp949::encode(t.completed(1)) + cp949::encode(t.completed(2));
     EXPECT_EQ(com1.read(int(copies.size())), copies);
     EXPECT_EQ(folder.todaysLog().count(kNoPrintServerText), 2);
+}
+
+TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchangeCopies)
+{
+    FramePeer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress("127.0.0.2")));
+    TSettings &s = settings();
+    s.FoodCourt = true;
+    s.useKitComm = true;
+    s.vShopName[2] = QStringLiteral("한식당");
+    s.vShopName[5] = QStringLiteral("분식집");
+    NetKitchenConfig config;
+    config.useKitComm = true;
+    config.port = peer.port();
+    config.kitCommIP[0] = "127.0.0.2";
+    NetKitchenPrinters printers([&] { return config; });
+    printers.start();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return printers.iKitPrn(1).state() == QAbstractSocket::ConnectedState; }, 2000));
+    catalogue().menuKIT[1][4] = QStringLiteral("5");
+    addItem(1, 4);
+    addSet(1, {{1001, 1}}); // shop 2
+    const KitchenTicketSet t = tickets();
+    ASSERT_EQ(t.printers(), (std::vector<int>{2, 5}));
+    SerialDevices &printer = openReceiptPrinter();
+
+    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
+
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return peer.frames().size() == 2; }, 2000));
+    const QByteArray size2 = QByteArray("\x1d!\x10", 3);
+    const QByteArray exchange = cp949::encode(QStringLiteral("<<교 환 권>>"));
+    const QByteArray kitchen = cp949::encode(QStringLiteral("<<주 방 용>>"));
+    for (int i = 0; i < 2; ++i) {
+        const int p = i == 0 ? 2 : 5;
+        const QByteArray payload = peer.frames().at(i).payloadBytes;
+        EXPECT_TRUE(payload.startsWith(";befKitPrn;" + QByteArray::number(p) + ";1;1;" + size2)) << p;
+        EXPECT_TRUE(payload.contains(kitchen));
+        EXPECT_TRUE(payload.contains(cp949::encode(s.vShopName[p])));
+    }
+    const QByteArray copies = cp949::encode(t.orderTicketText(2)) + cp949::encode(t.orderTicketText(5));
+    const QByteArray printed = com1.read(int(copies.size()));
+    EXPECT_EQ(printed, copies);
+    const QByteArray cut = cp949::encode(kioskSettings().CUT_STRING);
+    const QByteArray first = cp949::encode(t.orderTicketText(2));
+    EXPECT_TRUE(first.startsWith(size2) && first.mid(3).trimmed().startsWith(exchange));
+    EXPECT_TRUE(first.endsWith(cut));
+    EXPECT_FALSE(printed.contains(kitchen));
 }
 
 } // namespace
