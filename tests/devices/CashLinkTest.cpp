@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 namespace {
 
 // A screen with a CashRun, as the payment screens will have.
@@ -274,4 +276,18 @@ TEST_F(CashLinkTest, AReplyAfterAPaymentClosedIsLoggedWithItsOrderTime)
     // Nobody waits: the late answer is logged with the closed payment's order time.
     registry.dispatch(QStringLiteral("$04,0,5000,"));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("cash reply after payment 20240630101500 closed: $04,0,5000,")));
+}
+
+TEST_F(CashLinkTest, AnEndlessStreamOfUnclaimedRepliesIsLoggedOncePerBurst)
+{
+    CashReplyRegistry &registry = CashReplyRegistry::instance();
+    for (int i = 0; i < 200; ++i)
+        registry.dispatch(QStringLiteral("$07,%1,").arg(i));
+    QString log = folder.todaysLog();
+    EXPECT_EQ(log.count(QStringLiteral("ETC Form")), 3);
+    QTest::qWait(1100); // a quiet second ends the burst
+    registry.dispatch(QStringLiteral("$07,next,"));
+    log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("CS: 197 more unclaimed replies of the last burst not logged")));
+    EXPECT_TRUE(log.contains(QStringLiteral("$07,next,")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,12 @@ private:
     std::vector<ICashReplyReceiver *> m_waiting;
     std::function<QWidget *()> m_activeWindow;
     QString m_closedPayment;
+    // Unclaimed replies of one burst (less than kBurstGapMs apart) are logged up to
+    // kBurstLines; the rest are counted and the count logged when the next burst begins.
+    static constexpr int kBurstGapMs = 1000, kBurstLines = 3;
+    qint64 m_lastUnclaimedMs = -1;
+    int m_burstLines = 0, m_burstDropped = 0;
+    bool logUnclaimed();
 };
 
 // Marks a screen as waiting for the answer to its command for the guard's lifetime.
