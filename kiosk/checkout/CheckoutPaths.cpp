@@ -153,6 +153,40 @@ void TKioskCheckout::finishSoldScreen(bool clear)
     w->Timer2.start();
 }
 
+// The card and Vorla paths up to their dialog: the message line, the refusal of an empty
+// order, the inactivity timer stopped and the cart stored as the open order.
+bool TKioskCheckout::startPayment(QWidget *btn, int message)
+{
+    say(orderMessage(message), false);
+    if (ORDER_REC_AMT.PAY_AMT == 0) {
+        say(orderMessage(1), true);
+        enable(btn);
+        return false;
+    }
+    stopInactivity();
+    if (!storeOrder()) {
+        enable(btn);
+        return false;
+    }
+    return true;
+}
+
+// After a card or Vorla dialog: a payment becomes the sale and its outputs; a cancel leaves
+// the stored order for another try.
+void TKioskCheckout::afterDialog(bool paid, QWidget *btn)
+{
+    if (!paid) {
+        cancelledDialog(btn);
+        return;
+    }
+    const bool saved = saleSave();
+    if (saved) {
+        mainDevices().PlayVoice(214);
+        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+    }
+    finishSoldScreen(saved);
+}
+
 void TKioskCheckout::imCREDITClick(QObject *)
 {
     QWidget *btn = button(&TfmMain::imCREDIT);
@@ -161,36 +195,17 @@ void TKioskCheckout::imCREDITClick(QObject *)
     mainDevices().PlayVoice(234);
     if (!dayOpen(btn) || !askTakeout(btn))
         return;
-    say(orderMessage(15), false);
-    if (ORDER_REC_AMT.PAY_AMT == 0) {
-        say(orderMessage(1), true);
-        enable(btn);
+    if (!startPayment(btn, 15))
         return;
-    }
-    stopInactivity();
-    if (!storeOrder()) {
-        enable(btn);
-        return;
-    }
     showBackdrop();
     gCALCING = true;
     const int tag = btn ? btn->property("Tag").toInt() : 0;
-    if (dialogs && dialogs->payCard(listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT)) {
-        const bool saved = saleSave();
-        if (saved) {
-            mainDevices().PlayVoice(214);
-            runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
-        }
-        finishSoldScreen(saved);
-    } else {
-        cancelledDialog(btn);
-    }
+    afterDialog(dialogs && dialogs->payCard(listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT), btn);
     gCALCING = false;
 }
 
 void TKioskCheckout::imVorlaClick(QObject *sender)
 {
-    TfmMain *w = fmMain();
     QWidget *btn = button(&TfmMain::imVorla);
     SetErrorLog(QStringLiteral("VORLA-Click"));
     enable(btn, false);
@@ -201,18 +216,9 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
         imPAYMENTClick(btn);
         return;
     }
-    say(orderMessage(16), false);
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    if (rec.PAY_AMT == 0) {
-        say(orderMessage(1), true);
-        enable(btn);
+    if (!startPayment(btn, 16))
         return;
-    }
-    stopInactivity();
-    if (!storeOrder()) {
-        enable(btn);
-        return;
-    }
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     VorlaRequest r;
     r.ProdName = vorlaProdName();
     r.ProdList = vorlaProdList();
@@ -234,18 +240,8 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
     }
     showBackdrop();
     gCALCING = true;
-    if (dialogs && dialogs->payVorla(r)) {
-        const bool saved = saleSave();
-        if (saved) {
-            mainDevices().PlayVoice(214);
-            runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
-        }
-        finishSoldScreen(saved);
-    } else {
-        cancelledDialog(btn);
-    }
+    afterDialog(dialogs && dialogs->payVorla(r), btn);
     gCALCING = false;
-    Q_UNUSED(w);
 }
 
 void TKioskCheckout::PayPrePhis()

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <functional>
+#include <memory>
 
 class CashLink;
 class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
 class SoundPlayer;
+struct PreorderServices;
 
 // The screens the manager menu opens, each shown modally and freed when it closes. A screen
 // not built into this kiosk opens nothing.
@@ -40,8 +43,11 @@ public:
     void openSoldOut(QWidget *parent) override;
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
+    void openPreorder(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
+    std::function<void()> stopHighlightTimer; // the ordering screen's tile highlight
+    std::shared_ptr<PreorderServices> preorder; // the pre-order entry's devices and set dialogs
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;
