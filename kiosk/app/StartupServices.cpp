@@ -12,11 +12,15 @@
 #include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
+#include "checkout/ReceiptBuilder.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerScreens.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
+#include "payment/VorlaApproval.h"
+#include "preorder/PreorderSetMenus.h"
+#include "preorder/TfmPREODER.h"
 
 void TKioskDevices::PlayVoice(int n)
 {
@@ -93,11 +97,19 @@ MainServices kioskMainServices(TKioskStartup &startup)
     s.devices = devices;
     // the highlight timer's tick gives the touched tile its normal frame again
     startup.highlightReset = [] {
-        if (TfmMain *m = fmMain())
+        if (TfmPREODER *p = TfmPREODER::live())
+            p->ShapeBorderClear();
+        else if (TfmMain *m = fmMain())
             m->ShapeBorderClear();
     };
     auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
     screens->sound = startup.sound.get();
+    auto preorder = std::make_shared<PreorderServices>();
+    preorder->devices = devices;
+    auto preorderSets = std::make_shared<PreorderSetMenus>();
+    preorderSets->playVoice = [devices](int n) { devices->PlayVoice(n); };
+    preorder->setMenus = preorderSets;
+    screens->preorder = preorder;
     screens->cash = startup.cash.get();
     screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);
@@ -118,6 +130,11 @@ MainServices kioskMainServices(TKioskStartup &startup)
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
     checkout->dialogs = dialogs;
     s.checkout = checkout;
+    // The receipt prints the mobile payment's approval from its shared record.
+    checkout->vorlaApproval = [] {
+        return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,
+                           Appr.MERCHANTKEY, Appr.BuyCompanyName, Appr.MERCHANTNM};
+    };
     // The points screens' clients, shared by every opening.
     std::shared_ptr<MemberService> member;
     std::shared_ptr<TouchingClient> touching;

@@ -327,13 +327,21 @@ bool TKioskCheckout::completeResumed()
 {
     TfmMain *w = fmMain();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    const int due = rec.PAY_AMT;
-    const bool card = rec.CARD_AMT > 0;
-    const bool prepaid = rec.ADV_AMT > 0;
+    const int due = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
+    // the rows found by the resume, whatever amounts it could set from them
+    const bool card = !rec.CARD_APPR_NO.isEmpty();
+    const bool prepaid = rec.ADVSEQ > 0 && (rec.ADV_AMT > 0 || !rec.ADV_DATE.isEmpty());
     const bool cashReceipt = !rec.CASH_APPR_NO.isEmpty();
-    const bool notes = rec.RECV_AMT > 0 && rec.RECV_AMT >= due;
+    const int notesTaken =
+        10000 * rec.INPUT_10000 + 5000 * rec.INPUT_5000 + 1000 * rec.INPUT_1000;
+    const bool notes = notesTaken > 0 && notesTaken >= due;
     if (due <= 0 || !(card || prepaid || cashReceipt || notes))
         return false;
+    if (card || prepaid) {
+        (card ? rec.CARD_AMT : rec.ADV_AMT) = due;
+        rec.RECV_AMT = due;
+        rec.SEND_AMT = 0;
+    }
     SetErrorLog(QStringLiteral("FirstAction: order %1 already paid (%2), completed")
                     .arg(rec.ORDER_TIME, card ? QStringLiteral("card") : prepaid ? QStringLiteral("prepaid")
                                                                                 : QStringLiteral("cash")));
@@ -356,7 +364,7 @@ bool TKioskCheckout::completeResumed()
     }
     // Cash: the notes counted before the restart tell the change.
     const openorder::NoteCount n = openorder::lastNoteCount(database(), settings().CurPosNO, rec.ORDER_TIME);
-    const int taken = n.found ? n.total() : rec.RECV_AMT;
+    const int taken = n.found ? n.total() : notesTaken;
     if (n.found) {
         rec.INPUT_10000 = n.n10000;
         rec.INPUT_5000 = n.n5000;

@@ -430,7 +430,7 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
     if (rec.CASHSEQ > 0) {
         QSqlQuery q(db);
         if (first(QStringLiteral("SELECT FIRST 1 APPRNO, INPUTDT, GRTM, OGPOINT, TRACKII FROM HCASHRECPAPPR WHERE "
-                                 "REGNO = :KEY AND VANFEE = :POSNO AND CANGB <> '1'"),
+                                 "REGNO = :KEY AND VANFEE = :POSNO AND COALESCE(CANGB, '') <> '1'"),
                   rec.CASHSEQ, q)) {
             rec.CASH_APPR_NO = q.value(0).toString().trimmed();
             rec.CARD_DATE = q.value(1).toString() + q.value(2).toString();
@@ -443,7 +443,7 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
     if (rec.CARDSEQ > 0) {
         QSqlQuery q(db);
         if (first(QStringLiteral("SELECT FIRST 1 PASSNO, SALEDATE, MONTHDIV, TRKDATA FROM VAN WHERE ISEQ = :KEY AND "
-                                 "CR = :POSNO AND STRS <> '1'"),
+                                 "CR = :POSNO AND COALESCE(STRS, '') <> '1'"),
                   rec.CARDSEQ, q)) {
             rec.CARD_APPR_NO = q.value(0).toString().trimmed();
             rec.CARD_DATE = q.value(1).toString();

@@ -93,6 +93,25 @@ bool beginOwnTransaction(QSqlDatabase &db)
     return db.transaction();
 }
 
+bool commitOrRollBack(QSqlDatabase &db, QString *error)
+{
+    QString why;
+    {
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT RETAIN")))
+            why = commit.lastError().text();
+    }
+    if (!why.isEmpty()) {
+        db.rollback();
+        if (error)
+            *error = why;
+        return false;
+    }
+    // nothing is left to undo: this only ends the retained transaction
+    db.rollback();
+    return true;
+}
+
 } // namespace StoreDatabase
 
 // ---- TDM

@@ -82,4 +82,9 @@ namespace StoreDatabase {
 bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile, QString *error);
 // Commits a pending transaction of the connection and starts a new one.
 bool beginOwnTransaction(QSqlDatabase &db);
+// Commits the connection's transaction; when the database refuses, rolls it back and says why.
+// Qt's Firebird driver forgets its transaction handle when a commit fails, while the server
+// keeps the transaction and its locks, so the commit is done by a retaining commit, which
+// leaves the handle usable either way, and the emptied transaction then ended.
+bool commitOrRollBack(QSqlDatabase &db, QString *error = nullptr);
 } // namespace StoreDatabase

@@ -9,9 +9,11 @@
 #include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
 #include "manager/TfmMNG_05.h"
+#include "manager/TfmMNG_07.h"
 #include "manager/TfmMNG_ENV.h"
 #include "payment/TfmCASH_02.h"
 #include "manager/Tfrexit.h"
+#include "preorder/TfmPREODER.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
 {
@@ -60,14 +62,33 @@ void TManagerScreens::openSoldOut(QWidget *parent)
     screen.exec();
 }
 
+namespace {
+// The editors the settings screen opens.
+class TSettingsEditors : public ISettingsEditors
+{
+public:
+    void openEnglishNames(QWidget *parent) override
+    {
+        TfmMNG_07 screen(parent);
+        screen.exec();
+    }
+};
+} // namespace
+
 void TManagerScreens::openSettings(QWidget *parent)
 {
-    TfmMNG_ENV screen(parent);
+    TfmMNG_ENV screen(parent, nullptr, std::make_shared<TSettingsEditors>());
     screen.exec();
 }
 
 void TManagerScreens::openExit(QWidget *parent)
 {
     Tfrexit screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openPreorder(QWidget *parent)
+{
+    TfmPREODER screen(preorder ? *preorder : PreorderServices{}, parent);
     screen.exec();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 class CashLink;
 class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
 class SoundPlayer;
+struct PreorderServices;
 
 // The screens the manager menu opens, each shown modally and freed when it closes. A screen
 // not built into this kiosk opens nothing.
@@ -38,8 +41,10 @@ public:
     void openSoldOut(QWidget *parent) override;
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
+    void openPreorder(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
+    std::shared_ptr<PreorderServices> preorder; // the pre-order entry's devices and set dialogs
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;

@@ -3,6 +3,7 @@
 #include "core/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
+#include "core/DataModule.h"
 #include "core/Log.h"
 
 #include <QSqlError>
@@ -96,9 +97,7 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
         failed(error);
         return 0;
     }
-    if (!db.commit()) {
-        error = db.lastError().text();
-        db.rollback();
+    if (!StoreDatabase::commitOrRollBack(db, &error)) {
         failed(error);
         return 0;
     }

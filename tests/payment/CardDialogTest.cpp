@@ -20,9 +20,10 @@ struct NetworkCase
 {
     const char *name;
     int VANGB;
-    QByteArray answer;        // one approval, as the stand-in gives it
+    QList<StandinProgramFolder::Line> script; // the run's answers, as the stand-in gives them
     QString approvalNo;
     QString cardName;
+    QByteArray requested;                     // in what the client was given
 };
 
 void PrintTo(const NetworkCase &c, std::ostream *os)
@@ -38,7 +39,7 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
 {
     const NetworkCase &c = GetParam();
     settings().VANGB = c.VANGB;
-    folder.scriptFor(c.VANGB, {{1, c.answer}});
+    folder.scriptFor(c.VANGB, c.script);
     if (c.VANGB == 2)
         ASSERT_TRUE(VanClientStartUp(2)); // its library stays loaded from start-up
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (6, 'CB', '1')")));
@@ -55,20 +56,33 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN WHERE ISEQ = 7")),
               QStringList{QStringLiteral("7|CB|%1").arg(c.approvalNo)});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE POSNO = 1 AND TABLENO = 1")).toInt(), 7);
-    EXPECT_TRUE(folder.calledAtAll(c.VANGB));
+    const QByteArray requests = folder.requests(c.VANGB);
+    EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, CardSale,
-    ::testing::Values(NetworkCase{"Tavrin", 10, tavrinApproval(QStringLiteral("30012345")), QStringLiteral("30012345"),
-                                  QStringLiteral("ABC신한카드법인")},
-                      NetworkCase{"NICE", 3, niceApproval(QStringLiteral("77001234")), QStringLiteral("77001234"),
-                                  QStringLiteral("NH농협카드")},
-                      NetworkCase{"KSNET", 1, ksnetAnswer(QStringLiteral("0000")), QStringLiteral("30012345"),
-                                  QStringLiteral("신한카드")},
-                      NetworkCase{"FirstData", 2, firstDataApproval(), QStringLiteral("40012345"),
-                                  QStringLiteral("신한카드주식회사")},
-                      NetworkCase{"KIS", 6, kisApproval(), QStringLiteral("50012345"), QStringLiteral("현대카드")}),
+    ::testing::Values(
+        NetworkCase{"Tavrin", 10, {{1, tavrinApproval(QStringLiteral("30012345"))}}, QStringLiteral("30012345"),
+                    QStringLiteral("ABC신한카드법인"), "000012000"},
+        NetworkCase{"NICE", 3, {{1, niceApproval(QStringLiteral("77001234"))}}, QStringLiteral("77001234"),
+                    QStringLiteral("NH농협카드"), "\x1c" "12000\x1c"},
+        NetworkCase{"KSNET", 1, {{1, ksnetAnswer(QStringLiteral("0000"))}}, QStringLiteral("30012345"),
+                    QStringLiteral("신한카드"), "000000012000"},
+        NetworkCase{"FirstData", 2, {{1, firstDataApproval()}}, QStringLiteral("40012345"),
+                    QStringLiteral("신한카드주식회사"),
+                    "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|12000"},
+        NetworkCase{"KIS", 6, {{1, kisApproval()}}, QStringLiteral("50012345"), QStringLiteral("현대카드"),
+                    "PutText|inTranAmt|12000"},
+        NetworkCase{"JTNet", 4, {{1, jtnetCardApproval(QStringLiteral("300123456789"))}},
+                    QStringLiteral("300123456789"), QStringLiteral("NH농협카드"), "00" "000010910" "000001090" "000000000" "KRW"},
+        NetworkCase{"DAOU", 9, {{1, "K110"}, {1, daouCardApproval(QStringLiteral("30012345"))}},
+                    QStringLiteral("30012345"), QStringLiteral("비씨카드"),
+                    "12000       " "0           " "1090        "},
+        NetworkCase{"KOVAN", 12, {{0, kovanApproval(QStringLiteral("70012345"), QStringLiteral("KB국민카드"), QStringLiteral("00"))}},
+                    QStringLiteral("70012345"), QStringLiteral("KB국민카드"), "\x1c" "000012000\x1c"},
+        NetworkCase{"Smartro", 11, {{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}},
+                    QStringLiteral("60012345"), QStringLiteral("비씨카드매입"), "SetTRData|3|12000\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A client missing, refusing, silent or answering garbage: the dialog's message or the network's

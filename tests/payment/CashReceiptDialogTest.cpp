@@ -27,25 +27,42 @@ protected:
 
 TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
 {
+    const QString business = QStringLiteral("사업자지출증빙"), personal = QStringLiteral("소비자소득공제");
+    const QString phone = QStringLiteral("01012345678");
     const struct
     {
+        const char *name;
         int VANGB;
-        QByteArray answer;
+        StandinProgramFolder::Line line;
         QString id, kind, kindWord, approvalNo;
+        QByteArray requested; // in what the client was given
+        QString storedNo{};   // the row's approval number, when not the one the dialog takes
     } cases[] = {
-        {3, niceApproval(QStringLiteral("55501234")), QStringLiteral("01012345678"), QStringLiteral("1"),
-         QStringLiteral("사업자지출증빙"), QStringLiteral("55501234")},
-        {10, tavrinApproval(QStringLiteral("66601234")), QString(), QStringLiteral("0"), QStringLiteral("소비자소득공제"),
-         QStringLiteral("66601234")},
-        {9, daouCashApproval(QStringLiteral("40012345")), QStringLiteral("01012345678"), QStringLiteral("1"),
-         QStringLiteral("사업자지출증빙"), QStringLiteral("40012345")},
+        {"NICE", 3, {1, niceApproval(QStringLiteral("55501234"))}, phone, QStringLiteral("1"), business,
+         QStringLiteral("55501234"), "\x1c" "5000\x1c"},
+        {"Tavrin", 10, {1, tavrinApproval(QStringLiteral("66601234"))}, QString(), QStringLiteral("0"), personal,
+         QStringLiteral("66601234"), "000005000"},
+        {"DAOU", 9, {1, daouCashApproval(QStringLiteral("40012345"))}, phone, QStringLiteral("1"), business,
+         QStringLiteral("40012345"), "5000        "},
+        {"JTNet", 4, {1, jtnetCashApproval(QStringLiteral("400123456789"))}, phone, QStringLiteral("1"), business,
+         QStringLiteral("400123456789"), "000004545" "000000455" "000000000" "1"},
+        {"KSNET", 1, {1, ksnetAnswer(QStringLiteral("0000"))}, phone, QStringLiteral("0"), personal,
+         QStringLiteral("30012345"), "000000005000", QStringLiteral("30012345    ")},
+        {"FirstData", 2, {1, firstDataApproval()}, phone, QStringLiteral("1"), business, QStringLiteral("40012345"),
+         "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|5000\n"},
+        {"KIS", 6, {1, kisApproval()}, phone, QStringLiteral("0"), personal, QStringLiteral("50012345"),
+         "PutText|inTranAmt|5000\n"},
+        {"Smartro", 11, {7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}, phone,
+         QStringLiteral("1"), business, QStringLiteral("60012345"), "SetTRData|3|5000\n"},
     };
     lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
     int key = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.VANGB);
+        SCOPED_TRACE(c.name);
         settings().VANGB = c.VANGB;
-        folder.scriptFor(c.VANGB, {{1, c.answer}});
+        folder.scriptFor(c.VANGB, {c.line});
+        if (c.VANGB == 2)
+            ASSERT_TRUE(VanClientStartUp(2));
         ORDER_REC_AMT.clear();
         auto d = saleDialog(c.id, c.kind);
         d->show();
@@ -59,9 +76,83 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.kindWord);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), key);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRNO FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}).toString(),
-                  c.approvalNo);
+                  c.storedNo.isEmpty() ? c.approvalNo : c.storedNo);
+        const QByteArray requests = folder.requests(c.VANGB);
+        EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
     }
     EXPECT_FALSE(daouAdapter().isLoaded()); // the cash-receipt dialog frees DAOU's client too
+}
+
+// What the dialog puts into a request from the number typed and the kind: Smartro's use code,
+// DAOU's purpose in a sale and in a cancellation. A Smartro completion that answers an abort
+// ("9902") changes nothing, even when its fields read as an approval.
+TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
+{
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=800\r\nSmartroPauseMs=10\r\n");
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
+    const QString phone = QStringLiteral("01012345678");
+    const StandinProgramFolder::Line smartro{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))};
+    const StandinProgramFolder::Line daou{1, daouCashApproval(QStringLiteral("40012345"))};
+    const struct
+    {
+        const char *name;
+        int VANGB;
+        bool cancel;
+        QString id, kind;
+        StandinProgramFolder::Line line;
+        QByteArray requested; // in what the client was given
+        bool stored;
+    } cases[] = {
+        {"Smartro 13 digits, business", 11, false, QStringLiteral("0101234567890"), QStringLiteral("1"), smartro,
+         "SetTRData|6|11\n", true},
+        {"Smartro 10 digits, personal", 11, false, QStringLiteral("1234567890"), QStringLiteral("0"), smartro,
+         "SetTRData|6|02\n", true},
+        {"Smartro 9 digits, business", 11, false, QStringLiteral("123456789"), QStringLiteral("1"), smartro,
+         "SetTRData|6|03\n", true},
+        {"Smartro no number, business", 11, false, QString(), QStringLiteral("1"), smartro, "SetTRData|6|10\n", true},
+        {"Smartro abort answer", 11, false, phone, QStringLiteral("1"),
+         {7, smartroApproval(QStringLiteral("9902"), QStringLiteral("60012345"))}, "SetTRData|6|13\n", false},
+        {"DAOU sale, business", 9, false, phone, QStringLiteral("1"), daou,
+         "0200" "40" "DPT0TEST" "0000" "0             " "2 " "5000        ", true},
+        {"DAOU cancellation, business", 9, true, phone, QStringLiteral("1"), daou,
+         "0420" "40" "DPT0TEST" "0000" "0             " "B " "5000        ", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().VANGB = c.VANGB;
+        folder.scriptFor(c.VANGB, QList<StandinProgramFolder::Line>(4, c.line)); // whichever call this is
+        folder.write(QStringLiteral("libSmtSndRcvVCAT.calls"), {});
+        ORDER_REC_AMT.clear();
+        const int rowsBefore = db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt();
+        auto d = saleDialog(c.id, c.kind);
+        if (c.cancel) {
+            d->CancelGb = true;
+            d->iPay_Amt = 5000, d->iNet = 4545, d->iVat = 455;
+            d->ApprNo = QStringLiteral("40012345"), d->ApprDate = QStringLiteral("20240301");
+            d->oCashSEq = 3;
+            d->Order = {};
+        }
+        const int result = runToEnd(*d, c.stored ? 5000 : 1500);
+        const QByteArray requests = folder.requests(c.VANGB);
+        EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), rowsBefore + (c.stored ? 1 : 0));
+        if (!c.stored) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+            d->Image3Click();
+            EXPECT_EQ(d->result(), 2);
+        } else if (c.cancel) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = 3")).toString(),
+                      QStringLiteral("1"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRGB FROM HCASHRECPAPPR WHERE REGNO = ?"), {d->CashSEq}).toString(),
+                      QStringLiteral("02"));
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), ORDER_REC_AMT.CASHSEQ);
+            EXPECT_GT(ORDER_REC_AMT.CASHSEQ, 0);
+        }
+    }
 }
 
 // The picture's touch ends the dialog at any moment, but reports a receipt only once one is stored.

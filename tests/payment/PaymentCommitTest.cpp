@@ -242,3 +242,27 @@ TEST_F(RefusedCommitTest, CardCommitTakesTheAdaptersFailedStorePath)
 }
 
 } // namespace
+
+namespace {
+
+// A refused commit must not leave its transaction, and the locks of its key write, on the
+// server: another connection sees no active transaction of ours and can write the header.
+TEST_F(RefusedCommitTest, RefusedCommitLeavesNoTransactionOnTheServer)
+{
+    const QVariant attachment = db.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    EXPECT_EQ(commit({QStringLiteral("1"), 1}, vanWriter(approvalRow(QStringLiteral("000066600")))), 0);
+    ASSERT_EQ(failures.size(), 1);
+
+    QSqlDatabase other = db.openConnection(QStringLiteral("refused_watch"));
+    QSqlQuery active(other);
+    ASSERT_TRUE(active.exec(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = %1")
+                                .arg(attachment.toLongLong())));
+    ASSERT_TRUE(active.next());
+    EXPECT_EQ(active.value(0).toInt(), 0);
+    active.finish();
+    // the connection itself goes on: the next payment commits
+    EXPECT_EQ(commit({QStringLiteral("1"), 1}, vanWriter(approvalRow())), 1);
+    EXPECT_EQ(headers().first(), QStringLiteral("1|1|0|0"));
+}
+
+} // namespace

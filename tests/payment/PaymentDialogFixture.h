@@ -47,15 +47,24 @@ public:
         case 6: return "libKisPosAgent";
         case 4: return "libJTPosSeqDmDll";
         case 9: return "libDaouVP";
+        case 11: return "libSmtSndRcvVCAT";
         case 12: return "KOVAN/libVPOS_Client";
         default: return "libtavrinlink";
         }
     }
-    // FIRST DATA and KIS read one script of "name=value" lines for the whole run.
+    // FIRST DATA and KIS read one script of "name=value" lines for the whole run; Smartro's
+    // lines are "<result>|<events>".
     void scriptFor(int VANGB, const QList<Line> &lines) const
     {
         if (VANGB == 2 || VANGB == 6) {
             write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), lines.value(0).answer);
+            return;
+        }
+        if (VANGB == 11) {
+            QByteArray text;
+            for (const Line &l : lines)
+                text += QByteArray::number(l.result) + '|' + l.answer + '\n';
+            write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), text);
             return;
         }
         QByteArray text;
@@ -63,12 +72,16 @@ public:
             text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
         write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), text);
     }
-    // The client got a request (FIRST DATA and KIS note their calls, the others their requests).
-    bool calledAtAll(int VANGB) const
+    // What the client was given: FIRST DATA, KIS and Smartro note their calls, the others
+    // their requests (all of a run, one after another).
+    QByteArray requests(int VANGB) const
     {
-        if (VANGB == 2 || VANGB == 6)
-            return !read(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".calls")).isEmpty();
-        return hasRequest(baseFor(VANGB), 1);
+        if (VANGB == 2 || VANGB == 6 || VANGB == 11)
+            return read(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".calls"));
+        QByteArray all;
+        for (int n = 1; hasRequest(baseFor(VANGB), n); ++n)
+            all += request(baseFor(VANGB), n) + '\n';
+        return all;
     }
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
 
@@ -157,20 +170,54 @@ inline QByteArray daouCashApproval(const QString &approvalNo)
     return a;
 }
 
-// JTNet: four bytes the adapter drops, then the card answer's fields at their positions.
-inline QByteArray jtnetCardApproval()
+// DAOU: a card answer, fields at their positions.
+inline QByteArray daouCardApproval(const QString &approvalNo)
+{
+    QByteArray a;
+    putAt(a, 1, QStringLiteral("1000"));
+    putAt(a, 5, QStringLiteral("0210"));
+    putAt(a, 11, QStringLiteral("DPT0TEST"));
+    putAt(a, 23, QStringLiteral("0000"));
+    putAt(a, 43, QStringLiteral("20240305142530"));
+    putAt(a, 69, approvalNo);
+    putAt(a, 81, QStringLiteral("026"));
+    putAt(a, 84, QStringLiteral("비씨카드"));
+    putAt(a, 101, QStringLiteral("027"));
+    putAt(a, 104, QStringLiteral("우리비씨카드체크"));
+    putAt(a, 136, QStringLiteral("9411123456781234"));
+    putAt(a, 171, QStringLiteral("정상승인"));
+    return a;
+}
+
+// JTNet: four bytes the adapter drops, then the card answer's fields at their positions; the
+// approval number and date lead the message.
+inline QByteArray jtnetCardApproval(const QString &approvalNo = {})
 {
     QByteArray a;
     putAt(a, 1, QStringLiteral("1010"));
     putAt(a, 5, QStringLiteral("DPT0TEST01"));
     putAt(a, 79, QStringLiteral("240305142530"));
     putAt(a, 97, QStringLiteral("0000"));
-    putAt(a, 101, QStringLiteral("정상승인"));
+    putAt(a, 101, approvalNo.isEmpty() ? QStringLiteral("정상승인") : approvalNo + QStringLiteral("240305142530"));
     putAt(a, 137, QStringLiteral("998877665"));
     putAt(a, 152, QStringLiteral("0300"));
     putAt(a, 156, QStringLiteral("NH농협카드"));
     putAt(a, 527, QStringLiteral("9411123456781234"));
     return "  0714" + a + "  \r\n";
+}
+
+// JTNet: a cash-receipt answer; the approval number and date lead the message.
+inline QByteArray jtnetCashApproval(const QString &approvalNo)
+{
+    QByteArray a;
+    putAt(a, 1, QStringLiteral("5010"));
+    putAt(a, 5, QStringLiteral("DPT0TEST01"));
+    putAt(a, 79, QStringLiteral("240305142530"));
+    putAt(a, 97, QStringLiteral("0000"));
+    putAt(a, 101, QStringLiteral("  ") + approvalNo + QStringLiteral("240305142530"));
+    putAt(a, 452, QStringLiteral("01012345678"));
+    putAt(a, 472, QStringLiteral("현금영수증 승인"));
+    return "0499" + a;
 }
 
 // KSNET: length digits, STX, the fields at their positions.
@@ -209,12 +256,35 @@ inline QByteArray firstDataApproval(const QByteArray &extra = {})
 }
 
 // KOVAN: the 18 answer fields separated by FS.
-inline QByteArray kovanApproval(const QString &authNo)
+inline QByteArray kovanApproval(const QString &authNo, const QString &issueCard = {},
+                                const QString &halbu = QStringLiteral("01"))
 {
-    return fsItems({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), QStringLiteral("01"),
+    return fsItems({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), halbu,
                     QStringLiteral("000005000"), QStringLiteral("240305"), QStringLiteral("142540"), authNo,
-                    QStringLiteral("112233445"), QStringLiteral("000123"), QString(), QString(), QString(),
+                    QStringLiteral("112233445"), QStringLiteral("000123"), issueCard, QString(), QString(),
                     QStringLiteral("정상승인"), QStringLiteral("감사합니다"), QString(), QString(), QString()});
+}
+
+// Smartro: the events of an answered send, the completion carrying the 26 answer fields.
+inline QByteArray smartroApproval(const QString &service, const QString &tradeNo)
+{
+    QStringList f(26);
+    f[0] = service;
+    f[1] = QStringLiteral("01");
+    f[2] = QStringLiteral("5570-42**-****-9876");
+    f[3] = QStringLiteral("12000");
+    f[4] = QStringLiteral("1091");
+    f[5] = QStringLiteral("0");
+    f[6] = QStringLiteral("00");
+    f[7] = tradeNo;
+    f[8] = QStringLiteral("20240305");
+    f[9] = QStringLiteral("142540");
+    f[12] = QStringLiteral("DPT0TEST01");
+    f[13] = QStringLiteral("0101비씨카드매입");
+    f[14] = QStringLiteral("0102비씨카드");
+    f[16] = QStringLiteral("00");
+    f[17] = QStringLiteral("정상승인");
+    return "state=1I\x1e" "complete@5=" + f.join(QChar(0x1c)).toUtf8();
 }
 
 // KIS agent outputs of an approval.

@@ -1,0 +1,232 @@
+// The built kiosk is killed (SIGKILL) right after one step of a paid order and started again
+// on the same store: what was committed stays, the order completes exactly once, and nothing
+// is charged or paid out twice.
+#include "support/TempDir.h"
+
+#include "core/Cp949.h"
+#include "core/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kKiosk = QStringLiteral(KIOSK_BINARY_DIR "/bin/kiosk");
+const QString kLocalServer = QStringLiteral(KIOSK_BINARY_DIR "/bin/localserver");
+
+quint16 unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// NICE's answer items for an approval, FS-separated, as the script escapes them.
+QByteArray niceApprovalLine()
+{
+    const QStringList items = {QStringLiteral("0210"), QStringLiteral("10"), QStringLiteral("0000"),
+                               QStringLiteral("8500"), QStringLiteral("772"), QStringLiteral("0"),
+                               QStringLiteral("00"), QStringLiteral("77001234"), QStringLiteral("261214120000"),
+                               QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"),
+                               QStringLiteral("NH채움"), QStringLiteral("998877665"), QStringLiteral("CAT01"),
+                               QStringLiteral("0"), QStringLiteral("정상승인"), QStringLiteral("5365101234567890"),
+                               QStringLiteral("1")};
+    QByteArray raw;
+    for (int i = 0; i < items.size(); ++i)
+        raw += (i ? "\x1c" : "") + cp949::encode(items[i]);
+    QByteArray line = "1|0|";
+    for (char c : raw) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 32 && u < 127 && c != '\\')
+            line += c;
+        else
+            line += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+    }
+    return line + '\n';
+}
+
+struct KillCase
+{
+    const char *step;
+    bool card;
+    bool payAgain; // killed before any money moved: the customer pays on the resumed cart
+};
+
+void PrintTo(const KillCase &c, std::ostream *os)
+{
+    *os << (c.card ? "card " : "cash ") << c.step;
+}
+
+// The demo store with a cash machine that pays out change, the NICE network and no prompts
+// between the payment and the sale.
+class KillRecoveryTest : public ::testing::TestWithParam<KillCase>
+{
+protected:
+    void SetUp() override
+    {
+        const QDir demo(QStringLiteral(KIOSK_SOURCE_DIR "/demo"));
+        for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(demo.filePath(name), folder.file(name)));
+        QDir(folder.path()).mkpath(QStringLiteral("log"));
+        QProcess make;
+        make.start(QStringLiteral(KIOSK_SOURCE_DIR "/scripts/demo-store"), {folder.path()});
+        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), "1");
+        set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("TAKEOUT_OPTION"), "1");
+        set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"), "1");
+        set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"), "0");
+        set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), "3");
+        set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "");
+        set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), "5000");
+        QDir(folder.path()).mkpath(QStringLiteral("NICEVCAT"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NICE_STANDIN), folder.file(QStringLiteral("NICEVCAT/libNVCAT.so"))));
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), niceApprovalLine());
+        // one 10,000-won note for a 9,000-won order; 1,000 won of change paid out
+        folder.write(QStringLiteral("cash.txt"), "$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n"
+                                                 "$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n$05\t$05,1,0,\\r\\n\n");
+        cashPort = unusedPort();
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"),
+                                    folder.file(QStringLiteral("cash.txt")), QStringLiteral("--record"),
+                                    folder.file(QStringLiteral("cash-record.txt"))});
+        ASSERT_TRUE(server.waitForStarted(5000));
+        // it says so once it listens
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("listening"); }, 5000));
+    }
+    void TearDown() override
+    {
+        server.kill();
+        server.waitForFinished(3000);
+    }
+    void set(const QString &file, const QString &section, const QString &key, const char *value)
+    {
+        IniFile ini(folder.file(file));
+        ini.writeString(section, key, QString::fromUtf8(value));
+        ASSERT_TRUE(ini.save());
+    }
+    // Runs the kiosk until it ends by itself, is killed, or `exitAfterMs` passes.
+    QProcess::ExitStatus run(const QString &touches, const QString &killAt, int exitAfterMs)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
+        env.insert(QStringLiteral("KIOSK_PG_PATH"), folder.path());
+        env.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+        env.insert(QStringLiteral("KIOSK_CASH_PORT"), QString::number(cashPort));
+        env.insert(QStringLiteral("KIOSK_NOTICE_PORT"), QString::number(unusedPort()));
+        env.insert(QStringLiteral("KIOSK_KITPRN_PORT"), QString::number(unusedPort()));
+        env.remove(QStringLiteral("KIOSK_TEST_TOUCHES"));
+        env.remove(QStringLiteral("KIOSK_KILL_AT"));
+        if (!touches.isEmpty())
+            env.insert(QStringLiteral("KIOSK_TEST_TOUCHES"), touches);
+        if (!killAt.isEmpty())
+            env.insert(QStringLiteral("KIOSK_KILL_AT"), killAt);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kKiosk, {});
+        EXPECT_TRUE(p.waitForStarted(10000));
+        EXPECT_TRUE(p.waitForFinished(exitAfterMs + 60000));
+        return p.exitStatus();
+    }
+    // Read through isql-fb in a process of its own: an embedded engine in this process would
+    // keep the file locked against the next kiosk.
+    int count(const QString &sql)
+    {
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                               QStringLiteral("-password"), QStringLiteral("masterkey"),
+                                               folder.file(QStringLiteral("database/POS"))});
+        if (!isql.waitForStarted(5000))
+            return -1;
+        isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
+        isql.closeWriteChannel();
+        isql.waitForFinished(20000);
+        bool ok = false;
+        const int n = QString::fromUtf8(isql.readAllStandardOutput()).trimmed().toInt(&ok);
+        return ok ? n : -1;
+    }
+    int sentLines(const QByteArray &prefix) const
+    {
+        int n = 0;
+        for (const QByteArray &l : folder.read(QStringLiteral("cash-record.txt")).split('\n'))
+            n += l.startsWith("LINE " + prefix) ? 1 : 0;
+        return n;
+    }
+    int niceRequests() const
+    {
+        return int(QDir(folder.file(QStringLiteral("NICEVCAT")))
+                       .entryList(QStringList{QStringLiteral("libNVCAT.request.*")}, QDir::Files)
+                       .size());
+    }
+
+    TestProgramFolder folder;
+    QTemporaryDir runtime;
+    QProcess server;
+    quint16 cashPort = 0;
+};
+
+const QString kOrder = QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:");
+const QString kPayAgain = QStringLiteral("2500:imPAYMENT;1200:");
+
+TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
+{
+    const KillCase &c = GetParam();
+    const QString tile = c.card ? QStringLiteral("Image3") : QStringLiteral("Image2");
+    EXPECT_EQ(run(kOrder + tile, QString::fromLatin1(c.step), 20000), QProcess::CrashExit)
+        << "the kiosk was not killed at " << c.step << "\n" << folder.todaysLog().right(2000).toStdString();
+    const bool soldBefore = count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 1;
+    const int cashRowsBefore = count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH"));
+    const int notesBefore = count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG"));
+    const int approvalsBefore = count(QStringLiteral("SELECT COUNT(*) FROM VAN"));
+
+    // the restart: the resume completes a paid order by itself; an unpaid one is paid again
+    run(c.payAgain ? kPayAgain + tile : QString(), QString(), c.payAgain ? 9000 : 5000);
+    const QString log = folder.todaysLog().right(3000);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
+    // what was committed before the kill is still there
+    EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")), cashRowsBefore);
+    EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")), notesBefore);
+    EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), approvalsBefore);
+    if (soldBefore)
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALE")) > 0, true);
+    if (c.card) {
+        EXPECT_EQ(niceRequests(), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), 1);
+        EXPECT_EQ(sentLines("$04"), 0);
+    } else {
+        // one payment's notes, at most one pay-out, and the change on record once
+        // an accept answered after the kill took a note nobody counted: a known gap
+        EXPECT_EQ(sentLines("$02,4"), QByteArray(c.step) == "cash.$02" ? 2 : 1);
+        EXPECT_LE(sentLines("$04"), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB IN ('1', '3')")), 1) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KillRecoveryTest,
+    ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
+                      KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
+                      KillCase{"journal.commit", false, false}, KillCase{"sale.commit", false, false},
+                      KillCase{"order.commit", true, true}, KillCase{"payment.commit", true, false},
+                      KillCase{"sale.commit", true, false}),
+    [](const auto &info) {
+        std::string n = std::string(info.param.card ? "card_" : "cash_") + info.param.step;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+} // namespace
