@@ -66,7 +66,7 @@ TEST_F(PrivateServerTest, KioskSettingsReachTheServerOverTcpAndAWrongPasswordIsR
                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("TCPv4"));
-    EXPECT_EQ(q.value(1).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(q.value(1).toString().startsWith(QStringLiteral("127.0.0.1/"))) << q.value(1).toString().toStdString();
 
     for (const QString &wrong : {QStringLiteral("masterkey"), QString(), server.password() + QLatin1Char('x')}) {
         QSqlDatabase bad = kiosk(QStringLiteral("wrong%1").arg(opened.size()), wrong);
@@ -128,6 +128,8 @@ TEST_F(PrivateServerTest, ServerStoppedMidTransactionLosesNothingCommittedAndCom
     QString error;
     ASSERT_TRUE(committed.saveVan(first, 0, &error)) << error.toStdString();
 
+    const int ordNo = GetOrdNo(a);
+    ASSERT_GT(ordNo, 0);
     ASSERT_TRUE(a.transaction());
     SqlApprovalStore open(a, true);
     VanRow pending;
@@ -138,9 +140,11 @@ TEST_F(PrivateServerTest, ServerStoppedMidTransactionLosesNothingCommittedAndCom
     a.rollback();
     a.close();
 
+    // The kiosk reopens its connection; the order numbers carry on after the restart.
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    QSqlDatabase again = kiosk(QStringLiteral("kioskA2"));
-    ASSERT_TRUE(again.isOpen()) << again.lastError().text().toStdString();
+    QSqlDatabase again = a;
+    ASSERT_TRUE(again.open()) << again.lastError().text().toStdString();
+    EXPECT_EQ(GetOrdNo(again), ordNo + 1);
     QSqlQuery q(again);
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT LIST(ISEQ) FROM VAN")) && q.next());
     EXPECT_EQ(q.value(0).toString(), QString::number(first.ISEQ));
