@@ -104,12 +104,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     };
     auto screens = std::make_shared<TManagerScreens>(startup.serial.get());
     screens->sound = startup.sound.get();
-    auto preorder = std::make_shared<PreorderServices>();
-    preorder->devices = devices;
-    auto preorderSets = std::make_shared<PreorderSetMenus>();
-    preorderSets->playVoice = [devices](int n) { devices->PlayVoice(n); };
-    preorder->setMenus = preorderSets;
-    screens->preorder = preorder;
+    screens->stopHighlightTimer = [devices] { devices->stopHighlightTimer(); };
     screens->cash = startup.cash.get();
     screens->kitNet = startup.kitNet.get();
     s.manager = std::make_shared<TManagerEntry>(screens);
@@ -127,6 +122,13 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
     auto checkout = std::make_shared<TKioskCheckout>(d, cart);
+    auto preorder = std::make_shared<PreorderServices>();
+    preorder->devices = devices;
+    auto preorderSets = std::make_shared<PreorderSetMenus>();
+    preorderSets->playVoice = [devices](int n) { devices->PlayVoice(n); };
+    preorder->setMenus = preorderSets;
+    preorder->printers = d;
+    screens->preorder = preorder;
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
     checkout->dialogs = dialogs;
     s.checkout = checkout;

@@ -325,7 +325,6 @@ void TKioskCheckout::changeReturnEntry()
 // unless the journal shows it paid, it goes on a voucher.
 bool TKioskCheckout::completeResumed()
 {
-    TfmMain *w = fmMain();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const int due = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
     // the rows found by the resume, whatever amounts it could set from them
@@ -349,14 +348,16 @@ bool TKioskCheckout::completeResumed()
         t->tTimeOut.stop();
     showBackdrop();
     gCALCING = true;
-    if (card || prepaid) {
+    if (card) {
+        afterDialog(true, nullptr);
+        gCALCING = false;
+        return true;
+    }
+    if (prepaid) {
         const bool saved = saleSave();
         if (saved) {
             mainDevices().PlayVoice(214);
-            if (prepaid)
-                PrePhisTicketPrn();
-            else
-                runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+            PrePhisTicketPrn();
         }
         finishSoldScreen(saved);
         gCALCING = false;
@@ -399,6 +400,5 @@ bool TKioskCheckout::completeResumed()
     }
     finishCashSale();
     gCALCING = false;
-    Q_UNUSED(w);
     return true;
 }

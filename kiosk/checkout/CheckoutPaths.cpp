@@ -153,6 +153,22 @@ void TKioskCheckout::finishSoldScreen(bool clear)
     w->Timer2.start();
 }
 
+// After a card or Vorla dialog: a payment becomes the sale and its outputs; a cancel leaves
+// the stored order for another try.
+void TKioskCheckout::afterDialog(bool paid, QWidget *btn)
+{
+    if (!paid) {
+        cancelledDialog(btn);
+        return;
+    }
+    const bool saved = saleSave();
+    if (saved) {
+        mainDevices().PlayVoice(214);
+        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+    }
+    finishSoldScreen(saved);
+}
+
 void TKioskCheckout::imCREDITClick(QObject *)
 {
     QWidget *btn = button(&TfmMain::imCREDIT);
@@ -175,22 +191,12 @@ void TKioskCheckout::imCREDITClick(QObject *)
     showBackdrop();
     gCALCING = true;
     const int tag = btn ? btn->property("Tag").toInt() : 0;
-    if (dialogs && dialogs->payCard(listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT)) {
-        const bool saved = saleSave();
-        if (saved) {
-            mainDevices().PlayVoice(214);
-            runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
-        }
-        finishSoldScreen(saved);
-    } else {
-        cancelledDialog(btn);
-    }
+    afterDialog(dialogs && dialogs->payCard(listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT), btn);
     gCALCING = false;
 }
 
 void TKioskCheckout::imVorlaClick(QObject *sender)
 {
-    TfmMain *w = fmMain();
     QWidget *btn = button(&TfmMain::imVorla);
     SetErrorLog(QStringLiteral("VORLA-Click"));
     enable(btn, false);
@@ -234,18 +240,8 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
     }
     showBackdrop();
     gCALCING = true;
-    if (dialogs && dialogs->payVorla(r)) {
-        const bool saved = saleSave();
-        if (saved) {
-            mainDevices().PlayVoice(214);
-            runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
-        }
-        finishSoldScreen(saved);
-    } else {
-        cancelledDialog(btn);
-    }
+    afterDialog(dialogs && dialogs->payVorla(r), btn);
     gCALCING = false;
-    Q_UNUSED(w);
 }
 
 void TKioskCheckout::PayPrePhis()

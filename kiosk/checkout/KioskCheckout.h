@@ -110,6 +110,7 @@ private:
     void showBackdrop();
     void finishSoldScreen(bool clear);
     void cancelledDialog(QWidget *button);
+    void afterDialog(bool paid, QWidget *button);
     bool dayOpen(QWidget *button);
     bool askTakeout(QWidget *button);
     // Cash: the change step and its records.

@@ -35,7 +35,7 @@ public:
         t.kitPrtOpt = s.KitPrtOpt;
         t.lastPrinter = s.FoodCourt ? 32 : 11;
         t.colCnt = s.RecColCnt;
-        t.kitchenTitle = words.DEFAULT_LANGUAGE_KITBILL;
+        t.kitchenTitle = kitchenWord();
         t.posGroup = s.PosGrNo;
         t.slot[0] = s.FoodCourt ? foodCourtHeader() : standardHeader();
         t.footer = s.FoodCourt ? foodCourtFooter() : standardFooter();
@@ -47,6 +47,15 @@ public:
     }
 
 private:
+    bool pre() const { return m_use == TicketUse::Preorder; }
+    QString kitchenWord() const { return pre() ? s.PrnTitle3 : words.DEFAULT_LANGUAGE_KITBILL; }
+    QString takeoutWord() const { return pre() ? QStringLiteral("포장") : words.DEFAULT_LANGUAGE_TAKEOUT; }
+    // the take-out word when it was asked; a pre-order asks it only with option 2
+    bool takeoutCaption() const
+    {
+        return k.TAKEOUT_OPTION >= 2 && k.TAKEOUT_OPTION <= (pre() ? 3 : 4);
+    }
+
     QString cutName(const QString &name) const { return receipt::cutName(name, itemNameWidth()).text; }
 
     QString itemLine(const QString &name, const QString &qtyText, qint64 amount) const
@@ -63,19 +72,21 @@ private:
 
     QString takeoutMark(int n) const
     {
-        return kTakeoutMark + words.DEFAULT_LANGUAGE_TAKEOUT + QStringLiteral("( ") + QString::number(n)
+        return kTakeoutMark + takeoutWord() + QStringLiteral("( ") + QString::number(n)
                + QStringLiteral(" )") + kLF;
     }
 
     QString orderCaption() const
     {
-        return k.TAKEOUT_OPTION >= 2 && k.TAKEOUT_OPTION <= 4 ? order.TAKEOUT : words.DEFAULT_LANGUAGE_ORDNO;
+        if (takeoutCaption())
+            return order.TAKEOUT;
+        return pre() ? s.PrnTitle4 : words.DEFAULT_LANGUAGE_ORDNO;
     }
     QString orderNoLine() const { return font(s.UseOrdFnt8) + orderCaption() + QStringLiteral(" : ") + QString::number(order.ORDNO); }
     QString titleLine() const
     {
         const QString size = s.KitTitleSt ? gsSize(0x11) : font(s.UseOrdFnt1);
-        return size + centred(words.DEFAULT_LANGUAGE_KITBILL, s.UseOrdFnt1);
+        return size + centred(kitchenWord(), s.UseOrdFnt1);
     }
     QString tableLine() const
     {
@@ -102,7 +113,7 @@ private:
         if (s.kitOrdNoPrn && !s.kitOrdNoUpPrn && !s.kitOrdNoDownPrn)
             h += orderNoLine() + kCRLF;
         if (s.useOrdPrn3)
-            h += font(s.UseOrdFnt3) + QStringLiteral("KIOSK : ") + s.CurPosNO + kCRLF;
+            h += font(s.UseOrdFnt3) + (pre() ? QStringLiteral("기기번호 : ") : QStringLiteral("KIOSK : ")) + s.CurPosNO + kCRLF;
         if (k.useTableNoSel)
             h += tableLine();
         return h + separator() + kCRLF;
@@ -112,23 +123,26 @@ private:
     // pager stock and a change voucher that was issued.
     QString statusLine(const QString &end) const
     {
-        return REC_PRINT.STATUS.isEmpty() ? QString()
-                                          : s.CurPosNO + QStringLiteral(" KIOSK BILL PRINTER : ") + REC_PRINT.STATUS + end;
+        if (REC_PRINT.STATUS.isEmpty())
+            return {};
+        return s.CurPosNO + (pre() ? QStringLiteral("번프린터 : ") : QStringLiteral(" KIOSK BILL PRINTER : "))
+               + REC_PRINT.STATUS + end;
     }
     QString voucherLine() const
     {
-        return order.CASH_BARCODE.isEmpty() ? QString() : words.DEFAULT_LANGUAGE_BALANCD_TICKET + kLF;
+        return order.CASH_BARCODE.isEmpty() || pre() ? QString() : words.DEFAULT_LANGUAGE_BALANCD_TICKET + kLF;
     }
 
     QString standardFooter() const
     {
         QString f = separator() + kCRLF;
         if (s.kitAmountPrn)
-            f += QStringLiteral(" TOTAL ").rightJustified(8) + amountText(order.PAY_AMT).leftJustified(12) + kCRLF;
+            f += (pre() ? QStringLiteral(" 합 계 ") : QStringLiteral(" TOTAL ")).rightJustified(8)
+                 + amountText(order.PAY_AMT).leftJustified(12) + kCRLF;
         if (s.useOrdPrn4)
-            f += font(s.UseOrdFnt4) + timeText() + kCRLF;
+            f += font(s.UseOrdFnt4) + (pre() ? QStringLiteral("시  간 : ") : QString()) + timeText() + kCRLF;
         if (s.useOrdPrn10)
-            f += font(s.UseOrdFnt10) + QStringLiteral("BILL NO : ") + order.BILLNO + kCRLF;
+            f += font(s.UseOrdFnt10) + (pre() ? QStringLiteral("영수NO : ") : QStringLiteral("BILL NO : ")) + order.BILLNO + kCRLF;
         f += gsSize(0x00) + separator() + kCRLF;
         if (s.KitBigoPrn) {
             f += gsSize(0x00);
@@ -138,7 +152,7 @@ private:
         if (s.kitOrdNoPrn && s.kitOrdNoDownPrn)
             f += separator() + kCRLF + orderNoLine() + kCRLF + separator() + kCRLF + gsSize(0x00) + kCRLF;
         f += statusLine(kCRLF);
-        if (k.useBell && BellState.Bell_Count < 10)
+        if (k.useBell && BellState.Bell_Count < 10 && !pre())
             f += s.CurPosNO + pagerStockLine(BellState.Bell_Count) + kCRLF;
         f += voucherLine();
         return f + kCRLF.repeated(qMax(0, s.kitBotCnt)) + k.CUT_STRING;
@@ -156,7 +170,7 @@ private:
     {
         QString f = separator() + kLF;
         if (s.useOrdPrn4)
-            f += font(s.UseOrdFnt4) + timeText() + kLF;
+            f += font(s.UseOrdFnt4) + (pre() ? QStringLiteral(" 시  간 : ") : QString()) + timeText() + kLF;
         f += separator() + kLF;
         if (s.KitBigoPrn) {
             f += gsSize(0x00);
@@ -187,6 +201,8 @@ private:
     QString setOptions(const CartLine &l) const
     {
         QString text = frameSafeText(l.setText);
+        if (pre()) // the options as chosen, one blank line after them on a ticket per line
+            return s.KitPrtOpt == 0 ? text + gsSize(0x00) + kLF : kTakeoutMark + text + kLF + gsSize(0x00) + kLF;
         text.replace(QStringLiteral(", "), QStringLiteral("\n "));
         return kTakeoutMark + text + gsSize(0x00) + kLF;
     }
@@ -199,9 +215,12 @@ private:
         int p = kitchenPrinterNumber(c.menuKIT[g][i]);
         if (p == 0 && m_use == TicketUse::OrderTicket)
             p = 1;
+        // a pre-order line whose printer is not a number ("미전") goes to printer 1
+        if (pre() && !IniFile::parseInteger(c.menuKIT[g][i], &p))
+            p = 1;
         if (p < 1 || p > t.lastPrinter)
             return;
-        const QString name = frameSafeText(k.DEFAULT_LANGUAGE == 1 ? c.en_menuName[g][i] : c.menuName[g][i]);
+        const QString name = frameSafeText(k.DEFAULT_LANGUAGE == 1 && !pre() ? c.en_menuName[g][i] : c.menuName[g][i]);
         const QString qty = QString::number(l.qty);
         const qint64 amount = qint64(double(l.qty) * c.menuAmount[g][i]);
         const QString header = t.slot[0];
@@ -212,8 +231,7 @@ private:
             if (s.KitPrtOpt == 0) {
                 slot += block;
                 if (t.shopHead[p].isEmpty())
-                    t.shopHead[p] = shopHead(p, k.TAKEOUT_OPTION >= 2 && k.TAKEOUT_OPTION <= 4 ? order.TAKEOUT : s.PrnTitle4,
-                                             order.ORDNO);
+                    t.shopHead[p] = shopHead(p, takeoutCaption() ? order.TAKEOUT : s.PrnTitle4, order.ORDNO);
                 return;
             }
             slot += gsSize(0x00) + centred(QStringLiteral("<<주방용>>"), false) + kLF + header
@@ -241,7 +259,7 @@ private:
             for (int u = 0; u < l.qty; ++u)
                 slot += header + block(QStringLiteral("   ")) + t.footer;
             if (l.takeout > 0)
-                slot += header + kTakeoutMark + words.DEFAULT_LANGUAGE_TAKEOUT + cutName(name) + QStringLiteral("(")
+                slot += header + kTakeoutMark + takeoutWord() + (pre() ? QStringLiteral(" ") : QString()) + cutName(name) + QStringLiteral("(")
                         + QString::number(l.takeout) + QStringLiteral(")") + kLF + t.footer;
             break;
         default:

@@ -15,7 +15,10 @@ class CartController;
 
 // The kitchen skips a line whose item has no kitchen printer number; the order ticket puts
 // such a line on printer 1, so that every line is on the customer's copy.
-enum class TicketUse { Kitchen, OrderTicket };
+// A pre-order's tickets carry the store's fixed captions (PrnTitle3, PrnTitle4, Korean
+// words), put a line whose printer is not a number on printer 1 and leave out the lines of
+// a paid sale (pager stock, change voucher).
+enum class TicketUse { Kitchen, OrderTicket, Preorder };
 
 struct KitchenTicketSet
 {

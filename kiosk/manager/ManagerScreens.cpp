@@ -9,6 +9,7 @@
 #include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
 #include "manager/TfmMNG_05.h"
+#include "manager/TfmENV_PIC.h"
 #include "manager/TfmMNG_07.h"
 #include "manager/TfmMNG_ENV.h"
 #include "payment/TfmCASH_02.h"
@@ -67,17 +68,27 @@ namespace {
 class TSettingsEditors : public ISettingsEditors
 {
 public:
+    explicit TSettingsEditors(std::function<void()> stopHighlightTimer) : m_stopHighlightTimer(std::move(stopHighlightTimer)) {}
+    void openPictureEditor(QWidget *parent) override
+    {
+        TfmENV_PIC screen(parent);
+        screen.stopHighlightTimer = m_stopHighlightTimer;
+        screen.exec();
+    }
     void openEnglishNames(QWidget *parent) override
     {
         TfmMNG_07 screen(parent);
         screen.exec();
     }
+
+private:
+    std::function<void()> m_stopHighlightTimer;
 };
 } // namespace
 
 void TManagerScreens::openSettings(QWidget *parent)
 {
-    TfmMNG_ENV screen(parent, nullptr, std::make_shared<TSettingsEditors>());
+    TfmMNG_ENV screen(parent, nullptr, std::make_shared<TSettingsEditors>(stopHighlightTimer));
     screen.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class CashLink;
@@ -44,6 +45,7 @@ public:
     void openPreorder(QWidget *parent) override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
+    std::function<void()> stopHighlightTimer; // the ordering screen's tile highlight
     std::shared_ptr<PreorderServices> preorder; // the pre-order entry's devices and set dialogs
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;

@@ -207,6 +207,7 @@ void TfmCASH_01::done(int result)
     m_answerLimit.stop();
     // Replies after closing belong to whoever waits next.
     m_wait.reset();
+    CashReplyRegistry::instance().noteClosedCashPayment(ORDER_REC_AMT.ORDER_TIME);
     if (result != 0)
         SetErrorLog(QStringLiteral("CASH_01 closed with %1 (order %2)").arg(result).arg(ORDER_REC_AMT.ORDER_TIME));
     QDialog::done(result);

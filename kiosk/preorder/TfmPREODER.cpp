@@ -15,9 +15,11 @@
 #include "ordering/OrderingState.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/cart/CartTotals.h"
+#include "ordering/cart/CartView.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenu.h"
+#include "preorder/PreorderKitchen.h"
 #include "preorder/PreorderStore.h"
 #include "preorder/TfmSUB_PREODER.h"
 
@@ -538,6 +540,8 @@ void TfmPREODER::IMG_PREORDERClick()
     OrderSave = true;
     if (m_s.kitchen)
         m_s.kitchen();
+    else
+        KitPrn();
     QCoreApplication::processEvents();
     accept();
 }
@@ -559,6 +563,11 @@ bool TfmPREODER::TableSave()
     syncCart(); // the lines carry their order numbers now
     MenuFree();
     return true;
+}
+
+void TfmPREODER::KitPrn()
+{
+    preorderKitPrn(model.lines(), iSelTableNo, m_s.printers);
 }
 
 // ---- cart ----
@@ -715,18 +724,7 @@ QList<TfrmMenu *> TfmPREODER::frames() const
 void TfmPREODER::syncCart()
 {
     const TKioskSettings &k = kioskSettings();
-    for (auto it = m_frames.begin(); it != m_frames.end();) {
-        if (!model.line(it->first)) {
-            if (it->second) {
-                it->second->hide();
-                it->second->OnClick = nullptr;
-                it->second->deleteLater();
-            }
-            it = m_frames.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropGoneFrames(m_frames, model);
     const auto &lines = model.lines();
     for (size_t idx = 0; idx < lines.size(); ++idx) {
         const CartLine &l = lines[idx];
@@ -752,43 +750,6 @@ void TfmPREODER::syncCart()
 
 void TfmPREODER::updateBadge(int g, int i)
 {
-    if (g != orderingState().iSelMenuGroup)
-        return;
-    const int count = catalogue().menuQty[g][i];
-    ClickLabel *badge = nullptr;
-    for (QWidget *b : controlsWithHint(this, QStringLiteral("F_QTY")))
-        if (tagOf(b) == i)
-            badge = static_cast<ClickLabel *>(b);
-    if (count <= 0) {
-        if (badge)
-            discardControl(badge);
-        return;
-    }
-    if (!badge) {
-        QWidget *tile = nullptr;
-        for (QWidget *p : controlsWithHint(this, QStringLiteral("F_MENU")))
-            if (tagOf(p) == i) {
-                tile = p;
-                break;
-            }
-        if (!tile)
-            return;
-        badge = new ClickLabel(this);
-        setHintTag(badge, QStringLiteral("F_QTY"), i);
-        badge->setScaledContents(false);
-        badge->setGeometry(tile->x() + tile->width() - 58, tile->y() + tile->height() - 58, 58, 58);
-        badge->show();
-    }
-    const QString file = img(QString::number(count) + QStringLiteral("num_on.png"));
-    const QPixmap p = pictureExists(file) ? loadPicture(file, QStringLiteral("menuClick")) : QPixmap();
-    if (p.isNull()) {
-        badge->setPixmap(QPixmap());
-        badge->setText(QString::number(count));
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
-    } else {
-        badge->setText(QString());
-        badge->setPixmap(p);
-    }
-    badge->raise();
+    if (g == orderingState().iSelMenuGroup)
+        updateCountBadge(this, i, catalogue().menuQty[g][i]);
 }

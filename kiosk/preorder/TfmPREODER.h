@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkout/KioskCheckout.h"
 #include "ordering/MainServices.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/cart/CartModel.h"
@@ -38,7 +39,8 @@ struct PreorderServices
     std::shared_ptr<IKioskDevices> devices = std::make_shared<IKioskDevices>();
     std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>();
     QString dbConnection;                 // empty: the data module's store
-    std::function<void()> kitchen;        // the kitchen tickets of the stored order
+    CheckoutDevices printers;             // receipt printer and kitchen routes
+    std::function<void()> kitchen;        // replaces KitPrn (tests)
 };
 
 // Staff key in an order under the customer's number, store it unpaid and send it to the
@@ -85,6 +87,7 @@ public:
     void Image10Click();
     void IMG_PREORDERClick();
     bool TableSave();
+    void KitPrn();
 
     // cart
     void menuClick(int i);

@@ -207,6 +207,36 @@ TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFo
     EXPECT_EQ(devices->voices, (QList<int>{234, 214}));
 }
 
+TEST_F(CheckoutPathsTest, ALateAnswerIsJournalledOnceAndTheStaffAlerted)
+{
+    // silent machine: the whole change goes on a voucher at the limit
+    dialogs->cashIn = 11000;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(sales(), 1);
+    ASSERT_EQ(cashRows().size(), 1);
+    EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("1|3000|3000|0|")));
+    // it paid out after all: journalled once, however often it says so
+    server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cashRows().size() == 2; }, 2000));
+    server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
+    QTest::qWait(300);
+    const QStringList rows = cashRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("3|3000|0|3|"))) << rows.at(1).toStdString();
+    EXPECT_EQ(devices->sms.size(), 1);
+}
+
+TEST_F(CheckoutPathsTest, AVoucherWhoseJournalFailedIsPrintedWithoutNumberAndLogged)
+{
+    server.addReply(QStringLiteral("$04"), "$04,8,1,3000,1000,0,0,1,\r\n");
+    dialogs->cashIn = 11000;
+    failOn(QStringLiteral("KIOSK_CASH"), QStringLiteral("BEFORE INSERT"));
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(sales(), 1);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("change voucher without number: 2000 owed of 3000")));
+    EXPECT_EQ(devices->sms, QStringList{"1키오스크에서 잔액부족 발생"});
+}
+
 TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesItWithoutPayingAgain)
 {
     server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 namespace {
 
 // A screen with a CashRun, as the payment screens will have.
@@ -258,4 +260,34 @@ TEST_F(CashLinkTest, ScriptedServerAnswersWithAndWithoutLineEnd)
     ASSERT_TRUE(waitReplies(main, 4));
     EXPECT_EQ(main.replies, (QStringList{"$05,1,0,", "$06,1,0,", "$06,1,0,", QString::fromUtf8("$91,1,0,상품권,")}));
     EXPECT_EQ(server.received(), QByteArray("$05,0\r\n$06,1,2\r\n$06,1,2\r\n$91,0\r\n"));
+}
+
+TEST_F(CashLinkTest, AReplyAfterAPaymentClosedIsLoggedWithItsOrderTime)
+{
+    CashReplyRegistry &registry = CashReplyRegistry::instance();
+    registry.noteClosedCashPayment(QStringLiteral("20240630101500"));
+    // A screen waiting for its own answer still gets it, and no payment is named.
+    {
+        CashReplyWait wait(&main);
+        registry.dispatch(QStringLiteral("$04,0,3000,"));
+    }
+    EXPECT_EQ(main.replies, QStringList{QStringLiteral("$04,0,3000,")});
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("closed: $04,0,3000,")));
+    // Nobody waits: the late answer is logged with the closed payment's order time.
+    registry.dispatch(QStringLiteral("$04,0,5000,"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("cash reply after payment 20240630101500 closed: $04,0,5000,")));
+}
+
+TEST_F(CashLinkTest, AnEndlessStreamOfUnclaimedRepliesIsLoggedOncePerBurst)
+{
+    CashReplyRegistry &registry = CashReplyRegistry::instance();
+    for (int i = 0; i < 200; ++i)
+        registry.dispatch(QStringLiteral("$07,%1,").arg(i));
+    QString log = folder.todaysLog();
+    EXPECT_EQ(log.count(QStringLiteral("ETC Form")), 3);
+    QTest::qWait(1100); // a quiet second ends the burst
+    registry.dispatch(QStringLiteral("$07,next,"));
+    log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("CS: 197 more unclaimed replies of the last burst not logged")));
+    EXPECT_TRUE(log.contains(QStringLiteral("$07,next,")));
 }

@@ -366,7 +366,10 @@ TEST_F(PreorderScreenTest, PagesAndGroupTilesAsStaffSeeThem)
     EXPECT_FALSE(w->imRIGHT->isVisible());
 
     kioskSettings().ORDER_DISPLAY_OPTION = 1;
+    settings().bDebug = QStringLiteral("1");
     auto g = open();
+    EXPECT_EQ(g->x(), 1920);
+    EXPECT_EQ(w->x(), 0);
     EXPECT_EQ(g->lMSG->text(), lang().sMSG_ARRAY[3]);
     QWidget *group2 = tile(*g, "G_NAME", 2);
     ASSERT_TRUE(group2);

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -63,6 +64,14 @@ void CashReplyRegistry::reset()
     m_screens.clear();
     m_waiting.clear();
     m_activeWindow = nullptr;
+    m_closedPayment.clear();
+    m_lastUnclaimedMs = -1;
+    m_burstLines = m_burstDropped = 0;
+}
+
+void CashReplyRegistry::noteClosedCashPayment(const QString &orderTime)
+{
+    m_closedPayment = orderTime;
 }
 
 QWidget *CashReplyRegistry::activeWindow() const
@@ -77,6 +86,8 @@ void CashReplyRegistry::dispatch(const QString &reply)
         waiting->CashRun(reply);
         return;
     }
+    if (!m_closedPayment.isEmpty())
+        SetErrorLog(QStringLiteral("cash reply after payment %1 closed: ").arg(m_closedPayment) + reply);
     QWidget *active = activeWindow();
     if (active) {
         for (ICashReplyReceiver *screen : m_screens) {
@@ -86,11 +97,36 @@ void CashReplyRegistry::dispatch(const QString &reply)
             }
         }
     }
+    if (!logUnclaimed())
+        return;
     QString name;
     if (active)
         name = active->objectName().isEmpty() ? QString::fromLatin1(active->metaObject()->className())
                                               : active->objectName();
     SetErrorLog(QStringLiteral("ETC Form ( ") + name + QStringLiteral(")") + reply);
+}
+
+bool CashReplyRegistry::logUnclaimed()
+{
+    // An endless stream from the machine must not flood the log.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    const bool sameBurst = m_lastUnclaimedMs >= 0 && now - m_lastUnclaimedMs < kBurstGapMs;
+    m_lastUnclaimedMs = now;
+    if (!sameBurst) {
+        if (m_burstDropped > 0)
+            SetErrorLog(QStringLiteral("CS: %1 more unclaimed replies of the last burst not logged").arg(m_burstDropped));
+        m_burstLines = 0;
+        m_burstDropped = 0;
+    }
+    if (m_burstLines >= kBurstLines) {
+        ++m_burstDropped;
+        return false;
+    }
+    ++m_burstLines;
+    return true;
 }
 
 CashReplyWait::CashReplyWait(ICashReplyReceiver *screen)

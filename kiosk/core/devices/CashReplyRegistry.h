@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
 
     void dispatch(const QString &reply);
 
+    // The cash payment that closed last: a reply no screen waits for is logged with its order
+    // time (an answer the machine gives after the payment gave up is not the payment's).
+    void noteClosedCashPayment(const QString &orderTime);
+
     // Tests replace the active-window lookup; nullptr restores QApplication::activeWindow.
     void setActiveWindowProvider(std::function<QWidget *()> provider);
     void reset(); // forgets every screen and the provider
@@ -44,6 +49,13 @@ private:
     std::vector<ICashReplyReceiver *> m_screens;
     std::vector<ICashReplyReceiver *> m_waiting;
     std::function<QWidget *()> m_activeWindow;
+    QString m_closedPayment;
+    // Unclaimed replies of one burst (less than kBurstGapMs apart) are logged up to
+    // kBurstLines; the rest are counted and the count logged when the next burst begins.
+    static constexpr int kBurstGapMs = 1000, kBurstLines = 3;
+    qint64 m_lastUnclaimedMs = -1;
+    int m_burstLines = 0, m_burstDropped = 0;
+    bool logUnclaimed();
 };
 
 // Marks a screen as waiting for the answer to its command for the guard's lifetime.

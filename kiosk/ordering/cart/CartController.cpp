@@ -12,6 +12,7 @@
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
+#include "ordering/cart/CartView.h"
 #include "ordering/cart/TfrmMenu.h"
 
 #include <QApplication>
@@ -241,20 +242,7 @@ void CartController::syncView()
     const TKioskSettings &k = kioskSettings();
     const bool english = k.CURRENT_LANGUAGE == 1;
     const bool list = model.listMode;
-    // frames of removed lines go at once from the screen, later from memory (the frame may
-    // be the sender that is still running)
-    for (auto it = m_frames.begin(); it != m_frames.end();) {
-        if (!model.line(it->first)) {
-            if (it->second) {
-                it->second->hide();
-                it->second->OnClick = nullptr;
-                it->second->deleteLater();
-            }
-            it = m_frames.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropGoneFrames(m_frames, model);
     const auto &lines = model.lines();
     const int n = int(lines.size());
     const int h = list ? kListLineHeight : kGridLineHeight;
@@ -291,45 +279,7 @@ void CartController::updateBadge(int g, int i)
 {
     if (!m_main || g != orderingState().iSelMenuGroup)
         return;
-    TfmMain &w = *m_main;
-    const int count = catalogue().menuQty[g][i];
-    ClickLabel *badge = nullptr;
-    for (QWidget *b : controlsWithHint(&w, QStringLiteral("F_QTY")))
-        if (tagOf(b) == i)
-            badge = static_cast<ClickLabel *>(b);
-    if (count <= 0) {
-        delete badge;
-        return;
-    }
-    if (!badge) {
-        QWidget *tile = nullptr;
-        for (QWidget *p : controlsWithHint(&w, QStringLiteral("F_MENU")))
-            if (tagOf(p) == i) {
-                tile = p;
-                break;
-            }
-        if (!tile)
-            return; // the item is not on the page shown; the grid draws it when it is
-        badge = new ClickLabel(&w);
-        setHintTag(badge, QStringLiteral("F_QTY"), i);
-        badge->setScaledContents(false);
-        badge->setGeometry(tile->x() + tile->width() - 58, tile->y() + tile->height() - 58, 58, 58);
-        badge->show();
-    }
-    // a missing badge picture still shows the count
-    const QString file = QStringLiteral("image/") + QString::number(count) + QStringLiteral("num_on.png");
-    const QPixmap p = pictureExists(file) ? loadPicture(file, QStringLiteral("menuClick")) : QPixmap();
-    if (p.isNull()) {
-        badge->setPixmap(QPixmap());
-        badge->setText(QString::number(count));
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
-    } else {
-        badge->setText(QString());
-        badge->setPixmap(p);
-        badge->resize(p.size());
-    }
-    badge->raise();
+    updateCountBadge(m_main, i, catalogue().menuQty[g][i]);
 }
 
 void CartController::highlight(int i)

@@ -1,0 +1,62 @@
+#include "ordering/cart/CartView.h"
+
+#include "ordering/ScreenWidgets.h"
+#include "ordering/cart/CartModel.h"
+#include "ordering/cart/TfrmMenu.h"
+
+void updateCountBadge(QWidget *form, int i, int count)
+{
+    ClickLabel *badge = nullptr;
+    for (QWidget *b : controlsWithHint(form, QStringLiteral("F_QTY")))
+        if (tagOf(b) == i)
+            badge = static_cast<ClickLabel *>(b);
+    if (count <= 0) {
+        delete badge;
+        return;
+    }
+    if (!badge) {
+        QWidget *tile = nullptr;
+        for (QWidget *p : controlsWithHint(form, QStringLiteral("F_MENU")))
+            if (tagOf(p) == i) {
+                tile = p;
+                break;
+            }
+        if (!tile)
+            return; // the item is not on the page shown; the grid draws it when it is
+        badge = new ClickLabel(form);
+        setHintTag(badge, QStringLiteral("F_QTY"), i);
+        badge->setScaledContents(false);
+        badge->setGeometry(tile->x() + tile->width() - 58, tile->y() + tile->height() - 58, 58, 58);
+        badge->show();
+    }
+    // a missing badge picture still shows the count
+    const QString file = QStringLiteral("image/") + QString::number(count) + QStringLiteral("num_on.png");
+    const QPixmap p = pictureExists(file) ? loadPicture(file, QStringLiteral("menuClick")) : QPixmap();
+    if (p.isNull()) {
+        badge->setPixmap(QPixmap());
+        badge->setText(QString::number(count));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
+    } else {
+        badge->setText(QString());
+        badge->setPixmap(p);
+        badge->resize(p.size());
+    }
+    badge->raise();
+}
+
+void dropGoneFrames(std::map<int, QPointer<TfrmMenu>> &frames, const CartModel &model)
+{
+    for (auto it = frames.begin(); it != frames.end();) {
+        if (!model.line(it->first)) {
+            if (it->second) {
+                it->second->hide();
+                it->second->OnClick = nullptr;
+                it->second->deleteLater();
+            }
+            it = frames.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#include "preorder/PreorderKitchen.h"
+
+#include "checkout/KitchenRoute.h"
+#include "checkout/KitchenTickets.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/devices/Frames.h"
+#include "core/devices/SerialDevices.h"
+
+void preorderKitPrn(const std::vector<CartLine> &lines, int iSelTableNo, const CheckoutDevices &devices)
+{
+    const TSettings &s = settings();
+    const KitchenTicketSet tickets = buildKitchenTickets(lines, iSelTableNo, TicketUse::Preorder);
+    for (int p : tickets.printers()) {
+        SetErrorLog(tickets.slot[p]);
+        // no setting but the open port governs the exchange copy
+        if (devices.serial && devices.serial->billComm.isOpen())
+            devices.serial->SendReceiptText(tickets.orderTicketText(p));
+        sendKitchenJobByRoute(devices, kitchenJobPayload(p, s.CurPosNO, tickets.kitchenJobText(p), s.PosGrNo));
+    }
+}

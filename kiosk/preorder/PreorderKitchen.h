@@ -1,0 +1,11 @@
+#pragma once
+
+#include "checkout/KioskCheckout.h"
+#include "ordering/cart/CartModel.h"
+
+#include <vector>
+
+// The kitchen tickets of a stored pre-order (KitPrn of the pre-order screen): one job per
+// kitchen printer, each first printed on the receipt printer as an exchange ticket when its
+// port is open, then sent by the store's kitchen route (no route: its notice).
+void preorderKitPrn(const std::vector<CartLine> &lines, int iSelTableNo, const CheckoutDevices &devices);

@@ -1,0 +1,248 @@
+#include "PreorderFixture.h"
+#include "Pty.h"
+
+#include "checkout/KitchenRoute.h"
+#include "checkout/KitchenTickets.h"
+#include "core/Cp949.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/NetKitchenPrinters.h"
+#include "core/devices/SerialDevices.h"
+#include "core/devices/SerialReplies.h"
+#include "FramePeer.h"
+#include "preorder/PreorderKitchen.h"
+
+namespace {
+
+const QString kGS0 = QStringLiteral("\x1d!") + QChar(0);
+
+class PreorderKitchenTest : public PreorderTest
+{
+public:
+    PreorderKitchenTest()
+    {
+        ORDER_REC_AMT.ORDNO = 31;
+        ORDER_REC_AMT.PAY_AMT = 9000;
+        REC_PRINT = {};
+        BellState = {};
+    }
+    ~PreorderKitchenTest() override
+    {
+        REC_PRINT = {};
+        BellState = {};
+    }
+    // 김치찌개 (printer 1), 라면 ("0"), 세트A (printer 2), 만두 ("미전"), 소주 (printer 12)
+    void fillCart()
+    {
+        addItem(1, 1, 2);
+        addItem(1, 2);
+        const int set = addSet(1, {{1001, 1}});
+        cart.mutableLine(set)->setText = QStringLiteral("매운맛 , ");
+        addItem(1, 4);
+        addItem(2, 1);
+    }
+    KitchenTicketSet tickets() { return buildKitchenTickets(cart.lines(), 7, TicketUse::Preorder); }
+};
+
+TEST_F(PreorderKitchenTest, PrintersTakeTheLinesByTheirKitchenNumber)
+{
+    fillCart();
+    const KitchenTicketSet t = tickets();
+    EXPECT_EQ(t.printers(), (std::vector<int>{1, 2}));
+    const QString one = t.completed(1);
+    EXPECT_TRUE(one.contains(QStringLiteral("김치찌개")));
+    EXPECT_TRUE(one.contains(QStringLiteral("만두"))); // "미전" prints on printer 1
+    EXPECT_FALSE(one.contains(QStringLiteral("라면")));
+    EXPECT_FALSE(t.completed(2).contains(QStringLiteral("소주")));
+    for (int p = 1; p <= 11; ++p)
+        EXPECT_FALSE(t.completed(p).contains(QStringLiteral("소주"))) << p;
+}
+
+TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> setup;
+        QString present;   // in printer 1's ticket
+        QString absent;
+    };
+    const Case cases[] = {
+        {"kitchen title", [] {}, QStringLiteral("<주방주문서>"), QString()},
+        {"take-out option 4: the order-number word", [] {
+             kioskSettings().TAKEOUT_OPTION = 4;
+             settings().kitOrdNoPrn = true;
+             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+         }, QStringLiteral("주문번호 : 31"), QStringLiteral("포장 : 31")},
+        {"take-out option 3: no word", [] {
+             kioskSettings().TAKEOUT_OPTION = 3;
+             settings().kitOrdNoPrn = true;
+         }, kGS0 + QStringLiteral(" : 31"), QStringLiteral("주문번호")},
+        {"take-out option 2, take-out chosen", [] {
+             kioskSettings().TAKEOUT_OPTION = 2;
+             settings().kitOrdNoPrn = true;
+             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+         }, QStringLiteral("포장 : 31"), QString()},
+        {"terminal line", [] { settings().useOrdPrn3 = true; }, QStringLiteral("기기번호 : 1"), QStringLiteral("KIOSK : ")},
+        {"total line", [] { settings().kitAmountPrn = true; }, QStringLiteral("  합 계 9,000       "), QStringLiteral("TOTAL")},
+        {"time line", [] {}, QStringLiteral("시  간 : 2024-03-15 12:34:56"), QString()},
+        {"bill number line carries no number", [] { settings().useOrdPrn10 = true; }, QStringLiteral("영수NO : \r\n"),
+         QStringLiteral("BILL NO")},
+        {"receipt printer state", [] { REC_PRINT.STATUS = QStringLiteral("용지없음"); }, QStringLiteral("1번프린터 : 용지없음"),
+         QStringLiteral("KIOSK BILL PRINTER")},
+        {"English default language: names stay Korean", [] {
+             kioskSettings().DEFAULT_LANGUAGE = 1;
+             catalogue().en_menuName[1][1] = QStringLiteral("Kimchi stew");
+         }, QStringLiteral("김치찌개"), QStringLiteral("Kimchi stew")},
+        {"no pager line", [] {
+             kioskSettings().useBell = true;
+             BellState.Bell_Count = 3;
+         }, QString(), QStringLiteral("호출벨")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSettings();
+        settings().CurPosNO = QStringLiteral("1");
+        REC_PRINT = {};
+        ORDER_REC_AMT.TAKEOUT.clear();
+        c.setup();
+        cart.clear();
+        addItem(1, 1, 2);
+        const QString one = tickets().completed(1);
+        if (!c.present.isEmpty())
+            EXPECT_TRUE(one.contains(c.present)) << one.toStdString();
+        if (!c.absent.isEmpty())
+            EXPECT_FALSE(one.contains(c.absent)) << one.toStdString();
+    }
+}
+
+TEST_F(PreorderKitchenTest, TakeoutMarkAndOptionsByTicketMode)
+{
+    struct Case { int kitPrtOpt; QString expected; };
+    const QString name = QStringLiteral("세트A");
+    const Case cases[] = {
+        // the options as chosen, without the mark
+        {0, QStringLiteral("└포장( 1 )\n") + QStringLiteral("매운맛 , ") + kGS0 + QStringLiteral("\n")},
+        // mark, options, then one blank line
+        {1, QStringLiteral("└포장( 1 )\n") + QStringLiteral("└매운맛 , \n") + kGS0 + QStringLiteral("\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kitPrtOpt);
+        settings().KitPrtOpt = c.kitPrtOpt;
+        cart.clear();
+        const int line = addSet(1, {{1001, 1}});
+        cart.mutableLine(line)->setText = QStringLiteral("매운맛 , ");
+        cart.setTakeout(line, 1);
+        EXPECT_TRUE(tickets().completed(2).contains(c.expected)) << tickets().completed(2).toStdString();
+    }
+    // the extra take-out ticket of a ticket per unit
+    settings().KitPrtOpt = 2;
+    cart.clear();
+    const int line = addItem(1, 1, 2);
+    cart.setTakeout(line, 1);
+    EXPECT_TRUE(tickets().completed(1).contains(QStringLiteral("└포장 김치찌개(1)\n")));
+}
+
+class PreorderKitchenSend : public PreorderKitchenTest
+{
+public:
+    SerialDevices &openReceiptPrinter()
+    {
+        EXPECT_TRUE(com1.ok());
+        folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(com1.slavePath()).toUtf8());
+        serial = std::make_unique<SerialDevices>([this] { return runtime; });
+        serial->openPrinterPorts(SerialPortSettings{});
+        EXPECT_TRUE(serial->billComm.isOpen());
+        return *serial;
+    }
+    Pty com1;
+    SerialRuntimeConfig runtime;
+    std::unique_ptr<SerialDevices> serial;
+};
+
+TEST_F(PreorderKitchenSend, ExchangeCopyOnTheReceiptPrinterAndTheJobToTheLocalServer)
+{
+    CashServerPeer server;
+    ASSERT_TRUE(server.listen());
+    CashLinkConfig config;
+    config.port = server.port();
+    CashLink link(config);
+    link.start();
+    ASSERT_TRUE(link.waitConnected(2000));
+    fillCart();
+    const KitchenTicketSet t = tickets();
+    SerialDevices &printer = openReceiptPrinter();
+
+    preorderKitPrn(cart.lines(), 7, CheckoutDevices{&link, nullptr, nullptr, &printer, nullptr});
+
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 2; }, 2000));
+    for (int i = 0; i < 2; ++i) {
+        const int p = i == 0 ? 1 : 2;
+        const QByteArray job = ";befKitPrn;" + QByteArray::number(p) + ";1;1;" + cp949::encode(t.completed(p)) + ";1;";
+        EXPECT_EQ(server.frames().at(i).payloadBytes, job) << p;
+    }
+    QByteArray copies = cp949::encode(t.orderTicketText(1)) + cp949::encode(t.orderTicketText(2));
+    const QByteArray printed = com1.read(int(copies.size()));
+    EXPECT_EQ(printed, copies);
+    EXPECT_TRUE(printed.contains(cp949::encode(QStringLiteral("<<교 환 권>>"))));
+    EXPECT_FALSE(printed.contains(cp949::encode(QStringLiteral("<주방주문서>"))));
+}
+
+TEST_F(PreorderKitchenSend, WithoutARouteEachTicketGetsTheNoticeAfterItsCopy)
+{
+    settings().PrnTitle3.clear(); // the copy is then the kitchen ticket itself
+    fillCart();
+    const KitchenTicketSet t = tickets();
+    SerialDevices &printer = openReceiptPrinter();
+    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, nullptr, &printer, nullptr});
+    const QByteArray copies = cp949::encode(t.completed(1)) + cp949::encode(t.completed(2));
+    EXPECT_EQ(com1.read(int(copies.size())), copies);
+    EXPECT_EQ(folder.todaysLog().count(kNoPrintServerText), 2);
+}
+
+TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchangeCopies)
+{
+    FramePeer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress("127.0.0.2")));
+    TSettings &s = settings();
+    s.FoodCourt = true;
+    s.useKitComm = true;
+    s.vShopName[2] = QStringLiteral("한식당");
+    s.vShopName[5] = QStringLiteral("분식집");
+    NetKitchenConfig config;
+    config.useKitComm = true;
+    config.port = peer.port();
+    config.kitCommIP[0] = "127.0.0.2";
+    NetKitchenPrinters printers([&] { return config; });
+    printers.start();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return printers.iKitPrn(1).state() == QAbstractSocket::ConnectedState; }, 2000));
+    catalogue().menuKIT[1][4] = QStringLiteral("5");
+    addItem(1, 4);
+    addSet(1, {{1001, 1}}); // shop 2
+    const KitchenTicketSet t = tickets();
+    ASSERT_EQ(t.printers(), (std::vector<int>{2, 5}));
+    SerialDevices &printer = openReceiptPrinter();
+
+    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
+
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return peer.frames().size() == 2; }, 2000));
+    const QByteArray size2 = QByteArray("\x1d!\x10", 3);
+    const QByteArray exchange = cp949::encode(QStringLiteral("<<교 환 권>>"));
+    const QByteArray kitchen = cp949::encode(QStringLiteral("<<주 방 용>>"));
+    for (int i = 0; i < 2; ++i) {
+        const int p = i == 0 ? 2 : 5;
+        const QByteArray payload = peer.frames().at(i).payloadBytes;
+        EXPECT_TRUE(payload.startsWith(";befKitPrn;" + QByteArray::number(p) + ";1;1;" + size2)) << p;
+        EXPECT_TRUE(payload.contains(kitchen));
+        EXPECT_TRUE(payload.contains(cp949::encode(s.vShopName[p])));
+    }
+    const QByteArray copies = cp949::encode(t.orderTicketText(2)) + cp949::encode(t.orderTicketText(5));
+    const QByteArray printed = com1.read(int(copies.size()));
+    EXPECT_EQ(printed, copies);
+    const QByteArray cut = cp949::encode(kioskSettings().CUT_STRING);
+    const QByteArray first = cp949::encode(t.orderTicketText(2));
+    EXPECT_TRUE(first.startsWith(size2) && first.mid(3).trimmed().startsWith(exchange));
+    EXPECT_TRUE(first.endsWith(cut));
+    EXPECT_FALSE(printed.contains(kitchen));
+}
+
+} // namespace
