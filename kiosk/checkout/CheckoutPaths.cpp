@@ -153,6 +153,24 @@ void TKioskCheckout::finishSoldScreen(bool clear)
     w->Timer2.start();
 }
 
+// The card and Vorla paths up to their dialog: the message line, the refusal of an empty
+// order, the inactivity timer stopped and the cart stored as the open order.
+bool TKioskCheckout::startPayment(QWidget *btn, int message)
+{
+    say(orderMessage(message), false);
+    if (ORDER_REC_AMT.PAY_AMT == 0) {
+        say(orderMessage(1), true);
+        enable(btn);
+        return false;
+    }
+    stopInactivity();
+    if (!storeOrder()) {
+        enable(btn);
+        return false;
+    }
+    return true;
+}
+
 // After a card or Vorla dialog: a payment becomes the sale and its outputs; a cancel leaves
 // the stored order for another try.
 void TKioskCheckout::afterDialog(bool paid, QWidget *btn)
@@ -177,17 +195,8 @@ void TKioskCheckout::imCREDITClick(QObject *)
     mainDevices().PlayVoice(234);
     if (!dayOpen(btn) || !askTakeout(btn))
         return;
-    say(orderMessage(15), false);
-    if (ORDER_REC_AMT.PAY_AMT == 0) {
-        say(orderMessage(1), true);
-        enable(btn);
+    if (!startPayment(btn, 15))
         return;
-    }
-    stopInactivity();
-    if (!storeOrder()) {
-        enable(btn);
-        return;
-    }
     showBackdrop();
     gCALCING = true;
     const int tag = btn ? btn->property("Tag").toInt() : 0;
@@ -207,18 +216,9 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
         imPAYMENTClick(btn);
         return;
     }
-    say(orderMessage(16), false);
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    if (rec.PAY_AMT == 0) {
-        say(orderMessage(1), true);
-        enable(btn);
+    if (!startPayment(btn, 16))
         return;
-    }
-    stopInactivity();
-    if (!storeOrder()) {
-        enable(btn);
-        return;
-    }
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     VorlaRequest r;
     r.ProdName = vorlaProdName();
     r.ProdList = vorlaProdList();

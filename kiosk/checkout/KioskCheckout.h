@@ -111,6 +111,7 @@ private:
     void finishSoldScreen(bool clear);
     void cancelledDialog(QWidget *button);
     void afterDialog(bool paid, QWidget *button);
+    bool startPayment(QWidget *button, int message);
     bool dayOpen(QWidget *button);
     bool askTakeout(QWidget *button);
     // Cash: the change step and its records.

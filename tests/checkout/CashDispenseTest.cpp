@@ -1,4 +1,4 @@
-#include "FramePeer.h"
+#include "CashServerLink.h"
 
 #include "checkout/CashDispense.h"
 #include "core/Settings.h"
@@ -18,18 +18,9 @@ protected:
     void SetUp() override
     {
         settings().CurPosNO = QStringLiteral("2");
-        CashLinkState = {};
-        CashReplyRegistry::instance().reset();
+        link = connectedCashLink(server);
+        ASSERT_TRUE(link);
         CashReplyRegistry::instance().setActiveWindowProvider([this] { return &window; });
-        ASSERT_TRUE(server.listen());
-        CashLinkConfig config;
-        config.port = server.port();
-        config.reconnectMs = 60000;
-        config.quietMs = 50;
-        link = std::make_unique<CashLink>(config);
-        link->start();
-        ASSERT_TRUE(link->waitConnected(3000));
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
     }
     void TearDown() override
     {

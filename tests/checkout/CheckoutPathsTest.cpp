@@ -1,4 +1,4 @@
-#include "FramePeer.h"
+#include "CashServerLink.h"
 #include "SaleCoreFixture.h"
 
 #include "checkout/CashDispense.h"
@@ -106,16 +106,8 @@ protected:
         kioskSettings().CASH_MACHINE_TYPE = 1;
         for (int n : {1, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16, 22})
             lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1 ").arg(n);
-        CashLinkState = {};
-        CashReplyRegistry::instance().reset();
-        ASSERT_TRUE(server.listen());
-        CashLinkConfig config;
-        config.port = server.port();
-        config.reconnectMs = 60000;
-        config.quietMs = 50;
-        link = std::make_unique<CashLink>(config);
-        link->start();
-        ASSERT_TRUE(link->waitConnected(3000));
+        link = connectedCashLink(server);
+        ASSERT_TRUE(link);
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get()}, cart);
         co->setDatabase(tdb.connectionName());
         co->saleOptions.ordNoWaitMs = 1;
