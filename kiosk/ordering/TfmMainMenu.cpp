@@ -9,6 +9,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "ordering/GridRules.h"
 #include "ordering/GroupHours.h"
+#include "ordering/GroupTiles.h"
 #include "ordering/OrderingState.h"
 #include "ordering/ScreenWidgets.h"
 
@@ -448,47 +449,7 @@ void TfmMain::ShowMenu()
 
 void TfmMain::ShowMenuType_Group()
 {
-    const TKioskSettings &k = kioskSettings();
-    const TCatalogue &c = catalogue();
-    const int Y = screen::iMenuPositionY;
-    const bool coverExists = pictureExists(img(QStringLiteral("closing.png")));
-    const QPixmap cover = coverExists ? loadPicture(img(QStringLiteral("closing.png")), QStringLiteral("ShowMenuType_Group")) : QPixmap();
-    const grid::TileSize t = grid::tileSize(0);
-    for (int i = 1; i <= c.iMenuGroup && i <= cat::kGroups; ++i) {
-        const int g = c.MenuGroupIdx[i];
-        if (c.MenuGroup[i].isEmpty() || !validGroup(g))
-            continue;
-        const int slot = grid::groupViewSlot(i);
-        const QPoint p = grid::cellCorner(0, slot, 21, Y);
-        auto *frame = new ShapeFrame(this);
-        setHintTag(frame, QStringLiteral("G_SHAPE"), g);
-        frame->setColours(colourOf(k.cMenuShapeBrushColor), colourOf(k.cMenuShapeBorderColor), 5);
-        const QRect box(p.x() - 3, p.y() - 3, t.w + 6, t.h + t.c + 6);
-        frame->setGeometry(box);
-        frame->show();
-        if (!cover.isNull()) {
-            auto *pic = new ClickLabel(this);
-            setHintTag(pic, QStringLiteral("G_MENU"), g);
-            pic->setGeometry(p.x() + 8, p.y() + 8, t.w - 18, t.h + t.c - 18);
-            pic->setPicture(cover);
-            connect(pic, &ClickLabel::clicked, this, [this, g] { menuGroupAfterClick(g); });
-            pic->show();
-        }
-        auto *name = new ClickLabel(this);
-        setHintTag(name, QStringLiteral("G_NAME"), g);
-        name->setScaledContents(false);
-        name->setAlignment(Qt::AlignCenter);
-        name->setWordWrap(true);
-        QFont f(k.sMenuNameFont);
-        f.setPixelSize(pixelsOfPoints(32));
-        f.setBold(true);
-        name->setFont(f);
-        name->setStyleSheet(QStringLiteral("color:black; background:transparent;"));
-        name->setText(c.MenuGroup[i]);
-        name->setGeometry(box);
-        connect(name, &ClickLabel::clicked, this, [this, g] { menuGroupAfterClick(g); });
-        name->show();
-    }
+    showGroupTiles(this, [this](int g) { menuGroupAfterClick(g); });
     imLEFT->hide();
     imRIGHT->hide();
     Panel1->raise();

@@ -12,6 +12,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "ordering/GridRules.h"
+#include "ordering/GroupTiles.h"
 #include "ordering/OrderingState.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/cart/CartTotals.h"
@@ -399,35 +400,7 @@ void TfmPREODER::ShowMenu()
 
 void TfmPREODER::ShowMenuType_Group()
 {
-    const TKioskSettings &k = kioskSettings();
-    const TCatalogue &c = catalogue();
-    const grid::TileSize t = grid::tileSize(0);
-    for (int n = 1; n <= c.iMenuGroup && n <= cat::kGroups; ++n) {
-        const int g = c.MenuGroupIdx[n];
-        if (c.MenuGroup[n].isEmpty() || !validGroup(g))
-            continue;
-        const QPoint p = grid::cellCorner(0, grid::groupViewSlot(n), 21, screen::iMenuPositionY);
-        const QRect box(p.x() - 3, p.y() - 3, t.w + 6, t.h + t.c + 6);
-        auto *frame = new ShapeFrame(this);
-        setHintTag(frame, QStringLiteral("G_SHAPE"), g);
-        frame->setColours(colourOf(k.cMenuShapeBrushColor), colourOf(k.cMenuShapeBorderColor), 5);
-        frame->setGeometry(box);
-        frame->show();
-        auto *name = new ClickLabel(this);
-        setHintTag(name, QStringLiteral("G_NAME"), g);
-        name->setScaledContents(false);
-        name->setAlignment(Qt::AlignCenter);
-        name->setWordWrap(true);
-        QFont f(k.sMenuNameFont);
-        f.setPixelSize(pixelsOfPoints(32));
-        f.setBold(true);
-        name->setFont(f);
-        name->setStyleSheet(QStringLiteral("color:black; background:transparent;"));
-        name->setText(c.MenuGroup[n]);
-        name->setGeometry(box);
-        connect(name, &ClickLabel::clicked, this, [this, g] { menuGroupAfterClick(g); });
-        name->show();
-    }
+    showGroupTiles(this, [this](int g) { menuGroupAfterClick(g); });
     imLEFT->hide();
     imRIGHT->hide();
 }
