@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace mngform {
 
@@ -76,6 +78,24 @@ void setRowActive(QWidget *field, QLabel *amount, QLabel *caption, bool active)
         if (l)
             applyLook(l, Look(l->property("look").toInt()), !active);
     }
+}
+
+QScrollArea *rowList(QWidget *parent, const QRect &r, QVBoxLayout **rows)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("SB"));
+    area->setGeometry(r);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("SBInner"));
+    *rows = new QVBoxLayout(inner);
+    (*rows)->setContentsMargins(0, 0, 0, 0);
+    (*rows)->setSpacing(0);
+    (*rows)->addStretch(1);
+    area->setWidget(inner);
+    area->setWidgetResizable(true);
+    return area;
 }
 
 } // namespace mngform

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // Building blocks of the manager screens: captioned panels, amount labels and the OK
@@ -19,5 +21,9 @@ QLabel *panel(QWidget *parent, const QString &name, const QRect &r, const QStrin
 QPushButton *okButton(QWidget *parent, const QString &name, const QRect &r);
 // Greys a count field and its labels out (or back in).
 void setRowActive(QWidget *field, QLabel *amount, QLabel *caption, bool active);
+
+// A scrolling list of rows "SB" whose rows stack in the returned layout (rows are inserted
+// before its closing stretch).
+QScrollArea *rowList(QWidget *parent, const QRect &r, QVBoxLayout **rows);
 
 } // namespace mngform

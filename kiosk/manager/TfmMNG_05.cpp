@@ -171,19 +171,7 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
         last->setWordWrap(true);
     }
 
-    SB = new QScrollArea(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    SB->setGeometry(24, 324, kRowWidth + 20, 1076);
-    SB->setFrameShape(QFrame::NoFrame);
-    SB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
-    inner->setObjectName(QStringLiteral("SBInner"));
-    m_rowsLayout = new QVBoxLayout(inner);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
-    SB->setWidget(inner);
-    SB->setWidgetResizable(true);
+    SB = mngform::rowList(this, {24, 324, kRowWidth + 20, 1076}, &m_rowsLayout);
 
     Keypad = new TManagerKeypad(this, 150, 100);
     Keypad->move(40, 1440);

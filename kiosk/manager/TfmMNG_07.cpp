@@ -96,19 +96,7 @@ TfmMNG_07::TfmMNG_07(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISettings
         x += widths[c];
     }
 
-    SB = new QScrollArea(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    SB->setGeometry(24, 352, kRowWidth + 20, 1300);
-    SB->setFrameShape(QFrame::NoFrame);
-    SB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
-    inner->setObjectName(QStringLiteral("SBInner"));
-    m_rowsLayout = new QVBoxLayout(inner);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
-    SB->setWidget(inner);
-    SB->setWidgetResizable(true);
+    SB = mngform::rowList(this, {24, 352, kRowWidth + 20, 1300}, &m_rowsLayout);
 
     BitBtn5 = new QPushButton(this);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
