@@ -1,6 +1,7 @@
 #include "adapters/ApprovalRows.h"
 
 #include "core/Log.h"
+#include "core/Numbering.h"
 #include "core/Message.h"
 
 #include <QSqlError>
@@ -24,15 +25,14 @@ QString sqlError(const QSqlQuery &q)
     return q.lastError().text();
 }
 
-int nextKey(QSqlDatabase &db, const QString &sql, QString *error)
+// Keys come from the store's generators (NextSeq), so kiosks sharing one database never
+// store the same key; -1 when no key could be drawn.
+int nextKey(QSqlDatabase &db, const char *table, const char *column, QString *error)
 {
-    QSqlQuery q(db);
-    if (!q.exec(sql) || !q.next()) {
-        *error = sqlError(q);
-        return -1;
-    }
-    const int max = q.value(0).toInt();
-    return max <= 0 ? 1 : max + 1;
+    const int key = NextSeq(QLatin1String(table), QLatin1String(column), db);
+    if (key < 0)
+        *error = QStringLiteral("%1.%2: no key (%3)").arg(QLatin1String(table), QLatin1String(column), db.lastError().text());
+    return key;
 }
 
 // Marks the row a cancellation cancels: `sql` binds that row's key and this kiosk's POS number.
@@ -110,7 +110,7 @@ bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)
     VanRow stored = row;
     const bool ok = inTransaction(
         [&](QString *e) {
-            stored.ISEQ = nextKey(m_db, QStringLiteral("SELECT MAX(ISEQ) FROM VAN"), e);
+            stored.ISEQ = nextKey(m_db, "VAN", "ISEQ", e);
             if (stored.ISEQ < 0)
                 return false;
             const QVariantList values = stored.values();
@@ -148,7 +148,7 @@ bool SqlApprovalStore::saveCashReceipt(CashReceiptRow &row, int cancelledKey, QS
     int key = 0;
     const bool ok = inTransaction(
         [&](QString *e) {
-            key = nextKey(m_db, QStringLiteral("SELECT MAX(REGNO) FROM HCASHRECPAPPR"), e);
+            key = nextKey(m_db, "HCASHRECPAPPR", "REGNO", e);
             if (key < 0)
                 return false;
             QSqlQuery q(m_db);

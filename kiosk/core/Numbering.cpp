@@ -74,9 +74,21 @@ int GetOrdNo(QSqlDatabase db)
         return -1;
     }
     QString lastError;
+    bool reopened = false;
+    // The numbering connection outlives a server restart only as a dead handle: reopened
+    // once when the connection is found lost.
+    auto reopen = [&](const QSqlError &e) {
+        if (reopened || !StoreDatabase::isConnectionLost(e))
+            return false;
+        reopened = true;
+        nd.close();
+        return nd.open();
+    };
     for (int attempt = 0; attempt < kOrdNoAttempts; ++attempt) {
         if (!nd.transaction()) {
             lastError = nd.lastError().text();
+            if (reopen(nd.lastError()))
+                continue;
             break;
         }
         QSqlError error;
@@ -128,6 +140,8 @@ int GetOrdNo(QSqlDatabase db)
             error = nd.lastError();
         nd.rollback();
         lastError = error.text();
+        if (reopen(error))
+            continue;
         if (!StoreDatabase::isConflict(error)) {
             if (DM)
                 DM->reportDatabaseError(error);

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "support/TestDatabase.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -234,10 +235,13 @@ TEST_F(ApprovalStoreTest, CallerOwnedTransactionDecidesWhetherTheRowStays)
     ASSERT_TRUE(conn.rollback());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
 
+    // Keys come from a generator: the rolled-back draw leaves a gap, never a repeat.
     ASSERT_TRUE(conn.transaction());
-    EXPECT_EQ(tavrin.TavrinCreditDataSave(store, ctx), 1);
+    const int key = tavrin.TavrinCreditDataSave(store, ctx);
+    EXPECT_GT(key, 1);
     ASSERT_TRUE(conn.commit());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ISEQ FROM VAN")).toInt(), key);
 }
 
 // The insert cuts the POS number to its column; the cancellation mark must look for it cut
@@ -259,3 +263,43 @@ TEST(ApprovalStoreCut, CancellationFindsTheRowOfALongPosNumber)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, STRS, CR FROM VAN ORDER BY ISEQ")),
               (QStringList{QStringLiteral("CB|1|POS-012345"), QStringLiteral("CD||POS-012345")}));
 }
+
+namespace {
+
+// Two kiosks on one store database, each inside its own open transaction, storing card and
+// cash-receipt approvals in turn: neither sees the other's uncommitted rows, yet no key repeats.
+TEST(ApprovalStoreTwoKiosks, KeysDrawnAlternatelyInOpenTransactionsNeverRepeat)
+{
+    TestDatabase tdb(QStringLiteral("INSERT INTO VAN (ISEQ) VALUES (7);"
+                                    "INSERT INTO HCASHRECPAPPR (REGNO) VALUES (3)"));
+    ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+    QSqlDatabase a = tdb.db();
+    QSqlDatabase b = tdb.openConnection(tdb.connectionName() + QStringLiteral("_kiosk2"));
+    ASSERT_TRUE(a.transaction());
+    ASSERT_TRUE(b.transaction());
+    SqlApprovalStore storeA(a, true), storeB(b, true);
+    QSet<int> vanKeys{7}, receiptKeys{3};
+    for (int round = 0; round < 5; ++round) {
+        for (SqlApprovalStore *store : {&storeA, &storeB}) {
+            QString error;
+            VanRow van;
+            van.TRS = QStringLiteral("CA");
+            ASSERT_TRUE(store->saveVan(van, 0, &error)) << error.toStdString();
+            EXPECT_GT(van.ISEQ, 7);
+            EXPECT_FALSE(vanKeys.contains(van.ISEQ)) << van.ISEQ;
+            vanKeys.insert(van.ISEQ);
+            CashReceiptRow receipt;
+            receipt.APPRGB = QStringLiteral("01");
+            ASSERT_TRUE(store->saveCashReceipt(receipt, 0, &error)) << error.toStdString();
+            EXPECT_GT(receipt.REGNO, 3);
+            EXPECT_FALSE(receiptKeys.contains(receipt.REGNO)) << receipt.REGNO;
+            receiptKeys.insert(receipt.REGNO);
+        }
+    }
+    ASSERT_TRUE(a.commit());
+    ASSERT_TRUE(b.commit());
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT ISEQ) FROM VAN")).toInt(), 11);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT REGNO) FROM HCASHRECPAPPR")).toInt(), 11);
+}
+
+} // namespace

@@ -81,6 +81,20 @@ struct FakeDialogs : ICheckoutDialogs
     }
 };
 
+// The real checkout, noting each output as it starts.
+struct RecordingCheckout : TKioskCheckout
+{
+    using TKioskCheckout::TKioskCheckout;
+    QStringList outputs;
+    void TicketPrn() override { outputs << "TicketPrn"; TKioskCheckout::TicketPrn(); }
+    void LEETEKCall() override { outputs << "LEETEKCall"; TKioskCheckout::LEETEKCall(); }
+    void KitPrn() override { outputs << "KitPrn"; TKioskCheckout::KitPrn(); }
+    void OrderKitPrn() override { outputs << "OrderKitPrn"; TKioskCheckout::OrderKitPrn(); }
+    void PrintReceipt() override { outputs << "PrintReceipt"; TKioskCheckout::PrintReceipt(); }
+    void sendTakeoutNotice() override { outputs << "TakeoutNotice"; }
+    void PrintTakeoutLabels() override { outputs << "TakeoutLabel"; }
+};
+
 struct FakeDevices : IKioskDevices
 {
     QList<int> voices;
@@ -108,7 +122,7 @@ protected:
             lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1 ").arg(n);
         link = connectedCashLink(server);
         ASSERT_TRUE(link);
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get()}, cart);
+        co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart);
         co->setDatabase(tdb.connectionName());
         co->saleOptions.ordNoWaitMs = 1;
         co->dialogs = dialogs;
@@ -150,7 +164,7 @@ protected:
     std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
     CashServerPeer server;
     std::unique_ptr<CashLink> link;
-    std::shared_ptr<TKioskCheckout> co;
+    std::shared_ptr<RecordingCheckout> co;
     TfmMain *w = nullptr;
 };
 
@@ -340,6 +354,40 @@ TEST_F(CheckoutPathsTest, CardSaleAndItsCancelAndAnUnsavedCardSale)
     EXPECT_EQ(openOrders(), 0);
     EXPECT_EQ(devices->voices, (QList<int>{234, 234, 234, 214}));
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+}
+
+TEST_F(CheckoutPathsTest, EveryPathRunsTheOutputsInTheirOrderAfterTheSale)
+{
+    // card, Vorla, cash and the completion without a dialog, each with other settings
+    kioskSettings().useBell = true;
+    settings().prnTakeoutLabel = true;
+    ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(co->outputs, (QStringList{"LEETEKCall", "KitPrn", "OrderKitPrn", "PrintReceipt", "TakeoutNotice",
+                                        "TakeoutLabel"}));
+
+    co->outputs.clear();
+    kioskSettings().useBell = false;
+    kioskSettings().TICKET_OPTION = 1;
+    addItem(1, 1);
+    co->imVorlaClick(nullptr);
+    EXPECT_EQ(co->outputs, (QStringList{"TicketPrn", "PrintReceipt"}));
+
+    co->outputs.clear();
+    kioskSettings().TICKET_OPTION = 0;
+    settings().ReceiptPrn = 3;
+    addItem(1, 1);
+    dialogs->cashIn = 8000;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(co->outputs, (QStringList{"KitPrn", "PrintReceipt"}));
+
+    co->outputs.clear();
+    settings().ReceiptPrn = 2;
+    addItem(1, 1);
+    ORDER_REC_AMT.ACCEPT_AMT = 0;
+    co->imPAYMENTClick(w->imPAYMENT);
+    EXPECT_EQ(co->outputs, (QStringList{"KitPrn", "OrderKitPrn"}));
+    EXPECT_EQ(sales(), 4);
 }
 
 TEST_F(CheckoutPathsTest, VorlaProductTextsAndTheInstallmentThreshold)

@@ -260,9 +260,12 @@ TEST_F(RefusedCommitTest, RefusedCommitLeavesNoTransactionOnTheServer)
     ASSERT_TRUE(active.next());
     EXPECT_EQ(active.value(0).toInt(), 0);
     active.finish();
-    // the connection itself goes on: the next payment commits
-    EXPECT_EQ(commit({QStringLiteral("1"), 1}, vanWriter(approvalRow())), 1);
-    EXPECT_EQ(headers().first(), QStringLiteral("1|1|0|0"));
+    // the connection itself goes on: the next payment commits (keys come from a generator:
+    // the refused draw leaves a gap)
+    const int key = commit({QStringLiteral("1"), 1}, vanWriter(approvalRow()));
+    EXPECT_GT(key, 0);
+    EXPECT_EQ(headers().first(), QStringLiteral("1|%1|0|0").arg(key));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ISEQ FROM VAN")).toInt(), key);
 }
 
 } // namespace

@@ -1,0 +1,228 @@
+// One kiosk selling as fast as it can: the kiosk's own path from the cart to the open order,
+// the card approval row and its key in the open order, and the sale save with its kitchen
+// rows and day stock. Reaches the store database through Servers.ini in its program folder.
+//
+//   several_kiosks_seller PROGRAM_FOLDER POSNO SALES   sells; prints "sold N retries R reconnects C"
+//   several_kiosks_seller PROGRAM_FOLDER seed          gives every item of the menu a day stock
+//
+// Exits 0 when every sale was saved.
+#include "adapters/ApprovalRows.h"
+#include "checkout/KioskCheckout.h"
+#include "checkout/OpenOrder.h"
+#include "checkout/OrderPaymentKey.h"
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/Database.h"
+#include "core/KioskSettings.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "ordering/cart/CartController.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+const QString kConnection = QStringLiteral("seller");
+constexpr int kReconnectMs = 60000;
+
+struct Counts
+{
+    int sold = 0, retries = 0, reconnects = 0;
+};
+
+// After a lost connection: reopen until the server answers again (as the data module does).
+bool reconnect(QSqlDatabase &db, Counts &counts)
+{
+    ++counts.reconnects;
+    const QDeadlineTimer deadline(kReconnectMs);
+    while (!deadline.hasExpired()) {
+        db.close();
+        if (db.open())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// The card approval row and its key in the open order, together in one transaction.
+bool storeCard(QSqlDatabase &db, TKioskCheckout &checkout, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    SqlApprovalStore store(db, true);
+    VanRow van;
+    van.TRS = QStringLiteral("CA");
+    van.PASSNO = QStringLiteral("12345678");
+    van.CR = settings().CurPosNO;
+    van.TOTAMOUNT = QString::number(ORDER_REC_AMT.ACCEPT_AMT);
+    if (!store.saveVan(van, 0, error)
+        || !writeOrderPaymentKey(db, checkout.openOrder(), PaymentKeyColumn::CardSeq, van.ISEQ) || !db.commit()) {
+        if (error->isEmpty())
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    r.CARDSEQ = van.ISEQ;
+    r.CARD_APPR_NO = van.PASSNO;
+    r.CARD_AMT = r.RECV_AMT = r.ACCEPT_AMT;
+    return true;
+}
+
+// Ten items, the last four sets with two option groups of three.
+void fillMenu()
+{
+    TCatalogue &c = catalogue();
+    c.iMenuGroup = 1;
+    c.MenuGroupIdx[1] = 1;
+    for (int i = 1; i <= 10; ++i) {
+        c.menuSTOCK[1][i] = QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
+        c.menuName[1][i] = QStringLiteral("메뉴%1").arg(i);
+        c.menuAmount[1][i] = 5000 + 100 * i;
+        c.menuKIT[1][i] = QStringLiteral("1");
+        c.menuVat[1][i] = QStringLiteral("과세");
+        if (i > 6)
+            c.menuSet[1][i] = QStringLiteral("SET1");
+    }
+    c.SetMenuMaster[1].SetCode = QStringLiteral("SET1");
+    c.SetMenuMaster[1].iSEQ[1] = 1;
+    c.SetMenuMaster[1].iSEQ[2] = 2;
+    for (int g = 1; g <= 2; ++g)
+        for (int i = 1; i <= 3; ++i) {
+            c.SetMenuCode[g][i] = QStringLiteral("O%1%2").arg(g).arg(i);
+            c.SetMenu[g][i] = QStringLiteral("옵션%1-%2").arg(g).arg(i);
+            c.SetMenuAmount[g][i] = 500;
+            c.SetMenuKIT[g][i] = QStringLiteral("1");
+            c.SetMenuVAT[g][i] = QStringLiteral("과세");
+        }
+}
+
+QStringList stockCodes()
+{
+    QStringList codes;
+    for (int i = 1; i <= 10; ++i)
+        codes << QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
+    for (int g = 1; g <= 2; ++g)
+        for (int i = 1; i <= 3; ++i)
+            codes << QStringLiteral("O%1%2").arg(g).arg(i);
+    return codes;
+}
+
+// Three plain lines and one set, varied by `n` so that kiosks meet on the same stock rows.
+void fillCart(CartController &cart, int n)
+{
+    cart.clearCart();
+    for (int k = 0; k < 3; ++k)
+        cart.model.addItem(1, 1 + (n + k) % 6, 1 + k % 2);
+    TSetSel_Rec rec;
+    rec.iSEQ[1] = 1000 + 1 + n % 3;
+    rec.iQTY[1] = 1;
+    rec.iSEQ[2] = 2000 + 1 + (n + 1) % 3;
+    rec.iQTY[2] = 1;
+    cart.model.addSetLine(1, 7 + n % 4, 1, 1, rec, 1000, QString());
+    cart.GetTotal();
+}
+
+bool openOrderGone(QSqlDatabase db)
+{
+    openorder::StoredOrder order;
+    QString error;
+    return openorder::readOpenOrder(db, settings().CurPosNO, order, &error) && !order.found;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("KIOSK_TEST_MSGBOX", "OK");
+    if (argc < 3 || (argc < 4 && QByteArray(argv[2]) != "seed")) {
+        QTextStream(stderr) << "usage: several_kiosks_seller PROGRAM_FOLDER POSNO SALES" << Qt::endl;
+        return 2;
+    }
+    qputenv("KIOSK_PG_PATH", argv[1]);
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const bool seed = QByteArray(argv[2]) == "seed";
+    const int sales = seed ? 0 : atoi(argv[3]);
+
+    const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    QSqlDatabase db = StoreDatabase::addConnection(kConnection, StoreDatabase::databaseName(config), config.password);
+    Counts counts;
+    if (!db.open() && !reconnect(db, counts)) {
+        out << "cannot open the store database: " << db.lastError().text() << Qt::endl;
+        return 1;
+    }
+    if (seed) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES (:C, 100000)"));
+        for (const QString &code : stockCodes()) {
+            q.bindValue(QStringLiteral(":C"), code);
+            if (!q.exec()) {
+                out << "cannot seed the stock: " << q.lastError().text() << Qt::endl;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    fillMenu();
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    businessDay().OpenStatus = QStringLiteral("1");
+    settings().CurPosNO = QString::fromLatin1(argv[2]);
+    settings().INITORDNO = 1;
+    settings().useKITmonitor = true;
+    kioskSettings().useJaegoClose = true;
+
+    auto cart = std::make_shared<CartController>();
+    TKioskCheckout checkout(CheckoutDevices{}, cart);
+    checkout.setDatabase(kConnection);
+
+    const int pos = settings().CurPosNO.toInt();
+    for (int sale = 0; sale < sales; ++sale) {
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
+        fillCart(*cart, pos + sale);
+        // Each step is tried again after a lost connection; the open order carries the sale
+        // from one step to the next.
+        bool stored = false, paid = false, saved = false;
+        for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
+            QString error;
+            if (!stored)
+                stored = checkout.TableSave();
+            if (stored && !paid)
+                paid = storeCard(db, checkout, &error);
+            if (paid)
+                saved = checkout.saleSave() || openOrderGone(db);
+            if (saved)
+                break;
+            const QSqlError last = db.lastError();
+            if (!db.isOpen() || StoreDatabase::isConnectionLost(last) || !QSqlQuery(db).exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
+                if (!reconnect(db, counts)) {
+                    out << "server gone for good" << Qt::endl;
+                    return 1;
+                }
+            } else {
+                ++counts.retries;
+                QThread::msleep(5);
+            }
+        }
+        if (!saved) {
+            out << "sale " << sale << " not saved: " << db.lastError().text() << Qt::endl;
+            return 1;
+        }
+        ++counts.sold;
+    }
+    db.close();
+    out << "sold " << counts.sold << " retries " << counts.retries << " reconnects " << counts.reconnects << Qt::endl;
+    return 0;
+}

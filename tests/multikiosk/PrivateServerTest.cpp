@@ -1,0 +1,157 @@
+#include "adapters/ApprovalRows.h"
+#include "core/BusinessDay.h"
+#include "core/Database.h"
+#include "core/Numbering.h"
+#include "core/Settings.h"
+#include "support/FirebirdServer.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A store database served by a private server. The file is made embedded (from the
+// schema template) and handed to the server once the embedded connection is closed.
+class PrivateServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!server.start())
+            GTEST_SKIP() << "private Firebird server not available: " << server.error().toStdString();
+        ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+        TestDatabase::closeConnection(tdb.connectionName());
+        businessDay().SALEORIGIN = QStringLiteral("20240315");
+        settings().INITORDNO = 1;
+        settings().useOrdnoRotate = false;
+    }
+    void TearDown() override
+    {
+        for (const QString &name : std::as_const(opened))
+            TestDatabase::closeConnection(name);
+    }
+
+    QSqlDatabase kiosk(const QString &name, const QString &password)
+    {
+        opened << name;
+        QSqlDatabase db = StoreDatabase::addConnection(name, server.databaseName(tdb.path()), password);
+        db.open();
+        return db;
+    }
+    QSqlDatabase kiosk(const QString &name) { return kiosk(name, server.password()); }
+
+    FirebirdServer server;
+    TestDatabase tdb;
+    QStringList opened;
+};
+
+TEST_F(PrivateServerTest, KioskSettingsReachTheServerOverTcpAndAWrongPasswordIsRefused)
+{
+    TestProgramFolder program;
+    ASSERT_TRUE(server.writeServersIni(program.path(), QFileInfo(tdb.path()).absolutePath()));
+    const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    EXPECT_FALSE(StoreDatabase::isLocal(config));
+    EXPECT_EQ(StoreDatabase::databaseName(config), server.databaseName(tdb.path()));
+
+    opened << QStringLiteral("viaIni");
+    QSqlDatabase db = StoreDatabase::addConnection(opened.last(), StoreDatabase::databaseName(config), config.password);
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT TRIM(MON$REMOTE_PROTOCOL), MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS "
+                                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("TCPv4"));
+    EXPECT_TRUE(q.value(1).toString().startsWith(QStringLiteral("127.0.0.1/"))) << q.value(1).toString().toStdString();
+
+    for (const QString &wrong : {QStringLiteral("masterkey"), QString(), server.password() + QLatin1Char('x')}) {
+        QSqlDatabase bad = kiosk(QStringLiteral("wrong%1").arg(opened.size()), wrong);
+        EXPECT_FALSE(bad.isOpen()) << wrong.toStdString();
+    }
+}
+
+// Two kiosks, each inside an open transaction, drawing every kind of key in turn.
+TEST_F(PrivateServerTest, TwoKiosksInOpenTransactionsNeverDrawTheSameKey)
+{
+    QSqlDatabase a = kiosk(QStringLiteral("kioskA"));
+    QSqlDatabase b = kiosk(QStringLiteral("kioskB"));
+    ASSERT_TRUE(a.isOpen()) << a.lastError().text().toStdString();
+    ASSERT_TRUE(b.isOpen()) << b.lastError().text().toStdString();
+    ASSERT_TRUE(a.transaction());
+    ASSERT_TRUE(b.transaction());
+    const std::pair<const char *, const char *> keys[] = {{"Van", "iSeq"},          {"hTable", "iSeq"},
+                                                           {"hReadyTable", "iSeq"},  {"CloseSale", "iSeq"},
+                                                           {"HCASHRECPAPPR", "RegNo"}, {"HDC", "iSeq"},
+                                                           {"HPTAPPR", "RegNo"}};
+    QMap<QString, QSet<int>> drawn;
+    QSet<int> orderNumbers;
+    SqlApprovalStore storeA(a, true), storeB(b, true);
+    for (int round = 0; round < 4; ++round) {
+        for (auto [db, store] : {std::pair{a, &storeA}, std::pair{b, &storeB}}) {
+            for (const auto &[table, column] : keys) {
+                const int key = NextSeq(QLatin1String(table), QLatin1String(column), db);
+                EXPECT_GT(key, 0) << table;
+                EXPECT_FALSE(drawn[QLatin1String(table)].contains(key)) << table << " " << key;
+                drawn[QLatin1String(table)].insert(key);
+            }
+            VanRow van;
+            QString error;
+            ASSERT_TRUE(store->saveVan(van, 0, &error)) << error.toStdString();
+            EXPECT_FALSE(drawn[QStringLiteral("Van")].contains(van.ISEQ)) << van.ISEQ;
+            drawn[QStringLiteral("Van")].insert(van.ISEQ);
+            const int ordNo = GetOrdNo(db);
+            EXPECT_GT(ordNo, 0);
+            EXPECT_FALSE(orderNumbers.contains(ordNo)) << ordNo;
+            orderNumbers.insert(ordNo);
+        }
+    }
+    ASSERT_TRUE(a.commit()) << a.lastError().text().toStdString();
+    ASSERT_TRUE(b.commit()) << b.lastError().text().toStdString();
+    QSqlQuery q(a);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT ISEQ) FROM VAN")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 8);
+    EXPECT_EQ(q.value(1).toInt(), 8);
+}
+
+// The server goes away mid-sale: the open transaction's rows are not half-stored, the
+// error reads as a lost connection, and once the server is back a new connection stores.
+TEST_F(PrivateServerTest, ServerStoppedMidTransactionLosesNothingCommittedAndComesBack)
+{
+    QSqlDatabase a = kiosk(QStringLiteral("kioskA"));
+    ASSERT_TRUE(a.isOpen()) << a.lastError().text().toStdString();
+    SqlApprovalStore committed(a);
+    VanRow first;
+    QString error;
+    ASSERT_TRUE(committed.saveVan(first, 0, &error)) << error.toStdString();
+
+    const int ordNo = GetOrdNo(a);
+    ASSERT_GT(ordNo, 0);
+    ASSERT_TRUE(a.transaction());
+    SqlApprovalStore open(a, true);
+    VanRow pending;
+    ASSERT_TRUE(open.saveVan(pending, 0, &error)) << error.toStdString();
+    server.stop();
+    EXPECT_FALSE(a.commit());
+    EXPECT_TRUE(StoreDatabase::isConnectionLost(a.lastError())) << a.lastError().text().toStdString();
+    a.rollback();
+    a.close();
+
+    // The kiosk reopens its connection; the order numbers carry on after the restart.
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    QSqlDatabase again = a;
+    ASSERT_TRUE(again.open()) << again.lastError().text().toStdString();
+    EXPECT_EQ(GetOrdNo(again), ordNo + 1);
+    QSqlQuery q(again);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT LIST(ISEQ) FROM VAN")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QString::number(first.ISEQ));
+    SqlApprovalStore after(again);
+    VanRow next;
+    ASSERT_TRUE(after.saveVan(next, 0, &error)) << error.toStdString();
+    EXPECT_NE(next.ISEQ, first.ISEQ);
+}
+
+} // namespace

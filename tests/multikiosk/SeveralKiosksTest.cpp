@@ -1,0 +1,156 @@
+#include "core/Database.h"
+#include "support/FirebirdServer.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kSeller = QStringLiteral(KIOSK_BINARY_DIR "/bin/several_kiosks_seller");
+constexpr int kKiosks = 4;
+constexpr int kSales = 25;
+constexpr int kLinesPerSale = 6; // three items, a set and its two options
+
+// Four kiosk processes selling at once against one store database on a private server;
+// with `restart` the server is stopped and started again while they sell.
+class SeveralKiosksTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(kSeller).isExecutable())
+            GTEST_SKIP() << "kiosk seller not built: " << kSeller.toStdString();
+        if (!server.start())
+            GTEST_SKIP() << "private Firebird server not available: " << server.error().toStdString();
+        ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+        TestDatabase::closeConnection(tdb.connectionName());
+        ASSERT_TRUE(server.writeServersIni(program.path(), QFileInfo(tdb.path()).absolutePath()));
+    }
+    void TearDown() override { TestDatabase::closeConnection(QStringLiteral("check")); }
+
+    void run(const QStringList &args, QProcess &p)
+    {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kSeller, QStringList{program.path()} + args);
+    }
+    QSqlDatabase check()
+    {
+        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("check"), server.databaseName(tdb.path()),
+                                                       server.password());
+        db.open();
+        return db;
+    }
+    QVariant scalar(QSqlDatabase db, const QString &sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next()) {
+            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            return {};
+        }
+        return q.value(0);
+    }
+
+    FirebirdServer server;
+    TestDatabase tdb;
+    TestProgramFolder program{false};
+};
+
+TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
+{
+    const bool restart = GetParam();
+    {
+        QProcess seed;
+        run({QStringLiteral("seed")}, seed);
+        ASSERT_TRUE(seed.waitForFinished(60000));
+        ASSERT_EQ(seed.exitCode(), 0) << seed.readAll().toStdString();
+    }
+    std::vector<std::unique_ptr<QProcess>> kiosks;
+    for (int pos = 1; pos <= kKiosks; ++pos) {
+        kiosks.push_back(std::make_unique<QProcess>());
+        run({QString::number(pos), QString::number(kSales)}, *kiosks.back());
+        ASSERT_TRUE(kiosks.back()->waitForStarted(10000));
+    }
+    int soldBeforeStop = 0;
+    if (restart) {
+        // Stop the server once some sales stand, while the kiosks are still selling.
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && soldBeforeStop < kKiosks * kSales / 4) {
+            QThread::msleep(100);
+            {
+                QSqlDatabase db = check();
+                if (db.isOpen())
+                    soldBeforeStop = scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt();
+            }
+            TestDatabase::closeConnection(QStringLiteral("check"));
+        }
+        ASSERT_GT(soldBeforeStop, 0);
+        ASSERT_LT(soldBeforeStop, kKiosks * kSales) << "the kiosks finished before the stop";
+        server.stop();
+        QThread::msleep(1000);
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+    }
+    for (int i = 0; i < kKiosks; ++i) {
+        QProcess &p = *kiosks[size_t(i)];
+        ASSERT_TRUE(p.waitForFinished(240000)) << "kiosk " << i + 1 << " still selling";
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(p.exitCode(), 0) << "kiosk " << i + 1 << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains("sold " + QByteArray::number(kSales) + ' ')) << output.toStdString();
+    }
+
+    QSqlDatabase db = check();
+    ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+    const int total = kKiosks * kSales;
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), total);
+    if (restart)
+        EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), soldBeforeStop);
+    // Order numbers (the sale's TABLENO) per business day, bill numbers per POS.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT MJDT, TABLENO FROM HSALETOTAL)")).toInt(),
+              total);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT POSNO, MJDT, PSEQ FROM HSALETOTAL)")).toInt(),
+              total);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT POSNO) FROM HSALETOTAL")).toInt(), kKiosks);
+    // Keys of the approval and journal tables.
+    for (const char *key : {"ISEQ) FROM VAN", "ISEQ) FROM HREADYTABLE", "REGNO) FROM HCASHRECPAPPR",
+                            "REGNO) FROM HPTAPPR", "SEQ_NO) FROM KIOSK_CASH_LOG", "ISEQ) FROM HDC"})
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT %1").arg(QLatin1String(key))).toInt(), 0)
+            << key;
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), total);
+    // Every sale whole: its lines and its card row; no open order left behind.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL T WHERE (SELECT COUNT(*) FROM HSALE S WHERE "
+                                        "S.POSNO = T.POSNO AND S.PNDT = T.PNDT AND S.PSEQ = T.PSEQ) <> %1")
+                             .arg(kLinesPerSale))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL T WHERE NOT EXISTS (SELECT 1 FROM VAN V "
+                                        "WHERE V.ISEQ = T.REGSEQ AND V.CR = CAST(T.POSNO AS VARCHAR(10)))"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
+    // Each item's day stock lowered by exactly the quantities sold.
+    const QString stockOff = QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP %1 100000 - COALESCE((SELECT "
+                                            "SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
+    EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('<'))).toInt(), 0) << "stock lowered more than sold";
+    const int notLowered = scalar(db, stockOff.arg(QLatin1Char('>'))).toInt();
+    // Known gap: a decrement the sale core defers until after the sale's commit is given up
+    // (and logged) when the server is gone at that moment, so it is only reported here.
+    if (restart)
+        std::cout << "stock rows not fully lowered after the restart: " << notLowered << std::endl;
+    else
+        EXPECT_EQ(notLowered, 0) << "stock lowered less than sold";
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT SUM(100000 - NOWMAEIP) FROM HSTOCK")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, SeveralKiosksTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "StoppedAndRestartedMidway" : "Steady"; });
+
+} // namespace

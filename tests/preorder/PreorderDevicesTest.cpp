@@ -1,0 +1,93 @@
+#include "FramePeer.h"
+#include "PreorderFixture.h"
+#include "Pty.h"
+
+#include "app/Startup.h"
+#include "app/StartupServices.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "core/devices/SerialDevices.h"
+#include "ordering/ScreenWidgets.h"
+#include "preorder/TfmPREODER.h"
+
+#include <QTest>
+
+namespace {
+
+// The screen over the devices of the running kiosk (TKioskDevices over the start-up's own
+// cash link, receipt printer, inactivity and highlight timers).
+class PreorderDevicesTest : public PreorderTest
+{
+public:
+    PreorderDevicesTest()
+    {
+        startup = std::make_unique<TKioskStartup>(dm);
+        startup->timeOut = std::make_unique<InactivityTimer>([] { return 3; }, nullptr);
+        startup->highlight = std::make_unique<HighlightTimer>([this] {
+            if (startup->highlightReset)
+                startup->highlightReset();
+        });
+    }
+    ~PreorderDevicesTest() override
+    {
+        QApplication::processEvents();
+        startup.reset();
+    }
+    TDM dm;
+    std::unique_ptr<TKioskStartup> startup;
+};
+
+TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinterWithTheCountdownOff)
+{
+    FramePeer server;
+    ASSERT_TRUE(server.listen());
+    CashLinkConfig config;
+    config.port = server.port();
+    config.reconnectMs = 60000;
+    CashLinkState = {};
+    startup->cash = std::make_unique<CashLink>(config);
+    startup->cash->start();
+    ASSERT_TRUE(startup->cash->waitConnected(3000));
+    Pty printer;
+    ASSERT_TRUE(printer.ok());
+    startup->serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });
+    startup->serial->billComm.setPortName(printer.slavePath());
+    ASSERT_TRUE(startup->serial->billComm.open(QIODevice::ReadWrite));
+    kioskMainServices(*startup); // wires the highlight timer to the item screen that is open
+    startup->timeOut->tTimeOut.start();
+
+    PreorderServices s;
+    s.devices = std::make_shared<TKioskDevices>(*startup);
+    s.dbConnection = tdb.connectionName();
+    TfmPREODER w(s);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QByteArray reset("$01,4,1,1,1,1\r\n");
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().size() == reset.size(); }, 2000));
+    EXPECT_EQ(server.received(), reset);
+    EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
+    EXPECT_FALSE(startup->timeOut->tTimeOut.isActive());
+
+    // a touched tile's frame is cleared by the data module's highlight timer
+    startup->highlight->Timer1.setInterval(10);
+    QWidget *pic = nullptr;
+    for (QWidget *t : controlsWithHint(&w, QStringLiteral("F_MENU")))
+        if (tagOf(t) == 1)
+            pic = t;
+    ASSERT_TRUE(pic);
+    QTest::mouseClick(pic, Qt::LeftButton);
+    ShapeFrame *shape = nullptr;
+    for (QWidget *t : controlsWithHint(&w, QStringLiteral("F_SHAPE")))
+        if (tagOf(t) == 1)
+            shape = static_cast<ShapeFrame *>(t);
+    ASSERT_TRUE(shape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape->penColour() != QColor(Qt::black); }, 2000));
+
+    QTest::mouseClick(w.Image10, Qt::LeftButton);
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().size() == 2 * reset.size(); }, 2000));
+    EXPECT_EQ(server.received(), reset + reset);
+    EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
+    EXPECT_TRUE(w.model.lines().empty());
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private Firebird server for one test: the installed server binary run as a child
+// process with a configuration folder of its own (listening on 127.0.0.1 only, on a free
+// port), its own security database and a SYSDBA password made up here and known to
+// nobody else. The system's server, its port and its security database are never touched.
+// Stopped (and its folder removed) by the destructor.
+class FirebirdServer
+{
+public:
+    FirebirdServer();
+    ~FirebirdServer();
+    FirebirdServer(const FirebirdServer &) = delete;
+    FirebirdServer &operator=(const FirebirdServer &) = delete;
+
+    // Starts the server; false with the reason in error() when it cannot (no server
+    // installed, no free port, it did not come up). A stopped server starts again on the
+    // same port with the same password.
+    bool start();
+    // Stops the server and waits for it to end (clients see their connections drop).
+    void stop();
+    bool running() const;
+
+    QString error() const { return m_error; }
+    int port() const { return m_port; }
+    // "127.0.0.1/port": the Servers.ini [POS] "Address" of a kiosk using this server.
+    QString address() const;
+    QString password() const { return m_password; }
+    // A folder for database files, readable and writable by the server.
+    QString dataFolder() const;
+    // The connection name of `file` through this server.
+    QString databaseName(const QString &file) const;
+
+    // Writes a Servers.ini into `folder` that points a kiosk at `databaseFolder` (which holds
+    // the database file "POS") on this server, user SYSDBA with this server's password.
+    bool writeServersIni(const QString &folder, const QString &databaseFolder) const;
+
+private:
+    bool prepare();
+    bool launch();
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_error;
+    QString m_password;
+    int m_port = 0;
+    bool m_prepared = false;
+};
