@@ -1,7 +1,9 @@
 // Draws the screen pictures of the demo store into <store>/image and <store>/K_DownLoad:
 // backgrounds for each payment layout in Korean and English, logos, tab pieces, buttons,
-// covers, count badges, idle slides and, from the sample menu, a picture of each item. Files already there are kept, so a store's own
-// pictures win. Usage: make-pictures <store folder>
+// covers, count badges, idle slides, the payment-method chooser and its method tiles, the
+// completion and points sheets, the cash and card dialogs, the pre-order screen, the message
+// box, the manager screens' glyphs and, from the sample menu, a picture of each item. Files
+// already there are kept, so a store's own pictures win. Usage: make-pictures <store folder>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
