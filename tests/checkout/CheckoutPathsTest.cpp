@@ -295,6 +295,49 @@ TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
     EXPECT_TRUE(dialogs->calls.isEmpty());
 }
 
+// An order found at start-up whose payment covers it is sold once by that payment, never
+// charged again: card and cash receipt with the outputs of every sale, prepaid with its
+// meal tickets alone.
+TEST_F(CheckoutPathsTest, APaidOrderFoundAtStartIsSoldOnceByItsPayment)
+{
+    struct Case
+    {
+        const char *name, *row, *key;
+        QStringList outputs;
+        const char *sale; // CASH|CREDIT|ADVAMT|REGSEQ|ORDNO|AREGSEQ
+    };
+    const Case cases[] = {
+        {"card", "INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (7, '1', '0', '12345678')", "CARDSEQ = 7",
+         {"KitPrn", "OrderKitPrn", "PrintReceipt"}, "0|8000|0|7|0|0"},
+        {"cash receipt", "INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, CANGB, APPRNO) VALUES (5, 1, '0', 'C555')",
+         "CASHSEQ = 5", {"KitPrn", "OrderKitPrn", "PrintReceipt"}, "8000|0|0|0|5|0"},
+        {"prepaid", "INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 1, '08', 1)", "ADVSEQ = 9",
+         {}, "0|0|8000|0|0|9"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HSALETOTAL")) && exec(QStringLiteral("DELETE FROM HSALE")));
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+        ASSERT_TRUE(co->TableSave());
+        ASSERT_TRUE(exec(QString::fromUtf8(c.row)));
+        ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET %1").arg(QString::fromUtf8(c.key))));
+        delete w;
+        w = nullptr;
+        ORDER_REC_AMT.clear();
+        cart->clearCart();
+        co->outputs.clear();
+        open();
+        EXPECT_EQ(co->outputs, c.outputs);
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, CREDIT, ADVAMT, REGSEQ, ORDNO, AREGSEQ FROM HSALETOTAL")),
+                  QStringList{QString::fromUtf8(c.sale)});
+        EXPECT_EQ(openOrders(), 0);
+    }
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server.lines().isEmpty());
+}
+
 TEST_F(CheckoutPathsTest, DebugModeStillTakesCashWhenSomethingIsDue)
 {
     settings().bDebug = QStringLiteral("1");
