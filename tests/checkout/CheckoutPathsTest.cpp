@@ -1,5 +1,4 @@
-#include "CashServerLink.h"
-#include "SaleCoreFixture.h"
+#include "CheckoutScreenFixture.h"
 
 #include "checkout/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
@@ -109,7 +108,7 @@ struct FakeDevices : IKioskDevices
 
 // The ordering window with the real checkout, a cash server on loopback and the dialogs
 // played by FakeDialogs. The cart holds one 김치찌개 (8,000 won).
-class CheckoutPathsTest : public SaleCoreTest
+class CheckoutPathsTest : public CheckoutScreenTest<RecordingCheckout>
 {
 protected:
     void SetUp() override
@@ -127,28 +126,9 @@ protected:
         co->saleOptions.ordNoWaitMs = 1;
         co->dialogs = dialogs;
         dialogs->db = co->database();
+        screenDevices = devices;
         open();
         addItem(1, 1);
-    }
-    void TearDown() override
-    {
-        delete w;
-        QApplication::processEvents();
-        co.reset();
-        link.reset();
-        CashReplyRegistry::instance().reset();
-    }
-    void open()
-    {
-        MainServices s;
-        s.cart = cart;
-        s.checkout = co;
-        s.devices = devices;
-        w = new TfmMain(s);
-        w->show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        w->Timer2.stop();
     }
     QStringList cashRows() const
     {
@@ -162,10 +142,6 @@ protected:
 
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
-    CashServerPeer server;
-    std::unique_ptr<CashLink> link;
-    std::shared_ptr<RecordingCheckout> co;
-    TfmMain *w = nullptr;
 };
 
 TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsTheScreen)
@@ -258,12 +234,8 @@ TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesI
 
     // restart: the order is found paid by its notes and its change journalled
     ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
-    delete w;
-    w = nullptr;
-    ORDER_REC_AMT.clear();
-    cart->clearCart();
     server.clear();
-    open();
+    restart();
     EXPECT_EQ(sales(), 1) << folder.todaysLog().right(1500).toStdString();
     EXPECT_EQ(openOrders(), 0);
     EXPECT_EQ(cashRows().size(), 1);
@@ -281,11 +253,7 @@ TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
     log.INPUT_10000 = 1;
     log.INPUT_1000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    delete w;
-    w = nullptr;
-    ORDER_REC_AMT.clear();
-    cart->clearCart();
-    open();
+    restart();
     EXPECT_EQ(sales(), 1);
     const QStringList rows = cashRows();
     ASSERT_EQ(rows.size(), 1);
@@ -322,12 +290,8 @@ TEST_F(CheckoutPathsTest, APaidOrderFoundAtStartIsSoldOnceByItsPayment)
         ASSERT_TRUE(co->TableSave());
         ASSERT_TRUE(exec(QString::fromUtf8(c.row)));
         ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET %1").arg(QString::fromUtf8(c.key))));
-        delete w;
-        w = nullptr;
-        ORDER_REC_AMT.clear();
-        cart->clearCart();
         co->outputs.clear();
-        open();
+        restart();
         EXPECT_EQ(co->outputs, c.outputs);
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, CREDIT, ADVAMT, REGSEQ, ORDNO, AREGSEQ FROM HSALETOTAL")),
                   QStringList{QString::fromUtf8(c.sale)});

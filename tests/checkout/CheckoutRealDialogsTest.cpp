@@ -1,8 +1,7 @@
-#include "CashServerLink.h"
+#include "CheckoutScreenFixture.h"
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
 #include "Pty.h"
-#include "SaleCoreFixture.h"
 
 #include "checkout/CheckoutDialogs.h"
 #include "checkout/DriverPrinters.h"
@@ -16,6 +15,7 @@
 #include "ordering/TfmMain.h"
 #include "payment/PointRows.h"
 #include "payment/TfmPAYMENT_02.h"
+#include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ struct NoDevices : IKioskDevices
 // the NICE client stand-in, the receipt printer and the pager on pseudo-terminals, the
 // order-notice receiver on loopback, driver-printed kitchen tickets and take-out labels as
 // PDF files. The cart holds one 김치찌개 (8,000 won, kitchen 1, driver printer KITCHEN1).
-class CheckoutRealDialogs : public SaleCoreTest
+class CheckoutRealDialogs : public CheckoutScreenTest<DeviceCheckout>
 {
 protected:
     void SetUp() override
@@ -102,7 +102,7 @@ protected:
                                                                    "COM1=%1\r\nCOM7=%2\r\n")
                                                         .arg(receipt.slavePath(), pager.slavePath())
                                                         .toUtf8());
-        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"), StandinProgramFolderBytes(NICE_STANDIN));
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"), StandinProgramFolder::readFile(QString::fromLocal8Bit(NICE_STANDIN)));
         TKioskSettings &k = kioskSettings();
         k.dspCashR = true;
         k.CASH_MACHINE_TYPE = 1;
@@ -144,36 +144,16 @@ protected:
             return p;
         };
         co->dialogs = dialogs;
+        screenDevices = std::make_shared<NoDevices>();
         open();
         addItem(1, 1);
     }
     void TearDown() override
     {
-        delete w;
-        QApplication::processEvents();
-        co.reset();
-        link.reset();
-        CashReplyRegistry::instance().reset();
+        CheckoutScreenTest::TearDown();
         setTestPrinters(std::nullopt);
         PagerCallTiming::stepMs = 1000;
         BellState = {};
-    }
-    static QByteArray StandinProgramFolderBytes(const char *path)
-    {
-        QFile f(QString::fromLocal8Bit(path));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void open()
-    {
-        MainServices s;
-        s.cart = cart;
-        s.checkout = co;
-        s.devices = std::make_shared<NoDevices>();
-        w = new TfmMain(s);
-        w->show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        w->Timer2.stop();
     }
     void connectNotice()
     {
@@ -254,8 +234,6 @@ protected:
 
     Pty receipt, pager;
     SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
-    CashServerPeer server;
-    std::unique_ptr<CashLink> link;
     FramePeer noticePeer;
     OrderNoticeConfig noticeConfig;
     OrderNoticeLink notice{[this] { return noticeConfig; }};
@@ -263,8 +241,6 @@ protected:
     std::shared_ptr<HandOverRecorder> handOver = std::make_shared<HandOverRecorder>();
     int handedSeen = 0;
     std::map<std::string, QByteArray> got;
-    std::shared_ptr<DeviceCheckout> co;
-    TfmMain *w = nullptr;
 };
 
 enum class Pay { CardByChooser, CashWithChange, CashExact };
@@ -384,11 +360,7 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
     const int key = PointUseSave(co->database(), 0, use, co->openOrder());
     ASSERT_GT(key, 0);
 
-    delete w;
-    w = nullptr;
-    ORDER_REC_AMT.clear();
-    cart->clearCart();
-    open();
+    restart();
     ASSERT_EQ(ORDER_REC_AMT.POINTSEQ, key);
     EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 7000);
     addItem(1, 1); // every recount keeps the use
