@@ -64,7 +64,9 @@ int main(int argc, char **argv)
             }
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const int stockConflicts = program.todaysLog().count(QStringLiteral("재고품절시Lock"));
+        const QString log = program.todaysLog();
+        const int stockConflicts = log.count(QStringLiteral("재고품절시Lock"));
+        const int lowLater = log.count(QStringLiteral("lowered after the commit"));
         const double rate = sold / seconds;
         if (kiosks == 1)
             base = rate;
@@ -72,7 +74,8 @@ int main(int argc, char **argv)
             << QString::number(rate, 'f', 1) << " sales/s, ratio to N=1 " << QString::number(rate / base, 'f', 2)
             << ", sale steps retried " << QString::number(sold ? 100.0 * retries / (sold + retries) : 0, 'f', 1)
             << "%, stock-row update conflicts retried " << stockConflicts << " ("
-            << QString::number(sold ? double(stockConflicts) / sold : 0, 'f', 2) << " per sale)" << (failed ? QStringLiteral(", %1 kiosk(s) failed").arg(failed) : QString()) << Qt::endl;
+            << QString::number(sold ? double(stockConflicts) / sold : 0, 'f', 2) << " per sale), stock rows lowered "
+            << "after the sale's commit " << lowLater << (failed ? QStringLiteral(", %1 kiosk(s) failed").arg(failed) : QString()) << Qt::endl;
     }
     return 0;
 }

@@ -104,7 +104,8 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         result.messages << msg(23) + QStringLiteral(":0") + ibt.lastError();
         return result;
     }
-    // Rows written by an attempt that met another kiosk's stock change are undone with it.
+    // One round per transaction; a round whose stock rows meet another kiosk's change is
+    // rolled back and the next one begins.
     QStringList later;                // shown after the commit
     std::vector<StockRow> deferred;   // lowered after the commit
     bool deleteAgain = false;
@@ -125,6 +126,54 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             result.messages = QStringList{text};
             return result;
         };
+
+        step("stock");
+        bool conflict = false;
+        if (k.useJaegoClose) {
+            QSqlQuery q(db);
+            // In the order of the codes, so that two sales take their stock rows in the same order.
+            q.prepare(QStringLiteral("SELECT STOCKCODE, QTY FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "
+                                     "ORDER BY STOCKCODE"));
+            q.bindValue(QStringLiteral(":POSNO"), posNo);
+            q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
+            std::vector<StockRow> rows;
+            if (!q.exec()) {
+                SetErrorLog(msg(23) + QStringLiteral(":4") + q.lastError().text());
+            } else {
+                while (q.next())
+                    rows.push_back({q.value(0).toString(), q.value(1).toInt()});
+            }
+            for (const StockRow &r : rows) {
+                if (conflict)
+                    break;
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    QSqlError e;
+                    if (lowerStock(db, r, &e))
+                        break;
+                    // A row another kiosk changed since this transaction began stays in conflict for
+                    // as long as it is open: the next round starts a fresh one, and on the last
+                    // round the row is lowered after the commit instead.
+                    if (StoreDatabase::isConflict(e)) {
+                        SetErrorLog(e.text() + QStringLiteral("재고품절시Lock:") + QString::number(round - 1));
+                        if (round < options.saleAttempts)
+                            conflict = true;
+                        else
+                            deferred.push_back(r);
+                        break;
+                    }
+                    if (attempt == 1)
+                        SetErrorLog(msg(23) + QStringLiteral(":4") + e.text() + QStringLiteral(" (") + r.code
+                                    + QStringLiteral(" skipped)"));
+                }
+            }
+        }
+
+        // Nothing but the stock rows is written yet: the next round starts at once (it waits,
+        // if need be, for the kiosk that holds the row).
+        if (conflict) {
+            ibt.Rollback();
+            continue;
+        }
 
         step("numbers");
         const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -280,53 +329,6 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             result.noticeDue = true;
         }
 
-        step("stock");
-        bool conflict = false;
-        if (k.useJaegoClose) {
-            QSqlQuery q(db);
-            // In the order of the codes, so that two sales take their stock rows in the same order.
-            q.prepare(QStringLiteral("SELECT STOCKCODE, QTY FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "
-                                     "ORDER BY STOCKCODE"));
-            q.bindValue(QStringLiteral(":POSNO"), posNo);
-            q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
-            std::vector<StockRow> rows;
-            if (!q.exec()) {
-                SetErrorLog(msg(23) + QStringLiteral(":4") + q.lastError().text());
-            } else {
-                while (q.next())
-                    rows.push_back({q.value(0).toString(), q.value(1).toInt()});
-            }
-            for (const StockRow &r : rows) {
-                if (conflict)
-                    break;
-                for (int attempt = 0; attempt < 2; ++attempt) {
-                    QSqlError e;
-                    if (lowerStock(db, r, &e))
-                        break;
-                    // A row another kiosk changed since this transaction began stays in conflict for
-                    // as long as it is open: the sale is done again in a fresh transaction, and on
-                    // the last round the row is lowered after the commit instead.
-                    if (StoreDatabase::isConflict(e)) {
-                        SetErrorLog(e.text() + QStringLiteral("재고품절시Lock:") + QString::number(round - 1));
-                        if (round < options.saleAttempts)
-                            conflict = true;
-                        else
-                            deferred.push_back(r);
-                        break;
-                    }
-                    if (attempt == 1)
-                        SetErrorLog(msg(23) + QStringLiteral(":4") + e.text() + QStringLiteral(" (") + r.code
-                                    + QStringLiteral(" skipped)"));
-                }
-            }
-        }
-
-        if (conflict) {
-            ibt.Rollback();
-            StoreDatabase::pauseAfterConflict();
-            continue;
-        }
-
         step("delete");
         {
             sqlsteps::Savepoint sp(db, "SALE_DELETE");
@@ -359,6 +361,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
 
     // Work that could not be done inside the sale, each in a short transaction of its own.
     for (const StockRow &r : deferred) {
+        SetErrorLog(QStringLiteral("saleSave: stock of ") + r.code + QStringLiteral(" lowered after the commit"));
         const QSqlError e = StoreDatabase::runOwnTransaction(
             db, QStringLiteral("재고품절시Lock ") + r.code, [&](QSqlDatabase &d) {
                 QSqlError failed;
