@@ -301,4 +301,12 @@ TEST_F(Screen, CaptionsFromTheDemoLanguageFileNameTheirControls)
     EXPECT_EQ(screen->LV3->headerItem()->text(1), u("내용"));
     EXPECT_EQ(screen->LV2->headerItem()->text(0), u("상품명"));
     EXPECT_EQ(screen->LV2->headerItem()->text(2).trimmed(), u("주문금액"));
+
+    // The card lines of a card sale.
+    select(1);
+    QStringList kinds;
+    for (int i = 0; i < screen->LV3->topLevelItemCount(); ++i)
+        kinds << screen->LV3->topLevelItem(i)->text(0);
+    EXPECT_EQ(kinds, QStringList({u("신용카드"), u("결제금액"), u("승인번호"), u("카드번호"), u("카드종류"), u("할부개월"),
+                                  u("승인일시"), u("매입사")}));
 }

@@ -1,5 +1,5 @@
-// Renders the pre-order screens of a store folder (the demo store) to PNG files as staff meet
-// them: the entry screen empty and with a cart, both set dialogs half way, the customer
+// Renders the pre-order screens of a store folder (the demo store) at work to PNG files as
+// staff meet them: the entry screen with a cart, both set dialogs half way, the customer
 // number keypad with a number typed, the take-out question and the seat number dialog.
 // Usage: kiosk-preorder-screens <output folder> (KIOSK_PG_PATH = the store).
 #include "app/Startup.h"
@@ -62,7 +62,6 @@ int main(int argc, char **argv)
     auto *w = new TfmPREODER(services);
     w->show();
     settle(500);
-    shot(w, QStringLiteral("10-preorder-empty"));
 
     // a cart: every visible item of the first group once, the first one three times
     const TCatalogue &c = catalogue();
@@ -75,7 +74,7 @@ int main(int argc, char **argv)
     for (int i = 1; i <= 3; ++i)
         if (QWidget *t = tile(w, "F_MENU", i); t && c.menuSet[2][i].isEmpty())
             click(t);
-    shot(w, QStringLiteral("11-preorder-cart"));
+    shot(w, QStringLiteral("16-preorder-cart"));
 
     // both set dialogs half way: the step-by-step dialog on the first set item, the two-choice
     // dialog on a set of three option groups
@@ -99,7 +98,7 @@ int main(int argc, char **argv)
         withModal(QStringLiteral("set %1").arg(type), [&] { click(tile(w, "F_MENU", item)); },
                   [&](QWidget *d) {
                       pickOptions(d, 1);
-                      shot(d, QStringLiteral("12-preorder-set-type%1").arg(type));
+                      shot(d, QStringLiteral("16-preorder-set-type%1").arg(type));
                       static_cast<QDialog *>(d)->done(2);
                   });
         settle();
@@ -112,17 +111,17 @@ int main(int argc, char **argv)
         settle(300);
         for (const char *digit : {"Image14", "Image4", "Image14"})
             click(keypad.findChild<QWidget *>(QLatin1String(digit)));
-        shot(&keypad, QStringLiteral("13-preorder-keypad"));
+        shot(&keypad, QStringLiteral("16-preorder-keypad-010"));
     }
 
     withModal(QStringLiteral("take-out"), [&] { w->GettakeoutStr(); },
               [&](QWidget *d) {
-                  shot(d, QStringLiteral("14-preorder-takeout"));
+                  shot(d, QStringLiteral("16-preorder-takeout"));
                   static_cast<QDialog *>(d)->done(2);
               });
     withModal(QStringLiteral("seat number"), [&] { w->GetShowSelTableNo(); },
               [&](QWidget *d) {
-                  shot(d, QStringLiteral("15-preorder-seat"));
+                  shot(d, QStringLiteral("16-preorder-seat"));
                   static_cast<QDialog *>(d)->done(2);
               });
 
