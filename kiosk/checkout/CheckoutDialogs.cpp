@@ -49,7 +49,7 @@ int TCheckoutDialogs::choosePayment(const QList<CheckoutListRow> &rows)
 bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000,
                                int n5000, int n1000)
 {
-    TfmCASH_01 dialog(m_cash, m_serial, fmMain(), m_sound);
+    TfmCASH_01 dialog(m_cash, m_serial, fmMain(), m_sound, database);
     for (const CheckoutListRow &r : rows)
         dialog.addCartLine(r.name, r.option, r.qty, r.amount);
     dialog.iPay_Amt = payAmt;
@@ -63,14 +63,14 @@ bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, i
 
 void TCheckoutDialogs::askCashReceipt()
 {
-    TfmCASH_02 dialog(fmMain(), m_sound);
+    TfmCASH_02 dialog(fmMain(), m_sound, database);
     dialog.Order = kioskOrder();
     dialog.exec();
 }
 
 bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint64 payAmt)
 {
-    TfmCREDIT_01 dialog(fmMain(), m_sound);
+    TfmCREDIT_01 dialog(fmMain(), m_sound, database);
     fillList(dialog.LV, rows);
     dialog.Tag = tag;
     dialog.iPAY_AMT = payAmt;
@@ -83,7 +83,7 @@ bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint
 
 bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 {
-    TfmCREDIT_01 dialog(fmMain(), m_sound);
+    TfmCREDIT_01 dialog(fmMain(), m_sound, database);
     dialog.iPAY_AMT = total;
     dialog.bVorla = true;
     fmCREDIT_01 = &dialog;
@@ -96,7 +96,7 @@ bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 
 bool TCheckoutDialogs::payVorla(const VorlaRequest &request)
 {
-    TfmTong dialog(fmMain());
+    TfmTong dialog(fmMain(), database);
     dialog.CancelGb = false;
     dialog.ProdName = request.ProdName;
     dialog.ProdList = request.ProdList;
@@ -111,7 +111,7 @@ bool TCheckoutDialogs::payVorla(const VorlaRequest &request)
 
 bool TCheckoutDialogs::payPrepaid(int qty)
 {
-    TfmPAYMENT_PREPHIS_01 dialog(fmMain());
+    TfmPAYMENT_PREPHIS_01 dialog(fmMain(), database);
     dialog.iQTY = qty;
     dialog.Order = kioskOrder();
     return dialog.exec() == QDialog::Accepted;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     // The points services of the chooser, made for each opening; none: the chooser is not
     // offered and the pay button does nothing.
     std::function<PointServices()> pointServices;
+    // The store the dialogs write their payment rows to; none: the kiosk's store.
+    QSqlDatabase database;
 
     int choosePayment(const QList<CheckoutListRow> &rows) override;
     bool payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000, int n5000,

@@ -55,6 +55,9 @@ public:
     void LEETEKCall() override;
     // Take-out labels on the label printer (LabelPrint.cpp).
     void PrintTakeoutLabels() override;
+    // ";TableUp;" with the order's number and amount on the order-notice link before a
+    // take-out label; a link that is down gets nothing.
+    void sendTakeoutNotice() override;
     // Kitchen tickets through the printer drivers (DriverPrintText.cpp).
     void AdvKitPrnEx() override;
 

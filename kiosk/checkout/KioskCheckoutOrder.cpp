@@ -171,3 +171,12 @@ void TKioskCheckout::sendOrderNotice()
     // a failed write is logged by the link and stops nothing
     link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(ORDER_REC_AMT.ORDNO)));
 }
+
+void TKioskCheckout::sendTakeoutNotice()
+{
+    OrderNoticeLink *link = m_devices.notice;
+    if (!link || !link->isConnected())
+        return;
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    link->sendNotice(orderNoticePayloadWithTotal(settings().CurPosNO, QString::number(rec.ORDNO), rec.PAY_AMT));
+}

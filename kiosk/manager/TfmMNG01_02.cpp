@@ -311,8 +311,11 @@ bool TfmMNG01_02::SetCloseData()
         DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
         return false;
     }
-    // The day counts as closed only once the close is committed.
+    // The day counts as closed only once the close is committed. The close date is what the
+    // store now holds, so the menu offers the undo and names the closed day at once, as it
+    // does after the next start.
     businessDay().OpenStatus = QStringLiteral("0");
+    businessDay().CloseDate = businessDay().SALEORIGIN;
     return true;
 }
 

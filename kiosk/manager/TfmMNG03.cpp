@@ -196,17 +196,21 @@ void TfmMNG03::FormShow()
         if (w && !text.isEmpty())
             w->setText(text);
     };
-    set(Label3, lang().sDSP_ARRAY_LABEL[11]);
-    set(Panel2, msg[24]);
+    // Texts whose numbers other screens give another meaning take the numbers that mean the
+    // same thing there: the title is the sales list's own label (11 is the day opening's), the
+    // date caption the business date's (24 is the chooser's discount), the search key the
+    // search word (51 is the bill-number heading below).
+    set(Label3, lang().sDSP_ARRAY_LABEL[18]);
+    set(Panel2, msg[11]);
     set(SpeedButton2, msg[40]);
     set(SpeedButton3, msg[39]);
     set(SpeedButton1, msg[50]);
-    set(BitBtn1, msg[51]);
+    set(BitBtn1, msg[41]);
     auto header = [](QTreeWidget *l, int column, const QString &text) {
         if (!text.isEmpty())
             l->headerItem()->setText(column, text);
     };
-    const int lvCaptions[6] = {51, 54, 24, 40, 55, 39};
+    const int lvCaptions[6] = {51, 54, 23, 40, 55, 39}; // 23: the order amount
     for (int i = 0; i < 6; ++i)
         header(LV, i, msg[lvCaptions[i]]);
     if (!msg[56].isEmpty())
@@ -215,7 +219,7 @@ void TfmMNG03::FormShow()
     header(LV3, 1, msg[59]);
     header(LV2, 0, msg[60]);
     header(LV2, 1, msg[22]);
-    header(LV2, 2, msg[24]);
+    header(LV2, 2, msg[23]);
     GetSale();
 }
 

@@ -1,5 +1,4 @@
-#include "CashServerLink.h"
-#include "SaleCoreFixture.h"
+#include "CheckoutScreenFixture.h"
 
 #include "checkout/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
@@ -109,7 +108,7 @@ struct FakeDevices : IKioskDevices
 
 // The ordering window with the real checkout, a cash server on loopback and the dialogs
 // played by FakeDialogs. The cart holds one 김치찌개 (8,000 won).
-class CheckoutPathsTest : public SaleCoreTest
+class CheckoutPathsTest : public CheckoutScreenTest<RecordingCheckout>
 {
 protected:
     void SetUp() override
@@ -127,28 +126,9 @@ protected:
         co->saleOptions.ordNoWaitMs = 1;
         co->dialogs = dialogs;
         dialogs->db = co->database();
+        screenDevices = devices;
         open();
         addItem(1, 1);
-    }
-    void TearDown() override
-    {
-        delete w;
-        QApplication::processEvents();
-        co.reset();
-        link.reset();
-        CashReplyRegistry::instance().reset();
-    }
-    void open()
-    {
-        MainServices s;
-        s.cart = cart;
-        s.checkout = co;
-        s.devices = devices;
-        w = new TfmMain(s);
-        w->show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        w->Timer2.stop();
     }
     QStringList cashRows() const
     {
@@ -162,10 +142,6 @@ protected:
 
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
-    CashServerPeer server;
-    std::unique_ptr<CashLink> link;
-    std::shared_ptr<RecordingCheckout> co;
-    TfmMain *w = nullptr;
 };
 
 TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsTheScreen)
@@ -258,12 +234,8 @@ TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesI
 
     // restart: the order is found paid by its notes and its change journalled
     ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
-    delete w;
-    w = nullptr;
-    ORDER_REC_AMT.clear();
-    cart->clearCart();
     server.clear();
-    open();
+    restart();
     EXPECT_EQ(sales(), 1) << folder.todaysLog().right(1500).toStdString();
     EXPECT_EQ(openOrders(), 0);
     EXPECT_EQ(cashRows().size(), 1);
@@ -281,11 +253,7 @@ TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
     log.INPUT_10000 = 1;
     log.INPUT_1000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    delete w;
-    w = nullptr;
-    ORDER_REC_AMT.clear();
-    cart->clearCart();
-    open();
+    restart();
     EXPECT_EQ(sales(), 1);
     const QStringList rows = cashRows();
     ASSERT_EQ(rows.size(), 1);
@@ -293,6 +261,45 @@ TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
     EXPECT_EQ(devices->sms.size(), 1);
     EXPECT_TRUE(server.lines().isEmpty());
     EXPECT_TRUE(dialogs->calls.isEmpty());
+}
+
+// An order found at start-up whose payment covers it is sold once by that payment, never
+// charged again: card and cash receipt with the outputs of every sale, prepaid with its
+// meal tickets alone.
+TEST_F(CheckoutPathsTest, APaidOrderFoundAtStartIsSoldOnceByItsPayment)
+{
+    struct Case
+    {
+        const char *name, *row, *key;
+        QStringList outputs;
+        const char *sale; // CASH|CREDIT|ADVAMT|REGSEQ|ORDNO|AREGSEQ
+    };
+    const Case cases[] = {
+        {"card", "INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (7, '1', '0', '12345678')", "CARDSEQ = 7",
+         {"KitPrn", "OrderKitPrn", "PrintReceipt"}, "0|8000|0|7|0|0"},
+        {"cash receipt", "INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, CANGB, APPRNO) VALUES (5, 1, '0', 'C555')",
+         "CASHSEQ = 5", {"KitPrn", "OrderKitPrn", "PrintReceipt"}, "8000|0|0|0|5|0"},
+        {"prepaid", "INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 1, '08', 1)", "ADVSEQ = 9",
+         {}, "0|0|8000|0|0|9"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HSALETOTAL")) && exec(QStringLiteral("DELETE FROM HSALE")));
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+        ASSERT_TRUE(co->TableSave());
+        ASSERT_TRUE(exec(QString::fromUtf8(c.row)));
+        ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET %1").arg(QString::fromUtf8(c.key))));
+        co->outputs.clear();
+        restart();
+        EXPECT_EQ(co->outputs, c.outputs);
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, CREDIT, ADVAMT, REGSEQ, ORDNO, AREGSEQ FROM HSALETOTAL")),
+                  QStringList{QString::fromUtf8(c.sale)});
+        EXPECT_EQ(openOrders(), 0);
+    }
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server.lines().isEmpty());
 }
 
 TEST_F(CheckoutPathsTest, DebugModeStillTakesCashWhenSomethingIsDue)

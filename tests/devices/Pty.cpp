@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 void makeRaw(int fd)
@@ -23,9 +24,35 @@ void makeRaw(int fd)
 }
 } // namespace
 
+namespace {
+// A serial port opened on a pseudo-terminal is locked by a file named after the terminal. A
+// process closing its port frees the terminal a moment before it removes that file, so a
+// terminal handed out in that moment cannot be opened as a port. Such a terminal is passed over.
+bool portLockLeft(const char *slave)
+{
+    QByteArray name(slave);
+    if (name.startsWith("/dev/"))
+        name = name.mid(5);
+    name.replace('/', '_');
+    for (const char *dir : {"/var/lock/", "/run/lock/", "/tmp/"})
+        if (::access((QByteArray(dir) + "LCK.." + name).constData(), F_OK) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 Pty::Pty()
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    std::vector<int> passedOver;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 || !portLockLeft(ptsname(m_master)))
+            break;
+        passedOver.push_back(m_master);
+        m_master = -1;
+    }
+    for (int fd : passedOver)
+        ::close(fd);
     if (m_master < 0)
         return;
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {

@@ -15,6 +15,7 @@ public:
 
     bool ok() const { return m_master >= 0; }
     QString slavePath() const { return m_slavePath; }
+    int masterFd() const { return m_master; } // for a test that watches it from its own thread
 
     void write(const QByteArray &bytes);
     // Collects what the kiosk wrote until n bytes arrived or the time is up (events run).

@@ -244,6 +244,7 @@ TEST_F(DayClose, ScreenShowsTheFiguresClosesAndPrintsTheReport)
     QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(screen->result(), TfmMNG01_02::mrOk);
     EXPECT_EQ(businessDay().OpenStatus, u("0"));
+    EXPECT_EQ(businessDay().CloseDate, u("20240630")); // the menu offers the undo of this close
     EXPECT_EQ(table("SELECT READYAMT, CASH, CREDIT, SALEAMT, INAMT, OUTAMT, SUBTOTAL, CALCAMT1, CALCAMT2, SALETOTAL1, "
                     "WON10000, WON5000, WON1000, WON500, WON100 FROM CLOSESALE"),
               QStringList{u("18000|0|7000|500|3000|10000|11000|35200|24200|13|1|1|5|2|12")});

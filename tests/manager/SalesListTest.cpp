@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -272,4 +274,39 @@ TEST_F(Screen, AReceiptThatCannotBeLinkedLeavesTheRowAndOffersNoSecond)
     select(1);
     select(3);
     EXPECT_FALSE(screen->BitBtn17->isVisible()); // not offered again this visit
+}
+
+// With the demo store's own language file, every caption says what its control does: numbers
+// that other screens use for other words (the day opening's title, the chooser's discount) are
+// not shown here.
+TEST_F(Screen, CaptionsFromTheDemoLanguageFileNameTheirControls)
+{
+    QFile demo(QStringLiteral(KIOSK_SOURCE_DIR "/demo/KOREAN.ini"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    folder.write("KOREAN.ini", demo.readAll());
+    LoadLanguage(0, 0);
+    open();
+    EXPECT_EQ(screen->Label3->text(), u("매출내역"));
+    EXPECT_EQ(screen->Panel2->text(), u("영업일자"));
+    EXPECT_EQ(screen->SpeedButton1->text(), u("전체"));
+    EXPECT_EQ(screen->SpeedButton2->text(), u("신용카드"));
+    EXPECT_EQ(screen->SpeedButton3->text(), u("현금"));
+    EXPECT_EQ(screen->BitBtn1->text(), u("조회"));
+    QStringList headings;
+    for (int c = 0; c < 7; ++c)
+        headings << screen->LV->headerItem()->text(c).trimmed();
+    EXPECT_EQ(headings, QStringList({u("영수증번호"), u("판매시간"), u("주문금액"), u("신용카드"), u("승인번호"),
+                                     u("현금"), u("현금영수증(원영수증)")}));
+    EXPECT_EQ(screen->LV3->headerItem()->text(0), u("구분"));
+    EXPECT_EQ(screen->LV3->headerItem()->text(1), u("내용"));
+    EXPECT_EQ(screen->LV2->headerItem()->text(0), u("상품명"));
+    EXPECT_EQ(screen->LV2->headerItem()->text(2).trimmed(), u("주문금액"));
+
+    // The card lines of a card sale.
+    select(1);
+    QStringList kinds;
+    for (int i = 0; i < screen->LV3->topLevelItemCount(); ++i)
+        kinds << screen->LV3->topLevelItem(i)->text(0);
+    EXPECT_EQ(kinds, QStringList({u("신용카드"), u("결제금액"), u("승인번호"), u("카드번호"), u("카드종류"), u("할부개월"),
+                                  u("승인일시"), u("매입사")}));
 }

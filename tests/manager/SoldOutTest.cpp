@@ -174,14 +174,21 @@ TEST_F(SoldOut, DefaultStockReplacedOnlyWithBothBoxes)
               QStringList({"A01|12|20240101", "GONE|3|20240101"}));
     EXPECT_TRUE(row("A01")->lDayQty->text().isEmpty());
 
+    // Box 3 alone: defaults stay too.
+    screen->CheckBox2->setChecked(false);
     screen->CheckBox3->setChecked(true);
+    screen->BitBtn1Click();
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT STOCKCODE, QTY, DT FROM HSTOCK_CLOSE ORDER BY STOCKCODE")),
+              QStringList({"A01|12|20240101", "GONE|3|20240101"}));
+
+    screen->CheckBox2->setChecked(true);
     row("A02")->Edit1->setText(u("1,000"));
     screen->BitBtn1Click();
     EXPECT_EQ(store.rows(QStringLiteral("SELECT STOCKCODE, QTY, DT FROM HSTOCK_CLOSE ORDER BY STOCKCODE")),
               QStringList({"A01|5|20240630", "A02|1000|20240630", "A03|2|20240630", "A04|9|20240630",
                            "A05|4|20240630", "A06|1|20240630", "OPT1|7|20240630"}));
     EXPECT_EQ(row("A02")->lDayQty->text(), u("(1,000)"));
-    EXPECT_EQ(posted, QList<int>({102, 102}));
+    EXPECT_EQ(posted, QList<int>({102, 102, 102}));
 }
 
 TEST_F(SoldOut, FailedSaveLeavesStoreFileAndSettings)

@@ -3,6 +3,7 @@
 #include "manager/TfmMNG03.h"
 #include "payment/TfmCASH_02.h"
 #include "payment/TfmCASH_03.h"
+#include "ModalAnswers.h"
 #include "PaymentDialogFixture.h"
 
 #include <QApplication>
@@ -11,39 +12,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-// Answers each modal dialog once, as soon as it is the active one. The answer is queued, so
-// the nested dialogs it opens run their own loops outside this timer's slot (a timer is not
-// delivered again while its slot still runs).
-class ModalAnswers : public QObject
-{
-public:
-    std::function<void(QWidget *)> answer;
-    explicit ModalAnswers(std::function<void(QWidget *)> a) : answer(std::move(a))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (w && m_clock.elapsed() > kGiveUpMs) { // a dialog that never ends fails the test, not hangs it
-                if (auto *dialog = qobject_cast<QDialog *>(w))
-                    dialog->done(-1);
-                return;
-            }
-            if (!w || m_answered.contains(w))
-                return;
-            m_answered.insert(w);
-            connect(w, &QObject::destroyed, this, [this, w] { m_answered.remove(w); });
-            QTimer::singleShot(0, w, [this, w] { answer(w); });
-        });
-        m_timer.start(20);
-        m_clock.start();
-    }
-
-private:
-    static constexpr int kGiveUpMs = 10000;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    QSet<QWidget *> m_answered;
-};
 
 // POS 1's cash sales of the day without a receipt, one current and one archived, beside another
 // POS's sales and an earlier day's archived sale under the same numbers.

@@ -7,6 +7,7 @@
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "support/AdapterTestSupport.h"
+#include "NiceAnswers.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
 #include "ordering/ScreenWidgets.h"
@@ -101,14 +102,6 @@ private:
     }
 };
 
-inline QByteArray fsItems(const QStringList &items)
-{
-    QByteArray out;
-    for (int i = 0; i < items.size(); ++i)
-        out += (i ? "\x1c" : "") + cp949::encode(items[i]);
-    return out;
-}
-
 // Tavrin: STX, length, header, FS-separated items, ETX.
 inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"))
 {
@@ -127,24 +120,6 @@ inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = 
     items[20] = acceptNo;
     const QByteArray body = QByteArray(62, 'H') + '\x1c' + fsItems(items) + '\x03';
     return '\x02' + QByteArray::number(body.size()).rightJustified(4, '0') + body;
-}
-
-// NICE: FS-separated items.
-inline QByteArray niceApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"))
-{
-    return fsItems({QStringLiteral("0210"), QStringLiteral("10"), code, QStringLiteral("12000"), QStringLiteral("1091"),
-                    QStringLiteral("0"), QStringLiteral("00"), acceptNo, QStringLiteral("240305142530"),
-                    QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"), QStringLiteral("NH채움"),
-                    QStringLiteral("998877665"), QStringLiteral("CAT01"), QStringLiteral("0"),
-                    QStringLiteral("정상승인"), QStringLiteral("5365101234567890"), QStringLiteral("1")});
-}
-inline QByteArray niceRefusal()
-{
-    QStringList items = {QStringLiteral("0210"), QStringLiteral("10"), QStringLiteral("7003")};
-    while (items.size() < 17)
-        items << QString();
-    items[16] = QStringLiteral("잔액부족");
-    return fsItems(items);
 }
 
 // Writes `value` (CP949) into `a` at the 1-based position `pos`, growing it with blanks.

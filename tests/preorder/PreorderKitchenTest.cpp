@@ -1,3 +1,4 @@
+#include "ArrivalRecorder.h"
 #include "PreorderFixture.h"
 #include "Pty.h"
 
@@ -10,6 +11,8 @@
 #include "core/devices/SerialReplies.h"
 #include "FramePeer.h"
 #include "preorder/PreorderKitchen.h"
+
+#include <QFile>
 
 namespace {
 
@@ -243,6 +246,187 @@ TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchange
     EXPECT_TRUE(first.startsWith(size2) && first.mid(3).trimmed().startsWith(exchange));
     EXPECT_TRUE(first.endsWith(cut));
     EXPECT_FALSE(printed.contains(kitchen));
+}
+
+QByteArray golden(const QString &name)
+{
+    QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/preorder/golden/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+QByteArray kitchenJob(int printer, const QByteArray &ticket)
+{
+    return ";befKitPrn;" + QByteArray::number(printer) + ";1;1;" + ticket + ";1;";
+}
+
+// Every ticket byte for byte against the hand-laid files, on the route each store uses: the
+// local server, or two network printers sharing a port; the receipt printer is a pty.
+TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
+{
+    enum Route { LocalServer, NetworkPrinters };
+    struct Case
+    {
+        const char *name;  // file prefix
+        Route route;
+        std::function<void(PreorderKitchenSend &)> setup;
+        std::vector<int> printers;
+        bool copyIsTheTicket; // no kitchen title to swap
+    };
+    const Case cases[] = {
+        {"standard", LocalServer, [](PreorderKitchenSend &t) {
+             t.cart.setTakeout(t.addItem(1, 1, 2), 1);
+             t.addItem(1, 2);
+             t.cart.mutableLine(t.addSet(1, {{1001, 1}, {3001, 2}}))->setText = QStringLiteral("매운맛 , 치즈(2), ");
+             t.addItem(1, 4);
+             t.addItem(2, 1);
+         }, {1, 2}, false},
+        {"untitled_units", LocalServer, [](PreorderKitchenSend &t) {
+             settings().PrnTitle3.clear();
+             settings().KitPrtOpt = 2;
+             t.cart.setTakeout(t.addItem(1, 1, 2), 1);
+         }, {1}, true},
+        {"captions", NetworkPrinters, [](PreorderKitchenSend &t) {
+             TSettings &s = settings();
+             TKioskSettings &k = kioskSettings();
+             s.KitPrtOpt = 1;
+             s.kitOrdNoPrn = s.useOrdPrn3 = s.kitAmountPrn = s.useOrdPrn10 = true;
+             k.TAKEOUT_OPTION = 2;
+             k.useTableNoSel = true;
+             k.useBell = true;
+             k.DEFAULT_LANGUAGE = 1;
+             catalogue().en_menuName[1][1] = QStringLiteral("Kimchi stew");
+             BellState.Bell_Count = 3;
+             REC_PRINT.STATUS = QStringLiteral("용지없음");
+             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+             ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("1234");
+             ORDER_REC_AMT.PAY_AMT = 19000;
+             t.cart.setTakeout(t.addItem(1, 1, 2), 1);
+             t.cart.mutableLine(t.addSet(1, {{1001, 1}, {3001, 2}}))->setText = QStringLiteral("매운맛 , 치즈(2), ");
+         }, {1, 2}, false},
+        {"foodcourt", NetworkPrinters, [](PreorderKitchenSend &t) {
+             TSettings &s = settings();
+             s.FoodCourt = true;
+             s.vShopName[2] = QStringLiteral("한식당");
+             s.vShopName[5] = QStringLiteral("분식집");
+             catalogue().menuKIT[1][4] = QStringLiteral("5");
+             t.cart.mutableLine(t.addSet(1, {{1001, 1}}))->setText = QStringLiteral("매운맛 , ");
+             t.cart.setTakeout(t.addItem(1, 4, 2), 1);
+         }, {2, 5}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetAll();
+        fillMenu();
+        settings().CurPosNO = QStringLiteral("1");
+        ORDER_REC_AMT.ORDNO = 31;
+        REC_PRINT = {};
+        BellState = {};
+        cart.clear();
+        CashServerPeer server;
+        FramePeer first, second;
+        NetKitchenConfig config;
+        std::unique_ptr<CashLink> link;
+        std::unique_ptr<NetKitchenPrinters> printers;
+        std::vector<FramePeer *> kitchens;
+        if (c.route == LocalServer) {
+            ASSERT_TRUE(server.listen());
+            CashLinkConfig cc;
+            cc.port = server.port();
+            link = std::make_unique<CashLink>(cc);
+            link->start();
+            ASSERT_TRUE(link->waitConnected(2000));
+            kitchens = {&server};
+        } else {
+            ASSERT_TRUE(FramePeer::listenOnOnePort(first, QHostAddress("127.0.0.2"), second, QHostAddress("127.0.0.3")));
+            settings().useKitComm = true;
+            config.useKitComm = true;
+            config.port = first.port();
+            config.kitCommIP[0] = "127.0.0.2";
+            config.kitCommIP[1] = "127.0.0.3";
+            printers = std::make_unique<NetKitchenPrinters>([&] { return config; });
+            printers->start();
+            const auto up = [&](int n) { return printers->iKitPrn(n).state() == QAbstractSocket::ConnectedState; };
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return up(1) && up(2); }, 2000));
+            kitchens = {&first, &second};
+        }
+        c.setup(*this);
+        SerialDevices &receipt = openReceiptPrinter();
+
+        preorderKitPrn(cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
+
+        QByteArray copies;
+        for (int p : c.printers) {
+            const QString name = QStringLiteral("%1_%2%3.bin").arg(QLatin1String(c.name));
+            copies += golden(name.arg(c.copyIsTheTicket ? QLatin1Char('p') : QLatin1Char('x')).arg(p));
+        }
+        EXPECT_EQ(com1.read(int(copies.size())).toHex(' '), copies.toHex(' '));
+        for (FramePeer *kitchen : kitchens) {
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return kitchen->frames().size() >= int(c.printers.size()); }, 2000));
+            ASSERT_EQ(kitchen->frames().size(), int(c.printers.size()));
+            for (size_t n = 0; n < c.printers.size(); ++n) {
+                const int p = c.printers[n];
+                const QByteArray want = kitchenJob(p, golden(QStringLiteral("%1_p%2.bin").arg(QLatin1String(c.name)).arg(p)));
+                EXPECT_EQ(kitchen->frames().at(int(n)).payloadBytes.toHex(' '), want.toHex(' ')) << p;
+                EXPECT_TRUE(kitchen->frames().at(int(n)).lengthMatches()) << p;
+            }
+        }
+        EXPECT_TRUE(com1.readAvailable(50).isEmpty());
+        serial.reset();
+    }
+}
+
+// One recorder watches the receipt printer and the kitchen: each exchange copy is in by the
+// time the first byte of its job is, on the local server and on a network printer.
+TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
+{
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network printer" : "local server");
+        ArrivalRecorder recorder(com1.masterFd(), network ? "127.0.0.2" : "127.0.0.1");
+        ASSERT_NE(recorder.port(), 0);
+        NetKitchenConfig config;
+        std::unique_ptr<CashLink> link;
+        std::unique_ptr<NetKitchenPrinters> printers;
+        if (network) {
+            settings().useKitComm = true;
+            config.useKitComm = true;
+            config.port = recorder.port();
+            config.kitCommIP[0] = "127.0.0.2";
+            printers = std::make_unique<NetKitchenPrinters>([&] { return config; });
+            printers->start();
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return printers->iKitPrn(1).state() == QAbstractSocket::ConnectedState; }, 2000));
+        } else {
+            CashLinkConfig cc;
+            cc.port = recorder.port();
+            link = std::make_unique<CashLink>(cc);
+            link->start();
+            ASSERT_TRUE(link->waitConnected(2000));
+        }
+        cart.clear();
+        cart.setTakeout(addItem(1, 1, 2), 1);
+        cart.mutableLine(addSet(1, {{1001, 1}, {3001, 2}}))->setText = QStringLiteral("매운맛 , 치즈(2), ");
+        addItem(1, 4);
+        const QByteArray copy1 = golden(QStringLiteral("standard_x1.bin"));
+        const QByteArray copies = copy1 + golden(QStringLiteral("standard_x2.bin"));
+        SerialDevices &receipt = openReceiptPrinter();
+
+        preorderKitPrn(cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
+
+        const auto jobAt = [&](int p) {
+            return recorder.stream(ArrivalRecorder::Kitchen).indexOf(";befKitPrn;" + QByteArray::number(p) + ";");
+        };
+        ASSERT_TRUE(FramePeer::waitUntil([&] {
+            return jobAt(2) >= 0 && recorder.stream(ArrivalRecorder::Receipt).size() >= copies.size();
+        }, 2000));
+        EXPECT_EQ(recorder.stream(ArrivalRecorder::Receipt), copies);
+        const auto copyEnd = [&](qsizetype end) { return recorder.wakeUpOf(ArrivalRecorder::Receipt, end - 1); };
+        const auto jobStart = [&](int p) { return recorder.wakeUpOf(ArrivalRecorder::Kitchen, jobAt(p)); };
+        EXPECT_LE(copyEnd(copy1.size()), jobStart(1));
+        EXPECT_LE(copyEnd(copies.size()), jobStart(2));
+        EXPECT_LT(jobAt(1), jobAt(2));
+        serial.reset();
+        settings().useKitComm = false;
+    }
 }
 
 } // namespace

@@ -54,7 +54,10 @@ bool SerialDevices::openPort(QSerialPort &port, int com, int baud)
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     port.setReadBufferSize(8192);
-    return port.open(QIODevice::ReadWrite);
+    if (port.open(QIODevice::ReadWrite))
+        return true;
+    SetErrorLog(QStringLiteral("COM%1 (%2): %3").arg(com).arg(port.portName(), port.errorString()));
+    return false;
 }
 
 void SerialDevices::openPrinterPorts(const SerialPortSettings &settings)

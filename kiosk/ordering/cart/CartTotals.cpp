@@ -1,5 +1,7 @@
 #include "ordering/cart/CartTotals.h"
 
+#include <algorithm>
+
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
@@ -120,7 +122,9 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
 void applyTotals(const OrderTotals &t, const TotalsConfig &cfg, TORDER_REC_AMT &rec)
 {
     rec.PAY_AMT = int(t.total);
-    rec.ACCEPT_AMT = int(t.total);
+    // A points or coupon use already registered for this order (a resumed order gets its
+    // use back) stays taken off: recounting the cart must not ask for the full price.
+    rec.ACCEPT_AMT = int(std::max<qint64>(0, t.total - rec.POINT_APPRAMT - rec.COUPON_APPRAMT));
     rec.VAT = int((t.total - t.taxfree) / 11);
     rec.NONET = int(t.taxfree);
     rec.NET = rec.PAY_AMT - rec.VAT - rec.NONET;

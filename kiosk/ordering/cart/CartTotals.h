@@ -37,7 +37,8 @@ struct OrderTotals
 
 // Totals of the cart (grid or list mode, as the model is) for the order's take-out word.
 OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const QString &orderTakeout);
-// PAY_AMT, ACCEPT_AMT, VAT, NONET, NET, IADDPOINT, IADDQTY, MENUNM and CurrSplit.
+// PAY_AMT, ACCEPT_AMT (the total less a points or coupon use the order holds), VAT, NONET,
+// NET, IADDPOINT, IADDQTY, MENUNM and CurrSplit.
 void applyTotals(const OrderTotals &t, const TotalsConfig &cfg, TORDER_REC_AMT &rec);
 
 // "12,345": whole won with thousands separators.
