@@ -5,7 +5,9 @@
 //   several_kiosks_seller PROGRAM_FOLDER POSNO SALES   sells; prints "sold N retries R reconnects C"
 //   several_kiosks_seller PROGRAM_FOLDER seed          gives every item of the menu a day stock
 //
-// Exits 0 when every sale was saved.
+// Exits 0 when every sale was saved. With KIOSK_SELLER_HOLD_AT=STEP (a step of the sale save)
+// the first sale stops inside its transaction at that step, prints "holding at STEP" and goes
+// on once a line arrives on its standard input (tests stop the server meanwhile).
 #include "adapters/ApprovalRows.h"
 #include "checkout/KioskCheckout.h"
 #include "checkout/OpenOrder.h"
@@ -186,6 +188,19 @@ int main(int argc, char **argv)
     auto cart = std::make_shared<CartController>();
     TKioskCheckout checkout(CheckoutDevices{}, cart);
     checkout.setDatabase(kConnection);
+
+    const QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
+    if (!holdAt.isEmpty()) {
+        checkout.saleOptions.onStep = [&, held = false](const char *step) mutable {
+            if (held || holdAt != step)
+                return;
+            held = true;
+            out << "holding at " << step << Qt::endl;
+            QFile in;
+            if (in.open(stdin, QIODevice::ReadOnly))
+                in.readLine();
+        };
+    }
 
     const int pos = settings().CurPosNO.toInt();
     for (int sale = 0; sale < sales; ++sale) {

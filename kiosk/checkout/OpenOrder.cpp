@@ -39,7 +39,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
     // Payment work still pending on the shared transaction becomes durable here.
     if (ibt.InTransaction() && !ibt.Commit())
-        return failed(ibt, rec, db.lastError().text());
+        return failed(ibt, rec, ibt.lastError());
     if (rec.ORDNO == 0 && !s.useAdvance) {
         const int n = GetOrdNo(db);
         if (n <= 0)
@@ -169,7 +169,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         return failed(ibt, rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!ibt.Commit())
-        return failed(ibt, rec, db.lastError().text());
+        return failed(ibt, rec, ibt.lastError());
     killPoint(QStringLiteral("order.commit"));
     return {StoreStatus::Stored, {}};
 }
@@ -193,7 +193,7 @@ bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo,
         }
     if (!ibt.Commit()) {
         if (error)
-            *error = db.lastError().text();
+            *error = ibt.lastError();
         return false;
     }
     return true;

@@ -12,7 +12,8 @@ class TIBTransaction;
 
 // Turns the stored open order into a sale of the business day in one transaction: bill
 // number, sale header, sale lines, coupon row, kitchen-monitor rows, day stock, and the open
-// order deleted. No event loop runs while that transaction is open; whatever must be shown
+// order deleted. Other kiosks on the same database lower the same day stock rows: the sale's
+// transaction is tried again (bounded) when one of them got there first. No event loop runs while that transaction is open; whatever must be shown
 // comes back in `messages`, to be shown once the transaction is over.
 namespace salesave {
 
@@ -20,8 +21,10 @@ struct Options
 {
     int ordNoAttempts = 5;       // advance mode: order-number attempts before the sale
     int ordNoWaitMs = 500;       // between them (outside any transaction)
-    int stockAttempts = 3;       // a stock row lowered after the commit
-    int stockWaitMs = 200;
+    // A stock row another kiosk changed while this sale was open: the whole sale is done
+    // again in a fresh transaction, at most this many times in all; after that the row is
+    // lowered after the commit in a transaction of its own.
+    int saleAttempts = 8;
     // Called at each step inside the sale's transaction: "numbers", "coupon", "header",
     // "lines", "monitor", "stock", "delete", "commit". Lets tests act between steps.
     std::function<void(const char *step)> onStep;

@@ -34,10 +34,8 @@ bool TIBTransaction::Commit()
         return false;
     m_active = false;
     QSqlDatabase d = db();
-    if (d.commit())
-        return true;
-    d.rollback();
-    return false;
+    m_error.clear();
+    return StoreDatabase::commitOrRollBack(d, &m_error);
 }
 
 bool TIBTransaction::Rollback()
@@ -86,8 +84,7 @@ bool beginOwnTransaction(QSqlDatabase &db)
     if (db.transaction())
         return true;
     // A transaction is pending on the connection: commit it first.
-    if (!db.commit())
-        db.rollback();
+    commitOrRollBack(db);
     if (DM && DM->DB.connectionName() == db.connectionName())
         DM->IBT = TIBTransaction(db.connectionName());
     return db.transaction();

@@ -18,7 +18,10 @@ public:
     void setConnection(const QString &connectionName) { m_connection = connectionName; }
     bool InTransaction() const { return m_active; }
     bool StartTransaction();   // false when one is open already or the database refuses
+    // Commits through StoreDatabase::commitOrRollBack: a refused commit leaves nothing open
+    // on the server (no rows kept locked for other kiosks); its reason is in lastError().
     bool Commit();
+    QString lastError() const { return m_error; }
     bool Rollback();
     // Commits a pending transaction (when one is open) and starts a new one.
     bool CommitAndStart();
@@ -26,6 +29,7 @@ public:
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(m_connection, false); }
     QString m_connection;
+    QString m_error;
     bool m_active = false;
 };
 

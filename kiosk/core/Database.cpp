@@ -1,10 +1,14 @@
 #include "core/Database.h"
 
+#include "core/DataModule.h"
 #include "core/IniFile.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace StoreDatabase {
 
@@ -99,6 +103,37 @@ bool isConflict(const QSqlError &error)
         if (text.contains(QLatin1String(m)))
             return true;
     return false;
+}
+
+void pauseAfterConflict()
+{
+    QThread::msleep(2 + QRandomGenerator::global()->bounded(20));
+}
+
+QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
+                            const std::function<QSqlError(QSqlDatabase &)> &work, int attempts)
+{
+    QSqlError error;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (!beginOwnTransaction(db))
+            return db.lastError();
+        error = work(db);
+        if (error.type() == QSqlError::NoError) {
+            QString refused;
+            if (commitOrRollBack(db, &refused))
+                return {};
+            error = QSqlError(refused, refused, QSqlError::TransactionError);
+        } else {
+            db.rollback();
+        }
+        if (!isConflict(error))
+            return error;
+        SetErrorLog(what + QStringLiteral(": update conflict, attempt ") + QString::number(attempt) + QLatin1Char(' ')
+                    + error.text());
+        if (attempt < attempts)
+            pauseAfterConflict();
+    }
+    return error;
 }
 
 } // namespace StoreDatabase

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <functional>
 
 // Where the store database is and how a connection to it is opened.
 namespace StoreDatabase {
@@ -47,5 +48,21 @@ bool isConnectionLost(const QSqlError &error);
 // True when the error is an update conflict, a deadlock or a unique-key clash that a
 // fresh attempt can get past.
 bool isConflict(const QSqlError &error);
+
+// How often a write that met another kiosk's change is tried in all.
+inline constexpr int kConflictAttempts = 8;
+
+// A pause of a few milliseconds before a write that met a conflict is tried again, random so
+// that the two kiosks do not meet again at once.
+void pauseAfterConflict();
+
+// Runs `work` in a short transaction of its own on `db` (one pending there is committed
+// first) and commits it. When the work or its commit meets an update conflict (another kiosk
+// changed the same rows since), all of it is rolled back and done again in a fresh
+// transaction, at most `attempts` times in all; each conflict is logged with `what`. Any
+// other error ends it at once. Returns the last error, none once committed.
+QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
+                            const std::function<QSqlError(QSqlDatabase &)> &work,
+                            int attempts = kConflictAttempts);
 
 } // namespace StoreDatabase

@@ -7,7 +7,6 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 
-#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -33,11 +32,6 @@ QSqlDatabase numberingConnection(const QSqlDatabase &db)
     if (!nd.isOpen())
         nd.open();
     return nd;
-}
-
-void pauseBeforeRetry()
-{
-    QThread::msleep(1 + QRandomGenerator::global()->bounded(10));
 }
 
 } // namespace
@@ -147,7 +141,7 @@ int GetOrdNo(QSqlDatabase db)
                 DM->reportDatabaseError(error);
             break;
         }
-        pauseBeforeRetry();
+        StoreDatabase::pauseAfterConflict();
     }
     SetErrorLog(QStringLiteral("GetORdNO:") + lastError);
     return -1;

@@ -7,33 +7,24 @@
 
 bool resetDayStockFromDefault(QSqlDatabase db, const QDate &today, QString *error)
 {
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    QSqlQuery q(db);
-    QString failure;
-    if (!q.exec(QStringLiteral("SELECT MAX(DT) FROM HSTOCK_CLOSE"))) {
-        failure = q.lastError().text();
-    } else {
+    // Kiosks selling meanwhile lower the same rows: met in conflict, it is all done again.
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("day stock reset"), [&](QSqlDatabase &d) {
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("SELECT MAX(DT) FROM HSTOCK_CLOSE")))
+            return q.lastError();
         const QString newest = q.next() ? q.value(0).toString().trimmed() : QString();
         // An item without a default row gets no day stock.
         if (newest != today.toString(QStringLiteral("yyyyMMdd"))
-            && !q.exec(QStringLiteral(
-                "UPDATE HSTOCK H SET H.NOWMAEIP = "
-                "(SELECT FIRST 1 C.QTY FROM HSTOCK_CLOSE C WHERE C.STOCKCODE = H.STOCKCODE)")))
-            failure = q.lastError().text();
-    }
-    if (failure.isEmpty() && !db.commit())
-        failure = db.lastError().text();
-    if (!failure.isEmpty()) {
-        db.rollback();
-        if (error)
-            *error = failure;
-        return false;
-    }
-    return true;
+            && !q.exec(QStringLiteral("UPDATE HSTOCK H SET H.NOWMAEIP = "
+                                      "(SELECT FIRST 1 C.QTY FROM HSTOCK_CLOSE C WHERE C.STOCKCODE = H.STOCKCODE)")))
+            return q.lastError();
+        return QSqlError();
+    });
+    if (e.type() == QSqlError::NoError)
+        return true;
+    if (error)
+        *error = e.text();
+    return false;
 }
 
 bool loadCashBoxBalances(QSqlDatabase db, const QString &saleOrigin, const QString &posNo,

@@ -57,40 +57,38 @@ int flagsAfterMark(int storedQty, bool marked)
 bool saveSoldOutItems(QSqlDatabase db, const QList<SoldOutChange> &changes, bool replaceDefaults,
                       const QString &today, QString *error)
 {
-    auto fail = [&](const QSqlError &e) {
-        db.rollback();
-        if (error)
-            *error = e.text();
-        return false;
-    };
-    if (!StoreDatabase::beginOwnTransaction(db))
-        return fail(db.lastError());
-    QSqlQuery q(db);
-    if (replaceDefaults && !q.exec(QStringLiteral("DELETE FROM HSTOCK_CLOSE")))
-        return fail(q.lastError());
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE HSTOCK SET QTY = ?, NOWMAEIP = ? WHERE STOCKCODE = ?"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO HSTOCK_CLOSE (STOCKCODE, QTY, DT) VALUES (?, ?, ?)"));
-    for (const SoldOutChange &c : changes) {
-        if (c.stockCode.isEmpty())
-            continue;
-        update.addBindValue(c.qty);
-        update.addBindValue(c.dayStock);
-        update.addBindValue(c.stockCode);
-        if (!update.exec())
-            return fail(update.lastError());
-        if (replaceDefaults) {
-            insert.addBindValue(c.stockCode);
-            insert.addBindValue(c.dayStock);
-            insert.addBindValue(today);
-            if (!insert.exec())
-                return fail(insert.lastError());
+    // Kiosks selling meanwhile lower the same rows: met in conflict, it is all done again.
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("sold-out items"), [&](QSqlDatabase &d) {
+        QSqlQuery q(d);
+        if (replaceDefaults && !q.exec(QStringLiteral("DELETE FROM HSTOCK_CLOSE")))
+            return q.lastError();
+        QSqlQuery update(d);
+        update.prepare(QStringLiteral("UPDATE HSTOCK SET QTY = ?, NOWMAEIP = ? WHERE STOCKCODE = ?"));
+        QSqlQuery insert(d);
+        insert.prepare(QStringLiteral("INSERT INTO HSTOCK_CLOSE (STOCKCODE, QTY, DT) VALUES (?, ?, ?)"));
+        for (const SoldOutChange &c : changes) {
+            if (c.stockCode.isEmpty())
+                continue;
+            update.addBindValue(c.qty);
+            update.addBindValue(c.dayStock);
+            update.addBindValue(c.stockCode);
+            if (!update.exec())
+                return update.lastError();
+            if (replaceDefaults) {
+                insert.addBindValue(c.stockCode);
+                insert.addBindValue(c.dayStock);
+                insert.addBindValue(today);
+                if (!insert.exec())
+                    return insert.lastError();
+            }
         }
-    }
-    if (!db.commit())
-        return fail(db.lastError());
-    return true;
+        return QSqlError();
+    });
+    if (e.type() == QSqlError::NoError)
+        return true;
+    if (error)
+        *error = e.text();
+    return false;
 }
 
 int dayStockOf(const QString &text)

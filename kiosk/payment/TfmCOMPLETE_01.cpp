@@ -114,12 +114,13 @@ void TfmCOMPLETE_01::FormShow()
     m_keypad = (s.PointGB == 14 || s.PointGB == 15) && !used;
     if (m_keypad) {
         Panel1->setGeometry(123, 256, 833, 1378);
-        loadPicture(Image1, QStringLiteral("COMPLETE_02.jpg"));
     } else {
         Panel1->setGeometry(123, 600, 833, 698);
         Label2->hide();
-        loadPicture(Image1, QStringLiteral("COMPLETE_01.jpg"));
     }
+    // the background fills the sheet as it is now: the short sheet's picture is not stretched
+    Image1->resize(Panel1->size());
+    loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
     if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn)) {
         Label3->setText(lang().sMSG_ARRAY_COMMON[125] + QStringLiteral(" : ") + QString::number(o.ORDNO));
         Label4->setText(lang().sMSG_ARRAY_COMMON[154]);

@@ -40,7 +40,7 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
     const TCatalogue &c = cart.cat();
 
     if (ibt.InTransaction() && !ibt.Commit())
-        return from(failed(ibt, rec, db.lastError().text()));
+        return from(failed(ibt, rec, ibt.lastError()));
     if (!ibt.StartTransaction())
         return from(failed(ibt, rec, db.lastError().text()));
     if (rec.ORDNO == 0) {
@@ -133,7 +133,7 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
         return from(failed(ibt, rec, error));
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!ibt.Commit())
-        return from(failed(ibt, rec, db.lastError().text()));
+        return from(failed(ibt, rec, ibt.lastError()));
     return {StoreStatus::Stored, {}, tableNo};
 }
 

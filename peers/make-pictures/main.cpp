@@ -1,7 +1,9 @@
 // Draws the screen pictures of the demo store into <store>/image and <store>/K_DownLoad:
 // backgrounds for each payment layout in Korean and English, logos, tab pieces, buttons,
-// covers, count badges, idle slides and, from the sample menu, a picture of each item. Files already there are kept, so a store's own
-// pictures win. Usage: make-pictures <store folder>
+// covers, count badges, idle slides, the payment-method chooser and its method tiles, the
+// completion and points sheets, the cash and card dialogs, the pre-order screen, the message
+// box, the manager screens' glyphs and, from the sample menu, a picture of each item. Files
+// already there are kept, so a store's own pictures win. Usage: make-pictures <store folder>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -141,9 +143,405 @@ void managerPictures()
     }
 }
 
+// Draws a picture in Korean (plain name) and in English ("en_" name) for the screens that
+// load the language's own file.
+void bothLanguages(const QString &folder, const QString &name, const QSize &size,
+                   const std::function<void(QPainter &, const QRect &, bool)> &draw,
+                   QImage::Format format = QImage::Format_ARGB32)
+{
+    for (bool en : {false, true})
+        picture(folder + (en ? QStringLiteral("en_") : QString()) + name, size,
+                [&draw, en](QPainter &p, const QRect &r) { draw(p, r, en); }, format);
+}
+
+void text(QPainter &p, const QRect &r, const QColor &c, int px, const QString &s, bool bold = true,
+          int flags = Qt::AlignCenter)
+{
+    p.setPen(c);
+    p.setFont(font(px, bold));
+    p.drawText(r, flags | Qt::TextWordWrap, s);
+}
+
+// A light key face with a dark caption: the touch areas of the dialogs whose pictures draw
+// their own keys.
+void lightKey(QPainter &p, const QRect &r, const QString &caption, int px)
+{
+    p.setPen(QPen(kBrown.lighter(150), 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(r).adjusted(3, 3, -3, -3), 12, 12);
+    text(p, r, kDark, px, caption);
+}
+
+// The head band of a dialog picture: the orange band with its title.
+void headBand(QPainter &p, const QRect &r, int height, const QString &title, int px)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), height), kOrange);
+    text(p, QRect(r.left() + 20, r.top(), r.width() - 40, height), Qt::white, px, title);
+}
+
+// An orange outline around a dialog picture.
+void frame(QPainter &p, const QRect &r, int width = 4)
+{
+    p.setPen(QPen(kOrange, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
+}
+
+// Small drawings of the payment methods.
+void drawBill(QPainter &p, const QRectF &r, const QColor &ink)
+{
+    p.setPen(QPen(ink, 4));
+    p.setBrush(QColor(0xd9, 0xef, 0xd6));
+    p.drawRoundedRect(r, 6, 6);
+    p.drawEllipse(r.center(), r.height() * 0.28, r.height() * 0.28);
+    p.setFont(font(int(r.height() * 0.34)));
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("₩"));
+}
+
+void drawCard(QPainter &p, const QRectF &r, const QColor &body)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(r, 8, 8);
+    p.setBrush(QColor(30, 30, 30, 150));
+    p.drawRect(QRectF(r.left(), r.top() + r.height() * 0.18, r.width(), r.height() * 0.18));
+    p.setBrush(QColor(0xe8, 0xc5, 0x5a));
+    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.12, r.top() + r.height() * 0.5, r.width() * 0.2,
+                             r.height() * 0.26), 3, 3);
+}
+
+void drawPhone(QPainter &p, const QRectF &r, const QColor &body, bool waves)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(r, 8, 8);
+    // a white phone (on a touched tile) keeps a visible screen
+    p.setBrush(body == QColor(Qt::white) ? QColor(0xcf, 0xd8, 0xe8) : QColor(255, 255, 255, 220));
+    p.drawRect(r.adjusted(5, 10, -5, -14));
+    if (!waves)
+        return;
+    p.setPen(QPen(body, 4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int k = 1; k <= 3; ++k) {
+        const qreal d = 10.0 * k;
+        p.drawArc(QRectF(r.right() + 4 - d, r.center().y() - d, 2 * d, 2 * d), -45 * 16, 90 * 16);
+    }
+}
+
+// The payment-method chooser: its background (a white sheet over the dark screen, the amounts
+// box, the white ground under the points key and its cover) and the method tiles, plain and
+// touched.
+void paymentPictures()
+{
+    bothLanguages(QStringLiteral("image/"), QStringLiteral("PAYMENT_02.png"), {1080, 1920},
+                  [](QPainter &p, const QRect &r, bool en) {
+                      p.fillRect(r, kDark);
+                      QPainterPath sheet;
+                      sheet.addRoundedRect(QRectF(120, 120, 840, 1400), 28, 28);
+                      p.fillPath(sheet, Qt::white);
+                      p.save();
+                      p.setClipPath(sheet);
+                      headBand(p, QRect(120, 120, 840, 110),
+                               110, en ? QStringLiteral("Choose how to pay") : QStringLiteral("결제 방법을 선택해 주세요"), 48);
+                      p.restore();
+                      // the amounts: order, discount, to pay
+                      p.setPen(Qt::NoPen);
+                      p.setBrush(kCream);
+                      p.drawRoundedRect(QRectF(145, 242, 790, 256), 16, 16);
+                      p.setPen(QPen(kBrown.lighter(170), 2, Qt::DashLine));
+                      p.drawLine(165, 404, 915, 404);
+                      text(p, QRect(150, 515, 780, 44), kBrown, 28,
+                           en ? QStringLiteral("Touch a payment method") : QStringLiteral("결제 수단을 터치해 주세요"), false);
+                      p.setPen(QPen(kBrown.lighter(170), 2));
+                      p.drawLine(150, 912, 930, 912);
+                      p.drawLine(150, 1345, 930, 1345);
+                      p.fillRect(QRect(140, 1480, 800, 20), Qt::white);
+                      text(p, QRect(0, 1600, 1080, 120), kCream.darker(130), 56, QStringLiteral("다온 분식"));
+                  }, QImage::Format_RGB32);
+
+    struct Tile {
+        const char *file;
+        const char *ko, *en;
+        int kind; // 0 cash, 1 card, 2 Vorla, 3 Samsung Pay
+        bool touched;
+    };
+    const Tile tiles[] = {{"PAYMENT_CASH.png", "현금", "Cash", 0, false},
+                          {"PAYMENT_CREDIT.png", "신용카드", "Card", 1, false},
+                          {"PAYMENT_CREDIT_S.png", "신용카드", "Card", 1, true},
+                          {"PAYMENT_VORLA.png", "Vorla", "Vorla", 2, false},
+                          {"PAYMENT_VORLA_S.png", "Vorla", "Vorla", 2, true},
+                          {"PAYMENT_SAMSUNGPAY.png", "삼성페이", "Samsung Pay", 3, false},
+                          {"PAYMENT_SAMSUNGPAY_S.png", "삼성페이", "Samsung Pay", 3, true}};
+    const QColor accents[] = {QColor(0x2f, 0x8f, 0x4e), kOrange, QColor(0x3b, 0x6e, 0xc4), QColor(0x1d, 0x2f, 0x6f)};
+    for (const Tile &t : tiles)
+        bothLanguages(QStringLiteral("image/"), QString::fromLatin1(t.file), {252, 160},
+                      [t, accent = accents[t.kind]](QPainter &p, const QRect &r, bool en) {
+                          const QColor face = t.touched ? accent : Qt::white;
+                          const QColor ink = t.touched ? Qt::white : kDark;
+                          p.setPen(QPen(t.touched ? accent.darker(130) : kBrown.lighter(150), 3));
+                          p.setBrush(face);
+                          p.drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 14, 14);
+                          switch (t.kind) {
+                          case 0: drawBill(p, QRectF(66, 26, 120, 60), accent); break;
+                          case 1: drawCard(p, QRectF(71, 22, 110, 70), t.touched ? Qt::white : accent); break;
+                          case 2: drawPhone(p, QRectF(100, 14, 44, 80), t.touched ? Qt::white : accent, true); break;
+                          default:
+                              drawPhone(p, QRectF(84, 14, 44, 80), t.touched ? Qt::white : accent, false);
+                              drawCard(p, QRectF(112, 46, 64, 40), t.touched ? kOrange : accent.lighter(160));
+                              break;
+                          }
+                          text(p, QRect(6, 98, 240, 52), ink, en && t.kind == 3 ? 30 : 36,
+                               QString::fromUtf8(en ? t.en : t.ko));
+                      });
+}
+
+// The completion screen: the short sheet (order number, what to take, print and close keys
+// on white, where the print key's cover lies) and the long sheet with the points keypad.
+void completionPictures()
+{
+    auto sheet = [](QPainter &p, const QRect &r, bool en, bool keypad) {
+        p.fillRect(r, Qt::white);
+        p.fillRect(QRect(0, 0, r.width(), 170), kOrange);
+        p.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(60, 40, 90, 90));
+        p.drawPolyline(QPolygonF({QPointF(80, 86), QPointF(100, 106), QPointF(132, 66)}));
+        text(p, QRect(170, 0, r.width() - 190, 170), Qt::white, en ? 44 : 50,
+             en ? QStringLiteral("Your order is placed") : QStringLiteral("주문이 완료되었습니다"));
+        p.setPen(QPen(kBrown.lighter(170), 2));
+        p.drawLine(40, 525, r.width() - 40, 525);
+        if (!keypad)
+            return;
+        p.fillRect(QRect(0, 700, r.width(), r.height() - 700), kCream);
+        p.setPen(QPen(kOrange, 4));
+        p.drawLine(0, 700, r.width(), 700);
+        text(p, QRect(40, 715, r.width() - 80, 70), kDark, 40,
+             en ? QStringLiteral("Collect your points") : QStringLiteral("포인트 적립"));
+        text(p, QRect(40, 785, r.width() - 80, 60), kBrown, 28,
+             en ? QStringLiteral("Type your mobile number and touch the save key")
+                : QStringLiteral("휴대폰 번호를 입력하고 적립을 눌러 주세요"), false);
+    };
+    bothLanguages(QStringLiteral("image/"), QStringLiteral("COMPLETE_01.jpg"), {833, 698},
+                  [sheet](QPainter &p, const QRect &r, bool en) { sheet(p, r, en, false); }, QImage::Format_RGB32);
+    bothLanguages(QStringLiteral("image/"), QStringLiteral("COMPLETE_02.jpg"), {833, 1378},
+                  [sheet](QPainter &p, const QRect &r, bool en) { sheet(p, r, en, true); }, QImage::Format_RGB32);
+
+    // the points dialog's two pages: the phone page and the use page
+    bothLanguages(QStringLiteral("image/"), QStringLiteral("POINTUSE_01.png"), {834, 700},
+                  [](QPainter &p, const QRect &r, bool) {
+                      p.setPen(QPen(kOrange, 4));
+                      p.setBrush(kCream);
+                      p.drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 16, 16);
+                      p.setPen(QPen(kBrown.lighter(170), 2));
+                      p.drawLine(50, 550, r.width() - 50, 550);
+                  });
+    bothLanguages(QStringLiteral("image/"), QStringLiteral("POINTUSE_02.png"), {834, 700},
+                  [](QPainter &p, const QRect &r, bool) {
+                      p.setPen(QPen(kOrange, 4));
+                      p.setBrush(kCream);
+                      p.drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 16, 16);
+                      p.setPen(Qt::NoPen);
+                      p.setBrush(Qt::white);
+                      p.drawRoundedRect(QRectF(20, 20, 400, 262), 12, 12);
+                      p.setPen(QPen(kBrown.lighter(170), 2));
+                      p.drawLine(30, 162, 410, 162);
+                      p.drawLine(30, 585, r.width() - 30, 585);
+                  });
+}
+
+// The cash and card dialogs: the cash picture above the cart list, its cancel key, the card
+// dialog's background and the cash-receipt dialogs.
+void cashCardPictures()
+{
+    picture(QStringLiteral("image/KIOSK_CH01.jpg"), {1000, 600}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kCream);
+        text(p, QRect(0, 30, r.width(), 90), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
+        text(p, QRect(0, 115, r.width(), 50), kBrown, 34, QStringLiteral("Please insert your cash"), false);
+        // the bill going into the acceptor
+        p.setPen(Qt::NoPen);
+        p.setBrush(kDark);
+        p.drawRoundedRect(QRectF(330, 430, 340, 120), 18, 18);
+        p.setBrush(QColor(10, 10, 10));
+        p.drawRoundedRect(QRectF(370, 470, 260, 16), 8, 8);
+        drawBill(p, QRectF(390, 230, 220, 110), QColor(0x2f, 0x8f, 0x4e));
+        p.setPen(QPen(kOrange, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(500, 350, 500, 440);
+        p.drawPolyline(QPolygonF({QPointF(470, 410), QPointF(500, 442), QPointF(530, 410)}));
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/KIOSK_CH01_CANCEL.png"), {400, 160}, [](QPainter &p, const QRect &r) {
+        button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("취 소"), 52);
+        text(p, QRect(0, 120, r.width(), 40), kBrown, 26, QStringLiteral("Cancel"), false);
+    });
+    picture(QStringLiteral("image/KIOSK_CR03.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, Qt::white);
+        headBand(p, r, 140, QStringLiteral("카드 결제 · Card payment"), 52);
+        p.setPen(QPen(kBrown.lighter(170), 2));
+        p.drawLine(40, 740, 1040, 740);
+        p.fillRect(QRect(0, 1860, r.width(), 60), kDark);
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/KIOSK_CH02.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, Qt::white);
+        headBand(p, r, 90, QStringLiteral("현금영수증 · Cash receipt"), 34);
+        text(p, QRect(20, 94, r.width() - 40, 50), kBrown, 26, QStringLiteral("용도를 선택해 주세요"), false);
+        frame(p, r);
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/KIOSK_CH02_1.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, Qt::white);
+        frame(p, r);
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/KIOSK_CH03_1.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, Qt::white);
+        headBand(p, r, 80, QStringLiteral("현금영수증 · Cash receipt"), 34);
+        drawCard(p, QRectF(213, 130, 160, 100), QColor(0x3b, 0x6e, 0xc4));
+        drawPhone(p, QRectF(383, 120, 60, 110), kBrown, false);
+        frame(p, r);
+    }, QImage::Format_RGB32);
+}
+
+// The pre-order screen staff key orders into: its background (the ordering screen's, with
+// clear and close keys and a light box under the count and amount), its save key, page
+// arrows and the customer's-number keypad.
+void preorderPictures()
+{
+    picture(QStringLiteral("image/KIOSK_PG01.bmp"), {1080, 1920}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kCream);
+        p.fillRect(0, 220, 1080, 120, kDark);
+        p.fillRect(0, 1490, 1080, 430, kDark);
+        p.fillRect(0, 1500, 699, 70, kBrown);
+        p.setPen(QPen(kOrange, 3));
+        p.drawLine(0, 1490, 1080, 1490);
+        button(p, QRect(702, 1505, 182, 69), kBrown.lighter(130), QStringLiteral("전체취소"), 28);
+        button(p, QRect(898, 1504, 182, 69), kBrown.lighter(130), QStringLiteral("닫기"), 28);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kCream);
+        p.drawRoundedRect(QRectF(704, 1582, 374, 114), 10, 10);
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/PREORDER_BTN.png"), {380, 218}, [](QPainter &p, const QRect &r) {
+        button(p, r, kOrange, QStringLiteral("예약주문 저장"), 44);
+    });
+    picture(QStringLiteral("image/left.png"), {122, 64}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("◀ 이전"), 30); });
+    picture(QStringLiteral("image/right.png"), {122, 64}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("다음 ▶"), 30); });
+    picture(QStringLiteral("image/KIOSK_SUB_PREODER.PNG"), {587, 619}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kCream);
+        headBand(p, r, 110, QStringLiteral("예약 주문"), 44);
+        text(p, QRect(20, 130, r.width() - 40, 120), kDark, 32,
+             QStringLiteral("예약하실 분의\n전화번호를 입력해 주세요"), false);
+        p.fillRect(QRect(38, 283, 512, 64), kBrown.lighter(150)); // frame of the number line
+        const char *faces[] = {"1", "2", "3", "4", "5", "←", "6", "7", "8", "9", "0", "C"};
+        const int xs[] = {27, 116, 207, 297, 387, 477};
+        for (int k = 0; k < 12; ++k)
+            lightKey(p, QRect(xs[k % 6], k < 6 ? 357 : 429, 84, 70), QString::fromUtf8(faces[k]), 34);
+        button(p, QRect(116, 520, 166, 81), kBrown, QStringLiteral("취소"), 34);
+        button(p, QRect(304, 520, 161, 81), kOrange, QStringLiteral("확인"), 34);
+    });
+}
+
+// The manager screens' remaining pictures: the picture editor's ground, the glyphs of the
+// sales list, settings and name import buttons, the calendar and the exit dialog.
+void managerExtras()
+{
+    picture(QStringLiteral("image/KIOSK_ENV_PIC.png"), {1080, 1920}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kCream);
+        p.fillRect(0, 0, 1080, 220, kCream.darker(112));   // where the top logo goes
+        p.fillRect(0, 220, 1080, 120, kDark);              // tab row
+        p.fillRect(0, 1490, 1080, 430, kDark);             // order panel
+        p.fillRect(0, 1580, 699, 340, kCream.darker(112)); // where the lower-left picture goes
+        p.setPen(QPen(kOrange, 3));
+        p.drawLine(0, 1490, 1080, 1490);
+        Q_UNUSED(r);
+    }, QImage::Format_RGB32);
+    const struct {
+        const char *file;
+        QSize size;
+        const char *caption;
+        QColor colour;
+    } glyphs[] = {{"image/K_BTN_UPLOAD.bmp", {320, 160}, "엑셀 불러오기", QColor(0x2f, 0x8f, 0x4e)},
+                  {"image/K_BTN_CASHR.bmp", {218, 168}, "현금영수증", QColor(40, 90, 140)},
+                  {"image/K_BTN_RECP.bmp", {218, 168}, "재출력", QColor(40, 90, 140)},
+                  {"image/K_BTN_ENV_PIC.bmp", {228, 88}, "이미지설정", QColor(200, 120, 40)},
+                  {"image/K_BTN_FOREGIN_M.bmp", {228, 88}, "외국어메뉴", QColor(200, 120, 40)},
+                  {"image/K_BTN_SAVE.bmp", {348, 88}, "저장", QColor(0x2f, 0x8f, 0x4e)}};
+    for (const auto &g : glyphs) {
+        const QString caption = QString::fromUtf8(g.caption);
+        const QColor colour = g.colour;
+        const int px = g.size.height() < 100 ? 32 : 40;
+        picture(QString::fromLatin1(g.file), g.size, [caption, colour, px](QPainter &p, const QRect &r) {
+            p.fillRect(r, QColor(30, 30, 30));
+            button(p, r, colour, caption, px);
+        }, QImage::Format_RGB32);
+    }
+    picture(QStringLiteral("image/K_PS90M.jpg"), {498, 600}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kBrown);
+        frame(p, r);
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/PG00B.jpg"), {600, 200}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kDark);
+        text(p, QRect(0, 8, r.width(), 46), Qt::white, 26, QStringLiteral("종료 메뉴"));
+        frame(p, r);
+    }, QImage::Format_RGB32);
+}
+
+// The message box in its two kinds (confirmation with OK and cancel, notice with OK): the
+// picture draws the faces of the keys whose touch areas lie over it.
+void messagePictures()
+{
+    for (bool confirm : {true, false})
+        picture(confirm ? QStringLiteral("image/K_MS02B.JPG") : QStringLiteral("image/K_MS03B.JPG"), {720, 495},
+                [confirm](QPainter &p, const QRect &r) {
+                    p.fillRect(r, kDark);
+                    QPainterPath sheet;
+                    sheet.addRoundedRect(QRectF(r).adjusted(10, 10, -10, -10), 22, 22);
+                    p.fillPath(sheet, kCream);
+                    p.fillRect(QRect(10, 10, r.width() - 20, 90), kOrange);
+                    text(p, QRect(30, 10, r.width() - 60, 90), Qt::white, 40,
+                         confirm ? QStringLiteral("확인") : QStringLiteral("알림"));
+                    // the sign beside the message
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(confirm ? QColor(0x3b, 0x6e, 0xc4) : kOrange);
+                    p.drawEllipse(QRectF(60, 215, 120, 120));
+                    text(p, QRect(60, 215, 120, 120), Qt::white, 80, confirm ? QStringLiteral("?") : QStringLiteral("!"));
+                    p.fillRect(QRect(205, 145, 492, 270), Qt::white);
+                    if (confirm) {
+                        button(p, QRect(256, 442, 102, 42), kOrange, QStringLiteral("확인"), 24);
+                        button(p, QRect(367, 442, 102, 42), kBrown, QStringLiteral("취소"), 24);
+                    } else {
+                        button(p, QRect(319, 442, 103, 42), kOrange, QStringLiteral("확인"), 24);
+                    }
+                }, QImage::Format_RGB32);
+}
+
+// The start-up screen, the count keypad of a cart line and the done key of a topping dialog
+// with nothing chosen.
+void otherPictures()
+{
+    picture(QStringLiteral("image/K_SPLASH.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, kOrange);
+        g.setColorAt(1, kRed.darker(130));
+        p.fillRect(r, g);
+        text(p, QRect(0, 640, r.width(), 200), Qt::white, 140, QStringLiteral("다온 분식"));
+        text(p, QRect(0, 840, r.width(), 80), Qt::white, 44, QStringLiteral("Daon Korean Snack House"), false);
+        p.fillRect(QRect(0, 1660, r.width(), 180), Qt::white); // under the status line and progress bar
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/NUMBER.jpg"), {300, 340}, [](QPainter &p, const QRect &r) {
+        p.fillRect(r, kBrown);
+        frame(p, r, 3);
+    }, QImage::Format_RGB32);
+    picture(QStringLiteral("image/K_BTN_NO.png"), {179, 150}, [](QPainter &p, const QRect &r) {
+        button(p, r, kBrown, QStringLiteral("선택 안함\nNo topping"), 28);
+    });
+}
+
 void makeAll()
 {
+    preorderPictures();
+    managerExtras();
+    messagePictures();
+    otherPictures();
     managerPictures();
+    paymentPictures();
+    completionPictures();
+    cashCardPictures();
     const std::pair<int, const char *> backs[] = {{0, "KIOSK_PG01.jpg"}, {1, "KIOSK_PG01_ETC.bmp"},
                                                   {2, "KIOSK_PG01_ETC_CARDONLY.bmp"}, {3, "KIOSK_PG01_VORLA.bmp"}};
     for (const auto &[kind, name] : backs)

@@ -49,7 +49,6 @@ protected:
         fillMenu();
         checkout.setDatabase(tdb.connectionName());
         checkout.saleOptions.ordNoWaitMs = 1;
-        checkout.saleOptions.stockWaitMs = 1;
     }
     ~SaleCoreTest() override { resetAll(); }
 

@@ -182,6 +182,14 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
         EXPECT_EQ(fresh.scalar("SELECT NOWMAEIP FROM HSTOCK WHERE STOCKCODE = 'A001'").toInt(), c.a001);
         if (c.sales == 1)
             EXPECT_EQ(fresh.scalar("SELECT DSEQ FROM HSALETOTAL").toInt(), c.coupons);
+        if (name == "commit") {
+            // the refused sale left nothing open: once the database takes commits again the same
+            // connection lowers the same stock row and saves the sale
+            ASSERT_TRUE(fresh.exec("DROP TRIGGER T_FAIL_COMMIT"));
+            EXPECT_TRUE(checkout.saleSave());
+            EXPECT_EQ(n("HSALETOTAL"), 1);
+            EXPECT_EQ(fresh.scalar("SELECT NOWMAEIP FROM HSTOCK WHERE STOCKCODE = 'A001'").toInt(), 98);
+        }
         if (name == "open order delete") {
             // the sale is saved: its open order is never offered again
             cart->clearCart();
@@ -194,24 +202,49 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
 
 TEST_F(SaleSaveTest, StockChangedByAnotherKioskDuringTheSaleIsLoweredByBoth)
 {
+    struct Case {
+        const char *name;
+        bool everyRound; // the other kiosk sells again while each new round is open
+        const char *stock;
+        const char *logged;
+    };
+    // Once: the sale is done again in a fresh transaction, all of it together. Every round:
+    // after the last round the sale stands and the row is lowered after its commit.
+    const Case cases[] = {
+        {"once", false, "A001|95 A002|9 O101|29 O301|18 S001|49", "재고품절시Lock:0"},
+        {"every round", true, "A001|89 A002|9 O101|29 O301|18 S001|49", "재고품절시Lock:2"},
+    };
     kioskSettings().useJaegoClose = true;
-    storeOrder();
+    checkout.saleOptions.saleAttempts = 3;
     QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
     ASSERT_TRUE(other.isOpen());
-    checkout.saleOptions.onStep = [&](const char *step) {
-        if (QByteArray(step) != "stock")
-            return;
-        // the other kiosk sells three A001 and commits while this sale is open
-        ASSERT_TRUE(other.transaction());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A001'"));
-        ASSERT_TRUE(other.commit());
-    };
-    ASSERT_TRUE(checkout.saleSave());
-    EXPECT_EQ(stock().toStdString(), "A001|95 A002|9 O101|29 O301|18 S001|49");
-    EXPECT_EQ(count("HSALETOTAL"), 1);
-    // the conflict was met inside the sale and the row lowered after its commit
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("재고품절시Lock:0")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec("DELETE FROM HSALE") && exec("DELETE FROM HSALETOTAL"));
+        ASSERT_TRUE(exec("UPDATE HSTOCK SET NOWMAEIP = DECODE(STOCKCODE, 'A001', 100, 'A002', 10, 'S001', 50, "
+                         "'O101', 30, 20)"));
+        cart->clearCart();
+        storeOrder();
+        int sold = 0;
+        checkout.saleOptions.onStep = [&](const char *step) {
+            if (QByteArray(step) != "stock" || (sold > 0 && !c.everyRound))
+                return;
+            // the other kiosk sells three A001 and commits while this sale is open
+            ++sold;
+            ASSERT_TRUE(other.transaction());
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A001'"));
+            ASSERT_TRUE(other.commit());
+        };
+        const QString before = folder.todaysLog();
+        ASSERT_TRUE(checkout.saleSave());
+        EXPECT_EQ(stock().toStdString(), c.stock);
+        EXPECT_EQ(count("HSALETOTAL"), 1);
+        EXPECT_EQ(count("HSALE"), 5); // one round's lines only
+        EXPECT_EQ(count("HTABLE") + count("HTABLE_SUB"), 0);
+        EXPECT_TRUE(folder.todaysLog().mid(before.size()).contains(QString::fromUtf8(c.logged)));
+    }
+    checkout.saleOptions.onStep = nullptr;
 }
 
 TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)

@@ -117,6 +117,56 @@ TEST_F(PrivateServerTest, TwoKiosksInOpenTransactionsNeverDrawTheSameKey)
     EXPECT_EQ(q.value(1).toInt(), 8);
 }
 
+// A write in a short transaction of its own that meets another kiosk's committed change of the
+// same row is done again in a fresh transaction; a conflict that never clears ends after the
+// bounded attempts, and any other error at once.
+TEST_F(PrivateServerTest, AWriteThatMeetsAnotherKiosksChangeIsDoneAgain)
+{
+    QSqlDatabase a = kiosk(QStringLiteral("kioskA"));
+    QSqlDatabase b = kiosk(QStringLiteral("kioskB"));
+    ASSERT_TRUE(a.isOpen()) << a.lastError().text().toStdString();
+    ASSERT_TRUE(b.isOpen()) << b.lastError().text().toStdString();
+    struct Case {
+        const char *name;
+        int otherSells;   // attempts during which kiosk B sells 3 and commits first
+        const char *sql;  // kiosk A's write
+        bool done;
+        int attempts;
+        int stock;
+    };
+    const int n = StoreDatabase::kConflictAttempts;
+    const Case cases[] = {
+        {"conflict once", 1, "UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 1 WHERE STOCKCODE = 'M001'", true, 2, 96},
+        {"conflict always", n, "UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 1 WHERE STOCKCODE = 'M001'", false, n,
+         100 - 3 * n},
+        {"other error", 0, "UPDATE HSTOCK SET NO_SUCH_COLUMN = 1", false, 1, 100},
+    };
+    QSqlQuery setup(a);
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('M001', 100)")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setup.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = 100")));
+        int attempts = 0;
+        const QSqlError e = StoreDatabase::runOwnTransaction(a, QStringLiteral("test write"), [&](QSqlDatabase &d) {
+            if (attempts++ < c.otherSells) {
+                // A's transaction is open; B's sale commits before A's write reaches the row.
+                QSqlQuery other(b);
+                EXPECT_TRUE(b.transaction());
+                EXPECT_TRUE(other.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3")));
+                EXPECT_TRUE(b.commit());
+            }
+            QSqlQuery q(d);
+            return q.exec(QLatin1String(c.sql)) ? QSqlError() : q.lastError();
+        });
+        EXPECT_EQ(e.type() == QSqlError::NoError, c.done) << e.text().toStdString();
+        EXPECT_EQ(StoreDatabase::isConflict(e), !c.done && c.otherSells > 0) << e.text().toStdString();
+        EXPECT_EQ(attempts, c.attempts);
+        QSqlQuery q(b);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT NOWMAEIP FROM HSTOCK")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.stock);
+    }
+}
+
 // The server goes away mid-sale: the open transaction's rows are not half-stored, the
 // error reads as a lost connection, and once the server is back a new connection stores.
 TEST_F(PrivateServerTest, ServerStoppedMidTransactionLosesNothingCommittedAndComesBack)

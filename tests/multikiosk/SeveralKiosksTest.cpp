@@ -6,11 +6,11 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -19,11 +19,11 @@ namespace {
 const QString kSeller = QStringLiteral(KIOSK_BINARY_DIR "/bin/several_kiosks_seller");
 constexpr int kKiosks = 4;
 constexpr int kSales = 25;
-constexpr int kLinesPerSale = 6; // three items, a set and its two options
+constexpr int kLinesPerSale = 6;   // three items, a set and its two options
+constexpr int kKitchenPerSale = 4; // the kitchen-monitor rows: three items and the set
 
-// Four kiosk processes selling at once against one store database on a private server;
-// with `restart` the server is stopped and started again while they sell.
-class SeveralKiosksTest : public ::testing::TestWithParam<bool>
+// Kiosk processes (the seller) against one store database on a private server.
+class SellerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -60,20 +60,55 @@ protected:
         return q.value(0);
     }
 
-    FirebirdServer server;
-    TestDatabase tdb;
-    TestProgramFolder program{false};
-};
-
-TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
-{
-    const bool restart = GetParam();
+    // Gives every item a day stock of 100000.
+    void seed()
     {
         QProcess seed;
         run({QStringLiteral("seed")}, seed);
         ASSERT_TRUE(seed.waitForFinished(60000));
         ASSERT_EQ(seed.exitCode(), 0) << seed.readAll().toStdString();
     }
+
+    // One sale stored whole, nothing of the open order left, the day stock lowered by it; the
+    // day is then emptied again.
+    void verifyOneWholeSaleThenClear()
+    {
+        {
+            QSqlDatabase db = check();
+            ASSERT_TRUE(db.isOpen());
+            EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
+            EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALE")).toInt(), kLinesPerSale);
+            EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HKITCHEN")).toInt(), kKitchenPerSale);
+            EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HTABLE) + (SELECT COUNT(*) FROM HTABLE_SUB) "
+                                                "FROM RDB$DATABASE")).toInt(),
+                      0);
+            EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP <> 100000 - COALESCE("
+                                                "(SELECT SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)"))
+                          .toInt(),
+                      0);
+            // The next step starts from an empty day.
+            for (const char *table : {"HSALETOTAL", "HSALE", "HKITCHEN", "VAN"})
+                QSqlQuery(db).exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            QSqlQuery(db).exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = 100000"));
+        }
+        TestDatabase::closeConnection(QStringLiteral("check"));
+    }
+
+    FirebirdServer server;
+    TestDatabase tdb;
+    TestProgramFolder program{false};
+};
+
+// Four kiosk processes selling at once; with the parameter set the server is stopped and
+// started again while they sell.
+class SeveralKiosksTest : public SellerTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
+{
+    const bool restart = GetParam();
+    seed();
     std::vector<std::unique_ptr<QProcess>> kiosks;
     for (int pos = 1; pos <= kKiosks; ++pos) {
         kiosks.push_back(std::make_unique<QProcess>());
@@ -135,22 +170,60 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
                                         "WHERE V.ISEQ = T.REGSEQ AND V.CR = CAST(T.POSNO AS VARCHAR(10)))"))
                   .toInt(),
               0);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL T WHERE (SELECT COUNT(*) FROM HKITCHEN K "
+                                        "WHERE K.POSNO = T.POSNO AND K.TABLENO = T.TABLENO) <> %1")
+                             .arg(kKitchenPerSale))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HKITCHEN")).toInt(), total * kKitchenPerSale);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HTABLE) + (SELECT COUNT(*) FROM HTABLE_SUB) "
+                                        "FROM RDB$DATABASE")).toInt(),
+              0);
     // Each item's day stock lowered by exactly the quantities sold.
     const QString stockOff = QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP %1 100000 - COALESCE((SELECT "
                                             "SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('<'))).toInt(), 0) << "stock lowered more than sold";
-    const int notLowered = scalar(db, stockOff.arg(QLatin1Char('>'))).toInt();
-    // Known gap: a decrement the sale core defers until after the sale's commit is given up
-    // (and logged) when the server is gone at that moment, so it is only reported here.
-    if (restart)
-        std::cout << "stock rows not fully lowered after the restart: " << notLowered << std::endl;
-    else
-        EXPECT_EQ(notLowered, 0) << "stock lowered less than sold";
+    EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('>'))).toInt(), 0) << "stock lowered less than sold";
     EXPECT_GT(scalar(db, QStringLiteral("SELECT SUM(100000 - NOWMAEIP) FROM HSTOCK")).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, SeveralKiosksTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "StoppedAndRestartedMidway" : "Steady"; });
+
+// The server stops while a sale's transaction is open at a given step: the sale is not
+// reported done and nothing of it is stored; the kiosk reconnects, the stored open order is
+// sold again, once and whole.
+TEST_F(SellerTest, ServerStoppedInsideTheSaleLeavesNothingHalfWrittenAndTheOrderResumes)
+{
+    seed();
+    for (const char *step : {"header", "stock", "commit"}) {
+        SCOPED_TRACE(step);
+        QProcess kiosk;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIOSK_SELLER_HOLD_AT"), QLatin1String(step));
+        kiosk.setProcessEnvironment(env);
+        run({QStringLiteral("1"), QStringLiteral("1")}, kiosk);
+        QByteArray output;
+        while (!output.contains("holding at") && kiosk.waitForReadyRead(30000))
+            output += kiosk.readAll();
+        ASSERT_TRUE(output.contains("holding at")) << output.toStdString();
+        {
+            QSqlDatabase db = check();
+            ASSERT_TRUE(db.isOpen());
+            EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 1) << "the open order";
+        }
+        TestDatabase::closeConnection(QStringLiteral("check"));
+        server.stop();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        kiosk.write("\n");
+        kiosk.waitForBytesWritten(5000);
+        ASSERT_TRUE(kiosk.waitForFinished(120000));
+        output += kiosk.readAll();
+        EXPECT_EQ(kiosk.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("sold 1 ")) << output.toStdString();
+        EXPECT_FALSE(output.contains("reconnects 0")) << output.toStdString();
+        verifyOneWholeSaleThenClear();
+    }
+}
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "core/devices/SerialDevices.h"
 #include "payment/TfmCOMPLETE_01.h"
 
+#include <QDir>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -193,6 +195,34 @@ TEST_F(Completion, KeypadOnlyForAServiceAndNoUse)
             EXPECT_FALSE(customerSees(d->Image16));
             EXPECT_FALSE(customerSees(d->Label2));
         }
+    }
+}
+
+// Each sheet shows its background at the sheet's own size: the short sheet's picture is not
+// stretched to the long sheet's height (which would push its head band over the order number).
+TEST_F(Completion, BackgroundFillsTheSheetUnstretched)
+{
+    const struct {
+        int pointGB;
+        const char *file;
+        int height;
+    } cases[] = {{-1, "image/COMPLETE_01.jpg", 698}, {14, "image/COMPLETE_02.jpg", 1378}};
+    for (const auto &c : cases) {
+        // upper half red, lower half blue
+        QImage picture(833, c.height, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        for (int y = 0; y < c.height / 2; ++y)
+            for (int x = 0; x < 833; ++x)
+                picture.setPixelColor(x, y, Qt::red);
+        QDir().mkpath(folder.file(QStringLiteral("image")));
+        ASSERT_TRUE(picture.save(folder.file(QString::fromLatin1(c.file)), "PNG"));
+        settings().PointGB = c.pointGB;
+        auto d = open();
+        const QImage shown = d->Panel1->grab().toImage();
+        ASSERT_EQ(shown.height(), c.height);
+        EXPECT_EQ(shown.pixelColor(10, c.height / 2 - 20), QColor(Qt::red)) << c.file;
+        EXPECT_EQ(shown.pixelColor(10, c.height / 2 + 20), QColor(Qt::blue)) << c.file;
+        EXPECT_EQ(shown.pixelColor(10, c.height - 5), QColor(Qt::blue)) << c.file;
     }
 }
 

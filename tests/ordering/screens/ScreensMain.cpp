@@ -5,6 +5,10 @@
 #include "app/StartupServices.h"
 #include "core/DataModule.h"
 #include "core/KioskSettings.h"
+#include "core/TfmMessage.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "manager/TfmLIST.h"
@@ -17,11 +21,21 @@
 #include "ordering/IdleScreens.h"
 #include "ordering/setmenu/SetMenuFrame.h"
 #include "ordering/setmenu/SetMenuRules.h"
+#include "payment/TfmCASH_01.h"
+#include "payment/TfmCASH_02.h"
+#include "payment/TfmCOMPLETE_01.h"
+#include "payment/TfmCREDIT_01.h"
+#include "payment/TfmPAYMENT_02.h"
+#include "payment/TfmPOINTUSE_01.h"
+#include "preorder/TfmPREODER.h"
+#include "preorder/TfmSUB_PREODER.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -138,6 +152,107 @@ void setDialog(TfmMain *w, int item, int setMenuType, const QString &name, int p
                       f->done(2);
               });
     settle();
+}
+
+// A few items of the first group as the cart lines of the payment screens: name, amount.
+QList<std::pair<QString, int>> cartLines()
+{
+    QList<std::pair<QString, int>> lines;
+    const TCatalogue &c = catalogue();
+    for (int i = 1; i <= cat::kItems && lines.size() < 4; ++i)
+        if (!c.menuName[1][i].isEmpty())
+            lines.append({c.menuName[1][i], int(c.menuAmount[1][i])});
+    return lines;
+}
+
+// Shows a payment screen modally as the checkout does, grabs it and closes it again.
+void payScreen(QDialog &d, const QString &name)
+{
+    withModal(name, [&] { d.exec(); },
+              [&](QWidget *shown) {
+                  shot(shown, name);
+                  static_cast<QDialog *>(shown)->done(2);
+              });
+    settle();
+}
+
+// The payment-method chooser, the card and cash dialogs and the completion screen.
+void paymentScreens()
+{
+    const QList<std::pair<QString, int>> lines = cartLines();
+    int total = 0;
+    for (const auto &l : lines)
+        total += l.second;
+    ORDER_REC_AMT.clear();
+    ORDER_REC_AMT.PAY_AMT = total;
+    ORDER_REC_AMT.ACCEPT_AMT = total;
+    ORDER_REC_AMT.ORDNO = 27;
+    // every method the chooser offers, so each tile picture is seen
+    kioskSettings().useETCPayUI = false;
+    kioskSettings().useCASH_MACHINE = true;
+    kioskSettings().useVorla = true;
+    settings().useCredit = true;
+    const int pointService = settings().PointGB;
+    for (int gb : {0, 14}) {
+        settings().PointGB = gb;
+        TfmPAYMENT_02 chooser(PointServices{});
+        for (const auto &l : lines)
+            new QTreeWidgetItem(chooser.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
+        payScreen(chooser, gb ? QStringLiteral("10-payment-points-key") : QStringLiteral("10-payment"));
+    }
+
+    // the points dialog's phone page
+    {
+        TfmPOINTUSE_01 points(PointServices{});
+        points.iPayAmt = total;
+        payScreen(points, QStringLiteral("10-points-phone"));
+    }
+
+    // the card dialog waiting for the card (its approval starts a second after showing), and
+    // the months of a larger amount
+    for (int amount : {total, 80000}) {
+        TfmCREDIT_01 card(nullptr, nullptr);
+        for (const auto &l : lines)
+            new QTreeWidgetItem(card.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
+        card.Tag = 2;
+        card.iPAY_AMT = amount;
+        payScreen(card, amount == total ? QStringLiteral("11-card-waiting") : QStringLiteral("11-card-months"));
+    }
+
+    // the cash dialog waiting for bills, over a loopback stand-in for the cash machine that
+    // takes the command and answers nothing
+    QTcpServer machine;
+    machine.listen(QHostAddress::LocalHost);
+    CashLinkConfig config;
+    config.port = machine.serverPort();
+    CashLink link(config);
+    link.start();
+    link.waitConnected(2000);
+    {
+        TfmCASH_01 cash(&link, nullptr, nullptr, nullptr);
+        for (const auto &l : lines)
+            cash.addCartLine(l.first, QString(), 1, l.second);
+        cash.iPay_Amt = total;
+        payScreen(cash, QStringLiteral("12-cash-waiting"));
+    }
+
+    // the cash receipt: its kind, then the number pad
+    {
+        TfmCASH_02 receipt;
+        payScreen(receipt, QStringLiteral("12-cash-receipt"));
+        TfmCASH_02_1 number;
+        payScreen(number, QStringLiteral("12-cash-receipt-number"));
+    }
+
+    // the completion screen, without and with the points keypad
+    for (int gb : {0, 14}) {
+        settings().PointGB = gb;
+        TfmCOMPLETE_01 done(PointServices{}, nullptr);
+        done.Tag = 2;
+        payScreen(done, gb ? QStringLiteral("13-complete-points") : QStringLiteral("13-complete"));
+    }
+    settings().PointGB = pointService;
+    ORDER_REC_AMT.clear();
 }
 
 } // namespace
@@ -289,6 +404,26 @@ int main(int argc, char **argv)
                   shot(d, QStringLiteral("08-login"));
                   static_cast<QDialog *>(d)->done(2);
               });
+
+    paymentScreens();
+
+    // the pre-order screen staff open from the manager menu
+    {
+        TfmPREODER preorder;
+        preorder.show();
+        settle(400);
+        shot(&preorder, QStringLiteral("14-preorder"));
+        TfmSUB_PREODER keypad(&preorder);
+        payScreen(keypad, QStringLiteral("14-preorder-number"));
+    }
+
+    // the message box, as a question and as a notice
+    for (int style : {1, 2}) {
+        TfmMessage box;
+        box.setTag(style);
+        box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?") : QStringLiteral("잠시만 기다려주세요."));
+        payScreen(box, style == 1 ? QStringLiteral("15-message-question") : QStringLiteral("15-message-notice"));
+    }
 
     const int failures = g_failures;
     delete w.data();
