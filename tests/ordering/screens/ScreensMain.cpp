@@ -22,6 +22,7 @@
 #include "ordering/setmenu/SetMenuFrame.h"
 #include "ordering/setmenu/SetMenuRules.h"
 #include "payment/TfmCASH_01.h"
+#include "payment/TfmCASH_02.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "payment/TfmCREDIT_01.h"
 #include "payment/TfmPAYMENT_02.h"
@@ -156,6 +157,14 @@ void paymentScreens()
             cash.addCartLine(l.first, QString(), 1, l.second);
         cash.iPay_Amt = total;
         payScreen(cash, QStringLiteral("12-cash-waiting"));
+    }
+
+    // the cash receipt: its kind, then the number pad
+    {
+        TfmCASH_02 receipt;
+        payScreen(receipt, QStringLiteral("12-cash-receipt"));
+        TfmCASH_02_1 number;
+        payScreen(number, QStringLiteral("12-cash-receipt-number"));
     }
 
     // the completion screen, without and with the points keypad
