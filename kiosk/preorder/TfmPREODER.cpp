@@ -612,6 +612,9 @@ void TfmPREODER::menuClick(int i)
         return;
     }
     syncCart();
+    // the cart box shows five lines and no scroll bars: bring the line just changed into view
+    if (const auto f = m_frames.find(ch.lineNo); f != m_frames.end() && f->second)
+        SB->ensureWidgetVisible(f->second, 0, 0);
     updateBadge(g, i);
     for (QWidget *w : controlsWithHint(this, QStringLiteral("F_SHAPE")))
         if (tagOf(w) == i)

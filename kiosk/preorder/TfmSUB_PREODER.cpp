@@ -4,6 +4,7 @@
 #include "ordering/ScreenWidgets.h"
 
 #include <QFont>
+#include <QLabel>
 
 namespace {
 struct Key
@@ -77,6 +78,16 @@ void TfmSUB_PREODER::showEvent(QShowEvent *e)
     Image1->setPicture(bg);
     if (bg.isNull()) {
         Image1->setStyleSheet(QStringLiteral("#Image1 { background: #2b3a55; }"));
+        // the background's heading, so that staff know what to key in
+        if (!findChild<QLabel *>(QStringLiteral("heading"))) {
+            auto *h = new QLabel(QStringLiteral("고객 전화번호를 입력해주세요."), this);
+            h->setObjectName(QStringLiteral("heading"));
+            h->setGeometry(42, 160, 504, 80);
+            h->setAlignment(Qt::AlignCenter);
+            h->setStyleSheet(QStringLiteral("#heading { color: white; font-size: 30px; font-weight: bold; }"));
+            h->setAttribute(Qt::WA_TransparentForMouseEvents); // a touch there still confirms
+            h->show();
+        }
     } else {
         // the background shows the faces: the keys become bare touch areas
         QList<ClickLabel *> areas = keys;

@@ -244,6 +244,30 @@ TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesI
     EXPECT_EQ(dialogs->calls.size(), 1);
 }
 
+// A sale that cannot be saved never clears the screen as if sold, on the paths without change
+// as well: covered, the cart and the stored order kept for the resume.
+TEST_F(CheckoutPathsTest, AnUnsavedSaleKeepsTheScreenCoveredOnEveryPath)
+{
+    failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+    const std::pair<const char *, std::function<void()>> paths[] = {
+        {"Vorla", [&] { co->imVorlaClick(nullptr); }},
+        {"prepaid", [&] { co->PayPrePhis(); }},
+        {"nothing left to pay", [&] {
+             ORDER_REC_AMT.ACCEPT_AMT = 0;
+             co->imPAYMENTClick(w->imPAYMENT);
+         }},
+    };
+    for (const auto &[name, pay] : paths) {
+        SCOPED_TRACE(name);
+        pay();
+        EXPECT_EQ(sales(), 0);
+        EXPECT_EQ(openOrders(), 1);
+        EXPECT_TRUE(covered());
+        EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("8,000"));
+    }
+    EXPECT_EQ(dialogs->calls, (QStringList{"vorla", "prepaid 1"}));
+}
+
 TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
 {
     ASSERT_TRUE(co->TableSave());

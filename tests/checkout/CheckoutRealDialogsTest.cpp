@@ -2,6 +2,7 @@
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
 #include "Pty.h"
+#include "VorlaAnswers.h"
 
 #include "checkout/CheckoutDialogs.h"
 #include "checkout/DriverPrinters.h"
@@ -88,7 +89,7 @@ struct NoDevices : IKioskDevices
 
 // TfmMain offscreen with the real checkout and its real payment dialogs: the cash dialog
 // against the cash server peer (which also takes the kitchen jobs), the card dialog against
-// the NICE client stand-in, the receipt printer and the pager on pseudo-terminals, the
+// the NICE client stand-in, the Vorla dialog against the scripted Vorla library, the receipt printer and the pager on pseudo-terminals, the
 // order-notice receiver on loopback, driver-printed kitchen tickets and take-out labels as
 // PDF files. The cart holds one 김치찌개 (8,000 won, kitchen 1, driver printer KITCHEN1).
 class CheckoutRealDialogs : public CheckoutScreenTest<DeviceCheckout>
@@ -98,15 +99,24 @@ protected:
     {
         SaleCoreTest::SetUp();
         ASSERT_TRUE(receipt.ok() && pager.ok());
-        folder.write(QStringLiteral("Servers.ini"), QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=1500\r\n[PORTS]\r\n"
-                                                                   "COM1=%1\r\nCOM7=%2\r\n")
-                                                        .arg(receipt.slavePath(), pager.slavePath())
-                                                        .toUtf8());
-        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"), StandinProgramFolder::readFile(QString::fromLocal8Bit(NICE_STANDIN)));
+        folder.write(QStringLiteral("Servers.ini"),
+                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=1500\r\nKtcCertNo=KTC0000000000001\r\n"
+                                    "[PORTS]\r\nCOM1=%1\r\nCOM7=%2\r\n")
+                         .arg(receipt.slavePath(), pager.slavePath())
+                         .toUtf8());
+        for (const auto &[library, built] : {std::pair{"NICEVCAT/libNVCAT.so", NICE_STANDIN},
+                                             std::pair{"libVorlaNfc.so", VORLA_STANDIN}})
+            folder.write(QString::fromLatin1(library), StandinProgramFolder::readFile(QString::fromLocal8Bit(built)));
+        folder.write(QStringLiteral("vorla.txt"), cp949::encode(QString::fromUtf8(kVorlaSaleAnswer)));
+        qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
+        qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));
         TKioskSettings &k = kioskSettings();
         k.dspCashR = true;
         k.CASH_MACHINE_TYPE = 1;
         k.useCASH_MACHINE = true;
+        k.useVorla = true;
+        k.VORLATID = QStringLiteral("T1234567");
+        k.VORLAGSNO = QStringLiteral("1234567890");
         TSettings &s = settings();
         s.useCredit = true;
         s.VANGB = 3;
@@ -151,6 +161,8 @@ protected:
     void TearDown() override
     {
         CheckoutScreenTest::TearDown();
+        qunsetenv("VORLA_SCRIPT");
+        qunsetenv("VORLA_RECORD");
         setTestPrinters(std::nullopt);
         PagerCallTiming::stepMs = 1000;
         BellState = {};
@@ -243,7 +255,7 @@ protected:
     std::map<std::string, QByteArray> got;
 };
 
-enum class Pay { CardByChooser, CashWithChange, CashExact };
+enum class Pay { CardByChooser, VorlaByChooser, CashWithChange, CashExact };
 
 TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
 {
@@ -271,6 +283,8 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
              settings().ReceiptPrn = 3;
          },
          {"AdvKitPrnEx:kitchen.pdf", "PrintReceipt:receipt"}},
+        {"Vorla, meal tickets", Pay::VorlaByChooser, [] { kioskSettings().TICKET_OPTION = 1; },
+         {"TicketPrn:receipt", "PrintReceipt:receipt"}},
         {"card, no receipt, advance mode label with the notice link down", Pay::CardByChooser,
          [] {
              settings().ReceiptPrn = 2;
@@ -297,13 +311,18 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
 
         DialogsShown shown;
         ModalAnswers answers([&](QWidget *d) {
-            if (qobject_cast<TfmPAYMENT_02 *>(d))
-                touch(d, "Image3"); // the card tile, after the cash tile
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) // tiles: cash, card, Vorla
+                touch(d, c.pay == Pay::VorlaByChooser ? "Image4" : "Image3");
         });
         switch (c.pay) {
         case Pay::CardByChooser:
             touchPay();
             EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmCREDIT_01"}));
+            break;
+        case Pay::VorlaByChooser:
+            touchPay();
+            EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmTong"}));
+            EXPECT_TRUE(folder.read(QStringLiteral("vorla.record")).contains("SetVorlaData\tTotalAmount\t8000\n"));
             break;
         case Pay::CashWithChange:
             server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note

@@ -1,4 +1,5 @@
 #include "CaseName.h"
+#include "VorlaAnswers.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
@@ -29,31 +30,6 @@ QByteArray readFile(const QString &path)
 
 const QString kProdList = QString(QChar(2)) + QStringLiteral("0001\x01김치찌개\x01" "9000\x01" "2\x01" "0002\x01콜라\x01" "2000\x01" "2")
                           + QChar(3);
-
-// An approved Vorla sale of 22,000 won, as the library answers it.
-const char *const kSaleAnswer = "value\tResCd\t0\n"
-                                "value\tTradeMethod\tAPPROVAL\n"
-                                "value\tTradeNo\tTR20261214001\n"
-                                "value\tApprovalDatetime\t20261214123010\n"
-                                "value\tTradeDatetime\t20261214123005\n"
-                                "value\tInstallmentPeriod\t00\n"
-                                "value\tPaymentMethodName\t카카오페이\n"
-                                "value\tPaymentMethodCode\tKAKAO\n"
-                                "value\tServiceType\tVORLA\n"
-                                "value\tApprovalNo\t30012345\n"
-                                "value\tApprovalAmount\t22000\n"
-                                "value\tApprovalCompanyCode\tKKO\n"
-                                "value\tApprovalCompanyName\t카카오\n"
-                                "value\tBuyCompanyName\t국민카드\n"
-                                "value\tBuyTypeName\t신용\n"
-                                "value\tCardMerchantNo\t0098765\n"
-                                "value\tMerchantName\t김밥천국\n"
-                                "value\tCardNo\t5387201234567890\n"
-                                "value\tCouponAmt\t1000\n"
-                                "value\tCouponName\t할인쿠폰\n"
-                                "value\tPointAmt\t500\n"
-                                "value\tPointName\t포인트\n"
-                                "event\t1000\t20\n";
 
 const char *const kVanColumns = "ISEQ, STX, TRS, TERMNO, CUSTNO, SERINO, STATUS, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, "
                                 "CRDKND, SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKINDEX, WRKKEY, STRS, NOTICE, USERINFO, "
@@ -195,7 +171,7 @@ TEST(VorlaRequest, TmoneyCancellationSendsNoPointsOrCoupons)
 
 TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
 {
-    script(QString::fromUtf8(kSaleAnswer));
+    script(QString::fromUtf8(kVorlaSaleAnswer));
     TfmTong &dlg = sale();
     ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), TfmTong::mrOK);
@@ -230,7 +206,7 @@ TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
 
 TEST_F(VorlaTest, CancellationStoresItsRowsAndMarksTheSale)
 {
-    script(QString::fromUtf8(kSaleAnswer));
+    script(QString::fromUtf8(kVorlaSaleAnswer));
     sale();
     ASSERT_TRUE(closed());
     ASSERT_EQ(dialog->result(), TfmTong::mrOK);
@@ -280,7 +256,7 @@ class VorlaAnswerTest : public VorlaTest, public ::testing::WithParamInterface<A
 TEST_P(VorlaAnswerTest, AnswerValueReachesTheRow)
 {
     const AnswerCase &c = GetParam();
-    script(QString::fromUtf8(kSaleAnswer) + QString::fromUtf8(c.changes));
+    script(QString::fromUtf8(kVorlaSaleAnswer) + QString::fromUtf8(c.changes));
     sale();
     ASSERT_TRUE(closed());
     EXPECT_EQ(dialog->result(), TfmTong::mrOK);
@@ -292,10 +268,10 @@ INSTANTIATE_TEST_SUITE_P(Values, VorlaAnswerTest, ::testing::ValuesIn(kAnswerCas
 
 TEST_F(VorlaTest, TmoneySaleAfterAVorlaSaleKeepsOnlyItsOwnValues)
 {
-    script(QString::fromUtf8(kSaleAnswer));
+    script(QString::fromUtf8(kVorlaSaleAnswer));
     sale();
     ASSERT_TRUE(closed());
-    script(QString::fromUtf8(kSaleAnswer)
+    script(QString::fromUtf8(kVorlaSaleAnswer)
            + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"
                             "value\tApprovalAmount\tabc\n"));
     sale();
@@ -308,7 +284,7 @@ TEST_F(VorlaTest, TmoneySaleAfterAVorlaSaleKeepsOnlyItsOwnValues)
 
 TEST_F(VorlaTest, OversizeAnswerIsCutAndStored)
 {
-    script(QString::fromUtf8(kSaleAnswer) + QStringLiteral("fill\tMerchantName\t5000\nfill\tTradeNo\t5000\n"));
+    script(QString::fromUtf8(kVorlaSaleAnswer) + QStringLiteral("fill\tMerchantName\t5000\nfill\tTradeNo\t5000\n"));
     sale();
     ASSERT_TRUE(closed());
     EXPECT_EQ(dialog->result(), TfmTong::mrOK);
@@ -333,7 +309,7 @@ TEST_F(VorlaTest, RefusalStoresNothingAndLeavesTheOrder)
 TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE VAN_VORLA")));
-    script(QString::fromUtf8(kSaleAnswer));
+    script(QString::fromUtf8(kVorlaSaleAnswer));
     TfmTong &dlg = sale();
     ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), TfmTong::mrOK);
@@ -350,7 +326,7 @@ TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
 
 TEST_F(VorlaTest, CancellationThatCannotBeStoredStaysOpenWithoutAResult)
 {
-    script(QString::fromUtf8(kSaleAnswer));
+    script(QString::fromUtf8(kVorlaSaleAnswer));
     sale();
     ASSERT_TRUE(closed());
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
@@ -389,7 +365,7 @@ TEST_F(VorlaTest, ReaderNoticeShowsAndCloseEndsTheRun)
 TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
 {
     installLibrary(QStringLiteral(VORLA_STANDIN_NOEND));
-    script(QString::fromUtf8(kSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t500")));
+    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t500")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(QTest::qWaitFor([&] { return record().contains("NfcASyncRun"); }, 3000));
     QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);

@@ -260,7 +260,7 @@ TEST_F(PreorderScreenTest, TotalsBadgeAndLineButtons)
     EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[4]);
 }
 
-TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfterPlus)
+TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfterPlusOrMinus)
 {
     struct Case { const char *name; int type; int qty; std::vector<std::pair<int, int>> perSet; };
     const Case cases[] = {
@@ -269,8 +269,10 @@ TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfter
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (bool plus : {false, true}) {
-            SCOPED_TRACE(plus ? "after +" : "as chosen");
+        for (int change : {0, 1, -1}) {
+            if (c.qty + change < 1)
+                continue;
+            SCOPED_TRACE(change == 0 ? "as chosen" : change > 0 ? "after +" : "after -");
             ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE")));
             ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
             kioskSettings().useSetMenuType = c.type;
@@ -280,12 +282,12 @@ TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfter
             touchItem(*w, 3);
             ASSERT_EQ(w->model.lines().size(), 1u);
             EXPECT_EQ(w->model.lines()[0].Setm, 1);
-            if (plus) {
+            if (change) {
                 TfrmMenu *f = w->frames().first();
-                f->ClickedBtn = QStringLiteral("+");
+                f->ClickedBtn = change > 0 ? QStringLiteral("+") : QStringLiteral("-");
                 w->SelMenuProc(f);
             }
-            const int units = c.qty + (plus ? 1 : 0);
+            const int units = c.qty + change;
             EXPECT_EQ(catalogue().menuQty[1][3], units);
             QTest::mouseClick(w->IMG_PREORDER, Qt::LeftButton);
             ASSERT_EQ(w->result(), int(QDialog::Accepted));
@@ -313,6 +315,8 @@ TEST_F(PreorderScreenTest, RefusedAndCancelledChoicesLeaveTheCartAsItWas)
     for (int n = 0; n < 10; ++n)
         touchItem(*w, 3);
     EXPECT_EQ(w->model.lines().size(), 10u);
+    for (size_t n = 0; n < w->model.lines().size(); ++n)
+        EXPECT_EQ(w->model.lines()[n].Setm, int(n) + 1); // each choice on a set line of its own
     const int opened = sets->opened;
     const int total = ORDER_REC_AMT.PAY_AMT;
     touchItem(*w, 3); // no free set line: refused before the dialog
@@ -380,6 +384,25 @@ TEST_F(PreorderScreenTest, PagesAndGroupTilesAsStaffSeeThem)
     EXPECT_EQ(g->lMSG->text(), lang().sMSG_ARRAY[1]);
     EXPECT_TRUE(tile(*g, "F_MENU", 1)); // 소주 of group 2
     EXPECT_EQ(orderingState().iSelMenuGroup, 2);
+}
+
+TEST_F(PreorderScreenTest, TheLineJustChangedComesIntoTheCartBoxView)
+{
+    catalogue().menuVat[1][4] = QStringLiteral("옵션"); // a line of its own per touch
+    auto w = open();
+    touchItem(*w, 1);
+    for (int n = 0; n < 7; ++n)
+        touchItem(*w, 4);
+    const auto inView = [&](TfrmMenu *f) {
+        const int top = f->mapTo(w->SB->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + f->height() <= w->SB->viewport()->height();
+    };
+    const QList<TfrmMenu *> frames = w->frames();
+    ASSERT_EQ(frames.size(), 8);
+    EXPECT_TRUE(inView(frames.last()));
+    EXPECT_FALSE(inView(frames.first()));
+    touchItem(*w, 1); // one more on the first line
+    EXPECT_TRUE(inView(frames.first()));
 }
 
 } // namespace

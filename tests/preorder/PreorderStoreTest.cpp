@@ -202,4 +202,16 @@ TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
     }
 }
 
+TEST_F(PreorderStoreTest, AnOrderNumberThatCannotBeDrawnFailsTheSave)
+{
+    addItem(1, 1);
+    businessDay().SALEORIGIN.clear(); // the order number is refused (-1) without a business date
+    ORDER_REC_AMT.ORDNO = 0;
+    EXPECT_FALSE(save().ok());
+    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
+    EXPECT_FALSE(ibt.InTransaction());
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 #include "SetMenuFixture.h"
 
+#include "core/IniFile.h"
+#include "core/KioskSettings.h"
 #include "core/OrderRecord.h"
+#include "core/catalogue/GetInitData.h"
 #include "ordering/MainServices.h"
 #include "ordering/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
@@ -9,9 +12,11 @@
 #include "ordering/cart/TfrmMenuSet.h"
 #include "ordering/setmenu/SetMenuDialogs.h"
 #include "ordering/setmenu/SetMenuHandler.h"
+#include "support/TestDatabase.h"
 #include "support/Visibility.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -215,56 +220,81 @@ TEST_P(SetDialogSeen, HeaderOptionLinesAndCaptionsAreSeen)
         EXPECT_GT(priced, 0);
 }
 
-// Touches on every tile, stepper half, line button, back and restart, in rounds, and done at
-// the end; the dialog must survive each and keep its lines at their height. Tiles and lines
-// go first, cancel never (it would end the series).
-TEST_P(SetDialogSeen, SurvivesTouchesOnEveryControl)
+// Touches on every tile, stepper half, line button, back and restart, in rounds, then done
+// (with one more option tile each time it is refused); the dialog must survive each and keep
+// its lines at their height. Tiles and lines go first, then back once (a step is open then:
+// back on the first step would cancel), then the other buttons; cancel never (it would end the
+// series). Returns the number of touches.
+int touchEveryControl(SetMenuFrame &d)
 {
-    std::unique_ptr<SetMenuFrame> d = openDialog(GetParam().kind);
-    QList<QWidget *> cancel, done;
-    if (auto *x = qobject_cast<TfmSETMENU_SELECT *>(d.get()))
-        cancel << x->Image6;
-    if (auto *x = qobject_cast<TfmSETMENU_SEL_N *>(d.get()))
-        done << x->Image7;
-    if (auto *x = qobject_cast<TfmSETMENU_TOPPING *>(d.get()))
+    QList<QWidget *> cancel, back, done;
+    if (auto *x = qobject_cast<TfmSETMENU_SELECT *>(&d))
+        cancel << x->Image6, back << x->Image4;
+    if (auto *x = qobject_cast<TfmSETMENU_SEL_N *>(&d))
+        back << x->Image4, done << x->Image7;
+    if (auto *x = qobject_cast<TfmSETMENU_TOPPING *>(&d))
         cancel << x->Image6, done << x->Image4;
-    if (auto *x = qobject_cast<TfmSETMENU_SEL_N_TOPPING *>(d.get()))
+    if (auto *x = qobject_cast<TfmSETMENU_SEL_N_TOPPING *>(&d))
         done << x->Image4;
-    if (auto *x = qobject_cast<TfmSETMENU3_2_1 *>(d.get()))
+    if (auto *x = qobject_cast<TfmSETMENU3_2_1 *>(&d))
         cancel << x->Image6, done << x->Image4;
-    if (auto *x = qobject_cast<TfmSETMENU_SIMPLE *>(d.get()))
+    if (auto *x = qobject_cast<TfmSETMENU_SIMPLE *>(&d))
         cancel << x->Image6, done << x->Image4;
     auto touch = [&](QPointer<ClickLabel> c) {
+        if (!c || !d.isVisible())
+            return;
         touchAt(c, c->width() / 2);
-        if (c && c->isVisible() && c->width() > 90 && c->height() <= 100) { // steppers: both halves
-            touchAt(c, 20);
+        if (c && c->isVisible() && c->width() > 90 && c->height() <= 100 && !back.contains(c.data())) {
+            touchAt(c, 20); // steppers: both halves
             if (c)
                 touchAt(c, c->width() - 20);
         }
     };
+    auto asLabel = [](QWidget *b) { return QPointer<ClickLabel>(static_cast<ClickLabel *>(b)); };
     int touches = 0;
-    for (int round = 0; round < 3 && d->isVisible(); ++round) {
-        QList<QPointer<ClickLabel>> all = touchables(d.get());
-        std::stable_partition(all.begin(), all.end(), [&](const QPointer<ClickLabel> &c) {
-            return c && c->parentWidget() != d.get(); // tiles and lines before the form's buttons
+    for (int round = 0; round < 3 && d.isVisible(); ++round) {
+        QList<QPointer<ClickLabel>> all = touchables(&d);
+        all.removeIf([&](const QPointer<ClickLabel> &c) {
+            return !c || cancel.contains(c.data()) || back.contains(c.data()) || done.contains(c.data());
         });
-        for (const QPointer<ClickLabel> &c : all) {
-            if (!d->isVisible())
-                break;
-            if (!c || !c->isVisible() || cancel.contains(c.data()) || done.contains(c.data()))
+        const auto buttons = std::stable_partition(all.begin(), all.end(), [&](const QPointer<ClickLabel> &c) {
+            return c && c->parentWidget() != &d; // tiles and lines before the form's buttons
+        });
+        for (auto it = all.begin(); it != all.end() && d.isVisible(); ++it) {
+            if (it == buttons)
+                for (QWidget *b : back)
+                    touch(asLabel(b)), ++touches;
+            if (!*it || !(*it)->isVisible())
                 continue;
-            touch(c);
+            touch(*it);
             ++touches;
-            for (const auto &l : d->APROD)
-                if (l && d->isVisible())
+            for (const auto &l : d.APROD)
+                if (l && d.isVisible())
                     EXPECT_EQ(l->height(), 68);
         }
     }
-    for (QWidget *b : done)
-        if (d->isVisible())
-            touch(QPointer<ClickLabel>(static_cast<ClickLabel *>(b)));
-    EXPECT_GT(touches, 0);
+    for (int k = 0; k < 12 && d.isVisible(); ++k) {
+        for (QWidget *b : done)
+            touch(asLabel(b));
+        QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+        // one option tile of each choice row, in turn, so a sold-out one does not hold the series
+        for (const char *hint : {"F_MENU", "F_SET1", "F_SET2"}) {
+            QList<QPointer<ClickLabel>> tiles = touchables(&d);
+            tiles.removeIf([&](const QPointer<ClickLabel> &c) { return !c || hintOf(c) != hint; });
+            if (!tiles.isEmpty())
+                touch(tiles[k % tiles.size()]);
+        }
+    }
     settle();
+    return touches;
+}
+
+TEST_P(SetDialogSeen, SurvivesTouchesOnEveryControl)
+{
+    std::unique_ptr<SetMenuFrame> d = openDialog(GetParam().kind);
+    EXPECT_GT(touchEveryControl(*d), 0);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), 1) << "accepted at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SetDialogSeen,
@@ -272,6 +302,90 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SetDialogSeen,
                                            Case{"SelectNTopping", Kind::SelNTopping}, Case{"Topping", Kind::Topping},
                                            Case{"TwoChoice", Kind::Set321}, Case{"Simple", Kind::Simple}),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+// The demo store's own sets, loaded from its menu and settings as the kiosk loads them, touched
+// under each set dialog setting through the set handling: every dialog it opens gets the series,
+// and what a dialog accepted is what the set line charges.
+struct DemoCase
+{
+    int setMenuType;
+    QStringList dialogs; // dialog classes the demo's sets open under the setting
+};
+void PrintTo(const DemoCase &c, std::ostream *os) { *os << "SetMenuType " << c.setMenuType; }
+
+class DemoSetDialogs : public SetMenuFixture, public ::testing::WithParamInterface<DemoCase>
+{
+protected:
+    void SetUp() override
+    {
+        SetMenuFixture::SetUp();
+        const QString demo = QStringLiteral(KIOSK_SOURCE_DIR "/demo/");
+        for (const char *ini : {"KOREAN.ini", "KIOSK.ini"}) {
+            QFile::remove(folder.file(ini));
+            ASSERT_TRUE(QFile::copy(demo + ini, folder.file(ini)));
+        }
+        readKioskIni(IniFile(folder.file("KIOSK.ini")), {}, kioskSettings());
+        kioskSettings().useSetMenuType = GetParam().setMenuType;
+        LoadLanguage(0, 0);
+        QFile menu(QStringLiteral(KIOSK_SOURCE_DIR "/kiosk/store/demo-menu.sql"));
+        ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
+        QString sql = QString::fromUtf8(menu.readAll());
+        sql.remove(QRegularExpression(QStringLiteral("^COMMIT;"), QRegularExpression::MultilineOption));
+        db = std::make_unique<TestDatabase>(sql); // it runs the rows in one transaction of its own
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        TCatalogueOptions o;
+        o.useSetMenuType = GetParam().setMenuType;
+        ASSERT_EQ(GetInitData(db->db(), o), QString());
+    }
+    std::unique_ptr<TestDatabase> db;
+};
+
+TEST_P(DemoSetDialogs, EveryDialogSurvivesTouchesOnEveryControl)
+{
+    constexpr int kRoom = 99;
+    SetMenuHandler handler;
+    QStringList opened;
+    int accepted = 0; // what the dialogs of one set accepted
+    handler.runDialog = [&](SetMenuFrame &d) {
+        d.show();
+        settle();
+        opened << QString::fromLatin1(d.metaObject()->className());
+        EXPECT_GT(touchEveryControl(d), 0) << opened.last().toStdString();
+        if (d.result() == 1)
+            accepted += d.SetOrderAmount;
+        return d.result();
+    };
+    const TCatalogue &c = catalogue();
+    int sets = 0;
+    for (int g = 1; g <= cat::kGroups; ++g)
+        for (int i = 1; i <= cat::kItems; ++i) {
+            if (!handler.opensDialog(g, i))
+                continue;
+            SCOPED_TRACE(c.menuName[g][i].toStdString());
+            ++sets;
+            accepted = 0;
+            const ISetMenus::Answer a = handler.openSetDialog(g, i, 1, kRoom);
+            ASSERT_EQ(a.kind, ISetMenus::Answer::Chosen) << "the series ends with done";
+            EXPECT_GE(a.qty, 1);
+            EXPECT_LE(a.qty, kRoom);
+            EXPECT_EQ(a.setAmount, accepted) << "charged as the dialog showed";
+            EXPECT_EQ(a.setText.isEmpty(), a.composition.iSEQ[1] < 1);
+        }
+    EXPECT_GT(sets, 0);
+    opened.removeDuplicates();
+    opened.sort();
+    QStringList expected = GetParam().dialogs;
+    expected.sort();
+    EXPECT_EQ(opened.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, DemoSetDialogs,
+    ::testing::Values(DemoCase{0, {"TfmSETMENU_SELECT", "TfmSETMENU_TOPPING", "TfmSETMENU_SIMPLE", "TfmSETMENU_SEL_N",
+                                   "TfmSETMENU_SEL_N_TOPPING"}},
+                      DemoCase{1, {"TfmSETMENU3_2_1"}}, DemoCase{2, {"TfmSETMENU_SELECT"}},
+                      DemoCase{3, {"TfmSETMENU_TOPPING"}}, DemoCase{4, {"TfmSETMENU_SIMPLE"}}),
+    [](const ::testing::TestParamInfo<DemoCase> &i) { return "SetMenuType" + std::to_string(i.param.setMenuType); });
 
 class SetMenuSeenTest : public SetMenuFixture
 {};

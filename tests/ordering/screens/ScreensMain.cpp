@@ -22,12 +22,14 @@
 #include "ordering/setmenu/SetMenuFrame.h"
 #include "ordering/setmenu/SetMenuRules.h"
 #include "payment/TfmCASH_01.h"
+#include "payment/TfmCASH_02.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "payment/TfmCREDIT_01.h"
 #include "payment/TfmPAYMENT_02.h"
 #include "payment/TfmPOINTUSE_01.h"
 #include "preorder/TfmPREODER.h"
 #include "preorder/TfmSUB_PREODER.h"
+#include "ScreenShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,57 +44,7 @@
 
 namespace {
 
-QString g_out;
-int g_failures = 0;
-bool g_expecting = false; // a withModal waits for the dialog now up
-
-void settle(int ms = 150)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    settle();
-    const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (w && w->grab().save(path)) {
-        std::printf("screens: %s\n", qPrintable(path));
-    } else {
-        std::printf("screens: FAILED %s\n", qPrintable(path));
-        ++g_failures;
-    }
-}
-
-// Runs open(), which shows a modal dialog; once the dialog is up, script(dialog) runs inside
-// its modal loop and must close it. A dialog that never comes up is reported.
-void withModal(const QString &what, const std::function<void()> &open, const std::function<void(QWidget *)> &script)
-{
-    bool seen = false;
-    g_expecting = true;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *d = QApplication::activeModalWidget();
-        if (!d || !d->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        script(d);
-    });
-    poll.start();
-    open();
-    poll.stop();
-    g_expecting = false;
-    if (!seen) {
-        std::printf("screens: FAILED no dialog for %s\n", qPrintable(what));
-        ++g_failures;
-    }
-}
+using namespace screenshots;
 
 QWidget *tile(TfmMain *w, int item)
 {
@@ -102,17 +54,6 @@ QWidget *tile(TfmMain *w, int item)
     return nullptr;
 }
 
-void click(QWidget *x)
-{
-    if (!x) {
-        std::printf("screens: FAILED a control to touch is missing\n");
-        ++g_failures;
-        return;
-    }
-    QTest::mouseClick(x, Qt::LeftButton, {}, x->rect().center());
-    settle(60);
-}
-
 void showGroup(TfmMain *w, int g)
 {
     orderingState().iSelMenuGroup = g;
@@ -120,23 +61,6 @@ void showGroup(TfmMain *w, int g)
     w->MenuFree();
     w->ShowMenu();
     settle();
-}
-
-// The first option tiles of a set dialog, touched one after the other.
-void pickOptions(QWidget *d, int n)
-{
-    for (int k = 0; k < n; ++k) {
-        settle(200);
-        ClickLabel *first = nullptr;
-        for (ClickLabel *c : d->findChildren<ClickLabel *>())
-            if (c->isVisible() && !c->testAttribute(Qt::WA_TransparentForMouseEvents)
-                && (hintOf(c) == QLatin1String("F_MENU") || hintOf(c).startsWith(QLatin1String("F_SET")))) {
-                first = c;
-                break;
-            }
-        if (first)
-            click(first);
-    }
 }
 
 // The set item of the demo's set group whose set dialog is wanted.
@@ -233,6 +157,14 @@ void paymentScreens()
             cash.addCartLine(l.first, QString(), 1, l.second);
         cash.iPay_Amt = total;
         payScreen(cash, QStringLiteral("12-cash-waiting"));
+    }
+
+    // the cash receipt: its kind, then the number pad
+    {
+        TfmCASH_02 receipt;
+        payScreen(receipt, QStringLiteral("12-cash-receipt"));
+        TfmCASH_02_1 number;
+        payScreen(number, QStringLiteral("12-cash-receipt-number"));
     }
 
     // the completion screen, without and with the points keypad

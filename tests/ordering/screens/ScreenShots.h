@@ -1,0 +1,98 @@
+#pragma once
+
+// The picture-taking steps shared by the screen renderers: let events run, grab a widget to
+// <out>/<name>.png, touch a control, and script a modal dialog while it is up.
+#include "ordering/ScreenWidgets.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+
+namespace screenshots {
+
+inline QString g_out;
+inline int g_failures = 0;
+inline bool g_expecting = false; // a withModal waits for the dialog now up
+
+inline void settle(int ms = 150)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+inline void shot(QWidget *w, const QString &name)
+{
+    settle();
+    const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (w && w->grab().save(path)) {
+        std::printf("screens: %s\n", qPrintable(path));
+    } else {
+        std::printf("screens: FAILED %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+// Runs open(), which shows a modal dialog; once the dialog is up, script(dialog) runs inside
+// its modal loop and must close it. A dialog that never comes up is reported.
+inline void withModal(const QString &what, const std::function<void()> &open,
+                      const std::function<void(QWidget *)> &script)
+{
+    bool seen = false;
+    g_expecting = true;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        script(d);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    g_expecting = false;
+    if (!seen) {
+        std::printf("screens: FAILED no dialog for %s\n", qPrintable(what));
+        ++g_failures;
+    }
+}
+
+inline void click(QWidget *x)
+{
+    if (!x) {
+        std::printf("screens: FAILED a control to touch is missing\n");
+        ++g_failures;
+        return;
+    }
+    QTest::mouseClick(x, Qt::LeftButton, {}, x->rect().center());
+    settle(60);
+}
+
+// The first option tiles of a set dialog, touched one after the other.
+inline void pickOptions(QWidget *d, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        settle(200);
+        ClickLabel *first = nullptr;
+        for (ClickLabel *c : d->findChildren<ClickLabel *>())
+            if (c->isVisible() && !c->testAttribute(Qt::WA_TransparentForMouseEvents)
+                && (hintOf(c) == QLatin1String("F_MENU") || hintOf(c).startsWith(QLatin1String("F_SET")))) {
+                first = c;
+                break;
+            }
+        if (first)
+            click(first);
+    }
+}
+
+} // namespace screenshots

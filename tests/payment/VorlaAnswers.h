@@ -1,0 +1,26 @@
+#pragma once
+
+// An approved Vorla sale of 22,000 won, as the library answers it.
+inline const char *const kVorlaSaleAnswer = "value\tResCd\t0\n"
+                                     "value\tTradeMethod\tAPPROVAL\n"
+                                     "value\tTradeNo\tTR20261214001\n"
+                                     "value\tApprovalDatetime\t20261214123010\n"
+                                     "value\tTradeDatetime\t20261214123005\n"
+                                     "value\tInstallmentPeriod\t00\n"
+                                     "value\tPaymentMethodName\t카카오페이\n"
+                                     "value\tPaymentMethodCode\tKAKAO\n"
+                                     "value\tServiceType\tVORLA\n"
+                                     "value\tApprovalNo\t30012345\n"
+                                     "value\tApprovalAmount\t22000\n"
+                                     "value\tApprovalCompanyCode\tKKO\n"
+                                     "value\tApprovalCompanyName\t카카오\n"
+                                     "value\tBuyCompanyName\t국민카드\n"
+                                     "value\tBuyTypeName\t신용\n"
+                                     "value\tCardMerchantNo\t0098765\n"
+                                     "value\tMerchantName\t김밥천국\n"
+                                     "value\tCardNo\t5387201234567890\n"
+                                     "value\tCouponAmt\t1000\n"
+                                     "value\tCouponName\t할인쿠폰\n"
+                                     "value\tPointAmt\t500\n"
+                                     "value\tPointName\t포인트\n"
+                                     "event\t1000\t20\n";
