@@ -1,6 +1,7 @@
 // N kiosk processes selling M sales each against one store database on a private server.
-// Prints sales per second for N = 1, 2, 4, 8, the ratio to N = 1 and the share of sale steps
-// tried again and the stock-row update conflicts the sale core retried. Asserts nothing.
+// Prints sales per second for N = 1, 2, 4, 8, the ratio to N = 1, the share of sale steps
+// tried again, the stock-row update conflicts the sale core retried and the stock rows it lowered
+// after a sale's commit instead of inside it. Asserts nothing.
 //
 //   bench_several_kiosks [SALES_PER_KIOSK]
 #include "support/FirebirdServer.h"

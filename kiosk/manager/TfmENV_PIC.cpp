@@ -448,19 +448,18 @@ void TfmENV_PIC::chooseTilePicture(int item)
     if (name.isEmpty())
         return;
     TCatalogue &c = catalogue();
-    // Committed at once: the name must not wait for another screen's commit.
-    const bool begun = StoreDatabase::beginOwnTransaction(m_db);
-    QSqlQuery q(m_db);
-    if (begun) {
+    // Committed at once: the name must not wait for another screen's commit. Kiosks selling
+    // meanwhile lower the same row's day stock: met in conflict, it is written again.
+    const QSqlError e = StoreDatabase::runOwnTransaction(m_db, QStringLiteral("picture editor"), [&](QSqlDatabase &d) {
+        QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE HSTOCK SET STOCKNAME2 = ? WHERE STOCKCODE = ?"));
         q.addBindValue(name);
         q.addBindValue(c.menuSTOCK[g][item]);
-    }
-    if (!begun || !q.exec() || !m_db.commit()) {
-        const QString error = q.lastError().isValid() ? q.lastError().text() : m_db.lastError().text();
-        m_db.rollback();
-        SetErrorLog(QStringLiteral("picture editor: STOCKNAME2 not stored: ") + error);
-        notice(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error);
+        return q.exec() ? QSqlError() : q.lastError();
+    });
+    if (e.type() != QSqlError::NoError) {
+        SetErrorLog(QStringLiteral("picture editor: STOCKNAME2 not stored: ") + e.text());
+        notice(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + e.text());
         return;
     }
     c.menuimage[g][item] = name;
