@@ -128,11 +128,15 @@ int GetOrdNo(QSqlDatabase db)
                     result = s.INITORDNO;
             }
         }
-        if (error.type() == QSqlError::NoError && result >= 0 && nd.commit())
-            return result;
-        if (error.type() == QSqlError::NoError)
-            error = nd.lastError();
-        nd.rollback();
+        if (error.type() == QSqlError::NoError && result >= 0) {
+            // A refused commit leaves nothing open that would hold the row from other kiosks.
+            QString refused;
+            if (StoreDatabase::commitOrRollBack(nd, &refused))
+                return result;
+            error = QSqlError(refused, refused, QSqlError::TransactionError);
+        } else {
+            nd.rollback();
+        }
         lastError = error.text();
         if (reopen(error))
             continue;

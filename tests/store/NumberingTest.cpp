@@ -81,6 +81,25 @@ TEST_F(StoreTest, GetOrdNoKeepsItsNumberOutOfTheCallersTransaction)
     EXPECT_EQ(GetOrdNo(db), 3);
 }
 
+// The database refuses the commit of a number: -1, and nothing stays open on the numbering
+// connection that would hold the day's row from the next draw (of this kiosk or another).
+TEST_F(StoreTest, GetOrdNoWithARefusedCommitLeavesTheRowFree)
+{
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    settings().useOrdnoRotate = false;
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HORDNO (SALEDT, ISEQ) VALUES ('20240315', 41)")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION E_TEST_FAIL 'refused by the test'")));
+    // refused while the staff table holds a row "refuse"
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HSTAFF (USERID) VALUES ('refuse')")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral(
+        "CREATE TRIGGER T_FAIL_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS(SELECT 1 FROM HORDNO WHERE ISEQ = 42) "
+        "AND EXISTS(SELECT 1 FROM HSTAFF WHERE USERID = 'refuse')) THEN EXCEPTION E_TEST_FAIL; END")));
+    EXPECT_EQ(GetOrdNo(tdb.db()), -1);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("refused by the test")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HSTAFF")));
+    EXPECT_EQ(GetOrdNo(tdb.db()), 42);
+}
+
 // Two kiosks on one database draw order numbers at the same time.
 TEST_F(StoreTest, TwoConnectionsOnTwoThreadsNeverShareAnOrderNumber)
 {
