@@ -3,30 +3,14 @@
 tables (header, item line, item block, footer, food-court lines). It shares nothing with
 the kiosk's own builder; run it from this folder when a table changes."""
 
-ESC, GS = b"\x1b", b"\x1d"
-LF, CRLF = b"\n", b"\r\n"
-INIT = ESC + b"@"
-CUT_FULL, CUT_PARTIAL = ESC + b"i\n", ESC + b"m\n"
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from escpos_golden import CRLF, CUT_FULL, CUT_PARTIAL, ESC, GS, INIT, LF, MARK, SEP, centre, k, size  # noqa: E402,F401
 
 
-def k(text):
-    return text.encode("cp949")
-
-
-def size(n):
-    return GS + b"!" + bytes([n])
-
-
-SEP = size(0x10) + b"-" * 21
 TIME = b"2026-12-14 12:34:56"
-MARK = k("└")
-assert MARK == b"\xa6\xa6"
-
-
-def centre(title, bold=False, cols=42):
-    factor = 2 if bold else 1
-    n = int((cols - len(title) * factor) / 2) // factor
-    return b" " * n + title if n > 0 else title
 
 
 TITLE = k("<주방주문서>")

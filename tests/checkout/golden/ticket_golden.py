@@ -7,24 +7,13 @@ The fixture (TicketTest.cpp): clock 2026-12-14 12:34:56, order 42, POS 1, store 
 "한식당", telephone "02-123-4567", no address; default sizes: KitFont 0x11, item lines and
 title in large print, one top feed, five bottom feeds, full cut."""
 
-ESC, GS = b"\x1b", b"\x1d"
-LF, CRLF = b"\n", b"\r\n"
-INIT = ESC + b"@"
-CUT = ESC + b"i\n"
+import sys
+from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from escpos_golden import CRLF, CUT_FULL, CUT_PARTIAL, ESC, GS, INIT, LF, MARK, SEP, centre, k, size  # noqa: E402,F401
 
-def k(text):
-    return text.encode("cp949")
-
-
-def size(n):
-    return GS + b"!" + bytes([n])
-
-
-def centre(title, bold, cols=42):
-    factor = 2 if bold else 1
-    n = int((cols - len(title) * factor) / 2) // factor
-    return b" " * n + title if n > 0 else title
+CUT = CUT_FULL
 
 
 def amount(value, width):

@@ -6,24 +6,16 @@ builder; run it from this folder when a table changes.
 Fixture (tests/preorder/PreorderFixture.h): POS 1, order 31, clock 2024-03-15 12:34:56,
 42 columns, large item lines (name column 42 / 2 - 3 = 18), large print 0x11."""
 
-ESC, GS = b"\x1b", b"\x1d"
-LF, CRLF = b"\n", b"\r\n"
-INIT = ESC + b"@"
-CUT = ESC + b"i\n"
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from escpos_golden import CRLF, CUT_FULL, CUT_PARTIAL, ESC, GS, INIT, LF, MARK, SEP, centre, k, size  # noqa: E402,F401
+
+CUT = CUT_FULL
 
 
-def k(text):
-    return text.encode("cp949")
-
-
-def size(n):
-    return GS + b"!" + bytes([n])
-
-
-SEP = size(0x10) + b"-" * 21
 TIME = b"2024-03-15 12:34:56"
-MARK = k("└")
-assert MARK == b"\xa6\xa6"
 LARGE = size(0x11)
 NORMAL = size(0x00)
 
