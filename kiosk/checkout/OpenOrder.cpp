@@ -75,29 +75,21 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
     for (const CartLine &line : cart.lines()) {
         SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));
+        cartrows::LineItem item;
+        if (!cartrows::lineItem(c, line, list, &item))
+            continue;
         RowValues r;
+        r.code = item.code;
+        r.name = item.name;
+        r.danga = int(item.price);
+        r.vatgb = item.vatgb;
+        r.kitprn = item.kitchen;
         if (list) {
-            if (line.Tag < 1 || line.Tag > cat::kStock)
-                continue;
-            const TStock &st = c.StockInfo[size_t(line.Tag)];
-            r.code = st.StockCode;
-            r.name = st.StockName;
-            r.danga = st.Amount;
-            r.vatgb = st.VatGB;
-            r.kitprn = cartrows::kitchenRouting(QString::number(st.KitPrn));
             r.svcgb = QStringLiteral("0");
             r.vat = k.TAKEOUT_OPTION == 2 ? c.StockInfoQty[size_t(line.Tag)] : line.takeout;
         } else {
-            const int g = line.group(), i = line.item();
-            if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
-                continue;
-            r.code = c.menuSTOCK[g][i];
-            r.name = c.menuName[g][i];
-            r.danga = int(c.menuAmount[g][i]);
-            r.vatgb = c.menuVat[g][i];
-            r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
             r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
-            r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
+            r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[line.group()][line.item()] : line.takeout;
         }
         r.qty = line.qty;
         r.ordNo = kitchen.next(false);
