@@ -96,10 +96,11 @@ QString GetOpenStatus(QSqlDatabase db)
         }
     }
     q.finish();
-    if (error.type() != QSqlError::NoError || !db.commit()) {
-        if (error.type() == QSqlError::NoError)
-            error = db.lastError();
+    if (error.type() == QSqlError::NoError)
+        error = StoreDatabase::commitOrRollBackError(db); // refused: nothing left holding the row
+    else
         db.rollback();
+    if (error.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("GetOpenStatus:") + error.text());
         if (DM)
             DM->reportDatabaseError(error);
@@ -181,9 +182,9 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
                     error = up.lastError();
             }
         }
-        if (error.type() == QSqlError::NoError && outcome != Outcome::Closed && !db.commit())
-            error = db.lastError();
-        if (error.type() != QSqlError::NoError || outcome == Outcome::Closed)
+        if (error.type() == QSqlError::NoError && outcome != Outcome::Closed)
+            error = StoreDatabase::commitOrRollBackError(db); // refused: nothing left holding the row
+        else
             db.rollback();
     }
 
