@@ -298,17 +298,10 @@ private:
                               "B.VAT as VAT, B.KITPRN, A.ISEQ, B.NOWMAEIP, B.QTY , B.STANDARD  FROM HSETMENU A  INNER "
                               "JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER BY A.ISEQ, A.SETCODE "));
         enum { STOCKCODE, SALEAMT, STOCKNAME, STOCKNAME1, STOCKNAME2, VAT, KITPRN, ISEQ, NOWMAEIP, QTY, STANDARD };
-        int current = 0, n = 0;
-        bool first = true;
+        cat::OptionPlaces places;
         while (q.next()) {
             const int s = integer(q, ISEQ);
-            if (first || s != current) {
-                current = s;
-                n = 1;
-                first = false;
-            } else {
-                ++n;
-            }
+            const int n = places.next(s);
             if (!inRange(s, cat::kOptionGroups) || n > cat::kOptions) {
                 skipped("option", s, n);
                 continue;

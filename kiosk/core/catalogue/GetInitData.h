@@ -26,3 +26,26 @@ QSet<int> menuLockGroups(const QString &menuLock);
 // Reads in one transaction on `db`. Returns an empty text, or the database error that ended
 // the load. Rows whose numbers fall outside the arrays are skipped and logged.
 QString GetInitData(QSqlDatabase db, const TCatalogueOptions &options);
+
+namespace cat {
+// Numbers option items 1, 2, ... within their option group, for rows read ordered by group
+// and set code: next(group) is the place of the row's item in that group. Every reader of the
+// option rows numbers them this way, so that places agree.
+class OptionPlaces
+{
+public:
+    int next(int group)
+    {
+        if (m_first || group != m_group) {
+            m_group = group;
+            m_place = 0;
+            m_first = false;
+        }
+        return ++m_place;
+    }
+
+private:
+    int m_group = 0, m_place = 0;
+    bool m_first = true;
+};
+} // namespace cat
