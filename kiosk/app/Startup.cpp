@@ -156,16 +156,7 @@ bool TKioskStartup::DataModuleCreate()
     // 8: catalogue
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
-    TCatalogueOptions options;
-    options.MenuLock = s.MenuLock;
-    options.useMenuGroupOpenTime = k.useMenuGroupOpenTime;
-    options.MULTI_LANGUAGE = k.MULTI_LANGUAGE;
-    options.b_ENG = k.b_ENG;
-    options.useSetMenuType = k.useSetMenuType;
-    options.KIOSK_Sale_TYPE = k.KIOSK_Sale_TYPE;
-    options.useJaegoReset = k.useJaegoReset;
-    options.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
-    const QString loadError = GetInitData(dm.DB, options);
+    const QString loadError = GetInitData(dm.DB, catalogueOptionsFromSettings());
     if (!loadError.isEmpty())
         SetErrorLog(QStringLiteral("GetInitData: ") + loadError);
 

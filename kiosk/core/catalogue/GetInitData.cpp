@@ -1,7 +1,9 @@
 #include "core/catalogue/GetInitData.h"
 
+#include "core/KioskSettings.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 
 #include <QFileInfo>
@@ -421,6 +423,22 @@ private:
 };
 
 } // namespace
+
+TCatalogueOptions catalogueOptionsFromSettings()
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    TCatalogueOptions o;
+    o.MenuLock = s.MenuLock;
+    o.useMenuGroupOpenTime = k.useMenuGroupOpenTime;
+    o.MULTI_LANGUAGE = k.MULTI_LANGUAGE;
+    o.b_ENG = k.b_ENG;
+    o.useSetMenuType = k.useSetMenuType;
+    o.KIOSK_Sale_TYPE = k.KIOSK_Sale_TYPE;
+    o.useJaegoReset = k.useJaegoReset;
+    o.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
+    return o;
+}
 
 QSet<int> menuLockGroups(const QString &menuLock)
 {

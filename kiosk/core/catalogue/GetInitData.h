@@ -17,6 +17,9 @@ struct TCatalogueOptions
     bool TICKET_OPTION_PRINT = false;
 };
 
+// The options as the settings hold them now: for the load at start-up and every reload.
+TCatalogueOptions catalogueOptionsFromSettings();
+
 // The group numbers of a "MenuLock" text: whole numbers between commas, blanks trimmed
 // (",11," is group 11 only; "1, 3" is groups 1 and 3). Parts that are not numbers count for none.
 QSet<int> menuLockGroups(const QString &menuLock);
