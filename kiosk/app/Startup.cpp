@@ -103,12 +103,7 @@ void TKioskStartup::createDevices()
     web.useAutoDown = s.useAutoDown;
     // The store's point rules as configured; the points service's store information
     // overwrites them when it is fetched.
-    web.rules.useStockPoint = s.useStockPoint;
-    web.rules.useStockStamp = s.useStockStamp;
-    web.rules.StampType = s.StampType;
-    web.rules.CashRate = s.CashRate;
-    web.rules.CardRate = s.CardRate;
-    web.rules.useMinPoint = s.useMinPoint;
+    web.rules = pointRulesFromSettings();
 
     // A KSNET approval that comes after its time limit is stored; with no dialog waiting for it
     // the store hears of it by SMS.
