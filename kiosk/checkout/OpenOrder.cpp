@@ -75,21 +75,24 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
     for (const CartLine &line : cart.lines()) {
         SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));
-        cartrows::LineItem item;
-        if (!cartrows::lineItem(c, line, list, &item))
-            continue;
         RowValues r;
-        r.code = item.code;
-        r.name = item.name;
-        r.danga = int(item.price);
-        r.vatgb = item.vatgb;
-        r.kitprn = item.kitchen;
         if (list) {
+            if (line.Tag < 1 || line.Tag > cat::kStock)
+                continue;
+            const TStock &st = c.StockInfo[size_t(line.Tag)];
+            r.code = st.StockCode;
+            r.name = st.StockName;
+            r.danga = st.Amount;
+            r.vatgb = st.VatGB;
+            r.kitprn = cartrows::kitchenRouting(QString::number(st.KitPrn));
             r.svcgb = QStringLiteral("0");
             r.vat = k.TAKEOUT_OPTION == 2 ? c.StockInfoQty[size_t(line.Tag)] : line.takeout;
         } else {
-            r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
-            r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[line.group()][line.item()] : line.takeout;
+            const int g = line.group(), i = line.item();
+            if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+                continue;
+            r = itemRow(c, line);
+            r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
         }
         r.qty = line.qty;
         r.ordNo = kitchen.next(false);
@@ -102,15 +105,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             continue;
         const int takeout = r.vat;
         for (const cartrows::LineOption &opt : cartrows::lineOptions(c, line)) {
-            const int og = opt.group, oi = opt.item;
-            RowValues o;
-            o.code = c.SetMenuCode[og][oi];
-            o.name = c.SetMenu[og][oi];
-            o.danga = c.SetMenuAmount[og][oi];
-            o.qty = opt.qty;
-            o.kitprn = cartrows::kitchenRouting(c.SetMenuKIT[og][oi]);
-            o.svcgb = QStringLiteral("9");
-            o.vatgb = c.SetMenuVAT[og][oi];
+            RowValues o = optionRow(c, opt);
             o.vat = takeout * opt.qty;
             o.ordNo = kitchen.next(true);
             if (const StoreStatus st = write(o, QStringLiteral("추가(세트)상품:")); st != StoreStatus::Stored)
