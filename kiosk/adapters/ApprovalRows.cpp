@@ -1,5 +1,6 @@
 #include "adapters/ApprovalRows.h"
 
+#include "core/DataModule.h"
 #include "core/Log.h"
 #include "core/Numbering.h"
 #include "core/Message.h"
@@ -95,12 +96,8 @@ bool SqlApprovalStore::inTransaction(Body body, QString *error)
         m_db.rollback();
         return false;
     }
-    if (!m_db.commit()) {
-        *error = m_db.lastError().text();
-        m_db.rollback();
-        return false;
-    }
-    return true;
+    // a refused commit leaves nothing open that would hold the rows from other kiosks
+    return StoreDatabase::commitOrRollBack(m_db, error);
 }
 
 bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)

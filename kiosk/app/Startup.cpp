@@ -103,12 +103,7 @@ void TKioskStartup::createDevices()
     web.useAutoDown = s.useAutoDown;
     // The store's point rules as configured; the points service's store information
     // overwrites them when it is fetched.
-    web.rules.useStockPoint = s.useStockPoint;
-    web.rules.useStockStamp = s.useStockStamp;
-    web.rules.StampType = s.StampType;
-    web.rules.CashRate = s.CashRate;
-    web.rules.CardRate = s.CardRate;
-    web.rules.useMinPoint = s.useMinPoint;
+    web.rules = pointRulesFromSettings();
 
     // A KSNET approval that comes after its time limit is stored; with no dialog waiting for it
     // the store hears of it by SMS.
@@ -156,16 +151,7 @@ bool TKioskStartup::DataModuleCreate()
     // 8: catalogue
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
-    TCatalogueOptions options;
-    options.MenuLock = s.MenuLock;
-    options.useMenuGroupOpenTime = k.useMenuGroupOpenTime;
-    options.MULTI_LANGUAGE = k.MULTI_LANGUAGE;
-    options.b_ENG = k.b_ENG;
-    options.useSetMenuType = k.useSetMenuType;
-    options.KIOSK_Sale_TYPE = k.KIOSK_Sale_TYPE;
-    options.useJaegoReset = k.useJaegoReset;
-    options.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
-    const QString loadError = GetInitData(dm.DB, options);
+    const QString loadError = GetInitData(dm.DB, catalogueOptionsFromSettings());
     if (!loadError.isEmpty())
         SetErrorLog(QStringLiteral("GetInitData: ") + loadError);
 

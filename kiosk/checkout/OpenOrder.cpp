@@ -95,12 +95,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             const int g = line.group(), i = line.item();
             if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
                 continue;
-            r.code = c.menuSTOCK[g][i];
-            r.name = c.menuName[g][i];
-            r.danga = int(c.menuAmount[g][i]);
-            r.vatgb = c.menuVat[g][i];
-            r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
-            r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
+            r = itemRow(c, line);
             r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
         }
         r.qty = line.qty;
@@ -114,15 +109,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             continue;
         const int takeout = r.vat;
         for (const cartrows::LineOption &opt : cartrows::lineOptions(c, line)) {
-            const int og = opt.group, oi = opt.item;
-            RowValues o;
-            o.code = c.SetMenuCode[og][oi];
-            o.name = c.SetMenu[og][oi];
-            o.danga = c.SetMenuAmount[og][oi];
-            o.qty = opt.qty;
-            o.kitprn = cartrows::kitchenRouting(c.SetMenuKIT[og][oi]);
-            o.svcgb = QStringLiteral("9");
-            o.vatgb = c.SetMenuVAT[og][oi];
+            RowValues o = optionRow(c, opt);
             o.vat = takeout * opt.qty;
             o.ordNo = kitchen.next(true);
             if (const StoreStatus st = write(o, QStringLiteral("추가(세트)상품:")); st != StoreStatus::Stored)

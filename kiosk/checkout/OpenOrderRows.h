@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkout/CartRows.h"
 #include "checkout/OpenOrder.h"
 #include "core/DataModule.h"
 #include "core/Log.h"
@@ -18,6 +19,35 @@ struct RowValues
     QString code, name, kitprn, svcgb, vatgb;
     int danga = 0, qty = 0, vat = 0, ordNo = 0;
 };
+
+// The catalogue's part of a grid item's row and of a set part's or topping's row; the caller
+// adds quantity, take-out count and kitchen number.
+inline RowValues itemRow(const TCatalogue &c, const CartLine &line)
+{
+    const int g = line.group(), i = line.item();
+    RowValues r;
+    r.code = c.menuSTOCK[g][i];
+    r.name = c.menuName[g][i];
+    r.danga = int(c.menuAmount[g][i]);
+    r.vatgb = c.menuVat[g][i];
+    r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
+    r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
+    return r;
+}
+
+inline RowValues optionRow(const TCatalogue &c, const cartrows::LineOption &opt)
+{
+    const int og = opt.group, oi = opt.item;
+    RowValues o;
+    o.code = c.SetMenuCode[og][oi];
+    o.name = c.SetMenu[og][oi];
+    o.danga = c.SetMenuAmount[og][oi];
+    o.qty = opt.qty; // the whole line's parts
+    o.kitprn = cartrows::kitchenRouting(c.SetMenuKIT[og][oi]);
+    o.svcgb = QStringLiteral("9");
+    o.vatgb = c.SetMenuVAT[og][oi];
+    return o;
+}
 
 class RowWriter
 {

@@ -30,11 +30,6 @@ int posNumber()
     const int n = settings().CurPosNO.trimmed().toInt(&ok);
     return ok ? n : 0;
 }
-
-QString rowFilter()
-{
-    return timeOriginFilter();
-}
 } // namespace
 
 QString timeOriginFilter()
@@ -57,9 +52,8 @@ QString GetOpenStatus(QSqlDatabase db)
         return QStringLiteral("0:");
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT GMZ, CLOSEDAY, OPENDAY FROM TIMEORIGIN") + rowFilter());
-    if (perPos())
-        q.bindValue(QStringLiteral(":P"), posNumber());
+    q.prepare(QStringLiteral("SELECT GMZ, CLOSEDAY, OPENDAY FROM TIMEORIGIN") + timeOriginFilter());
+    bindTimeOriginPos(q);
     QString result;
     QSqlError error;
     if (!q.exec()) {
@@ -96,10 +90,11 @@ QString GetOpenStatus(QSqlDatabase db)
         }
     }
     q.finish();
-    if (error.type() != QSqlError::NoError || !db.commit()) {
-        if (error.type() == QSqlError::NoError)
-            error = db.lastError();
+    if (error.type() == QSqlError::NoError)
+        error = StoreDatabase::commitOrRollBackError(db); // refused: nothing left holding the row
+    else
         db.rollback();
+    if (error.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("GetOpenStatus:") + error.text());
         if (DM)
             DM->reportDatabaseError(error);
@@ -144,9 +139,8 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
         bool haveRow = false;
         if (error.type() == QSqlError::NoError) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT CLOSEDAY, OPENDAY FROM TIMEORIGIN") + rowFilter());
-            if (perPos())
-                q.bindValue(QStringLiteral(":P"), posNumber());
+            q.prepare(QStringLiteral("SELECT CLOSEDAY, OPENDAY FROM TIMEORIGIN") + timeOriginFilter());
+            bindTimeOriginPos(q);
             if (!q.exec()) {
                 error = q.lastError();
             } else if (q.next()) {
@@ -166,10 +160,9 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
             } else {
                 QSqlQuery up(db);
                 if (haveRow) {
-                    up.prepare(QStringLiteral("UPDATE TIMEORIGIN SET OPENDAY = :D, GMZ = '1'") + rowFilter());
+                    up.prepare(QStringLiteral("UPDATE TIMEORIGIN SET OPENDAY = :D, GMZ = '1'") + timeOriginFilter());
                     up.bindValue(QStringLiteral(":D"), today);
-                    if (perPos())
-                        up.bindValue(QStringLiteral(":P"), posNumber());
+                    bindTimeOriginPos(up);
                 } else {
                     // No row for this kiosk yet: the opening creates it.
                     up.prepare(QStringLiteral(
@@ -181,9 +174,9 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
                     error = up.lastError();
             }
         }
-        if (error.type() == QSqlError::NoError && outcome != Outcome::Closed && !db.commit())
-            error = db.lastError();
-        if (error.type() != QSqlError::NoError || outcome == Outcome::Closed)
+        if (error.type() == QSqlError::NoError && outcome != Outcome::Closed)
+            error = StoreDatabase::commitOrRollBackError(db); // refused: nothing left holding the row
+        else
             db.rollback();
     }
 

@@ -16,27 +16,21 @@ const QString kVoucherFailed = QStringLiteral("잔액배출교환권자료등록
 const QString kReturnFailed = QStringLiteral("잔액배출자료등록실패...");
 const QString kRefundFailed = QStringLiteral("현금배출자료등록실패...");
 
-// Runs `insert` in a transaction of its own and commits it; rolls back on any error.
-template<typename Insert>
-QSqlError commitOwn(QSqlDatabase db, Insert insert)
+// Runs `insert` in a transaction of its own and commits it (StoreDatabase::runOwnTransaction:
+// a refused commit leaves nothing open, a conflict is tried again); rolls back on any error.
+QSqlError commitOwn(QSqlDatabase db, const QString &what, const std::function<QSqlError(QSqlDatabase &)> &insert)
 {
     if (!db.isValid())
         db = storeDb();
-    if (!StoreDatabase::beginOwnTransaction(db))
-        return db.lastError();
-    QSqlError error = insert(db);
-    if (error.type() == QSqlError::NoError && !db.commit())
-        error = db.lastError();
-    if (error.type() != QSqlError::NoError)
-        db.rollback();
-    return error;
+    return StoreDatabase::runOwnTransaction(db, what, insert);
 }
 
 // Commits the row in a transaction of its own; on failure shows `failText` followed by the
 // error text.
 bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText)
 {
-    const QSqlError error = commitOwn(db, [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
+    const QSqlError error = commitOwn(db, QStringLiteral("cash journal"),
+                                      [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
     if (error.type() == QSqlError::NoError) {
         killPoint(QStringLiteral("journal.commit"));
         return true;
@@ -223,7 +217,7 @@ int cashLogPosNo(const QString &curPosNo)
 
 QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db)
 {
-    const QSqlError error = commitOwn(db, [&](QSqlDatabase &d) {
+    const QSqlError error = commitOwn(db, QStringLiteral("cash note log"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO KIOSK_CASH_LOG (POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, "
                                  "INPUT_5000, INPUT_1000, MJDT) VALUES (:POSNO, :TABLENO, :ORDNO, :INPUTDT, "

@@ -90,23 +90,31 @@ bool beginOwnTransaction(QSqlDatabase &db)
     return db.transaction();
 }
 
-bool commitOrRollBack(QSqlDatabase &db, QString *error)
+QSqlError commitOrRollBackError(QSqlDatabase &db)
 {
-    QString why;
+    QSqlError error;
     {
         QSqlQuery commit(db);
-        if (!commit.exec(QStringLiteral("COMMIT RETAIN")))
-            why = commit.lastError().text();
+        if (!commit.exec(QStringLiteral("COMMIT RETAIN"))) {
+            error = commit.lastError();
+            if (error.type() == QSqlError::NoError)
+                error = QSqlError(QString(), QStringLiteral("COMMIT RETAIN failed"), QSqlError::TransactionError);
+        }
     }
-    if (!why.isEmpty()) {
-        db.rollback();
-        if (error)
-            *error = why;
-        return false;
-    }
-    // nothing is left to undo: this only ends the retained transaction
+    // Refused: this undoes the work. Committed: nothing is left to undo, this only ends the
+    // retained transaction.
     db.rollback();
-    return true;
+    return error;
+}
+
+bool commitOrRollBack(QSqlDatabase &db, QString *error)
+{
+    const QSqlError e = commitOrRollBackError(db);
+    if (e.type() == QSqlError::NoError)
+        return true;
+    if (error)
+        *error = e.text();
+    return false;
 }
 
 } // namespace StoreDatabase

@@ -91,4 +91,6 @@ bool beginOwnTransaction(QSqlDatabase &db);
 // keeps the transaction and its locks, so the commit is done by a retaining commit, which
 // leaves the handle usable either way, and the emptied transaction then ended.
 bool commitOrRollBack(QSqlDatabase &db, QString *error = nullptr);
+// The same, with the database's own error when it refuses (none when committed).
+QSqlError commitOrRollBackError(QSqlDatabase &db);
 } // namespace StoreDatabase

@@ -119,10 +119,9 @@ QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
             return db.lastError();
         error = work(db);
         if (error.type() == QSqlError::NoError) {
-            QString refused;
-            if (commitOrRollBack(db, &refused))
+            error = commitOrRollBackError(db);
+            if (error.type() == QSqlError::NoError)
                 return {};
-            error = QSqlError(refused, refused, QSqlError::TransactionError);
         } else {
             db.rollback();
         }

@@ -130,10 +130,9 @@ int GetOrdNo(QSqlDatabase db)
         }
         if (error.type() == QSqlError::NoError && result >= 0) {
             // A refused commit leaves nothing open that would hold the row from other kiosks.
-            QString refused;
-            if (StoreDatabase::commitOrRollBack(nd, &refused))
+            error = StoreDatabase::commitOrRollBackError(nd);
+            if (error.type() == QSqlError::NoError)
                 return result;
-            error = QSqlError(refused, refused, QSqlError::TransactionError);
         } else {
             nd.rollback();
         }

@@ -31,11 +31,6 @@ QString doubleRule()
     return QString(40, QLatin1Char('='));
 }
 
-QString charSize(int n)
-{
-    return QStringLiteral("\x1d!") + QChar(n);
-}
-
 DeviceSendResult sendPrintout(SerialDevices *printer, const QStringList &lines, int copies)
 {
     DeviceSendResult total;
@@ -78,10 +73,10 @@ QStringList openingPrintout(const OpeningPrint &p)
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const bool big = settings().useRecFnt1;
     QStringList l;
-    l << charSize(big ? 1 : 0);
+    l << (big ? receipt::kBig : receipt::kNormal);
     l << GetCenterTitle(QStringLiteral("<< ") + p.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
     if (big)
-        l << charSize(0);
+        l << receipt::kNormal;
     l << caption11(msg[11]) + QStringLiteral(" : ") + p.dateText;
     l << caption11(msg[14]) + QStringLiteral(" : ") + p.timeText;
     l << doubleRule();
@@ -111,10 +106,10 @@ QStringList closeReport(const CloseReport &r)
     const QString deposit[3] = {msg[48], msg[18], msg[19]};
     const QString piece = QStringLiteral("개");
     QStringList l;
-    l << charSize(big ? 1 : 0);
+    l << (big ? receipt::kBig : receipt::kNormal);
     l << GetCenterTitle(QStringLiteral("<< ") + r.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
     if (big)
-        l << charSize(0);
+        l << receipt::kNormal;
     l << caption11(msg[11]) + QStringLiteral(" : ") + r.saleOrigin;
     l << caption11(msg[14]) + QStringLiteral(" : ") + r.readyTime;
     l << caption11(msg[30]) + QStringLiteral(" : ") + r.closeTime;

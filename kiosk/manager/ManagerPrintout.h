@@ -20,8 +20,6 @@ QString rightIn(const QString &text, int width);
 QString amountText(qint64 value);
 // The 40-character rule of "=".
 QString doubleRule();
-// GS ! n.
-QString charSize(int n);
 
 // Sends the lines `copies` times; stops at the first failed copy.
 DeviceSendResult sendPrintout(SerialDevices *printer, const QStringList &lines, int copies);

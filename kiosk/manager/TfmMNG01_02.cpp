@@ -254,58 +254,70 @@ void TfmMNG01_02::GetInout()
     recountDepositBox();
 }
 
-void TfmMNG01_02::recountChangeBox()
+qint64 TfmMNG01_02::changeBoxCounted() const
 {
     qint64 total = 0;
-    for (int i = 0; i < 4; ++i) {
-        const qint64 amount = qint64(edi2Q[i]->count()) * kChange[i];
-        li2A[i]->setText(money(amount));
-        total += amount;
-    }
-    li2TOTAL->setText(money(total));
+    for (int i = 0; i < 4; ++i)
+        total += qint64(edi2Q[i]->count()) * kChange[i];
+    return total;
+}
+
+qint64 TfmMNG01_02::depositBoxCounted() const
+{
+    qint64 total = 0;
+    for (int i = 0; i < 3; ++i)
+        total += qint64(edo2Q[i]->count()) * kDeposit[i];
+    return total;
+}
+
+void TfmMNG01_02::recountChangeBox()
+{
+    for (int i = 0; i < 4; ++i)
+        li2A[i]->setText(money(qint64(edi2Q[i]->count()) * kChange[i]));
+    li2TOTAL->setText(money(changeBoxCounted()));
     recountTotals();
 }
 
 void TfmMNG01_02::recountDepositBox()
 {
-    qint64 total = 0;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 amount = qint64(edo2Q[i]->count()) * kDeposit[i];
-        lo2A[i]->setText(money(amount));
-        total += amount;
-    }
-    lo2TOTAL->setText(money(total));
+    for (int i = 0; i < 3; ++i)
+        lo2A[i]->setText(money(qint64(edo2Q[i]->count()) * kDeposit[i]));
+    lo2TOTAL->setText(money(depositBoxCounted()));
     recountTotals();
 }
 
 void TfmMNG01_02::recountTotals()
 {
-    if (!l2TOTAL || !lo2TOTAL || !li2TOTAL)
+    // both boxes' edits exist once the form is built; the figures are the ones read last
+    if (!l2TOTAL || !edi2Q[3] || !edo2Q[2])
         return;
-    const qint64 actual = qint64(NoComma(li2TOTAL->text()) + NoComma(lo2TOTAL->text()));
+    const qint64 actual = changeBoxCounted() + depositBoxCounted();
     l2TOTAL->setText(money(actual));
-    l2CALC_AMT->setText(money(actual - qint64(NoComma(l1TOTAL->text()))));
+    l2CALC_AMT->setText(money(actual - m_figures.computedCash()));
 }
 
 bool TfmMNG01_02::SetCloseData()
 {
+    // The record comes from the figures read and the counts keyed in, not from the labels.
+    const CloseFigures &f = m_figures;
+    const qint64 actual = changeBoxCounted() + depositBoxCounted();
     CloseRecord r;
-    r.readyAmt = NoComma(lR1TOTAL->text());
-    r.cash = NoComma(lCash->text());
-    r.credit = NoComma(lCredit->text());
-    r.saleAmt = NoComma(lSaleAmt->text());
-    r.inAmt = NoComma(li1TOTAL->text());
-    r.outAmt = NoComma(lo1TOTAL->text());
-    r.subTotal = NoComma(l1TOTAL->text());
-    r.calcAmt1 = NoComma(l2TOTAL->text());
-    r.calcAmt2 = NoComma(l2CALC_AMT->text());
-    r.change5000 = NoComma(edi2Q[0]->text());
-    r.change1000 = NoComma(edi2Q[1]->text());
-    r.change500 = NoComma(edi2Q[2]->text());
-    r.change100 = NoComma(edi2Q[3]->text());
-    r.deposit10000 = NoComma(edo2Q[0]->text());
-    r.deposit5000 = NoComma(edo2Q[1]->text());
-    r.deposit1000 = NoComma(edo2Q[2]->text());
+    r.readyAmt = double(f.readyTotal());
+    r.cash = double(f.cash);
+    r.credit = double(f.credit);
+    r.saleAmt = double(f.saleAmt);
+    r.inAmt = double(f.inTotal());
+    r.outAmt = double(f.outTotal());
+    r.subTotal = double(f.computedCash());
+    r.calcAmt1 = double(actual);
+    r.calcAmt2 = double(actual - f.computedCash());
+    r.change5000 = edi2Q[0]->count();
+    r.change1000 = edi2Q[1]->count();
+    r.change500 = edi2Q[2]->count();
+    r.change100 = edi2Q[3]->count();
+    r.deposit10000 = edo2Q[0]->count();
+    r.deposit5000 = edo2Q[1]->count();
+    r.deposit1000 = edo2Q[2]->count();
     QString error;
     if (!::SetCloseData(m_db, businessDay().SALEORIGIN, r, Clock::now(), &error)) {
         DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);

@@ -52,6 +52,8 @@ protected:
 private:
     QLabel *figure(const QString &name, int column, int row, const QString &caption);
     void recountTotals();
+    qint64 changeBoxCounted() const;
+    qint64 depositBoxCounted() const;
     SerialDevices *m_printer;
     QSqlDatabase m_db;
     CloseFigures m_figures;

@@ -56,22 +56,6 @@ QString amountText(qint64 v)
 {
     return QLocale(QLocale::English).toString(v);
 }
-
-TCatalogueOptions catalogueOptionsNow()
-{
-    const TSettings &s = settings();
-    const TKioskSettings &k = kioskSettings();
-    TCatalogueOptions o;
-    o.MenuLock = s.MenuLock;
-    o.useMenuGroupOpenTime = k.useMenuGroupOpenTime;
-    o.MULTI_LANGUAGE = k.MULTI_LANGUAGE;
-    o.b_ENG = k.b_ENG;
-    o.useSetMenuType = k.useSetMenuType;
-    o.KIOSK_Sale_TYPE = k.KIOSK_Sale_TYPE;
-    o.useJaegoReset = k.useJaegoReset;
-    o.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
-    return o;
-}
 } // namespace
 
 void TDayStockEdit::focusInEvent(QFocusEvent *event)
@@ -194,7 +178,7 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
     connect(&Timer2, &QTimer::timeout, this, &TfmMNG_05::Timer2Timer);
 
     reloadCatalogue = [this] {
-        const QString error = GetInitData(m_db, catalogueOptionsNow());
+        const QString error = GetInitData(m_db, catalogueOptionsFromSettings());
         if (!error.isEmpty())
             SetErrorLog(QStringLiteral("sold-out save: catalogue not reloaded: ") + error);
     };

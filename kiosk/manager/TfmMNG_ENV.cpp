@@ -167,8 +167,13 @@ void TfmMNG_ENV::buildControls()
         setFontSize(e, 14);
         return e;
     };
+    // panelNames and keys: the name, size, colour and bold of the row, in that order
     auto fontRow = [&](FontRow &f, const QString &captionName, const QString &text, const QStringList &panelNames,
-                       const QString &boxName) {
+                       const QString &boxName, const QStringList &keys) {
+        f.nameKey = keys[0];
+        f.sizeKey = keys[1];
+        f.colourKey = keys[2];
+        f.boldKey = keys[3];
         const QRect r = row(false, captionName, text);
         f.name = valuePanel(panelNames[0], {r.x(), r.y(), 120, kRowH});
         f.size = valuePanel(panelNames[1], {r.x() + 122, r.y(), 50, kRowH});
@@ -180,8 +185,6 @@ void TfmMNG_ENV::buildControls()
         for (ClickLabel *p : {f.name, f.size, f.boldPanel})
             connect(p, &ClickLabel::clicked, this, [this, &f] { fontClick(f); });
     };
-    const TOptionLists &o = optionLists();
-    Q_UNUSED(o);
 
     // ---- ordering screen (left column)
     addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"), QStringLiteral("ScreenOption"),
@@ -190,25 +193,19 @@ void TfmMNG_ENV::buildControls()
               [] { return numbered(optionLists().MenuArrayName, 3); });
     fontRow(tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
             {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
-            QStringLiteral("CheckBox6"));
-    tabs.nameKey = QStringLiteral("sMenuGroupFont");
-    tabs.sizeKey = QStringLiteral("iMenuGroupFontSize");
-    tabs.colourKey = QStringLiteral("cDefMenuGroupFontColor");
-    tabs.boldKey = QStringLiteral("bMenuGroupFontBold");
+            QStringLiteral("CheckBox6"),
+            {QStringLiteral("sMenuGroupFont"), QStringLiteral("iMenuGroupFontSize"),
+             QStringLiteral("cDefMenuGroupFontColor"), QStringLiteral("bMenuGroupFontBold")});
     fontRow(names, QStringLiteral("Panel19"), QStringLiteral("상품명 글꼴"),
             {QStringLiteral("Panel20"), QStringLiteral("Panel28"), QStringLiteral("Panel24"), QStringLiteral("Panel77")},
-            QStringLiteral("CheckBox7"));
-    names.nameKey = QStringLiteral("sMenuNameFont");
-    names.sizeKey = QStringLiteral("iMenuNameFontSize");
-    names.colourKey = QStringLiteral("cMenuNameFontColor");
-    names.boldKey = QStringLiteral("bMenuNameFontBold");
+            QStringLiteral("CheckBox7"),
+            {QStringLiteral("sMenuNameFont"), QStringLiteral("iMenuNameFontSize"),
+             QStringLiteral("cMenuNameFontColor"), QStringLiteral("bMenuNameFontBold")});
     fontRow(prices, QStringLiteral("Panel21"), QStringLiteral("금액 글꼴"),
             {QStringLiteral("Panel22"), QStringLiteral("Panel30"), QStringLiteral("Panel26"), QStringLiteral("Panel78")},
-            QStringLiteral("CheckBox8"));
-    prices.nameKey = QStringLiteral("sMenuAmountFont");
-    prices.sizeKey = QStringLiteral("iMenuAmountFontSize");
-    prices.colourKey = QStringLiteral("cMenuAmountFontColor");
-    prices.boldKey = QStringLiteral("bMenuAmountFontBold");
+            QStringLiteral("CheckBox8"),
+            {QStringLiteral("sMenuAmountFont"), QStringLiteral("iMenuAmountFontSize"),
+             QStringLiteral("cMenuAmountFontColor"), QStringLiteral("bMenuAmountFontBold")});
     // The item-name and price colour panels open the font dialog of their row.
     connect(names.colour, &ClickLabel::clicked, this, [this] { fontClick(names); });
     connect(prices.colour, &ClickLabel::clicked, this, [this] { fontClick(prices); });

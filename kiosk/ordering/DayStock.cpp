@@ -1,6 +1,7 @@
 #include "ordering/DayStock.h"
 
 #include "core/catalogue/Catalogue.h"
+#include "core/catalogue/GetInitData.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,17 +32,10 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
     if (!q.exec(QStringLiteral("SELECT A.ISEQ, B.NOWMAEIP FROM HSETMENU A INNER JOIN HSTOCK B "
                                "ON A.SETCODE = B.STOCKCODE ORDER BY A.ISEQ, A.SETCODE")))
         return fail(q);
-    int current = 0, n = 0;
-    bool first = true;
+    cat::OptionPlaces places;
     while (q.next()) {
         const int s = q.value(0).toInt();
-        if (first || s != current) {
-            current = s;
-            n = 1;
-            first = false;
-        } else {
-            ++n;
-        }
+        const int n = places.next(s);
         if (s >= 1 && s <= cat::kOptionGroups && n <= cat::kOptions)
             options[size_t(s)][size_t(n)] = q.value(1).toInt();
     }

@@ -79,14 +79,8 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
         const int g = line.group(), i = line.item();
         if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
             continue;
-        RowValues r;
-        r.code = c.menuSTOCK[g][i];
-        r.name = c.menuName[g][i];
-        r.danga = int(c.menuAmount[g][i]);
+        RowValues r = itemRow(c, line);
         r.qty = line.qty;
-        r.vatgb = c.menuVat[g][i];
-        r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
-        r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
         r.vat = k.TAKEOUT_OPTION == 2 ? line.qty : line.takeout;
         r.ordNo = kitchen.next(false);
         if (CartLine *m = cart.mutableLine(line.no))
@@ -94,15 +88,7 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
         if (const StoreStatus st = write(r, QStringLiteral("추가상품:")); st != StoreStatus::Stored)
             return stop(st);
         for (const cartrows::LineOption &opt : cartrows::lineOptions(c, line)) {
-            const int og = opt.group, oi = opt.item;
-            RowValues o;
-            o.code = c.SetMenuCode[og][oi];
-            o.name = c.SetMenu[og][oi];
-            o.danga = c.SetMenuAmount[og][oi];
-            o.qty = opt.qty; // the whole line's parts
-            o.kitprn = cartrows::kitchenRouting(c.SetMenuKIT[og][oi]);
-            o.svcgb = QStringLiteral("9");
-            o.vatgb = c.SetMenuVAT[og][oi];
+            RowValues o = optionRow(c, opt);
             // take-out count x the part's quantity for one set of the line (toppings count
             // per unit; a step-by-step set keeps the whole line's count per step)
             const int perStep = k.useSetMenuType == 1 && line.qty > 0 ? opt.qty / line.qty : opt.qty;

@@ -278,6 +278,17 @@ TEST_F(CashLinkTest, AReplyAfterAPaymentClosedIsLoggedWithItsOrderTime)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("cash reply after payment 20240630101500 closed: $04,0,5000,")));
 }
 
+TEST_F(CashLinkTest, AnEndlessStreamAfterAPaymentClosedIsHeldToTheSameBurstLimit)
+{
+    CashReplyRegistry &registry = CashReplyRegistry::instance();
+    registry.noteClosedCashPayment(QStringLiteral("20240630101500"));
+    for (int i = 0; i < 200; ++i)
+        registry.dispatch(QStringLiteral("$07,%1,").arg(i));
+    const QString log = folder.todaysLog();
+    EXPECT_EQ(log.count(QStringLiteral("cash reply after payment 20240630101500 closed:")), 3);
+    EXPECT_EQ(log.count(QStringLiteral("ETC Form")), 3);
+}
+
 TEST_F(CashLinkTest, AnEndlessStreamOfUnclaimedRepliesIsLoggedOncePerBurst)
 {
     CashReplyRegistry &registry = CashReplyRegistry::instance();

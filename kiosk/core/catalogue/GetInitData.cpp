@@ -1,7 +1,9 @@
 #include "core/catalogue/GetInitData.h"
 
+#include "core/KioskSettings.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 
 #include <QFileInfo>
@@ -298,17 +300,10 @@ private:
                               "B.VAT as VAT, B.KITPRN, A.ISEQ, B.NOWMAEIP, B.QTY , B.STANDARD  FROM HSETMENU A  INNER "
                               "JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER BY A.ISEQ, A.SETCODE "));
         enum { STOCKCODE, SALEAMT, STOCKNAME, STOCKNAME1, STOCKNAME2, VAT, KITPRN, ISEQ, NOWMAEIP, QTY, STANDARD };
-        int current = 0, n = 0;
-        bool first = true;
+        cat::OptionPlaces places;
         while (q.next()) {
             const int s = integer(q, ISEQ);
-            if (first || s != current) {
-                current = s;
-                n = 1;
-                first = false;
-            } else {
-                ++n;
-            }
+            const int n = places.next(s);
             if (!inRange(s, cat::kOptionGroups) || n > cat::kOptions) {
                 skipped("option", s, n);
                 continue;
@@ -428,6 +423,22 @@ private:
 };
 
 } // namespace
+
+TCatalogueOptions catalogueOptionsFromSettings()
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    TCatalogueOptions o;
+    o.MenuLock = s.MenuLock;
+    o.useMenuGroupOpenTime = k.useMenuGroupOpenTime;
+    o.MULTI_LANGUAGE = k.MULTI_LANGUAGE;
+    o.b_ENG = k.b_ENG;
+    o.useSetMenuType = k.useSetMenuType;
+    o.KIOSK_Sale_TYPE = k.KIOSK_Sale_TYPE;
+    o.useJaegoReset = k.useJaegoReset;
+    o.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
+    return o;
+}
 
 QSet<int> menuLockGroups(const QString &menuLock)
 {

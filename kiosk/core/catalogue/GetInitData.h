@@ -17,6 +17,9 @@ struct TCatalogueOptions
     bool TICKET_OPTION_PRINT = false;
 };
 
+// The options as the settings hold them now: for the load at start-up and every reload.
+TCatalogueOptions catalogueOptionsFromSettings();
+
 // The group numbers of a "MenuLock" text: whole numbers between commas, blanks trimmed
 // (",11," is group 11 only; "1, 3" is groups 1 and 3). Parts that are not numbers count for none.
 QSet<int> menuLockGroups(const QString &menuLock);
@@ -26,3 +29,26 @@ QSet<int> menuLockGroups(const QString &menuLock);
 // Reads in one transaction on `db`. Returns an empty text, or the database error that ended
 // the load. Rows whose numbers fall outside the arrays are skipped and logged.
 QString GetInitData(QSqlDatabase db, const TCatalogueOptions &options);
+
+namespace cat {
+// Numbers option items 1, 2, ... within their option group, for rows read ordered by group
+// and set code: next(group) is the place of the row's item in that group. Every reader of the
+// option rows numbers them this way, so that places agree.
+class OptionPlaces
+{
+public:
+    int next(int group)
+    {
+        if (m_first || group != m_group) {
+            m_group = group;
+            m_place = 0;
+            m_first = false;
+        }
+        return ++m_place;
+    }
+
+private:
+    int m_group = 0, m_place = 0;
+    bool m_first = true;
+};
+} // namespace cat

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 ICashReplyReceiver::~ICashReplyReceiver()
 {
@@ -86,7 +87,14 @@ void CashReplyRegistry::dispatch(const QString &reply)
         waiting->CashRun(reply);
         return;
     }
-    if (!m_closedPayment.isEmpty())
+    // Both log lines below share the burst limit, asked once per reply.
+    std::optional<bool> mayLog;
+    auto logAllowed = [&] {
+        if (!mayLog)
+            mayLog = logUnclaimed();
+        return *mayLog;
+    };
+    if (!m_closedPayment.isEmpty() && logAllowed())
         SetErrorLog(QStringLiteral("cash reply after payment %1 closed: ").arg(m_closedPayment) + reply);
     QWidget *active = activeWindow();
     if (active) {
@@ -97,7 +105,7 @@ void CashReplyRegistry::dispatch(const QString &reply)
             }
         }
     }
-    if (!logUnclaimed())
+    if (!logAllowed())
         return;
     QString name;
     if (active)

@@ -50,8 +50,9 @@ private:
     std::vector<ICashReplyReceiver *> m_waiting;
     std::function<QWidget *()> m_activeWindow;
     QString m_closedPayment;
-    // Unclaimed replies of one burst (less than kBurstGapMs apart) are logged up to
-    // kBurstLines; the rest are counted and the count logged when the next burst begins.
+    // Replies of one burst (less than kBurstGapMs apart) that are logged, unclaimed or after a
+    // closed payment, are logged up to kBurstLines; the rest are counted and the count logged
+    // when the next burst begins.
     static constexpr int kBurstGapMs = 1000, kBurstLines = 3;
     qint64 m_lastUnclaimedMs = -1;
     int m_burstLines = 0, m_burstDropped = 0;

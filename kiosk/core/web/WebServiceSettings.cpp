@@ -12,3 +12,16 @@ void applyPointRules(const PointRules &rules)
     s.useMinPoint = rules.useMinPoint;
     s.StampType = rules.StampType;
 }
+
+PointRules pointRulesFromSettings()
+{
+    const TSettings &s = settings();
+    PointRules rules;
+    rules.useStockPoint = s.useStockPoint;
+    rules.useStockStamp = s.useStockStamp;
+    rules.CashRate = s.CashRate;
+    rules.CardRate = s.CardRate;
+    rules.useMinPoint = s.useMinPoint;
+    rules.StampType = s.StampType;
+    return rules;
+}

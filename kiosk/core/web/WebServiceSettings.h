@@ -22,6 +22,8 @@ struct PointRules
 // The rules a service has just read become the ones the order totals and payment screens read
 // in the program-wide settings: the settings hold the one copy that counts.
 void applyPointRules(const PointRules &rules);
+// The reverse: the rules as the settings hold them (the store's own until a service answers).
+PointRules pointRulesFromSettings();
 
 // What the web-service clients read and write. The data module keeps one instance, filled
 // from the settings after GetiniInfo; COMPNO, C_CODE, the rules and bT_Shopinfo are written

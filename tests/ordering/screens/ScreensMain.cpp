@@ -132,14 +132,14 @@ void paymentScreens()
     }
 
     // the card dialog waiting for the card (its approval starts a second after showing), and
-    // the months of a larger amount
-    for (int amount : {total, 80000}) {
+    // the months offered from 50,000 won on: the same lines, two of each
+    for (int qty : {1, 2}) {
         TfmCREDIT_01 card(nullptr, nullptr);
         for (const auto &l : lines)
-            new QTreeWidgetItem(card.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
+            new QTreeWidgetItem(card.LV, {l.first, QString(), QString::number(qty), payAmountText(qty * l.second)});
         card.Tag = 2;
-        card.iPAY_AMT = amount;
-        payScreen(card, amount == total ? QStringLiteral("11-card-waiting") : QStringLiteral("11-card-months"));
+        card.iPAY_AMT = qty * total;
+        payScreen(card, qty == 1 ? QStringLiteral("11-card-waiting") : QStringLiteral("11-card-months"));
     }
 
     // the cash dialog waiting for bills, over a loopback stand-in for the cash machine that
