@@ -10,6 +10,7 @@
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
+#include "BenchMenu.h"
 #include "ordering/cart/CartController.h"
 
 #include <QApplication>
@@ -29,33 +30,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-void fillMenu()
-{
-    TCatalogue &c = catalogue();
-    c.iMenuGroup = 1;
-    c.MenuGroupIdx[1] = 1;
-    for (int i = 1; i <= 20; ++i) {
-        c.menuSTOCK[1][i] = QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
-        c.menuName[1][i] = QStringLiteral("메뉴%1").arg(i);
-        c.menuAmount[1][i] = 5000 + 100 * i;
-        c.menuKIT[1][i] = QStringLiteral("1");
-        c.menuVat[1][i] = QStringLiteral("과세");
-        if (i > 10)
-            c.menuSet[1][i] = QStringLiteral("SET1");
-    }
-    c.SetMenuMaster[1].SetCode = QStringLiteral("SET1");
-    c.SetMenuMaster[1].iSEQ[1] = 1;
-    c.SetMenuMaster[1].iSEQ[2] = 2;
-    for (int g = 1; g <= 2; ++g)
-        for (int i = 1; i <= 3; ++i) {
-            c.SetMenuCode[g][i] = QStringLiteral("O%1%2").arg(g).arg(i);
-            c.SetMenu[g][i] = QStringLiteral("옵션%1-%2").arg(g).arg(i);
-            c.SetMenuAmount[g][i] = 500;
-            c.SetMenuKIT[g][i] = QStringLiteral("1");
-            c.SetMenuVAT[g][i] = QStringLiteral("과세");
-        }
 }
 
 void fillCart(CartController &cart)
@@ -196,7 +170,7 @@ int main(int argc, char **argv)
         out << "cannot open the database: " << db.lastError().text() << Qt::endl;
         return 1;
     }
-    fillMenu();
+    fillBenchMenu(20, 11);
     {
         QSqlQuery q(db);
         for (const QString &code : {QStringLiteral("M%1"), QStringLiteral("O%1")})

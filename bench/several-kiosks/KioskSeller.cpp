@@ -19,6 +19,7 @@
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
+#include "BenchMenu.h"
 #include "ordering/cart/CartController.h"
 
 #include <QApplication>
@@ -79,34 +80,6 @@ bool storeCard(QSqlDatabase &db, TKioskCheckout &checkout, QString *error)
     r.CARD_APPR_NO = van.PASSNO;
     r.CARD_AMT = r.RECV_AMT = r.ACCEPT_AMT;
     return true;
-}
-
-// Ten items, the last four sets with two option groups of three.
-void fillMenu()
-{
-    TCatalogue &c = catalogue();
-    c.iMenuGroup = 1;
-    c.MenuGroupIdx[1] = 1;
-    for (int i = 1; i <= 10; ++i) {
-        c.menuSTOCK[1][i] = QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
-        c.menuName[1][i] = QStringLiteral("메뉴%1").arg(i);
-        c.menuAmount[1][i] = 5000 + 100 * i;
-        c.menuKIT[1][i] = QStringLiteral("1");
-        c.menuVat[1][i] = QStringLiteral("과세");
-        if (i > 6)
-            c.menuSet[1][i] = QStringLiteral("SET1");
-    }
-    c.SetMenuMaster[1].SetCode = QStringLiteral("SET1");
-    c.SetMenuMaster[1].iSEQ[1] = 1;
-    c.SetMenuMaster[1].iSEQ[2] = 2;
-    for (int g = 1; g <= 2; ++g)
-        for (int i = 1; i <= 3; ++i) {
-            c.SetMenuCode[g][i] = QStringLiteral("O%1%2").arg(g).arg(i);
-            c.SetMenu[g][i] = QStringLiteral("옵션%1-%2").arg(g).arg(i);
-            c.SetMenuAmount[g][i] = 500;
-            c.SetMenuKIT[g][i] = QStringLiteral("1");
-            c.SetMenuVAT[g][i] = QStringLiteral("과세");
-        }
 }
 
 QStringList stockCodes()
@@ -177,7 +150,7 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    fillMenu();
+    fillBenchMenu(10, 7); // ten items, the last four sets
     businessDay().SALEORIGIN = QStringLiteral("20240315");
     businessDay().OpenStatus = QStringLiteral("1");
     settings().CurPosNO = QString::fromLatin1(argv[2]);

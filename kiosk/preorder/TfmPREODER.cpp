@@ -545,21 +545,6 @@ void TfmPREODER::KitPrn()
 
 // ---- cart ----
 
-void TfmPREODER::refuse(CartRefusal r)
-{
-    switch (r) {
-    case CartRefusal::ItemLimit:
-        DunmoMsg(CartController::kItemLimitText, 2);
-        break;
-    case CartRefusal::CartFull:
-    case CartRefusal::NoSetSlot:
-        DunmoMsg(CartController::kCartFullText, 2);
-        break;
-    default:
-        break;
-    }
-}
-
 void TfmPREODER::menuClick(int i)
 {
     const TKioskSettings &k = kioskSettings();
@@ -583,11 +568,11 @@ void TfmPREODER::menuClick(int i)
     }
     // the item's count never passes the limit, whatever way the units come in
     if (model.roomLeft(g, i) < 1) {
-        refuse(CartRefusal::ItemLimit);
+        CartController::showRefusal(CartRefusal::ItemLimit);
         return;
     }
     if (model.makesNewLine(g, i) && model.full()) {
-        refuse(CartRefusal::CartFull);
+        CartController::showRefusal(CartRefusal::CartFull);
         return;
     }
     CartChange ch;
@@ -595,7 +580,7 @@ void TfmPREODER::menuClick(int i)
         // ten set lines taken: refused before the dialog, no line's record is overwritten
         const int slot = model.freeSetSlot(g, i);
         if (slot == 0) {
-            refuse(CartRefusal::NoSetSlot);
+            CartController::showRefusal(CartRefusal::NoSetSlot);
             return;
         }
         const ISetMenus::Answer a = m_s.setMenus->openSetDialog(g, i, slot, model.roomLeft(g, i));
@@ -608,7 +593,7 @@ void TfmPREODER::menuClick(int i)
         ch = model.addItem(g, i, 1);
     }
     if (!ch.ok()) {
-        refuse(ch.refused);
+        CartController::showRefusal(ch.refused);
         return;
     }
     syncCart();
@@ -641,19 +626,9 @@ void TfmPREODER::SelMenuProc(TfrmMenu *frame)
         OrderSave = false;
         return;
     }
-    CartChange ch;
-    if (button == QLatin1String("X"))
-        ch = model.removeLine(no);
-    else if (button == QLatin1String("-"))
-        ch = model.stepLine(no, -1);
-    else if (button == QLatin1String("+"))
-        ch = model.stepLine(no, +1);
+    const CartChange ch = CartController::applyLineButton(model, *m_s.setMenus, no, button);
     if (!ch.ok())
-        refuse(ch.refused);
-    // the parts follow the line's quantity, and so do its option text and extra price
-    if (ch.ok() && !ch.removed)
-        if (CartLine *l = model.mutableLine(no); l && l->Setm > 0)
-            m_s.setMenus->ReSetSetMenu(*l);
+        CartController::showRefusal(ch.refused);
     syncCart();
     if (tag / 1000 == orderingState().iSelMenuGroup)
         updateBadge(tag / 1000, tag % 1000);

@@ -110,7 +110,6 @@ protected:
 private:
     void syncCart();
     void updateBadge(int g, int i);
-    void refuse(CartRefusal r);
 
     PreorderServices m_s;
     std::map<int, QPointer<TfrmMenu>> m_frames;

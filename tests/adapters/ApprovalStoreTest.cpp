@@ -13,12 +13,6 @@ namespace {
 const QString kCard = QStringLiteral("9411123456781234");
 const QString kIdentity = QStringLiteral("01012345678");
 
-QByteArray tavrinAnswer(const QStringList &items)
-{
-    const QByteArray body = QByteArray(62, 'H') + '\x1c' + fsJoin(items) + '\x03';
-    return '\x02' + QByteArray::number(body.size()).rightJustified(4, '0') + body;
-}
-
 QStringList tavrinItems(const QString &acceptNo, const QString &cardBin = kCard)
 {
     QStringList items(33);
@@ -87,8 +81,8 @@ TEST_F(ApprovalStoreTest, TavrinApprovalThenCancellationMarksOnlyThisKiosksRow)
 {
     // another kiosk's approval holds key 1 in the same store
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (1, 'CB', '3')")));
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(tavrinItems(QStringLiteral("30012345")))},
-                                           {1, tavrinAnswer(tavrinItems(QStringLiteral("30019999")))}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(tavrinItems(QStringLiteral("30012345")))},
+                                           {1, tavrinFrame(tavrinItems(QStringLiteral("30019999")))}});
     ASSERT_TRUE(tavrin.Tavrin_LoadDll());
     SqlApprovalStore store(db.db());
 
@@ -120,7 +114,7 @@ TEST_F(ApprovalStoreTest, TavrinApprovalThenCancellationMarksOnlyThisKiosksRow)
 
 TEST_F(ApprovalStoreTest, CancellationOfAnUnknownRowStoresNothingAndIsLogged)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(tavrinItems(QStringLiteral("30019999")))}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(tavrinItems(QStringLiteral("30019999")))}});
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (1, 'CB', '3')")));
     ASSERT_TRUE(tavrin.Tavrin_LoadDll());
     SqlApprovalStore store(db.db());
@@ -135,7 +129,7 @@ TEST_F(ApprovalStoreTest, CancellationOfAnUnknownRowStoresNothingAndIsLogged)
 
 TEST_F(ApprovalStoreTest, FailedStoreReturnsNoKeyAndLogsTheApprovalMasked)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(tavrinItems(QStringLiteral("30012345")))}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(tavrinItems(QStringLiteral("30012345")))}});
     ASSERT_TRUE(tavrin.Tavrin_LoadDll());
     ASSERT_TRUE(tavrinRun(kCardApproval, cardAmounts()));
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE VAN")));
@@ -206,7 +200,7 @@ TEST_F(ApprovalStoreTest, ShortOrNonNumericApprovalIsStoredWithDefaults)
     QStringList items = tavrinItems(QStringLiteral("30012345"), kIdentity).mid(0, 16);
     items[14] = QStringLiteral("12a");
     items[13] = QStringLiteral("x");
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(items)}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(items)}});
     ASSERT_TRUE(tavrin.Tavrin_LoadDll());
     ctx.CurPosNO = QStringLiteral("A1");
     VanRequest r = cardAmounts();
@@ -224,7 +218,7 @@ TEST_F(ApprovalStoreTest, ShortOrNonNumericApprovalIsStoredWithDefaults)
 
 TEST_F(ApprovalStoreTest, CallerOwnedTransactionDecidesWhetherTheRowStays)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(tavrinItems(QStringLiteral("30012345")))}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(tavrinItems(QStringLiteral("30012345")))}});
     ASSERT_TRUE(tavrin.Tavrin_LoadDll());
     ASSERT_TRUE(tavrinRun(kCardApproval, cardAmounts()));
     QSqlDatabase conn = db.db();

@@ -24,28 +24,8 @@ public:
     void installTavrin() const { install(kTavrin, TAVRIN_STANDIN); }
     void installNice() const { install(kNice, NICE_STANDIN); }
 
-    // One script line per call: result, delay in ms, answer bytes (no line breaks).
-    void script(const char *base, const QList<Line> &lines) const
-    {
-        QByteArray text;
-        for (const Line &l : lines)
-            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + l.answer + '\n';
-        write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
-    }
     static QByteArray golden(const QString &name)
     {
         return readFile(QStringLiteral(ADAPTER_GOLDEN_DIR "/") + name);
     }
 };
-
-// CP949 items joined by FS.
-inline QByteArray fsJoin(const QStringList &items)
-{
-    QByteArray out;
-    for (int i = 0; i < items.size(); ++i) {
-        if (i)
-            out += '\x1c';
-        out += cp949::encode(items[i]);
-    }
-    return out;
-}

@@ -10,13 +10,6 @@ namespace {
 
 const QString kCard = QStringLiteral("9411123456781234");
 
-// A daemon answer: STX, length, a 62-byte header, then the FS-separated items and ETX.
-QByteArray tavrinAnswer(const QStringList &items)
-{
-    const QByteArray body = QByteArray(62, 'H') + '\x1c' + fsJoin(items) + '\x03';
-    return '\x02' + QByteArray::number(body.size()).rightJustified(4, '0') + body;
-}
-
 QStringList approvedItems()
 {
     QStringList items(33);
@@ -103,8 +96,8 @@ VanRequest request(int kind)
 
 TEST_F(TavrinTest, EachKindSendsTheExactFrameOnce)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(approvedItems())}, {1, tavrinAnswer(approvedItems())},
-                                           {1, tavrinAnswer(approvedItems())}, {1, tavrinAnswer(approvedItems())}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems())}, {1, tavrinFrame(approvedItems())},
+                                           {1, tavrinFrame(approvedItems())}, {1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     EXPECT_EQ(folder.read(QStringLiteral("libtavrinlink.run")), QByteArray("TavrinDaemonRun\n"));
     for (int kind = 0; kind < 4; ++kind) {
@@ -124,7 +117,7 @@ TEST_F(TavrinTest, EachKindSendsTheExactFrameOnce)
 
 TEST_F(TavrinTest, ApprovedAnswerFillsTheRecordAndTheDialogsAnswer)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(approvedItems())}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     ASSERT_TRUE(run(request(kCardApproval)));
     const auto &r = t.Tavrin_RCV_PROTOCOL;
@@ -158,13 +151,13 @@ TEST_F(TavrinTest, AnswersOtherThanApprovalChangeOnlyCodeAndMessages)
         QString code, message1, cardBin;
     } cases[] = {
         {0, {}, false, QStringLiteral("    "), QStringLiteral("승인 응답이 없습니다"), QString(20, ' ')},
-        {0, tavrinAnswer({QStringLiteral("R003"), QStringLiteral("데몬 미실행")}), false, QStringLiteral("R003"),
+        {0, tavrinFrame({QStringLiteral("R003"), QStringLiteral("데몬 미실행")}), false, QStringLiteral("R003"),
          QStringLiteral("데몬 미실행"), QString(20, ' ')},
         // a bridge failure with result 0 still never fills the card fields
-        {0, tavrinAnswer(approvedItems()), false, QStringLiteral("0000"), QStringLiteral("정상승인"), QString(20, ' ')},
-        {1, tavrinAnswer(declined), true, QStringLiteral("8001"), QStringLiteral("한도초과"), QString(20, ' ')},
+        {0, tavrinFrame(approvedItems()), false, QStringLiteral("0000"), QStringLiteral("정상승인"), QString(20, ' ')},
+        {1, tavrinFrame(declined), true, QStringLiteral("8001"), QStringLiteral("한도초과"), QString(20, ' ')},
         {1, "GARBAGE", true, QStringLiteral("GARBAGE"), QStringLiteral("기타 응답데이터 오류"), QString(20, ' ')},
-        {1, tavrinAnswer(approvedItems().mid(0, 7)), true, QStringLiteral("0000"), QStringLiteral("정상승인"), kCard},
+        {1, tavrinFrame(approvedItems().mid(0, 7)), true, QStringLiteral("0000"), QStringLiteral("정상승인"), kCard},
     };
     QList<StandinFolder::Line> script;
     for (const auto &c : cases)
@@ -189,15 +182,15 @@ TEST_F(TavrinTest, AnswersOtherThanApprovalChangeOnlyCodeAndMessages)
 
 TEST_F(TavrinTest, AnswerIsReadUpToItsFirstZeroAndNeverBeyondTheBuffer)
 {
-    QByteArray items = tavrinAnswer(approvedItems());
+    QByteArray items = tavrinFrame(approvedItems());
     items.chop(1);                  // no ETX: the reserve field runs on
     items += QByteArray(3000, 'R'); // the stand-in fills all 2048 bytes, no zero byte
-    QByteArray withZero = tavrinAnswer(approvedItems());
+    QByteArray withZero = tavrinFrame(approvedItems());
     withZero.insert(withZero.indexOf(kCard.toLatin1()) + 4, QByteArray("\0TAIL", 5));
     folder.script(StandinFolder::kTavrin, {{2048, items}, {1, withZero}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     ASSERT_TRUE(run(request(kCardApproval)));
-    const int reserveStart = int(tavrinAnswer(approvedItems()).size()) - 1; // after the last FS
+    const int reserveStart = int(tavrinFrame(approvedItems()).size()) - 1; // after the last FS
     EXPECT_EQ(t.Tavrin_RCV_PROTOCOL.Reserve.size(), 2048 - reserveStart);
     ASSERT_TRUE(run(request(kCardApproval)));
     EXPECT_EQ(t.Tavrin_RCV_PROTOCOL.CardBin, QStringLiteral("9411"));
@@ -205,7 +198,7 @@ TEST_F(TavrinTest, AnswerIsReadUpToItsFirstZeroAndNeverBeyondTheBuffer)
 
 TEST_F(TavrinTest, ExchangeRunsOnAWorkerWhileTimersRunAndASecondCallIsRefused)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(approvedItems()), 300}, {1, tavrinAnswer(approvedItems())}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems()), 300}, {1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     int ticks = 0;
     bool secondResult = true;
@@ -233,7 +226,7 @@ TEST_F(TavrinTest, NothingIsSentWithoutLibraryOrWithAnOversizeRequest)
     EXPECT_FALSE(run(request(kCardApproval)));
     EXPECT_EQ(t.Tavrin_RCV_PROTOCOL.Message1, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
 
-    folder.script(StandinFolder::kTavrin, {{1, tavrinAnswer(approvedItems())}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     t.Tavrin_InitProtocol(kCardApproval, ctx);
     t.FillRequest(request(kCardApproval));

@@ -73,13 +73,6 @@ public:
         return r;
     }
 
-    void script(const char *base, const QList<Line> &lines) const
-    {
-        QByteArray text;
-        for (const Line &l : lines)
-            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
-        write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
-    }
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
     static QByteArray golden(const QString &name) { return readFile(QStringLiteral(ADAPTERS2_GOLDEN_DIR "/") + name); }
 
@@ -95,31 +88,7 @@ public:
         }
     }
 
-private:
-    // Script lines are one per call: line breaks and backslashes go escaped.
-    static QByteArray escape(const QByteArray &a)
-    {
-        QByteArray out;
-        for (char c : a) {
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '\n' || c == '\r' || c == 0)
-                out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-            else
-                out += c;
-        }
-        return out;
-    }
 };
-
-// Writes `value` (CP949) into `answer` at the 1-based position `pos`, growing it with blanks.
-inline void put(QByteArray &answer, int pos, const QString &value)
-{
-    const QByteArray b = cp949::encode(value);
-    if (answer.size() < pos - 1 + b.size())
-        answer.append(QByteArray(pos - 1 + b.size() - answer.size(), ' '));
-    answer.replace(pos - 1, b.size(), b);
-}
 
 // Readable failure output for the byte and row comparisons.
 inline void PrintTo(const QByteArray &bytes, std::ostream *os)

@@ -8,6 +8,7 @@
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
+#include "CashServerLink.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/SerialDevices.h"
 #include "ordering/OrderingState.h"
@@ -508,15 +509,9 @@ protected:
 TEST_F(KioskDevicesTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
 {
     FramePeer server;
-    ASSERT_TRUE(server.listen());
-    CashLinkConfig config;
-    config.port = server.port();
-    config.reconnectMs = 60000;
-    CashLinkState = {};
-    startup->cash = std::make_unique<CashLink>(config);
+    startup->cash = connectedCashLink(server);
+    ASSERT_TRUE(startup->cash);
     CashLink &link = *startup->cash;
-    link.start();
-    ASSERT_TRUE(link.waitConnected(3000));
     Pty printer;
     ASSERT_TRUE(printer.ok());
     startup->serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });

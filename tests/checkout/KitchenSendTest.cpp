@@ -4,6 +4,7 @@
 
 #include "checkout/KioskCheckout.h"
 #include "checkout/KitchenRoute.h"
+#include "CashServerLink.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/Frames.h"
 #include "core/devices/NetKitchenPrinters.h"
@@ -64,12 +65,9 @@ protected:
 TEST_F(KitchenSend, LocalServerRecordsFramedJobs)
 {
     CashServerPeer server;
-    ASSERT_TRUE(server.listen());
-    CashLinkConfig config;
-    config.port = server.port();
-    CashLink link(config);
-    link.start();
-    ASSERT_TRUE(link.waitConnected(2000));
+    const std::unique_ptr<CashLink> connected = connectedCashLink(server);
+    ASSERT_TRUE(connected);
+    CashLink &link = *connected;
     fillCart();
 
     checkout({&link}).KitPrn();

@@ -12,6 +12,7 @@
 #include "ordering/cart/CartController.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/TestMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -98,30 +99,16 @@ protected:
             for (int s = 0; s < 3; ++s)
                 c.SetMenuMaster[size_t(k + 1)].iSEQ[size_t(s + 1)] = sets[k].groups[size_t(s)];
         }
-        struct Option { int g, i; const char *code, *name; int price; const char *kit; };
-        const Option options[] = {
+        fillOptions({
             {1, 1, "O101", "매운맛", 500, "1"}, {1, 2, "O102", "순한맛", 0, "1"}, {2, 1, "O201", "계란", 1000, "0"},
             {3, 1, "O301", "치즈", 1500, "2"},  {3, 2, "O302", "떡", 700, "2"},
-        };
-        for (const Option &o : options) {
-            c.SetMenuCode[o.g][o.i] = QString::fromUtf8(o.code);
-            c.SetMenu[o.g][o.i] = QString::fromUtf8(o.name);
-            c.SetMenuAmount[o.g][o.i] = o.price;
-            c.SetMenuKIT[o.g][o.i] = QString::fromUtf8(o.kit);
-            c.SetMenuVAT[o.g][o.i] = QStringLiteral("과세");
-        }
+        });
     }
 
     // A set line: pairs of (option group x 1000 + option, quantity for the whole line).
     int addSet(int item, int qty, std::initializer_list<std::pair<int, int>> options)
     {
-        TSetSel_Rec rec;
-        int step = 1;
-        for (auto [seq, q] : options) {
-            rec.iSEQ[size_t(step)] = seq;
-            rec.iQTY[size_t(step)] = q;
-            ++step;
-        }
+        const TSetSel_Rec rec = setSelection(options);
         CartModel &m = cart->model;
         const CartChange ch = m.addSetLine(1, item, qty, m.freeSetSlot(1, item), rec, 0, QString());
         EXPECT_TRUE(ch.ok());

@@ -5,6 +5,7 @@
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
+#include "CashServerLink.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/SerialDevices.h"
@@ -102,12 +103,9 @@ protected:
 TEST_F(SaleReprintTickets, CancelTicketReachesTheLocalServerFramedByBytes)
 {
     CashServerPeer server;
-    ASSERT_TRUE(server.listen());
-    CashLinkConfig config;
-    config.port = server.port();
-    CashLink link(config);
-    link.start();
-    ASSERT_TRUE(link.waitConnected(2000));
+    const std::unique_ptr<CashLink> connected = connectedCashLink(server);
+    ASSERT_TRUE(connected);
+    CashLink &link = *connected;
 
     TSaleReprints({&link}).reKitPrn(row, cancel);
     ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.frames().isEmpty(); }, 2000));

@@ -1,24 +1,15 @@
 #pragma once
 
-#include "core/Cp949.h"
+#include "support/AdapterTestSupport.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// Items joined by FS, each in CP949.
-inline QByteArray fsItems(const QStringList &items)
-{
-    QByteArray out;
-    for (int i = 0; i < items.size(); ++i)
-        out += (i ? "\x1c" : "") + cp949::encode(items[i]);
-    return out;
-}
-
 // NICE: FS-separated items.
 inline QByteArray niceApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"))
 {
-    return fsItems({QStringLiteral("0210"), QStringLiteral("10"), code, QStringLiteral("12000"), QStringLiteral("1091"),
+    return fsJoin({QStringLiteral("0210"), QStringLiteral("10"), code, QStringLiteral("12000"), QStringLiteral("1091"),
                     QStringLiteral("0"), QStringLiteral("00"), acceptNo, QStringLiteral("240305142530"),
                     QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"), QStringLiteral("NH채움"),
                     QStringLiteral("998877665"), QStringLiteral("CAT01"), QStringLiteral("0"),
@@ -30,6 +21,6 @@ inline QByteArray niceRefusal()
     while (items.size() < 17)
         items << QString();
     items[16] = QStringLiteral("잔액부족");
-    return fsItems(items);
+    return fsJoin(items);
 }
 

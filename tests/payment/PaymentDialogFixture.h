@@ -68,10 +68,7 @@ public:
             write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), text);
             return;
         }
-        QByteArray text;
-        for (const Line &l : lines)
-            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
-        write(QString::fromLatin1(baseFor(VANGB)) + QStringLiteral(".script"), text);
+        script(baseFor(VANGB), lines);
     }
     // What the client was given: FIRST DATA, KIS and Smartro note their calls, the others
     // their requests (all of a run, one after another).
@@ -86,20 +83,6 @@ public:
     }
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
 
-private:
-    static QByteArray escape(const QByteArray &a)
-    {
-        QByteArray out;
-        for (char c : a) {
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '\n' || c == '\r' || c == 0)
-                out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-            else
-                out += c;
-        }
-        return out;
-    }
 };
 
 // Tavrin: STX, length, header, FS-separated items, ETX.
@@ -118,30 +101,20 @@ inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = 
     items[13] = QStringLiteral("00");
     items[14] = QStringLiteral("000012000");
     items[20] = acceptNo;
-    const QByteArray body = QByteArray(62, 'H') + '\x1c' + fsItems(items) + '\x03';
-    return '\x02' + QByteArray::number(body.size()).rightJustified(4, '0') + body;
-}
-
-// Writes `value` (CP949) into `a` at the 1-based position `pos`, growing it with blanks.
-inline void putAt(QByteArray &a, int pos, const QString &value)
-{
-    const QByteArray b = cp949::encode(value);
-    if (a.size() < pos - 1 + b.size())
-        a.append(QByteArray(pos - 1 + b.size() - a.size(), ' '));
-    a.replace(pos - 1, b.size(), b);
+    return tavrinFrame(items);
 }
 
 // DAOU: a cash-receipt answer, fields at their positions.
 inline QByteArray daouCashApproval(const QString &approvalNo)
 {
     QByteArray a;
-    putAt(a, 1, QStringLiteral("2000"));
-    putAt(a, 11, QStringLiteral("DPT0TEST"));
-    putAt(a, 23, QStringLiteral("0000"));
-    putAt(a, 43, QStringLiteral("20240305142530"));
-    putAt(a, 69, approvalNo);
-    putAt(a, 81, QStringLiteral("01012345678"));
-    putAt(a, 188, QStringLiteral("현금영수증 승인"));
+    put(a, 1, QStringLiteral("2000"));
+    put(a, 11, QStringLiteral("DPT0TEST"));
+    put(a, 23, QStringLiteral("0000"));
+    put(a, 43, QStringLiteral("20240305142530"));
+    put(a, 69, approvalNo);
+    put(a, 81, QStringLiteral("01012345678"));
+    put(a, 188, QStringLiteral("현금영수증 승인"));
     return a;
 }
 
@@ -149,18 +122,18 @@ inline QByteArray daouCashApproval(const QString &approvalNo)
 inline QByteArray daouCardApproval(const QString &approvalNo)
 {
     QByteArray a;
-    putAt(a, 1, QStringLiteral("1000"));
-    putAt(a, 5, QStringLiteral("0210"));
-    putAt(a, 11, QStringLiteral("DPT0TEST"));
-    putAt(a, 23, QStringLiteral("0000"));
-    putAt(a, 43, QStringLiteral("20240305142530"));
-    putAt(a, 69, approvalNo);
-    putAt(a, 81, QStringLiteral("026"));
-    putAt(a, 84, QStringLiteral("비씨카드"));
-    putAt(a, 101, QStringLiteral("027"));
-    putAt(a, 104, QStringLiteral("우리비씨카드체크"));
-    putAt(a, 136, QStringLiteral("9411123456781234"));
-    putAt(a, 171, QStringLiteral("정상승인"));
+    put(a, 1, QStringLiteral("1000"));
+    put(a, 5, QStringLiteral("0210"));
+    put(a, 11, QStringLiteral("DPT0TEST"));
+    put(a, 23, QStringLiteral("0000"));
+    put(a, 43, QStringLiteral("20240305142530"));
+    put(a, 69, approvalNo);
+    put(a, 81, QStringLiteral("026"));
+    put(a, 84, QStringLiteral("비씨카드"));
+    put(a, 101, QStringLiteral("027"));
+    put(a, 104, QStringLiteral("우리비씨카드체크"));
+    put(a, 136, QStringLiteral("9411123456781234"));
+    put(a, 171, QStringLiteral("정상승인"));
     return a;
 }
 
@@ -169,15 +142,15 @@ inline QByteArray daouCardApproval(const QString &approvalNo)
 inline QByteArray jtnetCardApproval(const QString &approvalNo = {})
 {
     QByteArray a;
-    putAt(a, 1, QStringLiteral("1010"));
-    putAt(a, 5, QStringLiteral("DPT0TEST01"));
-    putAt(a, 79, QStringLiteral("240305142530"));
-    putAt(a, 97, QStringLiteral("0000"));
-    putAt(a, 101, approvalNo.isEmpty() ? QStringLiteral("정상승인") : approvalNo + QStringLiteral("240305142530"));
-    putAt(a, 137, QStringLiteral("998877665"));
-    putAt(a, 152, QStringLiteral("0300"));
-    putAt(a, 156, QStringLiteral("NH농협카드"));
-    putAt(a, 527, QStringLiteral("9411123456781234"));
+    put(a, 1, QStringLiteral("1010"));
+    put(a, 5, QStringLiteral("DPT0TEST01"));
+    put(a, 79, QStringLiteral("240305142530"));
+    put(a, 97, QStringLiteral("0000"));
+    put(a, 101, approvalNo.isEmpty() ? QStringLiteral("정상승인") : approvalNo + QStringLiteral("240305142530"));
+    put(a, 137, QStringLiteral("998877665"));
+    put(a, 152, QStringLiteral("0300"));
+    put(a, 156, QStringLiteral("NH농협카드"));
+    put(a, 527, QStringLiteral("9411123456781234"));
     return "  0714" + a + "  \r\n";
 }
 
@@ -185,13 +158,13 @@ inline QByteArray jtnetCardApproval(const QString &approvalNo = {})
 inline QByteArray jtnetCashApproval(const QString &approvalNo)
 {
     QByteArray a;
-    putAt(a, 1, QStringLiteral("5010"));
-    putAt(a, 5, QStringLiteral("DPT0TEST01"));
-    putAt(a, 79, QStringLiteral("240305142530"));
-    putAt(a, 97, QStringLiteral("0000"));
-    putAt(a, 101, QStringLiteral("  ") + approvalNo + QStringLiteral("240305142530"));
-    putAt(a, 452, QStringLiteral("01012345678"));
-    putAt(a, 472, QStringLiteral("현금영수증 승인"));
+    put(a, 1, QStringLiteral("5010"));
+    put(a, 5, QStringLiteral("DPT0TEST01"));
+    put(a, 79, QStringLiteral("240305142530"));
+    put(a, 97, QStringLiteral("0000"));
+    put(a, 101, QStringLiteral("  ") + approvalNo + QStringLiteral("240305142530"));
+    put(a, 452, QStringLiteral("01012345678"));
+    put(a, 472, QStringLiteral("현금영수증 승인"));
     return "0499" + a;
 }
 
@@ -199,21 +172,20 @@ inline QByteArray jtnetCashApproval(const QString &approvalNo)
 inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QStringLiteral("정상승인"))
 {
     QByteArray a = "0451\x02";
-    const auto put = [&a](int pos, const QString &value) { putAt(a, pos, value); };
-    put(6, QStringLiteral("IC"));
-    put(10, QStringLiteral("0210"));
-    put(15, QStringLiteral("DPT0TEST01"));
-    put(42, code);
-    put(50, QStringLiteral("240305142530"));
-    put(63, message1);
-    put(79, QStringLiteral("감사합니다"));
-    put(95, QStringLiteral("30012345"));
-    put(142, QStringLiteral("01"));
-    put(144, QStringLiteral("KB국민체크"));
-    put(160, QStringLiteral("02"));
-    put(162, QStringLiteral("신한카드"));
-    put(337, QStringLiteral("9411123456781234"));
-    put(456, QStringLiteral(" "));
+    put(a, 6, QStringLiteral("IC"));
+    put(a, 10, QStringLiteral("0210"));
+    put(a, 15, QStringLiteral("DPT0TEST01"));
+    put(a, 42, code);
+    put(a, 50, QStringLiteral("240305142530"));
+    put(a, 63, message1);
+    put(a, 79, QStringLiteral("감사합니다"));
+    put(a, 95, QStringLiteral("30012345"));
+    put(a, 142, QStringLiteral("01"));
+    put(a, 144, QStringLiteral("KB국민체크"));
+    put(a, 160, QStringLiteral("02"));
+    put(a, 162, QStringLiteral("신한카드"));
+    put(a, 337, QStringLiteral("9411123456781234"));
+    put(a, 456, QStringLiteral(" "));
     return a;
 }
 
@@ -234,7 +206,7 @@ inline QByteArray firstDataApproval(const QByteArray &extra = {})
 inline QByteArray kovanApproval(const QString &authNo, const QString &issueCard = {},
                                 const QString &halbu = QStringLiteral("01"))
 {
-    return fsItems({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), halbu,
+    return fsJoin({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), halbu,
                     QStringLiteral("000005000"), QStringLiteral("240305"), QStringLiteral("142540"), authNo,
                     QStringLiteral("112233445"), QStringLiteral("000123"), issueCard, QString(), QString(),
                     QStringLiteral("정상승인"), QStringLiteral("감사합니다"), QString(), QString(), QString()});

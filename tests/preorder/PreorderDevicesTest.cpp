@@ -4,6 +4,7 @@
 
 #include "app/Startup.h"
 #include "app/StartupServices.h"
+#include "CashServerLink.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/devices/SerialDevices.h"
@@ -40,14 +41,8 @@ public:
 TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinterWithTheCountdownOff)
 {
     FramePeer server;
-    ASSERT_TRUE(server.listen());
-    CashLinkConfig config;
-    config.port = server.port();
-    config.reconnectMs = 60000;
-    CashLinkState = {};
-    startup->cash = std::make_unique<CashLink>(config);
-    startup->cash->start();
-    ASSERT_TRUE(startup->cash->waitConnected(3000));
+    startup->cash = connectedCashLink(server);
+    ASSERT_TRUE(startup->cash);
     Pty printer;
     ASSERT_TRUE(printer.ok());
     startup->serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });

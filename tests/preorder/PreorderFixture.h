@@ -13,6 +13,7 @@
 #include "preorder/TfmSUB_PREODER.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/TestMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -86,30 +87,16 @@ public:
         c.SetMenuMaster[1].iSEQ[2] = 2;
         c.SetMenuMaster[1].iSEQ[3] = 3;
         c.SetMenuMaster[1].Cnt = 2;
-        struct Option { int g, i; const char *code, *name; int price; const char *kit; };
-        const Option options[] = {
+        fillOptions({
             {1, 1, "O101", "매운맛", 500, "1"}, {1, 2, "O102", "순한맛", 0, "1"},
             {2, 1, "O201", "계란", 1000, "0"},  {3, 1, "O301", "치즈", 1500, "2"},
-        };
-        for (const Option &o : options) {
-            c.SetMenuCode[o.g][o.i] = QString::fromUtf8(o.code);
-            c.SetMenu[o.g][o.i] = QString::fromUtf8(o.name);
-            c.SetMenuAmount[o.g][o.i] = o.price;
-            c.SetMenuKIT[o.g][o.i] = QString::fromUtf8(o.kit);
-            c.SetMenuVAT[o.g][o.i] = QStringLiteral("과세");
-        }
+        });
     }
 
     // A set line of item 1.3: pairs of (option group x 1000 + option, quantity for the line).
     int addSet(int qty, std::initializer_list<std::pair<int, int>> options)
     {
-        TSetSel_Rec rec;
-        int step = 1;
-        for (auto [seq, q] : options) {
-            rec.iSEQ[size_t(step)] = seq;
-            rec.iQTY[size_t(step)] = q;
-            ++step;
-        }
+        const TSetSel_Rec rec = setSelection(options);
         const CartChange ch = cart.addSetLine(1, 3, qty, cart.freeSetSlot(1, 3), rec, 0, QString());
         EXPECT_TRUE(ch.ok());
         return ch.lineNo;

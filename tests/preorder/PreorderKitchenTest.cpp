@@ -5,6 +5,7 @@
 #include "checkout/KitchenRoute.h"
 #include "checkout/KitchenTickets.h"
 #include "core/Cp949.h"
+#include "CashServerLink.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/SerialDevices.h"
@@ -165,12 +166,9 @@ public:
 TEST_F(PreorderKitchenSend, ExchangeCopyOnTheReceiptPrinterAndTheJobToTheLocalServer)
 {
     CashServerPeer server;
-    ASSERT_TRUE(server.listen());
-    CashLinkConfig config;
-    config.port = server.port();
-    CashLink link(config);
-    link.start();
-    ASSERT_TRUE(link.waitConnected(2000));
+    const std::unique_ptr<CashLink> connected = connectedCashLink(server);
+    ASSERT_TRUE(connected);
+    CashLink &link = *connected;
     fillCart();
     const KitchenTicketSet t = tickets();
     SerialDevices &printer = openReceiptPrinter();
@@ -330,12 +328,8 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         std::unique_ptr<NetKitchenPrinters> printers;
         std::vector<FramePeer *> kitchens;
         if (c.route == LocalServer) {
-            ASSERT_TRUE(server.listen());
-            CashLinkConfig cc;
-            cc.port = server.port();
-            link = std::make_unique<CashLink>(cc);
-            link->start();
-            ASSERT_TRUE(link->waitConnected(2000));
+            link = connectedCashLink(server);
+            ASSERT_TRUE(link);
             kitchens = {&server};
         } else {
             ASSERT_TRUE(FramePeer::listenOnOnePort(first, QHostAddress("127.0.0.2"), second, QHostAddress("127.0.0.3")));

@@ -434,6 +434,38 @@ TEST_F(SetMenuSeenTest, EleventhDistinctToppingIsRefusedWithAMessage)
     EXPECT_TRUE(customerSees(x.APROD.last()->lMenuName)) << "the newest line scrolled into view";
 }
 
+// The main screen over a cart whose set dialogs run `dialog` once shown, after a touch on the
+// first item's tile.
+struct MainScreenTouched
+{
+    std::shared_ptr<CartController> cart;
+    std::unique_ptr<TfmMain> w;
+};
+MainScreenTouched touchFirstItem(std::function<int(SetMenuFrame &)> dialog)
+{
+    auto handler = std::make_shared<SetMenuHandler>();
+    MainScreenTouched m;
+    m.cart = std::make_shared<CartController>(handler);
+    MainServices services;
+    services.cart = m.cart;
+    handler->runDialog = [dialog = std::move(dialog)](SetMenuFrame &f) {
+        f.show();
+        settle();
+        return dialog(f);
+    };
+    m.w = std::make_unique<TfmMain>(services);
+    m.w->show();
+    settle();
+    m.w->Timer2.stop();
+    for (QWidget *x : controlsWithHint(m.w.get(), "F_NAME"))
+        if (tagOf(x) == 1) {
+            QTest::mouseClick(x, Qt::LeftButton);
+            break;
+        }
+    settle();
+    return m;
+}
+
 // One price rule for options with a negative extra price: not charged, in the dialog, on the
 // line and in the order record alike (a 5,000 set with options 0, -500 and +300 costs 5,300).
 class NegativeExtraPrice : public SetMenuFixture, public ::testing::WithParamInterface<bool>
@@ -444,14 +476,8 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
     const bool summed = GetParam();
     catalogue().SetMenuAmount[11][1] = -500;
     kioskSettings().DspSetSumAmount = summed;
-    auto handler = std::make_shared<SetMenuHandler>();
-    auto cart = std::make_shared<CartController>(handler);
-    MainServices services;
-    services.cart = cart;
     QString dialogTotal;
-    handler->runDialog = [&](SetMenuFrame &f) {
-        f.show();
-        settle();
+    const MainScreenTouched m = touchFirstItem([&](SetMenuFrame &f) {
         auto &d = static_cast<TfmSETMENU_SELECT &>(f);
         for (int i : {2, 1, 1}) { // 닭갈비 +0, 콜라 -500, 감자 +300
             QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
@@ -462,20 +488,10 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
             if (l)
                 EXPECT_FALSE(l->lAMOUNT->text().contains('-')) << l->lAMOUNT->text().toStdString();
         return d.result();
-    };
-    auto w = std::make_unique<TfmMain>(services);
-    w->show();
-    settle();
-    w->Timer2.stop();
-    for (QWidget *x : controlsWithHint(w.get(), "F_NAME"))
-        if (tagOf(x) == 1) {
-            QTest::mouseClick(x, Qt::LeftButton);
-            break;
-        }
-    settle();
+    });
     EXPECT_EQ(dialogTotal, "5,300");
-    ASSERT_EQ(cart->frames().size(), 1);
-    TfrmMenu *f = cart->frames().at(0);
+    ASSERT_EQ(m.cart->frames().size(), 1);
+    TfrmMenu *f = m.cart->frames().at(0);
     if (summed) {
         EXPECT_EQ(f->lAMOUNT->text(), "5,300");
     } else {
@@ -483,7 +499,7 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
         EXPECT_EQ(f->lSetAmount->text(), "+300");
     }
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5300);
-    EXPECT_EQ(w->lTOTAL->text(), "5,300");
+    EXPECT_EQ(m.w->lTOTAL->text(), "5,300");
 }
 
 INSTANTIATE_TEST_SUITE_P(SetAmount, NegativeExtraPrice, ::testing::Values(false, true),
@@ -494,13 +510,7 @@ TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
 {
     kioskSettings().useJaegoClose = true;
     catalogue().menuCloseQTY[1][1] = 2;
-    auto handler = std::make_shared<SetMenuHandler>();
-    auto cart = std::make_shared<CartController>(handler);
-    MainServices services;
-    services.cart = cart;
-    handler->runDialog = [&](SetMenuFrame &f) {
-        f.show();
-        settle();
+    const MainScreenTouched m = touchFirstItem([&](SetMenuFrame &f) {
         auto &d = static_cast<TfmSETMENU_SELECT &>(f);
         for (int k = 0; k < 4; ++k)
             d.Image3MouseUp(150);
@@ -510,17 +520,7 @@ TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
             d.menuClick(i);
         }
         return d.result();
-    };
-    auto w = std::make_unique<TfmMain>(services);
-    w->show();
-    settle();
-    w->Timer2.stop();
-    for (QWidget *x : controlsWithHint(w.get(), "F_NAME"))
-        if (tagOf(x) == 1) {
-            QTest::mouseClick(x, Qt::LeftButton);
-            break;
-        }
-    settle();
+    });
     EXPECT_EQ(catalogue().menuQty[1][1], 2);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/Cp949.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // A program folder for the card-network adapter tests: the scripted client stand-ins are
 // installed under the clients' names, and what they recorded is read back.
@@ -25,6 +28,16 @@ public:
         int delayMs = 0;
     };
 
+    // The script of the stand-in under `base`, one line per call: result, delay in ms, answer bytes
+    // with line breaks, NULs and backslashes escaped.
+    void script(const char *base, const QList<Line> &lines) const
+    {
+        QByteArray text;
+        for (const Line &l : lines)
+            text += QByteArray::number(l.result) + '|' + QByteArray::number(l.delayMs) + '|' + escape(l.answer) + '\n';
+        write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
+    }
+
     // The request bytes of the stand-in's call `n`.
     QByteArray request(const char *base, int n) const
     {
@@ -40,4 +53,47 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+
+private:
+    static QByteArray escape(const QByteArray &a)
+    {
+        QByteArray out;
+        for (char c : a) {
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n' || c == '\r' || c == 0)
+                out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+        return out;
+    }
 };
+
+// Writes `value` (CP949) into `answer` at the 1-based position `pos`, growing it with blanks.
+inline void put(QByteArray &answer, int pos, const QString &value)
+{
+    const QByteArray b = cp949::encode(value);
+    if (answer.size() < pos - 1 + b.size())
+        answer.append(QByteArray(pos - 1 + b.size() - answer.size(), ' '));
+    answer.replace(pos - 1, b.size(), b);
+}
+
+// CP949 items joined by FS.
+inline QByteArray fsJoin(const QStringList &items)
+{
+    QByteArray out;
+    for (int i = 0; i < items.size(); ++i) {
+        if (i)
+            out += '\x1c';
+        out += cp949::encode(items[i]);
+    }
+    return out;
+}
+
+// A Tavrin daemon answer: STX, length, a 62-byte header, then the FS-separated items and ETX.
+inline QByteArray tavrinFrame(const QStringList &items)
+{
+    const QByteArray body = QByteArray(62, 'H') + '\x1c' + fsJoin(items) + '\x03';
+    return '\x02' + QByteArray::number(body.size()).rightJustified(4, '0') + body;
+}

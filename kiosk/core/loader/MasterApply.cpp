@@ -1,5 +1,6 @@
 #include "core/loader/MasterApply.h"
 
+#include "core/DataModule.h"
 #include "core/Log.h"
 #include "core/loader/MasterReply.h"
 #include "core/loader/StatementFilter.h"
@@ -119,13 +120,10 @@ private:
     {
         if (m_open)
             return true;
-        if (!m_db.transaction()) {
-            // An open transaction of the connection is committed first.
-            m_db.commit();
-            if (!m_db.transaction()) {
-                SetErrorLog(QStringLiteral("MasterRecord: no transaction: ") + m_db.lastError().text());
-                return false;
-            }
+        // An open transaction of the connection is committed first.
+        if (!StoreDatabase::beginOwnTransaction(m_db)) {
+            SetErrorLog(QStringLiteral("MasterRecord: no transaction: ") + m_db.lastError().text());
+            return false;
         }
         m_open = true;
         return true;
@@ -136,10 +134,10 @@ private:
         if (!m_open)
             return;
         m_open = false;
-        if (!m_db.commit()) {
-            SetErrorLog(QStringLiteral("MasterRecord: commit failed: ") + m_db.lastError().text());
-            m_db.rollback();
-        }
+        // a refused commit leaves nothing open that would hold master rows from other kiosks
+        QString refused;
+        if (!StoreDatabase::commitOrRollBack(m_db, &refused))
+            SetErrorLog(QStringLiteral("MasterRecord: commit failed: ") + refused);
     }
 
     bool exec(const QString &sql, const QStringList &values, QString *error)

@@ -37,6 +37,22 @@ CartController::CartController(std::shared_ptr<ISetMenus> setMenus) : m_setMenus
     runSelTable = [](TfmSelTable &d) { return d.exec(); };
 }
 
+CartChange CartController::applyLineButton(CartModel &model, ISetMenus &setMenus, int lineNo, const QString &button)
+{
+    CartChange ch;
+    if (button == QLatin1String("X"))
+        ch = model.removeLine(lineNo);
+    else if (button == QLatin1String("-"))
+        ch = model.stepLine(lineNo, -1);
+    else if (button == QLatin1String("+"))
+        ch = model.stepLine(lineNo, +1);
+    // the parts follow the line's quantity, and so do its option text and extra price
+    if (ch.ok() && !ch.removed && !model.listMode)
+        if (CartLine *l = model.mutableLine(lineNo); l && l->Setm > 0)
+            setMenus.ReSetSetMenu(*l);
+    return ch;
+}
+
 TfmMain *CartController::mainWindow() const
 {
     return m_main;
@@ -69,7 +85,7 @@ bool CartController::listMode() const
     return kioskSettings().KIOSK_Sale_TYPE == 1;
 }
 
-void CartController::refuse(CartRefusal r)
+void CartController::showRefusal(CartRefusal r)
 {
     switch (r) {
     case CartRefusal::ItemLimit:
@@ -119,18 +135,18 @@ void CartController::onItemTouched(int g, int i)
     SetErrorLog(c.menuName[g][i] + QStringLiteral("-Click"));
     // One limit for every way into the cart: what is shown is what is charged.
     if (model.roomLeft(g, i) < 1) {
-        refuse(CartRefusal::ItemLimit);
+        showRefusal(CartRefusal::ItemLimit);
         return;
     }
     if (model.makesNewLine(g, i) && model.full()) {
-        refuse(CartRefusal::CartFull);
+        showRefusal(CartRefusal::CartFull);
         return;
     }
     CartChange ch;
     if (!c.menuSet[g][i].isEmpty() && m_setMenus->opensDialog(g, i)) {
         const int slot = model.freeSetSlot(g, i);
         if (slot == 0) {
-            refuse(CartRefusal::NoSetSlot);
+            showRefusal(CartRefusal::NoSetSlot);
             return;
         }
         // the dialog's quantity holds against the day stock as well
@@ -147,7 +163,7 @@ void CartController::onItemTouched(int g, int i)
         ch = model.addItem(g, i, 1);
     }
     if (!ch.ok()) {
-        refuse(ch.refused);
+        showRefusal(ch.refused);
         return;
     }
     if (ch.newLine && rec.CurrSplit.isEmpty())
@@ -184,20 +200,9 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         m_main->OrderSave = false;
         return;
     }
-    CartChange ch;
-    if (button == QLatin1String("X"))
-        ch = model.removeLine(no);
-    else if (button == QLatin1String("-"))
-        ch = model.stepLine(no, -1);
-    else if (button == QLatin1String("+"))
-        ch = model.stepLine(no, +1);
+    const CartChange ch = applyLineButton(model, *m_setMenus, no, button);
     if (!ch.ok())
-        refuse(ch.refused);
-    if (ch.ok() && !ch.removed && !model.listMode) {
-        CartLine *l = model.mutableLine(no);
-        if (l && l->Setm > 0)
-            m_setMenus->ReSetSetMenu(*l);
-    }
+        showRefusal(ch.refused);
     syncView(); // also puts a refused change back on the frame
     if (tag == 0) {
         frame->setEnabled(true);
@@ -405,7 +410,7 @@ void CartController::GetOrderBarcode(const QString &code)
     model.listMode = true;
     const CartChange ch = model.addStock(i);
     if (!ch.ok()) {
-        refuse(ch.refused);
+        showRefusal(ch.refused);
         return;
     }
     syncView();

@@ -69,6 +69,13 @@ public:
 
     TfmMain *mainWindow() const; // null until attached
 
+    // A cart line's button on the model: "X" removes the line, "-" and "+" take one unit off
+    // or add one; a grid set line that stays gets its option text and set amount again. Other
+    // buttons change nothing. Shared by every screen that shows a cart.
+    static CartChange applyLineButton(CartModel &model, ISetMenus &setMenus, int lineNo, const QString &button);
+    // The message of a refused change: the item limit, or a full cart (also no free set slot).
+    static void showRefusal(CartRefusal r);
+
     TfrmMenu *frame(int lineNo) const;
     QList<TfrmMenu *> frames() const; // in screen order
 
@@ -83,7 +90,6 @@ protected:
 
 private:
     const MainServices &services() const;
-    void refuse(CartRefusal r);
     void syncView();
     void updateBadge(int g, int i);
     void highlight(int i);

@@ -10,7 +10,7 @@
 
 // A cash and print link connected to a loopback cash server that listens from now on; the
 // link's state and the reply registry start afresh. Null (with a test failure) when it fails.
-inline std::unique_ptr<CashLink> connectedCashLink(CashServerPeer &server)
+inline std::unique_ptr<CashLink> connectedCashLink(FramePeer &server)
 {
     CashLinkState = {};
     CashReplyRegistry::instance().reset();
