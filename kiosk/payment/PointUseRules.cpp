@@ -136,3 +136,16 @@ qint64 touchingUseStamps(const PointRules &r, qint64 iaddPoint, qint64 payAmt)
     default: return 0;
     }
 }
+
+QString pointUseRefusal(qint64 amount, qint64 minPoint, qint64 payAmt, qint64 balance, const QString &refused)
+{
+    if (amount < minPoint)
+        return refused + QStringLiteral(":Minmum=") + QString::number(minPoint);
+    if (amount > payAmt)
+        return refused + QStringLiteral(":결제금액보다 입력값이 큽니다");
+    if (amount > balance)
+        return refused + QStringLiteral(":잔여보다 입력값이 큽니다");
+    if (amount == 0)
+        return refused;
+    return {};
+}

@@ -34,3 +34,8 @@ qint64 percentOfRoundedEven(qint64 amount, double rate);
 qint64 touchingSaveStamps(const PointRules &r, qint64 iaddPoint, qint64 payAmt);
 // Stamps saved at once when a coupon is used at Touching (the order's stamps less one).
 qint64 touchingUseStamps(const PointRules &r, qint64 iaddPoint, qint64 payAmt);
+
+// Why a use of `amount` points is refused, empty when it may go ahead: below the service's
+// minimum `minPoint`, above what is left to pay `payAmt`, above the member's `balance`, or
+// nothing at all. Each reason follows `refused`, the screen's refusal text.
+QString pointUseRefusal(qint64 amount, qint64 minPoint, qint64 payAmt, qint64 balance, const QString &refused);

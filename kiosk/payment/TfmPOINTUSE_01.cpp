@@ -342,16 +342,7 @@ void TfmPOINTUSE_01::Image18Click()
     const QString entered = lUSE->text();
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
-        const qint64 amount = number(entered);
-        QString why;
-        if (amount < r.useMinPoint)
-            why = refused + QStringLiteral(":Minmum=") + QString::number(r.useMinPoint);
-        else if (amount > iPayAmt)
-            why = refused + QStringLiteral(":결제금액보다 입력값이 큽니다");
-        else if (amount > lPOINTTag)
-            why = refused + QStringLiteral(":잔여보다 입력값이 큽니다");
-        else if (amount == 0)
-            why = refused;
+        const QString why = pointUseRefusal(number(entered), r.useMinPoint, iPayAmt, lPOINTTag, refused);
         if (!why.isEmpty()) {
             lMSG2->setText(why);
             bProcessing = false;
