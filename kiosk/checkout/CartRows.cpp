@@ -7,6 +7,23 @@ QString kitchenRouting(const QString &kit)
     return kit.isEmpty() || kit == QLatin1String("0") ? kNoKitchen : kit;
 }
 
+bool lineItem(const TCatalogue &c, const CartLine &line, bool listMode, LineItem *out)
+{
+    if (listMode) {
+        if (line.Tag < 1 || line.Tag > cat::kStock)
+            return false;
+        const TStock &st = c.StockInfo[size_t(line.Tag)];
+        *out = {st.StockCode, st.StockName, st.VatGB, kitchenRouting(QString::number(st.KitPrn)), st.Amount};
+        return true;
+    }
+    const int g = line.group(), i = line.item();
+    if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+        return false;
+    *out = {c.menuSTOCK[g][i], c.menuName[g][i], c.menuVat[g][i], kitchenRouting(c.menuKIT[g][i]),
+            qint64(c.menuAmount[g][i])};
+    return true;
+}
+
 std::vector<LineOption> lineOptions(const TCatalogue &c, const CartLine &line)
 {
     std::vector<LineOption> out;

@@ -14,6 +14,16 @@ inline const QString kNoKitchen = QStringLiteral("미전");
 // Kitchen routing as the rows carry it: "미전" for an item without a kitchen printer.
 QString kitchenRouting(const QString &kit);
 
+// The catalogue item of a cart line: the stock list's entry in list mode, the menu grid's
+// item otherwise. False for a line whose item lies outside the catalogue.
+struct LineItem
+{
+    QString code, name, vatgb;
+    QString kitchen; // routing as the rows carry it (kitchenRouting)
+    qint64 price = 0;
+};
+bool lineItem(const TCatalogue &c, const CartLine &line, bool listMode, LineItem *out);
+
 struct LineOption
 {
     int group = 0, item = 0; // option group and running number

@@ -147,10 +147,14 @@ void TKioskCheckout::stampSaleOnChangeRows()
     q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);
     q.bindValue(QStringLiteral(":S"), rec.ORDER_TIME.left(14));
     q.bindValue(QStringLiteral(":P"), rec.POSNO);
-    if (!q.exec() || !db.commit()) {
-        SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + q.lastError().text());
+    QString error;
+    if (!q.exec()) {
+        error = q.lastError().text();
         db.rollback();
+    } else if (StoreDatabase::commitOrRollBack(db, &error)) {
+        return;
     }
+    SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + error);
 }
 
 void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order)
@@ -174,15 +178,16 @@ void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC
     row.RETURN_1000 = late.counts.RETURN_1000;
     row.ORDSTAMP = order.ORDER_TIME;
     QSqlDatabase db = database();
-    QSqlError error;
-    if (!StoreDatabase::beginOwnTransaction(db))
-        error = db.lastError();
-    else if ((error = insertCashRow(db, row, Clock::now())).type() == QSqlError::NoError && !db.commit())
-        error = db.lastError();
-    if (error.type() != QSqlError::NoError) {
+    QString error;
+    if (!StoreDatabase::beginOwnTransaction(db)) {
+        error = db.lastError().text();
+    } else if (const QSqlError e = insertCashRow(db, row, Clock::now()); e.type() != QSqlError::NoError) {
+        error = e.text();
         db.rollback();
-        SetErrorLog(QStringLiteral("late pay-out not journalled: ") + error.text());
+    } else if (StoreDatabase::commitOrRollBack(db, &error)) {
+        return;
     }
+    SetErrorLog(QStringLiteral("late pay-out not journalled: ") + error);
 }
 
 // Change due: asked of the machine once; the change state ends 0 (paid out) or the amount

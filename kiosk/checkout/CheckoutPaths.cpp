@@ -2,6 +2,7 @@
 // dialog, and the steps every path shares.
 #include "checkout/KioskCheckout.h"
 
+#include "checkout/CartRows.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
 #include "core/BusinessDay.h"
@@ -70,21 +71,10 @@ QString TKioskCheckout::vorlaProdList() const
     const QChar sep(0x01);
     QStringList items;
     for (const CartLine &l : m_cart->model.lines()) {
-        QString code, name;
-        qint64 price = 0;
-        if (listMode) {
-            const size_t i = size_t(l.Tag);
-            if (i < c.StockInfo.size()) {
-                code = c.StockInfo[i].StockCode;
-                name = c.StockInfo[i].StockName;
-                price = c.StockInfo[i].Amount;
-            }
-        } else if (l.group() >= 1 && l.group() <= cat::kGroups && l.item() >= 1 && l.item() <= cat::kItems) {
-            code = c.menuSTOCK[l.group()][l.item()];
-            name = c.menuName[l.group()][l.item()];
-            price = qint64(c.menuAmount[l.group()][l.item()]);
-        }
-        items << code + sep + name.trimmed() + sep + QString::number(price) + sep + QString::number(l.qty);
+        cartrows::LineItem item; // a line outside the catalogue keeps its place, empty
+        cartrows::lineItem(c, l, listMode, &item);
+        items << item.code + sep + item.name.trimmed() + sep + QString::number(item.price) + sep
+                     + QString::number(l.qty);
     }
     return QChar(0x02) + items.join(sep) + QChar(0x03);
 }

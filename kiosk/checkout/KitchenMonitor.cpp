@@ -69,27 +69,18 @@ std::vector<MonitorLine> monitorLines(const CartModel &cart)
     const TCatalogue &c = cart.cat();
     std::vector<MonitorLine> out;
     for (const CartLine &l : cart.lines()) {
+        cartrows::LineItem item;
+        if (!cartrows::lineItem(c, l, cart.listMode, &item))
+            continue;
         MonitorLine m;
         m.qty = l.qty;
-        if (cart.listMode) {
-            if (l.Tag < 1 || l.Tag > cat::kStock)
-                continue;
-            const TStock &s = c.StockInfo[size_t(l.Tag)];
-            m.name = s.StockName;
-            m.code = s.StockCode;
-            m.kitPrn = cartrows::kitchenRouting(QString::number(s.KitPrn));
-            out.push_back(std::move(m));
-            continue;
-        }
-        const int g = l.group(), i = l.item();
-        if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
-            continue;
-        m.name = c.menuName[g][i];
-        m.code = c.menuSTOCK[g][i];
-        m.kitPrn = cartrows::kitchenRouting(c.menuKIT[g][i]);
-        // iQTY already counts every unit of the line
-        for (const cartrows::LineOption &o : cartrows::lineOptions(c, l))
-            m.options.push_back({c.SetMenu[o.group][o.item], o.qty});
+        m.name = item.name;
+        m.code = item.code;
+        m.kitPrn = item.kitchen;
+        // iQTY already counts every unit of the line; a list-mode line has no options
+        if (!cart.listMode)
+            for (const cartrows::LineOption &o : cartrows::lineOptions(c, l))
+                m.options.push_back({c.SetMenu[o.group][o.item], o.qty});
         out.push_back(std::move(m));
     }
     return out;

@@ -55,12 +55,8 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         iSelTableNo = 1;
 
     QString error;
-    for (const char *table : {"HTABLE", "HTABLE_SUB"})
-        if (!sqlsteps::run(db,
-                           QStringLiteral("DELETE FROM %1 WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
-                               .arg(QLatin1String(table)),
-                           {{"POSNO", posNo}, {"TABLENO", kKioskTable}}, &error))
-            return failed(ibt, rec, error);
+    if (!deleteOrderRows(db, posNo, kKioskTable, &error))
+        return failed(ibt, rec, error);
 
     KitchenNumbers kitchen{db, rec.ORDNO};
     kitchen.freshItems = s.FoodCourt && s.KitPrtOpt >= 1;
@@ -161,6 +157,17 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
     return {StoreStatus::Stored, {}};
 }
 
+bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error)
+{
+    for (const char *table : {"HTABLE", "HTABLE_SUB"})
+        if (!sqlsteps::run(db,
+                           QStringLiteral("DELETE FROM %1 WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
+                               .arg(QLatin1String(table)),
+                           {{"POSNO", posNo}, {"TABLENO", tableNo}}, error))
+            return false;
+    return true;
+}
+
 bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo, QString *error, int tableNo)
 {
     if (ibt.InTransaction())
@@ -170,14 +177,10 @@ bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo,
             *error = db.lastError().text();
         return false;
     }
-    for (const char *table : {"HTABLE", "HTABLE_SUB"})
-        if (!sqlsteps::run(db,
-                           QStringLiteral("DELETE FROM %1 WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
-                               .arg(QLatin1String(table)),
-                           {{"POSNO", posNumber(posNo)}, {"TABLENO", tableNo}}, error)) {
-            ibt.Rollback();
-            return false;
-        }
+    if (!deleteOrderRows(db, posNumber(posNo), tableNo, error)) {
+        ibt.Rollback();
+        return false;
+    }
     if (!ibt.Commit()) {
         if (error)
             *error = ibt.lastError();

@@ -34,6 +34,10 @@ struct StoreResult
 StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int itemCount, qint64 fee,
                       const QString &feeVat, int &iSelTableNo, TORDER_REC_AMT &rec);
 
+// Deletes the open order's rows (lines and header) of this POS and table inside the caller's
+// transaction; false with the database's text in *error.
+bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error);
+
 // Deletes the open order of this POS and table in a transaction of its own.
 bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo, QString *error,
                      int tableNo = kKioskTable);

@@ -38,17 +38,6 @@ bool lowerStock(QSqlDatabase db, const StockRow &r, QSqlError *error)
                          {{"Q", r.qty}, {"S", r.code}}, &text, error);
 }
 
-const QString kDeleteHTable = QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO");
-const QString kDeleteHTableSub = QStringLiteral("DELETE FROM HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO");
-
-bool deleteOrder(QSqlDatabase db, int posNo, QString *error)
-{
-    for (const QString &sql : {kDeleteHTable, kDeleteHTableSub})
-        if (!sqlsteps::run(db, sql, {{"POSNO", posNo}, {"TABLENO", openorder::kKioskTable}}, error))
-            return false;
-    return true;
-}
-
 bool hasLines(QSqlDatabase db, int posNo)
 {
     QSqlQuery q(db);
@@ -332,7 +321,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         step("delete");
         {
             sqlsteps::Savepoint sp(db, "SALE_DELETE");
-            if (sp.ok() && deleteOrder(db, posNo, &error)) {
+            if (sp.ok() && openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
                 sp.release();
             } else {
                 if (!sp.ok())
@@ -371,13 +360,8 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         if (e.type() != QSqlError::NoError)
             SetErrorLog(msg(23) + QStringLiteral(":4 ") + r.code + QStringLiteral(" not lowered ") + e.text());
     }
-    if (deleteAgain) {
-        const bool done = ibt.StartTransaction() && deleteOrder(db, posNo, &error) && ibt.Commit();
-        if (!done) {
-            ibt.Rollback();
-            SetErrorLog(QStringLiteral("saleSave: open order still stored after the sale ") + error);
-        }
-    }
+    if (deleteAgain && !openorder::deleteOpenOrder(db, ibt, s.CurPosNO, &error))
+        SetErrorLog(QStringLiteral("saleSave: open order still stored after the sale ") + error);
     return result;
 }
 

@@ -32,14 +32,18 @@ Savepoint::Savepoint(QSqlDatabase db, const char *name) : m_db(std::move(db)), m
         m_error = q.lastError().text();
 }
 
-void Savepoint::rollback()
+bool Savepoint::rollback()
 {
     if (!m_ok)
-        return;
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
-    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+        return true;
     m_ok = false;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name)) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    return true;
 }
 
 void Savepoint::release()

@@ -25,7 +25,9 @@ public:
     Savepoint(QSqlDatabase db, const char *name);
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
-    void rollback();
+    // False (the reason in error()) when the work after the savepoint could not be undone:
+    // the caller's transaction can no longer be trusted then.
+    bool rollback();
     void release();
 
 private:

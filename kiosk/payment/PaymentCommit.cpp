@@ -3,6 +3,7 @@
 #include "core/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
+#include "checkout/SqlSteps.h"
 #include "core/DataModule.h"
 #include "core/Log.h"
 
@@ -42,33 +43,28 @@ private:
     bool m_rolledBack = false;
 };
 
-bool execStatement(QSqlDatabase &db, const QString &sql, QString *error)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    *error = q.lastError().text();
-    return false;
-}
-
-const QString kKeySavepoint = QStringLiteral("PAYMENT_KEY");
-
 // Writes the key under a savepoint, so a failed or wrong write is undone without the row.
 // False only when the transaction itself can no longer be trusted.
 bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key,
                        QString *error)
 {
     QString why;
-    if (!execStatement(db, QStringLiteral("SAVEPOINT ") + kKeySavepoint, &why)) {
+    sqlsteps::Savepoint sp(db, "PAYMENT_KEY");
+    if (!sp.ok()) {
         SetErrorLog(QStringLiteral("결제키 기록실패: %1=%2 POS %3 테이블 %4 오류=%5")
-                        .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(why));
+                        .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(sp.error()));
         return true;
     }
-    if (writeOrderPaymentKey(db, order, column, key, &why))
+    if (writeOrderPaymentKey(db, order, column, key, &why)) {
+        sp.release();
         return true;
+    }
     SetErrorLog(QStringLiteral("결제키 기록실패, 결제자료만 저장: %1=%2 POS %3 테이블 %4 오류=%5")
                     .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(why));
-    return execStatement(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kKeySavepoint, error);
+    if (sp.rollback())
+        return true;
+    *error = sp.error();
+    return false;
 }
 
 } // namespace

@@ -115,11 +115,16 @@ bool inOwnTransaction(QSqlDatabase db, const std::function<bool(QSqlDatabase &, 
         logPointRowError(db.lastError().text());
         return false;
     }
-    if (work(db, &error) && db.commit())
+    if (!work(db, &error)) {
+        if (error.isEmpty())
+            error = db.lastError().text();
+        db.rollback();
+        logPointRowError(error);
+        return false;
+    }
+    // a refused commit is rolled back there, so nothing stays open holding the rows
+    if (StoreDatabase::commitOrRollBack(db, &error))
         return true;
-    if (error.isEmpty())
-        error = db.lastError().text();
-    db.rollback();
     logPointRowError(error);
     return false;
 }

@@ -93,6 +93,24 @@ TEST_F(PointRows, NoNumberStoresNothingAndNoMinusOne)
     EXPECT_TRUE(log().contains(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다.")));
 }
 
+// The database refuses the commit of a saving row: 0, the reason logged, and nothing stays
+// open on the connection that would hold the sale's row from the next write.
+TEST_F(PointRows, RefusedCommitLeavesNothingOpen)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE EXCEPTION E_TEST_FAIL 'refused by the test'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER T_FAIL_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS("
+                                       "SELECT 1 FROM HPTAPPR WHERE APPRNO = 'REFUSE')) THEN EXCEPTION E_TEST_FAIL; END")));
+    const PointTransaction t{QStringLiteral("REFUSE"), QStringLiteral("80"), QStringLiteral("01012345678"), {},
+                             QStringLiteral("1530"), QStringLiteral("20261214"), QStringLiteral("070501")};
+    EXPECT_EQ(PointSave(db.db(), 0, t, 8000, QStringLiteral("20261214"), 17), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("refused by the test")));
+    // only the transaction of this query itself
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = "
+                                       "CURRENT_CONNECTION")).toInt(),
+              1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")).toInt(), 0);
+}
+
 TEST(PointReckoning, TouchingPointsAreExactAndHalvesGoToEven)
 {
     const struct {
