@@ -1,7 +1,10 @@
 #include "ordering/DayStock.h"
 
+#include "core/DataModule.h"
+#include "core/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
+#include "ordering/TfmMain.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,10 +46,6 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
     c.SetMenuCloseQTY = options;
     return true;
 }
-
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "ordering/TfmMain.h"
 
 void TfmMain::GetCloseQty()
 {
