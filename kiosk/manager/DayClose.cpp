@@ -57,10 +57,8 @@ bool posNumber(int *pos, QString *error)
 
 bool finish(QSqlDatabase &db, bool ok, QString *failure, QString *error)
 {
-    if (ok && !db.commit()) {
+    if (ok && !StoreDatabase::commitOrRollBack(db, failure))
         ok = false;
-        *failure = db.lastError().text();
-    }
     if (!ok) {
         db.rollback();
         if (error)

@@ -370,7 +370,7 @@ void TfmMNG03::BitBtn17Click()
         ok = q.exec() && q.numRowsAffected() == 1;
         if (!ok)
             error = q.lastError().type() != QSqlError::NoError ? q.lastError().text() : QStringLiteral("no sale row changed");
-        ok = ok && m_db.commit();
+        ok = ok && StoreDatabase::commitOrRollBack(m_db, &error);
         if (!ok && error.isEmpty())
             error = m_db.lastError().text();
     } else {

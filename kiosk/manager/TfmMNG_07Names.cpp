@@ -81,8 +81,9 @@ bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
         if (!q.exec())
             return fail(q.lastError());
     }
-    if (!db.commit())
-        return fail(db.lastError());
+    const QSqlError refused = StoreDatabase::commitOrRollBackError(db);
+    if (refused.type() != QSqlError::NoError)
+        return fail(refused);
     return true;
 }
 
