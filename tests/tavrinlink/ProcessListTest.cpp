@@ -160,16 +160,21 @@ TEST_F(LauncherTest, StartedProgramInheritsNoDescriptorAndLeavesNoZombie)
     ASSERT_TRUE(WaitFor([&] { return list.IsRunning(UniqueName()) == 1; }));
     const long pid = list.FindProcess(UniqueName());
 
+    // Right after the start the program's loader briefly holds its libraries open, so the list
+    // is read until it settles; a descriptor handed down would stay for the program's lifetime.
     std::set<std::string> descriptors;
     const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
-    if (DIR *dir = opendir(fdFolder.c_str())) {
-        while (dirent *e = readdir(dir))
-            if (e->d_name[0] != '.')
-                descriptors.insert(e->d_name);
-        closedir(dir);
-    }
-    EXPECT_TRUE(std::all_of(descriptors.begin(), descriptors.end(), [](const std::string &fd) { return std::stoi(fd) <= 2; }))
-        << descriptors.size() << " descriptors";
+    const auto onlyStandard = [&] {
+        descriptors.clear();
+        if (DIR *dir = opendir(fdFolder.c_str())) {
+            while (dirent *e = readdir(dir))
+                if (e->d_name[0] != '.')
+                    descriptors.insert(e->d_name);
+            closedir(dir);
+        }
+        return std::all_of(descriptors.begin(), descriptors.end(), [](const std::string &fd) { return std::stoi(fd) <= 2; });
+    };
+    EXPECT_TRUE(WaitFor(onlyStandard, 3000)) << descriptors.size() << " descriptors";
 
     close(listener);
     const int again = socket(AF_INET, SOCK_STREAM, 0);
