@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 // A small menu and a fixed moment for the ticket tests: group 1 holds items for kitchen
 // printers 3 and 5, one without a printer ("미전") and a long name; the clock stands at
@@ -70,7 +71,7 @@ protected:
 
     static QByteArray golden(const char *name)
     {
-        QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/checkout/golden/") + QString::fromLatin1(name));
+        QFile f((kioskSourceDir() + QStringLiteral("/tests/checkout/golden/")) + QString::fromLatin1(name));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     }

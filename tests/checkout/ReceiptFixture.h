@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace receipttest {
 
@@ -27,7 +28,7 @@ inline QByteArray b(const char *utf8) { return cp949::encode(QString::fromUtf8(u
 // one byte; line breaks of the file are layout only, "#" lines are comments.
 inline QByteArray golden(const QString &name)
 {
-    QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/checkout/golden/") + name);
+    QFile f((kioskSourceDir() + QStringLiteral("/tests/checkout/golden/")) + name);
     if (!f.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "golden file missing: " << name.toStdString();
         return {};

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
 QByteArray golden(const char *name)
 {
-    QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/checkout/golden/") + QString::fromLatin1(name));
+    QFile f((kioskSourceDir() + QStringLiteral("/tests/checkout/golden/")) + QString::fromLatin1(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

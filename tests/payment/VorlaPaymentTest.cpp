@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ protected:
     }
     static QByteArray golden(const char *name)
     {
-        return readFile(QStringLiteral(KIOSK_SOURCE_DIR "/tests/payment/golden/") + QLatin1String(name));
+        return readFile((kioskSourceDir() + QStringLiteral("/tests/payment/golden/")) + QLatin1String(name));
     }
 
     TestProgramFolder folder;

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include "support/TestPaths.h"
 
 // What a customer sees and touches in the set dialogs, and a long series of touches on every
 // control of each dialog (run once under AddressSanitizer in the closing check).
@@ -319,7 +320,7 @@ protected:
     void SetUp() override
     {
         SetMenuFixture::SetUp();
-        const QString demo = QStringLiteral(KIOSK_SOURCE_DIR "/demo/");
+        const QString demo = (kioskSourceDir() + QStringLiteral("/demo/"));
         for (const char *ini : {"KOREAN.ini", "KIOSK.ini"}) {
             QFile::remove(folder.file(ini));
             ASSERT_TRUE(QFile::copy(demo + ini, folder.file(ini)));
@@ -327,7 +328,7 @@ protected:
         readKioskIni(IniFile(folder.file("KIOSK.ini")), {}, kioskSettings());
         kioskSettings().useSetMenuType = GetParam().setMenuType;
         LoadLanguage(0, 0);
-        QFile menu(QStringLiteral(KIOSK_SOURCE_DIR "/kiosk/store/demo-menu.sql"));
+        QFile menu((kioskSourceDir() + QStringLiteral("/kiosk/store/demo-menu.sql")));
         ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
         QString sql = QString::fromUtf8(menu.readAll());
         sql.remove(QRegularExpression(QStringLiteral("^COMMIT;"), QRegularExpression::MultilineOption));

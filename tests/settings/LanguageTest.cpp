@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(LanguageFixture, DemoLanguageFilesHoldEveryTextInUse)
     for (int n = 1; n <= 59; ++n)
         labels << n;
     for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
-        const IniFile ini(QStringLiteral(KIOSK_SOURCE_DIR "/demo/") + QLatin1String(file));
+        const IniFile ini((kioskSourceDir() + QStringLiteral("/demo/")) + QLatin1String(file));
         ASSERT_TRUE(ini.exists()) << file;
         for (const char *section : {"MSG_FOOD", "MSG_TICKET"})
             for (int n : order)
@@ -128,7 +129,7 @@ TEST_F(LanguageFixture, DemoLanguageFilesHoldEveryTextInUse)
 
 TEST_F(LanguageFixture, DemoStoreLoadsWithoutUnreadableValues)
 {
-    const QDir demo(QStringLiteral(KIOSK_SOURCE_DIR "/demo"));
+    const QDir demo((kioskSourceDir() + QStringLiteral("/demo")));
     for (const QString &name : demo.entryList({QStringLiteral("*.ini")}, QDir::Files))
         pg.write(name, [&] {
             QFile f(demo.filePath(name));

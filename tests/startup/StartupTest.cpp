@@ -17,10 +17,11 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include "support/TestPaths.h"
 
 namespace {
 
-const QString kBinary = QStringLiteral(KIOSK_BINARY_DIR "/bin/kiosk");
+const QString kBinary = (kioskBinaryDir() + QStringLiteral("/bin/kiosk"));
 
 quint16 unusedPort()
 {
@@ -35,7 +36,7 @@ class KioskFolder
 public:
     explicit KioskFolder(bool withDatabase = true)
     {
-        const QDir demo(QStringLiteral(KIOSK_SOURCE_DIR "/demo"));
+        const QDir demo((kioskSourceDir() + QStringLiteral("/demo")));
         for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
             QFile::copy(demo.filePath(name), folder.file(name));
         QDir(folder.path()).mkpath(QStringLiteral("database"));
