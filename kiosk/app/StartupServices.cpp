@@ -12,7 +12,7 @@
 #include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "checkout/KioskCheckout.h"
-#include "checkout/ReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerScreens.h"
 #include "ordering/TfmMain.h"

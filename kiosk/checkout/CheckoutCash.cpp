@@ -2,10 +2,10 @@
 // journal and voucher, and the completion of an order that was paid before a restart.
 #include "checkout/KioskCheckout.h"
 
-#include "checkout/CashDispense.h"
+#include "payment/CashDispense.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
-#include "checkout/OpenOrder.h"
+#include "sale/OpenOrder.h"
 #include "core/BusinessDay.h"
 #include "core/CashJournal.h"
 #include "core/Clock.h"
@@ -16,7 +16,7 @@
 #include "core/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "payment/CashPaymentWait.h"

@@ -2,7 +2,7 @@
 // dialog, and the steps every path shares.
 #include "checkout/KioskCheckout.h"
 
-#include "checkout/CartRows.h"
+#include "sale/CartRows.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
 #include "core/BusinessDay.h"
@@ -14,7 +14,7 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Language.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/MainServices.h"
+#include "checkout/MainServices.h"
 #include "ordering/TfmMain.h"
 
 // What the pay paths use of the ordering window; without a window each does nothing.

@@ -1,6 +1,6 @@
 #include "checkout/KioskCheckout.h"
 
-#include "checkout/CashDispense.h"
+#include "payment/CashDispense.h"
 #include "ordering/cart/CartController.h"
 
 TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<CartController> cart)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "checkout/CheckoutDialogs.h"
-#include "checkout/OrderPaymentKey.h"
-#include "checkout/ReceiptBuilder.h"
-#include "checkout/ReceiptHandOver.h"
-#include "checkout/SaleSave.h"
+#include "sale/OrderPaymentKey.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ReceiptHandOver.h"
+#include "sale/SaleSave.h"
 #include "core/DataModule.h"
 #include "core/OrderRecord.h"
-#include "ordering/MainServices.h"
+#include "checkout/MainServices.h"
 
 #include <functional>
 #include <memory>

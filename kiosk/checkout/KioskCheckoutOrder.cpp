@@ -1,8 +1,8 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/OpenOrderPoints.h"
+#include "sale/OpenOrderPoints.h"
 
-#include "checkout/OpenOrder.h"
-#include "checkout/SqlSteps.h"
+#include "sale/OpenOrder.h"
+#include "sale/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"

@@ -1,6 +1,6 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/KitchenRoute.h"
-#include "checkout/KitchenTickets.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
 
 #include "core/Log.h"
 #include "core/Settings.h"

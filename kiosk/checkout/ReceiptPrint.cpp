@@ -1,5 +1,5 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/ReceiptSend.h"
+#include "printing/ReceiptSend.h"
 
 #include "core/Clock.h"
 #include "core/KioskSettings.h"

@@ -11,7 +11,7 @@
 #include "manager/CountEntry.h"
 #include "manager/KioskSettingsKeys.h"
 #include "manager/ManagerForm.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 
 #include <QCheckBox>

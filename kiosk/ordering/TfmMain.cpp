@@ -8,11 +8,11 @@
 #include "core/Message.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
-#include "manager/TfmLIST.h"
-#include "ordering/BlinkingMessage.h"
+#include "core/widgets/TfmLIST.h"
+#include "core/widgets/BlinkingMessage.h"
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>

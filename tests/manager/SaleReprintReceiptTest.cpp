@@ -1,5 +1,5 @@
 #include "ManagerFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
 #include "core/KioskSettings.h"
 #include "core/devices/SerialDevices.h"

@@ -1,6 +1,6 @@
 #include "FramePeer.h"
 #include "ManagerFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"

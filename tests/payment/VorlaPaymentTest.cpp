@@ -10,7 +10,7 @@
 #include "core/KioskSettings.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
 
 #include <QFile>

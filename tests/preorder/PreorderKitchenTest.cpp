@@ -1,9 +1,9 @@
 #include "ArrivalRecorder.h"
 #include "PreorderFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
-#include "checkout/KitchenRoute.h"
-#include "checkout/KitchenTickets.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
 #include "core/Cp949.h"
 #include "CashServerLink.h"
 #include "core/devices/CashLink.h"

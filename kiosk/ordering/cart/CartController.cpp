@@ -8,7 +8,7 @@
 #include "core/Message.h"
 #include "core/OrderRecord.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"

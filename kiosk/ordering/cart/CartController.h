@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ordering/MainServices.h"
-#include "ordering/cart/CartModel.h"
-#include "ordering/cart/CartTotals.h"
+#include "checkout/MainServices.h"
+#include "cart/CartModel.h"
+#include "cart/CartTotals.h"
 
 #include <QObject>
 #include <QPointer>
