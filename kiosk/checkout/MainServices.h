@@ -1,12 +1,16 @@
 #pragma once
 
-#include "ordering/IdleRules.h"
+#include "cart/CartModel.h"
+#include "cart/CartTotals.h"
+#include "core/devices/ReceiptPrinterState.h"
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QObject;
 class QWidget;
+class TCheckoutScreen;
 class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices. Each
@@ -55,6 +59,12 @@ class ICart
 {
 public:
     virtual ~ICart() = default;
+    CartModel model;                          // the cart's lines
+    QString feeVat = QStringLiteral("과세");   // tax kind of the packing fee (HSTOCK "00000000")
+    virtual OrderTotals lastTotals() const { return {}; }
+    // A stored order back into the empty cart; returns how many lines were put back.
+    virtual int loadLines(const std::vector<RestoredLine> & /*lines*/) { return 0; }
+    virtual TCheckoutScreen *screen() const { return nullptr; } // the window it is attached to
     virtual void onItemTouched(int /*group*/, int /*item*/) {} // menuClick
     virtual void clearCart() {}                       // order record, cart lines, counters
     virtual void freeCartLines() {}                   // MenuFree's share of the cart

@@ -52,10 +52,6 @@ QLabel *cell(QWidget *parent, const QString &name, const QRect &r, Qt::Alignment
     return l;
 }
 
-QString amountText(qint64 v)
-{
-    return QLocale(QLocale::English).toString(v);
-}
 } // namespace
 
 void TDayStockEdit::focusInEvent(QFocusEvent *event)

@@ -52,9 +52,10 @@ TfmMain *ShowOrderingScreen(MainServices services)
 }
 
 TfmMain::TfmMain(MainServices services, QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint), m_s(std::move(services))
+    : TCheckoutScreen(parent, Qt::FramelessWindowHint), m_s(std::move(services))
 {
     g_main = this;
+    makeLive();
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("KIOSK"));
     setFixedSize(screen::kWidth, screen::kHeight);

@@ -53,6 +53,11 @@ CartChange CartController::applyLineButton(CartModel &model, ISetMenus &setMenus
     return ch;
 }
 
+TCheckoutScreen *CartController::screen() const
+{
+    return mainWindow();
+}
+
 TfmMain *CartController::mainWindow() const
 {
     return m_main;
