@@ -1,4 +1,4 @@
-#include "checkout/CheckoutDialogs.h"
+#include "app/CheckoutDialogs.h"
 
 #include "core/Log.h"
 #include "core/Settings.h"

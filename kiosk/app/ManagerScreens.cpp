@@ -1,4 +1,4 @@
-#include "manager/ManagerScreens.h"
+#include "app/ManagerScreens.h"
 
 #include "manager/DayClose.h"
 #include "manager/TfmMNG01_01.h"

@@ -1,6 +1,5 @@
 #include "printing/CashReturnReceipt.h"
 
-#include "checkout/KioskCheckout.h"
 #include "printing/ReceiptRules.h"
 #include "printing/ReceiptSend.h"
 #include "core/Common.h"
@@ -53,9 +52,4 @@ DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form)
                         .arg(rec.ORDNO)
                         .arg(rec.BILLNO));
     return sendReceiptCopies(port, buildCashReturnReceipt(rec, form), settings().RecpCnt);
-}
-
-void TKioskCheckout::CashReturnReceipt()
-{
-    ::CashReturnReceipt(m_devices.serial, VoucherForm::Full);
 }

@@ -1,6 +1,5 @@
 #include "printing/CautionTicket.h"
 
-#include "checkout/KioskCheckout.h"
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenText.h"
 #include "core/Clock.h"
@@ -18,14 +17,4 @@ QString cautionTicketText(const QString &reason)
     return kLF.repeated(qMax(0, s.kitTopCnt)) + gsSize(0x11) + s.CurPosNO + QStringLiteral(" 키오스크에서 호출") + cr
            + frameSafeText(reason) + cr + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + cr
            + gsSize(0x00) + kLF.repeated(qMax(0, s.kitBotCnt)) + kioskSettings().CUT_STRING;
-}
-
-void TKioskCheckout::CautionPrn(const QString &reason)
-{
-    const TSettings &s = settings();
-    const QString job = kitchenJobPayload(kioskSettings().CAUTION_CALL_PORTNO, s.CurPosNO, cautionTicketText(reason),
-                                          s.PosGrNo);
-    const DeviceSendResult r = sendKitchenJobByRoute(devices(), job);
-    if (r.sent == 0 && r.failed > 0)
-        SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
 }

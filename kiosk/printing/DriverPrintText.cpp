@@ -1,6 +1,6 @@
 #include "printing/DriverPrint.h"
 
-#include "checkout/KioskCheckout.h"
+#include "cart/CartTotals.h"
 #include "printing/KitchenText.h"
 #include "printing/ReceiptRules.h"
 #include "core/Clock.h"
@@ -10,8 +10,6 @@
 #include "core/Log.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
-#include "ordering/TfmMain.h"
-#include "ordering/cart/CartController.h"
 
 using namespace kitchentext;
 
@@ -168,18 +166,4 @@ DriverTicketSet buildDriverTickets(const std::vector<CartLine> &lines, int table
         }
     }
     return t;
-}
-
-void TKioskCheckout::AdvKitPrnEx()
-{
-    SetErrorLog(QStringLiteral("kit DrvPrint Start"));
-    static const std::vector<CartLine> none;
-    const CartController *c = cart();
-    const bool grid = c && !c->model.listMode;
-    const TfmMain *main = c ? c->mainWindow() : nullptr;
-    const DriverTicketSet t = buildDriverTickets(grid ? c->model.lines() : none, main ? main->iSelTableNo : 0);
-    for (int k : t.printing()) {
-        SetErrorLog(QStringLiteral("DriverName : ") + t.names[k]);
-        DriverPrintkit(t.completed(k), t.names[k]);
-    }
 }

@@ -1,6 +1,5 @@
 #include "printing/KitchenRoute.h"
 
-#include "checkout/KioskCheckout.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Settings.h"

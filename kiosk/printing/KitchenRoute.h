@@ -5,7 +5,21 @@
 
 #include <QString>
 
-struct CheckoutDevices;
+class CashLink;
+class NetKitchenPrinters;
+class OrderNoticeLink;
+class SerialDevices;
+class SoundPlayer;
+
+// The devices and links the checkout and its printouts drive, owned by the start-up sequence.
+struct CheckoutDevices
+{
+    CashLink *cash = nullptr;
+    OrderNoticeLink *notice = nullptr;
+    NetKitchenPrinters *kitNet = nullptr;
+    SerialDevices *serial = nullptr;
+    SoundPlayer *sound = nullptr;
+};
 
 // Where kitchen jobs go at this store.
 enum class KitchenRoute {

@@ -6,7 +6,6 @@
 #include <array>
 #include <vector>
 
-class CartController;
 
 // Kitchen tickets as ESC/POS text (UTF-16 here, CP949 when sent), built from the cart lines,
 // ORDER_REC_AMT, the settings, the catalogue, the language words, the receipt printer's and
@@ -48,8 +47,6 @@ struct KitchenTicketSet
 };
 
 KitchenTicketSet buildKitchenTickets(const std::vector<CartLine> &lines, int tableNo, TicketUse use);
-// The same for the cart on screen and the table number chosen for it; no cart, no lines.
-KitchenTicketSet buildKitchenTickets(const CartController *cart, TicketUse use);
 
 // The kitchen printer number of a menuKIT text; 0 when it is empty, "0" or no number.
 int kitchenPrinterNumber(const QString &menuKit);

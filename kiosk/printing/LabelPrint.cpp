@@ -1,13 +1,11 @@
 #include "printing/LabelPrint.h"
 
 #include "printing/DriverPrinters.h"
-#include "checkout/KioskCheckout.h"
 #include "printing/LabelPrinter.h"
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
-#include "ordering/cart/CartController.h"
 
 #include <QDebug>
 
@@ -163,12 +161,4 @@ void PrintWindowsFont_KitLabel2(ILabelPrinter &lk, const QString &sParam, const 
     lk.LK_ClosePrinter();
     qDebug().noquote() << "----- PrintWindowsFont() -----";
     SetErrorLog(QStringLiteral("Kit SEWOO Label End"));
-}
-
-void TKioskCheckout::PrintTakeoutLabels()
-{
-    static const std::vector<CartLine> none;
-    const CartController *c = cart();
-    QtLabelPrinter lk;
-    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, c && !c->model.listMode ? c->model.lines() : none, false, 10);
 }

@@ -1,6 +1,5 @@
 #include "printing/PagerCall.h"
 
-#include "checkout/KioskCheckout.h"
 #include "sale/SqlSteps.h"
 #include "core/Log.h"
 #include "core/OrderRecord.h"
@@ -33,9 +32,4 @@ int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)>
         sqlsteps::waitMs(step);
     }
     return check;
-}
-
-void TKioskCheckout::LEETEKCall()
-{
-    pagerCall(devices().serial, ORDER_REC_AMT.ORDNO);
 }

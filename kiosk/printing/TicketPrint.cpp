@@ -1,12 +1,10 @@
 #include "printing/TicketPrint.h"
 
-#include "checkout/KioskCheckout.h"
 #include "core/KioskSettings.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/OrderRecord.h"
 #include "core/devices/SerialDevices.h"
-#include "ordering/cart/CartController.h"
 
 namespace {
 const QString kSendError = QStringLiteral("출력메세지 전송중 오류:");
@@ -50,18 +48,4 @@ void sendPrepaidTickets(SerialDevices *serial, const QString &ticket, int count,
         }
         pause(delay);
     }
-}
-
-void TKioskCheckout::TicketPrn()
-{
-    SetErrorLog(QStringLiteral("Ticket Print Start"));
-    static const std::vector<CartLine> none;
-    const CartController *c = cart();
-    sendMealTickets(devices().serial, buildMealTickets(c ? c->model.lines() : none, c && c->model.listMode));
-}
-
-void TKioskCheckout::PrePhisTicketPrn()
-{
-    SetErrorLog(QStringLiteral("Ticket Print Start"));
-    sendPrepaidTickets(devices().serial, prepaidTicketText(), ORDER_REC_AMT.ADV_QTY);
 }
