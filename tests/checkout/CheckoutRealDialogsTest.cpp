@@ -4,7 +4,7 @@
 #include "support/Pty.h"
 #include "VorlaAnswers.h"
 
-#include "checkout/CheckoutDialogs.h"
+#include "app/CheckoutDialogs.h"
 #include "printing/DriverPrinters.h"
 #include "sale/OpenOrder.h"
 #include "printing/PagerCall.h"
