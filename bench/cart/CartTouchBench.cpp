@@ -6,7 +6,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
-#include "ordering/cart/CartTotals.h"
+#include "cart/CartTotals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // saleSave of a 20-line order with sets, options and a card payment, against the same rows
 // written bare in one transaction through the same driver.
 #include "checkout/KioskCheckout.h"
-#include "checkout/OrderPaymentKey.h"
+#include "sale/OrderPaymentKey.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
 #include "core/Database.h"

@@ -10,8 +10,8 @@
 // on once a line arrives on its standard input (tests stop the server meanwhile).
 #include "adapters/ApprovalRows.h"
 #include "checkout/KioskCheckout.h"
-#include "checkout/OpenOrder.h"
-#include "checkout/OrderPaymentKey.h"
+#include "sale/OpenOrder.h"
+#include "sale/OrderPaymentKey.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
 #include "core/Database.h"

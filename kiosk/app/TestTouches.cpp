@@ -1,7 +1,7 @@
 #include "app/TestTouches.h"
 
 #include "core/Log.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 // journal and voucher, and the completion of an order that was paid before a restart.
 #include "checkout/KioskCheckout.h"
 
-#include "checkout/CashDispense.h"
+#include "payment/CashDispense.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
-#include "checkout/OpenOrder.h"
+#include "sale/OpenOrder.h"
 #include "core/BusinessDay.h"
 #include "core/CashJournal.h"
 #include "core/Clock.h"
@@ -16,9 +16,8 @@
 #include "core/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/ScreenWidgets.h"
-#include "ordering/TfmMain.h"
-#include "ordering/cart/CartController.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "checkout/CheckoutScreen.h"
 #include "payment/CashPaymentWait.h"
 
 #include <QLocale>
@@ -37,13 +36,13 @@ QString msg(int n)
 int &changeState()
 {
     static int none = 0;
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     return w ? w->iCASH_RUN : none;
 }
 
 QWidget *cashButton()
 {
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     return w ? w->imCASH : nullptr;
 }
 
@@ -212,7 +211,7 @@ void TKioskCheckout::payChange()
                 hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
                 const TORDER_REC_AMT order = rec;
                 hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
-                m_dispense = std::make_unique<CashDispense>(link, fmMain(), type, cashWaitRuleSetting().limitMs,
+                m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
                                                             hooks);
                 const DispenseResult r = m_dispense->run(rec.REQ_AMT);
                 rec.RETURN_100 = r.counts.RETURN_100;
@@ -306,7 +305,7 @@ void TKioskCheckout::imCASHClick(QObject *sender)
         if (!k.dspCashR) {
             say(msg(10), false);
             dialogs->askCashReceipt();
-            if (TfmMain *w = fmMain())
+            if (TCheckoutScreen *w = checkoutScreen())
                 w->activateWindow();
         }
         payChange();

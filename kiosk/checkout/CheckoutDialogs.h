@@ -50,30 +50,3 @@ public:
     virtual bool payVorla(const VorlaRequest &request) = 0;
     virtual bool payPrepaid(int qty) = 0;
 };
-
-// The kiosk's own dialogs.
-class TCheckoutDialogs : public ICheckoutDialogs
-{
-public:
-    TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundPlayer *sound);
-
-    // The points services of the chooser, made for each opening; none: the chooser is not
-    // offered and the pay button does nothing.
-    std::function<PointServices()> pointServices;
-    // The store the dialogs write their payment rows to; none: the kiosk's store.
-    QSqlDatabase database;
-
-    int choosePayment(const QList<CheckoutListRow> &rows) override;
-    bool payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000, int n5000,
-                 int n1000) override;
-    void askCashReceipt() override;
-    bool payCard(const QList<CheckoutListRow> &rows, int tag, qint64 payAmt) override;
-    bool askVorlaMonths(qint64 total, QString *hint) override;
-    bool payVorla(const VorlaRequest &request) override;
-    bool payPrepaid(int qty) override;
-
-private:
-    CashLink *m_cash;
-    SerialDevices *m_serial;
-    SoundPlayer *m_sound;
-};

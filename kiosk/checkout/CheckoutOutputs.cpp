@@ -4,7 +4,7 @@
 #include "core/Language.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "ordering/MainServices.h"
+#include "checkout/MainServices.h"
 
 #include <exception>
 

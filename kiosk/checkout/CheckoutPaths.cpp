@@ -2,7 +2,7 @@
 // dialog, and the steps every path shares.
 #include "checkout/KioskCheckout.h"
 
-#include "checkout/CartRows.h"
+#include "sale/CartRows.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
 #include "core/BusinessDay.h"
@@ -14,9 +14,8 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/ScreenWidgets.h"
-#include "ordering/TfmMain.h"
-#include "ordering/cart/CartController.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "checkout/CheckoutScreen.h"
 
 #include <exception>
 
@@ -24,9 +23,9 @@ namespace {
 
 using namespace checkoutscreen;
 
-QWidget *button(ClickLabel *TfmMain::*which)
+QWidget *button(ClickLabel *TCheckoutScreen::*which)
 {
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     return w ? w->*which : nullptr;
 }
 
@@ -36,7 +35,7 @@ void languageBack()
     if (!kioskSettings().MULTI_LANGUAGE)
         return;
     try {
-        if (TfmMain *w = fmMain())
+        if (TCheckoutScreen *w = checkoutScreen())
             w->LaguageReload();
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("LaguageReload: ") + QString::fromLocal8Bit(e.what()));
@@ -98,7 +97,7 @@ bool TKioskCheckout::askTakeout(QWidget *btn)
 
 bool TKioskCheckout::storeOrder()
 {
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     if (w && w->OrderSave)
         return true;
     if (!TableSave())
@@ -111,7 +110,7 @@ bool TKioskCheckout::storeOrder()
 void TKioskCheckout::showBackdrop()
 {
     try {
-        if (TfmMain *w = fmMain())
+        if (TCheckoutScreen *w = checkoutScreen())
             w->showOverlay();
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("imBack-CashV:") + QString::fromLocal8Bit(e.what()));
@@ -124,7 +123,7 @@ void TKioskCheckout::cancelledDialog(QWidget *btn)
     mainDevices().TimeOutReset();
     enable(btn);
     startInactivity();
-    if (TfmMain *w = fmMain())
+    if (TCheckoutScreen *w = checkoutScreen())
         w->Timer3.start(1000);
 }
 
@@ -135,7 +134,7 @@ void TKioskCheckout::finishSoldScreen(bool clear)
     if (!clear)
         return;
     languageBack();
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     if (!w)
         return;
     w->FormClear();
@@ -179,7 +178,7 @@ void TKioskCheckout::afterDialog(bool paid, QWidget *btn)
 
 void TKioskCheckout::imCREDITClick(QObject *)
 {
-    QWidget *btn = button(&TfmMain::imCREDIT);
+    QWidget *btn = button(&TCheckoutScreen::imCREDIT);
     SetErrorLog(QStringLiteral("CREDIT-Click"));
     enable(btn, false);
     mainDevices().PlayVoice(234);
@@ -196,7 +195,7 @@ void TKioskCheckout::imCREDITClick(QObject *)
 
 void TKioskCheckout::imVorlaClick(QObject *sender)
 {
-    QWidget *btn = button(&TfmMain::imVorla);
+    QWidget *btn = button(&TCheckoutScreen::imVorla);
     SetErrorLog(QStringLiteral("VORLA-Click"));
     enable(btn, false);
     mainDevices().PlayVoice(234);
@@ -239,7 +238,7 @@ void TKioskCheckout::PayPrePhis()
     SetErrorLog(QStringLiteral("PAY-PrePhis"));
     if (!dayOpen(nullptr))
         return;
-    if (TfmMain *w = fmMain())
+    if (TCheckoutScreen *w = checkoutScreen())
         w->SetMSG(QStringLiteral("식권발매-처리중"), false);
     stopInactivity();
     if (!storeOrder())
@@ -265,7 +264,7 @@ void TKioskCheckout::PayPrePhis()
 
 void TKioskCheckout::imPAYMENTClick(QObject *sender)
 {
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     mainDevices().PlayVoice(234);
     if (!w || m_cart->model.lines().empty())
         return;
@@ -303,7 +302,7 @@ void TKioskCheckout::imPAYMENTClick(QObject *sender)
     default:
         break;
     }
-    if (!fmMain())
+    if (!checkoutScreen())
         return;
     if (sender && sender == w->imVorla) {
         w->imVorla->setEnabled(true);
@@ -317,8 +316,8 @@ void TKioskCheckout::imPAYMENTClick(QObject *sender)
 
 void TKioskCheckout::TestCash()
 {
-    QWidget *btn = button(&TfmMain::imCASH);
-    TfmMain *w = fmMain();
+    QWidget *btn = button(&TCheckoutScreen::imCASH);
+    TCheckoutScreen *w = checkoutScreen();
     if (!storeOrder()) {
         enable(btn);
         return;

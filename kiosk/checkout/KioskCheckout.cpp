@@ -1,9 +1,8 @@
 #include "checkout/KioskCheckout.h"
 
-#include "checkout/CashDispense.h"
-#include "ordering/cart/CartController.h"
+#include "payment/CashDispense.h"
 
-TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<CartController> cart)
+TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart)
     : m_devices(std::move(devices)), m_cart(std::move(cart))
 {
 }

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "checkout/CheckoutDialogs.h"
-#include "checkout/OrderPaymentKey.h"
-#include "checkout/ReceiptBuilder.h"
-#include "checkout/ReceiptHandOver.h"
-#include "checkout/SaleSave.h"
+#include "checkout/MainServices.h"
 #include "core/DataModule.h"
 #include "core/OrderRecord.h"
-#include "ordering/MainServices.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ReceiptHandOver.h"
+#include "sale/OrderPaymentKey.h"
+#include "sale/SaleSave.h"
 
 #include <functional>
 #include <memory>
 
-class CartController;
 class CashDispense;
 struct DispenseResult;
 class CashLink;
@@ -21,15 +22,9 @@ class NetKitchenPrinters;
 class SerialDevices;
 class SoundPlayer;
 
-// The devices and links the checkout drives, owned by the start-up sequence.
-struct CheckoutDevices
-{
-    CashLink *cash = nullptr;
-    OrderNoticeLink *notice = nullptr;
-    NetKitchenPrinters *kitNet = nullptr;
-    SerialDevices *serial = nullptr;
-    SoundPlayer *sound = nullptr;
-};
+// The kitchen tickets of the cart on screen and the table number chosen for it; no cart, no lines.
+KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use);
+
 
 // The checkout service of the running kiosk: open order, sale saving, printouts and the
 // payment paths. Each concern lives in its own source file of this folder; this class
@@ -37,7 +32,7 @@ struct CheckoutDevices
 class TKioskCheckout : public ICheckout
 {
 public:
-    TKioskCheckout(CheckoutDevices devices, std::shared_ptr<CartController> cart);
+    TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart);
     ~TKioskCheckout() override;
 
     const CheckoutDevices &devices() const { return m_devices; }
@@ -46,7 +41,7 @@ public:
     void KitPrn() override;
     void OrderKitPrn() override;
     void CautionPrn(const QString &reason) override;
-    CartController *cart() const { return m_cart.get(); }
+    ICart *cart() const { return m_cart.get(); }
 
     // Meal tickets on the receipt printer; the prepaid meal card's tickets.
     void TicketPrn() override;
@@ -128,7 +123,7 @@ private:
     std::unique_ptr<CashDispense> m_dispense;
 
     CheckoutDevices m_devices;
-    std::shared_ptr<CartController> m_cart;
+    std::shared_ptr<ICart> m_cart;
     QString m_connection;
     std::unique_ptr<TIBTransaction> m_ibt;
 };

@@ -1,8 +1,8 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/OpenOrderPoints.h"
+#include "sale/OpenOrderPoints.h"
 
-#include "checkout/OpenOrder.h"
-#include "checkout/SqlSteps.h"
+#include "sale/OpenOrder.h"
+#include "sale/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
@@ -12,8 +12,7 @@
 #include "core/Settings.h"
 #include "core/devices/Frames.h"
 #include "core/devices/OrderNoticeLink.h"
-#include "ordering/TfmMain.h"
-#include "ordering/cart/CartController.h"
+#include "checkout/CheckoutScreen.h"
 
 void TKioskCheckout::setDatabase(const QString &connectionName)
 {
@@ -54,7 +53,7 @@ void TKioskCheckout::setOrderTakeout(const QString &takeout)
 
 bool TKioskCheckout::TableSave()
 {
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     int table = w ? w->iSelTableNo : 0;
     const OrderTotals t = m_cart->lastTotals();
     const openorder::StoreResult r = openorder::TableSave(database(), transaction(), m_cart->model, t.count, t.fee,
@@ -138,7 +137,7 @@ bool TKioskCheckout::FirstAction()
     rec.CARDSEQ = h.cardSeq;
     rec.ADVSEQ = h.advSeq;
     rec.ORDER_TIME = h.dlName;
-    TfmMain *w = fmMain();
+    TCheckoutScreen *w = checkoutScreen();
     if (w)
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
 

@@ -1,19 +1,18 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/KitchenRoute.h"
-#include "checkout/KitchenTickets.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
 
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/devices/Frames.h"
-#include "ordering/TfmMain.h"
-#include "ordering/cart/CartController.h"
+#include "checkout/CheckoutScreen.h"
 
-KitchenTicketSet buildKitchenTickets(const CartController *cart, TicketUse use)
+KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use)
 {
     static const std::vector<CartLine> none;
     // List-mode lines hold stock indexes, not menu slots; those tickets are not built here.
     const bool menuGrid = cart && !cart->model.listMode;
-    const TfmMain *main = cart ? cart->mainWindow() : nullptr;
+    const TCheckoutScreen *main = cart ? cart->screen() : nullptr;
     return buildKitchenTickets(menuGrid ? cart->model.lines() : none, main ? main->iSelTableNo : 0, use);
 }
 

@@ -1,6 +1,6 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/KitchenText.h"
-#include "checkout/KitchenTickets.h"
+#include "printing/KitchenText.h"
+#include "printing/KitchenTickets.h"
 
 #include "core/Log.h"
 #include "core/devices/SerialDevices.h"

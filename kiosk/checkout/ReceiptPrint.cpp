@@ -1,5 +1,5 @@
 #include "checkout/KioskCheckout.h"
-#include "checkout/ReceiptSend.h"
+#include "printing/ReceiptSend.h"
 
 #include "core/Clock.h"
 #include "core/KioskSettings.h"
@@ -8,8 +8,7 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/SerialReplies.h"
-#include "ordering/TfmMain.h"
-#include "ordering/cart/CartController.h"
+#include "checkout/CheckoutScreen.h"
 
 #include <algorithm>
 
@@ -29,7 +28,7 @@ ReceiptInput TKioskCheckout::receiptInput() const
         in.appr = vorlaApproval();
     in.listMode = kioskSettings().KIOSK_Sale_TYPE == 1;
     in.cat = &catalogue();
-    if (CartController *c = cart()) {
+    if (ICart *c = cart()) {
         in.lines = c->model.lines();
         if (c->model.listMode) // the list cart shows its newest line on top, as frames() orders them
             std::reverse(in.lines.begin(), in.lines.end());
@@ -38,7 +37,7 @@ ReceiptInput TKioskCheckout::receiptInput() const
         in.totalQty = t.count;
         in.fee = t.fee;
         in.feeVat = c->feeVat;
-        if (TfmMain *w = c->mainWindow())
+        if (TCheckoutScreen *w = c->screen())
             in.tableNo = w->iSelTableNo;
     }
     in.bellCount = BellState.Bell_Count;
@@ -69,7 +68,7 @@ void TKioskCheckout::PrintReceipt()
         SetErrorLog(QStringLiteral("PrintReceipt: no completion screen, receipt lines not handed over"));
         return;
     }
-    QWidget *owner = cart() ? cart()->mainWindow() : nullptr;
+    QWidget *owner = cart() ? cart()->screen() : nullptr;
     completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
 }
 
@@ -85,7 +84,7 @@ void TKioskCheckout::en_PrintReceipt()
     // receipt is printed already.
     const int pointGB = settings().PointGB;
     if ((pointGB == 14 || pointGB == 15) && completion) {
-        QWidget *owner = cart() ? cart()->mainWindow() : nullptr;
+        QWidget *owner = cart() ? cart()->screen() : nullptr;
         completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/DatabaseCreate.h"
 #include "core/Log.h"
+#include "core/SchemaPath.h"
 #include "core/Paths.h"
 
 #include <QDir>
@@ -154,7 +155,7 @@ QString TDM::schemaFile()
     const QString shipped = Paths::programFile(QStringLiteral("store/schema.sql"));
     if (QFileInfo::exists(shipped))
         return shipped;
-    return QStringLiteral(KIOSK_SCHEMA_FILE);
+    return builtSchemaFile();
 }
 
 bool TDM::OpenDB(QString *error)

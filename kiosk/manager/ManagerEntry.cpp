@@ -6,7 +6,7 @@
 
 TManagerEntry::TManagerEntry(std::shared_ptr<IManagerScreens> screens)
     : runLogin(runManagerLogin),
-      m_screens(screens ? std::move(screens) : std::make_shared<TManagerScreens>())
+      m_screens(screens ? std::move(screens) : std::make_shared<IManagerScreens>())
 {
 }
 

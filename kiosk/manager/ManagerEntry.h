@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ordering/MainServices.h"
+#include "checkout/MainServices.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "manager/ManagerPrintout.h"
 
-#include "checkout/ReceiptRules.h"
+#include "printing/ReceiptRules.h"
 #include "core/Common.h"
 #include "core/Log.h"
 #include "core/KioskSettings.h"

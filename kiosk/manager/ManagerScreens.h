@@ -29,34 +29,3 @@ public:
     virtual void openSettings(QWidget *) {}        // TfmMNG_ENV
     virtual void openExit(QWidget *) {}            // Tfrexit
 };
-
-// The screens of this kiosk, printing on `printer` (the receipt printer; may be null).
-class TManagerScreens : public IManagerScreens
-{
-public:
-    explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
-    void openDayOpening(QWidget *parent) override;
-    void openDayClose(QWidget *parent) override;
-    void undoLastClose(QWidget *parent) override;
-    void openCashInOut(QWidget *parent) override;
-    void openSales(QWidget *parent) override;
-    void openSoldOut(QWidget *parent) override;
-    void openSettings(QWidget *parent) override;
-    void openExit(QWidget *parent) override;
-    void openPreorder(QWidget *parent) override;
-
-    SoundPlayer *sound = nullptr; // the dialogs' voice prompts
-    std::function<void()> stopHighlightTimer; // the ordering screen's tile highlight
-    std::shared_ptr<PreorderServices> preorder; // the pre-order entry's devices and set dialogs
-    // The kitchen-job routes of the sales screen's cancel ticket; may be null.
-    CashLink *cash = nullptr;
-    NetKitchenPrinters *kitNet = nullptr;
-
-private:
-    SerialDevices *m_printer;
-};
-
-// The cash-receipt dialog for a sale already paid in cash, with no open order to write into:
-// the new HCASHRECPAPPR key (its approval number in ORDER_REC_AMT.CASH_APPR_NO), or 0 when
-// none was issued.
-int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabase db);

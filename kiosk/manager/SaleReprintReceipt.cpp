@@ -1,12 +1,12 @@
 #include "manager/SaleReprintReceipt.h"
 
-#include "checkout/ReceiptRules.h"
+#include "printing/ReceiptRules.h"
 #include "core/Common.h"
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
 #include "core/Settings.h"
-#include "ordering/cart/CartTotals.h"
+#include "cart/CartTotals.h"
 
 namespace salereceipt {
 

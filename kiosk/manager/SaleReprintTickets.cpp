@@ -1,8 +1,8 @@
 #include "manager/SaleReprintTickets.h"
 
-#include "checkout/KitchenText.h"
-#include "checkout/ReceiptRules.h"
-#include "checkout/TicketText.h"
+#include "printing/KitchenText.h"
+#include "printing/ReceiptRules.h"
+#include "printing/TicketText.h"
 #include "core/Clock.h"
 #include "core/Common.h"
 #include "core/KioskSettings.h"
@@ -11,7 +11,7 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/Frames.h"
-#include "ordering/cart/CartTotals.h"
+#include "cart/CartTotals.h"
 
 #include <array>
 

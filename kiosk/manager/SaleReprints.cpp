@@ -1,6 +1,6 @@
 #include "manager/SaleReprints.h"
 
-#include "checkout/KitchenRoute.h"
+#include "printing/KitchenRoute.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/devices/Frames.h"

@@ -13,7 +13,7 @@
 #include "manager/FilePlacement.h"
 #include "manager/KioskSettingsKeys.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 #include "core/Language.h"
 #include "core/Log.h"
 #include "core/Message.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "manager/TfmMNG01_01.h"
 
-#include "checkout/ReceiptRules.h"
+#include "printing/ReceiptRules.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
 #include "core/Common.h"

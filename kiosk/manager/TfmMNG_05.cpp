@@ -11,7 +11,7 @@
 #include "manager/CountEntry.h"
 #include "manager/KioskSettingsKeys.h"
 #include "manager/ManagerForm.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 
 #include <QCheckBox>
@@ -52,10 +52,6 @@ QLabel *cell(QWidget *parent, const QString &name, const QRect &r, Qt::Alignment
     return l;
 }
 
-QString amountText(qint64 v)
-{
-    return QLocale(QLocale::English).toString(v);
-}
 } // namespace
 
 void TDayStockEdit::focusInEvent(QFocusEvent *event)

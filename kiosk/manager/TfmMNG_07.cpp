@@ -9,7 +9,7 @@
 #include "manager/TfmMNG_07Names.h"
 #include "manager/TfmMNG_ENV.h"
 #include "manager/XlsxReader.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "core/Settings.h"
 #include "manager/FilePlacement.h"
 #include "manager/ManagerForm.h"
-#include "manager/TfmLIST.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/TfmLIST.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

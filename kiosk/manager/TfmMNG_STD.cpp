@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QLabel>
 

@@ -8,7 +8,7 @@
 #include "core/Paths.h"
 #include "manager/ManagerMenuState.h"
 #include "manager/ManagerScreens.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QEvent>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Paths.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "platform/Processes.h"
 
 #include <QCoreApplication>

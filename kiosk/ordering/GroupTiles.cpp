@@ -4,7 +4,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "ordering/GridRules.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 void showGroupTiles(QWidget *form, const std::function<void(int)> &onTouch)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/devices/ReceiptPrinterState.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -35,13 +37,6 @@ QStringList pictureList(const QString &folder);
 // Movie area: 0 for x or y means centred on the 1080x1920 screen.
 QRect movieRect(int x, int y, int w, int h);
 
-struct ReceiptPrinterState
-{
-    bool NO_PAPER = false;
-    bool HEAD = false;
-    bool JAM = false;
-    bool CUT = false;
-};
 // The receipt-printer notice shown at idle entry in meal-ticket mode; empty for none.
 QString receiptPrinterNotice(const TSettings &s, const TKioskSettings &k, const ReceiptPrinterState &p);
 

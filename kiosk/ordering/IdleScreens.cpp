@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QDir>
 #include <QFileInfo>

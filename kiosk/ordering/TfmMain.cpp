@@ -8,11 +8,11 @@
 #include "core/Message.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
-#include "manager/TfmLIST.h"
-#include "ordering/BlinkingMessage.h"
+#include "core/widgets/TfmLIST.h"
+#include "core/widgets/BlinkingMessage.h"
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -52,9 +52,10 @@ TfmMain *ShowOrderingScreen(MainServices services)
 }
 
 TfmMain::TfmMain(MainServices services, QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint), m_s(std::move(services))
+    : TCheckoutScreen(parent, Qt::FramelessWindowHint), m_s(std::move(services))
 {
     g_main = this;
+    makeLive();
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("KIOSK"));
     setFixedSize(screen::kWidth, screen::kHeight);

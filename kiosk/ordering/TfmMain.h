@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ordering/MainServices.h"
+#include "checkout/CheckoutScreen.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -32,7 +32,7 @@ bool takeMainScreenCommand(QEvent *e, Run &&run)
 void postMainScreenCommand(int code);
 
 // The ordering screen and main form of the kiosk.
-class TfmMain : public QWidget
+class TfmMain : public TCheckoutScreen
 {
     Q_OBJECT
 public:
@@ -44,20 +44,20 @@ public:
         m_s = std::move(services);
         m_s.cart->attach(this);
     }
-    const MainServices &services() const { return m_s; }
+    const MainServices &services() const override { return m_s; }
 
     // shell
     void FormCreate(bool reload);
     void FormShow();
     void AfterFormShow(int code);
-    void SetMSG(const QString &text, bool blink);
-    void FormClear();
+    void SetMSG(const QString &text, bool blink) override;
+    void FormClear() override;
     void Timer2Timer();
     void Timer3Timer();
-    void showOverlay(); // imBack over everything under the logo
+    void showOverlay() override; // imBack over everything under the logo
     // language
     void Image11Click(int tag);
-    void LaguageReload();
+    void LaguageReload() override;
     // tabs
     void Showinit();
     void ShowMenuGroup();
@@ -85,20 +85,14 @@ public:
     void Image16Click();
     QWidget *cartArea() const { return m_cartArea; } // the cart issue puts its lines here
 
-    int iCASH_RUN = 0;
-    bool OrderSave = false;
-    int iSelTableNo = 0;
     int iPage = 0;
     QPointer<ClickLabel> imBack;
     QString FormKeyCode;
 
     QTimer Timer1; // blinks the message line
-    QTimer Timer2; // idle entry, once
-    QTimer Timer3; // hides the overlay, once
 
     // fixed controls
     ClickLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr;
-    ClickLabel *imCASH = nullptr, *imCREDIT = nullptr, *imVorla = nullptr, *imPAYMENT = nullptr;
     ClickLabel *Image7 = nullptr, *Image10 = nullptr, *Image11 = nullptr, *Image12 = nullptr, *Image13 = nullptr;
     ClickLabel *Image15 = nullptr, *Image16 = nullptr, *imLEFT = nullptr, *imRIGHT = nullptr;
     ClickLabel *Image8 = nullptr;

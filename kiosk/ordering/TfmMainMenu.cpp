@@ -11,7 +11,7 @@
 #include "ordering/GroupHours.h"
 #include "ordering/GroupTiles.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "core/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
-#include "checkout/SqlSteps.h"
+#include "sale/SqlSteps.h"
 #include "core/DataModule.h"
 #include "core/Log.h"
 

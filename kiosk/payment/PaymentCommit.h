@@ -1,7 +1,7 @@
 #pragma once
 
 #include "adapters/ApprovalRows.h"
-#include "checkout/OrderPaymentKey.h"
+#include "sale/OrderPaymentKey.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "payment/TfmCASH_01.h"
 
-#include "checkout/CashReturnReceipt.h"
+#include "printing/CashReturnReceipt.h"
 #include "core/BusinessDay.h"
 #include "core/CashJournal.h"
 #include "core/Clock.h"
@@ -13,8 +13,8 @@
 #include "core/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/SoundPlayer.h"
-#include "ordering/ScreenWidgets.h"
-#include "ordering/cart/CartTotals.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "cart/CartTotals.h"
 #include "payment/CashPaymentWait.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "payment/TfmCASH_02.h"
 
 #include "core/devices/SoundPlayer.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "payment/TfmCASH_03.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/devices/SoundPlayer.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QMovie>
 

@@ -1,6 +1,6 @@
 #include "payment/TfmCOMPLETE_01.h"
 
-#include "checkout/ReceiptSend.h"
+#include "printing/ReceiptSend.h"
 #include "core/BusinessDay.h"
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
@@ -11,7 +11,7 @@
 #include "core/Settings.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/PointRows.h"
 #include "payment/PointScreen.h"
 #include "payment/PointTimers.h"

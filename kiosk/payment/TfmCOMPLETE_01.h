@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkout/ReceiptHandOver.h"
+#include "printing/ReceiptHandOver.h"
 #include "payment/PointServices.h"
 
 #include <QDialog>

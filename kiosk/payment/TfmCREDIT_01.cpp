@@ -9,8 +9,8 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/devices/SoundPlayer.h"
-#include "ordering/BlinkingMessage.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/BlinkingMessage.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "payment/SignPad.h"
 
 #include <QHeaderView>

@@ -9,7 +9,7 @@
 #include "core/OrderRecord.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
 #include "payment/PrepaidProtocol.h"
 #include "payment/PrepaidRow.h"

@@ -11,7 +11,7 @@
 #include "core/web/KeyReaders.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/PointRows.h"
 #include "payment/PointScreen.h"
 #include "payment/PointTimers.h"

@@ -12,7 +12,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/VorlaEnv.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
 #include "payment/VorlaLibrary.h"
 

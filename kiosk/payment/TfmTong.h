@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkout/OrderPaymentKey.h"
+#include "sale/OrderPaymentKey.h"
 #include "payment/VorlaApproval.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "adapters/VanAdapter.h"
-#include "checkout/OrderPaymentKey.h"
+#include "sale/OrderPaymentKey.h"
 #include "core/OrderRecord.h"
 
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "preorder/PreorderKitchen.h"
 
-#include "checkout/KitchenRoute.h"
-#include "checkout/KitchenTickets.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/devices/Frames.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "checkout/KioskCheckout.h"
-#include "ordering/cart/CartModel.h"
+#include "cart/CartModel.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "preorder/PreorderStore.h"
 
-#include "checkout/CartRows.h"
-#include "checkout/OpenOrderRows.h"
-#include "checkout/SqlSteps.h"
+#include "sale/CartRows.h"
+#include "sale/OpenOrderRows.h"
+#include "sale/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
 #include "core/KioskSettings.h"

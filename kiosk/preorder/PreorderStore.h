@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkout/OpenOrder.h"
+#include "sale/OpenOrder.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "checkout/KioskCheckout.h"
-#include "ordering/MainServices.h"
+#include "checkout/MainServices.h"
 #include "ordering/cart/CartController.h"
-#include "ordering/cart/CartModel.h"
+#include "cart/CartModel.h"
 
 #include <QDialog>
 #include <QEvent>

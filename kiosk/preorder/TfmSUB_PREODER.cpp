@@ -1,7 +1,7 @@
 #include "preorder/TfmSUB_PREODER.h"
 
 #include "core/Settings.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "core/OrderRecord.h"
 #include "core/Cp949.h"
 #include "core/catalogue/Catalogue.h"
-#include "ordering/cart/CartModel.h"
-#include "ordering/cart/CartTotals.h"
+#include "cart/CartModel.h"
+#include "cart/CartTotals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "checkout/CheckoutOutputs.h"
-#include "ordering/MainServices.h"
+#include "checkout/MainServices.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

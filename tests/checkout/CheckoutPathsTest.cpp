@@ -1,11 +1,11 @@
 #include "CheckoutScreenFixture.h"
 
-#include "checkout/CashDispense.h"
+#include "payment/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
 #include "core/CashJournal.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 
 #include <QApplication>

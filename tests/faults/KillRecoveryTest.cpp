@@ -14,11 +14,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/TestPaths.h"
 
 namespace {
 
-const QString kKiosk = QStringLiteral(KIOSK_BINARY_DIR "/bin/kiosk");
-const QString kLocalServer = QStringLiteral(KIOSK_BINARY_DIR "/bin/localserver");
+const QString kKiosk = (kioskBinaryDir() + QStringLiteral("/bin/kiosk"));
+const QString kLocalServer = (kioskBinaryDir() + QStringLiteral("/bin/localserver"));
 
 quint16 unusedPort()
 {
@@ -70,12 +71,12 @@ class KillRecoveryTest : public ::testing::TestWithParam<KillCase>
 protected:
     void SetUp() override
     {
-        const QDir demo(QStringLiteral(KIOSK_SOURCE_DIR "/demo"));
+        const QDir demo((kioskSourceDir() + QStringLiteral("/demo")));
         for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(demo.filePath(name), folder.file(name)));
         QDir(folder.path()).mkpath(QStringLiteral("log"));
         QProcess make;
-        make.start(QStringLiteral(KIOSK_SOURCE_DIR "/scripts/demo-store"), {folder.path()});
+        make.start((kioskSourceDir() + QStringLiteral("/scripts/demo-store")), {folder.path()});
         ASSERT_TRUE(make.waitForFinished(60000));
         ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), "1");

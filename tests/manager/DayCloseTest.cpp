@@ -1,5 +1,5 @@
 #include "ManagerFixture.h"
-#include "devices/Pty.h"
+#include "support/Pty.h"
 #include "support/Visibility.h"
 
 #include "core/Cp949.h"

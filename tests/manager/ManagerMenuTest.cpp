@@ -6,7 +6,7 @@
 #include "manager/ManagerMenuState.h"
 #include "manager/ManagerScreens.h"
 #include "manager/TfmManage.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 
 #include <gtest/gtest.h>

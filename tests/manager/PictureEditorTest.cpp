@@ -6,7 +6,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "manager/TfmENV_PIC.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <gtest/gtest.h>
 

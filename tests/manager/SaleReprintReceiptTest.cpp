@@ -1,5 +1,5 @@
 #include "ManagerFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
 #include "core/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
@@ -8,12 +8,13 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 
 QByteArray golden(const char *name)
 {
-    QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/manager/golden/") + QString::fromLatin1(name));
+    QFile f((kioskSourceDir() + QStringLiteral("/tests/manager/golden/")) + QString::fromLatin1(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

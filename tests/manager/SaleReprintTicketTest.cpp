@@ -1,6 +1,6 @@
 #include "FramePeer.h"
 #include "ManagerFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ const QByteArray kNoticeShown = "DunmoMsg(test) style 2";
 
 QByteArray golden(const char *name)
 {
-    QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/manager/golden/") + QString::fromLatin1(name));
+    QFile f((kioskSourceDir() + QStringLiteral("/tests/manager/golden/")) + QString::fromLatin1(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

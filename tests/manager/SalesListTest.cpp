@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(Screen, AReceiptThatCannotBeLinkedLeavesTheRowAndOffersNoSecond)
 // not shown here.
 TEST_F(Screen, CaptionsFromTheDemoLanguageFileNameTheirControls)
 {
-    QFile demo(QStringLiteral(KIOSK_SOURCE_DIR "/demo/KOREAN.ini"));
+    QFile demo((kioskSourceDir() + QStringLiteral("/demo/KOREAN.ini")));
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
     folder.write("KOREAN.ini", demo.readAll());
     LoadLanguage(0, 0);

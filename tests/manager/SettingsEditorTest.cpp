@@ -7,7 +7,7 @@
 #include "manager/FilePlacement.h"
 #include "manager/KioskSettingsKeys.h"
 #include "manager/TfmMNG_ENV.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "manager/CountEntry.h"
 #include "manager/TfmMNG_05.h"
 #include "ordering/DayStock.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <gtest/gtest.h>
 

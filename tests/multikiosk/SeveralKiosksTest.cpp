@@ -13,10 +13,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 
-const QString kSeller = QStringLiteral(KIOSK_BINARY_DIR "/bin/several_kiosks_seller");
+const QString kSeller = (kioskBinaryDir() + QStringLiteral("/bin/several_kiosks_seller"));
 constexpr int kKiosks = 4;
 constexpr int kSales = 25;
 constexpr int kLinesPerSale = 6;   // three items, a set and its two options

@@ -4,10 +4,10 @@
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
-#include "manager/TfmLIST.h"
+#include "core/widgets/TfmLIST.h"
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "support/Visibility.h"
 

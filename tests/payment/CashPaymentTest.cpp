@@ -1,5 +1,5 @@
 #include "FramePeer.h"
-#include "devices/Pty.h"
+#include "support/Pty.h"
 #include "CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -15,7 +15,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/SerialDevices.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "payment/TfmCASH_01.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "core/BusinessDay.h"
-#include "manager/ManagerScreens.h"
+#include "app/ManagerScreens.h"
 #include "manager/TfmMNG03.h"
 #include "payment/TfmCASH_02.h"
 #include "payment/TfmCASH_03.h"

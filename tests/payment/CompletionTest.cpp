@@ -1,5 +1,5 @@
 #include "PointFixture.h"
-#include "devices/Pty.h"
+#include "support/Pty.h"
 #include "support/Visibility.h"
 
 #include "core/devices/SerialDevices.h"

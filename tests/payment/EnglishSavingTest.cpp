@@ -1,4 +1,4 @@
-#include "checkout/ReceiptFixture.h"
+#include "printing/ReceiptFixture.h"
 
 using namespace receipttest;
 

@@ -10,7 +10,7 @@
 #include "NiceAnswers.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QLabel>
 #include <QPushButton>

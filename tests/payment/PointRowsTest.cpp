@@ -1,6 +1,6 @@
 #include "PointFixture.h"
 
-#include "checkout/OpenOrderPoints.h"
+#include "sale/OpenOrderPoints.h"
 #include "payment/PointRows.h"
 #include "payment/PointUseRules.h"
 

@@ -12,12 +12,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
+#include "support/TestPaths.h"
 
 using namespace prepaid_test;
 
 namespace {
 
-const QString kStandin = QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin.so");
+const QString kStandin = (kioskBinaryDir() + QStringLiteral("/bin/libpcsc-standin.so"));
 const QString kWaiting = QStringLiteral("카드를 리더기에 대주세요");
 const char kReader[] = "Scripted Reader 00 00";
 const QByteArray kApprovedReply = replyBytes(QStringLiteral("20260314123500"), QStringLiteral("회사"),
@@ -384,7 +385,7 @@ TEST_P(PrepaidLibraryTest, EveryCallFailsInternally)
 INSTANTIATE_TEST_SUITE_P(
     Libraries, PrepaidLibraryTest,
     ::testing::Values(LibraryCase{"Missing", QStringLiteral("/nonexistent/libpcsclite.so.1")},
-                      LibraryCase{"WithoutCancel", QStringLiteral(KIOSK_BINARY_DIR "/bin/libpcsc-standin-nocancel.so")}),
+                      LibraryCase{"WithoutCancel", (kioskBinaryDir() + QStringLiteral("/bin/libpcsc-standin-nocancel.so"))}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // No pcscd: the status names the missing service, not the missing context.
@@ -449,7 +450,7 @@ TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
     EXPECT_TRUE(customerSees(dialog->lMsg));
     EXPECT_TRUE(customerCanTouch(dialog->Image3));
     EXPECT_TRUE(captionFits(dialog->Image3));
-    dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-waiting.png"));
+    dialog->grab().save((kioskBinaryDir() + QStringLiteral("/prepaid-waiting.png")));
 
     // The longest card number still fits the status line.
     const QByteArray atr(33, '\xAB');
@@ -460,7 +461,7 @@ TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
     EXPECT_TRUE(customerSees(dialog->lMsg));
     EXPECT_LE(dialog->lMsg->heightForWidth(dialog->lMsg->width()), dialog->lMsg->height());
     EXPECT_TRUE(customerCanTouch(dialog->Image3));
-    dialog->grab().save(QStringLiteral(KIOSK_BINARY_DIR "/prepaid-card.png"));
+    dialog->grab().save((kioskBinaryDir() + QStringLiteral("/prepaid-card.png")));
 }
 
 } // namespace

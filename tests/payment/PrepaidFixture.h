@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the prepaid dialog tests here and the reader tests in tests/prepaid.
+// Shared by the prepaid dialog tests here and the reader tests in tests/payment/prepaid.
 
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -11,7 +11,7 @@
 #include "core/Cp949.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/TfmPAYMENT_PREPHIS_01.h"
 
 #include <gtest/gtest.h>

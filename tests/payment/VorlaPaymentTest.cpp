@@ -10,7 +10,7 @@
 #include "core/KioskSettings.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
-#include "manager/LoginCheck.h"
+#include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
 
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ protected:
     }
     static QByteArray golden(const char *name)
     {
-        return readFile(QStringLiteral(KIOSK_SOURCE_DIR "/tests/payment/golden/") + QLatin1String(name));
+        return readFile((kioskSourceDir() + QStringLiteral("/tests/payment/golden/")) + QLatin1String(name));
     }
 
     TestProgramFolder folder;

@@ -1,7 +1,7 @@
 #include "PreorderFixture.h"
 
 #include "manager/ManagerFixture.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "support/Visibility.h"
 
 #include <QLabel>

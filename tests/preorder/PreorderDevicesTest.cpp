@@ -1,6 +1,6 @@
 #include "FramePeer.h"
 #include "PreorderFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
 #include "app/Startup.h"
 #include "app/StartupServices.h"
@@ -8,7 +8,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/devices/SerialDevices.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "preorder/TfmPREODER.h"
 
 #include <QTest>

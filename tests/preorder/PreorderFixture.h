@@ -9,7 +9,7 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/OrderingState.h"
-#include "ordering/cart/CartModel.h"
+#include "cart/CartModel.h"
 #include "preorder/TfmSUB_PREODER.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"

@@ -1,9 +1,9 @@
 #include "ArrivalRecorder.h"
 #include "PreorderFixture.h"
-#include "Pty.h"
+#include "support/Pty.h"
 
-#include "checkout/KitchenRoute.h"
-#include "checkout/KitchenTickets.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
 #include "core/Cp949.h"
 #include "CashServerLink.h"
 #include "core/devices/CashLink.h"
@@ -14,6 +14,7 @@
 #include "preorder/PreorderKitchen.h"
 
 #include <QFile>
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchange
 
 QByteArray golden(const QString &name)
 {
-    QFile f(QStringLiteral(KIOSK_SOURCE_DIR "/tests/preorder/golden/") + name);
+    QFile f((kioskSourceDir() + QStringLiteral("/tests/preorder/golden/")) + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return f.readAll();
 }

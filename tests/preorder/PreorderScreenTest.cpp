@@ -1,7 +1,7 @@
 #include "PreorderFixture.h"
 
 #include "manager/ManagerFixture.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenu.h"

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/DatabaseCreate.h"
 #include "core/Numbering.h"
+#include "core/SchemaPath.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ TestDatabase::TestDatabase(const QString &extraSql)
 {
     m_name = QStringLiteral("testdb_%1").arg(g_counter.fetchAndAddRelaxed(1));
     m_path = m_dir.filePath(QStringLiteral("POS"));
-    QFile schema(QStringLiteral(KIOSK_SCHEMA_FILE));
+    QFile schema(builtSchemaFile());
     if (!schema.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("schema not readable");
         return;

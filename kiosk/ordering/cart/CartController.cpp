@@ -8,7 +8,7 @@
 #include "core/Message.h"
 #include "core/OrderRecord.h"
 #include "ordering/OrderingState.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -51,6 +51,11 @@ CartChange CartController::applyLineButton(CartModel &model, ISetMenus &setMenus
         if (CartLine *l = model.mutableLine(lineNo); l && l->Setm > 0)
             setMenus.ReSetSetMenu(*l);
     return ch;
+}
+
+TCheckoutScreen *CartController::screen() const
+{
+    return mainWindow();
 }
 
 TfmMain *CartController::mainWindow() const

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ordering/MainServices.h"
-#include "ordering/cart/CartModel.h"
-#include "ordering/cart/CartTotals.h"
+#include "checkout/MainServices.h"
+#include "cart/CartModel.h"
+#include "cart/CartTotals.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,9 +46,6 @@ public:
     explicit CartController(std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>());
     ~CartController() override;
 
-    CartModel model;
-    QString feeVat = QStringLiteral("과세"); // tax kind of the packing fee (HSTOCK "00000000")
-
     // ICart
     void attach(TfmMain *main) override;
     void onItemTouched(int g, int i) override; // menuClick
@@ -64,10 +61,11 @@ public:
     // A stored order back into the empty cart: its lines (a line whose item has no free set
     // slot comes back without its options), then frames, badges and totals. Returns how
     // many lines were put back; lines that do not fit are logged.
-    int loadLines(const std::vector<RestoredLine> &lines);
-    OrderTotals lastTotals() const { return m_totals; }
+    int loadLines(const std::vector<RestoredLine> &lines) override;
+    OrderTotals lastTotals() const override { return m_totals; }
 
     TfmMain *mainWindow() const; // null until attached
+    TCheckoutScreen *screen() const override;
 
     // A cart line's button on the model: "X" removes the line, "-" and "+" take one unit off
     // or add one; a grid set line that stays gets its option text and set amount again. Other

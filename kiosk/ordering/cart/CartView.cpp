@@ -1,7 +1,7 @@
 #include "ordering/cart/CartView.h"
 
-#include "ordering/ScreenWidgets.h"
-#include "ordering/cart/CartModel.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "cart/CartModel.h"
 #include "ordering/cart/TfrmMenu.h"
 
 void updateCountBadge(QWidget *form, int i, int count)

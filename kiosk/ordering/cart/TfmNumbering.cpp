@@ -1,6 +1,6 @@
 #include "ordering/cart/TfmNumbering.h"
 
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/KioskSettings.h"
 #include "core/Language.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
 {

@@ -3,9 +3,9 @@
 #include "core/KioskSettings.h"
 #include "core/Language.h"
 #include "core/Settings.h"
-#include "ordering/ScreenWidgets.h"
-#include "ordering/cart/CartModel.h"
-#include "ordering/cart/CartTotals.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "cart/CartModel.h"
+#include "cart/CartTotals.h"
 #include "ordering/cart/TfmNumbering.h"
 
 #include <QMouseEvent>

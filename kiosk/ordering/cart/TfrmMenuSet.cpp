@@ -1,8 +1,8 @@
 #include "ordering/cart/TfrmMenuSet.h"
 
 #include "core/Settings.h"
-#include "ordering/ScreenWidgets.h"
-#include "ordering/cart/CartTotals.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "cart/CartTotals.h"
 
 #include <QMouseEvent>
 

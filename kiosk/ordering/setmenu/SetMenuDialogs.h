@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ordering/setmenu/SetMenuFrame.h"
-#include "ordering/setmenu/SetMenuRules.h"
+#include "cart/SetMenuRules.h"
 
 #include <memory>
 

@@ -5,12 +5,12 @@
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/BlinkingMessage.h"
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/BlinkingMessage.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
-#include "ordering/cart/CartTotals.h"
+#include "cart/CartTotals.h"
 #include "ordering/cart/TfrmMenuSet.h"
-#include "ordering/setmenu/SetMenuRules.h"
+#include "cart/SetMenuRules.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>

@@ -11,7 +11,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class TfrmMenuSet;
-#include "ordering/setmenu/SetMenuRules.h"
+#include "cart/SetMenuRules.h"
 
 // What the six set-menu dialogs share: the 1080x1920 form, the header of the set item
 // (picture, name, quantity, price), the message line, the option tile grid, the option lines

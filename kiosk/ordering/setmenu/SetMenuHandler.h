@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ordering/cart/CartController.h"
-#include "ordering/setmenu/SetMenuRules.h"
+#include "cart/SetMenuRules.h"
 
 #include <QPointer>
 #include <functional>

@@ -2,8 +2,8 @@
 #include "core/Language.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
-#include "ordering/ScreenWidgets.h"
-#include "ordering/cart/CartTotals.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "cart/CartTotals.h"
 #include "ordering/cart/TfrmMenuSet.h"
 #include "ordering/setmenu/SetMenuDialogs.h"
 

@@ -2,7 +2,7 @@
 
 // The picture-taking steps shared by the screen renderers: let events run, grab a widget to
 // <out>/<name>.png, touch a control, and script a modal dialog while it is up.
-#include "ordering/ScreenWidgets.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,108 @@
+#include "app/ManagerScreens.h"
+
+#include "manager/DayClose.h"
+#include "manager/TfmMNG01_01.h"
+#include "manager/TfmMNG01_02.h"
+#include "core/DataModule.h"
+#include "core/OrderRecord.h"
+#include "manager/SaleReprints.h"
+#include "manager/TfmMNG03.h"
+#include "manager/TfmMNG04.h"
+#include "manager/TfmMNG_05.h"
+#include "manager/TfmENV_PIC.h"
+#include "manager/TfmMNG_07.h"
+#include "manager/TfmMNG_ENV.h"
+#include "payment/TfmCASH_02.h"
+#include "manager/Tfrexit.h"
+#include "preorder/TfmPREODER.h"
+
+void TManagerScreens::openDayOpening(QWidget *parent)
+{
+    TfmMNG01_01 screen(parent, m_printer);
+    screen.exec();
+}
+
+void TManagerScreens::openDayClose(QWidget *parent)
+{
+    TfmMNG01_02 screen(parent, m_printer);
+    screen.exec();
+}
+
+void TManagerScreens::undoLastClose(QWidget *)
+{
+    SaleMoveCancel();
+}
+
+void TManagerScreens::openCashInOut(QWidget *parent)
+{
+    TfmMNG04 screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openSales(QWidget *parent)
+{
+    CheckoutDevices devices;
+    devices.cash = cash;
+    devices.kitNet = kitNet;
+    devices.serial = m_printer;
+    devices.sound = sound;
+    TfmMNG03 screen(parent, QSqlDatabase(), std::make_shared<TSaleReprints>(devices));
+    SoundPlayer *voice = sound;
+    screen.askCashReceipt = [voice](QWidget *owner) { return issueCashReceiptAfterTheFact(owner, voice, storeDb()); };
+    screen.exec();
+}
+
+int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+{
+    // A receipt issued after the fact belongs to no open order.
+    ORDER_REC_AMT.CASHSEQ = 0;
+    TfmCASH_02 dialog(owner, sound, db);
+    return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
+}
+
+void TManagerScreens::openSoldOut(QWidget *parent)
+{
+    TfmMNG_05 screen(parent);
+    screen.exec();
+}
+
+namespace {
+// The editors the settings screen opens.
+class TSettingsEditors : public ISettingsEditors
+{
+public:
+    explicit TSettingsEditors(std::function<void()> stopHighlightTimer) : m_stopHighlightTimer(std::move(stopHighlightTimer)) {}
+    void openPictureEditor(QWidget *parent) override
+    {
+        TfmENV_PIC screen(parent);
+        screen.stopHighlightTimer = m_stopHighlightTimer;
+        screen.exec();
+    }
+    void openEnglishNames(QWidget *parent) override
+    {
+        TfmMNG_07 screen(parent);
+        screen.exec();
+    }
+
+private:
+    std::function<void()> m_stopHighlightTimer;
+};
+} // namespace
+
+void TManagerScreens::openSettings(QWidget *parent)
+{
+    TfmMNG_ENV screen(parent, nullptr, std::make_shared<TSettingsEditors>(stopHighlightTimer));
+    screen.exec();
+}
+
+void TManagerScreens::openExit(QWidget *parent)
+{
+    Tfrexit screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openPreorder(QWidget *parent)
+{
+    TfmPREODER screen(preorder ? *preorder : PreorderServices{}, parent);
+    screen.exec();
+}

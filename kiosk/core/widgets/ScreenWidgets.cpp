@@ -1,0 +1,150 @@
+#include "core/widgets/ScreenWidgets.h"
+
+#include "core/Log.h"
+#include "core/Paths.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+QString hintOf(const QObject *w)
+{
+    return w->property("Hint").toString();
+}
+
+int tagOf(const QObject *w)
+{
+    return w->property("Tag").toInt();
+}
+
+void setHintTag(QWidget *w, const QString &hint, int tag)
+{
+    w->setProperty("Hint", hint);
+    w->setProperty("Tag", tag);
+}
+
+QList<QWidget *> controlsWithHint(const QWidget *form, const QString &hint)
+{
+    QList<QWidget *> out;
+    for (QObject *o : form->children())
+        if (o->isWidgetType() && hintOf(o) == hint)
+            out << static_cast<QWidget *>(o);
+    return out;
+}
+
+void discardControl(QObject *o)
+{
+    if (!o)
+        return;
+    if (o->isWidgetType())
+        static_cast<QWidget *>(o)->hide();
+    o->setProperty("Hint", QStringLiteral("-"));
+    o->setProperty("Tag", QVariant());
+    o->setObjectName(QString());
+    o->deleteLater();
+}
+
+void discardChildren(QWidget *parent)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        discardControl(w);
+}
+
+void showChildren(QWidget *parent)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (hintOf(w) != QLatin1String("-"))
+            w->show();
+}
+
+QColor colourOf(int number)
+{
+    return QColor(number & 0xff, (number >> 8) & 0xff, (number >> 16) & 0xff);
+}
+
+int pixelsOfPoints(int points)
+{
+    return qMax(1, points * 96 / 72);
+}
+
+bool pictureExists(const QString &relative)
+{
+    return QFileInfo::exists(Paths::findFile(relative));
+}
+
+QPixmap loadPicture(const QString &relative, const QString &context)
+{
+    const QString path = Paths::findFile(relative);
+    if (!QFileInfo::exists(path)) {
+        SetErrorLog(QStringLiteral("%1: picture missing: %2").arg(context, relative));
+        return {};
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        SetErrorLog(QStringLiteral("%1: picture unreadable: %2: %3").arg(context, relative, reader.errorString()));
+        return {};
+    }
+    return QPixmap::fromImage(image);
+}
+
+ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
+{
+    setScaledContents(true);
+}
+
+void ClickLabel::setPicture(const QPixmap &pixmap, const QString &fallbackText)
+{
+    m_hasPicture = !pixmap.isNull();
+    if (m_hasPicture) {
+        setStyleSheet(QString());
+        setText(QString());
+        setPixmap(pixmap);
+        return;
+    }
+    clear();
+    if (!fallbackText.isNull()) {
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setStyleSheet(QStringLiteral("background:#5a4636; color:white; border:2px solid #d9a441;"
+                                     "border-radius:8px; font-weight:bold; font-size:20px;"));
+        setText(fallbackText);
+    }
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+ShapeFrame::ShapeFrame(QWidget *parent) : QFrame(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void ShapeFrame::setColours(const QColor &brush, const QColor &pen, int penWidth)
+{
+    m_brush = brush;
+    m_pen = pen;
+    m_penWidth = penWidth;
+    update();
+}
+
+void ShapeFrame::setPenColour(const QColor &pen)
+{
+    m_pen = pen;
+    update();
+}
+
+void ShapeFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(m_pen, m_penWidth));
+    p.setBrush(m_brush);
+    const int half = m_penWidth / 2;
+    p.drawRect(rect().adjusted(half, half, -half - 1, -half - 1));
+}

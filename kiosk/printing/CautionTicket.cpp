@@ -1,0 +1,20 @@
+#include "printing/CautionTicket.h"
+
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenText.h"
+#include "core/Clock.h"
+#include "core/KioskSettings.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/devices/Frames.h"
+
+using namespace kitchentext;
+
+QString cautionTicketText(const QString &reason)
+{
+    const TSettings &s = settings();
+    const QString cr = QStringLiteral("\r");
+    return kLF.repeated(qMax(0, s.kitTopCnt)) + gsSize(0x11) + s.CurPosNO + QStringLiteral(" 키오스크에서 호출") + cr
+           + frameSafeText(reason) + cr + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + cr
+           + gsSize(0x00) + kLF.repeated(qMax(0, s.kitBotCnt)) + kioskSettings().CUT_STRING;
+}

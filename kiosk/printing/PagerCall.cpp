@@ -1,0 +1,35 @@
+#include "printing/PagerCall.h"
+
+#include "sale/SqlSteps.h"
+#include "core/Log.h"
+#include "core/OrderRecord.h"
+#include "core/devices/SerialDevices.h"
+
+#include <QCoreApplication>
+
+int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)> &onCheck)
+{
+    const int step = PagerCallTiming::stepMs;
+    auto open = [serial] { return serial && serial->bellComm.isOpen(); };
+    BellState.BellDataPacket.clear();
+    // The port is not opened here; it may come up by itself meanwhile.
+    for (int n = 0; n < 3 && !open(); ++n)
+        sqlsteps::waitMs(step);
+    BellState.Bell_Count = -1;
+    if (open()) {
+        const DeviceSendResult r = serial->sendPagerCall(orderNo);
+        if (r.sent > 0)
+            SetErrorLog(QString::fromLatin1(pagerCallText(orderNo)));
+    }
+    sqlsteps::waitMs(step);
+    int check = 1;
+    for (;; ++check) {
+        QCoreApplication::processEvents();
+        if (onCheck)
+            onCheck(check);
+        if (BellState.Bell_Count >= 0 || BellState.Bell_Count == -2 || check == 4)
+            break;
+        sqlsteps::waitMs(step);
+    }
+    return check;
+}

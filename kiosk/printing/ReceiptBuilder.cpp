@@ -1,0 +1,381 @@
+#include "printing/ReceiptBuilder.h"
+
+#include "printing/ReceiptRules.h"
+#include "core/Common.h"
+#include "core/Cp949.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "core/catalogue/Catalogue.h"
+
+using namespace receipt;
+
+namespace {
+
+const QString kTaxFree = QStringLiteral("면세");
+const QString kNormalTitle = QStringLiteral("ftNormal");
+
+class Builder
+{
+public:
+    Builder(const ReceiptInput &in, ReceiptLanguage language)
+        : in(in), rec(in.rec), s(settings()), k(kioskSettings()), en(language == ReceiptLanguage::English)
+    {
+    }
+
+    ReceiptPrintout build()
+    {
+        ReceiptPrintout out;
+        header();
+        items();
+        footer();
+        out.receipt = lines;
+        if (s.CasinoPrn)
+            out.extra = extra();
+        return out;
+    }
+
+private:
+    const ReceiptInput &in;
+    const TORDER_REC_AMT &rec;
+    const TSettings &s;
+    const TKioskSettings &k;
+    const bool en;
+    QStringList lines;
+
+    QString common(int n) const { return lang().sMSG_ARRAY_COMMON[size_t(n)]; }
+    void add(const QString &line) { lines << line; }
+    void addIf(bool on, const QString &line)
+    {
+        if (on)
+            lines << line;
+    }
+    bool orderNoOn() const { return s.RecOrdNoPrn || s.useRecPrn8; }
+
+    QString orderNoLine() const
+    {
+        const int t = k.TAKEOUT_OPTION;
+        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT : en ? common(125) : s.PrnTitle4;
+        return QLatin1Char(' ') + word + QStringLiteral(" : ") + QString::number(rec.ORDNO);
+    }
+
+    void orderNoBlock()
+    {
+        add(kNormal);
+        add(rule());
+        orderNoOnly();
+        add(rule());
+    }
+    void orderNoOnly()
+    {
+        addIf(s.useRecFnt8, kBig);
+        add(orderNoLine());
+        addIf(s.useRecFnt8, kNormal);
+    }
+
+    // A total or payment line pushed right: strip + label + " : " + amount (11).
+    QString total(const QString &label, qint64 value) const
+    {
+        return s.sGuide2 + (en ? right(label, 8) : label) + QStringLiteral(" : ") + amount(value, 11);
+    }
+
+    void header()
+    {
+        add(kInit);
+        lines << feeds(s.RecTopCnt);
+        addIf(s.UseLogoPrn1, kLogo);
+        if (rec.VORLA)
+            lines << kBig << QStringLiteral(" Vorla") << kNormal;
+        if (orderNoOn() && s.RecOrdNoUpPrn)
+            orderNoBlock();
+
+        add(kNormal);
+        addIf(s.useRecFnt1, kBig);
+        add(GetCenterTitle(en ? common(126) : s.PrnTitle1, kNormalTitle));
+        addIf(s.useRecFnt1, kNormal);
+
+        shopBlock();
+
+        if (s.useRecPrn3) {
+            addIf(s.useRecFnt3, kBig);
+            add(en ? QLatin1Char(' ') + common(127) + QStringLiteral(" : ") + rec.BILLNO
+                   : QStringLiteral(" 영수증번호  : ") + rec.BILLNO);
+            addIf(s.useRecFnt3, kNormal);
+        }
+        if (orderNoOn() && !s.RecOrdNoUpPrn && !s.RecOrdNoDownPrn)
+            orderNoOnly();
+        if (k.useTableNoSel) {
+            addIf(s.useRecFnt4, kBig);
+            add(QLatin1Char(' ') + k.TableDspName + QStringLiteral(": ") + QString::number(in.tableNo));
+            addIf(s.useRecFnt4, kNormal);
+        }
+        if (s.useRecPrn6) {
+            add(rule());
+            add(columnHeader());
+            add(rule());
+            addIf(s.useRecFnt6, kBig);
+        }
+    }
+
+    void shopBlock()
+    {
+        addIf(s.useRecFnt2, kBig);
+        if (!s.GmzName.isEmpty())
+            add(QLatin1Char(' ') + s.GmzName);
+        const QString tel = s.TelNo.isEmpty() ? QString() : left(QStringLiteral(" T.") + s.TelNo, 13);
+        QString reg = left(s.gsNo, 12) + QStringLiteral("  ") + left(s.gBoss, 6);
+        if (s.RecColCnt > 40)
+            reg += QStringLiteral("  ") + tel;
+        reg = reg.trimmed();
+        if (cp949::encode(reg).size() > 2)
+            add(QLatin1Char(' ') + reg);
+        if (s.RecColCnt <= 40)
+            add(tel); // an empty line when there is no telephone
+        if (!s.gAddr1.isEmpty())
+            add(QLatin1Char(' ') + s.gAddr1);
+        if (!s.gAddr2.isEmpty())
+            add(QLatin1Char(' ') + s.gAddr2);
+        addIf(s.useRecFnt2, kNormal);
+    }
+
+    QString columnHeader() const
+    {
+        if (!en)
+            return QLatin1Char(' ') + left(QStringLiteral("상품명"), s.iStockLen - 1)
+                   + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액"));
+        const QString head = QLatin1Char(' ') + left(common(130), s.iStockLen - 1) + right(common(131), 5);
+        if (s.RecDangaPrn)
+            return head + QStringLiteral("   ") + right(common(132), 5) + QStringLiteral("     ") + right(common(133), 5);
+        return head + QString(13, QLatin1Char(' ')) + right(common(133), 5);
+    }
+
+    QString markFor(const QString &taxKind) const
+    {
+        return s.VatGB > 0 && taxKind == kTaxFree ? QStringLiteral("@") : QString();
+    }
+
+    void items()
+    {
+        const TCatalogue &c = in.cat ? *in.cat : catalogue();
+        for (const CartLine &cl : in.lines) {
+            ItemLine line;
+            line.qty = cl.qty;
+            if (in.listMode) {
+                if (cl.Tag < 1 || size_t(cl.Tag) >= c.StockInfo.size())
+                    continue;
+                const TStock &st = c.StockInfo[size_t(cl.Tag)];
+                line.name = st.StockName.trimmed();
+                line.price = st.Amount;
+                line.mark = markFor(st.VatGB);
+                line.stockCode = st.StockCode;
+                line.amount = line.qty * line.price;
+                lines << itemEntries(line);
+                continue;
+            }
+            const int g = cl.Tag / 1000, i = cl.Tag % 1000;
+            if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+                continue;
+            line.name = (en ? c.en_menuName[g][i] : c.menuName[g][i]).trimmed();
+            line.price = qint64(c.menuAmount[g][i]);
+            line.amount = line.qty * line.price;
+            line.mark = markFor(c.menuVat[g][i]);
+            line.stockCode = c.menuSTOCK[g][i];
+            lines << itemEntries(line);
+            if (cl.Setm >= 1 && cl.Setm <= cat::kSetSlots)
+                options(c, c.MenuQtySet[g][i][cl.Setm], line.mark);
+        }
+        if (!en && k.TAKEOUT_OPTION == 4 && in.fee > 0) {
+            ItemLine fee;
+            fee.name = common(145);
+            fee.qty = in.totalQty;
+            fee.price = k.SET_TAKEOUT_AMOUNT;
+            fee.amount = fee.qty * fee.price;
+            fee.mark = markFor(in.feeVat);
+            fee.stockCode = QStringLiteral("00000000");
+            lines << itemEntries(fee);
+        }
+    }
+
+    // The chosen options of a set line; quantities as stored for the whole line.
+    void options(const TCatalogue &c, const TSetSel_Rec &set, const QString &mark)
+    {
+        if (set.iSEQ[1] <= 0)
+            return;
+        for (int n = 1; n <= 10; ++n) {
+            const int seq = set.iSEQ[size_t(n)];
+            const int x = seq / 1000, y = seq % 1000;
+            if (seq < 1 || x == 0 || y == 0 || x > cat::kOptionGroups || y > cat::kOptions)
+                break;
+            const int q = set.iQTY[size_t(n)];
+            if (q <= 0)
+                continue;
+            ItemLine line;
+            line.mark = mark;
+            line.name = en ? c.en_SetMenu[x][y] : c.SetMenu[x][y];
+            line.price = c.SetMenuAmount[x][y];
+            line.stockCode = c.SetMenuCode[x][y];
+            line.qty = q;
+            line.amount = line.price * q;
+            lines << itemEntries(line);
+        }
+    }
+
+    void footer()
+    {
+        addIf(s.useRecFnt6, kNormal);
+        add(rule());
+        totals();
+        points();
+        cash();
+        card();
+        if (k.useBell && in.bellCount < 0)
+            add(s.CurPosNO + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
+                                 : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
+        add(QLatin1Char(' ') + (en ? common(88) : QStringLiteral("판매일시")) + QStringLiteral(" : ")
+            + dateTimeText(in.now));
+        remarks();
+        if (s.REcBarcodePrn)
+            lines << barcodeEntries(rec.BILLNO);
+        if (orderNoOn() && s.RecOrdNoDownPrn)
+            orderNoBlock();
+        lines << feeds(s.RecBotCnt);
+        add(en ? kPartialCut : k.CUT_STRING);
+    }
+
+    void totals()
+    {
+        add(total(en ? common(134) : QStringLiteral("과세금액"), rec.NET));
+        add(total(en ? common(135) : QStringLiteral("부 가 세"), rec.VAT));
+        if (rec.NONET > 0)
+            add(total(en ? common(136) : QStringLiteral("면세금액"), rec.NONET));
+        add(kBig);
+        add(total(en ? common(137) : QStringLiteral("합계금액"), rec.PAY_AMT));
+        add(kNormal);
+    }
+
+    void points()
+    {
+        if (rec.POINT_APPRAMT <= 0)
+            return;
+        add(rule());
+        if (en) {
+            add(QStringLiteral(" USE POINT    : ") + amount(rec.POINT_APPRAMT));
+            add(QStringLiteral(" MEMBER NO    : ") + rec.MEM_NO);
+            add(QStringLiteral(" APPROVAL NO  : ") + rec.POINT_SEQ_NO);
+            add(QStringLiteral(" USABLE POINT : ") + rec.fJANAK);
+            add(rule());
+            add(QStringLiteral(" ACCEPT AMOUT : ") + amount(rec.ACCEPT_AMT));
+            return;
+        }
+        add(total(QStringLiteral("포 인 트"), rec.POINT_APPRAMT));
+        add(s.sGuide2 + QStringLiteral(" 회원 N O   : ") + rec.MEM_NO);
+        add(s.sGuide2 + QStringLiteral(" 승인번호 : ") + rec.POINT_SEQ_NO);
+        add(s.sGuide2 + QStringLiteral(" 잔    액 : ") + rec.fJANAK);
+        add(rule());
+        add(total(QStringLiteral("결제금액"), rec.ACCEPT_AMT));
+    }
+
+    void cash()
+    {
+        if (rec.CASH_AMT <= 0)
+            return;
+        add(total(en ? common(138) : QStringLiteral("현    금"), rec.CASH_AMT));
+        if (rec.SEND_AMT < 0) {
+            add(total(en ? common(139) : QStringLiteral("받은금액"), rec.RECV_AMT));
+            add(total(en ? common(140) : QStringLiteral("거 스 름"), -qint64(rec.SEND_AMT)));
+        }
+        if (rec.CASHSEQ <= 0)
+            return;
+        add(rule());
+        add(GetCenterTitle(rec.CARD_NAME, kNormalTitle));
+        add(QStringLiteral(" 식별 I D : ") + rec.CARD_NO);
+        add(QStringLiteral(" 승인번호 : ") + rec.CASH_APPR_NO);
+        add(QStringLiteral(" 승인일시 : ") + receiptApprovalTime(rec.CARD_DATE));
+        add(rule());
+    }
+
+    void card()
+    {
+        if (rec.CARD_AMT <= 0)
+            return;
+        const QString time = QStringLiteral(" 승인일시 : ") + receiptApprovalTime(rec.CARD_DATE);
+        if (!rec.VORLA) {
+            add(rule());
+            add(QStringLiteral(" 신용카드 : 승인"));
+            add(QStringLiteral(" 결제금액 : ") + amount(rec.CARD_AMT));
+            add(QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO);
+            add(QStringLiteral(" 카드번호 : ") + rec.CARD_NO);
+            add(QStringLiteral(" 카드구분 : ") + rec.CARD_NAME);
+            add(QStringLiteral(" 할부개월 : ") + rec.MONTHDIV);
+            add(time);
+            add(rule());
+            return;
+        }
+        const ReceiptAppr &a = in.appr;
+        const int half = int(s.sGuide.size() / 2);
+        add(rule());
+        add(QString(half + 3, QLatin1Char(' ')) + QStringLiteral("Vorla승인정보"));
+        if (NoComma(a.POINTAMT) > 0)
+            add(QStringLiteral(" Vorla포인트: ") + amount(qint64(NoComma(a.POINTAMT))));
+        if (NoComma(a.COUPONAMT) > 0)
+            add(QStringLiteral(" Vorla쿠폰  : ") + amount(qint64(NoComma(a.COUPONAMT))));
+        if (NoComma(a.APPRAMT) > 0)
+            add(QStringLiteral(" 신 용 카 드 : ") + amount(qint64(NoComma(rec.CARD_APPR_AMT))));
+        add(rule());
+        add(QString(half, QLatin1Char(' ')) + QStringLiteral("***승인정보(고객용)***"));
+        add(QStringLiteral(" 승인기관 : ") + a.APPROVALCOMPANY);
+        add(QStringLiteral(" 카드번호 : ") + rec.CARD_NO);
+        add(QStringLiteral(" 할부개월 : ") + rec.MONTHDIV);
+        add(QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO);
+        add(time);
+        add(QStringLiteral(" 가맹번호 : ") + a.MERCHANTKEY);
+        add(QStringLiteral(" 매 입 사 : ") + a.BuyCompanyName);
+        add(QStringLiteral(" 매 입 처 : ") + a.MERCHANTNM);
+        add(rule());
+    }
+
+    void remarks()
+    {
+        if (!s.ggRecBigo)
+            return;
+        bool opens = false;
+        for (int n = 1; n <= 4; ++n)
+            opens = opens || !s.r_Bigo[size_t(n)].isEmpty();
+        if (!opens)
+            return;
+        add(rule());
+        for (int n = 1; n <= 20; ++n) {
+            QString text = s.r_Bigo[size_t(n)];
+            if (!text.isEmpty())
+                add(QLatin1Char(' ') + text.replace(QLatin1Char('|'), QLatin1Char(' ')));
+        }
+    }
+
+    QStringList extra() const
+    {
+        QStringList out;
+        for (int n = 1; n <= 30; ++n) {
+            QString text = s.Casino_Bigo[size_t(n)];
+            text.replace(QStringLiteral("()"), QLatin1Char('[') + rec.BILLNO + QLatin1Char(']'));
+            text.replace(QLatin1Char('{'), QStringLiteral("\x1b!\x10"));
+            text.replace(QLatin1Char('}'), QStringLiteral("\x1b!\x08"));
+            text.replace(QStringLiteral("[d]"), dateText(in.now.date()));
+            if (!text.isEmpty())
+                out << QLatin1Char(' ') + text;
+        }
+        out << kFeed << feeds(s.RecBotCnt) << k.CUT_STRING;
+        return out;
+    }
+};
+
+} // namespace
+
+ReceiptPrintout buildReceipt(const ReceiptInput &in, ReceiptLanguage language)
+{
+    return Builder(in, language).build();
+}
+
+QString receiptApprovalTime(const QString &cardDate)
+{
+    return InMask(cardDate.leftJustified(14, QLatin1Char(' ')), QStringLiteral("@@@@-@@-@@ @@:@@:@@"));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+#include "cart/CartModel.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <vector>
+
+struct TCatalogue;
+
+// The printed fields of the mobile-payment approval (8-bit texts as the library gave them;
+// amounts with or without thousands separators).
+struct ReceiptAppr
+{
+    QString POINTAMT, COUPONAMT, APPRAMT;
+    QString APPROVALCOMPANY, MERCHANTKEY, BuyCompanyName, MERCHANTNM;
+};
+
+// Everything a customer receipt prints besides the settings and language tables: the stored
+// order, the approval, the cart and the main window's counters. Nothing is computed anew.
+struct ReceiptInput
+{
+    TORDER_REC_AMT rec;
+    ReceiptAppr appr;
+    std::vector<CartLine> lines;   // cart lines in screen order
+    bool listMode = false;         // KIOSK_Sale_TYPE 1
+    const TCatalogue *cat = nullptr;
+    qint64 totalQty = 0;           // the cart's total quantity
+    qint64 fee = 0;                // packing fee shown on the ordering screen
+    QString feeVat;                // tax kind of the packing fee
+    int tableNo = 0;               // chosen table
+    int bellCount = 0;             // the pager's last answer; below 0: no pager handed out
+    QDateTime now;                 // sale time
+};
+
+struct ReceiptPrintout
+{
+    QStringList receipt;
+    QStringList extra;             // the extra printout; empty when it is off
+};
+
+enum class ReceiptLanguage { Korean, English };
+
+// The customer receipt and its extra printout, built from the settings, the language tables
+// and the input. English takes its labels from the common messages and ends with the
+// partial cut whatever the cut setting says.
+ReceiptPrintout buildReceipt(const ReceiptInput &in, ReceiptLanguage language = ReceiptLanguage::Korean);
+
+// "YYYY-MM-DD HH:NN:SS" poured from a YYYYMMDDHHNNSS text; places beyond a shorter text stay blank.
+QString receiptApprovalTime(const QString &cardDate);

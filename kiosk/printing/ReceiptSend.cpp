@@ -1,0 +1,29 @@
+#include "printing/ReceiptSend.h"
+
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/devices/SerialDevices.h"
+
+DeviceSendResult sendReceiptCopies(SerialDevices *port, const QStringList &lines, int copies,
+                                   const QStringList &sensitive)
+{
+    DeviceSendResult total;
+    if (copies <= 0)
+        return total;
+    if (!port) {
+        SetErrorLog(QStringLiteral("billComm: no receipt printer, printout of %1 lines dropped").arg(lines.size()));
+        total.failed = 1;
+        return total;
+    }
+    for (int n = 0; n < copies; ++n) {
+        const DeviceSendResult r = port->SendReceiptLines(lines, sensitive);
+        total += r;
+        if (r.ok())
+            continue;
+        if (!r.error.isEmpty())
+            DunmoMsg(lang().sMSG_ARRAY[26] + r.error, 2);
+        break;
+    }
+    return total;
+}

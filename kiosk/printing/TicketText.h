@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cart/CartModel.h"
+
+#include <QString>
+#include <vector>
+
+// Meal tickets of the meal-ticket mode and the prepaid meal card, as ESC/POS text (UTF-16
+// here, CP949 when sent) for the receipt printer. Built from the cart lines, ORDER_REC_AMT,
+// the settings, the catalogue and the clock; each ticket is sent in one piece.
+
+struct MealTicket
+{
+    QString text;         // one whole ticket
+    int copies = 1;       // how many times it is sent
+    bool perUnit = false; // copies of the per-unit modes: a pause follows each, a failed
+                          // send is shown; the single ticket of a line is only logged
+    int printCount = -1;  // menuPrnQty written to the log before the copies; -1 none
+};
+
+// What the ticket frame shows beyond the settings. The checkout's tickets take the order
+// number and bill number of ORDER_REC_AMT and keep the defaults.
+struct MealTicketFrame
+{
+    int orderNo = 0;
+    QString billNo;
+    bool logo = true;               // the stored logo with UseLogoPrn1
+    bool payLine = true;            // "결제 : ..." with kitAmountPrn
+    bool shopSizeByOrdPrn10 = false; // addresses, phone and shop name all sized by useOrdPrn10
+};
+MealTicketFrame checkoutMealTicketFrame();
+
+// The ticket frame.
+QString mealTicketHeader(const MealTicketFrame &frame = checkoutMealTicketFrame());
+QString mealTicketFooter(const MealTicketFrame &frame = checkoutMealTicketFrame());
+
+// The size code and item line of one ticket in the mode of the settings (KitPrtOpt,
+// TICKET_OPTION_PRINT, kitAmountPrn): `amount` is the amount text right-aligned in 9 (empty
+// without kitAmountPrn); the one-line mode adds "원" to it.
+QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount);
+
+// One entry per cart line, in cart order. List-mode lines hold StockInfo indexes.
+std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, bool listMode);
+
+// The prepaid meal ticket (ADV_NAME, ADV_DATE), sent ADV_QTY times.
+QString prepaidTicketText();

@@ -1,0 +1,368 @@
+#include "sale/SaleSave.h"
+
+#include "core/KillPoint.h"
+#include "sale/KitchenMonitor.h"
+#include "sale/OpenOrder.h"
+#include "sale/SqlSteps.h"
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/DataModule.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Numbering.h"
+#include "core/Settings.h"
+
+#include <QSqlQuery>
+#include <vector>
+
+namespace salesave {
+
+namespace {
+
+struct StockRow
+{
+    QString code;
+    int qty = 0;
+};
+
+const QString &msg(int n)
+{
+    return lang().sMSG_ARRAY[size_t(n)];
+}
+
+bool lowerStock(QSqlDatabase db, const StockRow &r, QSqlError *error)
+{
+    QString text;
+    return sqlsteps::run(db, QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - :Q WHERE STOCKCODE = :S"),
+                         {{"Q", r.qty}, {"S", r.code}}, &text, error);
+}
+
+bool hasLines(QSqlDatabase db, int posNo)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO"));
+    q.bindValue(QStringLiteral(":POSNO"), posNo);
+    q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
+    return !q.exec() || q.next();
+}
+
+} // namespace
+
+QString billNo(const QString &saleOrigin, const QString &posNo, int pseq)
+{
+    return saleOrigin.mid(2, 6) + QLatin1Char('-') + QStringLiteral("%1").arg(posNo.trimmed().toInt(), 2, 10, QLatin1Char('0'))
+           + QLatin1Char('-') + QStringLiteral("%1").arg(pseq, 4, 10, QLatin1Char('0'));
+}
+
+Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
+                const Options &options)
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    const QString saleOrigin = businessDay().SALEORIGIN;
+    const int posNo = s.CurPosNO.trimmed().toInt();
+    auto step = [&](const char *name) {
+        if (options.onStep)
+            options.onStep(name);
+    };
+    Result result;
+    SetErrorLog(QStringLiteral("saleSave"));
+
+    // Advance mode: a new order number, drawn before the sale's transaction so that the
+    // waits between attempts hold no transaction open.
+    if (s.useAdvance) {
+        int n = -1;
+        for (int attempt = 1; attempt <= options.ordNoAttempts && n <= 0; ++attempt) {
+            if (ibt.InTransaction())
+                ibt.Commit();
+            n = GetOrdNo(db);
+            if (n <= 0) {
+                SetErrorLog(QStringLiteral("GetOrdNo-Error-") + QString::number(attempt));
+                if (attempt < options.ordNoAttempts)
+                    sqlsteps::waitMs(options.ordNoWaitMs);
+            }
+        }
+        if (n <= 0)
+            return result;
+        rec.ORDNO = n;
+    }
+
+    // Pending payment work (the key in the open order, approval rows) commits first.
+    if (ibt.InTransaction() && !ibt.Commit()) {
+        result.messages << msg(23) + QStringLiteral(":0") + ibt.lastError();
+        return result;
+    }
+    // One round per transaction; a round whose stock rows meet another kiosk's change is
+    // rolled back and the next one begins.
+    QStringList later;                // shown after the commit
+    std::vector<StockRow> deferred;   // lowered after the commit
+    bool deleteAgain = false;
+    QString error;
+    for (int round = 1;; ++round) {
+        later.clear();
+        deferred.clear();
+        deleteAgain = false;
+        result.noticeDue = false;
+        if (!ibt.StartTransaction()) {
+            result.messages << msg(23) + QStringLiteral(":0") + db.lastError().text();
+            return result;
+        }
+        auto fatal = [&](const char *tag, const QString &error) {
+            ibt.Rollback();
+            const QString text = msg(23) + QLatin1String(tag) + error;
+            SetErrorLog(text);
+            result.messages = QStringList{text};
+            return result;
+        };
+
+        step("stock");
+        bool conflict = false;
+        if (k.useJaegoClose) {
+            QSqlQuery q(db);
+            // In the order of the codes, so that two sales take their stock rows in the same order.
+            q.prepare(QStringLiteral("SELECT STOCKCODE, QTY FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "
+                                     "ORDER BY STOCKCODE"));
+            q.bindValue(QStringLiteral(":POSNO"), posNo);
+            q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
+            std::vector<StockRow> rows;
+            if (!q.exec()) {
+                SetErrorLog(msg(23) + QStringLiteral(":4") + q.lastError().text());
+            } else {
+                while (q.next())
+                    rows.push_back({q.value(0).toString(), q.value(1).toInt()});
+            }
+            for (const StockRow &r : rows) {
+                if (conflict)
+                    break;
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    QSqlError e;
+                    if (lowerStock(db, r, &e))
+                        break;
+                    // A row another kiosk changed since this transaction began stays in conflict for
+                    // as long as it is open: the next round starts a fresh one, and on the last
+                    // round the row is lowered after the commit instead.
+                    if (StoreDatabase::isConflict(e)) {
+                        SetErrorLog(e.text() + QStringLiteral("재고품절시Lock:") + QString::number(round - 1));
+                        if (round < options.saleAttempts)
+                            conflict = true;
+                        else
+                            deferred.push_back(r);
+                        break;
+                    }
+                    if (attempt == 1)
+                        SetErrorLog(msg(23) + QStringLiteral(":4") + e.text() + QStringLiteral(" (") + r.code
+                                    + QStringLiteral(" skipped)"));
+                }
+            }
+        }
+
+        // Nothing but the stock rows is written yet: the next round starts at once (it waits,
+        // if need be, for the kiosk that holds the row).
+        if (conflict) {
+            ibt.Rollback();
+            continue;
+        }
+
+        step("numbers");
+        const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString saveDate = stamp.left(8), saveTime = stamp.mid(8, 6);
+        const int pseq = MaxBillNo(db);
+        if (pseq <= 0)
+            return fatal(":0", QStringLiteral("bill sequence not read"));
+        rec.MJDT = saleOrigin;
+        rec.POSNO = s.CurPosNO;
+        rec.PSEQ = pseq;
+        rec.BILLNO = billNo(saleOrigin, s.CurPosNO, pseq);
+
+        error.clear();
+        step("coupon");
+        int dseq = 0;
+        if (!rec.COUPON_APPRNO.isEmpty()) {
+            sqlsteps::Savepoint sp(db, "SALE_COUPON");
+            const int key = NextSeq(QStringLiteral("hDC"), QStringLiteral("iSeq"), db);
+            bool ok = key > 0 && sp.ok();
+            if (key <= 0)
+                error = QStringLiteral("no hDC key");
+            else if (!sp.ok())
+                error = sp.error();
+            if (ok)
+                ok = sqlsteps::run(db,
+                                   QStringLiteral("INSERT INTO HDC (CPOSNO, ISEQ, PSEQ, DCODE, DNAME, RATE, AMOUNT, POSNO, "
+                                                  "TABLENO, SALEDT, CHECKIN, CHECKOUT, SENDGB) VALUES (:cPosNO, :iSeq, 1, 2, "
+                                                  ":dName, :rate, :Amount, 10, 1, :SaleDT, :CheckIN, :CheckOut, :SENDGB)"),
+                                   {{"cPosNO", posNo},
+                                    {"iSeq", key},
+                                    {"dName", QStringLiteral("쿠폰할인")},
+                                    {"rate", rec.COUPON_APPRAMT},
+                                    {"Amount", double(rec.COUPON_APPRAMT)},
+                                    {"SaleDT", saleOrigin},
+                                    {"CheckIN", rec.COUPON_APPRNO.left(14)},
+                                    {"CheckOut", rec.COUPON_APPRNO.mid(14, 14)},
+                                    {"SENDGB", rec.COUPON_APPRDT.mid(8, 4)}},
+                                   &error);
+            if (ok) {
+                sp.release();
+                dseq = key;
+            } else {
+                sp.rollback();
+                SetErrorLog(msg(23) + QStringLiteral(":2") + error);
+            }
+        }
+
+        step("header");
+        if (!sqlsteps::run(
+                db,
+                QStringLiteral(
+                    "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, "
+                    "DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, "
+                    "CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, "
+                    "GREGNO, GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, "
+                    "ITIME, OTIME, DSEQ, SENDGB, ASEQ) VALUES (:POSNO, :PNDT, :PSEQ, :MJDT, :TOTALAMT, :CASH, :CREDIT, "
+                    ":ADVAMT, :GIFTAMT, :POINTAMT, :DIVAMT, :SALEAMT, :ACCEPTAMT, :RECVAMT, :SENDAMT, :VATGB, :VAT, "
+                    ":SVCAMT, :PANMEGB, :GJGB, :GAKCH, :GAKSU, :CHECKIN, :CHECKOUT, :CARDNO, :REGNO, :REGSEQ, :POINTCARD, "
+                    ":PREGNO, :PREGSEQ, :ADVCARD, :AREGNO, :AREGSEQ, :GIFTCARD, :GREGNO, :GREGSEQ, :INPUTID, :INPUTDT, "
+                    ":SALEAMT2, :GAKSUSEQ, :TABLENO, :TABLENM, :ORDPOS, :ORDNO, :SMAN, :DTIME, :ITIME, :OTIME, :DSEQ, "
+                    ":SENDGB, 0)"),
+                {{"POSNO", posNo},
+                 {"PNDT", saveDate},
+                 {"PSEQ", pseq},
+                 {"MJDT", saleOrigin},
+                 {"TOTALAMT", rec.PAY_AMT},
+                 {"CASH", rec.CASH_AMT},
+                 {"CREDIT", rec.CARD_AMT},
+                 {"ADVAMT", rec.ADV_AMT},
+                 {"GIFTAMT", 0},
+                 {"POINTAMT", rec.POINT_APPRAMT},
+                 {"DIVAMT", 0},
+                 {"SALEAMT", rec.POINT_APPRAMT + rec.COUPON_APPRAMT},
+                 {"ACCEPTAMT", rec.ACCEPT_AMT},
+                 {"RECVAMT", rec.RECV_AMT},
+                 {"SENDAMT", rec.SEND_AMT},
+                 {"VATGB", s.VatGB},
+                 {"VAT", rec.VAT},
+                 {"SVCAMT", rec.SVC},
+                 {"PANMEGB", QStringLiteral("판매")},
+                 {"GJGB", QString()},
+                 {"GAKCH", 0},
+                 {"GAKSU", itemCount},
+                 {"CHECKIN", saveTime},
+                 {"CHECKOUT", saveTime},
+                 {"CARDNO", QString()},
+                 {"REGNO", rec.CARD_APPR_NO},
+                 {"REGSEQ", rec.CARDSEQ},
+                 {"POINTCARD", QString()},
+                 {"PREGNO", QStringLiteral("0")},
+                 {"PREGSEQ", rec.POINTSEQ},
+                 {"ADVCARD", QString()},
+                 {"AREGNO", QString()},
+                 {"AREGSEQ", rec.ADVSEQ},
+                 {"GIFTCARD", QStringLiteral("0")},
+                 {"GREGNO", QStringLiteral("0")},
+                 {"GREGSEQ", 0},
+                 {"INPUTID", QString()},
+                 {"INPUTDT", stamp},
+                 {"SALEAMT2", 0},
+                 {"GAKSUSEQ", 0},
+                 {"TABLENO", rec.ORDNO},
+                 {"TABLENM", rec.COUPON_APPRNO},
+                 {"ORDPOS", s.CurPosNO},
+                 {"ORDNO", rec.CASHSEQ},
+                 {"SMAN", QString()},
+                 {"DTIME", 0},
+                 {"ITIME", stamp},
+                 {"OTIME", stamp},
+                 {"DSEQ", dseq},
+                 {"SENDGB", rec.CASH_APPR_NO}},
+                &error))
+            return fatal(":1", error);
+
+        step("lines");
+        const bool monitor = s.useKITmonitor || s.useOrderListOpt;
+        const QString pntm = monitor ? QStringLiteral("CAST(:PNTM AS VARCHAR(14))") : QStringLiteral("OTIME");
+        const QString linesSql = QStringLiteral(
+            "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
+            "CAST(:pSeq AS INTEGER), CAST(:mjDT AS VARCHAR(8)), %1, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, "
+            "VATGB, CAST(:PanmeGB AS VARCHAR(10)), CAST(:gjGB AS VARCHAR(10)), VAT, CAST(:JruseAmt AS INTEGER), "
+            "CAST(:sMan AS VARCHAR(20)), 1001, CAST(:CheckIn AS VARCHAR(6)), ORDNO, CAST(UNIT AS INTEGER), DLCARDNO, SMAN, "
+            "KITPRN, STOCKNAME, CAST(:OTime AS VARCHAR(14)), UNIT, 0 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = "
+            ":TABLENO AND (CANGB IS NULL OR CANGB <> '취소')").arg(pntm);
+        bool linesOk = false;
+        if (monitor)
+            linesOk = sqlsteps::run(db, linesSql,
+                                    {{"iSeq", 0}, {"PosNo", posNo}, {"PnDT", saveDate}, {"pSeq", pseq},
+                                     {"mjDT", saleOrigin}, {"PNTM", stamp}, {"PanmeGB", QStringLiteral("판매")},
+                                     {"gjGB", QString()}, {"JruseAmt", 0}, {"sMan", QStringLiteral("self")},
+                                     {"CheckIn", saveTime}, {"OTime", stamp}, {"POSNO", posNo},
+                                     {"TABLENO", openorder::kKioskTable}},
+                                    &error);
+        else
+            linesOk = sqlsteps::run(db, linesSql,
+                                    {{"iSeq", 0}, {"PosNo", posNo}, {"PnDT", saveDate}, {"pSeq", pseq},
+                                     {"mjDT", saleOrigin}, {"PanmeGB", QStringLiteral("판매")}, {"gjGB", QString()},
+                                     {"JruseAmt", 0}, {"sMan", QStringLiteral("self")}, {"CheckIn", saveTime},
+                                     {"OTime", stamp}, {"POSNO", posNo}, {"TABLENO", openorder::kKioskTable}},
+                                    &error);
+        if (!linesOk)
+            return fatal(":2", error);
+        if (!hasLines(db, posNo))
+            SetErrorLog(QStringLiteral("saleSave: the sale has no lines, no open order was stored"));
+
+        step("monitor");
+        if (monitor) {
+            const std::vector<kitchenmonitor::MonitorLine> lines = kitchenmonitor::monitorLines(cart);
+            const kitchenmonitor::Outcome o = s.useAdvance ? kitchenmonitor::AdvOrderList(db, lines, rec)
+                                                           : kitchenmonitor::OrderList(db, lines, rec, stamp);
+            if (!o.message.isEmpty())
+                later << o.message;
+            result.noticeDue = true;
+        }
+
+        step("delete");
+        {
+            sqlsteps::Savepoint sp(db, "SALE_DELETE");
+            if (sp.ok() && openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
+                sp.release();
+            } else {
+                if (!sp.ok())
+                    error = sp.error();
+                sp.rollback();
+                const QString text = msg(24) + QStringLiteral(":5") + error;
+                SetErrorLog(text);
+                later << text;
+                deleteAgain = true;
+            }
+        }
+
+        step("commit");
+        if (!ibt.Commit()) {
+            const QString text = msg(23) + ibt.lastError();
+            SetErrorLog(text);
+            result.messages = QStringList{text};
+            result.noticeDue = false;
+            return result;
+        }
+        break;
+    }
+    result.saved = true;
+    result.messages = later;
+    killPoint(QStringLiteral("sale.commit"));
+
+    // Work that could not be done inside the sale, each in a short transaction of its own.
+    for (const StockRow &r : deferred) {
+        SetErrorLog(QStringLiteral("saleSave: stock of ") + r.code + QStringLiteral(" lowered after the commit"));
+        const QSqlError e = StoreDatabase::runOwnTransaction(
+            db, QStringLiteral("재고품절시Lock ") + r.code, [&](QSqlDatabase &d) {
+                QSqlError failed;
+                lowerStock(d, r, &failed);
+                return failed;
+            });
+        if (e.type() != QSqlError::NoError)
+            SetErrorLog(msg(23) + QStringLiteral(":4 ") + r.code + QStringLiteral(" not lowered ") + e.text());
+    }
+    if (deleteAgain && !openorder::deleteOpenOrder(db, ibt, s.CurPosNO, &error))
+        SetErrorLog(QStringLiteral("saleSave: open order still stored after the sale ") + error);
+    return result;
+}
+
+} // namespace salesave

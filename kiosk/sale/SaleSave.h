@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+#include "cart/CartModel.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TIBTransaction;
+
+// Turns the stored open order into a sale of the business day in one transaction: day stock,
+// bill number, sale header, sale lines, coupon row, kitchen-monitor rows, and the open order
+// deleted. Other kiosks on the same database lower the same day stock rows, so the stock comes
+// first: when another kiosk changed one of them since the transaction began, nothing else is
+// written yet and the transaction starts again (bounded). No event loop runs while that
+// transaction is open; whatever must be shown comes back in `messages`, to be shown once the
+// transaction is over.
+namespace salesave {
+
+struct Options
+{
+    int ordNoAttempts = 5;       // advance mode: order-number attempts before the sale
+    int ordNoWaitMs = 500;       // between them (outside any transaction)
+    // Transactions started for one sale while its stock rows meet other kiosks' changes; after
+    // the last one the sale goes on and such a row is lowered after the commit, in a short
+    // transaction of its own.
+    int saleAttempts = 100;
+    // Called at each step inside the sale's transaction: "stock", "numbers", "coupon",
+    // "header", "lines", "monitor", "delete", "commit". Lets tests act between steps.
+    std::function<void(const char *step)> onStep;
+};
+
+struct Result
+{
+    bool saved = false;
+    QStringList messages;   // order messages with tag and error text, in order
+    bool noticeDue = false; // kitchen-monitor rows were written: send the order notice
+};
+
+// `itemCount` is the cart's item count (count label). Reads settings, business day and
+// language; fixes MJDT, POSNO, PSEQ, BILLNO (and ORDNO in advance mode) in rec.
+Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
+                const Options &options = {});
+
+// "YYMMDD-PP-SSSS" of the business date, POS and bill sequence.
+QString billNo(const QString &saleOrigin, const QString &posNo, int pseq);
+
+} // namespace salesave

@@ -1,0 +1,67 @@
+#include "sale/SqlSteps.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace sqlsteps {
+
+bool run(QSqlDatabase db, const QString &sql, std::initializer_list<Binding> values, QString *error,
+         QSqlError *sqlError)
+{
+    QSqlQuery q(db);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const Binding &b : values)
+            q.bindValue(QLatin1Char(':') + QLatin1String(b.first), b.second);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        if (sqlError)
+            *sqlError = q.lastError();
+    }
+    return ok;
+}
+
+Savepoint::Savepoint(QSqlDatabase db, const char *name) : m_db(std::move(db)), m_name(QLatin1String(name))
+{
+    QSqlQuery q(m_db);
+    m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_name);
+    if (!m_ok)
+        m_error = q.lastError().text();
+}
+
+bool Savepoint::rollback()
+{
+    if (!m_ok)
+        return true;
+    m_ok = false;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name)) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    return true;
+}
+
+void Savepoint::release()
+{
+    if (!m_ok)
+        return;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    m_ok = false;
+}
+
+void waitMs(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace sqlsteps

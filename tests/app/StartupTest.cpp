@@ -1,0 +1,206 @@
+// Start-up of the real kiosk executable on a test program folder (offscreen, message boxes
+// answered by the test hook). Each test has its own folder, runtime folder, database and ports.
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include "core/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+#include "support/TestPaths.h"
+
+namespace {
+
+const QString kBinary = (kioskBinaryDir() + QStringLiteral("/bin/kiosk"));
+
+quint16 unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again at once: nothing listens there
+}
+
+// A program folder with the demo's configuration and a store database whose business day is open.
+class KioskFolder
+{
+public:
+    explicit KioskFolder(bool withDatabase = true)
+    {
+        const QDir demo((kioskSourceDir() + QStringLiteral("/demo")));
+        for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
+            QFile::copy(demo.filePath(name), folder.file(name));
+        QDir(folder.path()).mkpath(QStringLiteral("database"));
+        if (withDatabase)
+            makeDatabase();
+        // No download, no idle movie, no cash machine unless a test asks for one.
+        setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), QString());
+        setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("대기화면설정"), QStringLiteral("WaitDisplayType"), QStringLiteral("0"));
+        setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"), QStringLiteral("0"));
+    }
+
+    void setIni(const QString &file, const QString &section, const QString &key, const QString &value)
+    {
+        IniFile ini(folder.file(file));
+        ini.writeString(section, key, value);
+        ASSERT_TRUE(ini.save());
+    }
+
+    // Starts the kiosk; `exitAfterMs` ends its event loop after the main window is shown.
+    void start(QProcess &p, int exitAfterMs, const QStringList &extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
+        env.insert(QStringLiteral("KIOSK_PG_PATH"), folder.path());
+        env.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+        env.insert(QStringLiteral("KIOSK_CASH_PORT"), QString::number(unusedPort()));
+        env.insert(QStringLiteral("KIOSK_NOTICE_PORT"), QString::number(unusedPort()));
+        env.insert(QStringLiteral("KIOSK_KITPRN_PORT"), QString::number(unusedPort()));
+        for (const QString &kv : extraEnv)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kBinary, {});
+        ASSERT_TRUE(p.waitForStarted(10000)) << qPrintable(kBinary);
+    }
+
+    QString log() const { return folder.todaysLog(); }
+    bool waitForLog(const QString &text, int ms) const
+    {
+        return QTest::qWaitFor([&] { return log().contains(text); }, ms);
+    }
+
+    TestProgramFolder folder;
+    QTemporaryDir runtime;
+
+private:
+    void makeDatabase()
+    {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        TestDatabase db;
+        ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '1', ?, ?)"),
+                            {today, today}));
+        // Embedded Firebird holds the file while attached: detach before copying.
+        QSqlDatabase conn = db.db();
+        conn.close();
+        ASSERT_TRUE(QFile::copy(db.path(), folder.file(QStringLiteral("database/POS"))));
+    }
+};
+
+bool finish(QProcess &p, int ms)
+{
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ms);
+}
+
+} // namespace
+
+TEST(StartupTest, ReachesTheMainWindowAndASecondStartIsRefused)
+{
+    KioskFolder k;
+    QProcess first;
+    k.start(first, 15000);
+    ASSERT_TRUE(k.waitForLog(QStringLiteral("main window shown"), 120000)) << qPrintable(k.log());
+    EXPECT_FALSE(k.log().contains(QStringLiteral("개점등록"))); // the day is open
+
+    QProcess second;
+    k.start(second, 60000);
+    ASSERT_TRUE(finish(second, 60000));
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(k.log().contains(QStringLiteral("실행중입니다.")));
+    EXPECT_EQ(k.log().count(QStringLiteral("main window shown")), 1);
+
+    // The first one is untouched and ends normally when its time is up.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(k.log().contains(QStringLiteral("kiosk ended")));
+    ASSERT_TRUE(finish(first, 60000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(k.log().contains(QStringLiteral("kiosk ended")));
+}
+
+TEST(StartupTest, UnreachableDatabaseShowsTheMessageAndExitsNonZero)
+{
+    KioskFolder k(false);
+    k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("DBPATH"),
+             k.folder.path() + QStringLiteral("no-such-folder/"));
+    QProcess p;
+    k.start(p, 5000);
+    ASSERT_TRUE(finish(p, 120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("main window shown")));
+    EXPECT_FALSE(log.contains(QStringLiteral("start-up done")));
+}
+
+TEST(StartupTest, CashLinkDownIsReportedAfterSixChecksAndStartUpGoesOn)
+{
+    KioskFolder k;
+    k.setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), QStringLiteral("1"));
+    QProcess p;
+    k.start(p, 1000);
+    ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    const QString msg = QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.");
+    EXPECT_EQ(log.count(msg), 1) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("cash link down after 6 checks")));
+    // The message comes before the main window, which still opens.
+    EXPECT_LT(log.indexOf(msg), log.indexOf(QStringLiteral("main window shown")));
+    EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
+}
+
+TEST(StartupTest, CorruptIniAndMissingDevicesDoNotStopStartUp)
+{
+    KioskFolder k;
+    // Unreadable bytes in KIOSK.ini, a pager on a port whose device does not exist, a Tavrin
+    // network without its library: each is reported and start-up reaches the main window.
+    QFile f(k.folder.file(QStringLiteral("KIOSK.ini")));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("\n[\xff\xfe garbage\n=\x01\x02\nuseBell\n");
+    f.close();
+    k.setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useBell"), QStringLiteral("1"));
+    k.setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("bellPort"), QStringLiteral("7"));
+    k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("PORTS"), QStringLiteral("COM7"),
+             k.folder.path() + QStringLiteral("no-such-tty"));
+    k.setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), QStringLiteral("10"));
+    QProcess p;
+    k.start(p, 1000);
+    ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("호출벨 통신포트[7] 를 Open 할때 에러가 발생했습니다."))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("Tavrin모듈로드실패")));
+    EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
+}
+
+TEST(StartupTest, TermAndIntEndTheKioskThroughItsShutdown)
+{
+    for (const int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo);
+        KioskFolder k;
+        QProcess p;
+        k.start(p, 120000);
+        ASSERT_TRUE(k.waitForLog(QStringLiteral("main window shown"), 120000)) << qPrintable(k.log());
+        ASSERT_EQ(::kill(pid_t(p.processId()), signo), 0);
+        ASSERT_TRUE(finish(p, 30000)) << qPrintable(k.log());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString log = k.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("signal %1: ending").arg(signo))) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("kiosk ended")));
+    }
+}

@@ -1,0 +1,288 @@
+#include "support/Visibility.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include "core/Clock.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "payment/LoginCheck.h"
+#include "manager/TfmLOGIN.h"
+#include "core/widgets/ScreenWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTest>
+
+namespace {
+
+QString md5Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QString cp949Md5(const QString &text)
+{
+    QStringEncoder enc("CP949");
+    return md5Hex(enc.encode(text));
+}
+
+const QDateTime kNow(QDate(2024, 6, 30), QTime(10, 15));
+
+QString daysAgo(int days)
+{
+    return kNow.date().addDays(-days).toString(QStringLiteral("yyyyMMdd"));
+}
+
+struct StaffRow
+{
+    QString id, name, pass, canGb, updt, sigub;
+};
+
+class LoginFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetSettings();
+        ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+        const QList<StaffRow> rows = {
+            {"100", "김관리", md5Hex("1234"), "0", daysAgo(10), ""},
+            {"upper", "대문자", md5Hex("1234").toUpper(), "0", "", ""},
+            {"old89", "89일", md5Hex("1234"), "0", daysAgo(89), ""},
+            {"old90", "90일", md5Hex("1234"), "0", daysAgo(90), ""},
+            {"baddate", "날짜", md5Hex("1234"), "0", "20241340", ""},
+            {"oddupdt", "날짜2", md5Hex("1234"), "0", "2024-1-1", ""},
+            {"sigubA", "A행", md5Hex("1234"), "0", "", "A"},
+            {"off", "정지", md5Hex("1234"), "1", "", ""},
+            {"korean", "한글", cp949Md5(QStringLiteral("비번1")), "0", "", ""},
+        };
+        for (const StaffRow &r : rows)
+            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, CANGB, UPDT, SIGUB) "
+                                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                                {r.id, r.name, r.pass, r.canGb, r.updt.isEmpty() ? QVariant() : r.updt,
+                                 r.sigub.isEmpty() ? QVariant() : r.sigub}))
+                << qPrintable(db.error());
+        // Empty columns: no name, no password, no flags.
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID) VALUES ('empty')")));
+    }
+    void TearDown() override { resetSettings(); }
+
+    TestProgramFolder folder;
+    TestDatabase db;
+};
+
+} // namespace
+
+TEST_F(LoginFixture, CasesAgainstTheStaffTable)
+{
+    struct Case
+    {
+        const char *id;
+        QString password;
+        TLoginResult::Kind kind;
+        bool old;
+    };
+    const QList<Case> cases = {
+        {"100", "1234", TLoginResult::LoggedIn, false},
+        {"100", "1235", TLoginResult::WrongPassword, false},
+        {"upper", "1234", TLoginResult::WrongPassword, false},  // digest differs in case only
+        {"old89", "1234", TLoginResult::LoggedIn, false},
+        {"old90", "1234", TLoginResult::LoggedIn, true},
+        {"baddate", "1234", TLoginResult::BadDate, false},
+        {"oddupdt", "1234", TLoginResult::BadDate, false},
+        {"sigubA", "1234", TLoginResult::UnknownUser, false},
+        {"off", "1234", TLoginResult::Disabled, false},
+        {"off", "9999", TLoginResult::WrongPassword, false},    // the password is checked first
+        {"korean", QStringLiteral("비번1"), TLoginResult::LoggedIn, false}, // CP949 bytes
+        {"empty", "", TLoginResult::WrongPassword, false},
+        {"empty", "1234", TLoginResult::WrongPassword, false},
+        {"nobody", "1234", TLoginResult::UnknownUser, false},
+        {"100' OR '1'='1", "1234", TLoginResult::UnknownUser, false},
+        {"", "", TLoginResult::UnknownUser, false},
+    };
+    for (const Case &c : cases) {
+        const TLoginResult r = checkLogin(db.db(), QString::fromUtf8(c.id), c.password, kNow);
+        EXPECT_EQ(r.kind, c.kind) << c.id << " / " << qPrintable(c.password);
+        EXPECT_EQ(r.passwordOld, c.old) << c.id;
+    }
+    const TLoginResult ok = checkLogin(db.db(), QStringLiteral("100"), QStringLiteral("1234"), kNow);
+    EXPECT_EQ(ok.userId, QStringLiteral("100"));
+    EXPECT_EQ(ok.userName, QStringLiteral("김관리"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HSTAFF")).toInt(), 10);
+}
+
+TEST_F(LoginFixture, NinetyDaysCountFromMidnightWithTheTimeOfDay)
+{
+    const QDateTime midnight(kNow.date(), QTime(0, 0));
+    EXPECT_FALSE(checkLogin(db.db(), QStringLiteral("old90"), QStringLiteral("1234"), midnight).passwordOld);
+    EXPECT_TRUE(checkLogin(db.db(), QStringLiteral("old90"), QStringLiteral("1234"), midnight.addSecs(1)).passwordOld);
+}
+
+TEST(LoginTableWithoutPass, PlainPwdColumnIsCompared)
+{
+    TestProgramFolder folder;
+    resetSettings();
+    TestDatabase db;
+    ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE HSTAFF")));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE HSTAFF (USERID VARCHAR(20), USERNAME VARCHAR(40), PWD VARCHAR(10), "
+                                       "CANGB VARCHAR(1), UPDT VARCHAR(8), SIGUB VARCHAR(1))")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PWD) VALUES ('7', '평문', '4321')")));
+    EXPECT_EQ(checkLogin(db.db(), "7", "4321", kNow).kind, TLoginResult::LoggedIn);
+    EXPECT_EQ(checkLogin(db.db(), "7", md5Hex("4321"), kNow).kind, TLoginResult::WrongPassword);
+    EXPECT_EQ(checkLogin(db.db(), "7", "4322", kNow).kind, TLoginResult::WrongPassword);
+}
+
+TEST_F(LoginFixture, MaintenanceLoginOnlyWhenConfiguredAndLogged)
+{
+    // Off: nothing configured, the same input goes to the staff table.
+    EXPECT_EQ(checkLogin(db.db(), "9876", "5432", kNow).kind, TLoginResult::UnknownUser);
+    settings().MaintUserID = QStringLiteral("9876");
+    EXPECT_EQ(checkLogin(db.db(), "9876", "5432", kNow).kind, TLoginResult::UnknownUser); // no hash set
+
+    settings().MaintPasswordMD5 = md5Hex("5432").toUpper(); // a hash written in capitals still counts
+    EXPECT_EQ(checkLogin(db.db(), "9876", "5432", kNow).kind, TLoginResult::Maintenance);
+    EXPECT_EQ(checkLogin(db.db(), "9876", "5433", kNow).kind, TLoginResult::UnknownUser);
+    EXPECT_EQ(checkLogin(db.db(), "9875", "5432", kNow).kind, TLoginResult::UnknownUser);
+    const QString log = folder.todaysLog();
+    EXPECT_EQ(log.count(QStringLiteral("maintenance login used")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("5432")));
+}
+
+TEST(LoginSettings, MaintenanceHashIsReadFromServersIni)
+{
+    TestProgramFolder folder;
+    resetSettings();
+    folder.write(QStringLiteral("Servers.ini"),
+                 "[KIOSK]\r\nMaintUserID=1111\r\nMaintPassword=2222\r\nMaintPasswordMD5=" + md5Hex("2222").toLatin1() + "\r\n");
+    GetiniInfo();
+    EXPECT_EQ(settings().MaintUserID, QStringLiteral("1111"));
+    EXPECT_TRUE(maintenanceLoginMatches(QStringLiteral("1111"), QStringLiteral("2222")));
+    resetSettings();
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nMaintUserID=1111\r\nMaintPassword=2222\r\n");
+    GetiniInfo();
+    EXPECT_FALSE(maintenanceLoginMatches(QStringLiteral("1111"), QStringLiteral("2222"))); // a clear code is not used
+    resetSettings();
+}
+
+// ---- the dialog
+
+class LoginDialog : public LoginFixture
+{
+protected:
+    void SetUp() override
+    {
+        LoginFixture::SetUp();
+        for (int n = 1; n <= 5; ++n)
+            lang().sMSG_ARRAY_COMMON[n] = QStringLiteral("공통메시지%1").arg(n);
+        UserID = QStringLiteral("before");
+        UserNM = QStringLiteral("이전");
+        Clock::setTestNow(kNow);
+        dlg = std::make_unique<TfmLOGIN>(nullptr, db.db());
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        resetLanguage();
+        Clock::setTestNow({});
+        LoginFixture::TearDown();
+    }
+    // touches only where a person can make them: the key is seen, whole and on top
+    void press(int n)
+    {
+        ASSERT_TRUE(customerCanTouch(dlg->SpeedButton[n]));
+        QTest::mouseClick(dlg->SpeedButton[n], Qt::LeftButton);
+    }
+    void typeDigits(const QString &digits)
+    {
+        for (QChar c : digits)
+            press(c == QLatin1Char('0') ? 11 : c.digitValue());
+    }
+    void login(const QString &id, const QString &pwd)
+    {
+        dlg->edID->setText(id);
+        dlg->edPWD->setText(pwd);
+        ASSERT_TRUE(customerCanTouch(dlg->BitBtn2));
+        QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+    }
+    std::unique_ptr<TfmLOGIN> dlg;
+};
+
+TEST_F(LoginDialog, KeypadTypesIntoTheFocusedBoxWithinItsLimits)
+{
+    EXPECT_EQ(dlg->FocusControl, dlg->edID);
+    typeDigits(QStringLiteral("1234567890123456789012345"));
+    EXPECT_EQ(dlg->edID->text(), QStringLiteral("12345678901234567890"));
+    press(10);
+    EXPECT_EQ(dlg->edID->text(), QStringLiteral("1234567890123456789"));
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(dlg->SpeedButton[n]->focusPolicy(), Qt::NoFocus);
+
+    dlg->edPWD->setFocus();
+    QTest::qWait(0);
+    EXPECT_EQ(dlg->FocusControl, dlg->edPWD);
+    typeDigits(QStringLiteral("987654321098"));
+    EXPECT_EQ(dlg->edPWD->text(), QStringLiteral("9876543210"));
+    EXPECT_EQ(dlg->edPWD->echoMode(), QLineEdit::Password);
+    press(12); // CLEAR empties the box entered last
+    EXPECT_TRUE(dlg->edPWD->text().isEmpty());
+    EXPECT_EQ(dlg->edID->text(), QStringLiteral("1234567890123456789"));
+}
+
+TEST_F(LoginDialog, RefusalsKeepTheDialogAndTheTypedTexts)
+{
+    struct Case { QString id, pwd, message; };
+    const QList<Case> cases = {
+        {"nobody", "1234", "공통메시지2"},
+        {"100", "7391", "공통메시지3"},
+        {"off", "1234", "공통메시지4"},
+        {"baddate", "1234", "20241340"},
+    };
+    for (const Case &c : cases) {
+        login(c.id, c.pwd);
+        EXPECT_TRUE(dlg->isVisible()) << qPrintable(c.id);
+        EXPECT_EQ(dlg->edID->text(), c.id);
+        EXPECT_EQ(dlg->edPWD->text(), c.pwd);
+        EXPECT_TRUE(folder.todaysLog().contains(c.message)) << qPrintable(c.id);
+    }
+    EXPECT_EQ(UserID, QStringLiteral("before"));
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("7391"))); // typed passwords never logged
+}
+
+TEST_F(LoginDialog, SuccessSetsTheUserAndWarnsOfAnOldPassword)
+{
+    login(QStringLiteral("old90"), QStringLiteral("1234"));
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), TfmLOGIN::mrOk);
+    EXPECT_EQ(UserID, QStringLiteral("old90"));
+    EXPECT_EQ(UserNM, QStringLiteral("90일"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("공통메시지5")));
+}
+
+TEST_F(LoginDialog, MaintenanceLoginLeavesTheUser)
+{
+    settings().MaintUserID = QStringLiteral("9876");
+    settings().MaintPasswordMD5 = md5Hex("5432");
+    login(QStringLiteral("9876"), QStringLiteral("5432"));
+    EXPECT_EQ(dlg->result(), TfmLOGIN::mrOk);
+    EXPECT_EQ(UserID, QStringLiteral("before"));
+    EXPECT_EQ(UserNM, QStringLiteral("이전"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("공통메시지1")));
+}
+
+TEST_F(LoginDialog, CloseButtonGivesAnotherResult)
+{
+    // the captions of the two boxes are read at the screen
+    EXPECT_TRUE(customerSees(dlg->Panel3, 14));
+    EXPECT_TRUE(customerSees(dlg->Panel1, 14));
+    ASSERT_TRUE(customerCanTouch(dlg->Image2));
+    QTest::mouseClick(dlg->Image2, Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_NE(dlg->result(), TfmLOGIN::mrOk);
+}

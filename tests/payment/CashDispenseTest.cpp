@@ -1,0 +1,198 @@
+#include "CashServerLink.h"
+
+#include "payment/CashDispense.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/CashReplyRegistry.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The change pay-out against the loopback cash server.
+class CashDispenseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings().CurPosNO = QStringLiteral("2");
+        link = connectedCashLink(server);
+        ASSERT_TRUE(link);
+        CashReplyRegistry::instance().setActiveWindowProvider([this] { return &window; });
+    }
+    void TearDown() override
+    {
+        dispense.reset();
+        link.reset();
+        CashReplyRegistry::instance().reset();
+    }
+    CashDispense &make(int limitMs = 3000, int machineType = 1)
+    {
+        CashDispense::Hooks h;
+        h.sms = [this](const QString &t) { sms << t; };
+        h.resendShown = [this](int n) { shown << n; };
+        h.late = [this](const DispenseResult &r) { late << r; };
+        dispense = std::make_unique<CashDispense>(link.get(), &window, machineType, limitMs, h);
+        return *dispense;
+    }
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QByteArray &l : server.lines())
+            out << QString::fromLatin1(l);
+        return out;
+    }
+
+    QWidget window;
+    CashServerPeer server;
+    std::unique_ptr<CashLink> link;
+    std::unique_ptr<CashDispense> dispense;
+    QStringList sms;
+    QList<int> shown;
+    QList<DispenseResult> late;
+};
+
+struct DispenseCase
+{
+    const char *name;
+    int won;
+    QList<QByteArray> turns; // answers to the n-th "$04"
+    int sends;
+    DispenseEnd end;
+    int unpaid;
+    int return500, return1000;
+    QStringList sms;
+    QList<int> shown;
+};
+
+const DispenseCase kCases[] = {
+    {"nothing to pay out", 0, {}, 0, DispenseEnd::Nothing, 0, 0, 0, {}, {}},
+    {"paid at once", 3000, {"$04,8,0,3000,3000,0,2,2,\r\n"}, 1, DispenseEnd::Paid, 0, 2, 2, {}, {}},
+    {"short 5000 asked 3000 paid", 5000, {"$04,8,1,5000,3000,0,0,3,\r\n"}, 1, DispenseEnd::Short, 2000, 0, 3,
+     {"2키오스크에서 잔액부족 발생"}, {}},
+    {"resend asked four times", 3000,
+     {"$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n"}, 4, DispenseEnd::Refused, 3000, 0, 0,
+     {"2키오스크에서 현금배출요청실패"}, {2, 3, 4}},
+    {"resend then paid", 3000, {"$04,2,2,\r\n", "$04,8,0,3000,3000,0,6,0,\r\n"}, 2, DispenseEnd::Paid, 0, 6, 0, {},
+     {2}},
+    {"unreadable shortage owes it all", 5000, {"$04,8,1,abc,3000,0,0,3,\r\n"}, 1, DispenseEnd::Short, 5000, 0, 3,
+     {"2키오스크에서 잔액부족 발생"}, {}},
+    {"shortage of nothing is paid", 5000, {"$04,8,1,5000,6000,0,0,5,\r\n"}, 1, DispenseEnd::Paid, 0, 0, 5,
+     {"2키오스크에서 잔액부족 발생"}, {}},
+    {"shortage above the asked is capped", 5000, {"$04,8,1,9000,1000,0,0,1,\r\n"}, 1, DispenseEnd::Short, 5000, 0, 1,
+     {"2키오스크에서 잔액부족 발생"}, {}},
+    {"answers to other commands and unknown results wait on", 3000,
+     {"$02,3,0,10000,\r\n$04,8,9,\r\n$04,8,0,3000,3000,0,1,2,\r\n"}, 1, DispenseEnd::Paid, 0, 1, 2, {}, {}},
+    {"leading junk and a letter for a count", 3000, {"junk$04,8,0,3000,3000,0,1,x,\r\n"}, 1, DispenseEnd::Paid,
+     0, 1, 0, {}, {}},
+};
+
+void PrintTo(const DispenseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CashDispenseCases : public CashDispenseTest, public ::testing::WithParamInterface<DispenseCase>
+{
+};
+
+TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
+{
+    const DispenseCase &c = GetParam();
+    for (const QByteArray &t : c.turns)
+        server.addTurnReply(QStringLiteral("$04"), t);
+    const DispenseResult r = make().run(c.won);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.sends, c.sends);
+    EXPECT_EQ(r.asked, c.won);
+    EXPECT_EQ(r.unpaid, c.unpaid);
+    EXPECT_EQ(r.paid, c.won - c.unpaid);
+    EXPECT_EQ(r.counts.RETURN_500, c.return500);
+    EXPECT_EQ(r.counts.RETURN_1000, c.return1000);
+    EXPECT_EQ(sms, c.sms);
+    EXPECT_EQ(shown, c.shown);
+    QStringList expected;
+    for (int i = 0; i < c.sends; ++i)
+        expected << QStringLiteral("$04,1,%1").arg(c.won);
+    FramePeer::waitUntil([&] { return server.lines().size() >= c.sends; }, 1000);
+    EXPECT_EQ(sent(), expected);
+    if (c.sends > 0)
+        EXPECT_TRUE(server.received().endsWith("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kCases),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST_F(CashDispenseTest, SilenceGivesUpAtTheLimitAndALateAnswerIsTakenOnce)
+{
+    CashDispense &d = make(300);
+    QElapsedTimer t;
+    t.start();
+    const DispenseResult r = d.run(4000);
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(r.end, DispenseEnd::Silent);
+    EXPECT_EQ(r.unpaid, 4000);
+    EXPECT_TRUE(d.awaitsLateAnswer());
+
+    // The machine paid after all: taken once, however often it says so.
+    server.sendToClients("$04,8,0,4000,4000,0,0,4,\r\n");
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return !late.isEmpty(); }, 2000));
+    server.sendToClients("$04,8,0,4000,4000,0,0,4,\r\n");
+    FramePeer::waitUntil([] { return false; }, 300);
+    ASSERT_EQ(late.size(), 1);
+    EXPECT_EQ(late[0].paid, 4000);
+    EXPECT_EQ(late[0].unpaid, 0);
+    EXPECT_EQ(late[0].counts.RETURN_1000, 4);
+    EXPECT_EQ(sms.size(), 1);
+    EXPECT_FALSE(d.awaitsLateAnswer());
+}
+
+TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)
+{
+    // "2" keeps the wait; the resent command stays unanswered until the first one's limit.
+    server.addTurnReply(QStringLiteral("$04"), "$04,2,2,\r\n");
+    QElapsedTimer t;
+    t.start();
+    const DispenseResult r = make(400).run(3000);
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(r.end, DispenseEnd::Silent);
+    EXPECT_EQ(r.sends, 2);
+    EXPECT_EQ(r.unpaid, 3000);
+    EXPECT_EQ(shown, QList<int>{2});
+}
+
+TEST_F(CashDispenseTest, LinkDownSendsNothingAndOwesEverything)
+{
+    server.disconnectClients();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return !link->isConnected(); }, 2000));
+    const DispenseResult r = make().run(2000);
+    EXPECT_EQ(r.end, DispenseEnd::LinkDown);
+    EXPECT_EQ(r.sends, 0);
+    EXPECT_EQ(r.unpaid, 2000);
+    EXPECT_FALSE(dispense->awaitsLateAnswer());
+    EXPECT_TRUE(server.lines().isEmpty());
+}
+
+TEST_F(CashDispenseTest, LinkLostBeforeAResendEndsTheWait)
+{
+    server.addTurnReply(QStringLiteral("$04"), "$04,2,2,\r\n");
+    CashDispense &d = make(2000);
+    // queued: the scripted "2" is written first
+    QObject::connect(&server, &FramePeer::lineReceived, &server, [this] { server.disconnectClients(); },
+                     Qt::QueuedConnection);
+    // The "2" is already on its way when the server drops the link.
+    const DispenseResult r = d.run(3000);
+    EXPECT_NE(r.end, DispenseEnd::Paid);
+    EXPECT_EQ(r.unpaid, 3000);
+}
+
+} // namespace

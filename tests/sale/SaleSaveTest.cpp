@@ -1,0 +1,276 @@
+#include "SaleCoreFixture.h"
+
+#include "sale/OpenOrder.h"
+#include "sale/SaleSave.h"
+
+namespace {
+
+class SaleSaveTest : public SaleCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        for (auto [code, stock] : {std::pair{"A001", 100}, {"A002", 10}, {"S001", 50}, {"O101", 30}, {"O301", 20}})
+            ASSERT_TRUE(tdb.exec("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES (?, ?)", {code, stock}));
+    }
+
+    // Two plain lines and a set line with two options, paid by card, stored as the open
+    // order at 12:34:56; the sale is saved at 13:00:00.
+    void storeOrder()
+    {
+        addItem(1, 2, 1);
+        addSet(3, 1, {{1001, 1}, {3001, 2}});
+        addItem(2, 1);
+        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        r.ORDNO = 23;
+        r.TAKEOUT = QStringLiteral("매장");
+        ASSERT_TRUE(checkout.TableSave());
+        r.PAY_AMT = 34500;
+        r.ACCEPT_AMT = 34500;
+        r.CARD_AMT = r.RECV_AMT = 34500;
+        r.SEND_AMT = 0;
+        r.VAT = 3136;
+        r.CARDSEQ = 7;
+        r.CARD_APPR_NO = QStringLiteral("12345678");
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(13, 0, 0)));
+    }
+    void useCoupon()
+    {
+        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        r.COUPON_APPRNO = QStringLiteral("ABCDEFGHIJKLMN123456"); // 20 characters
+        r.COUPON_APPRAMT = 1000;
+        r.COUPON_APPRDT = QStringLiteral("20240315123456");
+        r.ACCEPT_AMT = r.CARD_AMT = r.RECV_AMT = 33500;
+    }
+    QString stock() const { return rows("SELECT STOCKCODE, NOWMAEIP FROM HSTOCK ORDER BY STOCKCODE").replace('\n', ' '); }
+    int count(const char *table) const
+    {
+        return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    }
+};
+
+TEST_F(SaleSaveTest, TheOpenOrderBecomesTheSaleWithCouponMonitorRowsAndStock)
+{
+    settings().useKITmonitor = true;
+    kioskSettings().useJaegoClose = true;
+    storeOrder();
+    useCoupon();
+    // a cancelled row sells nothing but still lowers the stock
+    ASSERT_TRUE(exec("UPDATE HTABLE SET CANGB = '취소' WHERE STOCKCODE = 'A002'"));
+
+    ASSERT_TRUE(checkout.saleSave());
+
+    const TORDER_REC_AMT &r = ORDER_REC_AMT;
+    EXPECT_EQ(r.BILLNO, QStringLiteral("240315-01-0001"));
+    EXPECT_EQ(r.PSEQ, 1);
+    EXPECT_EQ(r.MJDT, QStringLiteral("20240315"));
+    EXPECT_EQ(r.POSNO, QStringLiteral("1"));
+    EXPECT_EQ(rows("SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
+                   "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
+                   "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
+                   "GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
+                   "OTIME, DSEQ, SENDGB, ASEQ FROM HSALETOTAL").toStdString(),
+              "1|20240315|1|20240315|34500|0|33500|0|0|0|0|1000|33500|33500|0|0|3136|0|판매||0|4|130000|130000|"
+              "|12345678|7||0|0|||0|0|0|0||20240315130000|0|0|23|ABCDEFGHIJKLMN123456|1|0||0|20240315130000|"
+              "20240315130000|1||0");
+    EXPECT_EQ(rows("SELECT * FROM HSALE ORDER BY STOCKCODE").toStdString(),
+              "0|1|20240315|1|20240315|20240315130000|A001|2|8000|16000|0|0|0|과세|판매||1|0|self|1001|130000|23|2|"
+              "|self|1|김치찌개|20240315130000|2|0\n"
+              "0|1|20240315|1|20240315|20240315130000|O101|1|500|500|9|0|0|과세|판매||0|0|self|1001|130000|23|1|"
+              "|self|1|매운맛|20240315130000|1|0\n"
+              "0|1|20240315|1|20240315|20240315130000|O301|2|1500|3000|9|0|0|과세|판매||0|0|self|1001|130000|23|2|"
+              "|self|2|치즈|20240315130000|2|0\n"
+              "0|1|20240315|1|20240315|20240315130000|S001|1|10000|10000|8|0|0|과세|판매||0|0|self|1001|130000|23|1|"
+              "|self|2|세트A|20240315130000|1|0");
+    EXPECT_EQ(rows("SELECT CPOSNO, ISEQ, PSEQ, DCODE, DNAME, RATE, AMOUNT, POSNO, TABLENO, SALEDT, CHECKIN, CHECKOUT, "
+                   "SENDGB FROM HDC").toStdString(),
+              "1|1|1|2|쿠폰할인|1000|1000|10|1|20240315|ABCDEFGHIJKLMN|123456|1234");
+    EXPECT_EQ(count("HKITCHEN"), 2); // the line without a kitchen printer has none
+    EXPECT_EQ(stock().toStdString(), "A001|98 A002|9 O101|29 O301|18 S001|49");
+    EXPECT_EQ(count("HTABLE") + count("HTABLE_SUB"), 0);
+}
+
+TEST_F(SaleSaveTest, WithoutMonitorLinesKeepTheOrderTimeAndWithoutCouponThereIsNoDiscountRow)
+{
+    storeOrder();
+    ASSERT_TRUE(checkout.saleSave());
+    EXPECT_EQ(rows("SELECT DISTINCT PNTM FROM HSALE").toStdString(), "20240315123456");
+    EXPECT_EQ(count("HDC"), 0);
+    EXPECT_EQ(tdb.scalar("SELECT DSEQ FROM HSALETOTAL").toInt(), 0);
+    EXPECT_EQ(count("HKITCHEN") + count("HREADYTABLE"), 0);
+    EXPECT_EQ(stock().toStdString(), "A001|100 A002|10 O101|30 O301|20 S001|50");
+    // the next sale of the day and POS takes the next bill number
+    cart->clearCart();
+    storeOrder();
+    ASSERT_TRUE(checkout.saleSave());
+    EXPECT_EQ(ORDER_REC_AMT.BILLNO, QStringLiteral("240315-01-0002"));
+}
+
+TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
+{
+    struct Case {
+        const char *name;
+        const char *setup;     // SQL run before the sale ("" none)
+        bool saved;
+        const char *message;   // start of the message shown, "" none
+        const char *logged;    // in the log
+        int sales, lines, coupons, kitchen, openOrder;
+        int a001;              // day stock of A001 after
+    };
+    const QString trigger = QStringLiteral("CREATE TRIGGER T_FAIL FOR %1 AS BEGIN EXCEPTION E_TEST_FAIL; END");
+    const Case cases[] = {
+        {"sale header", "HSALETOTAL BEFORE INSERT", false, "[판매저장]:1", "[판매저장]:1", 0, 0, 0, 0, 2, 100},
+        {"sale lines", "HSALE BEFORE INSERT", false, "[판매저장]:2", "[판매저장]:2", 0, 0, 0, 0, 2, 100},
+        {"coupon row", "HDC BEFORE INSERT", true, "", "[판매저장]:2", 1, 5, 0, 2, 0, 98},
+        {"coupon key", "", true, "", "[판매저장]:2no hDC key", 1, 5, 0, 2, 0, 98},
+        {"monitor rows", "HKITCHEN BEFORE INSERT", true, "[주방모니터]", "[주방모니터]", 1, 5, 1, 0, 0, 98},
+        {"stock", "HSTOCK BEFORE UPDATE", true, "", "[판매저장]:4", 1, 5, 1, 2, 0, 100},
+        // the sale stands; its open order stays whole (both deletes undone together)
+        {"open order delete", "HTABLE_SUB BEFORE DELETE", true, "[주문삭제]:5", "[주문삭제]:5", 1, 5, 1, 2, 2, 98},
+        {"bill number", "", false, "[판매저장]:0", "[판매저장]:0", 0, 0, 0, 0, 2, 100},
+        {"commit", "", false, "[판매저장]", "refused by the test", 0, 0, 0, 0, 2, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase fresh;
+        ASSERT_TRUE(fresh.ok());
+        ASSERT_TRUE(fresh.exec("CREATE EXCEPTION E_TEST_FAIL 'refused by the test'"));
+        ASSERT_TRUE(fresh.exec("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('A001', 100)"));
+        checkout.setDatabase(fresh.connectionName());
+        settings().useKITmonitor = true;
+        kioskSettings().useJaegoClose = true;
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 34, 56)));
+        cart->clearCart();
+        storeOrder();
+        useCoupon();
+        const QString name = QString::fromLatin1(c.name);
+        if (*c.setup)
+            ASSERT_TRUE(fresh.exec(trigger.arg(QString::fromLatin1(c.setup)))) << fresh.error().toStdString();
+        if (name == "coupon key")
+            ASSERT_TRUE(fresh.exec("DROP SEQUENCE GEN_HDC_ISEQ"));
+        if (name == "commit") // the database refuses the sale's commit
+            ASSERT_TRUE(fresh.exec("CREATE TRIGGER T_FAIL_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS(SELECT 1 "
+                                   "FROM HSALETOTAL)) THEN EXCEPTION E_TEST_FAIL; END"))
+                << fresh.error().toStdString();
+        if (name == "bill number")
+            settings().CurPosNO = QStringLiteral("1a"); // the bill sequence cannot be read
+        const QString logBefore = folder.todaysLog();
+
+        EXPECT_EQ(checkout.saleSave(), c.saved);
+
+        settings().CurPosNO = QStringLiteral("1");
+        const QString log = folder.todaysLog().mid(logBefore.size());
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+        // a message dialog logs its text, then its answer: one message per sale at most
+        const QStringList lines = log.split(QStringLiteral("\r\n"));
+        QStringList shown;
+        for (int i = 1; i < lines.size(); ++i)
+            if (lines[i].contains(QStringLiteral("DunmoMsg(test)")))
+                shown << lines[i - 1];
+        ASSERT_EQ(shown.size(), *c.message ? 1 : 0) << log.toStdString();
+        if (*c.message)
+            EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.message))) << shown[0].toStdString();
+        auto n = [&](const char *table) {
+            return fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+        };
+        EXPECT_EQ(n("HSALETOTAL"), c.sales);
+        EXPECT_EQ(n("HSALE"), c.lines);
+        EXPECT_EQ(n("HDC"), c.coupons);
+        EXPECT_EQ(n("HKITCHEN"), c.kitchen);
+        EXPECT_EQ(n("HTABLE_SUB") + (n("HTABLE") > 0 ? 1 : 0), c.openOrder);
+        EXPECT_EQ(fresh.scalar("SELECT NOWMAEIP FROM HSTOCK WHERE STOCKCODE = 'A001'").toInt(), c.a001);
+        if (c.sales == 1)
+            EXPECT_EQ(fresh.scalar("SELECT DSEQ FROM HSALETOTAL").toInt(), c.coupons);
+        if (name == "commit") {
+            // the refused sale left nothing open: once the database takes commits again the same
+            // connection lowers the same stock row and saves the sale
+            ASSERT_TRUE(fresh.exec("DROP TRIGGER T_FAIL_COMMIT"));
+            EXPECT_TRUE(checkout.saleSave());
+            EXPECT_EQ(n("HSALETOTAL"), 1);
+            EXPECT_EQ(fresh.scalar("SELECT NOWMAEIP FROM HSTOCK WHERE STOCKCODE = 'A001'").toInt(), 98);
+        }
+        if (name == "open order delete") {
+            // the sale is saved: its open order is never offered again
+            cart->clearCart();
+            EXPECT_FALSE(checkout.FirstAction());
+            EXPECT_TRUE(cart->model.lines().empty());
+        }
+        checkout.setDatabase(tdb.connectionName());
+    }
+}
+
+TEST_F(SaleSaveTest, StockChangedByAnotherKioskDuringTheSaleIsLoweredByBoth)
+{
+    struct Case {
+        const char *name;
+        bool everyRound; // the other kiosk sells again while each new round is open
+        const char *stock;
+        const char *logged;
+    };
+    // Once: the sale is done again in a fresh transaction, all of it together. Every round:
+    // after the last round the sale stands and the row is lowered after its commit.
+    const Case cases[] = {
+        {"once", false, "A001|95 A002|9 O101|29 O301|18 S001|49", "재고품절시Lock:0"},
+        {"every round", true, "A001|89 A002|9 O101|29 O301|18 S001|49", "재고품절시Lock:2"},
+    };
+    kioskSettings().useJaegoClose = true;
+    checkout.saleOptions.saleAttempts = 3;
+    QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
+    ASSERT_TRUE(other.isOpen());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec("DELETE FROM HSALE") && exec("DELETE FROM HSALETOTAL"));
+        ASSERT_TRUE(exec("UPDATE HSTOCK SET NOWMAEIP = DECODE(STOCKCODE, 'A001', 100, 'A002', 10, 'S001', 50, "
+                         "'O101', 30, 20)"));
+        cart->clearCart();
+        storeOrder();
+        int sold = 0;
+        checkout.saleOptions.onStep = [&](const char *step) {
+            if (QByteArray(step) != "stock" || (sold > 0 && !c.everyRound))
+                return;
+            // the other kiosk sells three A001 and commits while this sale is open
+            ++sold;
+            ASSERT_TRUE(other.transaction());
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A001'"));
+            ASSERT_TRUE(other.commit());
+        };
+        const QString before = folder.todaysLog();
+        ASSERT_TRUE(checkout.saleSave());
+        EXPECT_EQ(stock().toStdString(), c.stock);
+        EXPECT_EQ(count("HSALETOTAL"), 1);
+        EXPECT_EQ(count("HSALE"), 5); // one round's lines only
+        EXPECT_EQ(count("HTABLE") + count("HTABLE_SUB"), 0);
+        EXPECT_TRUE(folder.todaysLog().mid(before.size()).contains(QString::fromUtf8(c.logged)));
+    }
+    checkout.saleOptions.onStep = nullptr;
+}
+
+TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)
+{
+    settings().useAdvance = true;
+    settings().useOrderListOpt = true;
+    storeOrder();
+    ASSERT_TRUE(checkout.saleSave());
+    const int drawn = ORDER_REC_AMT.ORDNO;
+    EXPECT_GT(drawn, 0);
+    EXPECT_NE(drawn, 23);
+    EXPECT_EQ(tdb.scalar("SELECT TABLENO FROM HSALETOTAL").toInt(), drawn);
+    EXPECT_EQ(rows("SELECT DISTINCT TABLENO FROM HREADYTABLE").toInt(), drawn);
+
+    // No order number to be had: five attempts, then nothing is saved and nothing shown.
+    cart->clearCart();
+    storeOrder();
+    businessDay().SALEORIGIN = QStringLiteral("2024-03-15");
+    const QString before = folder.todaysLog();
+    EXPECT_FALSE(checkout.saleSave());
+    const QString log = folder.todaysLog().mid(before.size());
+    EXPECT_TRUE(log.contains("GetOrdNo-Error-5"));
+    EXPECT_FALSE(log.contains("GetOrdNo-Error-6"));
+    EXPECT_FALSE(log.contains("[판매저장]"));
+    EXPECT_EQ(count("HSALETOTAL"), 1);
+    EXPECT_EQ(count("HTABLE_SUB"), 1);
+}
+
+} // namespace
