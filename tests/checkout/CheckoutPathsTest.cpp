@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -149,6 +150,19 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
 {
     server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
     dialogs->cashIn = 11000;
+    // the change shown while it is paid out, under a locale that groups digits with "."
+    struct DefaultLocale
+    {
+        QLocale before;
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::German));
+    QString shownAtPayOut;
+    QObject listening; // ends the connection with the test
+    QObject::connect(&server, &FramePeer::lineReceived, &listening, [&](const QByteArray &line) {
+        if (line.startsWith("$04"))
+            shownAtPayOut = w->lMSG->text();
+    });
     QStringList atSale;
     QString stamp;
     co->saleOptions.onStep = [&](const char *step) {
@@ -161,6 +175,7 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
     ASSERT_TRUE(waitUntil([&] { return !server.lines().isEmpty(); }));
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,3000"});
+    EXPECT_EQ(shownAtPayOut, QStringLiteral("3,000MSG11 "));
     // journalled before the sale with the order's stamp, pointed at the sale after it
     EXPECT_EQ(atSale.join(' ').toStdString(), ("3|3000|0|3|" + stamp + "|0|20240315|1|no voucher").toStdString());
     EXPECT_EQ(cashRows().join(' ').toStdString(),
