@@ -1,8 +1,6 @@
 #include "FramePeer.h"
-#include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
-#include "core/Clock.h"
 #include "core/Cp949.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -56,11 +54,11 @@ protected:
     {
         link->start();
         ASSERT_TRUE(link->waitConnected(3000));
-        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
+        ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
     }
-    bool waitReplies(FakeCashScreen &s, int n)
+    bool waitReplies(FakeCashScreen &s, int n, int ms = 2000)
     {
-        return waitUntil([&] { return s.replies.size() >= n; });
+        return FramePeer::waitUntil([&] { return s.replies.size() >= n; }, ms);
     }
 
     TestProgramFolder folder;
@@ -88,7 +86,7 @@ TEST_F(CashLinkTest, ResetGoesOutExactlyAndItsAnswerIsDroppedButNotItsNeighbours
     server.addReply("$01", "$01,1,0,\r\n$04,8,0,1000,1000,0,0,1,\r\n");
     active = &main.window;
     link->CashReset();
-    ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 1; }));
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() == 1; }, 2000));
     EXPECT_EQ(server.received(), QByteArray("$01,4,1,1,1,1\r\n"));
     EXPECT_EQ(CashLinkState.CASH_MACHINE_SEND_DATA, QString("$01,4,1,1,1,1\r\n"));
     ASSERT_TRUE(waitReplies(main, 1));
@@ -104,8 +102,6 @@ TEST_F(CashLinkTest, ResetGoesOutExactlyAndItsAnswerIsDroppedButNotItsNeighbours
 
 TEST_F(CashLinkTest, RepliesAreLinesWhateverTheReadsLookLike)
 {
-    config.quietMs = kFarLimitMs; // only line ends end these replies, however slow the reads
-    link = std::make_unique<CashLink>(config);
     connectLink();
     active = &cash01.window;
     // One reply in two reads, then two replies in one read, the second without CR LF.
@@ -146,10 +142,10 @@ TEST_F(CashLinkTest, WaitingScreenGetsItsAnswerWhateverWindowIsActive)
     // No screen waits and the active form has no CashRun: only logged.
     active = &tableDialog;
     server.sendToClients("$04,8,0,0,0,0,0,0,\r\n");
-    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,8,0,0,0,0,0,0,"); }));
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,8,0,0,0,0,0,0,"); }, 2000));
     // Control bytes of a reply show as escapes in the log.
     server.sendToClients("$04,\x1b[2J\x08,\r\n");
-    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,\\x1b[2J\\x08,"); }))
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,\\x1b[2J\\x08,"); }, 2000))
         << folder.todaysLog().toStdString();
 
     {
@@ -188,7 +184,7 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
     const quint16 port = server.port();
     server.close(); // nobody listens any more
     link->start();
-    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "10061"; }))
+    ASSERT_TRUE(FramePeer::waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "10061"; }, 3000))
         << CashLinkState.CASH_MACHINE_NET_STAT.toStdString();
     EXPECT_FALSE(CashLinkState.CASH_MACHINE_STATUS);
     EXPECT_TRUE(link->Timer2.isActive());
@@ -211,11 +207,11 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
 
     // The server goes away mid-reply: the partial reply is still handed over.
     active = &main.window;
-    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
     server.sendToClients("$04,8,1,");
     FramePeer::waitUntil([] { return false; }, 20);
     server.disconnectClients();
-    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "DISCONNECT"; }));
+    ASSERT_TRUE(FramePeer::waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "DISCONNECT"; }, 2000));
     EXPECT_FALSE(CashLinkState.CASH_MACHINE_STATUS);
     EXPECT_TRUE(link->Timer2.isActive());
     EXPECT_EQ(main.replies, QStringList{"$04,8,1,"});
@@ -229,7 +225,7 @@ TEST_F(CashLinkTest, KitchenJobFramedOnTheLocalServer)
     const DeviceSendResult r = link->sendKitchenJob(payload);
     EXPECT_EQ(r.sent, 1);
     EXPECT_EQ(r.failed, 0);
-    ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 1; }));
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 1; }, 2000));
     const QByteArray expected = QByteArray("\x02") + QByteArray::number(payload.size()).rightJustified(5, '0')
                                 + cp949::encode(payload);
     EXPECT_EQ(server.received(), expected);
@@ -284,7 +280,6 @@ TEST_F(CashLinkTest, AReplyAfterAPaymentClosedIsLoggedWithItsOrderTime)
 
 TEST_F(CashLinkTest, AnEndlessStreamAfterAPaymentClosedIsHeldToTheSameBurstLimit)
 {
-    Clock::setTestNow(QDateTime(QDate(2024, 6, 30), QTime(10, 20))); // the stream takes no time
     CashReplyRegistry &registry = CashReplyRegistry::instance();
     registry.noteClosedCashPayment(QStringLiteral("20240630101500"));
     for (int i = 0; i < 200; ++i)
@@ -296,13 +291,12 @@ TEST_F(CashLinkTest, AnEndlessStreamAfterAPaymentClosedIsHeldToTheSameBurstLimit
 
 TEST_F(CashLinkTest, AnEndlessStreamOfUnclaimedRepliesIsLoggedOncePerBurst)
 {
-    Clock::setTestNow(QDateTime(QDate(2024, 6, 30), QTime(10, 20))); // the stream takes no time
     CashReplyRegistry &registry = CashReplyRegistry::instance();
     for (int i = 0; i < 200; ++i)
         registry.dispatch(QStringLiteral("$07,%1,").arg(i));
     QString log = folder.todaysLog();
     EXPECT_EQ(log.count(QStringLiteral("ETC Form")), 3);
-    Clock::advanceTestNow(1000); // a quiet second ends the burst
+    QTest::qWait(1100); // a quiet second ends the burst
     registry.dispatch(QStringLiteral("$07,next,"));
     log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("CS: 197 more unclaimed replies of the last burst not logged")));
