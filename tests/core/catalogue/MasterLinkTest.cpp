@@ -1,4 +1,5 @@
 #include "CentralServer.h"
+#include "support/WaitUntil.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "core/Cp949.h"
@@ -40,7 +41,7 @@ protected:
         QSignalSpy done(&link, &TMasterLink::finished);
         QObject::connect(&link, &TMasterLink::statusText, [this](const QString &t) { statuses << t; });
         link.DatabaseConn(buildMasterRequest(db.db(), "G100", useAutoDown, "CC1"));
-        EXPECT_TRUE(done.wait(10000));
+        EXPECT_TRUE(done.wait(int(kWaitLimit.count()))); // ends when the link finishes
         return done.isEmpty() ? TMasterLink::Outcome::GaveUp : done.first().first().value<TMasterLink::Outcome>();
     }
 
