@@ -21,6 +21,8 @@ public:
     // Collects what the kiosk wrote until n bytes arrived or the time is up (events run).
     QByteArray read(int n, int msecs = 2000);
     QByteArray readAvailable(int msecs = 50); // whatever comes within msecs
+    // The device is unplugged: both ends on the device's side close, the kiosk's port stays open.
+    void vanish();
 
 private:
     int m_master = -1;
