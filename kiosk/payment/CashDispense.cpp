@@ -75,6 +75,11 @@ DispenseResult CashDispense::run(int won)
     m_retry = 1;
 
     CashReplyWait wait(this);
+    if (m_link && m_link->isConnected() && m_hooks.asked && !m_hooks.asked(won)) {
+        SetErrorLog(QStringLiteral("CashDispense: not on record, %1 not paid out").arg(won));
+        giveUp(DispenseEnd::NotAsked);
+        return m_result;
+    }
     if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
         SetErrorLog(QStringLiteral("CashDispense: link down, %1 not paid out").arg(won));
         giveUp(DispenseEnd::LinkDown);
@@ -151,15 +156,15 @@ void CashDispense::takeFinal(const DispenseAnswer &a)
     }
     // A shortage whose amounts cannot be read counts as nothing paid out.
     int unpaid = a.numeric ? a.asked - a.paid : m_result.asked;
+    // the outcome first; the alarm may wait on the network
+    if (unpaid <= 0)
+        finish(DispenseEnd::Paid, 0, a.counts);
+    else
+        finish(DispenseEnd::Short, qMin(unpaid, m_result.asked), a.counts);
     if (!a.numeric)
         SetErrorLog(QStringLiteral("CashDispense: unreadable shortage answer, all of it owed"));
     if (m_hooks.sms)
         m_hooks.sms(settings().CurPosNO + kDispenseShortSms);
-    if (unpaid <= 0) {
-        finish(DispenseEnd::Paid, 0, a.counts);
-        return;
-    }
-    finish(DispenseEnd::Short, qMin(unpaid, m_result.asked), a.counts);
 }
 
 void CashDispense::finish(DispenseEnd end, int unpaid, const DispenseCounts &counts)

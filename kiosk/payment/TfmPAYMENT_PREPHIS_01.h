@@ -84,6 +84,10 @@ private:
     LONG m_contextError = SCARD_S_SUCCESS; // why the dialog has no context
     QByteArray m_reply;
     bool m_awaitingReply = false;
+    qint64 m_intent = 0;   // the request's intent record while it waits for its answer
+    bool m_written = false; // the request reached the socket: the server may have debited
+    QSqlDatabase intentDb() const;
+    void settleIntent(int state, const QString &result);
     bool m_shown = false;
     QTimer *m_replyQuiet = nullptr;
 };

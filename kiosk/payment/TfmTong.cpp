@@ -15,6 +15,7 @@
 #include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
 #include "payment/VorlaLibrary.h"
+#include "sale/PaymentIntents.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -148,6 +149,25 @@ void TfmTong::MrTongRun()
         fail(QStringLiteral("모듈 실행 오류"), QStringLiteral("모듈 실행 오류"));
         return;
     }
+    // On record before the run starts: a kill while the customer pays leaves it for the next start.
+    payintent::Intent intent =
+        payintent::forOrder(payintent::Kind::Vorla, order.isNone() ? 0 : order.tableNo,
+                            qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"),
+                            payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel")
+                                                                                     : QStringLiteral("approval")},
+                                                {QStringLiteral("pos"), r.VORLATID},
+                                                {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
+                                                {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq)
+                                                                                  : QString()}}));
+    if (order.isNone()) {
+        intent.ordStamp.clear();
+        intent.ordNo = 0;
+    }
+    m_intent = payintent::open(m_db, intent);
+    if (m_intent <= 0) {
+        fail(QStringLiteral("결제요청 기록실패"), QStringLiteral("결제요청 기록실패..관리자에게 문의하세요"));
+        return;
+    }
     if (!m_context)
         m_context = vorlabridge::registerReceiver(this);
     run(&vorlabridge::vorlaAnswer, m_context);
@@ -192,12 +212,15 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         lMsg->setText(QStringLiteral("응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &Appr.ResMsg);
         lMsg->setText(Appr.ResMsg);
+        settleIntent(payintent::State::Refused, QStringLiteral("ResCd ") + resCd.left(20));
         return Answer::Failed;
     }
     const QDateTime now = Clock::now();
     if (!CancelGb) {
         QString error;
         if (!readTongSaleAnswer(get, Appr, now, &error)) {
+            // approved, but the approval could not be read: staff must look at it
+            settleIntent(payintent::State::Staff, QStringLiteral("approved, answer unreadable: ") + error.left(200));
             DunmoMsg(QStringLiteral("응답수신오류:  다시 시도하십시요.\r\r") + error, 2);
             return Answer::Failed;
         }
@@ -266,7 +289,14 @@ int TfmTong::MrTongSave()
             DunmoMsg(kSaveFailed + QLatin1Char('\r') + QStringLiteral("승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
                          + error,
                      2);
-        });
+        },
+        m_intent);
+    if (key <= 0)
+        settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                                                                  {QStringLiteral("trade"), Appr.TRADE_NO},
+                                                                  {QStringLiteral("why"), QStringLiteral("not stored")}}));
+    else
+        m_intent = 0;
     RegNo = int(key);
     return RegNo;
 }
@@ -300,9 +330,14 @@ bool TfmTong::MrTongCancel2()
         [&](const QString &error) {
             logApproval(QStringLiteral("취소 저장실패"), error);
             DunmoMsg(kCancelStoreFailed, 2);
-        });
-    if (key <= 0)
+        },
+        m_intent);
+    if (key <= 0) {
+        settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                                                                  {QStringLiteral("why"), QStringLiteral("cancelled, not stored")}}));
         return false;
+    }
+    m_intent = 0;
     RegNo = int(key);
     return true;
 }
@@ -312,9 +347,18 @@ void TfmTong::SpeedButton1Click()
     done(mrCancel);
 }
 
+void TfmTong::settleIntent(payintent::State state, const QString &result)
+{
+    if (m_intent > 0)
+        payintent::settle(m_db, m_intent, state, result);
+    m_intent = 0;
+}
+
 void TfmTong::done(int result)
 {
     Timer1.stop();
+    // closed during the run: the library is told to end it, nothing was approved
+    settleIntent(payintent::State::Refused, QStringLiteral("closed"));
     if (!m_closing) {
         m_closing = true;
         // Answers after this are the library's leftovers: logged and dropped.

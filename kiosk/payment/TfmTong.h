@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sale/OrderPaymentKey.h"
+#include "sale/PaymentIntents.h"
 #include "payment/VorlaApproval.h"
 
 #include <QDialog>
@@ -58,6 +59,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void settleIntent(payintent::State state, const QString &result);
     enum class Answer { Approved, Failed, KeepOpen };
     Answer VorlaRunResponse();
     void VorlaDongleResponse();
@@ -70,4 +72,5 @@ private:
     void *m_context = nullptr;
     TRec m_saleRow; // a cancellation's sale as read back
     bool m_closing = false;
+    qint64 m_intent = 0; // the run's intent record, settled by its answer or the close
 };
