@@ -19,8 +19,8 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "checkout/CheckoutScreen.h"
 #include "payment/CashPaymentWait.h"
+#include "payment/PointServices.h"
 
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -198,7 +198,7 @@ void TKioskCheckout::payChange()
     state = 0;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
-        say(QLocale().toString(qint64(rec.REQ_AMT)) + msg(11), true);
+        say(payAmountText(rec.REQ_AMT) + msg(11), true);
         const int type = kioskSettings().CASH_MACHINE_TYPE;
         if (type == 0 || type == 1) {
             CashLink *link = m_devices.cash;

@@ -88,9 +88,9 @@ int32_t exchange(const void *symbol, const char *request, size_t length, char *a
 {
     const std::string base = libraryBase(symbol);
     Line line;
+    int number = 1;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        int number = 1;
         while (exists(base + ".request." + std::to_string(number)))
             ++number;
         std::ofstream(base + ".request." + std::to_string(number), std::ios::binary).write(request, std::streamsize(length));
@@ -98,6 +98,13 @@ int32_t exchange(const void *symbol, const char *request, size_t length, char *a
     }
     if (line.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
+    if (line.delayMs < 0) {
+        // held until the test lets it go; a test that never does still gets its answer in the end
+        const std::string go = base + ".go." + std::to_string(number);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!exists(go) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const size_t n = std::min(line.answer.size(), answerSize);
     std::memcpy(answer, line.answer.data(), n);
     if (n < answerSize)

@@ -4,7 +4,8 @@
 // Files next to the loaded library <dir>/lib<name>.so:
 //   lib<name>.script      one line per call, in call order: "<result>|<delay ms>|<answer>";
 //                         the answer may use \xHH and \\ escapes (FS is \x1c). A call beyond
-//                         the last line gets result 0 and an empty answer.
+//                         the last line gets result 0 and an empty answer. A delay of -1 holds
+//                         the call until lib<name>.go.N exists (N: the call's number).
 //   lib<name>.request.N   the N-th request, byte for byte (written before answering).
 //   lib<name>.run         one line per call of a start-up export.
 #include <cstdint>

@@ -198,7 +198,9 @@ TEST_F(TavrinTest, AnswerIsReadUpToItsFirstZeroAndNeverBeyondTheBuffer)
 
 TEST_F(TavrinTest, ExchangeRunsOnAWorkerWhileTimersRunAndASecondCallIsRefused)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems()), 300}, {1, tavrinFrame(approvedItems())}});
+    // the first call answers only when the ticks let it
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems()), StandinFolder::kHeld},
+                                           {1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     int ticks = 0;
     bool secondResult = true;
@@ -210,6 +212,8 @@ TEST_F(TavrinTest, ExchangeRunsOnAWorkerWhileTimersRunAndASecondCallIsRefused)
             secondResult = t.Tavrin_SendProtocol(kCardApproval);
             EXPECT_FALSE(t.Tavrin_UnLoadDll()); // the library stays while the worker is inside it
         }
+        if (ticks == 5)
+            folder.release(StandinFolder::kTavrin, 1);
     });
     timer.start();
     EXPECT_TRUE(run(request(kCardApproval)));

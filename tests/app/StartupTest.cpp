@@ -2,6 +2,7 @@
 // answered by the test hook). Each test has its own folder, runtime folder, database and ports.
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include "core/IniFile.h"
 
@@ -111,7 +112,7 @@ TEST(StartupTest, ReachesTheMainWindowAndASecondStartIsRefused)
 {
     KioskFolder k;
     QProcess first;
-    k.start(first, 15000);
+    k.start(first, kFarLimitMs); // it must outlive the second start however slow that is
     ASSERT_TRUE(k.waitForLog(QStringLiteral("main window shown"), 120000)) << qPrintable(k.log());
     EXPECT_FALSE(k.log().contains(QStringLiteral("개점등록"))); // the day is open
 
@@ -122,9 +123,10 @@ TEST(StartupTest, ReachesTheMainWindowAndASecondStartIsRefused)
     EXPECT_TRUE(k.log().contains(QStringLiteral("실행중입니다.")));
     EXPECT_EQ(k.log().count(QStringLiteral("main window shown")), 1);
 
-    // The first one is untouched and ends normally when its time is up.
+    // The first one is untouched and ends normally when asked to.
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_FALSE(k.log().contains(QStringLiteral("kiosk ended")));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
     ASSERT_TRUE(finish(first, 60000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(k.log().contains(QStringLiteral("kiosk ended")));

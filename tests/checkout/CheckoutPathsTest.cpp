@@ -1,4 +1,5 @@
 #include "CheckoutScreenFixture.h"
+#include "support/WaitUntil.h"
 
 #include "payment/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -148,6 +150,19 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
 {
     server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
     dialogs->cashIn = 11000;
+    // the change shown while it is paid out, under a locale that groups digits with "."
+    struct DefaultLocale
+    {
+        QLocale before;
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(QLocale(QLocale::German));
+    QString shownAtPayOut;
+    QObject listening; // ends the connection with the test
+    QObject::connect(&server, &FramePeer::lineReceived, &listening, [&](const QByteArray &line) {
+        if (line.startsWith("$04"))
+            shownAtPayOut = w->lMSG->text();
+    });
     QStringList atSale;
     QString stamp;
     co->saleOptions.onStep = [&](const char *step) {
@@ -158,8 +173,9 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     };
     co->imCASHClick(w->imCASH);
     EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !server.lines().isEmpty(); }));
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,3000"});
+    EXPECT_EQ(shownAtPayOut, QStringLiteral("3,000MSG11 "));
     // journalled before the sale with the order's stamp, pointed at the sale after it
     EXPECT_EQ(atSale.join(' ').toStdString(), ("3|3000|0|3|" + stamp + "|0|20240315|1|no voucher").toStdString());
     EXPECT_EQ(cashRows().join(' ').toStdString(),
@@ -178,7 +194,8 @@ TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFo
     server.addReply(QStringLiteral("$04"), "$04,2,2,\r\n");
     dialogs->cashIn = 11000;
     co->imCASHClick(w->imCASH);
-    FramePeer::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(waitUntil([&] { return server.lines().size() >= 4; }));
+    FramePeer::waitUntil([] { return false; }, 200); // a fifth would come now
     EXPECT_EQ(server.lines().size(), 4);
     EXPECT_EQ(devices->sms, QStringList{"1키오스크에서 현금배출요청실패"});
     const QStringList rows = cashRows();
@@ -199,7 +216,7 @@ TEST_F(CheckoutPathsTest, ALateAnswerIsJournalledOnceAndTheStaffAlerted)
     EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("1|3000|3000|0|")));
     // it paid out after all: journalled once, however often it says so
     server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cashRows().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return cashRows().size() == 2; }));
     server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
     QTest::qWait(300);
     const QStringList rows = cashRows();

@@ -1,4 +1,5 @@
 #include "CheckoutScreenFixture.h"
+#include "support/WaitUntil.h"
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
 #include "support/Pty.h"
@@ -39,24 +40,42 @@ struct HandOverRecorder : IReceiptHandOver
 
 // The real checkout; after each output it waits for what reached the devices and notes
 // "output:device" for each device that got something, so the order of the outputs is read
-// off the devices themselves.
+// off the devices themselves. An output waits for the devices the test expects of it (however
+// long they take) and for their printouts to be whole; one that owes nothing waits a while for
+// anything that should not come.
 struct DeviceCheckout : TKioskCheckout
 {
     using TKioskCheckout::TKioskCheckout;
-    std::function<QStringList()> arrived; // devices that got something new since the last call
+    std::function<QStringList()> arrived;        // devices that got something new since the last call
+    std::function<bool(const QString &)> whole;  // the device's printout so far is complete
+    QStringList due;                             // "output:device" the test expects
     QStringList seen;
     int ordNo = 0;
 
     void note(const char *output)
     {
         ordNo = ORDER_REC_AMT.ORDNO;
+        const QString prefix = QString::fromLatin1(output) + QLatin1Char(':');
+        QStringList owed;
+        for (const QString &d : due)
+            if (d.startsWith(prefix))
+                owed << d.mid(prefix.size());
         QStringList devices;
-        FramePeer::waitUntil([&] { return !(devices = arrived()).isEmpty(); }, 700);
-        QTest::qWait(60); // the rest of a printout that came in pieces
+        const auto cameWhole = [&] {
+            devices += arrived();
+            for (const QString &d : owed)
+                if (!devices.contains(d) || !whole(d))
+                    return false;
+            return true;
+        };
+        if (owed.isEmpty())
+            waitUntil([&] { return !(devices += arrived()).isEmpty(); }, std::chrono::milliseconds(700));
+        else
+            waitUntil(cameWhole);
         devices += arrived();
         devices.removeDuplicates();
         for (const QString &d : devices)
-            seen << QString::fromLatin1(output) + QLatin1Char(':') + d;
+            seen << prefix + d;
     }
     void TicketPrn() override { TKioskCheckout::TicketPrn(); note("TicketPrn"); }
     void LEETEKCall() override { TKioskCheckout::LEETEKCall(); note("LEETEKCall"); }
@@ -144,6 +163,14 @@ protected:
         co->saleOptions.ordNoWaitMs = 1;
         co->completion = handOver;
         co->arrived = [this] { return arrived(); };
+        co->whole = [this](const QString &device) {
+            const QByteArray &bytes = got[device.toStdString()];
+            if (device == QLatin1String("receipt")) // every printout there ends with a cut
+                return bytes.endsWith("\x1bi\n") || bytes.endsWith("\x1bm\n");
+            if (device == QLatin1String("pager"))
+                return bytes.endsWith("*;");
+            return true; // frames and files come whole
+        };
         auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr);
         dialogs->database = co->database();
         dialogs->pointServices = [this] {
@@ -170,7 +197,7 @@ protected:
     void connectNotice()
     {
         notice.tCSTimer();
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return notice.isConnected() && noticePeer.clientCount() == 1; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return notice.isConnected() && noticePeer.clientCount() == 1; }));
     }
 
     // The devices that got something since the last look; what they got is kept per device.
@@ -306,8 +333,9 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
             addItem(1, 1);
         c.set();
         if (QByteArray(c.name).contains("link down"))
-            noticePeer.disconnectClients(), FramePeer::waitUntil([&] { return !notice.isConnected(); }, 2000);
+            noticePeer.disconnectClients(), waitUntil([&] { return !notice.isConnected(); });
         clearDevices();
+        co->due = c.expected;
 
         DialogsShown shown;
         ModalAnswers answers([&](QWidget *d) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CashServerLink.h"
+#include "support/WaitUntil.h"
 #include "SaleCoreFixture.h"
 
 #include "ordering/TfmMain.h"
@@ -31,6 +32,7 @@ protected:
         s.checkout = co;
         s.devices = screenDevices;
         w = new TfmMain(s);
+        w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();

@@ -2,6 +2,7 @@
 // on the same store: what was committed stays, the order completes exactly once, and nothing
 // is charged or paid out twice.
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/IniFile.h"
@@ -99,7 +100,7 @@ protected:
                                     folder.file(QStringLiteral("cash-record.txt"))});
         ASSERT_TRUE(server.waitForStarted(5000));
         // it says so once it listens
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("listening"); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return server.readAll().contains("listening"); }));
     }
     void TearDown() override
     {

@@ -69,7 +69,8 @@ struct DayClose : ::testing::Test, ManagerFixture
         screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     }
-    QByteArray paper() { return printer.readAvailable(300); }
+    // What the printer got when `due` bytes are owed (none: whatever comes within a while).
+    QByteArray paper(qsizetype due = 0) { return printer.readDue(due, 300); }
     QStringList table(const char *sql) const { return store.rows(QString::fromLatin1(sql)); }
     // Everything a close or an undo may change.
     QStringList snapshot() const
@@ -297,7 +298,7 @@ TEST_F(DayClose, ScreenShowsTheFiguresClosesAndPrintsTheReport)
     for (const QString &l : lines)
         want += cp949::encode(l) + '\n';
     want += "\n\n\n\x1bi\n";
-    EXPECT_EQ(paper().toHex(' '), want.toHex(' '));
+    EXPECT_EQ(paper(want.size()).toHex(' '), want.toHex(' '));
 }
 
 TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroAndNegativeCountsOut)
@@ -347,7 +348,7 @@ TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroAndNegativeCountsOut)
     for (const QString &l : lines)
         once += cp949::encode(l) + '\n';
     once += "\n\n\n\x1bi\n";
-    EXPECT_EQ(paper().toHex(' '), (once + once).toHex(' '));
+    EXPECT_EQ(paper(2 * once.size()).toHex(' '), (once + once).toHex(' '));
 }
 
 TEST_F(DayClose, WithoutReceiptPrinterOnlyTheNotice)

@@ -40,7 +40,8 @@ struct DayOpening : ::testing::Test, ManagerFixture
         for (QChar c : keys)
             QTest::mouseClick(screen->Keypad->key(QString(c)), Qt::LeftButton);
     }
-    QByteArray paper() { return printer.readAvailable(300); }
+    // What the printer got when `due` bytes are owed (none: whatever comes within a while).
+    QByteArray paper(qsizetype due = 0) { return printer.readDue(due, 300); }
 
     Pty printer;
     SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
@@ -106,7 +107,7 @@ TEST_F(DayOpening, KeypadCountsOpenTheDayWithOneFloatRowAndPrint)
     const QByteArray want = opening({u("1,000원      :    12개         12,000원\n"),
                                      u("500원        :    30개         15,000원\n")},
                                     u("        27,000"));
-    EXPECT_EQ(paper().toHex(' '), want.toHex(' '));
+    EXPECT_EQ(paper(want.size()).toHex(' '), want.toHex(' '));
 }
 
 TEST_F(DayOpening, PrintoutsFollowTheReceiptSettings)
@@ -136,7 +137,7 @@ TEST_F(DayOpening, PrintoutsFollowTheReceiptSettings)
         QByteArray want;
         for (int i = 0; i < c.copies; ++i)
             want += opening(c.lines, c.total, c.bigTitle);
-        EXPECT_EQ(paper().toHex(' '), want.toHex(' '));
+        EXPECT_EQ(paper(want.size()).toHex(' '), want.toHex(' '));
     }
 }
 

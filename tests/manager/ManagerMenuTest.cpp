@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/WaitUntil.h"
 #include "support/Visibility.h"
 
 #include "core/KioskSettings.h"
@@ -156,6 +157,7 @@ TEST(ManagerMenu, OneVisitFromTheOrderScreenGivesOneReload)
     services.manager = entry;
     services.checkout = checkout;
     TfmMain w(services);
+    w.Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
     w.show();
     QApplication::processEvents();
     w.Timer2.stop();

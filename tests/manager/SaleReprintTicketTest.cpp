@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 
@@ -109,7 +110,7 @@ TEST_F(SaleReprintTickets, CancelTicketReachesTheLocalServerFramedByBytes)
     CashLink &link = *connected;
 
     TSaleReprints({&link}).reKitPrn(row, cancel);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.frames().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !server.frames().isEmpty(); }));
     FramePeer::waitUntil([] { return false; }, 100); // nothing more follows
     ASSERT_EQ(server.frames().size(), 1);
     const QByteArray payload = cancelJob(3, golden("cancel_ticket_printer3.bin"));
@@ -146,12 +147,12 @@ TEST_F(SaleReprintTickets, CancelTicketGoesOnceToEachNetworkPrinter)
                 return false;
         return true;
     };
-    ASSERT_TRUE(FramePeer::waitUntil(connected, 2000));
+    ASSERT_TRUE(waitUntil(connected));
 
     TSaleReprints({nullptr, nullptr, &net}).reKitPrn(row, cancel);
     const QByteArray payload = cancelJob(3, golden("cancel_ticket_printer3.bin"));
     for (FramePeer &p : printers) {
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return !p.frames().isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !p.frames().isEmpty(); }));
         EXPECT_EQ(p.received(), "\x02" + QByteArray::number(payload.size()).rightJustified(5, '0') + payload);
     }
     EXPECT_EQ(noticesShown(), 0);
@@ -159,10 +160,9 @@ TEST_F(SaleReprintTickets, CancelTicketGoesOnceToEachNetworkPrinter)
     // No printer takes it: the notice says so, once for the ticket.
     for (FramePeer &p : printers)
         p.close();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return net.iKitPrn(1).state() != QAbstractSocket::ConnectedState
-                                                  && net.iKitPrn(2).state() != QAbstractSocket::ConnectedState
-                                                  && net.iKitPrn(3).state() != QAbstractSocket::ConnectedState; },
-                                     2000));
+    ASSERT_TRUE(waitUntil([&] { return net.iKitPrn(1).state() != QAbstractSocket::ConnectedState
+                                       && net.iKitPrn(2).state() != QAbstractSocket::ConnectedState
+                                       && net.iKitPrn(3).state() != QAbstractSocket::ConnectedState; }));
     net.tSocket.stop();
     TSaleReprints({nullptr, nullptr, &net}).reKitPrn(row, cancel);
     EXPECT_EQ(noticesShown(), 1);

@@ -1,4 +1,5 @@
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 #include "core/Clock.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
@@ -159,6 +160,7 @@ protected:
     void open()
     {
         w = new TfmMain(services);
+        w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();

@@ -115,9 +115,12 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
             QFile::remove(folder.file(QStringLiteral("libksnetcomm.so")));
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
-        EXPECT_EQ(runToEnd(dialog, 1800), -1);
+        QSignalSpy closed(&dialog, &QDialog::finished);
+        dialog.show();
+        EXPECT_TRUE(waitUntil([&] { return dialog.lMSG->text() == c.message && !dialog.isApproving(); }))
+            << dialog.lMSG->text().toStdString();
+        EXPECT_TRUE(closed.isEmpty());
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.lMSG->text(), c.message);
         EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
         EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, QStringLiteral("earlier"));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
@@ -171,7 +174,7 @@ TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSi
             QTest::mouseClick(dialog.keys.first(), Qt::LeftButton); // lump sum
             EXPECT_FALSE(customerCanTouch(dialog.keys.first()));    // covered after one touch
         }
-        ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), 1);
         EXPECT_EQ(dialog.hint(), QStringLiteral("0|"));
         const QByteArray request = folder.request(folder.baseFor(1), ++call);
@@ -192,7 +195,7 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
     QTest::mouseClick(dialog.keys.at(2), Qt::LeftButton); // "3"
     EXPECT_EQ(dialog.hint(), QStringLiteral("3|"));
     EXPECT_EQ(dialog.lPROC->text(), QStringLiteral("할부:3"));
-    ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(3), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
 }
@@ -210,7 +213,7 @@ TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
         QTest::qWait(20);
         if (amount > 50000)
             QTest::mouseClick(dialog.keys.first(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !dialog.isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), 1);
         // the signature flag is the request's last field before its CR
         const QByteArray request = folder.request(folder.baseFor(4), ++call);
@@ -240,7 +243,7 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
     QTest::qWait(20);
     for (QWidget *key : ok->keys)
         EXPECT_FALSE(customerCanTouch(key)); // a cancellation never asks for months
-    ASSERT_TRUE(waitFor([&] { return !ok->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !ok->isVisible(); }));
     EXPECT_EQ(ok->result(), 1);
     EXPECT_EQ(ok->CardSeq, 6);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, STRS FROM VAN ORDER BY ISEQ")),
@@ -252,10 +255,9 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
     // approved by the network but its mark finds no row: said, logged, the dialog stays open
     auto lost = cancel(42);
     lost->show();
-    ASSERT_TRUE(waitFor([&] { return folder.hasRequest(folder.baseFor(10), 2) && !lost->isApproving(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return folder.hasRequest(folder.baseFor(10), 2) && !lost->isApproving(); }));
+    EXPECT_TRUE(waitUntil([&] { return lost->lMSG->text() == QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."); }));
     EXPECT_TRUE(lost->isVisible());
-    EXPECT_EQ(lost->lMSG->text(), QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."));
     EXPECT_EQ(lost->CardSeq, 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 2);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.. 승인번호=30018888")));
@@ -356,9 +358,11 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
     } cases[] = {{niceApproval(QStringLiteral("77001234")), 1, 1}, {niceRefusal(), 2, 1}};
     QList<StandinProgramFolder::Line> script;
     for (const auto &c : cases)
-        script.append({1, c.answer, 600});
+        script.append({1, c.answer, StandinProgramFolder::kHeld});
     folder.scriptFor(3, script);
+    int call = 0;
     for (const auto &c : cases) {
+        ++call;
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         QSignalSpy finished(&dialog, &QDialog::finished);
@@ -376,6 +380,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
             if (ticksInCall == 12) {
                 closedUnderTheCall = !finished.isEmpty();
                 stillRunning = dialog.isApproving();
+                folder.release(folder.baseFor(3), call); // now the call returns
             }
         });
         during.start(20);
@@ -421,7 +426,7 @@ TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
         saleFields(dialog, 12000);
         lang().sMSG_ARRAY_COMMON[148] = QStringLiteral("카드를 넣어주세요");
         dialog.show();
-        QTest::qWait(1200);
+        ASSERT_TRUE(waitUntil([&] { return !dialog.Timer2.isActive(); })); // the moment its routine would start
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("카드를 넣어주세요"));
         dialog.Image2Click();
@@ -438,7 +443,8 @@ namespace {
 TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOutText)
 {
     settings().VANGB = 11;
-    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=400\r\nSmartroPauseMs=10\r\n");
+    // long enough for the screen to show the agent's state before the time-out comes
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=10\r\n");
     folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
@@ -449,9 +455,12 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOut
             stateSeen = dialog.lMSG->text() == QStringLiteral("신용카드를 삽입해주세요.") ? dialog.lMSG->text() : QString();
     });
     during.start(10);
-    EXPECT_EQ(runToEnd(dialog, 2500), -1);
+    QSignalSpy closed(&dialog, &QDialog::finished);
+    dialog.show();
+    const QString timedOut = QStringLiteral("결제단말기 응답시간 초과 - 결제가 취소되었습니다.");
+    EXPECT_TRUE(waitUntil([&] { return dialog.lMSG->text() == timedOut && !dialog.isApproving(); }));
+    EXPECT_TRUE(closed.isEmpty());
     EXPECT_EQ(stateSeen, QStringLiteral("신용카드를 삽입해주세요."));
-    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("결제단말기 응답시간 초과 - 결제가 취소되었습니다."));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     dialog.Image2Click();
     EXPECT_EQ(dialog.result(), 2);

@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/WaitUntil.h"
 
 #include "payment/CashDispense.h"
 #include "core/Settings.h"
@@ -116,7 +117,7 @@ TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
     QStringList expected;
     for (int i = 0; i < c.sends; ++i)
         expected << QStringLiteral("$04,1,%1").arg(c.won);
-    FramePeer::waitUntil([&] { return server.lines().size() >= c.sends; }, 1000);
+    waitUntil([&] { return server.lines().size() >= c.sends; });
     EXPECT_EQ(sent(), expected);
     if (c.sends > 0)
         EXPECT_TRUE(server.received().endsWith("\r\n"));
@@ -145,7 +146,7 @@ TEST_F(CashDispenseTest, SilenceGivesUpAtTheLimitAndALateAnswerIsTakenOnce)
 
     // The machine paid after all: taken once, however often it says so.
     server.sendToClients("$04,8,0,4000,4000,0,0,4,\r\n");
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return !late.isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !late.isEmpty(); }));
     server.sendToClients("$04,8,0,4000,4000,0,0,4,\r\n");
     FramePeer::waitUntil([] { return false; }, 300);
     ASSERT_EQ(late.size(), 1);
@@ -173,7 +174,7 @@ TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)
 TEST_F(CashDispenseTest, LinkDownSendsNothingAndOwesEverything)
 {
     server.disconnectClients();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return !link->isConnected(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !link->isConnected(); }));
     const DispenseResult r = make().run(2000);
     EXPECT_EQ(r.end, DispenseEnd::LinkDown);
     EXPECT_EQ(r.sends, 0);

@@ -1,5 +1,6 @@
 #include "FramePeer.h"
 #include "support/Pty.h"
+#include "support/WaitUntil.h"
 #include "CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -60,7 +61,7 @@ protected:
         link = std::make_unique<CashLink>(config);
         link->start();
         ASSERT_TRUE(link->waitConnected(3000));
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
     }
     void TearDown() override
     {
@@ -81,13 +82,13 @@ protected:
         dialog->show();
         return *dialog;
     }
-    bool closed(int ms = 3000)
+    bool closed()
     {
-        return FramePeer::waitUntil([&] { return dialog->result() != 0; }, ms);
+        return waitUntil([&] { return dialog->result() != 0; });
     }
-    bool sentLines(int n, int ms = 3000)
+    bool sentLines(int n)
     {
-        return FramePeer::waitUntil([&] { return server.lines().size() >= n; }, ms);
+        return waitUntil([&] { return server.lines().size() >= n; });
     }
     QStringList sent() const
     {
@@ -103,11 +104,14 @@ protected:
                                       "FROM KIOSK_CASH_LOG ORDER BY SEQ_NO"));
     }
     int shown(const QString &text) const { return int(folder.todaysLog().count(text)); }
-    // Vouchers printed: each carries its number once.
-    int vouchersPrinted(const QString &number)
+    // Vouchers printed: each carries its number once. Waits until `due` of them came, then
+    // takes what else comes within a while.
+    int vouchersPrinted(const QString &number, int due)
     {
+        const QByteArray mark = cp949::encode(QStringLiteral("처 리 번 호 : ") + number);
+        waitUntil([&] { return (printed += printer.readAvailable(5)).count(mark) >= due; });
         printed += printer.readAvailable(100);
-        return int(printed.count(cp949::encode(QStringLiteral("처 리 번 호 : ") + number)));
+        return int(printed.count(mark));
     }
 
     TestProgramFolder folder;
@@ -190,13 +194,13 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
         server.addTurnReply(t.first, t.second);
     TfmCASH_01 &dlg = open(c.due, c.before);
     if (c.cancelAfterFirstCount) {
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
         cancel();
     }
     if (c.result != 0)
         ASSERT_TRUE(closed());
     else
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return logRows().size() == c.rows.size(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return logRows().size() == c.rows.size(); }));
     EXPECT_EQ(dlg.result(), c.result);
 
     QStringList expectedSent;
@@ -221,7 +225,7 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     }
     EXPECT_EQ(rows, c.rows);
 
-    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003")), c.vouchers);
+    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003"), c.vouchers), c.vouchers);
     const QStringList journal = db.rows(QStringLiteral("SELECT BARCODENO, SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH"));
     if (c.vouchers) {
         ASSERT_EQ(journal.size(), 1);
@@ -239,7 +243,7 @@ TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,0,0,\r\n");
     TfmCASH_01 &dlg = open(12000, 5000);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return logRows().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return logRows().size() == 1; }));
     EXPECT_EQ(dlg.lTOTAL->text(), QStringLiteral("12,000"));
     EXPECT_EQ(dlg.lRECV->text(), QStringLiteral("7,000"));
     EXPECT_EQ(dlg.lSEND->text(), QStringLiteral("5,000"));
@@ -290,16 +294,16 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n");
     TfmCASH_01 &dlg = open(12000);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
     EXPECT_EQ(dlg.answerWaitMs, 400); // from Servers.ini
     cancel();
     EXPECT_FALSE(dlg.Image2->isEnabled());
     EXPECT_EQ(dlg.lMSG->text(), QStringLiteral("MSG35"));
-    ASSERT_TRUE(closed(3000));
+    ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), 2);
     EXPECT_EQ(ORDER_REC_AMT.REQ_AMT, 8000);
     EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 8000);
-    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003")), 1);
+    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003"), 1), 1);
     EXPECT_EQ(shown(QStringLiteral("MSG32")), 1);
     EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{QStringLiteral("0|8000")});
@@ -325,19 +329,19 @@ TEST_F(CashDialogTest, LinkDownAtTheStopIsAGiveUpForTheWholeAmount)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
     TfmCASH_01 &dlg = open(12000);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
     link->CS.abort();
     cancel();
     EXPECT_EQ(dlg.result(), 2);
     EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 10000);
-    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003")), 1);
+    EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003"), 1), 1);
 }
 
 TEST_F(CashDialogTest, AcceptorFaultAndMachineNotice)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,1,\r\n$07,1,\r\n");
     TfmCASH_01 &dlg = open(12000);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.lMSG->text() == QStringLiteral("MSG28"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dlg.lMSG->text() == QStringLiteral("MSG28"); }));
     // Before the first count the fault message has its second line.
     EXPECT_EQ(shown(QStringLiteral("MSG32\\rMSG33")), 1); // the log writes the CR as \r
     EXPECT_EQ(dlg.result(), 0);

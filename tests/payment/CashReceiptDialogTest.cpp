@@ -5,7 +5,6 @@
 #include "PaymentDialogFixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -66,7 +65,6 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         ORDER_REC_AMT.clear();
         auto d = saleDialog(c.id, c.kind);
         d->show();
-        QTest::qWait(10);
         // no number typed: the card picture and its message
         EXPECT_EQ(d->lMSG->text(), c.id.isEmpty() ? lang().sMSG_ARRAY_COMMON[115] : QString());
         EXPECT_EQ(runToEnd(*d), 1);
@@ -132,7 +130,7 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
             d->oCashSEq = 3;
             d->Order = {};
         }
-        const int result = runToEnd(*d, c.stored ? 5000 : 1500);
+        const int result = runUntilSettled(*d);
         const QByteArray requests = folder.requests(c.VANGB);
         EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), rowsBefore + (c.stored ? 1 : 0));
@@ -163,7 +161,7 @@ TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
     {
         auto d = saleDialog(QString(), QStringLiteral("0"));
         d->show();
-        QTest::qWait(600);
+        ASSERT_TRUE(waitUntil([&] { return !d->Timer2.isActive(); })); // the moment its routine would start
         EXPECT_TRUE(customerCanTouch(d->Image4));
         EXPECT_TRUE(customerCanTouch(d->Image2));
         EXPECT_TRUE(customerSees(d->lMSG));
@@ -172,7 +170,7 @@ TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
     }
     // touched during a call that is then refused: closes when the call returns, nothing stored
     settings().VANGB = 3;
-    folder.scriptFor(3, {{1, niceRefusal(), 400}});
+    folder.scriptFor(3, {{1, niceRefusal(), StandinProgramFolder::kHeld}});
     auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("0"));
     bool touched = false;
     QTimer during;
@@ -180,6 +178,7 @@ TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
         if (d->isApproving() && !touched) {
             touched = true;
             d->Image3Click();
+            folder.release(folder.baseFor(3), 1); // the call returns after the touch
         }
     });
     during.start(20);
@@ -214,7 +213,7 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
     lost.Trade_Value = QStringLiteral("0");
     lost.iPay_Amt = 5000;
     lost.oCashSEq = 9;
-    EXPECT_EQ(runToEnd(lost, 1500), -1);
+    EXPECT_EQ(runUntilSettled(lost), -1);
     EXPECT_EQ(lost.lMSG->text(), QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."));
     EXPECT_EQ(lost.CashSEq, 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 3);
@@ -238,19 +237,20 @@ TEST_F(CashReceipt, KovanApprovalClosesHalfASecondLaterWithTheNumberMaskedInTheL
     settings().VANGB = 12;
     folder.scriptFor(12, {{0, kovanApproval(QStringLiteral("70012345"))}}); // 0: answered
     auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("1"));
-    qint64 approvedAt = -1;
-    QElapsedTimer clock;
-    clock.start();
+    // with the approval stored, the dialog stays open on a closing countdown of its own
+    int closingMs = -1;
+    bool openWithTheApprovalStored = false;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (approvedAt < 0 && d->receiptStored())
-            approvedAt = clock.elapsed();
+        if (closingMs < 0 && d->Timer3.isActive()) {
+            closingMs = d->Timer3.interval();
+            openWithTheApprovalStored = d->receiptStored() && d->isVisible();
+        }
     });
     during.start(10);
     EXPECT_EQ(runToEnd(*d), 1);
-    const qint64 closedAt = clock.elapsed();
-    ASSERT_GE(approvedAt, 0);
-    EXPECT_GE(closedAt - approvedAt, 450);
+    EXPECT_EQ(closingMs, 500);
+    EXPECT_TRUE(openWithTheApprovalStored);
     EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
     EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, QStringLiteral("70012345"));
     const QString log = folder.todaysLog();

@@ -38,12 +38,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
         return d;
     }
-    QByteArray printed()
+    QByteArray printed(qsizetype due = 0) { return printer.readDue(due, 60); }
+    // The automatic print and voice prompt, which come once a moment after showing.
+    static bool showingDone(TfmCOMPLETE_01 &d)
     {
-        QByteArray all = printer.readAvailable(60);
-        for (QByteArray more; !(more = printer.readAvailable(30)).isEmpty();)
-            all += more;
-        return all;
+        return waitUntil([&] { return !d.Timer2->isActive(); });
     }
     static void typePhone(TfmCOMPLETE_01 &d, const QString &digits)
     {
@@ -81,7 +80,7 @@ TEST_F(Completion, ReceiptLinesPrintedByTheRule)
         settings().CasinoPrn = c.casino;
         kioskSettings().useCOMPLETE = c.useComplete ? 1 : 0;
         auto d = open(0, kLines, {QStringLiteral("CAS")});
-        runEventsFor(100);
+        ASSERT_TRUE(showingDone(*d));
         if (c.byKey) {
             EXPECT_TRUE(printed().isEmpty());
             ASSERT_TRUE(customerCanTouch(d->Image2));
@@ -91,7 +90,7 @@ TEST_F(Completion, ReceiptLinesPrintedByTheRule)
             EXPECT_FALSE(customerSees(d->Image2)); // covered
             EXPECT_TRUE(d->isVisible());           // the automatic print leaves the screen open
         }
-        EXPECT_EQ(printed().toHex(' '), c.bytes.toHex(' ')) << c.receiptPrn << "/" << c.copies;
+        EXPECT_EQ(printed(c.bytes.size()).toHex(' '), c.bytes.toHex(' ')) << c.receiptPrn << "/" << c.copies;
     }
 }
 
@@ -99,10 +98,11 @@ TEST_F(Completion, CardNumberMaskedInTheLog)
 {
     ORDER_REC_AMT.CARD_NO = QStringLiteral("9410123456785678");
     auto d = open(2, {QStringLiteral("카드 9410123456785678")});
-    runEventsFor(100);
+    ASSERT_TRUE(showingDone(*d));
     EXPECT_TRUE(log().contains(QStringLiteral("카드 ************5678")));
     EXPECT_FALSE(log().contains(QStringLiteral("9410123456785678")));
-    EXPECT_EQ(printed(), cp949::encode(QStringLiteral("카드 9410123456785678\n")));
+    const QByteArray line = cp949::encode(QStringLiteral("카드 9410123456785678\n"));
+    EXPECT_EQ(printed(line.size()), line);
 }
 
 TEST_F(Completion, TakeAwayTextAndVoice)
@@ -129,9 +129,10 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         voices.clear();
         auto d = open(c.card ? 2 : 0);
         EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(waitFor([&] { return d->Label1->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return d->Label1->isVisible(); }));
         EXPECT_TRUE(customerSees(d->Label1));
-        EXPECT_TRUE(waitFor([&] { return !d->Label1->isVisible(); })); // blinking
+        EXPECT_TRUE(waitUntil([&] { return !d->Label1->isVisible(); })); // blinking
+        EXPECT_TRUE(showingDone(*d));
         EXPECT_EQ(voices, QList<int>{c.voice});
     }
     printed();
@@ -230,19 +231,28 @@ TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
 {
     settings().ReceiptPrn = 1;
     auto d = open();
-    runEventsFor(250);
+    // The countdown runs from the opening; a digit sets it back to its full length.
+    const int full = pointTimers().completeCloseMs;
+    ASSERT_TRUE(d->Timer1->isActive());
+    ASSERT_TRUE(waitUntil([&] { return d->Timer1->remainingTime() < full - 500; }));
     typePhone(*d, QStringLiteral("1"));
-    runEventsFor(250);
-    EXPECT_TRUE(d->isVisible()); // 500 ms after opening, 250 after the digit
+    EXPECT_GT(d->Timer1->remainingTime(), full - 500);
+    EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->Label2->text(), "0101");
     d->Image14Click();
     d->Image14Click();
     EXPECT_EQ(d->Label2->text(), "01");
     d->Image15Click();
     EXPECT_EQ(d->Label2->text(), "010");
-    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }, 1000));
+
+    // At the end of its countdown the screen closes by itself.
+    pointTimers().completeCloseMs = 50;
+    d = std::make_unique<TfmCOMPLETE_01>(services(), &devices);
+    d->show();
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
 
+    pointTimers().completeCloseMs = kFarLimitMs;
     d = open();
     QTest::mouseClick(d->Image4, Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
@@ -286,7 +296,7 @@ TEST_F(Completion, SavingAtTheMakersService)
     EXPECT_TRUE(d->bOK);
     typePhone(*d, QStringLiteral("5")); // keys are ignored now
     EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 80/ 잔여포인트 : 1,580"));
-    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
 }
 
 TEST_F(Completion, FailedSavingCancelsTheRegisteredSale)
@@ -336,7 +346,7 @@ TEST_F(Completion, SavingAtTouching)
     EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 185/ 잔여포인트 : 1685"));
     EXPECT_FALSE(d->bOK);
     EXPECT_FALSE(d->Image16->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
 
     // Stamp type 2: the stamps once the order reaches the amount.
     web.rules.useStockPoint = false;

@@ -10,13 +10,13 @@
 #include "NiceAnswers.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -275,25 +275,23 @@ protected:
         d.iPAY_AMT = amount;
         d.Order = {QStringLiteral("1"), 1};
     }
-    static bool waitFor(const std::function<bool()> &done, int msecs = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > msecs)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
     // Shows the dialog and waits until it closes; its result, or -1 when it stayed open.
-    static int runToEnd(QDialog &d, int msecs = 5000)
+    static int runToEnd(QDialog &d)
     {
         QSignalSpy finished(&d, &QDialog::finished);
         d.show();
-        if (!waitFor([&] { return !finished.isEmpty(); }, msecs))
+        if (!waitUntil([&] { return !finished.isEmpty(); }))
             return -1;
         return finished.first().first().toInt();
+    }
+    // Shows the dialog and waits until it closes or its call to the network is over; its
+    // result, or -1 when it stayed open.
+    template<typename Dialog> static int runUntilSettled(Dialog &d)
+    {
+        QSignalSpy finished(&d, &QDialog::finished);
+        d.show();
+        waitUntil([&] { return !finished.isEmpty() || (!d.Timer2.isActive() && !d.isApproving()); });
+        return finished.isEmpty() ? -1 : finished.first().first().toInt();
     }
 
     PaymentStandins folder;

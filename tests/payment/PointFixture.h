@@ -1,11 +1,12 @@
 #pragma once
 // A kiosk with a points service: the web stand-in answers the maker's and the Touching
 // service, an embedded store with this kiosk's open order (POS 1, table 1) and a stored
-// sale, shortened timers, message boxes answering at once into the log.
+// sale, timers short where a test waits for them and far where it must not reach them, message boxes answering at once into the log.
 
 #include "WebStandIn.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -20,8 +21,6 @@
 #include "payment/PointServices.h"
 #include "payment/PointTimers.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -31,24 +30,6 @@ namespace pointtest {
 inline ScriptedAnswer ansi(const QString &text)
 {
     return ScriptedAnswer::text(cp949::encode(text));
-}
-
-inline void runEventsFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
 }
 
 class PointFixture : public ::testing::Test
@@ -95,7 +76,7 @@ protected:
         t.useClearMs = 200;
         t.useVoiceMs = 10;
         t.useCloseMs = 50;
-        t.completeCloseMs = 400;
+        t.completeCloseMs = kFarLimitMs; // a test that waits for the close shortens it
         t.completeSavedMs = 50;
         t.completePrintMs = 20;
         t.completeBlinkMs = 20;

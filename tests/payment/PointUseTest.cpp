@@ -92,7 +92,7 @@ TEST_F(PointUse, PhoneNumberKeypadAndSearch)
     EXPECT_TRUE(customerCanTouch(d->AmountKey[5]));
     EXPECT_TRUE(customerSees(d->Label1)); // cash machine model 1: 500-won steps
     EXPECT_TRUE(d->Label1->text().contains(QStringLiteral("500원")));
-    EXPECT_TRUE(waitFor([&] { return voices.contains(221); }));
+    EXPECT_TRUE(waitUntil([&] { return voices.contains(221); }));
 }
 
 TEST_F(PointUse, MemberNotFoundOrNoCompanyNumber)
@@ -111,7 +111,7 @@ TEST_F(PointUse, MemberNotFoundOrNoCompanyNumber)
     QTest::mouseClick(d->Image19, Qt::LeftButton);
     EXPECT_EQ(d->lMSG->text(), QStringLiteral("검색실패, 잠시 후 다시 시도하세요, Wait & Retry"));
     EXPECT_TRUE(log().contains(QStringLiteral("COMPNPO 검색실패")));
-    EXPECT_TRUE(waitFor([&] { return d->lMSG->text().isEmpty(); })); // cleared after a while
+    EXPECT_TRUE(waitUntil([&] { return d->lMSG->text().isEmpty(); })); // cleared after a while
 }
 
 TEST_F(PointUse, AmountKeypadAndChecks)
@@ -187,7 +187,7 @@ TEST_F(PointUse, PointsUseAtTheMakersService)
     // A second touch while the closing runs does nothing; the dialog closes by itself.
     QTest::mouseClick(d->Image18, Qt::LeftButton);
     d->BitBtn1Click();
-    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(calls().size(), 2);
 }
@@ -272,7 +272,7 @@ TEST_F(PointUse, CouponUseAtTheMakersService)
               QStringList{"02|01012345678|981|7"});
     EXPECT_EQ(rows(QStringLiteral("SELECT COUPONNO, COUPONAMT, COUPONDT FROM HTABLE_SUB")),
               QStringList{"C-1|3000|20261214123456"});
-    EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
 }
 
@@ -315,7 +315,7 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
             EXPECT_TRUE(d->lMSG3->text().endsWith(QStringLiteral("USE PROCESS Fail"))) << d->lMSG3->text().toStdString();
             EXPECT_TRUE(d->Image18->isEnabled());
         } else {
-            EXPECT_TRUE(waitFor([&] { return !d->isVisible(); }));
+            EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
             EXPECT_EQ(d->result(), QDialog::Accepted);
         }
     }

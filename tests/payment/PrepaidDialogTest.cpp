@@ -1,6 +1,7 @@
 // The prepaid dialog and its reader watcher on the scripted PC/SC library (readers plugged and
 // pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
 #include "PrepaidFixture.h"
+#include "support/WaitUntil.h"
 
 #include "support/Visibility.h"
 
@@ -39,6 +40,8 @@ struct Standin
     long (*waitCount)() = nullptr;
     int (*openContexts)() = nullptr;
     int (*activeWaits)() = nullptr;
+    void (*holdWaits)(bool) = nullptr;
+    long (*cancelledWaits)() = nullptr;
 
     template <typename F> void bind(F &f, const char *name) { f = reinterpret_cast<F>(dlsym(handle, name)); }
     bool open()
@@ -56,7 +59,9 @@ struct Standin
         bind(waitCount, "pcscStandin_waitCount");
         bind(openContexts, "pcscStandin_openContexts");
         bind(activeWaits, "pcscStandin_activeWaits");
-        return reset && activeWaits;
+        bind(holdWaits, "pcscStandin_holdWaits");
+        bind(cancelledWaits, "pcscStandin_cancelledWaits");
+        return reset && activeWaits && holdWaits && cancelledWaits;
     }
     void lay(const char *reader, const QByteArray &atr, unsigned long extra = 0)
     {
@@ -113,7 +118,7 @@ protected:
         const QString noCard = QStringLiteral("Card State changed in %1 to no card").arg(QLatin1String(kReader));
         const int before = logCount(noCard);
         standin.takeAway(kReader);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return logCount(noCard) == before + 1; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return logCount(noCard) == before + 1; }));
         standin.lay(kReader, atr);
     }
 
@@ -123,7 +128,7 @@ protected:
         ASSERT_TRUE(dialog->Timer2->isActive());
         EXPECT_EQ(dialog->Timer2->interval(), 3000);
         dialog->Timer2->setInterval(1);
-        ASSERT_TRUE(waitStatus(kWaiting, 2000)) << qPrintable(status());
+        ASSERT_TRUE(waitStatus(kWaiting)) << qPrintable(status());
     }
 
     Standin standin;
@@ -179,19 +184,19 @@ TEST_F(PrepaidDialogTest, CardStatesAndTheirWords)
             standin.lay(kReader, QByteArray::fromHex("3B0214"), s.bits & ~SCARD_STATE_PRESENT);
         else
             standin.setCard(kReader, s.bits, reinterpret_cast<const unsigned char *>("\x3B\x02\x14"), 3);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return logCount(logged) == before + 1; }, 2000)) << s.word;
+        EXPECT_TRUE(waitUntil([&] { return logCount(logged) == before + 1; })) << s.word;
     }
     // A mute or exclusive card was not taken; the shared one was, the available one came during
     // its request.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests().value(0).mid(20, 6), QByteArray("3B0214"));
 
     // The same state reported again is one change only.
     standin.takeAway(kReader);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logCount(line + QStringLiteral("no card")) == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return logCount(line + QStringLiteral("no card")) == 3; }));
     const long waits = standin.waitCount();
     standin.reportAgain(kReader);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return standin.waitCount() > waits + 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return standin.waitCount() > waits + 1; }));
     QTest::qWait(100);
     EXPECT_EQ(logCount(line + QStringLiteral("no card")), 3);
 }
@@ -202,7 +207,7 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     openWithReader();
     standin.lay(kReader, QByteArray::fromHex("3B8F8001"));
     ASSERT_TRUE(waitStatus(QStringLiteral("카드번호:** ** 80 01 ")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_TRUE(dialog->Shape1->isVisible());
     nextCard(QByteArray::fromHex("3B99"));
     ASSERT_TRUE(waitStatus(QStringLiteral("처리중")));
@@ -266,6 +271,8 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnce)
     const ReplyShape &c = GetParam();
     server.setScript({{c.reply}, c.chunks, 30, c.close, false});
     openWithReader();
+    if (!c.approved)
+        dialog->Timer2->setInterval(kFarLimitMs); // the return to waiting stays out of the look below
     standin.lay(kReader, QByteArray::fromHex("3B0303"));
     ASSERT_TRUE(waitLog(QStringLiteral("Recv : ")));
     if (c.approved) {
@@ -407,12 +414,13 @@ TEST_F(PrepaidDialogTest, FailingWaitsPause)
 {
     openWithReader();
     standin.setStatusResult(static_cast<long>(SCARD_E_NO_SERVICE));
-    QTest::qWait(100);
     const long before = standin.waitCount();
-    QTest::qWait(1000);
-    const long waits = standin.waitCount() - before;
-    EXPECT_GE(waits, 4);   // both threads keep trying...
-    EXPECT_LE(waits, 12);  // ...about four times a second each
+    QElapsedTimer clock;
+    clock.start();
+    // Both threads keep trying: eight more waits come. One thread made four of them, with
+    // three pauses of a quarter second between; a tight loop would make them at once.
+    ASSERT_TRUE(waitUntil([&] { return standin.waitCount() >= before + 8; }));
+    EXPECT_GE(clock.elapsed(), 3 * 250 - 10);
 }
 
 TEST_F(PrepaidDialogTest, ClosingEndsEveryThreadSoon)
@@ -420,7 +428,7 @@ TEST_F(PrepaidDialogTest, ClosingEndsEveryThreadSoon)
     standin.plugReader("Scripted Reader 00 01");
     openWithReader();
     ASSERT_EQ(dialog->ReaderListBox->count(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return standin.activeWaits() == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return standin.activeWaits() == 3; }));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(dialog->Image3, Qt::LeftButton);
@@ -455,7 +463,7 @@ TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
     // The longest card number still fits the status line.
     const QByteArray atr(33, '\xAB');
     standin.lay(kReader, atr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     dialog->lMsg->setText(QStringLiteral("카드번호:") + atrText(atr)); // as long as it gets
     EXPECT_TRUE(dialog->Shape1->isVisible());
     EXPECT_TRUE(customerSees(dialog->lMsg));

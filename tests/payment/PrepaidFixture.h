@@ -3,6 +3,7 @@
 
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include "PrepaidServer.h"
 
@@ -84,17 +85,17 @@ protected:
     }
 
     QString status() const { return dialog->lMsg->text(); }
-    bool waitStatus(const QString &text, int ms = 5000)
+    bool waitStatus(const QString &text)
     {
-        return QTest::qWaitFor([&] { return status() == text; }, ms);
+        return waitUntil([&] { return status() == text; });
     }
-    bool waitLog(const QString &text, int ms = 5000)
+    bool waitLog(const QString &text)
     {
-        return QTest::qWaitFor([&] { return folder.todaysLog().contains(text); }, ms);
+        return waitUntil([&] { return folder.todaysLog().contains(text); });
     }
-    bool waitFinished(int ms = 5000)
+    bool waitFinished()
     {
-        return QTest::qWaitFor([&] { return finished->count() > 0; }, ms);
+        return waitUntil([&] { return finished->count() > 0; });
     }
 
     QStringList rows() const

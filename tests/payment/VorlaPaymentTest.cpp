@@ -1,4 +1,5 @@
 #include "CaseName.h"
+#include "support/WaitUntil.h"
 #include "VorlaAnswers.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -106,9 +107,9 @@ protected:
         dialog->show();
         return *dialog;
     }
-    bool closed(int ms = 3000)
+    bool closed()
     {
-        return QTest::qWaitFor([&] { return dialog->isHidden(); }, ms);
+        return waitUntil([&] { return dialog->isHidden(); });
     }
     QByteArray record() const { return folder.read(QStringLiteral("record.txt")); }
     QStringList van() const
@@ -333,7 +334,7 @@ TEST_F(VorlaTest, CancellationThatCannotBeStoredStaysOpenWithoutAResult)
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
     script(QStringLiteral("value\tResCd\t0\nvalue\tCancelDatetime\t20261215090000\nevent\t1000\t20\n"));
     TfmTong &dlg = cancellation();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패")); }));
     EXPECT_FALSE(dlg.isHidden());
     EXPECT_EQ(dlg.RegNo, 0);
     EXPECT_EQ(vorla().size(), 1);
@@ -354,7 +355,7 @@ TEST_F(VorlaTest, ReaderNoticeShowsAndCloseEndsTheRun)
 {
     script(QStringLiteral("value\tResCd\t0\nvalue\tResMsg\t휴대폰을 대주세요\nevent\t1001\t10\nevent\t1000\t60000\n"));
     TfmTong &dlg = sale();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.lMsg->text() == QStringLiteral("휴대폰을 대주세요"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dlg.lMsg->text() == QStringLiteral("휴대폰을 대주세요"); }));
     EXPECT_TRUE(customerSees(dlg.lMsg));
     EXPECT_TRUE(customerCanTouch(dlg.SpeedButton1));
     QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
@@ -368,12 +369,12 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
     installLibrary(QStringLiteral(VORLA_STANDIN_NOEND));
     script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t500")));
     TfmTong &dlg = sale();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record().contains("NfcASyncRun"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
     QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
     // Nothing ended the library's run: its late answer is logged and dropped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }));
     QTest::qWait(50);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(van().isEmpty());
@@ -384,7 +385,7 @@ TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
     QFile::remove(folder.file(QStringLiteral("libVorlaNfc.so")));
     script(QString());
     TfmTong &dlg = sale();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.todaysLog().contains(QStringLiteral("VORLA 모듈이 없습니다.")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("VORLA 모듈이 없습니다.")); }));
     EXPECT_FALSE(dlg.isHidden());
     EXPECT_EQ(dlg.result(), 0);
 }

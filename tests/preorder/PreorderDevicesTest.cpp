@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/WaitUntil.h"
 #include "PreorderFixture.h"
 #include "support/Pty.h"
 
@@ -58,7 +59,7 @@ TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinte
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QByteArray reset("$01,4,1,1,1,1\r\n");
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().size() == reset.size(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == reset.size(); }));
     EXPECT_EQ(server.received(), reset);
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
     EXPECT_FALSE(startup->timeOut->tTimeOut.isActive());
@@ -76,10 +77,10 @@ TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinte
         if (tagOf(t) == 1)
             shape = static_cast<ShapeFrame *>(t);
     ASSERT_TRUE(shape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shape->penColour() != QColor(Qt::black); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return shape->penColour() != QColor(Qt::black); }));
 
     QTest::mouseClick(w.Image10, Qt::LeftButton);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().size() == 2 * reset.size(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2 * reset.size(); }));
     EXPECT_EQ(server.received(), reset + reset);
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
     EXPECT_TRUE(w.model.lines().empty());

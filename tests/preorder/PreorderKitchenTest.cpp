@@ -1,4 +1,5 @@
 #include "ArrivalRecorder.h"
+#include "support/WaitUntil.h"
 #include "PreorderFixture.h"
 #include "support/Pty.h"
 
@@ -176,7 +177,7 @@ TEST_F(PreorderKitchenSend, ExchangeCopyOnTheReceiptPrinterAndTheJobToTheLocalSe
 
     preorderKitPrn(cart.lines(), 7, CheckoutDevices{&link, nullptr, nullptr, &printer, nullptr});
 
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 2; }));
     for (int i = 0; i < 2; ++i) {
         const int p = i == 0 ? 1 : 2;
         const QByteArray job = ";befKitPrn;" + QByteArray::number(p) + ";1;1;" + cp949::encode(t.completed(p)) + ";1;";
@@ -216,7 +217,7 @@ TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchange
     config.kitCommIP[0] = "127.0.0.2";
     NetKitchenPrinters printers([&] { return config; });
     printers.start();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return printers.iKitPrn(1).state() == QAbstractSocket::ConnectedState; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return printers.iKitPrn(1).state() == QAbstractSocket::ConnectedState; }));
     catalogue().menuKIT[1][4] = QStringLiteral("5");
     addItem(1, 4);
     addSet(1, {{1001, 1}}); // shop 2
@@ -226,7 +227,7 @@ TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchange
 
     preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
 
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return peer.frames().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return peer.frames().size() == 2; }));
     const QByteArray size2 = QByteArray("\x1d!\x10", 3);
     const QByteArray exchange = cp949::encode(QStringLiteral("<<교 환 권>>"));
     const QByteArray kitchen = cp949::encode(QStringLiteral("<<주 방 용>>"));
@@ -342,7 +343,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
             printers = std::make_unique<NetKitchenPrinters>([&] { return config; });
             printers->start();
             const auto up = [&](int n) { return printers->iKitPrn(n).state() == QAbstractSocket::ConnectedState; };
-            ASSERT_TRUE(FramePeer::waitUntil([&] { return up(1) && up(2); }, 2000));
+            ASSERT_TRUE(waitUntil([&] { return up(1) && up(2); }));
             kitchens = {&first, &second};
         }
         c.setup(*this);
@@ -357,7 +358,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         }
         EXPECT_EQ(com1.read(int(copies.size())).toHex(' '), copies.toHex(' '));
         for (FramePeer *kitchen : kitchens) {
-            ASSERT_TRUE(FramePeer::waitUntil([&] { return kitchen->frames().size() >= int(c.printers.size()); }, 2000));
+            ASSERT_TRUE(waitUntil([&] { return kitchen->frames().size() >= int(c.printers.size()); }));
             ASSERT_EQ(kitchen->frames().size(), int(c.printers.size()));
             for (size_t n = 0; n < c.printers.size(); ++n) {
                 const int p = c.printers[n];
@@ -389,7 +390,7 @@ TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
             config.kitCommIP[0] = "127.0.0.2";
             printers = std::make_unique<NetKitchenPrinters>([&] { return config; });
             printers->start();
-            ASSERT_TRUE(FramePeer::waitUntil([&] { return printers->iKitPrn(1).state() == QAbstractSocket::ConnectedState; }, 2000));
+            ASSERT_TRUE(waitUntil([&] { return printers->iKitPrn(1).state() == QAbstractSocket::ConnectedState; }));
         } else {
             CashLinkConfig cc;
             cc.port = recorder.port();
@@ -410,9 +411,9 @@ TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
         const auto jobAt = [&](int p) {
             return recorder.stream(ArrivalRecorder::Kitchen).indexOf(";befKitPrn;" + QByteArray::number(p) + ";");
         };
-        ASSERT_TRUE(FramePeer::waitUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return jobAt(2) >= 0 && recorder.stream(ArrivalRecorder::Receipt).size() >= copies.size();
-        }, 2000));
+        }));
         EXPECT_EQ(recorder.stream(ArrivalRecorder::Receipt), copies);
         const auto copyEnd = [&](qsizetype end) { return recorder.wakeUpOf(ArrivalRecorder::Receipt, end - 1); };
         const auto jobStart = [&](int p) { return recorder.wakeUpOf(ArrivalRecorder::Kitchen, jobAt(p)); };

@@ -25,7 +25,7 @@ TEST_F(CashReturnReceiptTest, WithoutReceiptPrinterOnlyTheNotice)
     ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("2612141234561");
     const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Full);
     EXPECT_EQ(r.sent, 0);
-    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_TRUE(printedIfAny().isEmpty());
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(u("영수증 프린터가 없습니다")));
     EXPECT_TRUE(log.contains(QStringLiteral("DunmoMsg(test) style 2")));

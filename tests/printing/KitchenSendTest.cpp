@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/WaitUntil.h"
 #include "KitchenFixture.h"
 #include "support/Pty.h"
 
@@ -71,7 +72,7 @@ TEST_F(KitchenSend, LocalServerRecordsFramedJobs)
     fillCart();
 
     checkout({&link}).KitPrn();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 2; }));
     const ReceivedFrame three = server.frames().at(0);
     EXPECT_EQ(three.payloadBytes, job(3, golden("kitchen_opt0.bin")));
     EXPECT_TRUE(three.lengthMatches());
@@ -86,7 +87,7 @@ TEST_F(KitchenSend, LocalServerRecordsFramedJobs)
     const QString korean = QStringLiteral("가나다라마바사아자차");
     const DeviceSendResult r = sendKitchenJobByRoute({&link}, QStringLiteral(";befKitPrn;3;1;1;") + korean + QStringLiteral(";1;"));
     EXPECT_EQ(r.sent, 1);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 1; }));
     EXPECT_EQ(server.received(), "\x02" "00030;befKitPrn;3;1;1;" + cp949::encode(korean) + ";1;");
     EXPECT_EQ(server.frames().at(0).payloadBytes.size(), 40);
 
@@ -95,7 +96,7 @@ TEST_F(KitchenSend, LocalServerRecordsFramedJobs)
     checkout({&link}).CautionPrn(QStringLiteral("기타"));
     kioskSettings().CAUTION_CALL_PORTNO = 4;
     checkout({&link}).CautionPrn(QStringLiteral("기타"));
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 2; }));
     EXPECT_EQ(server.frames().at(0).payloadBytes, job(1, golden("caution_default.bin")));
     EXPECT_EQ(server.frames().at(1).payloadBytes, job(4, golden("caution_default.bin")));
 }
@@ -117,14 +118,14 @@ TEST_F(KitchenSend, NetworkPrintersEachTakeEveryJob)
     NetKitchenPrinters printers([&] { return config; });
     printers.start();
     const auto connected = [&](int n) { return printers.iKitPrn(n).state() == QAbstractSocket::ConnectedState; };
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return connected(1) && connected(2); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return connected(1) && connected(2); }));
     catalogue().menuKIT[1][3] = QStringLiteral("20");
     cart->model.addItem(1, 3, 1);
     cart->model.addItem(1, 1, 1);
 
     checkout({nullptr, nullptr, &printers}).KitPrn();
     for (FramePeer *peer : {&first, &second}) {
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return peer->frames().size() == 2; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return peer->frames().size() == 2; }));
         EXPECT_TRUE(peer->frames().at(0).payloadBytes.startsWith(";befKitPrn;3;1;1;"));
         EXPECT_TRUE(peer->frames().at(1).payloadBytes.startsWith(";befKitPrn;20;1;1;"));
         EXPECT_TRUE(peer->frames().at(1).payloadBytes.endsWith(";1;;1;"));
@@ -135,7 +136,7 @@ TEST_F(KitchenSend, NetworkPrintersEachTakeEveryJob)
     // No printer connected: the notice's first line once per printer, nothing queued.
     first.close();
     second.close();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return !connected(1) && !connected(2); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !connected(1) && !connected(2); }));
     printers.tSocket.stop();
     checkout({nullptr, nullptr, &printers}).KitPrn();
     EXPECT_EQ(noticesShown(), 2);

@@ -57,7 +57,7 @@ TEST_F(PagerTest, AnswersEndTheWaitAtTheNextCheck)
         BellState.Bell_Count = 9;
         const int checks = pagerCall(&serial, c.orderNo, [&](int check) {
             if (check == 1)
-                EXPECT_EQ(pager.read(int(c.call.size()), 500), c.call) << c.orderNo; // sent before the first check
+                EXPECT_EQ(pager.read(int(c.call.size())), c.call) << c.orderNo; // sent before the first check
             if (check == 2 && !c.answer.isEmpty())
                 pager.write(c.answer);
         });
@@ -72,7 +72,7 @@ TEST_F(PagerTest, LEETEKCallCallsTheOrderNumber)
     ORDER_REC_AMT.ORDNO = 7;
     TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr);
     checkout.LEETEKCall();
-    EXPECT_EQ(pager.readAvailable(20), QByteArray("**SET_NO:0007;00*;"));
+    EXPECT_EQ(pager.readDue(18, 20), QByteArray("**SET_NO:0007;00*;"));
     EXPECT_EQ(BellState.Bell_Count, -1);
 }
 
@@ -97,5 +97,5 @@ TEST_F(PagerTest, PortThatComesUpWhileRecheckedGetsTheCall)
     serial.bellComm.close();
     QTimer::singleShot(60, &serial, [this] { serial.bellComm.open(QIODevice::ReadWrite); }); // during the re-checks
     EXPECT_EQ(pagerCall(&serial, 7), 4);
-    EXPECT_EQ(pager.readAvailable(20), QByteArray("**SET_NO:0007;00*;"));
+    EXPECT_EQ(pager.readDue(18, 20), QByteArray("**SET_NO:0007;00*;"));
 }

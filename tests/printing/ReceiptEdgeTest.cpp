@@ -303,6 +303,7 @@ TEST_F(ReceiptEdgeTest, PrintedHandedOverOrBoth)
     EXPECT_TRUE(recorder->printedBefore.endsWith(" x\n\n\n\n\n\x1bi\n"));
 
     // Pager in use: nothing printed here; a pager that gave no number shows on the lines.
+    recorder->printedSoFar = [this] { return printedIfAny(); };
     kioskSettings().useBell = true;
     settings().PointGB = 0;
     settings().CasinoPrn = false;
@@ -314,7 +315,7 @@ TEST_F(ReceiptEdgeTest, PrintedHandedOverOrBoth)
     EXPECT_TRUE(recorder->printedBefore.isEmpty());
     EXPECT_TRUE(recorder->sl.contains(u("1 KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
     EXPECT_TRUE(recorder->slCasino.isEmpty());
-    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_TRUE(printedIfAny().isEmpty());
 }
 
 TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens)

@@ -143,8 +143,21 @@ struct ReceiptFixture : ::testing::Test
         ORDER_REC_AMT.SEND_AMT = amount - received;
     }
 
-    // Everything the printer received within a short while.
-    QByteArray printed()
+    // What the printer got when a printout is owed: waits until `due` bytes came or, without
+    // a count, until the cut that ends a printout; then takes what else comes within a while.
+    QByteArray printed(qsizetype due = 0)
+    {
+        QByteArray all;
+        if (due > 0)
+            all = printer.read(int(due));
+        else
+            waitUntil([&] { return (all += printer.readAvailable(5)).endsWith("\x1bi\n") || all.endsWith("\x1bm\n"); });
+        for (QByteArray more; !(more = printer.readAvailable(20)).isEmpty();)
+            all += more;
+        return all;
+    }
+    // Whatever the printer got within a short while, when nothing is owed.
+    QByteArray printedIfAny()
     {
         QByteArray all = printer.readAvailable(40);
         for (QByteArray more; !(more = printer.readAvailable(20)).isEmpty();)

@@ -78,7 +78,7 @@ protected:
         sendMealTickets(&serial, buildMealTickets(lines, false), [this, ticketBytes](int ms) {
             pauses.push_back(ms);
             const int wanted = ticketBytes * int(pauses.size());
-            received += printer.read(wanted - int(received.size()), 1000);
+            received += printer.read(wanted - int(received.size()));
             received += printer.readAvailable(5);
             pausesAt.push_back(int(received.size()));
         });
@@ -213,7 +213,8 @@ TEST_F(Tickets, TicketPrnPrintsTheCartOnScreen)
     cart->model.addItem(2, 3, 1);
     TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, cart);
     checkout.TicketPrn();
-    const QByteArray got = printer.read(4000, 300);
+    QByteArray got; // the ticket ends with its cut
+    EXPECT_TRUE(waitUntil([&] { return (got += printer.readAvailable(5)).endsWith("\x1bi\n"); }));
     EXPECT_TRUE(got.startsWith("\x1b@\n"));
     EXPECT_TRUE(got.contains(cp949::encode(u("라면"))));
     EXPECT_TRUE(got.endsWith("\x1bi\n"));

@@ -1,4 +1,5 @@
 #include "SaleCoreFixture.h"
+#include "support/WaitUntil.h"
 
 #include "FramePeer.h"
 #include "sale/KitchenMonitor.h"
@@ -138,13 +139,13 @@ TEST_F(OrderNoticeTest, ASavedSaleNotifiesTheReceiverOnlyWhileTheLinkIsUp)
     TKioskCheckout withLink(CheckoutDevices{nullptr, &link}, cart);
     withLink.setDatabase(tdb.connectionName());
     link.tCSTimer();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return link.isConnected(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return link.isConnected(); }));
 
     // an empty cart writes no rows and still sends the notice
     ORDER_REC_AMT.ORDNO = 23;
     ASSERT_TRUE(withLink.TableSave());
     ASSERT_TRUE(withLink.saleSave());
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return receiver.frames().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return receiver.frames().size() == 1; }));
     EXPECT_EQ(receiver.received(), QByteArray("\x02" "00022;TableUp;1;23;0;;;;;;;"));
     EXPECT_EQ(tdb.scalar("SELECT COUNT(*) FROM HKITCHEN").toInt(), 0);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("the sale has no lines")));

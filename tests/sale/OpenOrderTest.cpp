@@ -1,4 +1,5 @@
 #include "SaleCoreFixture.h"
+#include "support/WaitUntil.h"
 
 #include "sale/OpenOrder.h"
 #include "sale/OrderPaymentKey.h"
@@ -328,6 +329,7 @@ protected:
         s.cart = cart;
         s.checkout = std::shared_ptr<ICheckout>(&checkout, [](ICheckout *) {});
         w = new TfmMain(s);
+        w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();

@@ -27,6 +27,13 @@ public:
         QByteArray answer;
         int delayMs = 0;
     };
+    static constexpr int kHeld = -1; // a delay: the call answers once release() lets it
+
+    // Lets the held call `n` of the stand-in under `base` answer.
+    void release(const char *base, int n) const
+    {
+        write(QString::fromLatin1(base) + QStringLiteral(".go.%1").arg(n), QByteArray());
+    }
 
     // The script of the stand-in under `base`, one line per call: result, delay in ms, answer bytes
     // with line breaks, NULs and backslashes escaped.

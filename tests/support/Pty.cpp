@@ -109,3 +109,10 @@ QByteArray Pty::readAvailable(int msecs)
 {
     return read(1 << 20, msecs);
 }
+
+QByteArray Pty::readDue(qsizetype due, int thenMs)
+{
+    QByteArray out = due > 0 ? read(int(due)) : QByteArray();
+    out += readAvailable(thenMs);
+    return out;
+}

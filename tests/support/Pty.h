@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "support/WaitUntil.h"
+
 // A pseudo-terminal pair in raw mode: the kiosk opens slavePath() as its serial port, the
 // test plays the device on the master side.
 class Pty
@@ -19,8 +21,12 @@ public:
 
     void write(const QByteArray &bytes);
     // Collects what the kiosk wrote until n bytes arrived or the time is up (events run).
-    QByteArray read(int n, int msecs = 2000);
+    QByteArray read(int n, int msecs = int(kWaitLimit.count()));
     QByteArray readAvailable(int msecs = 50); // whatever comes within msecs
+    // What the kiosk wrote when `due` bytes are owed: waits for that many (however slow the
+    // machine), then takes what else comes within thenMs. More than `due` shows an extra
+    // write; fewer, a missing one.
+    QByteArray readDue(qsizetype due, int thenMs = 50);
 
 private:
     int m_master = -1;

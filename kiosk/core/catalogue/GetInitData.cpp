@@ -101,6 +101,7 @@ public:
         if (english)
             englishGroups();
         items();
+        unnamedItems();
         if (english)
             englishItems();
         if (m_o.useSetMenuType >= 0) {
@@ -251,6 +252,29 @@ private:
             if (!m_setKinds.contains(gubun))
                 m_setKinds << gubun;
         }
+    }
+
+    // One line for the whole load: the menu leaves out every item without a name, and a
+    // database filled through a wrong character set shows up as a menu with nothing on it.
+    void unnamedItems() const
+    {
+        int placed = 0, unnamed = 0;
+        QString first;
+        for (int g = 1; g <= cat::kGroups; ++g)
+            for (int m = 1; m <= cat::kItems; ++m) {
+                if (m_c.menuSTOCK[g][m].isEmpty())
+                    continue;
+                ++placed;
+                if (!m_c.menuName[g][m].isEmpty())
+                    continue;
+                if (++unnamed == 1)
+                    first = QStringLiteral("%1-%2 (%3)").arg(g).arg(m).arg(m_c.menuSTOCK[g][m]);
+            }
+        if (unnamed > 0)
+            SetErrorLog(QStringLiteral("GetInitData: %1 of %2 menu items have no name and are not shown, the first %3")
+                            .arg(unnamed)
+                            .arg(placed)
+                            .arg(first));
     }
 
     void englishItems()

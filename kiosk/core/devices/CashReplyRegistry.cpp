@@ -1,9 +1,9 @@
 #include "core/devices/CashReplyRegistry.h"
 
+#include "core/Clock.h"
 #include "core/Log.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
 #include <optional>
@@ -117,10 +117,7 @@ void CashReplyRegistry::dispatch(const QString &reply)
 bool CashReplyRegistry::logUnclaimed()
 {
     // An endless stream from the machine must not flood the log.
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const qint64 now = clock.elapsed();
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
     const bool sameBurst = m_lastUnclaimedMs >= 0 && now - m_lastUnclaimedMs < kBurstGapMs;
     m_lastUnclaimedMs = now;
     if (!sameBurst) {

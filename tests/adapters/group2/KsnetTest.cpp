@@ -1,4 +1,5 @@
 #include "Standins2.h"
+#include "support/WaitUntil.h"
 
 #include "adapters/AnsiField.h"
 #include "adapters/KsnetAdapter.h"
@@ -176,7 +177,7 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
         }
     });
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
-    QTest::qWait(50); // the last message is queued behind the answer
+    EXPECT_TRUE(waitUntil([&] { return seen.size() >= 4; })); // the last message is queued behind the answer
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], std::make_tuple(1, 1325, QStringLiteral("신용카드를 리더기 투입구에꾹 밀어  넣어주세요.")));
     EXPECT_EQ(seen[1], std::make_tuple(1, 1332, QStringLiteral("승인 요청중입니다.\r\n 완료 시까지 카드를 제거하지 마세요.")));
@@ -237,7 +238,7 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     // a dialog still waits
     ks.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !handed.isEmpty(); }));
     EXPECT_EQ(handed.first().key, 1);
     EXPECT_TRUE(handed.first().answer.approved);
     EXPECT_EQ(handed.first().answer.approvalNo, QStringLiteral("30012345"));
@@ -246,7 +247,7 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     // nobody waits any more
     ks.late.dialog = nullptr;
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alarms.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !alarms.isEmpty(); }));
     EXPECT_TRUE(alarms.first().contains(QStringLiteral("30012345"))) << alarms.first().toStdString();
     EXPECT_TRUE(alarms.first().contains(QStringLiteral("60000")));
     EXPECT_EQ(handed.size(), 1);

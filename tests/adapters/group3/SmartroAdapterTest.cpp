@@ -1,4 +1,5 @@
 #include "Standins.h"
+#include "support/WaitUntil.h"
 
 #include "adapters/ApprovalRows.h"
 #include "adapters/SmartroAdapter.h"
@@ -255,12 +256,13 @@ TEST_F(SmartroTest, SilentAgentNegativeSendAndRefusedFieldEndWithoutAnApproval)
     EXPECT_FALSE(s.hasControl());
     EXPECT_TRUE(s.CancelChk.isEmpty());
 
-    // a request that was not sent fails at once
+    // a request that was not sent fails at once, not at the end of the wait
+    timing(kFarLimitMs);
     folder.script(Standins::kSmartro, line(-3));
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(run(request(kCashApproval)));
-    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), kWaitLimit.count());
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(15), QStringList({"SendToVCat|127.0.0.1|13855|30", "Free"}));
     EXPECT_EQ(s.answer(kCashApproval).message, QStringLiteral("결제단말기 요청실패(-3) - 다시 결제하세요."));
 

@@ -170,6 +170,26 @@ TEST_F(CatalogueLoad, ReloadKeepsCartCountsOnlyAndReadsSaleHoursByName)
     EXPECT_EQ(c.StockInfoQty[1], 4);
 }
 
+// Items whose name is empty or blank are counted in one line per load, which names the first
+// of them; an item outside the arrays is not counted. A menu with every name says nothing.
+TEST_F(CatalogueLoad, ItemsWithoutANameAreLoggedInOneLine)
+{
+    auto named = [](const QString &code, const QString &name) {
+        return QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('%1', %2, 1000);").arg(code, name);
+    };
+    QString sql = group(1) + group(2);
+    sql += named("A", "'김치찌개'") + menu(1, 1, "A") + named("B", "''") + menu(1, 4, "B");
+    sql += named("C", "'   '") + menu(2, 2, "C") + named("D", "NULL") + menu(12, 1, "D");
+    load(sql);
+    const QString line = QStringLiteral("GetInitData: 2 of 3 menu items have no name and are not shown, the first 1-4 (B)");
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("have no name")), 1) << folder.todaysLog().toStdString();
+    EXPECT_TRUE(folder.todaysLog().contains(line)) << folder.todaysLog().toStdString();
+
+    ASSERT_TRUE(db->exec(QStringLiteral("UPDATE HSTOCK SET STOCKNAME = 'x' || STOCKCODE")));
+    ASSERT_EQ(GetInitData(db->db(), {}), QString());
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("have no name")), 1);
+}
+
 TEST_F(CatalogueLoad, PicturesLoadWhenPresentAndAMissingBackgroundIsLogged)
 {
     load(group(1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramePeer.h"
+#include "support/WaitUntil.h"
 
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -24,7 +25,7 @@ inline std::unique_ptr<CashLink> connectedCashLink(FramePeer &server)
     config.quietMs = 50;
     auto link = std::make_unique<CashLink>(config);
     link->start();
-    if (!link->waitConnected(3000) || !FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000)) {
+    if (!link->waitConnected(3000) || !waitUntil([&] { return server.clientCount() == 1; })) {
         ADD_FAILURE() << "cash link not connected";
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
 #include "core/Cp949.h"
@@ -9,9 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool connectedWithin(QTcpSocket &s, int ms)
+bool connected(QTcpSocket &s)
 {
-    return FramePeer::waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }, ms);
+    return waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; });
 }
 } // namespace
 
@@ -31,28 +32,28 @@ TEST(OrderNoticeLink, NoticesAreFramedAndReconnectSlowsDownAfterTheFirstLoss)
     link.tCS.start();
     EXPECT_EQ(link.tCS.interval(), 3000);
     link.tCSTimer();
-    ASSERT_TRUE(connectedWithin(link.cs2, 2000));
+    ASSERT_TRUE(connected(link.cs2));
     EXPECT_FALSE(link.tCS.isActive());
 
     EXPECT_EQ(link.sendNotice(orderNoticePayload("01", "0042")).sent, 1);
     EXPECT_EQ(link.sendNotice(orderNoticePayloadWithTotal("01", "0043", 15500)).sent, 1);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return receiver.frames().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return receiver.frames().size() == 2; }));
     EXPECT_EQ(receiver.received(), QByteArray("\x02" "00025" ";TableUp;01;0042;0;;;;;;;"
                                               "\x02" "00029" ";TableUp;01;0043;15500;;;;;;;"));
 
     // The receiver goes away: from now on every 10000 ms.
     receiver.disconnectClients();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return link.tCS.isActive(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return link.tCS.isActive(); }));
     EXPECT_EQ(link.tCS.interval(), 10000);
     link.tCSTimer();
-    ASSERT_TRUE(connectedWithin(link.cs2, 2000));
+    ASSERT_TRUE(connected(link.cs2));
     receiver.disconnectClients();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return link.tCS.isActive(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return link.tCS.isActive(); }));
     EXPECT_EQ(link.tCS.interval(), 10000);
 
     // Garbage from the receiver is ignored.
     link.tCSTimer();
-    ASSERT_TRUE(connectedWithin(link.cs2, 2000));
+    ASSERT_TRUE(connected(link.cs2));
     receiver.sendToClients(QByteArray(10000, '\xff'));
     FramePeer::waitUntil([] { return false; }, 30);
     EXPECT_EQ(link.sendNotice(orderNoticePayload("02", "7")).sent, 1);
@@ -84,7 +85,7 @@ TEST(OrderNoticeLink, RefusedConnectionKeepsTheTimerRunning)
     probe.close();
     OrderNoticeLink link([&] { return config; });
     link.tCSTimer();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return link.tCS.isActive(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return link.tCS.isActive(); }));
     EXPECT_EQ(link.cs2.state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(link.tCS.interval(), 3000);
 }
@@ -109,8 +110,8 @@ TEST(NetKitchenPrinters, EveryConnectedPrinterGetsTheFramedJob)
     NetKitchenPrinters printers([&] { return config; });
     printers.start();
     EXPECT_TRUE(printers.tSocket.isActive());
-    ASSERT_TRUE(connectedWithin(printers.iKitPrn(1), 2000));
-    ASSERT_TRUE(connectedWithin(printers.iKitPrn(3), 2000));
+    ASSERT_TRUE(connected(printers.iKitPrn(1)));
+    ASSERT_TRUE(connected(printers.iKitPrn(3)));
     EXPECT_EQ(printers.iKitPrn(2).state(), QAbstractSocket::UnconnectedState); // no address
 
     const QString ticket = QString::fromUtf8("테이블 5\n비빔밥 x1\n") + frameSafeText(QString::fromUtf8("곱빼기;계란 추가"));
@@ -121,7 +122,7 @@ TEST(NetKitchenPrinters, EveryConnectedPrinterGetsTheFramedJob)
     EXPECT_TRUE(folder.todaysLog().contains("iKitPrn5: not connected, kitchen job not sent"));
 
     const QByteArray expected = Len5Frame(payload);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return first.frames().size() == 1 && second.frames().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return first.frames().size() == 1 && second.frames().size() == 1; }));
     EXPECT_EQ(first.received(), expected);
     EXPECT_EQ(second.received(), expected);
     const ReceivedFrame f = first.frames().first();
@@ -131,9 +132,9 @@ TEST(NetKitchenPrinters, EveryConnectedPrinterGetsTheFramedJob)
 
     // A printer that closes is reconnected by the next tick.
     second.disconnectClients();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return printers.iKitPrn(3).state() == QAbstractSocket::UnconnectedState; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return printers.iKitPrn(3).state() == QAbstractSocket::UnconnectedState; }));
     printers.tSocketTimer();
-    ASSERT_TRUE(connectedWithin(printers.iKitPrn(3), 2000));
+    ASSERT_TRUE(connected(printers.iKitPrn(3)));
     EXPECT_TRUE(printers.tSocket.isActive());
 
     // Without useKitComm nothing is opened or sent.

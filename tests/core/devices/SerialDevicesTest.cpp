@@ -1,5 +1,6 @@
 #include "FramePeer.h"
 #include "support/Pty.h"
+#include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
 #include "core/Cp949.h"
@@ -251,13 +252,13 @@ TEST_F(SerialDevicesTest, ReceiptPrinterStatusRequestAndReplies)
     EXPECT_TRUE(folder.todaysLog().contains(QString::fromUtf8("영수증상태체크전송")));
 
     a.write("\x01");
-    ASSERT_TRUE(FramePeer::waitUntil([] { return REC_PRINT.NO_PAPER; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return REC_PRINT.NO_PAPER; }));
     EXPECT_EQ(REC_PRINT.STATUS, QString::fromUtf8("용지없음"));
     a.write(QByteArray("\x01\x12", 2));
-    ASSERT_TRUE(FramePeer::waitUntil([] { return !REC_PRINT.NO_PAPER; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return !REC_PRINT.NO_PAPER; }));
     EXPECT_EQ(REC_PRINT.STATUS, QString());
     a.write("\x7C");
-    ASSERT_TRUE(FramePeer::waitUntil([] { return REC_PRINT.ST_PAPER; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return REC_PRINT.ST_PAPER; }));
     EXPECT_TRUE(REC_PRINT.JAM);
 
     // Kitchen printer 1 prints on the receipt printer.
@@ -278,14 +279,14 @@ TEST_F(SerialDevicesTest, ReceiptPrinterStatusRequestAndReplies)
 
 TEST_F(SerialDevicesTest, PagerGreetingCallAndAnswersInChunks)
 {
+    devices.pagerQuietMs = kFarLimitMs; // the chunks below are one answer however slowly they come
     ASSERT_TRUE(devices.openPager(7, 20));
     EXPECT_EQ(c.read(11), QByteArray("**CONN_ON*;"));
     c.write("**CONN_O");
-    FramePeer::waitUntil([] { return false; }, 30);
+    ASSERT_TRUE(waitUntil([] { return BellState.BellDataPacket == QString("**CONN_O"); }));
     EXPECT_EQ(BellState.Bell_Count, -1); // a greeting half received is no answer yet
-    EXPECT_EQ(BellState.BellDataPacket, QString("**CONN_O"));
     c.write("N*;03");
-    ASSERT_TRUE(FramePeer::waitUntil([] { return BellState.Bell_Count == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return BellState.Bell_Count == 3; }));
 
     EXPECT_EQ(devices.sendPagerCall(12).sent, 1);
     EXPECT_EQ(BellState.Bell_Count, -1);
@@ -295,13 +296,14 @@ TEST_F(SerialDevicesTest, PagerGreetingCallAndAnswersInChunks)
     c.write("0");
     FramePeer::waitUntil([] { return false; }, 10);
     c.write("7");
-    ASSERT_TRUE(FramePeer::waitUntil([] { return BellState.Bell_Count == 7; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return BellState.Bell_Count == 7; }));
 
     // An echo whose count never comes is settled by the quiet time.
+    devices.pagerQuietMs = 50;
     devices.sendPagerCall(13);
     c.read(18);
     c.write("**SET_NO:0013;00*;");
-    ASSERT_TRUE(FramePeer::waitUntil([] { return BellState.Bell_Count == 0; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return BellState.Bell_Count == 0; }));
 
     // A pager port that cannot be opened: the message, and start-up goes on.
     SerialDevices other([this] { return runtime; });

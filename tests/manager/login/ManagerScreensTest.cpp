@@ -1,4 +1,5 @@
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include "core/Clock.h"
 #include "manager/TfmCalendar.h"
@@ -186,8 +187,8 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         dlg.show();
         QTest::mouseClick(dlg.Image2, Qt::LeftButton);
         for (QProcess *p : companions)
-            EXPECT_TRUE(QTest::qWaitFor([p] { return p->state() == QProcess::NotRunning; }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker + QStringLiteral("-logoff")); }, 5000));
+            EXPECT_TRUE(waitUntil([p] { return p->state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker + QStringLiteral("-logoff")); }));
         EXPECT_FALSE(QFile::exists(marker + QStringLiteral("-poweroff")));
         const QString log = folder.todaysLog();
         const int a = log.indexOf(QStringLiteral("companion closed: MorventTrain"));
@@ -204,8 +205,8 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         dlg.show();
         QTest::mouseClick(dlg.Image3, Qt::LeftButton);
         QTest::mouseClick(dlg.Image4, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker + QStringLiteral("-poweroff"))
-                                                 && QFile::exists(marker + QStringLiteral("-restart")); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker + QStringLiteral("-poweroff"))
+                                           && QFile::exists(marker + QStringLiteral("-restart")); }));
         EXPECT_EQ(folder.todaysLog().count(QStringLiteral("companion closed")), closedBefore);
         QTest::mouseClick(dlg.Image6, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
@@ -218,7 +219,7 @@ TEST(ProcessesTest, CommandsRunWithoutAShell)
     const QString target = dir.filePath(QStringLiteral("a;b"));
     // ';' would end a shell command; here it is part of the file name.
     ASSERT_TRUE(Processes::runDetached(QStringLiteral("/usr/bin/touch \"%1\"").arg(target)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(target); }));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b"))));
     EXPECT_FALSE(Processes::runDetached(QString()));
     EXPECT_FALSE(Processes::runDetached(dir.filePath(QStringLiteral("missing-program"))));

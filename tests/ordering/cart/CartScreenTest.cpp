@@ -1,5 +1,6 @@
 #include "FramePeer.h"
 #include "support/Pty.h"
+#include "support/WaitUntil.h"
 #include "support/TempDir.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -95,6 +96,7 @@ protected:
     void open()
     {
         w = new TfmMain(services);
+        w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();
@@ -480,7 +482,8 @@ protected:
         CartScreenTest::SetUp();
         startup = std::make_unique<TKioskStartup>(dm);
         startup->timeOut = std::make_unique<InactivityTimer>([] { return 3; }, nullptr);
-        startup->timeOut->tTimeOut.setInterval(20); // three ticks of 20 ms make the time-out
+        // three ticks make the time-out: far, unless a test waits for it
+        startup->timeOut->tTimeOut.setInterval(kFarLimitMs);
         startup->timeOut->setScreens(&screens);
         startup->highlight = std::make_unique<HighlightTimer>([this] {
             if (startup->highlightReset)
@@ -519,13 +522,13 @@ TEST_F(KioskDevicesTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
     serial.billComm.setPortName(printer.slavePath());
     ASSERT_TRUE(serial.billComm.open(QIODevice::ReadWrite));
     openKiosk(); // the first show clears the order
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().contains("\r\n"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.received().contains("\r\n"); }));
     EXPECT_EQ(server.received(), QByteArray("$01,4,1,1,1,1\r\n"));
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
 
     touch(1);
     w->FormClear();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.received().size() == 30; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 30; }));
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));
     EXPECT_TRUE(cart->model.lines().empty());
     EXPECT_EQ(w->lTOTAL->text(), "0");
@@ -541,13 +544,14 @@ TEST_F(KioskDevicesTest, OrderClearResetsCashMachineAndAsksReceiptPrinter)
 // again, so a second abandoned order returns to the start as well.
 TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
 {
+    startup->timeOut->tTimeOut.setInterval(20); // three ticks of 20 ms make the time-out
     openKiosk();
     for (int order = 1; order <= 2; ++order) {
         SCOPED_TRACE(order);
         touch(1);
         ASSERT_EQ(cart->model.lines().size(), 1u);
         ASSERT_TRUE(startup->timeOut->tTimeOut.isActive());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cart->model.lines().empty(); }, 2000)) << "not reset";
+        EXPECT_TRUE(waitUntil([&] { return cart->model.lines().empty(); })) << "not reset";
         w->Timer2.stop(); // the idle entry the reset starts
         EXPECT_EQ(w->lTOTAL->text(), "0");
     }

@@ -1,4 +1,5 @@
 #include "SetMenuFixture.h"
+#include "support/WaitUntil.h"
 
 #include "core/devices/InactivityWatchdog.h"
 #include "checkout/MainServices.h"
@@ -51,6 +52,7 @@ protected:
     void open()
     {
         w = new TfmMain(services);
+        w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
         w->show();
         QApplication::processEvents();
         w->Timer2.stop();
@@ -75,7 +77,7 @@ protected:
     // a touch on an option tile, once the step's tiles are drawn
     static void pick(SetMenuFrame &d, int i)
     {
-        QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+        waitUntil([&] { return !d.Timer2.isActive(); });
         QWidget *t = tile(d, i);
         ASSERT_NE(t, nullptr) << "tile " << i;
         QTest::mouseClick(t, Qt::LeftButton);
@@ -274,7 +276,7 @@ TEST_F(SetMenuScreenTest, SelectNThenToppingsChargeWhatWasShown)
         pick(d, 1);
         pick(d, 1); // same option in both steps
         EXPECT_EQ(d.lMSG->text(), "주문담기를 누르세요");
-        QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+        waitUntil([&] { return !d.Timer2.isActive(); });
         EXPECT_EQ(tile(d, 1), nullptr) << "grid empty once every step is chosen";
         d.Image8Click();
         d.Image8Click();

@@ -1,4 +1,5 @@
 #include "SetMenuFixture.h"
+#include "support/WaitUntil.h"
 
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
@@ -123,7 +124,7 @@ void touchAt(ClickLabel *c, int x)
 void takeSome(SetMenuFrame &d, Kind kind)
 {
     auto pick = [&](int i) {
-        QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+        waitUntil([&] { return !d.Timer2.isActive(); });
         for (QWidget *x : d.findChildren<QWidget *>())
             if (hintOf(x) == "F_MENU" && tagOf(x) == i && qobject_cast<ClickLabel *>(x) && x->isVisible()
                 && !x->testAttribute(Qt::WA_TransparentForMouseEvents)) {
@@ -277,7 +278,7 @@ int touchEveryControl(SetMenuFrame &d)
     for (int k = 0; k < 12 && d.isVisible(); ++k) {
         for (QWidget *b : done)
             touch(asLabel(b));
-        QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+        waitUntil([&] { return !d.Timer2.isActive(); });
         // one option tile of each choice row, in turn, so a sold-out one does not hold the series
         for (const char *hint : {"F_MENU", "F_SET1", "F_SET2"}) {
             QList<QPointer<ClickLabel>> tiles = touchables(&d);
@@ -455,6 +456,7 @@ MainScreenTouched touchFirstItem(std::function<int(SetMenuFrame &)> dialog)
         return dialog(f);
     };
     m.w = std::make_unique<TfmMain>(services);
+    m.w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
     m.w->show();
     settle();
     m.w->Timer2.stop();
@@ -481,7 +483,7 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
     const MainScreenTouched m = touchFirstItem([&](SetMenuFrame &f) {
         auto &d = static_cast<TfmSETMENU_SELECT &>(f);
         for (int i : {2, 1, 1}) { // 닭갈비 +0, 콜라 -500, 감자 +300
-            QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+            waitUntil([&] { return !d.Timer2.isActive(); });
             d.menuClick(i);
         }
         dialogTotal = d.lTotal->text();
@@ -517,7 +519,7 @@ TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
             d.Image3MouseUp(150);
         EXPECT_EQ(d.qty(), 2) << "two left of the day stock";
         for (int i : {1, 1, 1}) {
-            QTest::qWaitFor([&] { return !d.Timer2.isActive(); }, 1000);
+            waitUntil([&] { return !d.Timer2.isActive(); });
             d.menuClick(i);
         }
         return d.result();

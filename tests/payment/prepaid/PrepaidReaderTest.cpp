@@ -1,6 +1,7 @@
 // The prepaid dialog on a real pcscd with vpcd readers and virtual cards (run through
 // run-with-pcscd.sh, which names the virtual card's port in KIOSK_VPCD_PORT).
 #include "PrepaidFixture.h"
+#include "support/WaitUntil.h"
 
 #include "VirtualCard.h"
 
@@ -33,7 +34,7 @@ protected:
     void openWithReaders(int meals = 3)
     {
         open(meals);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ReaderListBox->count() == 2; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return dialog->ReaderListBox->count() == 2; }))
             << qPrintable(folder.todaysLog());
     }
 
@@ -91,11 +92,11 @@ TEST_F(PrepaidReaderTest, SecondReaderCardAndRemoval)
     slot0->takeAway();
     ASSERT_TRUE(waitLog(QStringLiteral("Card State changed in ") + first + QStringLiteral(" to no card")));
     ASSERT_TRUE(waitStatus(QStringLiteral("잔여식수부족")));
-    ASSERT_TRUE(waitStatus(QStringLiteral("카드를 리더기에 대주세요"), 4000));
+    ASSERT_TRUE(waitStatus(QStringLiteral("카드를 리더기에 대주세요")));
 
     slot1->lay({0x3B, 0x02, 0x14, 0x50});
     ASSERT_TRUE(waitLog(QStringLiteral("Card State changed in ") + second + QStringLiteral(" to available")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
     EXPECT_EQ(server.requests().at(1).mid(20, 40), QByteArray("3B021450").leftJustified(40, ' '));
     EXPECT_TRUE(rows().isEmpty());
 }
