@@ -169,6 +169,26 @@ TEST_F(KitchenSend, SerialPrintersTakeTheJobUnframed)
     EXPECT_EQ(noticesShown(), 1);
 }
 
+// The printer is unplugged while its port stays open: the ticket did not leave, so it is
+// not counted as printed; the log says why and the notice shows.
+TEST_F(KitchenSend, ATicketForAPrinterGoneUnderItsOpenPortShowsTheNotice)
+{
+    settings().NotCommSvr = true;
+    SerialPortSettings ports;
+    ports.port = {0, 0, 0, 0};
+    ports.KitPrt = {3, 0, 0, 0};
+    ports.kitPrnType = 2;
+    SerialDevices &serial = openSerial(ports);
+    ASSERT_TRUE(serial.vKitPrt[0].isOpen());
+    com1.vanish();
+    ASSERT_TRUE(serial.vKitPrt[0].isOpen());
+    fillCart();
+
+    checkout({nullptr, nullptr, nullptr, &serial}).KitPrn();
+    EXPECT_EQ(noticesShown(), 1);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("KitPrt1Com: kitchen ticket write failed")));
+}
+
 TEST_F(KitchenSend, WithoutRouteTheServerNoticeShowsOncePerPrinter)
 {
     CashLinkConfig config;

@@ -76,6 +76,15 @@ Pty::~Pty()
         ::close(m_master);
 }
 
+void Pty::vanish()
+{
+    if (m_slaveKeep >= 0)
+        ::close(m_slaveKeep);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slaveKeep = m_master = -1;
+}
+
 void Pty::write(const QByteArray &bytes)
 {
     qsizetype done = 0;

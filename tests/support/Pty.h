@@ -27,6 +27,8 @@ public:
     // machine), then takes what else comes within thenMs. More than `due` shows an extra
     // write; fewer, a missing one.
     QByteArray readDue(qsizetype due, int thenMs = 50);
+    // The device is unplugged: both ends on the device's side close, the kiosk's port stays open.
+    void vanish();
 
 private:
     int m_master = -1;

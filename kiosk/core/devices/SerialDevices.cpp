@@ -7,6 +7,7 @@
 #include "core/devices/DevicePorts.h"
 #include "core/devices/Frames.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -221,11 +222,23 @@ bool SerialDevices::writeTicket(QSerialPort &port, const QByteArray &bytes, cons
         SetErrorLog(name + QStringLiteral(": port closed, kitchen ticket not printed"));
         return false;
     }
-    if (port.write(bytes) != bytes.size()) {
-        SetErrorLog(name + QStringLiteral(": kitchen ticket write failed: ") + port.errorString());
-        return false;
+    // A ticket counts only once its bytes have left: a device gone under an open port takes a
+    // buffered write without a word, and the ticket would be lost unseen.
+    port.clearError();
+    bool left = port.write(bytes) == bytes.size();
+    QDeadlineTimer limit(kitchenWriteLimitMs);
+    while (left && port.bytesToWrite() > 0) {
+        port.flush();
+        if (port.error() != QSerialPort::NoError || limit.hasExpired())
+            left = false;
+        else if (port.bytesToWrite() > 0)
+            port.waitForBytesWritten(int(qMax<qint64>(1, limit.remainingTime())));
     }
-    return true;
+    if (left && port.error() == QSerialPort::NoError)
+        return true;
+    SetErrorLog(name + QStringLiteral(": kitchen ticket write failed: ")
+                + (port.error() != QSerialPort::NoError ? port.errorString() : QStringLiteral("not sent in time")));
+    return false;
 }
 
 DeviceSendResult SerialDevices::KitPrnProcess(const QString &job)

@@ -71,14 +71,17 @@ public:
     void requestReceiptStatus();
 
     // Prints one kitchen job ("befKitPrn;" printer ";" pos ";" n ";" ticket ";" ...) on the
-    // serial kitchen printers. A configured port that is closed or whose write fails is
-    // logged and counted failed; a printer number that no port serves prints nowhere.
+    // serial kitchen printers. A configured port that is closed, whose write fails or whose
+    // bytes do not leave within kitchenWriteLimitMs is logged and counted failed; a printer
+    // number that no port serves prints nowhere.
     DeviceSendResult KitPrnProcess(const QString &job);
 
     void billCommAfterReceive();
     void bellCommAfterReceive();
 
     int pagerQuietMs = 300;
+    // How long a kitchen ticket may take to leave the port before it counts as failed.
+    int kitchenWriteLimitMs = 3000;
 
 private:
     QSerialPort &object(const SerialPortOpening &o);
