@@ -141,6 +141,30 @@ void CashPayment::onCount(const QString &reply)
     }
 }
 
+// What the stopped acceptor says it took in this payment (field 4), held against what this
+// payment counted: never less than the counted notes go back, a figure that cannot be
+// read or that no note in flight explains is not believed.
+int CashPayment::stopAmount(const QString &reply) const
+{
+    const int counted = m_received - iRecv_Amt;
+    int field = 0;
+    if (!amountField(reply, 4, &field) || field < 0) {
+        SetErrorLog(QStringLiteral("CASH_01: stop answer without a readable amount, %1 counted is paid back").arg(counted));
+        return counted;
+    }
+    if (field < counted) {
+        SetErrorLog(QStringLiteral("CASH_01: stop answer says %1, %2 counted is paid back").arg(field).arg(counted));
+        return counted;
+    }
+    if (qint64(field) > qint64(counted) + kLargestNote) {
+        SetErrorLog(QStringLiteral("CASH_01: stop answer says %1 against %2 counted: refused, %2 is paid back")
+                        .arg(field)
+                        .arg(counted));
+        return counted;
+    }
+    return field;
+}
+
 void CashPayment::onStop(const QString &reply)
 {
     if (!m_stopping) {
@@ -148,7 +172,8 @@ void CashPayment::onStop(const QString &reply)
         return;
     }
     if (status(reply) == QLatin1String("0")) {
-        m_payoutAsked = qMax(0, cashReplyNumber(reply, 4));
+        // A resumed order's cash taken before the interruption goes back with this payment's.
+        m_payoutAsked = stopAmount(reply) + iRecv_Amt;
         buildCommand(QStringLiteral("$04"), {QString::number(m_payoutAsked)});
         CASH_MACHINE_RETRY_CNT = 1;
         m_payoutSent = true;
@@ -174,18 +199,24 @@ void CashPayment::onPayout(const QString &reply)
         o.RETURN_100 = 0;
     }
     const QString st = status(reply);
-    // Amounts that are not numbers: nothing counts as paid out.
+    // The amount owed is what this payment asked for less what the machine paid. A paid
+    // figure that is not a number or negative is not believed: nothing counts as paid out;
+    // one above the amount asked pays it in full.
     auto shortfall = [this, reply] {
-        int asked = m_payoutAsked;
-        int paid = 0;
-        if (!amountField(reply, 4, &asked) || asked < 0)
-            asked = m_payoutAsked;
-        if (!amountField(reply, 5, &paid))
-            paid = 0;
-        giveUp(asked, qBound(0, asked - paid, asked), false);
+        const qint64 asked = m_payoutAsked;
+        int field = 0;
+        qint64 paid = 0;
+        if (amountField(reply, 5, &field) && field >= 0)
+            paid = qMin<qint64>(field, asked);
+        else
+            SetErrorLog(QStringLiteral("CASH_01: pay-out answer without a believable paid amount, all %1 owed: ")
+                            .arg(asked)
+                        + reply.trimmed());
+        giveUp(int(asked), int(asked - paid), false);
     };
     if (st == QLatin1String("0")) {
         o.CASH_AMT = 0;
+        settle();
         finish(2);
     } else if (st == QLatin1String("1")) {
         shortfall();
@@ -221,7 +252,8 @@ void CashPayment::cancel()
 {
     if (m_result != 0 || m_stopping)
         return;
-    if (!bCashing) {
+    // Cash of a resumed order is the customer's even before a note is counted now.
+    if (!bCashing && iRecv_Amt <= 0) {
         finish(2);
         return;
     }
@@ -258,10 +290,22 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
     }
     o.CASH_BARCODE = m_io.journalVoucher();
     m_io.printVoucher();
+    settle();
     if (machineFailed)
         m_io.notice(orderMsg(32));
     m_io.notice(orderMsg(34));
     m_io.finish(2);
+}
+
+// The cash taken for the order went back or onto a voucher: the note log says nothing is
+// held any more, so neither a resume nor the next attempt counts it again.
+void CashPayment::settle()
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.INPUT_10000 = o.INPUT_5000 = o.INPUT_1000 = 0;
+    o.CASH_AMT = 0;
+    o.RECV_AMT = 0;
+    m_io.logCounts(0, 0, 0);
 }
 
 void CashPayment::finish(int result)

@@ -49,6 +49,8 @@ public:
     // order's running total.
     int restored10000 = 0, restored5000 = 0, restored1000 = 0;
     int machineType = 1;   // CASH_MACHINE_TYPE: 0 100-won coins, 1 500-won coins
+    // The largest note the acceptor takes: the most a stop may find beyond the last count.
+    static constexpr int kLargestNote = 10000;
 
     bool bCashing = false;
     int CASH_MACHINE_RETRY_CNT = 0;
@@ -75,6 +77,8 @@ private:
     void retryOrGiveUp(const std::function<void()> &atLimit);
     // The money not paid back is owed: journal, voucher, notices, result 2.
     void giveUp(int requested, int unpaid, bool machineFailed);
+    int stopAmount(const QString &reply) const;
+    void settle();
     bool sendOrGiveUp();
     void finish(int result);
 

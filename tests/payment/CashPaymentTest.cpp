@@ -124,61 +124,96 @@ protected:
     std::unique_ptr<TfmCASH_01> dialog;
 };
 
-// One payment: the machine's scripted answers per command word, the customer's cancel
-// after the first count, and what must come of it.
+enum class Cancel { Never, AtOnce, AfterFirstCount };
+
+// One payment: the machine's scripted answers per command word, when the customer cancels,
+// and what must come of it: commands, order record, note-log rows, vouchers and the cash
+// the machine paid back.
 struct CashCase
 {
     const char *name;
     int due, before;
     QList<QPair<QString, QByteArray>> turns; // command word -> reply, in turn
-    bool cancelAfterFirstCount;
+    Cancel cancel;
     QStringList sent;                        // lines the kiosk sent
     int result;
     int RECV_AMT, SEND_AMT, CASH_AMT, REQ_AMT, RES_AMT, RETURN_1000;
     QStringList rows;                        // KIOSK_CASH_LOG counts "10000|5000|1000"
     int vouchers;
+    int payBack;                             // won the machine paid back
 };
 
 const QByteArray kCount1 = "$02,9,0,0,0,0,0,2,0,0,\r\n";                 // two 1,000 notes
 const QByteArray kCount211 = "$02,9,0,0,0,0,0,2,1,1,\r\n";               // 17,000
 
+// A stop answer whose amount cannot be believed pays back what this payment counted.
+QList<QPair<QString, QByteArray>> stopAnswered(const QByteArray &stop)
+{
+    return {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", stop}, {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}};
+}
+const QStringList kStopSent = {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"};
+const QStringList kSettled = {"0|1|3", "0|0|0"};
+
 const CashCase kCases[] = {
-    {"covered exactly", 17000, 0, {{"$02", kCount1 + kCount211}}, false,
-     {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"0|0|2", "1|1|2"}, 0},
-    {"change due", 15000, 0, {{"$02", kCount211}}, false,
-     {"$02,4,1,1,0,15000"}, 1, 17000, -2000, 15000, 0, 0, 0, {"1|1|2"}, 0},
-    {"resumed order", 12000, 5000, {{"$02", "$02,9,0,0,0,0,0,2,1,0,\r\n"}}, false,
-     {"$02,4,1,1,0,7000"}, 1, 12000, 0, 12000, 0, 0, 0, {"0|1|2"}, 0},
-    {"count and pay-out word in one line counts", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1,$04,\r\n"}}, false,
-     {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"1|1|2"}, 0},
-    {"last count field without its comma reads 0", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1\r\n"}}, false,
-     {"$02,4,1,1,0,17000"}, 0, 0, 0, 7000, 0, 0, 0, {"0|1|2"}, 0},
+    {"covered exactly", 17000, 0, {{"$02", kCount1 + kCount211}}, Cancel::Never,
+     {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"0|0|2", "1|1|2"}, 0, 0},
+    {"change due", 15000, 0, {{"$02", kCount211}}, Cancel::Never,
+     {"$02,4,1,1,0,15000"}, 1, 17000, -2000, 15000, 0, 0, 0, {"1|1|2"}, 0, 0},
+    {"resumed order", 12000, 5000, {{"$02", "$02,9,0,0,0,0,0,2,1,0,\r\n"}}, Cancel::Never,
+     {"$02,4,1,1,0,7000"}, 1, 12000, 0, 12000, 0, 0, 0, {"0|1|2"}, 0, 0},
+    {"count and pay-out word in one line counts", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1,$04,\r\n"}}, Cancel::Never,
+     {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"1|1|2"}, 0, 0},
+    {"last count field without its comma reads 0", 17000, 0, {{"$02", "$02,9,0,0,0,0,0,2,1,1\r\n"}}, Cancel::Never,
+     {"$02,4,1,1,0,17000"}, 0, 0, 0, 7000, 0, 0, 0, {"0|1|2"}, 0, 0},
     {"pay-out and stop answers nobody asked for are not this payment's", 12000, 0,
-     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n$05,1,0,8000,\r\n$04,9,0,8000,8000,0,0,8,\r\n"}}, false,
-     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0},
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n$05,1,0,8000,\r\n$04,9,0,8000,8000,0,0,8,\r\n"}}, Cancel::Never,
+     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0, 0},
     {"garbage and unknown replies change nothing", 12000, 0,
-     {{"$02", QByteArray("\xff\xfe garbage\r\n$09,1,0,\r\n,,,\r\n$02,9,0,0,0,0,0,3,1,0,\r\n")}}, false,
-     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0},
-    {"stopped and paid back", 12000, 0,
-     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
-     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8, {"0|1|3"}, 0},
+     {{"$02", QByteArray("\xff\xfe garbage\r\n$09,1,0,\r\n,,,\r\n$02,9,0,0,0,0,0,3,1,0,\r\n")}}, Cancel::Never,
+     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0, 0},
+    {"stopped and paid back", 12000, 0, stopAnswered("$05,1,0,8000,\r\n"), Cancel::AfterFirstCount, kStopSent, 2,
+     0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
     {"two failed stops", 12000, 0,
-     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,1,\r\n"}}, true,
-     {"$02,4,1,1,0,12000", "$05,0", "$05,0"}, 2, 0, 0, 8000, 8000, 8000, 0, {"0|1|3"}, 1},
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,1,\r\n"}}, Cancel::AfterFirstCount,
+     {"$02,4,1,1,0,12000", "$05,0", "$05,0"}, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
     {"one failed stop, then paid back", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,0,8000,\r\n"},
       {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
-     true, {"$02,4,1,1,0,12000", "$05,0", "$05,0", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8, {"0|1|3"}, 0},
+     Cancel::AfterFirstCount, {"$02,4,1,1,0,12000", "$05,0", "$05,0", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8, kSettled, 0,
+     8000},
     {"pay-out short", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,8000,5000,0,0,5,\r\n"}},
-     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 8000, 8000, 3000, 5, {"0|1|3"}, 1},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 3000, 5, kSettled, 1, 5000},
     {"pay-out short with amounts that are not numbers", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,abc,x,0,0,0,\r\n"}},
-     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"}, 2, 0, 0, 8000, 8000, 8000, 0, {"0|1|3"}, 1},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
     {"pay-out failed twice", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
       {"$04", "$04,9,2,8000,2000,0,0,2,\r\n"}},
-     true, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000"}, 2, 0, 0, 8000, 8000, 6000, 2, {"0|1|3"}, 1},
+     Cancel::AfterFirstCount, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000"}, 2, 0, 0, 0, 8000, 6000, 2,
+     kSettled, 1, 2000},
+    // what the stopped acceptor reports against what this payment counted (8,000)
+    {"stop answer without its amount", 12000, 0, stopAnswered("$05,1,0,\r\n"), Cancel::AfterFirstCount, kStopSent, 2,
+     0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
+    {"stop answer with a garbled amount", 12000, 0, stopAnswered("$05,1,0,8o0O,\r\n"), Cancel::AfterFirstCount,
+     kStopSent, 2, 0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
+    {"stop answer below the count", 12000, 0, stopAnswered("$05,1,0,3000,\r\n"), Cancel::AfterFirstCount, kStopSent,
+     2, 0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
+    {"stop answer with a negative amount", 12000, 0, stopAnswered("$05,1,0,-8000,\r\n"), Cancel::AfterFirstCount,
+     kStopSent, 2, 0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
+    {"stop answer no note in flight explains", 12000, 0, stopAnswered("$05,1,0,2000000000,\r\n"),
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
+    {"pay-out answer whose amounts overflow", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"},
+      {"$04", "$04,9,1,2000000000,-2000000000,0,0,0,\r\n"}},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
+    // the 5,000 taken before a restart is the customer's: a cancel pays it back
+    {"resumed order cancelled before a note", 12000, 5000,
+     {{"$05", "$05,1,0,0,\r\n"}, {"$04", "$04,9,0,5000,5000,0,0,5,\r\n"}}, Cancel::AtOnce,
+     {"$02,4,1,1,0,7000", "$05,0", "$04,1,5000"}, 2, 0, 0, 0, 0, 0, 5, {"0|0|0"}, 0, 5000},
+    {"resumed order whose stop fails twice", 12000, 5000,
+     {{"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,1,\r\n"}}, Cancel::AtOnce,
+     {"$02,4,1,1,0,7000", "$05,0", "$05,0"}, 2, 0, 0, 0, 5000, 5000, 0, {"0|0|0"}, 1, 0},
 };
 
 class CashCaseTest : public CashDialogTest, public ::testing::WithParamInterface<CashCase>
@@ -193,10 +228,12 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     for (const auto &t : c.turns)
         server.addTurnReply(t.first, t.second);
     TfmCASH_01 &dlg = open(c.due, c.before);
-    if (c.cancelAfterFirstCount) {
+    if (c.cancel == Cancel::AfterFirstCount)
         ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
+    if (c.cancel == Cancel::AtOnce)
+        ASSERT_TRUE(sentLines(1));
+    if (c.cancel != Cancel::Never)
         cancel();
-    }
     if (c.result != 0)
         ASSERT_TRUE(closed());
     else
@@ -218,10 +255,13 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     EXPECT_EQ(o.RETURN_100, 0);
 
     QStringList rows;
+    int counted = 0, held = 0; // the most this payment counted; what the newest row holds
     for (const QString &r : logRows()) {
         const QStringList f = r.split(QLatin1Char('|'));
         EXPECT_EQ(f.mid(0, 4).join(QLatin1Char('|')), QStringLiteral("3|1|20261214120000|20261214123000"));
         rows << f.mid(4).join(QLatin1Char('|'));
+        held = 10000 * f[4].toInt() + 5000 * f[5].toInt() + 1000 * f[6].toInt();
+        counted = qMax(counted, held);
     }
     EXPECT_EQ(rows, c.rows);
 
@@ -234,6 +274,12 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     } else {
         EXPECT_TRUE(journal.isEmpty());
     }
+
+    // Money in: the cash of a resumed order and the notes counted now. It is paid back, on a
+    // voucher, held by the paid order or still held by the open one, and nowhere twice.
+    const int voucher = c.vouchers ? o.RES_AMT : 0;
+    const int stays = c.result == 1 ? o.RECV_AMT : held;
+    EXPECT_EQ(c.before + counted, c.payBack + voucher + stays);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),
