@@ -149,17 +149,31 @@ void CashDispense::takeFinal(const DispenseAnswer &a)
         finish(DispenseEnd::Paid, 0, a.counts);
         return;
     }
-    // A shortage whose amounts cannot be read counts as nothing paid out.
-    int unpaid = a.numeric ? a.asked - a.paid : m_result.asked;
-    if (!a.numeric)
-        SetErrorLog(QStringLiteral("CashDispense: unreadable shortage answer, all of it owed"));
+    const int unpaid = unpaidOf(a);
     if (m_hooks.sms)
         m_hooks.sms(settings().CurPosNO + kDispenseShortSms);
     if (unpaid <= 0) {
         finish(DispenseEnd::Paid, 0, a.counts);
         return;
     }
-    finish(DispenseEnd::Short, qMin(unpaid, m_result.asked), a.counts);
+    finish(DispenseEnd::Short, unpaid, a.counts);
+}
+
+// What a shortage answer leaves owed of the amount this dispense asked for. A paid figure
+// that cannot be read or is negative is not believed: all of it is owed; one above the
+// amount asked pays it in full. Worked in 64 bits, whatever the machine writes.
+int CashDispense::unpaidOf(const DispenseAnswer &a) const
+{
+    const qint64 asked = m_result.asked;
+    if (!a.numeric || a.paid < 0) {
+        SetErrorLog(QStringLiteral("CashDispense: shortage answer without a believable paid amount (%1 of %2), "
+                                   "all %3 owed")
+                        .arg(a.paid)
+                        .arg(a.asked)
+                        .arg(asked));
+        return int(asked);
+    }
+    return int(asked - qMin<qint64>(a.paid, asked));
 }
 
 void CashDispense::finish(DispenseEnd end, int unpaid, const DispenseCounts &counts)
@@ -194,8 +208,7 @@ void CashDispense::lateAnswer(const DispenseAnswer &a)
     closeLate();
     DispenseResult late = m_result;
     late.counts = a.counts;
-    int unpaid = a.result == QLatin1String("0") ? 0 : (a.numeric ? a.asked - a.paid : m_result.asked);
-    unpaid = qBound(0, unpaid, m_result.asked);
+    const int unpaid = a.result == QLatin1String("0") ? 0 : unpaidOf(a);
     late.unpaid = unpaid;
     late.paid = m_result.asked - unpaid;
     late.end = unpaid > 0 ? DispenseEnd::Short : DispenseEnd::Paid;

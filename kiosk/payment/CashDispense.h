@@ -84,6 +84,7 @@ private:
     void giveUp(DispenseEnd end);
     void takeFinal(const DispenseAnswer &a);
     void lateAnswer(const DispenseAnswer &a);
+    int unpaidOf(const DispenseAnswer &a) const;
     void closeLate();
 
     CashLink *m_link;
