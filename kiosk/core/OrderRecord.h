@@ -46,6 +46,16 @@ struct TORDER_REC_AMT
     int ADV_QTY = 0;
 
     void clear() { *this = TORDER_REC_AMT(); }
+
+    // A points or coupon use is registered for the order at a points service: its row key,
+    // its transaction number (also when the row could not be stored) or a coupon taken.
+    bool holdsPointUse() const
+    {
+        return POINTSEQ > 0 || !POINT_SEQ_NO.isEmpty() || POINT_APPRAMT > 0 || COUPON_APPRAMT > 0
+               || !COUPON_NO.isEmpty();
+    }
+    // What that use takes off the order, in won.
+    qint64 pointUseAmount() const { return qint64(POINT_APPRAMT) + COUPON_APPRAMT; }
 };
 
 // The one program-wide order record.

@@ -107,6 +107,22 @@ bool drawKey(QSqlDatabase &db, int key, bool cancel, Row &r, QString *error)
     return true;
 }
 
+// The order's points or stamps use goes; its coupon stays (the coupon has its own undo).
+bool forgetOrderUse(QSqlDatabase &db, const OpenOrderRef &order, QString *error)
+{
+    if (order.isNone())
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET POINTSEQ = 0, POINTAMT = 0, POINTSAVE = 0, POINTMEMNO = '', "
+                             "POINTMSNO = '', POINTTRNO = '', POINTBAL = '' WHERE POSNO = :P AND TABLENO = :T"));
+    q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
+    q.bindValue(QStringLiteral(":T"), order.tableNo);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
 // Runs `work` in a transaction of its own on `db`; commits, or rolls back and logs.
 bool inOwnTransaction(QSqlDatabase db, const std::function<bool(QSqlDatabase &, QString *)> &work)
 {
@@ -202,8 +218,11 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
                     const QString &saved, const QString &used, const QString &memberId, const QString &saleNo,
                     const QString &balance, const QString &date, const QString &time, const OpenOrderRef &order)
 {
-    if (pointSeq <= 0)
+    if (pointSeq <= 0) {
+        // The service's use was undone, but it never had a row: only the order forgets it.
+        inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) { return forgetOrderUse(d, order, error); });
         return 0;
+    }
     Row r;
     r.apprGb = apprGb == QLatin1String("01") ? QStringLiteral("03") : QStringLiteral("04");
     r.t = {transNo, used, memberId, saleNo, balance, date, time};
@@ -214,31 +233,33 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
     const bool ok = inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
         if (!drawKey(d, pointSeq, true, r, error) || !insertRow(d, r, error))
             return false;
-        if (!order.isNone()) {
-            QSqlQuery q(d);
-            q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET POINTSEQ = 0 WHERE POSNO = :P AND TABLENO = :T"));
-            q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
-            q.bindValue(QStringLiteral(":T"), order.tableNo);
-            if (!q.exec())
-                logPointRowError(q.lastError().text());
-        }
+        QString forgot;
+        if (!forgetOrderUse(d, order, &forgot))
+            logPointRowError(forgot);
         return true;
     });
     return ok ? pointSeq : 0;
 }
 
-bool writeOrderCoupon(QSqlDatabase db, const OpenOrderRef &order)
+bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order)
 {
     if (order.isNone())
         return true;
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
     return inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
         QSqlQuery q(d);
-        q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT "
-                                 "WHERE POSNO = :P AND TABLENO = :T"));
+        q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT, "
+                                 "POINTAMT = :PAMT, POINTSAVE = :PSAVE, POINTMEMNO = :PMEM, POINTMSNO = :PMS, "
+                                 "POINTTRNO = :PTR, POINTBAL = :PBAL WHERE POSNO = :P AND TABLENO = :T"));
         q.bindValue(QStringLiteral(":NO"), o.COUPON_NO);
         q.bindValue(QStringLiteral(":AMT"), o.COUPON_APPRAMT);
         q.bindValue(QStringLiteral(":DT"), o.COUPON_APPRDT);
+        q.bindValue(QStringLiteral(":PAMT"), o.POINT_APPRAMT);
+        q.bindValue(QStringLiteral(":PSAVE"), o.SAVE_AMT);
+        q.bindValue(QStringLiteral(":PMEM"), o.MEM_NO.left(40));
+        q.bindValue(QStringLiteral(":PMS"), o.MS_NO.left(40));
+        q.bindValue(QStringLiteral(":PTR"), o.POINT_SEQ_NO.left(40));
+        q.bindValue(QStringLiteral(":PBAL"), o.fJANAK.left(20));
         q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
         q.bindValue(QStringLiteral(":T"), order.tableNo);
         if (q.exec())

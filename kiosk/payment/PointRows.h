@@ -39,17 +39,20 @@ int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, c
 
 // Cancel row under `pointSeq`: APPRGB "03" for `apprGb` "01", else "04"; RTNCD the rows of
 // that key with VanFee the POS number, plus one; VanFee 0. `saved` and `used` are the
-// amounts cancelled. When `order` is given its POINTSEQ goes back to 0 in the same
-// transaction. Returns `pointSeq`, 0 when nothing was stored.
+// amounts cancelled. When `order` is given its use goes (POINTSEQ 0, the points fields
+// emptied) in the same transaction; a use without a row (`pointSeq` 0) only leaves the
+// order. Returns `pointSeq`, 0 when nothing was stored.
 int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const QString &transNo,
                     const QString &saved, const QString &used, const QString &memberId,
                     const QString &saleNo, const QString &balance, const QString &date,
                     const QString &time, const OpenOrderRef &order = {});
 
-// The coupon of ORDER_REC_AMT (number, amount, time; empty when released) into the open
-// order's header, committed at once, so a resumed order keeps the coupon used at the
-// service. A none order: nothing. False (logged) when it could not be written.
-bool writeOrderCoupon(QSqlDatabase db, const OpenOrderRef &order);
+// The use of ORDER_REC_AMT into the open order's header, committed at once: the coupon
+// (number, amount, time; empty when released) and the points or stamps with the service's
+// answer (amount, member, membership sale, transaction number, stamps saved, balance), so a
+// resumed order and the back key know the use even when its row could not be stored. A none
+// order: nothing. False (logged) when it could not be written.
+bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order);
 
 // The POS number as hPTAPPR keeps it: CurPosNO, 1 when it is not a number.
 int pointRowPosNo();

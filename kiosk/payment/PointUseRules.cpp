@@ -4,6 +4,7 @@
 #include "core/web/KeyReaders.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,17 +80,35 @@ QList<CouponRow> touchingCouponRows(const QString &reply)
     return rows;
 }
 
-qint64 couponDiscount(int service, const QString &amount, qint64 payAmt, qint64 previous)
+namespace {
+
+// A coupon value the service sent: whole won or a percentage, separators allowed; none
+// when it is blank, not a number, negative or beyond `limit`.
+std::optional<qint64> couponValue(const QString &text, qint64 limit)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < 0 || v > double(limit))
+        return std::nullopt;
+    return qRound64(v);
+}
+
+} // namespace
+
+std::optional<qint64> couponDiscount(int service, const QString &amount, qint64 payAmt, qint64 previous)
 {
     if (service == 15)
-        return qRound64(NoComma(amount));
+        return couponValue(amount, kCouponValueLimit);
     const int slash = amount.indexOf(QLatin1Char('/'));
     if (slash < 0)
         return previous;
-    const qint64 value = qRound64(NoComma(amount.left(slash)));
-    if (amount.mid(slash + 1) == QStringLiteral("원"))
-        return value;
-    return value * payAmt / 100;
+    const bool won = amount.mid(slash + 1) == QStringLiteral("원");
+    const std::optional<qint64> value = couponValue(amount.left(slash), won ? kCouponValueLimit : 100);
+    if (!value)
+        return std::nullopt;
+    return won ? *value : *value * payAmt / 100;
 }
 
 qint64 percentOfRoundedEven(qint64 amount, double rate)

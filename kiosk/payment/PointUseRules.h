@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The reckoning of the points screens, free of widgets.
 
@@ -23,8 +24,10 @@ QList<CouponRow> touchingCouponRows(const QString &reply);
 
 // Discount of a chosen coupon of `service` 14 or 15 on an order of `payAmt`: service 14
 // "value/원" is won, "value/<other>" a percentage of payAmt; a text without "/" keeps
-// `previous`. Service 15: the price.
-qint64 couponDiscount(int service, const QString &amount, qint64 payAmt, qint64 previous);
+// `previous`. Service 15: the price. None when the value is not a number, negative or
+// absurd (won above kCouponValueLimit, a percentage above 100): such a coupon is refused.
+inline constexpr qint64 kCouponValueLimit = 2000000000;
+std::optional<qint64> couponDiscount(int service, const QString &amount, qint64 payAmt, qint64 previous);
 
 // amount x rate / 100 worked exactly in decimal (the rate taken to six places), rounded to
 // the nearest integer, halves to the even neighbour.

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace pointscreen;
 
 namespace {
@@ -143,11 +145,14 @@ void TfmPAYMENT_02::FormShow()
 {
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
     const int pointGB = settings().PointGB;
-    Shape1->setVisible((pointGB != 14 && pointGB != 15) || o.POINT_APPRAMT > 0);
+    // A use the order holds already, points or a coupon (also one whose row could not be
+    // stored): the key stays withheld and the discount shows, at most the order amount.
+    const bool used = o.holdsPointUse();
+    Shape1->setVisible((pointGB != 14 && pointGB != 15) || used);
     Shape1->raise();
     lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
-    if (o.POINT_APPRAMT > 0) {
-        lSaleAmt->setText(payAmountText(-o.POINT_APPRAMT));
+    if (used) {
+        lSaleAmt->setText(payAmountText(-std::min<qint64>(o.pointUseAmount(), o.PAY_AMT)));
         showSaleName();
     }
     lTOTAL->setText(payAmountText(o.PAY_AMT));
@@ -239,7 +244,10 @@ void TfmPAYMENT_02::clearPointUse()
 void TfmPAYMENT_02::Image6Click()
 {
     TORDER_REC_AMT &o = ORDER_REC_AMT;
-    if (settings().PointGB != 14 || o.POINTSEQ <= 0 || !m_s.member) {
+    // A use whose row could not be stored is undone all the same: the order knows its
+    // transaction from the service's answer.
+    const bool registered = o.POINTSEQ > 0 || !o.POINT_SEQ_NO.isEmpty();
+    if (settings().PointGB != 14 || !registered || !m_s.member) {
         done(mrNo);
         return;
     }
@@ -262,7 +270,7 @@ void TfmPAYMENT_02::Image6Click()
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
         o.ACCEPT_AMT = o.PAY_AMT;
-        writeOrderCoupon(m_s.db, m_s.order);
+        writeOrderUse(m_s.db, m_s.order);
         if (!o.POINT_SEQ_NO.isEmpty()) {
             if (member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
                                     QString::number(o.POINT_APPRAMT), date, time, balance)) {

@@ -27,6 +27,7 @@ using namespace pointscreen;
 namespace {
 
 const QString kSearchFailed = QStringLiteral("검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
+const QString kCouponRefused = QStringLiteral("쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
 constexpr int kPageX = 123, kPageY = 610; // where the phone page lies and the use page covers it
 
 QString menuNames()
@@ -302,7 +303,19 @@ void TfmPOINTUSE_01::LVSelectItem()
     if (row < 0 || row >= m_coupons.size())
         return;
     lOrderAmt->setText(payAmountText(iPayAmt));
-    const qint64 discount = couponDiscount(service(), m_coupons[row].amount, iPayAmt, m_discount);
+    const std::optional<qint64> given = couponDiscount(service(), m_coupons[row].amount, iPayAmt, m_discount);
+    if (!given) {
+        // A discount that cannot be read or is negative would charge the customer more: the
+        // coupon is refused and never registered.
+        SetErrorLog(QStringLiteral("coupon %1 refused: amount \"%2\"")
+                        .arg(m_coupons[row].couponNo, m_coupons[row].amount.left(40)));
+        lDC->clear();
+        lPayAMt->setText(payAmountText(iPayAmt));
+        lMSG3->setText(kCouponRefused);
+        lDCTag = kNoDiscount;
+        return;
+    }
+    const qint64 discount = *given;
     m_discount = discount;
     lDC->setText(payAmountText(-discount));
     if (discount > iPayAmt) {
@@ -327,9 +340,17 @@ void TfmPOINTUSE_01::cancelMemberSale(const QString &member, const QString &sale
         SetErrorLog(QStringLiteral("포인트 판매내역 취소 실패:") + saleNo + QLatin1Char('/') + member);
 }
 
+// The use stands at the service: the order learns it first, with the service's answer, so
+// that a row that cannot be stored loses neither the undo nor the resume; then its row and
+// key.
 int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
 {
-    return PointUseSave(m_s.db, 0, t, m_s.order);
+    writeOrderUse(m_s.db, m_s.order);
+    const int key = PointUseSave(m_s.db, 0, t, m_s.order);
+    if (key <= 0)
+        SetErrorLog(QStringLiteral("points use %1 of member %2 kept in the open order without its row")
+                        .arg(t.transNo, maskSensitive(t.memberId)));
+    return key;
 }
 
 void TfmPOINTUSE_01::Image18Click()
@@ -353,6 +374,11 @@ void TfmPOINTUSE_01::Image18Click()
         // Notice rows ("ERROR", no coupons) carry no coupon number: nothing to use.
         if (row < 0 || row >= m_coupons.size() || m_coupons[row].couponNo.isEmpty()) {
             lMSG3->setText(refused + QStringLiteral(":쿠폰선택"));
+            bProcessing = false;
+            return;
+        }
+        if (lDCTag == kNoDiscount) {
+            lMSG3->setText(kCouponRefused);
             bProcessing = false;
             return;
         }
@@ -417,7 +443,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     o.COUPON_NO = couponNo;
     o.COUPON_APPRNO = couponNo;
     o.COUPON_APPRAMT = int(std::min<qint64>(lDCTag, o.PAY_AMT));
-    writeOrderCoupon(m_s.db, m_s.order);
+    writeOrderUse(m_s.db, m_s.order);
     const QString tel = m_memberId;
     const QString saleNo =
         m_s.member->m_msales_in(tel, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
@@ -430,7 +456,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.COUPON_NO.clear();
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
-        writeOrderCoupon(m_s.db, m_s.order);
+        writeOrderUse(m_s.db, m_s.order);
         return failed(lMSG3);
     }
     QString date, time, saved, balance;

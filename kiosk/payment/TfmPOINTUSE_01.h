@@ -56,7 +56,8 @@ public:
     QFrame *Panel2 = nullptr;          // coupon part (stamp mode)
     QTreeWidget *LV = nullptr;
     QLabel *lDC = nullptr;
-    qint64 lDCTag = 0;                 // the discount applied
+    qint64 lDCTag = 0;                 // the discount applied; kNoDiscount: the coupon is refused
+    static constexpr qint64 kNoDiscount = -1;
     QLabel *lMSG3 = nullptr;
     QLabel *Label2 = nullptr;
 

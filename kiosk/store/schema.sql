@@ -259,7 +259,14 @@ CREATE TABLE HTABLE_SUB (
   POINTSEQ    INTEGER DEFAULT 0,   /* hPTAPPR use row */
   COUPONNO    VARCHAR(40),
   COUPONAMT   INTEGER DEFAULT 0,
-  COUPONDT    VARCHAR(14)
+  COUPONDT    VARCHAR(14),
+  /* the service's answer to the use, kept even when its hPTAPPR row could not be stored */
+  POINTAMT    INTEGER DEFAULT 0,   /* points (or a Touching coupon's discount) taken off */
+  POINTSAVE   INTEGER DEFAULT 0,   /* stamps saved with a coupon */
+  POINTMEMNO  VARCHAR(40),
+  POINTMSNO   VARCHAR(40),
+  POINTTRNO   VARCHAR(40),         /* the service's transaction number */
+  POINTBAL    VARCHAR(20)
 );
 CREATE INDEX IX_HTABLE_SUB_POS_TABLE ON HTABLE_SUB (POSNO, TABLENO);
 

@@ -1,8 +1,10 @@
 #include "PointFixture.h"
 #include "support/Visibility.h"
 
+#include "sale/OpenOrderPoints.h"
 #include "payment/PointRows.h"
 #include "payment/TfmPAYMENT_02.h"
+#include "payment/TfmPOINTUSE_01.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +100,38 @@ TEST_F(Chooser, AmountsAndThePointsKeyCover)
     EXPECT_EQ(d->lSaleName->text(), QStringLiteral("포인트"));
 }
 
+// Whatever use the order holds, a coupon at the maker's service included, a second payment
+// attempt keeps the key withheld and shows the discount.
+TEST_F(Chooser, AnyUseTheOrderHoldsWithholdsTheKeyAndShowsItsAmount)
+{
+    const struct {
+        const char *name;
+        int points, coupon, pointSeq;
+        const char *transNo, *couponNo;
+        const char *shown, *accept;
+    } cases[] = {
+        {"coupon at the maker's service", 0, 3000, 0, "", "C-1", "-3,000", "5,000"},
+        {"coupon and the stamps saved with it", 0, 3000, 7, "ST9", "C-1", "-3,000", "5,000"},
+        {"points whose row was not stored", 1500, 0, 0, "TX55", "", "-1,500", "6,500"},
+        {"coupon worth more than the order", 0, 9000, 0, "", "C-2", "-8,000", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        o.POINT_APPRAMT = c.points;
+        o.COUPON_APPRAMT = c.coupon;
+        o.POINTSEQ = c.pointSeq;
+        o.POINT_SEQ_NO = QString::fromLatin1(c.transNo);
+        o.COUPON_NO = o.COUPON_APPRNO = QString::fromLatin1(c.couponNo);
+        o.ACCEPT_AMT = std::max(0, o.PAY_AMT - c.points - c.coupon);
+        auto d = open();
+        EXPECT_FALSE(customerSees(d->Image9));
+        EXPECT_EQ(d->lSaleAmt->text(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(customerSees(d->lSaleName));
+        EXPECT_EQ(d->lACCEPT->text(), QString::fromUtf8(c.accept));
+    }
+}
+
 TEST_F(Chooser, PointsAndCouponsLowerTheAmountToPay)
 {
     const struct {
@@ -168,6 +202,60 @@ TEST_F(Chooser, BackKeyUndoesAPointsUse)
     EXPECT_EQ(o.ACCEPT_AMT, 8000);
     EXPECT_TRUE(o.MEM_NO.isEmpty() && o.MS_NO.isEmpty() && o.POINT_SEQ_NO.isEmpty() && o.fJANAK.isEmpty());
     EXPECT_EQ(orderPointSeq(), 0); // a resumed order no longer carries the use
+}
+
+// The service took the points, but the store refused their row (POINTSEQ 0): the order
+// holds the use from the service's answer, so a resume neither charges full price nor
+// offers a second use, and the back key undoes it at the service.
+TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE EXCEPTION E_NO_ROW 'row refused'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER T_NO_ROW FOR HPTAPPR BEFORE INSERT AS BEGIN EXCEPTION E_NO_ROW; END")));
+    answerMemberUse();
+    {
+        TfmPOINTUSE_01 use(services());
+        use.iPayAmt = 8000;
+        use.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&use));
+        for (QChar c : QStringLiteral("12345678"))
+            QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
+        QTest::mouseClick(use.Image19, Qt::LeftButton);
+        use.Image5Click(QStringLiteral("CLEAR"));
+        for (QChar c : QStringLiteral("1500"))
+            QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
+        QTest::mouseClick(use.Image18, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !use.isVisible(); }));
+        EXPECT_EQ(use.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
+    EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
+    EXPECT_EQ(rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL FROM HTABLE_SUB")),
+              QStringList{"0|1500|G0042|981|TX20261214000000055|3,500"});
+    EXPECT_TRUE(rows(QStringLiteral("SELECT REGNO FROM HPTAPPR")).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("kept in the open order without its row")));
+
+    // After a restart: the use comes back from the order, the amount due is lowered.
+    TORDER_REC_AMT resumed;
+    resumed.PAY_AMT = resumed.ACCEPT_AMT = 8000;
+    openorder::restorePointUse(db.db(), QStringLiteral("1"), false, resumed);
+    EXPECT_EQ(resumed.ACCEPT_AMT, 6500);
+    EXPECT_EQ(resumed.POINT_SEQ_NO, "TX20261214000000055");
+    ORDER_REC_AMT = resumed;
+    auto d = open();
+    EXPECT_FALSE(customerSees(d->Image9));
+    EXPECT_EQ(d->lSaleAmt->text(), "-1,500");
+
+    server.clearReceived();
+    server.answer("/mem_json/m_saves_io_c.asp",
+                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
+    QTest::mouseClick(d->Image6, Qt::LeftButton);
+    EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
+    EXPECT_EQ(jsnd(server.received("/mem_json/m_saves_io_c.asp")[0]).value("SEQ_NO").toString(),
+              "TX20261214000000055");
+    EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
+    EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
+    EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 8000);
+    EXPECT_EQ(rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTTRNO FROM HTABLE_SUB")), QStringList{"0|0|"});
 }
 
 TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUse)

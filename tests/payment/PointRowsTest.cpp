@@ -199,13 +199,21 @@ TEST(PointReckoning, CouponDiscounts)
     const struct {
         int service;
         const char *amount;
-        qint64 pay, previous, discount;
+        qint64 pay, previous;
+        std::optional<qint64> discount; // none: the coupon is refused
     } cases[] = {
         {14, "3000/원", 2000, 0, 3000},   // shown whole; the dialog applies at most the order
         {14, "10/%", 15000, 0, 1500},
         {14, "3000", 15000, 700, 700},   // no "/": the previous discount stays
         {14, "1,000/원", 5000, 0, 1000},
         {15, "2500", 8000, 0, 2500},
+        {14, "-2500/원", 8000, 0, std::nullopt},
+        {14, "abc/원", 8000, 0, std::nullopt},
+        {14, "/원", 8000, 0, std::nullopt},
+        {14, "101/%", 8000, 0, std::nullopt},
+        {14, "3000000000/원", 8000, 0, std::nullopt},
+        {15, "-2500", 8000, 0, std::nullopt},
+        {15, "", 8000, 0, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(couponDiscount(c.service, QString::fromUtf8(c.amount), c.pay, c.previous), c.discount) << c.amount;
@@ -234,7 +242,7 @@ TEST_F(PointRows, ResumedOrderKeepsItsUse)
     ORDER_REC_AMT.COUPON_NO = ORDER_REC_AMT.COUPON_APPRNO = QStringLiteral("C-1");
     ORDER_REC_AMT.COUPON_APPRAMT = 3000;
     ORDER_REC_AMT.COUPON_APPRDT = QStringLiteral("20261214123456");
-    ASSERT_TRUE(writeOrderCoupon(db.db(), services().order));
+    ASSERT_TRUE(writeOrderUse(db.db(), services().order));
     rec = TORDER_REC_AMT();
     rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
     openorder::restorePointUse(db.db(), QStringLiteral("1"), true, rec);
@@ -251,7 +259,7 @@ TEST_F(PointRows, ResumedOrderKeepsItsUse)
               key);
     ORDER_REC_AMT.COUPON_NO.clear();
     ORDER_REC_AMT.COUPON_APPRAMT = 0;
-    ASSERT_TRUE(writeOrderCoupon(db.db(), services().order));
+    ASSERT_TRUE(writeOrderUse(db.db(), services().order));
     rec = TORDER_REC_AMT();
     rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
     openorder::restorePointUse(db.db(), QStringLiteral("1"), false, rec);

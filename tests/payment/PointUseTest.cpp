@@ -321,6 +321,65 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
     }
 }
 
+// A coupon whose amount the service sends negative, unreadable or absurd would charge the
+// customer more (a -2,500 coupon: 10,500 for 8,000): it is refused and never registered.
+TEST_F(PointUse, CouponsWithoutABelievableAmountAreRefused)
+{
+    stampMode();
+    const struct {
+        int service;
+        const char *amount; // CP_AMT and CP_GB (14) or the price (15), as sent
+    } cases[] = {
+        {14, "\"CP_AMT\":\"-2500\",\"CP_GB\":\"원\""},
+        {14, "\"CP_AMT\":\"2,5OO\",\"CP_GB\":\"원\""},
+        {14, "\"CP_AMT\":\"\",\"CP_GB\":\"원\""},
+        {14, "\"CP_AMT\":\"150\",\"CP_GB\":\"%\""},
+        {15, "\"price\":-2500"},
+        {15, "\"price\":\"abc\""},
+        {15, "\"price\":1e30"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        settings().PointGB = c.service;
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 8000;
+        std::unique_ptr<TfmPOINTUSE_01> d;
+        if (c.service == 14) {
+            server.answer("/mem_json/m_coupon_list.asp",
+                          ansi(QStringLiteral("{\"TOTCNT\":\"1\",\"LIST\":[{\"CP_NM\":\"쿠폰\",%1,"
+                                              "\"END_DATE\":\"2026-12-31\",\"CP_NO\":\"C-9\"}]}")
+                                   .arg(QString::fromUtf8(c.amount))));
+            d = memberPage();
+        } else {
+            server.answer("/api/v1/milecards",
+                          ScriptedAnswer::text(QStringLiteral("{\"milecard\":{\"id\":5,\"current_mile\":3000},"
+                                                              "\"usable_coupons\":1,\"coupons\":[{\"id\":\"CP9\","
+                                                              "\"dtl\":\"음료\",\"extra\":\"1잔\",%1,"
+                                                              "\"valid_until\":\"2026-12-31\"}]}")
+                                                   .arg(QString::fromUtf8(c.amount))
+                                                   .toUtf8()));
+            d = open();
+            typePhone(*d, QStringLiteral("12345678"));
+            QTest::mouseClick(d->Image19, Qt::LeftButton);
+            server.clearReceived();
+        }
+        ASSERT_EQ(d->LV->topLevelItemCount(), 1);
+        d->LV->setCurrentItem(d->LV->topLevelItem(0));
+        EXPECT_EQ(d->lPayAMt->text(), QStringLiteral("8,000"));
+        EXPECT_TRUE(customerSees(d->lMSG3));
+        const QString refusal = d->lMSG3->text();
+        EXPECT_FALSE(refusal.isEmpty());
+        QTest::mouseClick(d->Image18, Qt::LeftButton);
+        EXPECT_TRUE(calls().isEmpty()) << calls().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(d->lMSG3->text(), refusal);
+        EXPECT_EQ(ORDER_REC_AMT.COUPON_APPRAMT, 0);
+        EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
+        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 8000);
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_TRUE(log().contains(QStringLiteral("refused: amount")));
+    }
+}
+
 TEST_F(PointUse, NoticeRowsAnswerAsNoCouponSelected)
 {
     stampMode();
