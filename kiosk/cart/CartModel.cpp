@@ -252,7 +252,7 @@ CartChange CartModel::restoreLine(const RestoredLine &restored)
 {
     CartChange ch;
     CartLine l = restored.line;
-    const bool valid = listMode ? l.Tag >= 1 && l.Tag <= cat::kStock : validItem(l.group(), l.item());
+    const bool valid = listMode ? l.Tag >= 1 && l.Tag <= cat::kStock : cartItem(m_c, l.group(), l.item());
     if (!valid || l.qty < 1) {
         ch.refused = CartRefusal::NoLine;
         return ch;
@@ -280,6 +280,35 @@ CartChange CartModel::restoreLine(const RestoredLine &restored)
         rec.idx = l.Tag;
     }
     return ch;
+}
+
+CartModel::Checkpoint CartModel::checkpoint(int lineNo) const
+{
+    Checkpoint cp;
+    cp.lines = m_lines;
+    cp.created = m_created;
+    for (size_t n = 0; n < cp.lines.size(); ++n)
+        if (cp.lines[n].no == lineNo)
+            cp.index = int(n);
+    if (cp.index >= 0) {
+        const CartLine &l = cp.lines[size_t(cp.index)];
+        cp.counter = const_cast<CartModel *>(this)->count(l);
+        if (!listMode && l.Setm > 0)
+            cp.slot = m_c.MenuQtySet[l.group()][l.item()][l.Setm];
+    }
+    return cp;
+}
+
+void CartModel::rollback(const Checkpoint &cp)
+{
+    m_lines = cp.lines;
+    m_created = cp.created;
+    if (cp.index < 0)
+        return;
+    const CartLine &l = cp.lines[size_t(cp.index)];
+    count(l) = cp.counter;
+    if (!listMode && l.Setm > 0)
+        m_c.MenuQtySet[l.group()][l.item()][l.Setm] = cp.slot;
 }
 
 void CartModel::clear()

@@ -51,6 +51,7 @@ enum class CartRefusal {
     NoSetSlot,   // every MenuQtySet slot of the item is taken
     NoLine,      // the line is gone
     SoldOut,     // no day stock left for one more
+    BelowPointUse, // the order would fall below the points or coupon use it holds
 };
 
 struct CartChange
@@ -104,6 +105,19 @@ public:
 
     // Every line, counter and slot of the cart; creation numbers start again.
     void clear();
+
+    // What a button on one line may change (the lines, the item's counter and its set slot),
+    // kept so that a change the order cannot take is put back exactly.
+    struct Checkpoint
+    {
+        std::vector<CartLine> lines;
+        int created = 0;
+        int index = -1; // of the line in `lines`; -1: no such line
+        int counter = 0;
+        TSetSel_Rec slot;
+    };
+    Checkpoint checkpoint(int lineNo) const;
+    void rollback(const Checkpoint &cp);
 
 private:
     int &count(const CartLine &l);

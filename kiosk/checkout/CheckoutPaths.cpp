@@ -10,6 +10,7 @@
 #include "core/KioskSettings.h"
 #include "core/Language.h"
 #include "core/Log.h"
+#include "core/Message.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
@@ -22,6 +23,9 @@
 namespace {
 
 using namespace checkoutscreen;
+
+const QString kUseAboveOrderText =
+    QStringLiteral("사용하신 포인트/쿠폰 금액이 주문금액보다 큽니다. 이전 버튼으로 사용을 취소한 뒤 다시 결제하세요.");
 
 QWidget *button(ClickLabel *TCheckoutScreen::*which)
 {
@@ -318,6 +322,16 @@ void TKioskCheckout::TestCash()
 {
     QWidget *btn = button(&TCheckoutScreen::imCASH);
     TCheckoutScreen *w = checkoutScreen();
+    // Nothing is paid here: a points or coupon use above the order would sell it for less
+    // than nothing and store a discount above the sale.
+    if (ORDER_REC_AMT.pointUseAmount() > ORDER_REC_AMT.PAY_AMT) {
+        SetErrorLog(QStringLiteral("completion refused: points or coupon use %1 above the order %2")
+                        .arg(ORDER_REC_AMT.pointUseAmount())
+                        .arg(ORDER_REC_AMT.PAY_AMT));
+        DunmoMsg(kUseAboveOrderText, 2);
+        cancelledDialog(btn);
+        return;
+    }
     if (!storeOrder()) {
         enable(btn);
         return;

@@ -14,6 +14,8 @@
 #include "core/Settings.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
 #include <vector>
 
 namespace salesave {
@@ -233,9 +235,10 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                  {"CREDIT", rec.CARD_AMT},
                  {"ADVAMT", rec.ADV_AMT},
                  {"GIFTAMT", 0},
-                 {"POINTAMT", rec.POINT_APPRAMT},
+                 {"POINTAMT", std::min(rec.POINT_APPRAMT, rec.PAY_AMT)},
                  {"DIVAMT", 0},
-                 {"SALEAMT", rec.POINT_APPRAMT + rec.COUPON_APPRAMT},
+                 // a discount never exceeds the sale it belongs to
+                 {"SALEAMT", std::min<qint64>(rec.pointUseAmount(), rec.PAY_AMT)},
                  {"ACCEPTAMT", rec.ACCEPT_AMT},
                  {"RECVAMT", rec.RECV_AMT},
                  {"SENDAMT", rec.SEND_AMT},

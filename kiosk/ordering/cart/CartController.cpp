@@ -25,6 +25,8 @@ const QString CartController::kItemLimitText = QStringLiteral("한 상품은 100
 const QString CartController::kCartFullText = QStringLiteral("더 이상 주문에 담을 수 없습니다. 결제 후 다시 주문해 주세요.");
 const QString CartController::kNotFoundText = QStringLiteral("검색된 상품이 없습니다.");
 const QString CartController::kSplitText = QStringLiteral("먼저 주문하신 상품과 같이 주문할 수 없습니다.");
+const QString CartController::kBelowPointUseText =
+    QStringLiteral("사용하신 포인트/쿠폰 금액보다 주문금액을 줄일 수 없습니다. 결제화면의 이전 버튼으로 사용을 취소한 뒤 변경하세요.");
 
 namespace {
 constexpr int kGridLineHeight = 68;
@@ -90,9 +92,29 @@ bool CartController::listMode() const
     return kioskSettings().KIOSK_Sale_TYPE == 1;
 }
 
+// A points or coupon use registered for the order must never exceed it: a line taken off
+// or lowered below the use is put back (the use can be undone with the payment screen's
+// back key first).
+bool CartController::keepsPointUse() const
+{
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (!rec.holdsPointUse())
+        return true;
+    const qint64 total = computeTotals(model, currentTotalsConfig(feeVat), rec.TAKEOUT).total;
+    if (total >= rec.pointUseAmount())
+        return true;
+    SetErrorLog(QStringLiteral("cart change refused: %1 left against a points or coupon use of %2")
+                    .arg(total)
+                    .arg(rec.pointUseAmount()));
+    return false;
+}
+
 void CartController::showRefusal(CartRefusal r)
 {
     switch (r) {
+    case CartRefusal::BelowPointUse:
+        DunmoMsg(kBelowPointUseText, 2);
+        break;
     case CartRefusal::ItemLimit:
         DunmoMsg(kItemLimitText, 2);
         break;
@@ -205,7 +227,14 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         m_main->OrderSave = false;
         return;
     }
-    const CartChange ch = applyLineButton(model, *m_setMenus, no, button);
+    const CartModel::Checkpoint before = model.checkpoint(no);
+    CartChange ch = applyLineButton(model, *m_setMenus, no, button);
+    const bool lowers = button == QLatin1String("X") || button == QLatin1String("-");
+    if (ch.ok() && lowers && !keepsPointUse()) {
+        model.rollback(before);
+        ch = CartChange();
+        ch.refused = CartRefusal::BelowPointUse;
+    }
     if (!ch.ok())
         showRefusal(ch.refused);
     syncView(); // also puts a refused change back on the frame

@@ -81,7 +81,7 @@ public:
     std::function<int(TfmTAKEOUT_01 &)> runTakeout;
     std::function<int(TfmSelTable &)> runSelTable;
 
-    static const QString kItemLimitText, kCartFullText, kNotFoundText, kSplitText;
+    static const QString kItemLimitText, kCartFullText, kNotFoundText, kSplitText, kBelowPointUseText;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -93,6 +93,7 @@ private:
     void highlight(int i);
     void afterChange();
     bool listMode() const;
+    bool keepsPointUse() const;
 
     std::shared_ptr<ISetMenus> m_setMenus;
     QPointer<TfmMain> m_main;
