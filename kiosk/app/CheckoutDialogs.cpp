@@ -1,5 +1,6 @@
 #include "app/CheckoutDialogs.h"
 
+#include "core/KioskSettings.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "sale/OpenOrder.h"
@@ -65,6 +66,7 @@ void TCheckoutDialogs::askCashReceipt()
 {
     TfmCASH_02 dialog(fmMain(), m_sound, database);
     dialog.Order = kioskOrder();
+    dialog.inactivityLimitMs = qMax(1, kioskSettings().OrderTimeOut) * 1000;
     dialog.exec();
 }
 

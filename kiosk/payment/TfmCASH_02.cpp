@@ -1,8 +1,11 @@
 #include "payment/TfmCASH_02.h"
 
+#include "core/Log.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/TfmCASH_03.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -129,6 +132,43 @@ TfmCASH_02::TfmCASH_02(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
             done(1);
     });
     connect(Image4, &ClickLabel::clicked, this, [this] { done(2); });
+
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        // a receipt asked of the card network is let finish
+        if (auto *asking = findChild<TfmCASH_03 *>(); asking && asking->isVisible()) {
+            m_idle.start(inactivityLimitMs);
+            return;
+        }
+        SetErrorLog(QStringLiteral("CASH_02: no answer within %1 ms: no cash receipt").arg(inactivityLimitMs));
+        // the keypad opened from here closes first; its cancel answers it
+        if (auto *pad = findChild<TfmCASH_02_1 *>(); pad && pad->isVisible())
+            pad->done(2);
+        done(2);
+    });
+}
+
+void TfmCASH_02::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (inactivityLimitMs > 0 && !m_idle.isActive()) {
+        qApp->installEventFilter(this);
+        m_idle.start(inactivityLimitMs);
+    }
+}
+
+// Every touch on the question or its keypad starts the count again.
+bool TfmCASH_02::eventFilter(QObject *watched, QEvent *e)
+{
+    if (m_idle.isActive() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress))
+        m_idle.start(inactivityLimitMs);
+    return QDialog::eventFilter(watched, e);
+}
+
+TfmCASH_02::~TfmCASH_02()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 bool TfmCASH_02::CashRProc(const QString &kind)

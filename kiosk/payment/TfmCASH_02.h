@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QSqlDatabase>
+#include <QTimer>
 
 class ClickLabel;
 class QLabel;
@@ -43,6 +44,7 @@ class TfmCASH_02 : public QDialog
     Q_OBJECT
 public:
     explicit TfmCASH_02(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
+    ~TfmCASH_02() override;
 
     OpenOrderRef Order;             // the open order the receipt's key goes into
 
@@ -54,7 +56,17 @@ public:
     // Keypad, then the network; true exactly when the receipt was approved and stored.
     bool CashRProc(const QString &kind);
 
+    // The screen's inactivity limit: a question left alone that long is answered "no
+    // receipt" (result 2), also from its keypad, so the change is paid and the kiosk goes
+    // on. 0: no limit. The checkout sets the ordering screen's time-out.
+    int inactivityLimitMs = 0;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     SoundPlayer *m_sound;
     QSqlDatabase m_db;
+    QTimer m_idle;
 };
