@@ -112,10 +112,9 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
     Timer2 = new QTimer(this);
     Timer2->setInterval(3000);
     connect(Timer2, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::Timer2Timer);
-    m_replyQuiet = new QTimer(this);
-    m_replyQuiet->setSingleShot(true);
-    m_replyQuiet->setInterval(kReplyQuietMs);
-    connect(m_replyQuiet, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::replyComplete);
+    m_answerLimit = new QTimer(this);
+    m_answerLimit->setSingleShot(true);
+    connect(m_answerLimit, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::answerNotWaitedFor);
 
     CS = new QTcpSocket(this);
     connect(CS, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
@@ -124,7 +123,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
     });
     connect(CS, &QTcpSocket::connected, this, &TfmPAYMENT_PREPHIS_01::CSConnect);
     connect(CS, &QTcpSocket::readyRead, this, &TfmPAYMENT_PREPHIS_01::CSRead);
-    connect(CS, &QTcpSocket::disconnected, this, &TfmPAYMENT_PREPHIS_01::replyComplete);
+    connect(CS, &QTcpSocket::disconnected, this, [this] { replyComplete(true); });
     connect(CS, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { CSError(static_cast<int>(e)); });
 }
@@ -311,9 +310,10 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     SetErrorLog(QStringLiteral("Send : ")
                 + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
-    m_awaitingReply = true;
-    if (CS->state() == QAbstractSocket::ConnectedState)
+    if (CS->state() == QAbstractSocket::ConnectedState) {
+        m_awaitingReply = true;
         CS->write(SendStr);
+    }
     if (CS->state() == QAbstractSocket::UnconnectedState)
         CS->connectToHost(s.PrePhisIP, static_cast<quint16>(s.PrePhisPort));
 }
@@ -334,6 +334,7 @@ void TfmPAYMENT_PREPHIS_01::CSConnecting()
 void TfmPAYMENT_PREPHIS_01::CSConnect()
 {
     showMessage(QStringLiteral("통신연결-전문전송"));
+    m_awaitingReply = true;
     CS->write(SendStr);
 }
 
@@ -342,27 +343,48 @@ void TfmPAYMENT_PREPHIS_01::CSRead()
     const QByteArray bytes = CS->readAll();
     if (!m_awaitingReply)
         return; // nothing asked: not a reply
-    showMessage(QStringLiteral("수신중"));
+    if (!m_cancelPending)
+        showMessage(QStringLiteral("수신중"));
     m_reply += bytes;
+    // However slowly the pieces come, the reply is read until it is whole or the server
+    // closes: the meals may be debited already, a piece is never an answer.
     if (m_reply.size() >= kPrepaidReplySize)
-        replyComplete();
-    else
-        m_replyQuiet->start();
+        replyComplete(false);
 }
 
-// The reply is whole: 154 bytes, the server closed, or it went quiet. Parsed once.
-void TfmPAYMENT_PREPHIS_01::replyComplete()
+// The reply is whole (154 bytes) or the server closed. Parsed once. A reply cut before its
+// result code says neither yes nor no: it is no refusal, the card stays taken (presenting it
+// again sends nothing) and staff are told.
+void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
 {
-    m_replyQuiet->stop();
-    if (!m_awaitingReply || m_reply.isEmpty())
+    if (!m_awaitingReply)
         return;
     m_awaitingReply = false;
-    RecvStr = m_reply;
+    m_answerLimit->stop();
+    RecvStr = m_reply.left(kPrepaidReplySize);
     m_reply.clear();
-    SetErrorLog(QStringLiteral("Recv : ") + cp949::decode(maskPrepaidCardField(RecvStr, FCardID.size())));
+    const QString masked = cp949::decode(maskPrepaidCardField(RecvStr, FCardID.size()));
+    if (RecvStr.size() < kCodeEnd) {
+        SetErrorLog(QStringLiteral("Recv (incomplete, %1 bytes, server %2): ")
+                        .arg(RecvStr.size())
+                        .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
+                    + masked);
+        showMessage(QStringLiteral("응답을 끝까지 받지 못했습니다. 직원에게 문의하세요"));
+        DunmoMsg(QStringLiteral("선불카드 승인 응답을 끝까지 받지 못했습니다.\n카드 ") + maskSensitive(FCardID)
+                     + QStringLiteral(" 의 결제 여부를 확인하세요."),
+                 2);
+        if (m_cancelPending)
+            done(QDialog::Rejected);
+        return;
+    }
+    SetErrorLog(QStringLiteral("Recv : ") + masked);
     const PrepaidReply reply = parsePrepaidReply(RecvStr);
     if (!reply.approved()) {
         showMessage(reply.message);
+        if (m_cancelPending) {
+            done(QDialog::Rejected);
+            return;
+        }
         Timer2->start();
         return;
     }
@@ -371,7 +393,26 @@ void TfmPAYMENT_PREPHIS_01::replyComplete()
     ORDER_REC_AMT.ADV_QTY = iQTY;
     ORDER_REC_AMT.ADV_AMT = ORDER_REC_AMT.ACCEPT_AMT;
     PointProcess();
+    if (m_cancelPending)
+        SetErrorLog(QStringLiteral("prepaid approval after the cancel touch stored: card ") + maskSensitive(FCardID));
     done(QDialog::Accepted);
+}
+
+// The cancel waited its limit and no answer came: the payment is unknown, staff are told.
+void TfmPAYMENT_PREPHIS_01::answerNotWaitedFor()
+{
+    if (!m_awaitingReply)
+        return;
+    m_awaitingReply = false;
+    SetErrorLog(QStringLiteral("prepaid: no answer within %1 ms after the cancel, card %2, meals %3, %4 bytes received")
+                    .arg(answerWaitMs)
+                    .arg(maskSensitive(FCardID))
+                    .arg(iQTY)
+                    .arg(m_reply.size()));
+    DunmoMsg(QStringLiteral("선불카드 승인 응답이 없습니다.\n카드 ") + maskSensitive(FCardID)
+                 + QStringLiteral(" 의 결제 여부를 확인하세요."),
+             2);
+    done(QDialog::Rejected);
 }
 
 void TfmPAYMENT_PREPHIS_01::CSError(int socketError)
@@ -381,6 +422,9 @@ void TfmPAYMENT_PREPHIS_01::CSError(int socketError)
     if (socketError == QAbstractSocket::RemoteHostClosedError)
         return;
     showMessage(QStringLiteral("통신오류:") + QString::number(socketError));
+    // Nothing reached the server, or the connection broke: an answer can no longer come.
+    if (CS->state() != QAbstractSocket::ConnectedState)
+        replyComplete(true);
 }
 
 void TfmPAYMENT_PREPHIS_01::PointProcess()
@@ -410,8 +454,21 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
     ORDER_REC_AMT.ADVSEQ = static_cast<int>(key);
 }
 
+// A cancel while the request is under way does not walk away from its answer: the meals may
+// be debited. It waits for the answer (at most answerWaitMs) and an approval that comes is
+// stored.
 void TfmPAYMENT_PREPHIS_01::Image3Click()
 {
+    if (m_awaitingReply && CS->state() == QAbstractSocket::ConnectedState) {
+        if (m_cancelPending)
+            return;
+        m_cancelPending = true;
+        Image3->setEnabled(false);
+        showMessage(QStringLiteral("승인 응답을 기다리는 중입니다"));
+        SetErrorLog(QStringLiteral("prepaid: cancel touched with a request under way, waiting for its answer"));
+        m_answerLimit->start(answerWaitMs);
+        return;
+    }
     done(QDialog::Rejected);
 }
 

@@ -27,10 +27,14 @@ public:
 
     static constexpr int kWidth = 744;
     static constexpr int kHeight = 610;
-    static constexpr int kReplyQuietMs = 300; // a reply shorter than 154 bytes ends after this
+    // The result code ends at byte 104: a reply that reaches it can be read.
+    static constexpr int kCodeEnd = 104;
 
     int iQTY = 0; // number of meals, set by the caller
     OpenOrderRef Order; // the open order paid: this kiosk's own cart unless the caller says
+    // A cancel while a request is under way waits this long for its answer (an approval that
+    // comes is stored and closes the dialog as paid).
+    int answerWaitMs = 30000;
 
     QLabel *Image1 = nullptr;       // background
     QLabel *Image2 = nullptr;       // "image/loading.gif" animation
@@ -77,13 +81,15 @@ protected:
 private:
     void showMessage(const QString &text);
     void logPcscFailure(const QString &call, LONG code);
-    void replyComplete();
+    void replyComplete(bool closed);
+    void answerNotWaitedFor();
 
     QSqlDatabase m_db;
     QString FCardID;
     LONG m_contextError = SCARD_S_SUCCESS; // why the dialog has no context
     QByteArray m_reply;
     bool m_awaitingReply = false;
+    bool m_cancelPending = false; // the customer cancelled while the request was under way
     bool m_shown = false;
-    QTimer *m_replyQuiet = nullptr;
+    QTimer *m_answerLimit = nullptr;
 };

@@ -215,8 +215,9 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(dialog->cardId(), QStringLiteral("3B8F8001"));
     EXPECT_EQ(server.requests().value(0).mid(20, 8), QByteArray("3B8F8001"));
-    // A server that never answers: the customer can still cancel.
+    // A server that never answers: the cancel waits its limit for the answer, then closes.
     ORDER_REC_AMT.ADVSEQ = 77;
+    dialog->answerWaitMs = 300;
     QTest::mouseClick(dialog->Image3, Qt::LeftButton);
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
@@ -252,53 +253,110 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
     EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123600"));
 }
 
+enum class Outcome {
+    Approved,   // stored with the order's key, closed as paid
+    Refused,    // the server's message, ready for the next card (or closed after a cancel)
+    Unknown,    // cut before its result code: no refusal, the card stays taken, staff told
+    NoAnswer,   // cancelled while under way and nothing came within the limit
+};
+
 struct ReplyShape
 {
     const char *name;
     QByteArray reply;
     QList<int> chunks;
-    bool close;
-    bool approved;
+    int pauseMs;     // before the reply and between its pieces
+    bool close;      // the server closes after what it sent
+    bool cancel;     // the customer touches cancel once the request is under way
+    Outcome outcome;
 };
 
 void PrintTo(const ReplyShape &c, std::ostream *os) { *os << c.name; }
 
 class PrepaidReplyShapeTest : public PrepaidDialogTest, public ::testing::WithParamInterface<ReplyShape> {};
 
-// However the reply arrives it is parsed once; only "0000" stores anything.
-TEST_P(PrepaidReplyShapeTest, ParsedOnce)
+// However the reply arrives (in pieces, slowly, cut, garbled, after a cancel) it is parsed at
+// most once, and the meals the server approved are always on record: an approval is stored
+// with the open order's key, nothing else stores anything.
+TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
 {
     const ReplyShape &c = GetParam();
-    server.setScript({{c.reply}, c.chunks, 30, c.close, false});
+    server.setScript({{c.reply}, c.chunks, c.pauseMs, c.close, false});
     openWithReader();
-    if (!c.approved)
-        dialog->Timer2->setInterval(kFarLimitMs); // the return to waiting stays out of the look below
+    if (c.outcome != Outcome::Approved)
+        dialog->Timer2->setInterval(kFarLimitMs); // the return to waiting stays out of the looks below
+    // the cancel's wait ends on the answer; only where none will ever come does its limit
+    dialog->answerWaitMs = c.outcome == Outcome::NoAnswer ? 600 : 30000;
     standin.lay(kReader, QByteArray::fromHex("3B0303"));
-    ASSERT_TRUE(waitLog(QStringLiteral("Recv : ")));
-    if (c.approved) {
+    if (c.cancel) {
+        ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+        QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+        EXPECT_FALSE(dialog->Image3->isEnabled());
+    }
+    switch (c.outcome) {
+    case Outcome::Approved:
         ASSERT_TRUE(waitFinished());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0303"))});
-    } else {
-        QTest::qWait(400);
-        EXPECT_EQ(finished->count(), 0);
-        EXPECT_TRUE(dialog->Timer2->isActive());
+        EXPECT_EQ(orderAdvSeq(), 1);
+        EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
+        break;
+    case Outcome::Refused:
+        if (c.cancel) {
+            ASSERT_TRUE(waitFinished());
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return dialog->Timer2->isActive(); }));
+            EXPECT_EQ(finished->count(), 0);
+        }
+        break;
+    case Outcome::Unknown:
+        ASSERT_TRUE(waitLog(QStringLiteral("Recv (incomplete")));
+        EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("카드 **0303 의 결제 여부를 확인하세요")));
+        if (c.cancel) {
+            ASSERT_TRUE(waitFinished());
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        } else {
+            EXPECT_EQ(finished->count(), 0);
+            EXPECT_FALSE(dialog->Timer2->isActive());
+            EXPECT_EQ(dialog->cardId(), QStringLiteral("3B0303")); // presenting it again sends nothing
+        }
+        break;
+    case Outcome::NoAnswer:
+        ASSERT_TRUE(waitFinished());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("no answer within 600 ms after the cancel, card **0303")));
+        break;
+    }
+    if (c.outcome != Outcome::Approved) {
         EXPECT_TRUE(rows().isEmpty());
+        EXPECT_EQ(orderAdvSeq(), 0);
         EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
     }
-    EXPECT_EQ(logCount(QStringLiteral("Recv : ")), 1);
+    EXPECT_LE(logCount(QStringLiteral("Recv")), 1);
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("3B0303"))); // the card id only masked
 }
 
 const QByteArray kApproved = kApprovedReply;
+const QByteArray kRefused = kApprovedReply.left(100) + "9999";
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PrepaidReplyShapeTest,
     ::testing::Values(
-        ReplyShape{"WholeInThreePieces", kApproved, {60, 60, 34}, false, true},
-        ReplyShape{"ShortThenServerCloses", kApproved.left(104), {104}, true, true},
-        ReplyShape{"ShortThenQuiet", kApproved.left(104), {104}, false, true},
-        ReplyShape{"CodeCutShort", kApproved.left(102), {102}, false, false},
-        ReplyShape{"Garbled", QByteArray(154, '\x9f'), {154}, false, false},
-        ReplyShape{"RefusalWithoutMessage", kApproved.left(100) + "9999", {104}, true, false}),
+        ReplyShape{"WholeInThreePieces", kApproved, {60, 60, 34}, 30, false, false, Outcome::Approved},
+        ReplyShape{"PiecesFurtherApartThanAnyPause", kApproved, {60, 60, 34}, 450, false, false, Outcome::Approved},
+        ReplyShape{"ShortThenServerCloses", kApproved.left(104), {104}, 30, true, false, Outcome::Approved},
+        ReplyShape{"CodeCutShortThenClosed", kApproved.left(102), {102}, 30, true, false, Outcome::Unknown},
+        ReplyShape{"ClosedWithoutAWord", QByteArray(), {1}, 30, true, false, Outcome::Unknown},
+        ReplyShape{"Garbled", QByteArray(154, '\x9f'), {154}, 30, false, false, Outcome::Refused},
+        ReplyShape{"RefusalWithoutMessage", kRefused, {104}, 30, true, false, Outcome::Refused},
+        ReplyShape{"ApprovedAfterTheCancelTouch", kApproved, {154}, 300, false, true, Outcome::Approved},
+        ReplyShape{"ApprovedInPiecesAroundTheCancelTouch", kApproved, {20, 134}, 250, false, true, Outcome::Approved},
+        ReplyShape{"RefusedAfterTheCancelTouch", kRefused + QByteArray(50, ' '), {154}, 300, false, true,
+                   Outcome::Refused},
+        ReplyShape{"CutAfterTheCancelTouch", kApproved.left(90), {90}, 300, true, true, Outcome::Unknown},
+        ReplyShape{"PartThenSilenceAfterTheCancelTouch", kApproved.left(104), {104}, 30, false, true,
+                   Outcome::NoAnswer}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PrepaidDialogTest, RefusedConnectionShowsSocketErrorAndStaysCancellable)
