@@ -16,6 +16,7 @@
 #include "payment/PaymentCommit.h"
 #include "payment/VorlaLibrary.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -155,16 +156,26 @@ void TfmTong::MrTongRun()
 
 void TfmTong::customEvent(QEvent *event)
 {
-    if (event->type() != VorlaAnswerEvent::kind() || m_closing)
+    if (event->type() != VorlaAnswerEvent::kind() || m_answered)
         return;
     const int code = static_cast<VorlaAnswerEvent *>(event)->code;
     if (code == kRunEnded) {
+        // Also while closing: an answer the library gave before the close touch was handled
+        // is this payment's, and an approval in it is never dropped.
+        m_answered = true;
+        int result = 0;
         switch (VorlaRunResponse()) {
-        case Answer::Approved: done(mrOK); break;
-        case Answer::Failed: done(mrCancel); break;
-        case Answer::KeepOpen: break;
+        case Answer::Approved: result = mrOK; break;
+        case Answer::Failed: result = mrCancel; break;
+        case Answer::KeepOpen: m_answered = false; break;
         }
-    } else if (code == 1001 || code == 1002) {
+        if (result == 0)
+            return;
+        if (m_closing)
+            m_answerResult = result;
+        else
+            done(result);
+    } else if ((code == 1001 || code == 1002) && !m_closing) {
         VorlaDongleResponse();
     }
 }
@@ -196,11 +207,12 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     }
     const QDateTime now = Clock::now();
     if (!CancelGb) {
-        QString error;
-        if (!readTongSaleAnswer(get, Appr, now, &error)) {
-            DunmoMsg(QStringLiteral("응답수신오류:  다시 시도하십시요.\r\r") + error, 2);
-            return Answer::Failed;
-        }
+        // "ResCd" "0": the customer has paid. Values the library cannot give are stored
+        // empty; the approval and the order's payment stand.
+        QStringList unreadable;
+        readTongSaleAnswer(get, Appr, now, &unreadable);
+        if (!unreadable.isEmpty())
+            logApproval(QStringLiteral("승인 응답값 일부 수신불가(빈값 저장)"), unreadable.join(QLatin1Char(',')));
         MrTongSave();
         TORDER_REC_AMT &o = ORDER_REC_AMT;
         o.CARDSEQ = RegNo;
@@ -317,16 +329,28 @@ void TfmTong::done(int result)
     Timer1.stop();
     if (!m_closing) {
         m_closing = true;
-        // Answers after this are the library's leftovers: logged and dropped.
-        if (m_context) {
-            vorlabridge::unregisterReceiver(m_context);
-            m_context = nullptr;
-        }
+        // The library answers from its own thread: an answer posted before the run is ended
+        // is taken now, before the dialog lets go of it.
+        auto takePending = [this] {
+            if (m_context)
+                QCoreApplication::sendPostedEvents(this, VorlaAnswerEvent::kind());
+        };
+        takePending();
         if (m_lib) {
             if (auto end = reinterpret_cast<NfcSendASyncEndFn>(m_lib->symbol("NfcSendASyncEnd")))
                 end();
             else
                 SetErrorLog(QStringLiteral("VorlaFreeLib-NfcSendASyncEnd missing"));
+        }
+        takePending();
+        // Answers after this are the library's leftovers: logged and dropped.
+        if (m_context) {
+            vorlabridge::unregisterReceiver(m_context);
+            m_context = nullptr;
+        }
+        if (m_answerResult == mrOK && result != mrOK) {
+            SetErrorLog(QStringLiteral("VORLA: approval answered as the dialog closed, kept: %1").arg(Appr.APPROVAL_NO));
+            result = mrOK;
         }
     }
     QDialog::done(result);

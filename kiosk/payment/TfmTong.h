@@ -70,4 +70,6 @@ private:
     void *m_context = nullptr;
     TRec m_saleRow; // a cancellation's sale as read back
     bool m_closing = false;
+    bool m_answered = false;  // the run's answer (1000) was handled
+    int m_answerResult = 0;   // its result when it was handled while closing
 };

@@ -106,14 +106,14 @@ QList<QPair<QString, QString>> tongRequestValues(const TongRequest &r, const TRe
     return v;
 }
 
-bool readTongSaleAnswer(const TongValueReader &get, TRec &a, const QDateTime &now, QString *error)
+void readTongSaleAnswer(const TongValueReader &get, TRec &a, const QDateTime &now, QStringList *unreadable)
 {
-    bool ok = true;
     auto read = [&](const char *key, QString &field) {
-        if (ok && !get(key, &field)) {
-            ok = false;
-            *error = QStringLiteral("GetVorlaData(%1)").arg(QLatin1String(key));
-        }
+        if (get(key, &field))
+            return true;
+        field.clear();
+        unreadable->append(QLatin1String(key));
+        return false;
     };
     read("TradeMethod", a.TRADE_METHOD);
     read("TradeNo", a.TRADE_NO);
@@ -132,15 +132,12 @@ bool readTongSaleAnswer(const TongValueReader &get, TRec &a, const QDateTime &no
         a.APPRAMT = QStringLiteral("0");
     read("ApprovalCompanyCode", a.APPROVALCOMPNANYCODE);
     read("ApprovalCompanyName", a.APPROVALCOMPANY);
-    if (!ok)
-        return false;
-    // The buyer and merchant names only label the slip: a failure there costs them, not the sale.
-    bool named = get("BuyCompanyName", &a.BuyCompanyName);
-    named = get("BuyTypeName", &a.MERCHANTTYPE) && named;
-    named = get("CardMerchantNo", &a.MERCHANTKEY) && named;
-    named = get("MerchantName", &a.MERCHANTNM) && named;
+    // The buyer and merchant names only label the slip: a failure there costs the merchant's.
+    bool named = read("BuyCompanyName", a.BuyCompanyName);
+    named = read("BuyTypeName", a.MERCHANTTYPE) && named;
+    named = read("CardMerchantNo", a.MERCHANTKEY) && named;
+    named = read("MerchantName", a.MERCHANTNM) && named;
     if (!named) {
-        SetErrorLog(QStringLiteral("VORLA: buyer and merchant names unreadable"));
         a.MERCHANTNM.clear();
         a.MERCHANTKEY.clear();
     }
@@ -157,7 +154,6 @@ bool readTongSaleAnswer(const TongValueReader &get, TRec &a, const QDateTime &no
         a.COUPONAMT = QStringLiteral("0");
         a.POINTAMT = QStringLiteral("0");
     }
-    return ok;
 }
 
 void readTongCancelAnswer(const TongValueReader &get, TRec &a, const QDateTime &now)

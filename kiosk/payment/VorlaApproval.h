@@ -42,9 +42,10 @@ QList<QPair<QString, QString>> tongRequestValues(const TongRequest &r, const TRe
 // Reads one answer value; false when the library could not give it.
 using TongValueReader = std::function<bool(const char *key, QString *value)>;
 
-// A sale's answer values into `appr` after an approved "ResCd". False with `error` when a
-// value the payment needs could not be read.
-bool readTongSaleAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now, QString *error);
+// A sale's answer values into `appr` after an approved "ResCd". The approval stands whatever
+// else the library can give: a value it cannot read stays empty and its key is added to
+// `unreadable` (the approval amount then reads "0", the approval time now).
+void readTongSaleAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now, QStringList *unreadable);
 // A cancellation's answer: its time and, for "TMONEY", the balances.
 void readTongCancelAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now);
 

@@ -5,6 +5,8 @@
 //   missing <key>           GetVorlaData answers NULL for the key
 //   event  <code> <ms>      after NfcASyncRun, wait ms and call back with the code, in order
 // Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
+// When VORLA_ANSWERS names a file, "answered <code>" is appended to it once the callback for
+// an event has returned (a test can wait for an answer without running its event loop).
 #include "payment/VorlaNfcApi.h"
 
 #include <atomic>
@@ -47,6 +49,16 @@ void record(const std::string &line)
     std::lock_guard<std::mutex> lock(g_mutex);
     std::ofstream out(path, std::ios::app | std::ios::binary);
     out << line << '\n';
+}
+
+void noteAnswered(int code)
+{
+    const char *path = std::getenv("VORLA_ANSWERS");
+    if (!path)
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << "answered\t" << code << '\n';
 }
 
 std::vector<std::string> splitTabs(const std::string &line)
@@ -136,6 +148,7 @@ EXPORT int NfcASyncRun(VorlaAnswerFn answer, void *context)
             if (*stop)
                 return;
             answer(context, e.code);
+            noteAnswered(e.code);
         }
     }).detach();
     return 1;

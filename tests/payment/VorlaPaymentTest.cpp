@@ -14,11 +14,13 @@
 #include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include "support/TestPaths.h"
 
@@ -249,6 +251,12 @@ const AnswerCase kAnswerCases[] = {
     {"names unreadable empty the merchant", "missing\tBuyTypeName\n", "MERCHANTNM", ""},
     {"names unreadable empty the merchant key", "missing\tBuyTypeName\n", "MERCHANTKEY", ""},
     {"amount that is not a number is kept as text", "value\tApprovalAmount\tabc\n", "APPRAMT", "abc"},
+    // an approved answer with a value the library cannot give is still a payment
+    {"unreadable approval number is stored empty", "missing\tApprovalNo\n", "APPROVAL_NO", ""},
+    {"unreadable approval amount is stored as 0", "missing\tApprovalAmount\n", "APPRAMT", "0"},
+    {"unreadable trade number is stored empty", "missing\tTradeNo\n", "TRADE_NO", ""},
+    {"unreadable card number keeps the approval", "missing\tCardNo\n", "APPROVAL_NO", "30012345"},
+    {"unreadable points of a Vorla sale are stored empty", "missing\tPointAmt\n", "POINTAMT", ""},
 };
 
 class VorlaAnswerTest : public VorlaTest, public ::testing::WithParamInterface<AnswerCase>
@@ -263,6 +271,12 @@ TEST_P(VorlaAnswerTest, AnswerValueReachesTheRow)
     ASSERT_TRUE(closed());
     EXPECT_EQ(dialog->result(), TfmTong::mrOK);
     EXPECT_EQ(vorlaColumn(c.column), QString::fromUtf8(c.expected));
+    // paid and on record: the order's key names the rows, the card number only masked
+    EXPECT_EQ(orderKey().toInt(), 1);
+    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 1);
+    EXPECT_TRUE(ORDER_REC_AMT.VORLA);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 22000);
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("5387201234567890")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VorlaAnswerTest, ::testing::ValuesIn(kAnswerCases),
@@ -362,6 +376,31 @@ TEST_F(VorlaTest, ReaderNoticeShowsAndCloseEndsTheRun)
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(record().endsWith("NfcSendASyncEnd\n"));
     EXPECT_TRUE(van().isEmpty());
+}
+
+// The library approves while the customer's touch on close waits to be handled: the answer
+// is this payment's and is stored, and the dialog closes as paid.
+TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
+{
+    const QString answers = folder.file(QStringLiteral("answers.txt"));
+    qputenv("VORLA_ANSWERS", QFile::encodeName(answers));
+    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t200")));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record().contains("NfcASyncRun"); }, 3000));
+    // No event runs from here until the close: the library's answer waits in the queue.
+    QElapsedTimer waited;
+    waited.start();
+    while (!readFile(answers).contains("answered\t1000") && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    qunsetenv("VORLA_ANSWERS");
+    ASSERT_TRUE(readFile(answers).contains("answered\t1000"));
+    dlg.SpeedButton1->click();
+    EXPECT_EQ(dlg.result(), TfmTong::mrOK);
+    EXPECT_EQ(van().size(), 1);
+    EXPECT_EQ(orderKey().toInt(), 1);
+    EXPECT_TRUE(ORDER_REC_AMT.VORLA);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, QStringLiteral("30012345"));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("approval answered as the dialog closed, kept: 30012345")));
 }
 
 TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
