@@ -56,12 +56,20 @@ SmartroTiming smartroTimingSetting()
     SmartroTiming t;
     t.waitLimitMs = ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("SmartroWaitMs"), t.waitLimitMs);
     t.pauseMs = qMax(0, ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("SmartroPauseMs"), t.pauseMs));
+    t.abortWaitMs =
+        qMax(0, ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("SmartroAbortWaitMs"), t.abortWaitMs));
     return t;
 }
 
 SmartroAdapter::SmartroAdapter()
     : m_library(QStringLiteral("SmtSndRcvVCAT.dll"))
+    , m_abortLimit(new QTimer(&m_receiver))
 {
+    m_abortLimit->setSingleShot(true);
+    QObject::connect(m_abortLimit, &QTimer::timeout, &m_receiver, [this] {
+        if (m_aborting)
+            finish(m_abortReason);
+    });
 }
 
 SmartroAdapter::~SmartroAdapter()
@@ -134,21 +142,51 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
     switch (event) {
     case SMT_OnRcvState: showStatus(SmtSnd_RcvState(state)); break;
     case SMT_OnTermComplete:
+        // read through the request's own handle: an abort sent meanwhile does not replace it
         SMT_RCV_PROTOCOL.RcvServiceType = resField(1);
-        if (SMT_RCV_PROTOCOL.RcvServiceType == QLatin1String("9902"))
-            return; // the answer to our own abort
+        if (SMT_RCV_PROTOCOL.RcvServiceType == QLatin1String("9902")
+            || (m_aborting && SMT_RCV_PROTOCOL.RcvServiceType.isEmpty())) {
+            // the answer to our own abort: after an abort it is the last word, else ignored
+            if (m_aborting)
+                finish(m_abortReason);
+            return;
+        }
+        if (m_aborting)
+            SetErrorLog(QStringLiteral("Smartro: the request answered the abort (%1)").arg(SMT_RCV_PROTOCOL.RcvServiceType));
         finish(SmtSnd_TermComplete() ? Outcome::Approved : Outcome::Declined);
         break;
-    case SMT_OnTermExit: SmtSnd_TermExit(); break;
+    case SMT_OnTermExit:
+        if (m_aborting)
+            finish(m_abortReason);
+        else
+            SmtSnd_TermExit();
+        break;
     default: break;
     }
 }
 
 void SmartroAdapter::finish(Outcome outcome)
 {
+    // the first word decides: an approval is not overwritten by a later abort or limit
+    if (m_outcome != Outcome::Waiting)
+        return;
     m_outcome = outcome;
+    m_abortLimit->stop();
     if (m_loop)
         m_loop->quit();
+}
+
+// A waiting request is aborted; the agent may still answer it (an approval made before the
+// abort reached it counts as paid), so the wait goes on for the abort wait.
+void SmartroAdapter::startAbort(Outcome reason)
+{
+    if (m_outcome != Outcome::Waiting || m_aborting)
+        return;
+    m_aborting = true;
+    m_abortReason = reason;
+    SmtSnd_TermExit(); // its pause lets an answer already on its way in
+    if (m_outcome == Outcome::Waiting)
+        m_abortLimit->start(m_timing.abortWaitMs);
 }
 
 void SmartroAdapter::showStatus(const QString &text)
@@ -317,33 +355,42 @@ bool SmartroAdapter::SendProtocol(int kind)
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, [this] {
-        if (m_outcome == Outcome::Waiting)
-            finish(Outcome::TimedOut);
-    });
+    // a silent agent is aborted as a cancel is; its last word is still awaited
+    QObject::connect(&limit, &QTimer::timeout, &loop, [this] { startAbort(Outcome::TimedOut); });
     m_outcome = Outcome::Waiting;
+    m_aborting = false;
     m_loop = &loop;
     limit.start(m_timing.waitLimitMs);
-    loop.exec();
+    while (m_outcome == Outcome::Waiting)
+        if (loop.exec() < 0)
+            break; // the program is ending
     m_loop = nullptr;
+    limit.stop();
+    m_abortLimit->stop();
+    const bool aborted = m_aborting;
+    m_aborting = false;
 
     switch (m_outcome) {
     case Outcome::Approved:
         m_approved = true;
+        if (aborted)
+            SetErrorLog(QStringLiteral("Smartro: approval made despite the abort, kept: ") + SMT_RCV_PROTOCOL.RcvTradeNumb
+                        + QStringLiteral(" card ") + maskSensitive(SMT_RCV_PROTOCOL.RcvCard));
         releaseControl(); // the completion event has been handled: now the control may go
         return true;
     case Outcome::TimedOut:
-        // a silent agent ends as a cancel does: abort, release, store nothing
-        SmtSnd_TermExit();
         releaseControl();
         m_message = QStringLiteral("결제단말기 응답시간 초과 - 결제가 취소되었습니다.");
         showStatus(m_message);
         return false;
     case Outcome::Cancelled:
-        if (m_message.isEmpty())
-            m_message = QStringLiteral("사용자 취소");
+        releaseControl();
+        m_message = QStringLiteral("사용자 취소");
         return false;
-    default: return false;
+    default:
+        if (aborted)
+            releaseControl();
+        return false;
     }
 }
 
@@ -351,10 +398,13 @@ void SmartroAdapter::SmtCancel()
 {
     if (CancelChk.isEmpty())
         return;
+    if (m_loop && m_outcome == Outcome::Waiting) {
+        startAbort(Outcome::Cancelled);
+        return;
+    }
     SmtSnd_TermExit();
     releaseControl();
     m_message = QStringLiteral("사용자 취소");
-    finish(Outcome::Cancelled);
 }
 
 void SmartroAdapter::SmtSnd_TermExit()
@@ -365,8 +415,9 @@ void SmartroAdapter::SmtSnd_TermExit()
     m_initData(m_control);
     s.ReqServiceType = QStringLiteral("9901");
     s.ReqField1 = s.ReqField2 = QStringLiteral(" ");
+    // the abort's own handle: the request's (ReqVal) still reads the request's answer
     if (setField(1, s.ReqServiceType) && setField(10, s.ReqField1) && setField(11, s.ReqField2))
-        ReqVal = m_send(m_control, wide(QStringLiteral("127.0.0.1")), kAgentPort, kAgentWait);
+        m_send(m_control, wide(QStringLiteral("127.0.0.1")), kAgentPort, kAgentWait);
     pause(m_timing.pauseMs);
 }
 

@@ -28,10 +28,14 @@ struct TSMT_RCV_PROTOCOL
 // Servers.ini, section "KIOSK": "SmartroWaitMs" how long a sent request waits for the agent's
 // answer before it is aborted (default 40000, above the agent's own 30 s); "SmartroPauseMs" the
 // pauses the dialogs make around the agent (default 1000; the cash receipt's is half of it).
+// "SmartroAbortWaitMs" how long an aborted request (cancel or time-out) still waits for the
+// agent's last word (default 5000): an approval that answers the abort is the customer's
+// payment all the same.
 struct SmartroTiming
 {
     int waitLimitMs = 40000;
     int pauseMs = 1000;
+    int abortWaitMs = 5000;
 };
 SmartroTiming smartroTimingSetting();
 
@@ -39,6 +43,8 @@ SmartroTiming smartroTimingSetting();
 // (adapters/SmartroVCatApi.h) in libSmtSndRcvVCAT.so of the program folder. The control answers
 // by events; they are queued to the user-interface thread and handled there, so the control is
 // never released inside its own callback.
+class QTimer;
+
 class SmartroAdapter final : public VanAdapter
 {
 public:
@@ -61,8 +67,10 @@ public:
     int SmtDataSave_Cash(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
     static QString SmtRcvErrText(const QString &code, bool *found = nullptr);
 
-    // The dialogs' cancel button: aborts a pending request ("9901"), releases the control and
-    // ends a waiting SendProtocol. Nothing happens when no request may be aborted.
+    // The dialogs' cancel button: aborts a pending request ("9901"). A waiting SendProtocol
+    // then takes the agent's last word (its abort answer, or an approval made all the same,
+    // which stands) within the abort wait; otherwise the control is released at once.
+    // Nothing happens when no request may be aborted.
     void SmtCancel();
     bool hasControl() const { return m_control != nullptr; }
     // The last SendProtocol's request was refused by the control (nothing reached the agent).
@@ -101,6 +109,7 @@ private:
     void pause(int msecs);
     void showStatus(const QString &text);
     void finish(Outcome outcome);
+    void startAbort(Outcome reason);
 
     ClientLibrary m_library;
     SmtVCat_Create_t m_create = nullptr;
@@ -114,6 +123,9 @@ private:
     QObject m_receiver;
     QEventLoop *m_loop = nullptr;
     Outcome m_outcome = Outcome::Waiting;
+    bool m_aborting = false;          // the waiting request was aborted
+    Outcome m_abortReason = Outcome::Cancelled;
+    QTimer *m_abortLimit = nullptr;
     SmartroTiming m_timing;
     AdapterContext m_ctx;
     int m_kind = kCardApproval;

@@ -79,10 +79,11 @@ protected:
     }
     void TearDown() override { s.UnloadClient(); }
 
-    void timing(int waitMs) const
+    void timing(int waitMs, int abortWaitMs = 200) const
     {
         folder.write(QStringLiteral("Servers.ini"),
-                     "[KIOSK]\nSmartroWaitMs=" + QByteArray::number(waitMs) + "\nSmartroPauseMs=0\n");
+                     "[KIOSK]\nSmartroWaitMs=" + QByteArray::number(waitMs) + "\nSmartroPauseMs=0\nSmartroAbortWaitMs="
+                         + QByteArray::number(abortWaitMs) + "\n");
     }
     bool run(const VanRequest &r)
     {
@@ -270,6 +271,43 @@ TEST_F(SmartroTest, SilentAgentNegativeSendAndRefusedFieldEndWithoutAnApproval)
     EXPECT_FALSE(run(request(kCardApproval)));
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(8), QStringList({"SetTRData|7|NULL", "Free"}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+}
+
+// The agent approves while the abort of a cancel or of the time-out is on its way: the
+// approval that answers the abort is the customer's payment and is stored like any other.
+TEST_F(SmartroTest, AnApprovalAnsweringTheAbortIsStored)
+{
+    SqlApprovalStore store(db.db());
+    timing(3000, 5000);
+    folder.script(Standins::kSmartro, line(7, {"state=1I", complete(answerFields(), 300)}));
+    QTimer::singleShot(50, [this] { s.SmtCancel(); });
+    ASSERT_TRUE(run(request(kCardApproval)));
+    EXPECT_EQ(folder.calls(Standins::kSmartro).mid(14, 7),
+              QStringList({"> state|1I"}) + kAbort + QStringList{"> complete"});
+    EXPECT_TRUE(s.answer(kCardApproval).approved);
+    ASSERT_EQ(s.CreditDataSave(store, ctx, 0), 1);
+
+    timing(100, 5000); // the agent's wait runs out first
+    folder.script(Standins::kSmartro, line(8, {complete(answerFields(), 400)}));
+    ASSERT_TRUE(run(request(kCardApproval)));
+    EXPECT_EQ(folder.calls(Standins::kSmartro).mid(14, 6), kAbort + QStringList{"> complete"});
+    ASSERT_EQ(s.CreditDataSave(store, ctx, 0), 2);
+
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
+              QStringList({QStringLiteral("CB|60012345|12000"), QStringLiteral("CB|60012345|12000")}));
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("approval made despite the abort, kept: 60012345 card ")), 2);
+    EXPECT_FALSE(s.hasControl());
+
+    // An abort the agent answers as such ends without a payment.
+    timing(3000, 5000);
+    folder.script(Standins::kSmartro, line(9, {"state=1I"}) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
+    QTimer::singleShot(50, [this] { s.SmtCancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(run(request(kCardApproval)));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(s.answer(kCardApproval).message, QStringLiteral("사용자 취소"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 2);
 }
 
 TEST_F(SmartroTest, MissingControlLibraryFailsTheLoad)
