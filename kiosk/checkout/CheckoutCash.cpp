@@ -2,7 +2,6 @@
 // journal and voucher, and the completion of an order that was paid before a restart.
 #include "checkout/KioskCheckout.h"
 
-#include "payment/CashDispense.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/OpenOrder.h"
@@ -17,9 +16,10 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
-#include "checkout/CheckoutScreen.h"
+#include "payment/CashDispense.h"
 #include "payment/CashPaymentWait.h"
 #include "payment/PointServices.h"
+#include "printing/CashReturnReceipt.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -101,13 +101,34 @@ ChangeRows changeRows(QSqlDatabase db, const QString &posNo, const QString &stam
 
 TKioskCheckout::~TKioskCheckout() = default;
 
+// The change has left the machine. That fact is kept on disk before its row is tried, so a
+// store database that cannot be reached loses nothing, and no resume owes the change again:
+// the row is tried again until it commits.
 void TKioskCheckout::journalPaidChange()
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     fillSaleDay(rec);
     rec.RES_AMT = 0;
-    if (!GetReCashReturnSALE(database()))
-        SetErrorLog(QStringLiteral("paid-out change not journalled: %1").arg(rec.REQ_AMT));
+    const CashRow row = saleCashRow(QStringLiteral("3"));
+    const QDateTime now = Clock::now();
+    QString held;
+    heldRows.hold(row, now, &held);
+    const QSqlError error = commitCashRow(database(), row, now);
+    if (error.type() == QSqlError::NoError) {
+        heldRows.release(held);
+        return;
+    }
+    SetErrorLog(QStringLiteral("paid-out change %1 of order %2 held until the journal takes it: %3")
+                    .arg(rec.REQ_AMT)
+                    .arg(rec.ORDER_TIME, error.text()));
+    if (!m_heldRetry.isActive())
+        m_heldRetry.start(heldRetryMs);
+}
+
+void TKioskCheckout::flushHeldRows()
+{
+    if (heldRows.flush(database()) > 0)
+        m_heldRetry.start(heldRetryMs);
 }
 
 void TKioskCheckout::journalVoucher()
@@ -316,6 +337,85 @@ void TKioskCheckout::imCASHClick(QObject *sender)
     gCALCING = false;
 }
 
+bool TKioskCheckout::settleHeldMoney()
+{
+    const QString pos = settings().CurPosNO;
+    QSqlDatabase db = database();
+    openorder::StoredOrder order;
+    QString error;
+    if (!openorder::readOpenOrder(db, pos, order, &error) || !order.found)
+        return false;
+    const openorder::StoredHeader &h = order.header;
+    const openorder::NoteCount notes = openorder::lastNoteCount(db, pos, h.dlName);
+    if (!h.hasPaymentKey() && notes.total() <= 0)
+        return false;
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    SetErrorLog(QStringLiteral("OrderDelete: order %1 holds money (keys card %2 cash %3 prepaid %4, notes %5)")
+                    .arg(h.dlName)
+                    .arg(h.cardSeq)
+                    .arg(h.cashSeq)
+                    .arg(h.advSeq)
+                    .arg(notes.total()));
+    // The order's payments as they stand on record, whatever the screen held.
+    rec.ORDER_TIME = h.dlName;
+    rec.CARDSEQ = h.cardSeq;
+    rec.CASHSEQ = h.cashSeq;
+    rec.ADVSEQ = h.advSeq;
+    rec.INPUT_10000 = notes.n10000;
+    rec.INPUT_5000 = notes.n5000;
+    rec.INPUT_1000 = notes.n1000;
+    openorder::restorePayments(db, pos, rec);
+    if (completeResumed())
+        return true;
+    if (notes.total() > 0)
+        giveBackHeldCash(notes.total());
+    return false;
+}
+
+// Cash taken in for an order that does not become a sale goes back through the machine;
+// what it cannot pay out is owed on the reduced voucher. The note log then says nothing is
+// held any more.
+void TKioskCheckout::giveBackHeldCash(int amount)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    SetErrorLog(QStringLiteral("OrderDelete: %1 taken in for order %2 is given back").arg(amount).arg(rec.ORDER_TIME));
+    DispenseResult r;
+    r.asked = amount;
+    r.unpaid = amount;
+    const int type = kioskSettings().CASH_MACHINE_TYPE;
+    CashLink *link = m_devices.cash;
+    if ((type == 0 || type == 1) && link && link->isConnected()) {
+        CashDispense::Hooks hooks;
+        hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+        hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
+        const TORDER_REC_AMT order = rec;
+        hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
+        m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, hooks);
+        r = m_dispense->run(amount);
+    }
+    rec.REQ_AMT = amount;
+    rec.RES_AMT = r.unpaid;
+    rec.RETURN_100 = r.counts.RETURN_100;
+    rec.RETURN_500 = r.counts.RETURN_500;
+    rec.RETURN_1000 = r.counts.RETURN_1000;
+    rec.RECV_AMT = amount;
+    if (r.unpaid > 0) {
+        SetErrorLog(QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.unpaid).arg(amount));
+        rec.CASH_BARCODE = GetReCashBarcodeOrder(database());
+        ::CashReturnReceipt(m_devices.serial, VoucherForm::Reduced);
+        DunmoMsg(msg(13), 2);
+    }
+    CashLogRow settled;
+    settled.POSNO = cashLogPosNo(settings().CurPosNO);
+    settled.ORDNO = rec.ORDER_TIME;
+    settled.INPUTDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    settled.MJDT = businessDay().SALEORIGIN;
+    if (const QSqlError e = insertCashLogRow(settled, database()); e.type() != QSqlError::NoError)
+        SetErrorLog(QStringLiteral("OrderDelete: settled note count not logged: ") + e.text());
+    rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
+    rec.CASH_AMT = rec.RECV_AMT = 0;
+}
+
 void TKioskCheckout::changeReturnEntry()
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
@@ -381,7 +481,15 @@ bool TKioskCheckout::completeResumed()
     const int change = -rec.SEND_AMT;
     rec.REQ_AMT = change;
     int &state = changeState();
-    const ChangeRows done = changeRows(database(), settings().CurPosNO, rec.ORDER_TIME);
+    flushHeldRows();
+    ChangeRows done = changeRows(database(), settings().CurPosNO, rec.ORDER_TIME);
+    // change paid out while the journal could not take it: paid all the same
+    for (const HeldCashRows::Entry &e : heldRows.pending())
+        if (!done.paidRow && e.row.SALEGB == QLatin1String("3") && e.row.POSNO == settings().CurPosNO
+            && e.row.ORDSTAMP.left(14) == rec.ORDER_TIME.left(14)) {
+            done.paidRow = true;
+            done.paid = e.row;
+        }
     if (done.paidRow) {
         state = 0;
         rec.RETURN_100 = done.paid.RETURN_100;

@@ -5,4 +5,6 @@
 TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart)
     : m_devices(std::move(devices)), m_cart(std::move(cart))
 {
+    m_heldRetry.setSingleShot(true);
+    QObject::connect(&m_heldRetry, &QTimer::timeout, &m_heldRetry, [this] { flushHeldRows(); });
 }

@@ -3,6 +3,7 @@
 #include "checkout/CheckoutDialogs.h"
 #include "checkout/MainServices.h"
 #include "core/DataModule.h"
+#include "core/HeldCashRows.h"
 #include "core/OrderRecord.h"
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenTickets.h"
@@ -10,6 +11,8 @@
 #include "printing/ReceiptHandOver.h"
 #include "sale/OrderPaymentKey.h"
 #include "sale/SaleSave.h"
+
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -95,6 +98,12 @@ public:
     void changeReturnEntry() override;
     // The payment dialogs the paths open; tests give their own.
     std::shared_ptr<ICheckoutDialogs> dialogs;
+    // Journal rows of cash that left the machine while the store database could not take
+    // them; tried again every heldRetryMs until they commit, and at every resume.
+    HeldCashRows heldRows;
+    int heldRetryMs = 10000;
+    // Tries the held rows now; the retry runs on while any stay.
+    void flushHeldRows();
     // The cart lines as the payment dialogs list them.
     QList<CheckoutListRow> listRows() const;
     // Vorla product texts of the cart.
@@ -120,7 +129,11 @@ private:
     void finishCashSale();
     void stampSaleOnChangeRows();
     void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order);
+    // Before the open order goes: money it holds is settled (true when it became a sale).
+    bool settleHeldMoney();
+    void giveBackHeldCash(int amount);
     std::unique_ptr<CashDispense> m_dispense;
+    QTimer m_heldRetry;
 
     CheckoutDevices m_devices;
     std::shared_ptr<ICart> m_cart;

@@ -79,6 +79,10 @@ bool TKioskCheckout::TableSave()
 void TKioskCheckout::OrderDelete()
 {
     SetErrorLog(QStringLiteral("OrderDelete"));
+    // "Cancel all", "home" and the time-out never drop money the order holds: a paid order
+    // is finished as a sale, cash taken in is given back or owed on a voucher first.
+    if (settleHeldMoney())
+        return;
     QString error;
     if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
@@ -90,6 +94,8 @@ void TKioskCheckout::OrderDelete()
 bool TKioskCheckout::FirstAction()
 {
     SetErrorLog(QStringLiteral("FirstAction"));
+    // cash rows kept on disk through an outage reach the journal before anything reads it
+    flushHeldRows();
     const TKioskSettings &k = kioskSettings();
     const QString pos = settings().CurPosNO;
     QSqlDatabase db = database();

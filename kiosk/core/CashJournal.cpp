@@ -93,6 +93,20 @@ CashRow refundRow(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100, int
 
 } // namespace
 
+CashRow saleCashRow(const QString &saleGb)
+{
+    return saleRow(saleGb);
+}
+
+QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now)
+{
+    const QSqlError error = commitOwn(db, QStringLiteral("cash journal"),
+                                      [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
+    if (error.type() == QSqlError::NoError)
+        killPoint(QStringLiteral("journal.commit"));
+    return error;
+}
+
 QString cashVoucherCode(const QDateTime &now)
 {
     return now.toString(QStringLiteral("yyMMddHHmmss")) + settings().CurPosNO;
