@@ -66,7 +66,8 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
             listItem(t, cfg, s.StockName, q);
         }
     } else {
-        for (int g = 1; g <= cat::kGroups; ++g) {
+        // from the kept group: items a resumed order holds that have left the menu
+        for (int g = cat::kKeptGroup; g <= cat::kGroups; ++g) {
             for (int i = 1; i <= cat::kItems; ++i) {
                 const int q = c.menuQty[g][i];
                 if (q <= 0)

@@ -210,7 +210,7 @@ private:
     void addLine(KitchenTicketSet &t, const CartLine &l) const
     {
         const int g = l.group(), i = l.item();
-        if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+        if (!cartItem(c, g, i))
             return;
         int p = kitchenPrinterNumber(c.menuKIT[g][i]);
         if (p == 0 && m_use == TicketUse::OrderTicket)

@@ -173,7 +173,7 @@ private:
                 continue;
             }
             const int g = cl.Tag / 1000, i = cl.Tag % 1000;
-            if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+            if (!cartItem(c, g, i))
                 continue;
             line.name = (en ? c.en_menuName[g][i] : c.menuName[g][i]).trimmed();
             line.price = qint64(c.menuAmount[g][i]);

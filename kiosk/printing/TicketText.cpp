@@ -72,7 +72,7 @@ LineItem itemOf(const CartLine &l, bool listMode)
         it.price = c.StockInfo[l.Tag].Amount;
     } else {
         const int g = l.group(), i = l.item();
-        if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+        if (!cartItem(c, g, i))
             return it;
         it.name = c.menuName[g][i];
         it.price = qint64(c.menuAmount[g][i]);

@@ -17,7 +17,7 @@ bool lineItem(const TCatalogue &c, const CartLine &line, bool listMode, LineItem
         return true;
     }
     const int g = line.group(), i = line.item();
-    if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+    if (!cartItem(c, g, i))
         return false;
     *out = {c.menuSTOCK[g][i], c.menuName[g][i], c.menuVat[g][i], kitchenRouting(c.menuKIT[g][i]),
             qint64(c.menuAmount[g][i])};
@@ -28,7 +28,7 @@ std::vector<LineOption> lineOptions(const TCatalogue &c, const CartLine &line)
 {
     std::vector<LineOption> out;
     const int g = line.group(), i = line.item();
-    if (line.Setm < 1 || line.Setm > cat::kSetSlots || g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+    if (line.Setm < 1 || line.Setm > cat::kSetSlots || !cartItem(c, g, i))
         return out;
     const TSetSel_Rec &set = c.MenuQtySet[g][i][line.Setm];
     if (set.iSEQ[1] <= 0)

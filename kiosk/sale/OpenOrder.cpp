@@ -89,7 +89,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             r.vat = k.TAKEOUT_OPTION == 2 ? c.StockInfoQty[size_t(line.Tag)] : line.takeout;
         } else {
             const int g = line.group(), i = line.item();
-            if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+            if (!cartItem(c, g, i))
                 continue;
             r = itemRow(c, line);
             r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
@@ -130,9 +130,11 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
     if (!sqlsteps::run(db,
                        QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
-                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT) "
+                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT, "
+                                      "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL) "
                                       "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
-                                      ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT)"),
+                                      ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT, :POINTAMT, "
+                                      ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL)"),
                        {{"POSNO", posNo},
                         {"TABLENO", kKioskTable},
                         {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
@@ -147,7 +149,13 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
                         {"POINTSEQ", rec.POINTSEQ},
                         {"COUPONNO", rec.COUPON_NO},
                         {"COUPONAMT", rec.COUPON_APPRAMT},
-                        {"COUPONDT", rec.COUPON_APPRDT}},
+                        {"COUPONDT", rec.COUPON_APPRDT},
+                        {"POINTAMT", rec.POINT_APPRAMT},
+                        {"POINTSAVE", rec.SAVE_AMT},
+                        {"POINTMEMNO", rec.MEM_NO.left(40)},
+                        {"POINTMSNO", rec.MS_NO.left(40)},
+                        {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
+                        {"POINTBAL", rec.fJANAK.left(20)}},
                        &error))
         return failed(ibt, rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
@@ -221,8 +229,8 @@ bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QStr
     h.dlName = q.value(7).toString().trimmed();
 
     QSqlQuery r(db);
-    if (!select(r, QStringLiteral("SELECT STOCKCODE, STOCKNAME, SVCGB, QTY, AMOUNT, DANGA, VAT, ORDNO FROM HTABLE "
-                                  "WHERE POSNO = :POSNO AND TABLENO = :TABLENO ORDER BY ISEQ")))
+    if (!select(r, QStringLiteral("SELECT STOCKCODE, STOCKNAME, SVCGB, QTY, AMOUNT, DANGA, VAT, ORDNO, VATGB, KITPRN "
+                                  "FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO ORDER BY ISEQ")))
         return false;
     while (r.next()) {
         StoredRow row;
@@ -234,6 +242,8 @@ bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QStr
         row.danga = r.value(5).toInt();
         row.vat = r.value(6).toInt();
         row.ordNo = r.value(7).toInt();
+        row.vatgb = r.value(8).toString().trimmed();
+        row.kitprn = r.value(9).toString().trimmed();
         out.rows.push_back(std::move(row));
     }
     return true;
@@ -328,27 +338,59 @@ int findOption(const TCatalogue &c, int setIndex, int step, const QString &code)
 
 } // namespace
 
-std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, const TCatalogue &c)
+std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, TCatalogue &c)
 {
     // Options come back whatever the set-menu setting: with setting 0 every set still
     // takes its options through the dialog its own kind names.
     std::vector<RestoredLine> out;
-    RestoredLine *current = nullptr; // the line the following options belong to
+    size_t current = 0; // 1 + the index of the line the following options belong to; 0: none
     int setIndex = 0;
     int steps = 0;
+    bool ownerKept = false; // the item the following options belong to was kept
+    if (!listMode)
+        clearKeptItems(c);
+    // A row whose item left the menu: kept with what the order stored, as a line of its own.
+    auto keep = [&](const StoredRow &row) {
+        const int tag = keepStoredItem(c, row.code, row.name, row.danga, row.vatgb, row.kitprn);
+        if (tag <= 0) {
+            SetErrorLog(QStringLiteral("FirstAction: row skipped, item %1 no longer on the menu and no room to keep it")
+                            .arg(row.code.left(20)));
+            return false;
+        }
+        SetErrorLog(QStringLiteral("FirstAction: item %1 %2 x%3 no longer on the menu, kept as stored")
+                        .arg(row.code.left(20), row.name.left(40))
+                        .arg(row.qty));
+        RestoredLine l;
+        l.line.Tag = cat::kKeptGroup * 1000 + tag;
+        l.line.qty = row.qty;
+        l.line.price = row.danga;
+        l.line.takeout = row.vat;
+        l.line.State5 = row.ordNo;
+        l.line.name = row.name;
+        l.line.enName = row.name;
+        out.push_back(std::move(l));
+        return true;
+    };
     for (const StoredRow &row : rows) {
         if (row.code == kFeeCode) {
-            current = nullptr;
+            current = 0;
+            ownerKept = false;
             continue;
         }
         const bool option = !listMode && row.svcgb == QLatin1String("9");
         if (!option) {
-            current = nullptr;
+            current = 0;
+            ownerKept = false;
             const int slot = listMode ? GetStockSeq2(row.code) : GetStockSeq(row.code);
-            if (slot <= 0 || row.qty <= 0) {
+            if (row.qty <= 0 || (slot <= 0 && listMode)) {
                 SetErrorLog(QStringLiteral("FirstAction: row skipped, item %1 qty %2 not on the menu")
                                 .arg(row.code.left(20))
                                 .arg(row.qty));
+                continue;
+            }
+            if (slot <= 0) {
+                // a kept item takes no options: they are kept as lines of their own
+                ownerKept = keep(row);
                 continue;
             }
             RestoredLine l;
@@ -365,11 +407,15 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
                 setIndex = GetSetMenu(c.menuSet[slot / 1000][slot % 1000]);
             }
             out.push_back(std::move(l));
-            current = &out.back();
+            current = out.size();
             steps = 0;
             continue;
         }
-        if (!current) {
+        if (current == 0) {
+            if (ownerKept && row.qty > 0) {
+                keep(row); // an option of a kept item
+                continue;
+            }
             SetErrorLog(QStringLiteral("FirstAction: option %1 without an item skipped").arg(row.code.left(20)));
             continue;
         }
@@ -382,15 +428,17 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
             continue; // the set holds ten steps; what lies beyond was never chosen in one
         const int found = findOption(c, setIndex, step, row.code);
         if (found <= 0 || !validOption(found / 1000, found % 1000)) {
-            SetErrorLog(QStringLiteral("FirstAction: option %1 no longer in its set, skipped").arg(row.code.left(20)));
+            // sold with the order all the same: kept as stored, a line of its own
+            keep(row);
             continue;
         }
         steps = step;
-        current->composition.iSEQ[size_t(step)] = found;
-        current->composition.iQTY[size_t(step)] = row.qty;
+        RestoredLine &owner = out[current - 1];
+        owner.composition.iSEQ[size_t(step)] = found;
+        owner.composition.iQTY[size_t(step)] = row.qty;
         // text and extra price as the set dialogs show them
-        current->line.setText = setmenu::compositionText(c, current->composition, current->line.qty, false);
-        current->line.setAmount = setmenu::compositionAmount(c, current->composition);
+        owner.line.setText = setmenu::compositionText(c, owner.composition, owner.line.qty, false);
+        owner.line.setAmount = setmenu::compositionAmount(c, owner.composition);
     }
     return out;
 }

@@ -249,17 +249,19 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
     }
 }
 
-TEST_F(OpenOrderTest, ResumeSkipsRowsThatNoLongerFitTheMenu)
+// What left the menu stays with the order as it was stored (the order sells and prints what
+// it holds); what never made a line is skipped.
+TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
 {
     struct Row { int iseq; const char *code, *name, *svcgb; int qty; };
     const Row stored[] = {
-        {1, "O101", "매운맛", "9", 1},          // an option before any item
+        {1, "O101", "매운맛", "9", 1},          // an option before any item: skipped
         {2, "A001", "김치찌개", "0", 2},
-        {3, "ZZZZ", "단종메뉴", "0", 1},         // item left the menu ...
-        {4, "O301", "치즈", "9", 1},            // ... and so did its options
-        {5, "A002", nullptr, "0", 0},           // no quantity, no name
+        {3, "ZZZZ", "단종메뉴", "0", 1},         // item left the menu: kept ...
+        {4, "O301", "치즈", "9", 1},            // ... and so is its option, as a line of its own
+        {5, "A002", nullptr, "0", 0},           // no quantity, no name: skipped
         {6, "S001", "세트A", "8", 1},
-        {7, "O999", "없는옵션", "9", 1},         // option left its set
+        {7, "O999", "없는옵션", "9", 1},         // option left its set: kept as a line of its own
         {8, "O201", "계란", "9", 1},
         {9, "00000000", "포장비", "0", 3},      // the fee is never a line
     };
@@ -272,15 +274,28 @@ TEST_F(OpenOrderTest, ResumeSkipsRowsThatNoLongerFitTheMenu)
                      "'20240315120000')"));
     ASSERT_TRUE(checkout.FirstAction());
     const auto &lines = cart->model.lines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].Tag, 1001);
     EXPECT_EQ(lines[0].qty, 2);
-    EXPECT_EQ(lines[1].Tag, 1003);
-    const TSetSel_Rec &set = catalogue().MenuQtySet[1][3][lines[1].Setm];
+    // kept items: group 0, their stored name and price
+    const TCatalogue &c = catalogue();
+    for (int n : {1, 2, 4}) {
+        EXPECT_EQ(lines[size_t(n)].group(), 0) << n;
+        EXPECT_EQ(lines[size_t(n)].qty, 1) << n;
+        EXPECT_EQ(c.menuAmount[0][lines[size_t(n)].item()], 100) << n;
+    }
+    EXPECT_EQ(c.menuName[0][lines[1].item()], QStringLiteral("단종메뉴"));
+    EXPECT_EQ(c.menuSTOCK[0][lines[2].item()], QStringLiteral("O301"));
+    EXPECT_EQ(c.menuName[0][lines[4].item()], QStringLiteral("없는옵션"));
+    EXPECT_EQ(lines[3].Tag, 1003);
+    const TSetSel_Rec &set = catalogue().MenuQtySet[1][3][lines[3].Setm];
     EXPECT_EQ(set.iSEQ[1], 2001);
     EXPECT_EQ(set.iSEQ[2], 0);
+    // 2 x 8,000 + 3 x 100 kept + the set 10,000 with its egg 1,000
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 16000 + 300 + 11000);
     const QString log = folder.todaysLog();
-    for (const char *code : {"O101 without an item", "ZZZZ", "O999 no longer in its set", "A002"})
+    for (const char *code : {"O101 without an item", "ZZZZ 단종메뉴 x1 no longer on the menu, kept",
+                             "O999 없는옵션 x1 no longer on the menu, kept", "A002"})
         EXPECT_TRUE(log.contains(QString::fromUtf8(code))) << code;
 }
 
