@@ -14,8 +14,12 @@
 #include "core/devices/SerialDevices.h"
 #include "core/web/WebServiceSettings.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/CashJournal.h"
+#include "ordering/MainWatchdogScreens.h"
 #include "ordering/TfmMain.h"
+#include "ordering/cart/TfrmMenu.h"
 #include "payment/PointRows.h"
+#include "payment/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
 #include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
@@ -431,6 +435,292 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, POINTAMT, ACCEPTAMT, PREGSEQ FROM HSALETOTAL")),
               QStringList{QStringLiteral("16000|15000|1000|15000|%1").arg(key)});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'")).toInt(), 1);
+}
+
+// A 10,000 note for an order of 8,000: whatever the machine answers to the pay-out of the
+// 2,000 change (short, garbled, overflowing, refused, silent, twice), the rows balance:
+// money in = sale + change paid + change owed on a voucher, and the voucher owes exactly
+// what the answer leaves unpaid.
+TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
+{
+    const struct {
+        const char *name;
+        QList<QByteArray> answers; // to the n-th pay-out command
+        int sends, voucher;
+    } cases[] = {
+        {"paid", {"$04,8,0,2000,2000,0,0,2,\r\n"}, 1, 0},
+        {"short", {"$04,8,1,2000,1500,0,1,1,\r\n"}, 1, 500},
+        {"short with garbled amounts", {"$04,8,1,2o00,l5OO,0,0,0,\r\n"}, 1, 2000},
+        {"short with amounts that overflow", {"$04,8,1,2000000000,-2000000000,0,0,0,\r\n"}, 1, 2000},
+        {"the same answer twice", {"$04,8,0,2000,2000,0,0,2,\r\n$04,8,0,2000,2000,0,0,2,\r\n"}, 1, 0},
+        {"resend asked until given up", {"$04,8,2,\r\n", "$04,8,2,\r\n", "$04,8,2,\r\n", "$04,8,2,\r\n"}, 4, 2000},
+        {"resend asked, then paid", {"$04,8,2,\r\n", "$04,8,0,2000,2000,0,0,2,\r\n"}, 2, 0},
+        {"no answer at all", {}, 1, 2000},
+    };
+    int sold = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
+        if (sold > 0)
+            addItem(1, 1);
+        server.clear();
+        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
+        for (const QByteArray &a : c.answers)
+            server.addTurnReply(QStringLiteral("$04"), a);
+        co->imCASHClick(w->imCASH);
+        ASSERT_EQ(sales(), ++sold);
+        int sends = 0;
+        for (const QByteArray &l : server.lines())
+            sends += l == "$04,1,2000";
+        EXPECT_EQ(sends, c.sends);
+
+        const int cash = tdb.scalar(QStringLiteral("SELECT FIRST 1 CASH FROM HSALETOTAL ORDER BY PSEQ DESC")).toInt();
+        const int paid = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH")).toInt();
+        const int owed = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt();
+        EXPECT_EQ(owed, c.voucher);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 1);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
+        EXPECT_EQ(10000, cash + paid + owed);
+    }
+}
+
+// 5,000 won taken in before a restart belong to the customer. Whichever way the resumed
+// order is given up (the cash dialog's cancel, "cancel all", "home", the inactivity time-out)
+// the money goes back through the machine, or onto a voucher when it cannot, and the books
+// balance: money in = pay-back + voucher + what the open order still holds.
+TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
+{
+    enum class Way { DialogCancel, CancelAll, Home, TimeOut };
+    const struct {
+        const char *name;
+        Way way;
+        bool linkUp;
+        int payBack, voucher;
+    } cases[] = {
+        {"the cash dialog's cancel", Way::DialogCancel, true, 5000, 0},
+        {"cancel all", Way::CancelAll, true, 5000, 0},
+        {"home", Way::Home, true, 5000, 0},
+        {"the inactivity time-out", Way::TimeOut, true, 5000, 0},
+        {"cancel all with the cash link down", Way::CancelAll, false, 0, 5000}, // last: the link stays down
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
+        cart->clearCart();
+        addItem(1, 1);
+        ASSERT_TRUE(co->TableSave());
+        CashLogRow five;
+        five.POSNO = 1;
+        five.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+        five.INPUTDT = five.ORDNO;
+        five.INPUT_5000 = 1;
+        ASSERT_EQ(insertCashLogRow(five, co->database()).type(), QSqlError::NoError);
+        restart();
+        ASSERT_EQ(ORDER_REC_AMT.RECV_AMT, 5000);
+        ASSERT_EQ(ORDER_REC_AMT.PAY_AMT, 8000);
+        server.clear();
+        if (c.linkUp) {
+            server.addTurnReply(QStringLiteral("$05"), "$05,9,0,0,\r\n");
+            server.addTurnReply(QStringLiteral("$04"), "$04,9,0,5000,5000,0,0,5,\r\n");
+        } else {
+            server.disconnectClients();
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return !link->isConnected(); }, 2000));
+        }
+        switch (c.way) {
+        case Way::DialogCancel: {
+            ModalAnswers answers([](QWidget *d) {
+                if (auto *cash = qobject_cast<TfmCASH_01 *>(d))
+                    QTimer::singleShot(100, cash, [cash] { QTest::mouseClick(cash->Image2, Qt::LeftButton); });
+            });
+            co->imCASHClick(w->imCASH);
+            EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,3000", "$05,0", "$04,1,5000"}));
+            break;
+        }
+        case Way::CancelAll:
+            QTest::mouseClick(w->Image10, Qt::LeftButton);
+            break;
+        case Way::Home:
+            QTest::mouseClick(w->Image7, Qt::LeftButton);
+            break;
+        case Way::TimeOut:
+            MainWatchdogScreens().postMainScreenCommand(WatchdogScreen::Main, 104);
+            break;
+        }
+        if (c.way != Way::DialogCancel) {
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, 5000));
+            EXPECT_EQ(server.lines(), c.linkUp ? QList<QByteArray>{"$04,1,5000"} : QList<QByteArray>{});
+        }
+        const int held = tdb.scalar(QStringLiteral("SELECT FIRST 1 10000 * INPUT_10000 + 5000 * INPUT_5000 + 1000 * "
+                                                   "INPUT_1000 FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC"))
+                             .toInt();
+        const int voucher = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '0'")).toInt();
+        EXPECT_EQ(held, 0);
+        EXPECT_EQ(voucher, c.voucher);
+        EXPECT_EQ(5000, c.payBack + voucher + held);
+        EXPECT_EQ(sales(), 0);
+
+        // Nothing is owed to this order any more: a new attempt asks for all of it.
+        if (c.way == Way::DialogCancel) {
+            server.clear();
+            ModalAnswers answers([](QWidget *d) {
+                if (auto *cash = qobject_cast<TfmCASH_01 *>(d))
+                    QTimer::singleShot(100, cash, [cash] { QTest::mouseClick(cash->Image2, Qt::LeftButton); });
+            });
+            co->imCASHClick(w->imCASH);
+            EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,8000"});
+            QTest::mouseClick(w->Image10, Qt::LeftButton);
+            FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, 5000);
+        }
+    }
+}
+
+// The store database cannot take the journal row (nor the sale) just as the machine pays out
+// 2,000 of change. That the change left the machine is kept on disk and reaches the journal
+// once the database is back, while running or at the restart; the resumed order then owes
+// nothing on a voucher: money in = sale + change paid + voucher.
+TEST_F(CheckoutRealDialogs, ChangePaidWhileTheDatabaseIsDownIsNeverOwedAgain)
+{
+    for (const bool whileRunning : {true, false}) {
+        SCOPED_TRACE(whileRunning ? "journalled while running" : "journalled at the restart");
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HSALETOTAL")));
+        co->heldRetryMs = whileRunning ? 50 : 600000;
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+        failOn(QStringLiteral("KIOSK_CASH"), QStringLiteral("BEFORE INSERT"));
+        failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+        server.clear();
+        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+        server.addTurnReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+        co->imCASHClick(w->imCASH);
+        EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,8000", "$04,1,2000"}));
+        EXPECT_EQ(sales(), 0);
+        EXPECT_TRUE(tdb.rows(QStringLiteral("SELECT SALEGB FROM KIOSK_CASH")).isEmpty());
+        ASSERT_EQ(co->heldRows.pending().size(), 1);
+
+        ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
+        if (whileRunning)
+            EXPECT_TRUE(FramePeer::waitUntil([&] { return co->heldRows.pending().isEmpty(); }, 5000));
+        ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+        clearDevices();
+        restart();
+
+        EXPECT_TRUE(co->heldRows.pending().isEmpty());
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000 FROM KIOSK_CASH")),
+                  QStringList{"3|2000|0|2"});
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+                  QStringList{"8000|8000|10000|-2000"});
+        arrived();
+        EXPECT_FALSE(got["receipt"].contains(cp949::encode(QStringLiteral("처 리 번 호")))); // no voucher
+        EXPECT_TRUE(server.lines().isEmpty()); // the restart asked the machine for nothing
+        const int voucher = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH")).toInt();
+        EXPECT_EQ(10000, 8000 + 2000 + voucher);
+    }
+}
+
+// An order paid with 20,000 before a restart, one of whose two items (8,000 and 5,000) left
+// the menu meanwhile: it is sold as stored. The amount due and the lines sold come from the
+// same rows, and the change owed is what the order's own total leaves.
+TEST_F(CheckoutRealDialogs, APaidOrderWhoseItemLeftTheMenuSellsWhatItHolds)
+{
+    addItem(2, 1);
+    ASSERT_EQ(ORDER_REC_AMT.PAY_AMT, 13000);
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow notes;
+    notes.POSNO = 1;
+    notes.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    notes.INPUTDT = notes.ORDNO;
+    notes.INPUT_10000 = 2;
+    ASSERT_EQ(insertCashLogRow(notes, co->database()).type(), QSqlError::NoError);
+    TCatalogue &c = catalogue();
+    c.menuSTOCK[1][2].clear(); // the noodles left the menu
+    c.menuName[1][2].clear();
+    c.menuAmount[1][2] = 0;
+
+    restart();
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{"13000|13000|20000|-7000"});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM HSALE")).toInt(), 13000);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")), QStringList{"1|7000|7000"});
+    arrived();
+    EXPECT_TRUE(got["receipt"].contains(cp949::encode(QStringLiteral("O'Brien 라면"))));
+    // money in = sale + voucher
+    EXPECT_EQ(20000, 13000 + tdb.scalar(QStringLiteral("SELECT RES_AMT FROM KIOSK_CASH")).toInt());
+}
+
+// The customer walks away at the cash-receipt question: it is answered "no receipt" at the
+// screen's inactivity limit, the change is paid and the kiosk goes back to its first screen.
+TEST_F(CheckoutRealDialogs, TheCashReceiptQuestionLeftAloneStillPaysTheChange)
+{
+    kioskSettings().dspCashR = false;
+    kioskSettings().OrderTimeOut = 1;
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+    server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    DialogsShown shown;
+    ModalAnswers leftAlone([](QWidget *) {});
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(shown.names, (QStringList{"TfmCASH_01", "TfmCASH_02"}));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("CASH_02: no answer within 1000 ms")));
+    EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,8000", "$04,1,2000"}));
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")), QStringList{"3|2000|0"});
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+}
+
+// A use of 10,000 won registered for an order of 13,000: a line taken off below the use is
+// put back with a message, a change that leaves the order above it goes through, and no
+// path completes an order below its use or stores a discount above the sale.
+TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
+{
+    settings().PointGB = 14;
+    cart->onItemTouched(1, 2); // the noodles, 5,000 beside the stew of 8,000
+    ASSERT_EQ(ORDER_REC_AMT.PAY_AMT, 13000);
+    ASSERT_TRUE(co->TableSave());
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    o.POINT_APPRAMT = 10000;
+    o.MEM_NO = QStringLiteral("G0042");
+    o.MS_NO = QStringLiteral("981");
+    o.POINT_SEQ_NO = QStringLiteral("TX1");
+    o.POINTSEQ = PointUseSave(co->database(), 0,
+                              {o.POINT_SEQ_NO, QStringLiteral("10000"), o.MEM_NO, o.MS_NO, QStringLiteral("0"),
+                               QStringLiteral("20240315"), QStringLiteral("123456")},
+                              co->openOrder());
+    ASSERT_GT(o.POINTSEQ, 0);
+    cart->GetTotal();
+    ASSERT_EQ(o.ACCEPT_AMT, 3000);
+
+    TfrmMenu *stew = cart->frames().value(0);
+    ASSERT_TRUE(stew);
+    ASSERT_TRUE(customerCanTouch(stew->imClear));
+    QTest::mouseClick(stew->imClear, Qt::LeftButton);
+    EXPECT_EQ(cart->model.lines().size(), 2u);
+    EXPECT_EQ(o.PAY_AMT, 13000);
+    EXPECT_EQ(o.ACCEPT_AMT, 3000);
+    EXPECT_TRUE(folder.todaysLog().contains(CartController::kBelowPointUseText));
+    EXPECT_EQ(catalogue().menuQty[1][1], 1);
+
+    // Two stews less one leave 13,000: above the use, taken.
+    cart->onItemTouched(1, 1);
+    ASSERT_EQ(o.PAY_AMT, 21000);
+    stew = cart->frames().value(0);
+    QTest::mouseClick(stew->imQTY, Qt::LeftButton, {}, QPoint(20, 30)); // minus
+    EXPECT_EQ(o.PAY_AMT, 13000);
+    EXPECT_EQ(o.ACCEPT_AMT, 3000);
+    EXPECT_EQ(catalogue().menuQty[1][1], 1);
+
+    // However it came about, an order below its use is not completed for nothing.
+    o.POINT_APPRAMT = 20000;
+    cart->GetTotal();
+    ASSERT_EQ(o.ACCEPT_AMT, 0);
+    touchPay();
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("completion refused")));
+
+    // ... and a sale stored all the same never carries a discount above itself.
+    ASSERT_TRUE(co->saleSave());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, POINTAMT, SALEAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("13000|13000|13000")});
 }
 
 } // namespace
