@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "sale/PaymentIntents.h"
 
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
@@ -127,6 +128,10 @@ bool TKioskStartup::DataModuleCreate()
         dm.AppClosing = true;
         return false;
     }
+    // A store made before the intent records gets their table; without it every payment is
+    // refused (nothing can be asked that is not on record first).
+    if (!payintent::ensureTable(dm.DB, &error))
+        SetErrorLog(QStringLiteral("PAY_INTENT missing and not made: ") + error);
 
     // 4-5
     GetiniInfo();

@@ -749,6 +749,31 @@ CREATE TABLE KIOSK_CASH_LOG (
 );
 CREATE INDEX IX_KIOSK_CASH_LOG_ORDER ON KIOSK_CASH_LOG (POSNO, TABLENO, ORDNO);
 
+/* A record of every outside effect the kiosk asks for (a card, Vorla, cash-receipt or
+   prepaid request, a points or coupon use, a cash pay-out or acceptance), committed before
+   it is asked for and settled after it, and the outputs of a saved sale still to print.
+   A restart finds here what was asked and never answered. The kiosk creates this table
+   and its generator itself on a store made before them. */
+CREATE TABLE PAY_INTENT (
+  ID          INTEGER NOT NULL,
+  POSNO       VARCHAR(10),
+  TABLENO     INTEGER DEFAULT 1,
+  KIND        VARCHAR(10),        /* CARD CASHRCPT VORLA PREPAID POINTS PAYOUT ACCEPT OUTPUTS */
+  ORDSTAMP    VARCHAR(14),        /* the open order's ORDER_TIME */
+  ORDNO       INTEGER DEFAULT 0,
+  AMOUNT      INTEGER DEFAULT 0,
+  NETWORK     VARCHAR(20),
+  REQKEYS     VARCHAR(1000),      /* the request's own keys, name=value;... */
+  STATE       VARCHAR(8),         /* OPEN DONE REFUSED STAFF SETTLED WORKING */
+  RESULT      VARCHAR(1000),
+  ROWKEY      INTEGER DEFAULT 0,  /* the row the answer was stored in */
+  CRT_DATE    VARCHAR(14),
+  UPD_DATE    VARCHAR(14),
+  CONSTRAINT PK_PAY_INTENT PRIMARY KEY (ID)
+);
+CREATE INDEX IX_PAY_INTENT_STATE ON PAY_INTENT (POSNO, STATE);
+CREATE SEQUENCE GEN_PAY_INTENT_ID;
+
 /* ---------- business day, numbering, staff ---------- */
 
 CREATE TABLE TIMEORIGIN (

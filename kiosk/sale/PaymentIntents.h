@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+// Intent records (PAY_INTENT): every outside effect that takes, owes or gives money, or that
+// a network keeps a record of, is written and committed here before it is asked for, and
+// settled once its answer is stored. A kill between the two leaves an open row, so the next
+// start knows what was asked and never answered: it is then neither asked again nor
+// forgotten. The outputs of a saved sale still to print are kept here too (kind Outputs).
+//
+// Every payment kind uses these few routines; none keeps a copy of its own.
+namespace payintent {
+
+enum class Kind {
+    Card,        // a card approval (or cancellation) request to the card network
+    CashReceipt, // a cash-receipt request to the card network
+    Vorla,       // a Vorla mobile payment (or cancellation) run
+    Prepaid,     // a prepaid meal-card request to the prepaid-card server
+    Points,      // a points or coupon use at the points service
+    Payout,      // one "$04" pay-out of the cash machine (change, pay-back)
+    Accept,      // the cash machine takes notes for an order ("$02" until the dialog ends)
+    Outputs,     // a saved sale's printouts and calls not yet all done
+    Unknown      // a stored kind this kiosk does not know
+};
+
+enum class State {
+    Open,    // asked (or, for Outputs, pending); no answer stored yet
+    Done,    // answered and the answer stored
+    Refused, // answered: nothing happened
+    Staff,   // the outcome is unknown: staff settle it in manager mode
+    Settled, // staff settled it
+    Working, // the start-up pass is acting on it; found again, it goes to staff
+    Unknown
+};
+
+QString kindWord(Kind kind); // "CARD", "CASHRCPT", "VORLA", "PREPAID", "POINTS", "PAYOUT", "ACCEPT", "OUTPUTS"
+Kind kindOf(const QString &word);
+QString stateWord(State state);
+State stateOf(const QString &word);
+
+struct Intent
+{
+    qint64 id = 0;
+    QString posNo;
+    int tableNo = 1;
+    Kind kind = Kind::Unknown;
+    QString kindText; // as stored
+    QString ordStamp; // the open order's ORDER_TIME
+    int ordNo = 0;
+    qint64 amount = 0;
+    QString network;
+    QString keys; // name=value;name=value
+    State state = State::Open;
+    QString stateText;
+    QString result;
+    qint64 rowKey = 0;
+    QString created, updated;
+
+    // A row no restart can act on: a kind or state it does not know, or no order where the
+    // kind needs one. Shown to staff as it stands.
+    bool damaged() const;
+};
+
+// "name=value;..." of the pairs; ';' and '=' inside a value become blanks.
+QString keyText(const QList<QPair<QString, QString>> &pairs);
+// The value of `name` in a key text, empty when it is not there.
+QString keyValue(const QString &keys, const QString &name);
+
+// Creates the table and its generator on a store made before them (a store made from the
+// schema has both). Returns false with the reason when they are missing and cannot be made.
+bool ensureTable(QSqlDatabase db, QString *error = nullptr);
+
+// An intent of the kiosk's current order: POS number, stamp and order number from the
+// settings and ORDER_REC_AMT.
+Intent forOrder(Kind kind, int tableNo, qint64 amount, const QString &network, const QString &keys);
+
+// Writes the intent and commits it in a transaction of its own (one pending on the
+// connection is committed first) before the effect is asked for. Returns its id; 0 when it
+// could not be written (logged): the effect must then not be asked for.
+qint64 open(QSqlDatabase db, const Intent &intent);
+
+// The same inside the caller's open transaction (the intent commits with the caller's work).
+qint64 openIn(QSqlDatabase db, const Intent &intent, QString *error = nullptr);
+
+// Adds keys the request learned while it ran (a sale number of the service, a transaction
+// id), committed at once. A key already there is replaced.
+bool addKeys(QSqlDatabase db, qint64 id, const QString &keys);
+
+// Settles the intent inside the caller's open transaction, so the stored answer and the
+// settlement commit together. False (with the reason) when no open or working row of that
+// id changed.
+bool settleIn(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey, QString *error);
+// The same in a transaction of its own. An id of 0 does nothing and returns true.
+bool settle(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey = 0);
+// Staff's decision on an intent waiting for them (or a damaged one): Settled with their words.
+bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString *error = nullptr);
+
+// Rows of this POS in a state a restart must look at (Open and Working) or that wait for
+// staff (Staff), oldest first; `ok` false on a database error. Rows of any state that are
+// damaged come with them.
+QList<Intent> unsettled(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
+// Rows waiting for staff (Staff, or damaged and not settled), oldest first.
+QList<Intent> awaitingStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
+// One row by id (id 0 when not found).
+Intent byId(QSqlDatabase db, qint64 id);
+
+// True when an order of this POS and table may not be charged: a charge of it (card, Vorla,
+// prepaid) or a pay-out of its money waits for staff or is still open. A database error
+// counts as blocking.
+bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo);
+
+// Log line of an intent for staff, every fact of it; a card number or identity in the keys
+// is masked.
+QString describe(const Intent &intent);
+
+} // namespace payintent
