@@ -27,10 +27,13 @@ QSqlError commitOwn(QSqlDatabase db, const QString &what, const std::function<QS
 
 // Commits the row in a transaction of its own; on failure shows `failText` followed by the
 // error text.
-bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText)
+bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText,
+                    const JournalAlso &also = {})
 {
-    const QSqlError error = commitOwn(db, QStringLiteral("cash journal"),
-                                      [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
+    const QSqlError error = commitOwn(db, QStringLiteral("cash journal"), [&](QSqlDatabase &d) {
+        const QSqlError e = insertCashRow(d, row, now);
+        return e.type() != QSqlError::NoError || !also ? e : also(d);
+    });
     if (error.type() == QSqlError::NoError) {
         killPoint(QStringLiteral("journal.commit"));
         return true;
@@ -156,17 +159,17 @@ QString GetReCashBarcodeOrder(QSqlDatabase db)
     return writeCommitted(db, row, now, kVoucherFailed) ? row.BARCODENO : QString();
 }
 
-QString GetReCashBarcodeSALE(QSqlDatabase db)
+QString GetReCashBarcodeSALE(QSqlDatabase db, const JournalAlso &also)
 {
     const QDateTime now = Clock::now();
     CashRow row = saleRow(QStringLiteral("1"));
     row.BARCODENO = cashVoucherCode(now);
-    return writeCommitted(db, row, now, kVoucherFailed) ? row.BARCODENO : QString();
+    return writeCommitted(db, row, now, kVoucherFailed, also) ? row.BARCODENO : QString();
 }
 
-bool GetReCashReturnSALE(QSqlDatabase db)
+bool GetReCashReturnSALE(QSqlDatabase db, const JournalAlso &also)
 {
-    return writeCommitted(db, saleRow(QStringLiteral("3")), Clock::now(), kReturnFailed);
+    return writeCommitted(db, saleRow(QStringLiteral("3")), Clock::now(), kReturnFailed, also);
 }
 
 bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, int INPUT_10000,

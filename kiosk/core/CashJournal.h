@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <functional>
 
 // The cash journal KIOSK_CASH: every movement of the cash machine's money other than the
 // customer's own payment. Each writer commits its row in a transaction of its own (a
@@ -38,11 +39,14 @@ QString cashVoucherCode(const QDateTime &now);
 CashRow saleCashRow(const QString &saleGb);
 // Commits one row in a transaction of its own; no message. NoError when written.
 QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now);
+// Further work that commits together with a journal row (the settlement of the pay-out's
+// intent record), run in the row's transaction after its insert.
+using JournalAlso = std::function<QSqlError(QSqlDatabase &)>;
 
 // Rows from the order record ORDER_REC_AMT.
 QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns the code or ""
-QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase());  // "1", returns the code or ""
-bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase());      // "3"
+QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}); // "1", the code or ""
+bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {});     // "3"
 
 // Staff filling or emptying the machine ("2"); the last three counts are not stored.
 bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,

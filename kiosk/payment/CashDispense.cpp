@@ -75,6 +75,11 @@ DispenseResult CashDispense::run(int won)
     m_retry = 1;
 
     CashReplyWait wait(this);
+    if (m_link && m_link->isConnected() && m_hooks.asked && !m_hooks.asked(won)) {
+        SetErrorLog(QStringLiteral("CashDispense: not on record, %1 not paid out").arg(won));
+        giveUp(DispenseEnd::NotAsked);
+        return m_result;
+    }
     if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
         SetErrorLog(QStringLiteral("CashDispense: link down, %1 not paid out").arg(won));
         giveUp(DispenseEnd::LinkDown);
@@ -150,13 +155,13 @@ void CashDispense::takeFinal(const DispenseAnswer &a)
         return;
     }
     const int unpaid = unpaidOf(a);
+    // the outcome first; the alarm may wait on the network
+    if (unpaid <= 0)
+        finish(DispenseEnd::Paid, 0, a.counts);
+    else
+        finish(DispenseEnd::Short, unpaid, a.counts);
     if (m_hooks.sms)
         m_hooks.sms(settings().CurPosNO + kDispenseShortSms);
-    if (unpaid <= 0) {
-        finish(DispenseEnd::Paid, 0, a.counts);
-        return;
-    }
-    finish(DispenseEnd::Short, unpaid, a.counts);
 }
 
 // What a shortage answer leaves owed of the amount this dispense asked for. A paid figure

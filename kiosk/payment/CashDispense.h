@@ -24,7 +24,8 @@ enum class DispenseEnd {
     Short,    // "1": part paid out, the rest owed
     Refused,  // "2" to the fourth send: given up
     Silent,   // no final answer inside the limit
-    LinkDown  // the link was down when a command was due
+    LinkDown, // the link was down when a command was due
+    NotAsked  // the pay-out could not be put on record first: nothing was sent
 };
 
 struct DispenseResult
@@ -65,6 +66,8 @@ public:
         std::function<void(const QString &)> sms;          // SMS alarm to the store
         std::function<void(int count)> resendShown;        // order message 22 and the count
         std::function<void(const DispenseResult &)> late;  // a final answer after the give-up
+        // Puts the pay-out on record before its first command; false: nothing is sent.
+        std::function<bool(int won)> asked;
     };
 
     CashDispense(CashLink *link, QWidget *window, int machineType, int limitMs, Hooks hooks);

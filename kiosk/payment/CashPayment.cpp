@@ -82,19 +82,28 @@ void CashPayment::start()
     buildCommand(QStringLiteral("$02"), {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"),
                                          QString::number(iPay_Amt - iRecv_Amt)});
     CASH_MACHINE_RETRY_CNT = 1;
-    if (m_io.linkConnected())
-        m_io.sendCommand();
-    else
+    if (!m_io.linkConnected()) {
         m_io.plainMessage(linkDownText());
+        return;
+    }
+    if (!m_io.acceptAsked(iPay_Amt - iRecv_Amt)) {
+        m_io.plainMessage(orderMsg(14));
+        return;
+    }
+    m_io.sendCommand();
 }
 
 void CashPayment::CashRun(const QString &reply)
 {
+    const CashReplyKind kind = m_result != 0 ? CashReplyKind::None : classifyCashReply(reply);
+    // Counted notes are money taken: on record before anything else is done with them.
+    if (kind == CashReplyKind::Count02)
+        logCountFirst(reply);
     SetErrorLog(QStringLiteral("CASH_01:") + reply);
     if (m_result != 0)
         return;
     m_inRun = true;
-    switch (classifyCashReply(reply)) {
+    switch (kind) {
     case CashReplyKind::Notice07: m_io.messageLine(orderMsg(28)); break;
     case CashReplyKind::Count02: onCount(reply); break;
     case CashReplyKind::Stop05: onStop(reply); break;
@@ -108,16 +117,10 @@ void CashPayment::CashRun(const QString &reply)
     }
 }
 
-void CashPayment::onCount(const QString &reply)
+void CashPayment::logCountFirst(const QString &reply)
 {
-    const QString st = status(reply);
-    if (st == QLatin1String("1") || st == QLatin1String("2")) {
-        m_io.notice(bCashing ? orderMsg(32) : orderMsg(32) + QLatin1Char('\r') + orderMsg(33));
+    if (status(reply) != QLatin1String("0"))
         return;
-    }
-    if (st != QLatin1String("0"))
-        return;
-    bCashing = true;
     // Counts are running totals of this payment; a negative one is garbage.
     const int n1000 = qMax(0, cashReplyNumber(reply, 8));
     const int n5000 = qMax(0, cashReplyNumber(reply, 9));
@@ -128,8 +131,21 @@ void CashPayment::onCount(const QString &reply)
     o.INPUT_10000 = restored10000 + n10000;
     m_received = int(qMin<qint64>(qint64(n1000) * 1000 + qint64(n5000) * 5000 + qint64(n10000) * 10000 + iRecv_Amt,
                                   2000000000));
-    m_io.showAmounts(m_received, remainder());
     m_io.logCounts(o.INPUT_10000, o.INPUT_5000, o.INPUT_1000);
+}
+
+void CashPayment::onCount(const QString &reply)
+{
+    const QString st = status(reply);
+    if (st == QLatin1String("1") || st == QLatin1String("2")) {
+        m_io.notice(bCashing ? orderMsg(32) : orderMsg(32) + QLatin1Char('\r') + orderMsg(33));
+        return;
+    }
+    if (st != QLatin1String("0"))
+        return;
+    bCashing = true;
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    m_io.showAmounts(m_received, remainder());
     if (remainder() <= 0) {
         // What was due, not the order total: points or a coupon may have paid part of it.
         o.CASH_AMT = iPay_Amt;
@@ -176,6 +192,11 @@ void CashPayment::onStop(const QString &reply)
         m_payoutAsked = stopAmount(reply) + iRecv_Amt;
         buildCommand(QStringLiteral("$04"), {QString::number(m_payoutAsked)});
         CASH_MACHINE_RETRY_CNT = 1;
+        if (!m_io.paybackAsked(m_payoutAsked)) {
+            // not on record, not paid back: all of it goes on a voucher
+            giveUp(m_received, m_received, true);
+            return;
+        }
         m_payoutSent = true;
         sendOrGiveUp();
         return;
@@ -189,6 +210,9 @@ void CashPayment::onPayout(const QString &reply)
         SetErrorLog(QStringLiteral("CASH_01: no pay-out was asked, reply ignored"));
         return;
     }
+    const QString first = status(reply);
+    if (first == QLatin1String("0")) // paid back: on record before anything else
+        m_io.paybackAnswered(m_payoutAsked, 0, true);
     TORDER_REC_AMT &o = ORDER_REC_AMT;
     o.RETURN_1000 = qMax(0, cashReplyNumber(reply, 8));
     if (machineType == 0) {
@@ -280,6 +304,10 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
 {
     // Closed from here on: a reply that comes while the notices are shown is not handled.
     m_result = 2;
+    // A pay-back that was asked ends here: short ("1" answer, amounts known) or given up
+    // (the machine failed or fell silent: nothing counts as paid back, all on the voucher).
+    if (m_payoutSent)
+        m_io.paybackAnswered(requested, unpaid, !machineFailed);
     TORDER_REC_AMT &o = ORDER_REC_AMT;
     o.REQ_AMT = requested;
     o.RES_AMT = unpaid;
@@ -294,6 +322,7 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
     if (machineFailed)
         m_io.notice(orderMsg(32));
     m_io.notice(orderMsg(34));
+    m_io.acceptEnded(m_received, 2);
     m_io.finish(2);
 }
 
@@ -311,5 +340,6 @@ void CashPayment::settle()
 void CashPayment::finish(int result)
 {
     m_result = result;
+    m_io.acceptEnded(m_received, result);
     m_io.finish(result);
 }

@@ -26,6 +26,14 @@ public:
     // The wait for the stop and pay-out answers starts (the shared wait rule).
     virtual void startAnswerWait() = 0;
     virtual void finish(int result) = 0;                 // 1 paid, 2 cancelled
+    // Intent records of the machine's money: the acceptance is on record before "$02" is
+    // sent and settled when the payment ends; a pay-back is on record before its "$04" and
+    // settled by its answer, before anything else is done with it. False: not on record,
+    // so the command must not be sent.
+    virtual bool acceptAsked(int /*amount*/) { return true; }
+    virtual void acceptEnded(int /*received*/, int /*result*/) {}
+    virtual bool paybackAsked(int /*amount*/) { return true; }
+    virtual void paybackAnswered(int /*asked*/, int /*unpaid*/, bool /*known*/) {}
 };
 
 // The reply kinds of the cash machine, classified by the first of "$07", "$02", "$05", "$04"
@@ -70,6 +78,7 @@ public:
     bool stopping() const { return m_stopping; }
 
 private:
+    void logCountFirst(const QString &reply);
     void onCount(const QString &reply);
     void onStop(const QString &reply);
     void onPayout(const QString &reply);

@@ -6,6 +6,7 @@
 #include "sale/SqlSteps.h"
 #include "core/DataModule.h"
 #include "core/Log.h"
+#include "sale/PaymentIntents.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,7 +71,7 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
 } // namespace
 
 qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
-                     const PaymentRowWriter &write, const PaymentStoreFailed &failed)
+                     const PaymentRowWriter &write, const PaymentStoreFailed &failed, qint64 intent)
 {
     if (!db.transaction()) {
         failed(db.lastError().text());
@@ -93,6 +94,9 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
         failed(error);
         return 0;
     }
+    QString why;
+    if (intent > 0 && !payintent::settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key, &why))
+        SetErrorLog(QStringLiteral("결제기록 %1 정리실패, 결제자료는 저장: ").arg(intent) + why);
     if (!StoreDatabase::commitOrRollBack(db, &error)) {
         failed(error);
         return 0;
@@ -102,7 +106,7 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
 }
 
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
-                        const AdapterContext &ctx, int cancelledKey)
+                        const AdapterContext &ctx, int cancelledKey, qint64 intent)
 {
     const bool card = isCardKind(kind);
     auto save = [&](ApprovalStore &store) {
@@ -115,5 +119,6 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
         [&](const QString &error) {
             vancommon::RejectingStore lost(error);
             save(lost);
-        });
+        },
+        intent);
 }

@@ -29,13 +29,15 @@ using PaymentStoreFailed = std::function<void(const QString &error)>;
 //  - The key write fails or changes no header row: that write alone is undone, the row is
 //    committed without it and the failure logged (a charged approval is never lost).
 //  - The commit fails: rolled back, `failed` is called, 0 returned.
+//  - `intent` (not 0): the request's intent record is settled as answered, with the row's key,
+//    in the same transaction; when it cannot be, the row is committed all the same (logged).
 // Returns the row's key.
 qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
-                     const PaymentRowWriter &write, const PaymentStoreFailed &failed);
+                     const PaymentRowWriter &write, const PaymentStoreFailed &failed, qint64 intent = 0);
 
 // The card and cash-receipt dialogs' commit: the adapter's card (kinds 0, 1) or cash-receipt
 // (2, 3) save, the key into CARDSEQ or CASHSEQ. A cancellation (`cancelledKey` the row it
 // cancels) stores its row and mark and writes no key. A failed commit takes the adapter's
 // failed-store path (message, masked log, 0).
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
-                        const AdapterContext &ctx, int cancelledKey = 0);
+                        const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0);

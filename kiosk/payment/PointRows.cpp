@@ -169,7 +169,7 @@ void logPointRowError(const QString &error)
     SetErrorLog(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다.\r") + error);
 }
 
-int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order)
+int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order, qint64 intent)
 {
     Row r;
     r.apprGb = QStringLiteral("02");
@@ -184,7 +184,7 @@ int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const Open
                 return 0;
             return r.regNo;
         },
-        [](const QString &error) { logPointRowError(error); });
+        [](const QString &error) { logPointRowError(error); }, intent);
     return int(stored);
 }
 

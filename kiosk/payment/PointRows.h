@@ -29,7 +29,9 @@ struct PointTransaction
 // Use row "02" under `key` (0: a new key, RTNCD "00"; else RTNCD the rows already under
 // it), committed together with the key in the open order's POINTSEQ (none: the row alone).
 // Returns the key, 0 when nothing was stored.
-int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order = {});
+// `intent` (not 0): the use's intent record, settled in the same transaction.
+int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order = {},
+                 qint64 intent = 0);
 
 // Saving row "01" (POINT the order amount `payAmt`) and the sale's mark: the hSaleTotal row
 // of this kiosk, `saleOrigin` and `pseq` gets PREGSEQ = key. Committed together; a failed

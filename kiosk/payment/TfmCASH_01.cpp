@@ -1,5 +1,7 @@
 #include "payment/TfmCASH_01.h"
 
+#include "sale/PaymentIntents.h"
+
 #include "printing/CashReturnReceipt.h"
 #include "core/BusinessDay.h"
 #include "core/CashJournal.h"
@@ -284,4 +286,41 @@ void TfmCASH_01::startAnswerWait()
 void TfmCASH_01::finish(int result)
 {
     done(result);
+}
+
+bool TfmCASH_01::acceptAsked(int amount)
+{
+    m_acceptIntent = payintent::open(
+        m_db, payintent::forOrder(payintent::Kind::Accept, tableNo, amount, QStringLiteral("CASH"),
+                                  payintent::keyText({{QStringLiteral("before"), QString::number(iRecv_Amt)},
+                                                      {QStringLiteral("due"), QString::number(iPay_Amt)}})));
+    return m_acceptIntent > 0;
+}
+
+void TfmCASH_01::acceptEnded(int received, int result)
+{
+    payintent::settle(m_db, m_acceptIntent, payintent::State::Done,
+                      payintent::keyText({{QStringLiteral("received"), QString::number(received)},
+                                          {QStringLiteral("result"), QString::number(result)}}));
+    m_acceptIntent = 0;
+}
+
+bool TfmCASH_01::paybackAsked(int amount)
+{
+    m_paybackIntent = payintent::open(
+        m_db, payintent::forOrder(payintent::Kind::Payout, tableNo, amount, QStringLiteral("CASH"),
+                                  payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
+                                                      {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)}})));
+    return m_paybackIntent > 0;
+}
+
+void TfmCASH_01::paybackAnswered(int asked, int unpaid, bool known)
+{
+    payintent::settle(m_db, m_paybackIntent, payintent::State::Done,
+                      payintent::keyText({{QStringLiteral("asked"), QString::number(asked)},
+                                          {QStringLiteral("paid"), QString::number(known ? asked - unpaid : 0)},
+                                          {QStringLiteral("voucher"), QString::number(unpaid)},
+                                          {QStringLiteral("answer"), known ? QStringLiteral("machine")
+                                                                           : QStringLiteral("given up")}}));
+    m_paybackIntent = 0;
 }

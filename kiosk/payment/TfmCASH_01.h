@@ -31,6 +31,7 @@ public:
     int iPay_Amt = 0;
     int iRecv_Amt = 0;
     int restored10000 = 0, restored5000 = 0, restored1000 = 0;
+    int tableNo = 1; // the open order paid: the kiosk's own (1) or a pre-order
     // How long the stop and pay-out answers are awaited (the shared wait rule's setting).
     int answerWaitMs = 60000;
 
@@ -73,6 +74,12 @@ private:
     void showAmounts(int received, int remainder) override;
     void startAnswerWait() override;
     void finish(int result) override;
+    bool acceptAsked(int amount) override;
+    void acceptEnded(int received, int result) override;
+    bool paybackAsked(int amount) override;
+    void paybackAnswered(int asked, int unpaid, bool known) override;
+    qint64 m_acceptIntent = 0;
+    qint64 m_paybackIntent = 0;
 
     void holdReplies();
 

@@ -13,6 +13,7 @@
 #include "payment/PaymentCommit.h"
 #include "payment/PrepaidProtocol.h"
 #include "payment/PrepaidRow.h"
+#include "sale/PaymentIntents.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -149,8 +150,25 @@ void TfmPAYMENT_PREPHIS_01::showEvent(QShowEvent *event)
     }
 }
 
+QSqlDatabase TfmPAYMENT_PREPHIS_01::intentDb() const
+{
+    return m_db.isValid() ? m_db : storeDb();
+}
+
+void TfmPAYMENT_PREPHIS_01::settleIntent(int state, const QString &result)
+{
+    if (m_intent > 0)
+        payintent::settle(intentDb(), m_intent, payintent::State(state), result);
+    m_intent = 0;
+}
+
 void TfmPAYMENT_PREPHIS_01::done(int result)
 {
+    // Closed while a sent request waits for its answer: the server may have taken the meals.
+    if (m_written)
+        settleIntent(int(payintent::State::Staff), QStringLiteral("closed before the answer"));
+    else
+        settleIntent(int(payintent::State::Refused), QStringLiteral("not sent"));
     FormDestroy();
     QDialog::done(result);
 }
@@ -310,8 +328,23 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     SetErrorLog(QStringLiteral("Send : ")
                 + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
+    // On record before it is sent: a kill while the server answers leaves it for the next start.
+    m_intent = payintent::open(
+        intentDb(), payintent::forOrder(payintent::Kind::Prepaid, Order.tableNo, ORDER_REC_AMT.ACCEPT_AMT,
+                                        s.PrePhisIP.left(20),
+                                        payintent::keyText({{QStringLiteral("card"), FCardID},
+                                                            {QStringLiteral("meals"), QString::number(iQTY)},
+                                                            {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
+                                                            {QStringLiteral("store"), s.PrePhisID}})));
+    if (m_intent <= 0) {
+        showMessage(QStringLiteral("결제요청 기록실패"));
+        Timer2->start();
+        return;
+    }
+    m_written = false;
+    m_awaitingReply = true;
     if (CS->state() == QAbstractSocket::ConnectedState) {
-        m_awaitingReply = true;
+        m_written = true;
         CS->write(SendStr);
     }
     if (CS->state() == QAbstractSocket::UnconnectedState)
@@ -334,7 +367,9 @@ void TfmPAYMENT_PREPHIS_01::CSConnecting()
 void TfmPAYMENT_PREPHIS_01::CSConnect()
 {
     showMessage(QStringLiteral("통신연결-전문전송"));
-    m_awaitingReply = true;
+    if (!m_awaitingReply)
+        return;
+    m_written = true;
     CS->write(SendStr);
 }
 
@@ -373,6 +408,7 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
         DunmoMsg(QStringLiteral("선불카드 승인 응답을 끝까지 받지 못했습니다.\n카드 ") + maskSensitive(FCardID)
                      + QStringLiteral(" 의 결제 여부를 확인하세요."),
                  2);
+        settleIntent(int(payintent::State::Staff), QStringLiteral("incomplete reply, %1 bytes").arg(RecvStr.size()));
         if (m_cancelPending)
             done(QDialog::Rejected);
         return;
@@ -380,6 +416,8 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
     SetErrorLog(QStringLiteral("Recv : ") + masked);
     const PrepaidReply reply = parsePrepaidReply(RecvStr);
     if (!reply.approved()) {
+        m_written = false;
+        settleIntent(int(payintent::State::Refused), reply.resultCode + QLatin1Char(' ') + reply.message.left(100));
         showMessage(reply.message);
         if (m_cancelPending) {
             done(QDialog::Rejected);
@@ -421,6 +459,16 @@ void TfmPAYMENT_PREPHIS_01::CSError(int socketError)
     // disconnect, which ends a reply and otherwise needs nothing.
     if (socketError == QAbstractSocket::RemoteHostClosedError)
         return;
+    if (!m_written) {
+        // never reached the server: nothing can have been debited
+        m_awaitingReply = false;
+        m_answerLimit->stop();
+        settleIntent(int(payintent::State::Refused), QStringLiteral("not sent: ") + QString::number(socketError));
+        showMessage(QStringLiteral("통신오류:") + QString::number(socketError));
+        if (m_cancelPending)
+            done(QDialog::Rejected);
+        return;
+    }
     showMessage(QStringLiteral("통신오류:") + QString::number(socketError));
     // Nothing reached the server, or the connection broke: an answer can no longer come.
     if (CS->state() != QAbstractSocket::ConnectedState)
@@ -450,7 +498,15 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
                         + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
                         + QStringLiteral(": ") + error);
             DunmoMsg(error + QLatin1Char('\n') + QStringLiteral("오류로 저장하지못하였습니다."), 2);
-        });
+        },
+        m_intent);
+    m_written = false;
+    if (key > 0)
+        m_intent = 0;
+    else
+        settleIntent(int(payintent::State::Staff),
+                     payintent::keyText({{QStringLiteral("approved"), ORDER_REC_AMT.ADV_DATE},
+                                         {QStringLiteral("why"), QStringLiteral("not stored")}}));
     ORDER_REC_AMT.ADVSEQ = static_cast<int>(key);
 }
 

@@ -90,6 +90,10 @@ private:
     QByteArray m_reply;
     bool m_awaitingReply = false;
     bool m_cancelPending = false; // the customer cancelled while the request was under way
+    qint64 m_intent = 0;   // the request's intent record while it waits for its answer
+    bool m_written = false; // the request reached the socket: the server may have debited
+    QSqlDatabase intentDb() const;
+    void settleIntent(int state, const QString &result);
     bool m_shown = false;
     QTimer *m_answerLimit = nullptr;
 };

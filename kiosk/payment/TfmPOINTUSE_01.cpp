@@ -13,6 +13,7 @@
 #include "core/web/TouchingClient.h"
 #include "payment/LoginCheck.h"
 #include "payment/PointRows.h"
+#include "sale/PaymentIntents.h"
 #include "payment/PointScreen.h"
 #include "payment/PointTimers.h"
 
@@ -346,11 +347,41 @@ void TfmPOINTUSE_01::cancelMemberSale(const QString &member, const QString &sale
 int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
 {
     writeOrderUse(m_s.db, m_s.order);
-    const int key = PointUseSave(m_s.db, 0, t, m_s.order);
-    if (key <= 0)
-        SetErrorLog(QStringLiteral("points use %1 of member %2 kept in the open order without its row")
-                        .arg(t.transNo, maskSensitive(t.memberId)));
+    const int key = PointUseSave(m_s.db, 0, t, m_s.order, m_intent);
+    if (key > 0) {
+        m_intent = 0;
+        return key;
+    }
+    SetErrorLog(QStringLiteral("points use %1 of member %2 kept in the open order without its row")
+                    .arg(t.transNo, maskSensitive(t.memberId)));
+    // used at the service, not on record here: staff must know
+    settleUseIntent(int(payintent::State::Staff),
+                    payintent::keyText({{QStringLiteral("trans"), t.transNo},
+                                        {QStringLiteral("used"), t.amount},
+                                        {QStringLiteral("why"), QStringLiteral("not stored")}}));
     return key;
+}
+
+bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys)
+{
+    const QString network = service() == 14 ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
+    m_intent = payintent::open(
+        m_s.db, payintent::forOrder(payintent::Kind::Points, m_s.order.tableNo, amount, network,
+                                    payintent::keyText({{QStringLiteral("use"), what},
+                                                        {QStringLiteral("member"), m_memberId}})
+                                        + QLatin1Char(';') + keys));
+    if (m_intent > 0)
+        return true;
+    line->setText(QStringLiteral("USE PROCESS Fail"));
+    Image18->setEnabled(true);
+    return false;
+}
+
+void TfmPOINTUSE_01::settleUseIntent(int state, const QString &result)
+{
+    if (m_intent > 0)
+        payintent::settle(m_s.db, m_intent, payintent::State(state), result);
+    m_intent = 0;
 }
 
 void TfmPOINTUSE_01::Image18Click()
@@ -410,15 +441,21 @@ void TfmPOINTUSE_01::Image18Click()
 void TfmPOINTUSE_01::usePoints14(const QString &entered)
 {
     TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
+        return;
     const QString saleNo = m_s.member->m_msales_in(m_memberId, QString::number(o.PAY_AMT), menuNames(), UserNM,
                                                    QStringLiteral("0"));
-    if (saleNo.trimmed().toInt() < 1)
+    if (saleNo.trimmed().toInt() < 1) {
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale"));
         return failed(lMSG2);
+    }
+    payintent::addKeys(m_s.db, m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, balance;
     const QString trans = m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(), saleNo,
                                                  date, time, balance);
     if (trans.isEmpty()) {
         cancelMemberSale(m_memberId, saleNo); // the sale registered for this use must not stay
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("use refused, sale cancelled"));
         return failed(lMSG2);
     }
     o.POINT_APPRAMT = int(number(entered));
@@ -436,9 +473,14 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     TORDER_REC_AMT &o = ORDER_REC_AMT;
     const QString couponNo = m_coupons[selectedRow()].couponNo;
     LV->setEnabled(false);
+    if (!openUseIntent(lMSG3, QStringLiteral("coupon"), lDCTag,
+                       payintent::keyText({{QStringLiteral("coupon"), couponNo}})))
+        return;
     const QString reply = m_s.member->ASPCouponUSE(couponNo);
-    if (CutString_s(reply, 1) != QLatin1String("00"))
+    if (CutString_s(reply, 1) != QLatin1String("00")) {
+        settleUseIntent(int(payintent::State::Refused), reply.left(100));
         return failed(lMSG3, reply + QStringLiteral(";USE PROCESS Fail"));
+    }
     o.COUPON_APPRDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     o.COUPON_NO = couponNo;
     o.COUPON_APPRNO = couponNo;
@@ -457,8 +499,10 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
         writeOrderUse(m_s.db, m_s.order);
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale, coupon released"));
         return failed(lMSG3);
     }
+    payintent::addKeys(m_s.db, m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, saved, balance;
     const QString trans = m_s.member->m_saves_io_v2(tel, QString::number(o.PAY_AMT), QString::number(o.IADDQTY - 1),
                                                     QStringLiteral("1"), menuNames(), saleNo, date, time, saved,
@@ -476,6 +520,8 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     } else {
         // The coupon use stands; the sale registered for the stamps does not.
         cancelMemberSale(tel, saleNo);
+        // the coupon is in the open order's header (writeOrderUse above)
+        settleUseIntent(int(payintent::State::Done), QStringLiteral("coupon kept, stamps refused"));
     }
     Timer3->start();
 }
@@ -483,11 +529,15 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
 void TfmPOINTUSE_01::usePoints15(const QString &entered)
 {
     TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
+        return;
     QString date, time, balance;
     const QString id = m_s.touching->T_saves_io(m_memberId, QStringLiteral("-") + QString::number(number(entered)),
                                                 {}, {}, date, time, balance);
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
         return failed(lMSG2);
+    }
     o.POINT_APPRAMT = int(number(entered));
     o.MEM_NO = m_memberId;
     o.MS_NO.clear();
@@ -503,10 +553,15 @@ void TfmPOINTUSE_01::useCoupon15()
     TORDER_REC_AMT &o = ORDER_REC_AMT;
     const QString couponNo = m_coupons[selectedRow()].couponNo;
     const qint64 stamps = touchingUseStamps(m_s.rules(), o.IADDPOINT, o.PAY_AMT);
+    if (!openUseIntent(lMSG3, QStringLiteral("coupon"), lDCTag,
+                       payintent::keyText({{QStringLiteral("coupon"), couponNo}})))
+        return;
     QString date, time, balance;
     const QString id = m_s.touching->T_saves_io(m_memberId, QString::number(stamps), couponNo, {}, date, time, balance);
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
         return failed(lMSG3);
+    }
     o.SAVE_AMT = int(stamps);
     o.POINT_APPRAMT = int(lDCTag);
     o.MEM_NO = m_memberId;

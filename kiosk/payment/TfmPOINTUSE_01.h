@@ -100,6 +100,10 @@ private:
 
     PointServices m_s;
     QString m_memberId;
+    qint64 m_intent = 0; // the running use's intent record
+    // On record before the service is asked; false (shown in `line`) when it could not be.
+    bool openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys);
+    void settleUseIntent(int state, const QString &result);
     QString m_touchingReply;
     QList<CouponRow> m_coupons;
     qint64 m_discount = 0; // the last coupon discount shown

@@ -15,6 +15,7 @@
 #include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
 #include "payment/VorlaLibrary.h"
+#include "sale/PaymentIntents.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -149,6 +150,25 @@ void TfmTong::MrTongRun()
         fail(QStringLiteral("모듈 실행 오류"), QStringLiteral("모듈 실행 오류"));
         return;
     }
+    // On record before the run starts: a kill while the customer pays leaves it for the next start.
+    payintent::Intent intent =
+        payintent::forOrder(payintent::Kind::Vorla, order.isNone() ? 0 : order.tableNo,
+                            qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"),
+                            payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel")
+                                                                                     : QStringLiteral("approval")},
+                                                {QStringLiteral("pos"), r.VORLATID},
+                                                {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
+                                                {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq)
+                                                                                  : QString()}}));
+    if (order.isNone()) {
+        intent.ordStamp.clear();
+        intent.ordNo = 0;
+    }
+    m_intent = payintent::open(m_db, intent);
+    if (m_intent <= 0) {
+        fail(QStringLiteral("결제요청 기록실패"), QStringLiteral("결제요청 기록실패..관리자에게 문의하세요"));
+        return;
+    }
     if (!m_context)
         m_context = vorlabridge::registerReceiver(this);
     run(&vorlabridge::vorlaAnswer, m_context);
@@ -203,6 +223,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         lMsg->setText(QStringLiteral("응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &Appr.ResMsg);
         lMsg->setText(Appr.ResMsg);
+        settleIntent(payintent::State::Refused, QStringLiteral("ResCd ") + resCd.left(20));
         return Answer::Failed;
     }
     const QDateTime now = Clock::now();
@@ -278,7 +299,14 @@ int TfmTong::MrTongSave()
             DunmoMsg(kSaveFailed + QLatin1Char('\r') + QStringLiteral("승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
                          + error,
                      2);
-        });
+        },
+        m_intent);
+    if (key <= 0)
+        settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                                                                  {QStringLiteral("trade"), Appr.TRADE_NO},
+                                                                  {QStringLiteral("why"), QStringLiteral("not stored")}}));
+    else
+        m_intent = 0;
     RegNo = int(key);
     return RegNo;
 }
@@ -312,9 +340,14 @@ bool TfmTong::MrTongCancel2()
         [&](const QString &error) {
             logApproval(QStringLiteral("취소 저장실패"), error);
             DunmoMsg(kCancelStoreFailed, 2);
-        });
-    if (key <= 0)
+        },
+        m_intent);
+    if (key <= 0) {
+        settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                                                                  {QStringLiteral("why"), QStringLiteral("cancelled, not stored")}}));
         return false;
+    }
+    m_intent = 0;
     RegNo = int(key);
     return true;
 }
@@ -322,6 +355,13 @@ bool TfmTong::MrTongCancel2()
 void TfmTong::SpeedButton1Click()
 {
     done(mrCancel);
+}
+
+void TfmTong::settleIntent(payintent::State state, const QString &result)
+{
+    if (m_intent > 0)
+        payintent::settle(m_db, m_intent, state, result);
+    m_intent = 0;
 }
 
 void TfmTong::done(int result)
@@ -353,5 +393,8 @@ void TfmTong::done(int result)
             result = mrOK;
         }
     }
+    // closed during the run with no answer taken: the library was told to end it, nothing was
+    // approved (an approval taken above has settled the record already)
+    settleIntent(payintent::State::Refused, QStringLiteral("closed"));
     QDialog::done(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sale/OrderPaymentKey.h"
+#include "sale/PaymentIntents.h"
 #include "payment/VorlaApproval.h"
 
 #include <QDialog>
@@ -58,6 +59,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void settleIntent(payintent::State state, const QString &result);
     enum class Answer { Approved, Failed, KeepOpen };
     Answer VorlaRunResponse();
     void VorlaDongleResponse();
@@ -72,4 +74,5 @@ private:
     bool m_closing = false;
     bool m_answered = false;  // the run's answer (1000) was handled
     int m_answerResult = 0;   // its result when it was handled while closing
+    qint64 m_intent = 0; // the run's intent record, settled by its answer or the close
 };

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "payment/PaymentCommit.h"
+#include "sale/PaymentIntents.h"
 
 AdapterContext adapterContextFromSettings()
 {
@@ -158,6 +159,31 @@ VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
     return result;
 }
 
+payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
+{
+    const bool card = isCardKind(request.kind);
+    const bool cancel = isCancelKind(request.kind);
+    QList<QPair<QString, QString>> keys{{QStringLiteral("request"), cancel ? QStringLiteral("cancel")
+                                                                          : QStringLiteral("approval")},
+                                        {QStringLiteral("terminal"), m_ctx.TermNO.trimmed()},
+                                        {QStringLiteral("months"), QString::number(request.installment)}};
+    if (cancel)
+        keys << qMakePair(QStringLiteral("approval"), request.approvalNo.trimmed())
+             << qMakePair(QStringLiteral("approvalDate"), request.approvalDate.trimmed());
+    if (!card)
+        keys << qMakePair(QStringLiteral("purpose"), request.purpose)
+             << qMakePair(QStringLiteral("identity"), request.identity.trimmed());
+    payintent::Intent i = payintent::forOrder(card ? payintent::Kind::Card : payintent::Kind::CashReceipt,
+                                              m_order.isNone() ? 0 : m_order.tableNo, request.total,
+                                              QStringLiteral("VAN%1").arg(m_ctx.VANGB), payintent::keyText(keys));
+    if (m_order.isNone()) {
+        // manager mode: no open order is paid
+        i.ordStamp.clear();
+        i.ordNo = 0;
+    }
+    return i;
+}
+
 VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKey)
 {
     VanRunResult result;
@@ -176,6 +202,14 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     if (network == VanNetwork::KOVAN)
         SetErrorLog(kovanRequestLogLine());
 
+    // What is asked of the network is on record before it is asked: a kill during the call
+    // leaves the request for the next start, never a charge nobody knows of.
+    const qint64 intent = payintent::open(m_db, requestIntent(request));
+    if (intent <= 0) {
+        result.state = VanRunState::Refused;
+        result.message = QString::fromUtf8(kNotAsked);
+        return result;
+    }
     VanAdapter *adapter = m_adapter;
     const bool sent = sendsOnWorker(network)
                           ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
@@ -186,9 +220,15 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
+        payintent::settle(m_db, intent, payintent::State::Refused, result.message.left(200));
         return result;
     }
-    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey);
+    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
+    if (result.key <= 0)
+        payintent::settle(m_db, intent, payintent::State::Staff,
+                          payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
+                                              {QStringLiteral("date"), result.answer.dateTime},
+                                              {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
     if (isCancelKind(kind) && result.key <= 0) {
         result.state = VanRunState::CancelNotStored;
         result.message = QString::fromUtf8(kCancelNotStored);

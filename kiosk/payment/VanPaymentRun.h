@@ -3,6 +3,7 @@
 #include "adapters/VanAdapter.h"
 #include "sale/OrderPaymentKey.h"
 #include "core/OrderRecord.h"
+#include "sale/PaymentIntents.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -73,6 +74,7 @@ public:
 
 private:
     VanRunResult runLoaded(const VanRequest &request, int cancelledKey);
+    payintent::Intent requestIntent(const VanRequest &request) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
     OpenOrderRef m_order;
@@ -84,6 +86,9 @@ private:
 // Table of what an approval leaves in the order record.
 void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key);
 void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 key);
+
+// The text shown when the request could not be put on record first, so it was not sent.
+inline const char *const kNotAsked = "결제요청 기록실패..관리자에게 문의하세요";
 
 // The text shown when a network-approved cancellation could not be stored.
 inline const char *const kCancelNotStored = "결제취소내역 저장실패 관리자한테 문의하세요..";
