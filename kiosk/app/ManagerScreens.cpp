@@ -1,4 +1,8 @@
 #include "app/ManagerScreens.h"
+#include "manager/UnsettledPaymentsScreen.h"
+#include "printing/CashReturnReceipt.h"
+#include "core/Settings.h"
+#include "sale/PaymentIntents.h"
 
 #include "manager/DayClose.h"
 #include "manager/TfmMNG01_01.h"
@@ -31,6 +35,27 @@ void TManagerScreens::openDayClose(QWidget *parent)
 void TManagerScreens::undoLastClose(QWidget *)
 {
     SaleMoveCancel();
+}
+
+void TManagerScreens::openUnsettledPayments(QWidget *parent)
+{
+    SerialDevices *printer = m_printer;
+    UnsettledPaymentsScreen screen(parent, storeDb(), [printer](const QString &code, int amount) {
+        // the voucher reads the order record: this one only while it prints
+        const TORDER_REC_AMT kept = ORDER_REC_AMT;
+        ORDER_REC_AMT = TORDER_REC_AMT();
+        ORDER_REC_AMT.CASH_BARCODE = code;
+        ORDER_REC_AMT.REQ_AMT = amount;
+        ORDER_REC_AMT.RES_AMT = amount;
+        CashReturnReceipt(printer, VoucherForm::Reduced);
+        ORDER_REC_AMT = kept;
+    });
+    screen.exec();
+}
+
+int TManagerScreens::unsettledPayments()
+{
+    return int(payintent::awaitingStaff(storeDb(), settings().CurPosNO).size());
 }
 
 void TManagerScreens::openCashInOut(QWidget *parent)

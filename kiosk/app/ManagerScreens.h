@@ -27,6 +27,8 @@ public:
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
     void openPreorder(QWidget *parent) override;
+    void openUnsettledPayments(QWidget *parent) override;
+    int unsettledPayments() override;
 
     SoundPlayer *sound = nullptr; // the dialogs' voice prompts
     std::function<void()> stopHighlightTimer; // the ordering screen's tile highlight

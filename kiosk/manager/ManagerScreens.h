@@ -28,4 +28,7 @@ public:
     virtual void openPreorderPayment(QWidget *) {} // TfmPREODER_Payment
     virtual void openSettings(QWidget *) {}        // TfmMNG_ENV
     virtual void openExit(QWidget *) {}            // Tfrexit
+    // The payments that wait for staff (UnsettledPaymentsScreen) and how many there are.
+    virtual void openUnsettledPayments(QWidget *) {}
+    virtual int unsettledPayments() { return 0; }
 };

@@ -42,16 +42,17 @@ QPushButton *cornerButton(QWidget *parent, const QString &name, const QRect &r, 
     b->setObjectName(name);
     b->setGeometry(r);
     b->setFocusPolicy(Qt::NoFocus);
-    const QString path = Paths::findFile(glyph);
+    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(glyph);
     QFont f = b->font();
     f.setPointSize(20);
     f.setBold(true);
     b->setFont(f);
-    if (QFile::exists(path)) {
+    if (!path.isEmpty() && QFile::exists(path)) {
         b->setIcon(QIcon(path));
         b->setIconSize(r.size() - QSize(12, 12));
     } else {
-        SetErrorLog(QStringLiteral("manager menu: picture missing: ") + glyph);
+        if (!glyph.isEmpty())
+            SetErrorLog(QStringLiteral("manager menu: picture missing: ") + glyph);
         b->setText(caption);
     }
     return b;
@@ -91,6 +92,12 @@ TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
     connect(Image8, &ClickLabel::clicked, this, [this] { m_screens->openManualDispense(this); });
     connect(Image9, &ClickLabel::clicked, this, [this] { m_screens->openPreorder(this); });
     connect(Image10, &ClickLabel::clicked, this, [this] { m_screens->openPreorderPayment(this); });
+    btnPayChecks = cornerButton(this, QStringLiteral("btnPayChecks"), {450, 1696, 180, 152}, QString(),
+                                QStringLiteral("결제확인"));
+    connect(btnPayChecks, &QPushButton::clicked, this, [this] {
+        m_screens->openUnsettledPayments(this);
+        FormActivate();
+    });
     connect(BitBtn7, &QPushButton::clicked, this, [this] { m_screens->openSettings(this); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { m_screens->openExit(this); });
     FormActivate();
@@ -157,6 +164,10 @@ void TfmManage::FormActivate()
         Panel3->setText(managerStateText(s.stateText, day.SALEORIGIN, day.CloseDate));
     Image9->setVisible(s.preorderVisible);
     Image10->setVisible(s.preorderVisible);
+    const int waiting = m_screens->unsettledPayments();
+    btnPayChecks->setText(QStringLiteral("결제확인\n%1").arg(waiting));
+    btnPayChecks->setStyleSheet(waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }")
+                                            : QString());
 }
 
 void TfmManage::BitBtn5Click()

@@ -21,6 +21,8 @@ public:
                *Image7 = nullptr, *Image8 = nullptr, *Image9 = nullptr, *Image10 = nullptr;
     QLabel *Panel3 = nullptr;
     QPushButton *BitBtn7 = nullptr, *BitBtn1 = nullptr;
+    // The payments that wait for staff, with their count; red while there are any.
+    QPushButton *btnPayChecks = nullptr;
 
     void FormShow();
     void FormActivate();

@@ -1,0 +1,231 @@
+// Manager mode's list of the payments that wait for staff, and what staff's decisions write.
+#include "ManagerFixture.h"
+#include "support/Visibility.h"
+
+#include "core/OrderRecord.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "manager/CountEntry.h"
+#include "manager/ManagerScreens.h"
+#include "manager/PaymentChecks.h"
+#include "manager/TfmManage.h"
+#include "manager/UnsettledPaymentsScreen.h"
+#include "sale/PaymentIntents.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using payintent::Kind;
+using paychecks::Decision;
+
+// POS 1's open order 17 of 2024-06-30 10:00:00 (12,000 won) waits in HTABLE_SUB.
+struct PaymentChecksTest : ::testing::Test, ManagerFixture
+{
+    PaymentChecksTest()
+    {
+        settings().CurPosNO = QStringLiteral("1");
+        businessDay().SALEORIGIN = QStringLiteral("20240630");
+        store.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, ORDNO, AMOUNT, DLNAME) VALUES (1, 1, 17, "
+                                  "12000, '20240630100000')"));
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240630100000");
+        ORDER_REC_AMT.ORDNO = 17;
+    }
+    ~PaymentChecksTest() override { ORDER_REC_AMT.clear(); }
+    qint64 staffRow(Kind kind, qint64 amount, const QString &keys)
+    {
+        payintent::Intent i = payintent::forOrder(kind, 1, amount, QStringLiteral("NET"), keys);
+        i.state = payintent::State::Staff;
+        return payintent::open(store.db(), i);
+    }
+    QString state(qint64 id) const
+    {
+        return store.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString();
+    }
+};
+
+struct DecisionCase
+{
+    const char *name;
+    Kind kind;
+    const char *keys;
+    Decision decision;
+    const char *approvalNo;
+    bool ok;
+    const char *query;  // what the decision wrote
+    const char *wrote;  // its rows, '|'-joined, rows by ';'; "#" stands for the new key
+};
+
+void PrintTo(const DecisionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const char *const kVan = "SELECT TRS, PASSNO, TOTAMOUNT, MONTHDIV, CR FROM VAN";
+const char *const kCash = "SELECT SALEGB, TOTALAMT, REQ_AMT, RES_AMT, ORDSTAMP, "
+                          "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
+
+const DecisionCase kDecisions[] = {
+    {"card approved", Kind::Card, "months=3", Decision::Approved, "30012345", true, kVan, "CB|30012345|000012000|03|1"},
+    {"card approved without a number", Kind::Card, "", Decision::Approved, " ", false, kVan, ""},
+    {"card not charged", Kind::Card, "", Decision::NotCharged, "", true, kVan, ""},
+    {"vorla approved", Kind::Vorla, "", Decision::Approved, "77", true, kVan, "CB|77|000012000|00|1"},
+    {"prepaid approved", Kind::Prepaid, "card=3B8F;meals=2", Decision::Approved, "1", true,
+     "SELECT APPRGB, TRACKII, POINT, BPOINT, VANFEE FROM HPTAPPR", "08|3B8F|12000|2|1"},
+    {"change paid out", Kind::Payout, "purpose=change", Decision::PaidOut, "", true, kCash,
+     "3|12000|12000|0|20240630100000|no code"},
+    {"change not paid out", Kind::Payout, "purpose=change", Decision::NotPaidOut, "", true, kCash,
+     "1|12000|12000|12000|20240630100000|code"},
+    {"pay-back paid out", Kind::Payout, "purpose=payback", Decision::PaidOut, "", true, kCash, ""},
+    {"pay-back not paid out", Kind::Payout, "purpose=payback", Decision::NotPaidOut, "", true, kCash,
+     "0|12000|12000|12000|20240630100000|code"},
+    {"points checked", Kind::Points, "use=points", Decision::Checked, "", true, kVan, ""},
+    {"approval of a pay-out refused", Kind::Payout, "purpose=change", Decision::Approved, "1", false, kCash, ""},
+};
+
+struct Decisions : PaymentChecksTest, ::testing::WithParamInterface<DecisionCase>
+{
+};
+
+TEST_P(Decisions, EachDecisionWritesItsRowsWithTheSettlementOnce)
+{
+    const DecisionCase &c = GetParam();
+    const qint64 id = staffRow(c.kind, 12000, QString::fromUtf8(c.keys));
+    ASSERT_GT(id, 0);
+    const paychecks::Outcome out =
+        paychecks::decide(store.db(), payintent::byId(store.db(), id), c.decision, QString::fromUtf8(c.approvalNo));
+    EXPECT_EQ(out.ok, c.ok) << out.text.toStdString();
+    EXPECT_EQ(store.rows(QString::fromUtf8(c.query)).join(QLatin1Char(';')).toStdString(), std::string(c.wrote));
+    EXPECT_EQ(state(id), c.ok ? QStringLiteral("SETTLED") : QStringLiteral("STAFF"));
+    EXPECT_EQ(!out.voucherCode.isEmpty(), c.decision == Decision::NotPaidOut && c.ok);
+    if (c.decision == Decision::Approved && c.ok) {
+        // the open order gets the key of the stored payment, so the resume completes the sale
+        const char *column = c.kind == Kind::Prepaid ? "ADVSEQ" : "CARDSEQ";
+        EXPECT_EQ(store.scalar(QStringLiteral("SELECT %1 FROM HTABLE_SUB").arg(QLatin1String(column))).toLongLong(),
+                  out.rowKey);
+    }
+    // taken once: a second decision changes nothing
+    if (c.ok) {
+        EXPECT_FALSE(paychecks::decide(store.db(), payintent::byId(store.db(), id), c.decision,
+                                       QString::fromUtf8(c.approvalNo))
+                         .ok);
+        EXPECT_EQ(store.rows(QString::fromUtf8(c.query)).join(QLatin1Char(';')).toStdString(), std::string(c.wrote));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+// Staff see the waiting payments on the screen and settle them there; a damaged record is
+// shown as it stands and can only be marked checked.
+TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
+{
+    const qint64 card = staffRow(Kind::Card, 12000, QStringLiteral("terminal=T1;months=0"));
+    ASSERT_GT(card, 0);
+    ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE, CRT_DATE) "
+                                          "VALUES (900, '1', 'GIFT', '20240630100000', 5000, 'OPEN', '20240630100500')")));
+    QStringList vouchers;
+    UnsettledPaymentsScreen screen(nullptr, store.db(),
+                                   [&](const QString &code, int amount) { vouchers << code + QString::number(amount); });
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_EQ(screen.lstItems->count(), 2);
+    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[카드] 12,000원  주문 17")))
+        << screen.lstItems->item(0)->text().toStdString();
+    EXPECT_TRUE(customerSees(screen.lstItems));
+    EXPECT_TRUE(customerSees(screen.lblFacts));
+    EXPECT_TRUE(screen.lblFacts->text().contains(QStringLiteral("주문번호 17 (주문시각 20240630100000)")));
+    EXPECT_TRUE(customerCanTouch(screen.btnFirst));
+    EXPECT_TRUE(customerCanTouch(screen.btnSecond));
+    EXPECT_TRUE(customerSees(screen.edtApproval));
+    EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("승인됨 (승인번호)"));
+    EXPECT_EQ(screen.btnSecond->text(), QStringLiteral("승인 안됨"));
+
+    // without a number nothing is settled
+    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(screen.lstItems->count(), 2);
+    EXPECT_TRUE(screen.lblResult->text().contains(QStringLiteral("승인번호를 입력하세요")));
+
+    for (const char *digit : {"3", "0", "0", "1"}) {
+        QPushButton *key = screen.Keypad->key(QString::fromLatin1(digit));
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(customerCanTouch(key));
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("3001"));
+    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(state(card), QStringLiteral("SETTLED"));
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT PASSNO FROM VAN")), QStringList{QStringLiteral("3001")});
+
+    // the damaged record: its facts, one decision, no number
+    ASSERT_EQ(screen.lstItems->count(), 1);
+    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[알수없음(GIFT)] 5,000원")))
+        << screen.lstItems->item(0)->text().toStdString();
+    EXPECT_TRUE(screen.lblFacts->text().contains(QStringLiteral("기록이 손상되었습니다")));
+    EXPECT_TRUE(customerCanTouch(screen.btnFirst));
+    EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("확인함"));
+    EXPECT_FALSE(screen.btnSecond->isVisible());
+    EXPECT_FALSE(screen.edtApproval->isVisible());
+    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(screen.lstItems->count(), 0);
+    EXPECT_TRUE(screen.lblResult->text().startsWith(QStringLiteral("처리되었습니다: [알수없음(GIFT)]")))
+        << screen.lblResult->text().toStdString();
+    EXPECT_FALSE(screen.btnFirst->isVisible());
+    EXPECT_TRUE(vouchers.isEmpty());
+}
+
+// A change pay-out staff find unpaid: the voucher is printed for it.
+TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
+{
+    staffRow(Kind::Payout, 3000, QStringLiteral("purpose=change"));
+    QStringList vouchers;
+    UnsettledPaymentsScreen screen(nullptr, store.db(),
+                                   [&](const QString &code, int amount) { vouchers << QString::number(amount) + code; });
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("지급됨"));
+    ASSERT_TRUE(customerCanTouch(screen.btnSecond));
+    EXPECT_EQ(screen.btnSecond->text(), QStringLiteral("미지급 (교환권)"));
+    QTest::mouseClick(screen.btnSecond, Qt::LeftButton);
+    const QString code = store.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(vouchers, QStringList{QStringLiteral("3000") + code});
+}
+
+struct CountedScreens : IManagerScreens
+{
+    int waiting = 2;
+    int opened = 0;
+    void openUnsettledPayments(QWidget *) override
+    {
+        ++opened;
+        waiting = 0;
+    }
+    int unsettledPayments() override { return waiting; }
+};
+
+TEST_F(PaymentChecksTest, TheMenuShowsHowManyWaitAndOpensTheList)
+{
+    auto screens = std::make_shared<CountedScreens>();
+    TfmManage menu(nullptr, screens);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(customerCanTouch(menu.btnPayChecks));
+    EXPECT_EQ(menu.btnPayChecks->text(), QStringLiteral("결제확인\n2"));
+    QTest::mouseClick(menu.btnPayChecks, Qt::LeftButton);
+    EXPECT_EQ(screens->opened, 1);
+    EXPECT_EQ(menu.btnPayChecks->text(), QStringLiteral("결제확인\n0"));
+}
+
+} // namespace
