@@ -20,6 +20,7 @@
 #include "payment/CashPaymentWait.h"
 #include "payment/PointServices.h"
 #include "printing/CashReturnReceipt.h"
+#include "sale/PaymentIntents.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -97,14 +98,50 @@ ChangeRows changeRows(QSqlDatabase db, const QString &posNo, const QString &stam
     return out;
 }
 
+// A change pay-out of the order whose outcome is not on record (its intent waits for staff).
+bool changeOutcomeUnknown(QSqlDatabase db, const QString &orderStamp)
+{
+    bool ok = false;
+    for (const payintent::Intent &i : payintent::unsettled(db, settings().CurPosNO, &ok))
+        if (i.kind == payintent::Kind::Payout && i.ordStamp == orderStamp.left(14)
+            && payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("change"))
+            return true;
+    return !ok;
+}
+
 } // namespace
+
+const QString kChangeUnknownText =
+    QStringLiteral("거스름돈 %1원의 지급이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.");
 
 TKioskCheckout::~TKioskCheckout() = default;
 
+// The pay-out's intent record settles with its journal row, in one transaction; a failed
+// settlement never costs the row (logged).
+static JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
+{
+    if (payout <= 0)
+        return {};
+    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(rec.REQ_AMT)},
+                                               {QStringLiteral("paid"), QString::number(rec.REQ_AMT - rec.RES_AMT)},
+                                               {QStringLiteral("voucher"), QString::number(rec.RES_AMT)},
+                                               {QStringLiteral("r1000"), QString::number(rec.RETURN_1000)},
+                                               {QStringLiteral("r500"), QString::number(rec.RETURN_500)},
+                                               {QStringLiteral("r100"), QString::number(rec.RETURN_100)}});
+    return [payout, result](QSqlDatabase &d) {
+        QString why;
+        if (!payintent::settleIn(d, payout, payintent::State::Done, result, 0, &why))
+            SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
+        return QSqlError();
+    };
+}
+
 // The change has left the machine. That fact is kept on disk before its row is tried, so a
 // store database that cannot be reached loses nothing, and no resume owes the change again:
-// the row is tried again until it commits.
-void TKioskCheckout::journalPaidChange()
+// the row is tried again until it commits. The pay-out's intent record settles with the row
+// when it commits at once; a row that waits leaves the record to the start-up pass, which
+// finds the row and never pays it again.
+void TKioskCheckout::journalPaidChange(qint64 payout)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     fillSaleDay(rec);
@@ -113,7 +150,7 @@ void TKioskCheckout::journalPaidChange()
     const QDateTime now = Clock::now();
     QString held;
     heldRows.hold(row, now, &held);
-    const QSqlError error = commitCashRow(database(), row, now);
+    const QSqlError error = commitCashRow(database(), row, now, settlePayout(payout, rec));
     if (error.type() == QSqlError::NoError) {
         heldRows.release(held);
         return;
@@ -131,11 +168,11 @@ void TKioskCheckout::flushHeldRows()
         m_heldRetry.start(heldRetryMs);
 }
 
-void TKioskCheckout::journalVoucher()
+void TKioskCheckout::journalVoucher(qint64 payout)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     fillSaleDay(rec);
-    rec.CASH_BARCODE = GetReCashBarcodeSALE(database());
+    rec.CASH_BARCODE = GetReCashBarcodeSALE(database(), settlePayout(payout, rec));
     if (rec.CASH_BARCODE.isEmpty())
         SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, order %3")
                         .arg(rec.RES_AMT)
@@ -217,6 +254,7 @@ void TKioskCheckout::payChange()
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     int &state = changeState();
     state = 0;
+    qint64 payout = 0;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
         say(payAmountText(rec.REQ_AMT) + msg(11), true);
@@ -229,6 +267,15 @@ void TKioskCheckout::payChange()
             } else {
                 CashDispense::Hooks hooks;
                 hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+                hooks.asked = [this, &payout](int won) {
+                    payout = payintent::open(
+                        database(),
+                        payintent::forOrder(payintent::Kind::Payout, openorder::kKioskTable, won, QStringLiteral("CASH"),
+                                            payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("change")},
+                                                                {QStringLiteral("command"),
+                                                                 QStringLiteral("$04,1,%1").arg(won)}})));
+                    return payout > 0;
+                };
                 hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
                 const TORDER_REC_AMT order = rec;
                 hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
@@ -243,30 +290,34 @@ void TKioskCheckout::payChange()
         }
     }
     if (state == 0) {
-        journalPaidChange();
+        journalPaidChange(payout);
     } else {
         rec.RES_AMT = state;
-        journalVoucher();
+        journalVoucher(payout);
     }
 }
 
 // From the change step on: the sale, its outputs, the voucher and the screen.
-void TKioskCheckout::finishCashSale()
+void TKioskCheckout::finishCashSale(bool changeKnown)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const int state = changeState();
     say(msg(12), true);
-    const bool saved = saleSave();
+    // The change voucher is the customer's money on paper: one of the sale's outputs.
+    QStringList outputs = standardOutputNames();
+    if (state > 0)
+        outputs << kChangeVoucherOutput;
+    const bool saved = saveSaleWithOutputs(outputs);
     if (saved) {
         stampSaleOnChangeRows();
         if (rec.REQ_AMT > 0)
             mainDevices().PlayVoice(214);
-        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
-        if (state == 0 && rec.SEND_AMT < 0)
+        runSaleOutputs(outputs);
+        if (changeKnown && state == 0 && rec.SEND_AMT < 0)
             mainDevices().PlayVoice(211);
-    }
-    if (state > 0)
+    } else if (state > 0) {
         printVoucher();
+    }
     if (saved) {
         if (QWidget *b = cashButton())
             b->setEnabled(true);
@@ -299,6 +350,8 @@ void TKioskCheckout::imCASHClick(QObject *sender)
         return refuse(msg(6));
     if (!CashLinkState.CASH_MACHINE_STATUS)
         return refuse(msg(7));
+    if (refuseBlocked(btn))
+        return;
     if (k.TAKEOUT_OPTION == 2) {
         const bool chosen = m_cart->GettakeoutStr();
         if (btn)
@@ -458,10 +511,10 @@ bool TKioskCheckout::completeResumed()
         return true;
     }
     if (prepaid) {
-        const bool saved = saleSave();
+        const bool saved = saveSaleWithOutputs({kPrepaidTicketsOutput});
         if (saved) {
             mainDevices().PlayVoice(214);
-            PrePhisTicketPrn();
+            runSaleOutputs({kPrepaidTicketsOutput});
         }
         finishSoldScreen(saved);
         gCALCING = false;
@@ -499,6 +552,15 @@ bool TKioskCheckout::completeResumed()
         state = done.voucher.RES_AMT;
         rec.RES_AMT = done.voucher.RES_AMT;
         rec.CASH_BARCODE = done.voucher.BARCODENO;
+    } else if (change > 0 && changeOutcomeUnknown(database(), rec.ORDER_TIME)) {
+        // Asked of the machine before the restart, answer never on record: never paid again,
+        // never put on a voucher; staff settle it (manager mode) and the customer is told.
+        state = 0;
+        SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff").arg(change).arg(rec.ORDER_TIME));
+        DunmoMsg(kChangeUnknownText.arg(QLocale().toString(change)), 2);
+        finishCashSale(false);
+        gCALCING = false;
+        return true;
     } else if (change > 0) {
         state = change;
         rec.RES_AMT = change;

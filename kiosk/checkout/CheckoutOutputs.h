@@ -42,3 +42,17 @@ void runCheckoutOutputs(ICheckout &checkout, const QList<CheckoutOutput> &output
 
 // Name of an output for logs and tests.
 QString checkoutOutputName(CheckoutOutput output);
+
+// Outputs of a sale by name, as its pending mark keeps them: the names above, and the two
+// outputs of their own paths.
+inline const QString kPrepaidTicketsOutput = QStringLiteral("PrePhisTickets"); // prepaid meal tickets
+inline const QString kChangeVoucherOutput = QStringLiteral("ChangeVoucher");   // change not paid out
+QStringList saleOutputNames(const QList<CheckoutOutput> &outputs);
+
+// The same names with the kitchen tickets first (a restart: the kitchen hears of the order
+// before anything else), the rest in their order.
+QStringList kitchenFirst(const QStringList &names);
+
+// A ticket text printed again: "** 재출력 **" centred in colCnt columns on the first line
+// (after a leading ESC @).
+QString markedReprint(const QString &text, int colCnt);

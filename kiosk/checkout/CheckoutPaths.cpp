@@ -172,10 +172,11 @@ void TKioskCheckout::afterDialog(bool paid, QWidget *btn)
         cancelledDialog(btn);
         return;
     }
-    const bool saved = saleSave();
+    const QStringList outputs = standardOutputNames();
+    const bool saved = saveSaleWithOutputs(outputs);
     if (saved) {
         mainDevices().PlayVoice(214);
-        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        runSaleOutputs(outputs);
     }
     finishSoldScreen(saved);
 }
@@ -186,7 +187,7 @@ void TKioskCheckout::imCREDITClick(QObject *)
     SetErrorLog(QStringLiteral("CREDIT-Click"));
     enable(btn, false);
     mainDevices().PlayVoice(234);
-    if (!dayOpen(btn) || !askTakeout(btn))
+    if (!dayOpen(btn) || refuseBlocked(btn) || !askTakeout(btn))
         return;
     if (!startPayment(btn, 15))
         return;
@@ -209,6 +210,8 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
         imPAYMENTClick(btn);
         return;
     }
+    if (refuseBlocked(btn))
+        return;
     if (!startPayment(btn, 16))
         return;
     const TORDER_REC_AMT &rec = ORDER_REC_AMT;
@@ -240,7 +243,7 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
 void TKioskCheckout::PayPrePhis()
 {
     SetErrorLog(QStringLiteral("PAY-PrePhis"));
-    if (!dayOpen(nullptr))
+    if (!dayOpen(nullptr) || refuseBlocked(nullptr))
         return;
     if (TCheckoutScreen *w = checkoutScreen())
         w->SetMSG(QStringLiteral("식권발매-처리중"), false);
@@ -250,14 +253,10 @@ void TKioskCheckout::PayPrePhis()
     showBackdrop();
     gCALCING = true;
     if (dialogs && dialogs->payPrepaid(m_cart->lastTotals().count)) {
-        const bool saved = saleSave();
+        const bool saved = saveSaleWithOutputs({kPrepaidTicketsOutput});
         if (saved) {
             mainDevices().PlayVoice(214);
-            try {
-                PrePhisTicketPrn();
-            } catch (const std::exception &e) {
-                SetErrorLog(QStringLiteral("PrePhisTicketPrn error: ") + QString::fromLocal8Bit(e.what()));
-            }
+            runSaleOutputs({kPrepaidTicketsOutput}); // an error is logged
         }
         finishSoldScreen(saved);
     } else {
@@ -339,11 +338,12 @@ void TKioskCheckout::TestCash()
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     rec.CASH_AMT = rec.ACCEPT_AMT;
     rec.RECV_AMT = rec.ACCEPT_AMT;
-    const bool saved = saleSave();
+    const QStringList outputs = standardOutputNames();
+    const bool saved = saveSaleWithOutputs(outputs);
     if (saved) {
         if (rec.REQ_AMT > 0)
             mainDevices().PlayVoice(214);
-        runCheckoutOutputs(*this, checkoutOutputs(checkoutOutputInputs(orderTakeout())));
+        runSaleOutputs(outputs);
         if (w && w->iCASH_RUN == 0 && rec.SEND_AMT < 0)
             mainDevices().PlayVoice(211);
     }

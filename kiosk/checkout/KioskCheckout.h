@@ -11,6 +11,8 @@
 #include "printing/ReceiptHandOver.h"
 #include "sale/OrderPaymentKey.h"
 #include "sale/SaleSave.h"
+#include "sale/OpenOrder.h"
+#include "sale/PaymentIntents.h"
 
 #include <QTimer>
 
@@ -27,6 +29,9 @@ class SoundPlayer;
 
 // The kitchen tickets of the cart on screen and the table number chosen for it; no cart, no lines.
 KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use);
+
+// Told to the customer when change asked of the machine before a restart is not on record.
+extern const QString kChangeUnknownText;
 
 
 // The checkout service of the running kiosk: open order, sale saving, printouts and the
@@ -87,6 +92,17 @@ public:
     TIBTransaction &transaction();
     salesave::Options saleOptions;
 
+    // The output sequence of this order by name; whether outputs now run again after a
+    // restart (the paper says so) (SaleOutputs.cpp).
+    QStringList standardOutputNames() const;
+    bool reprinting() const { return m_reprint; }
+
+    // Start-up: the intent records left open by an interruption, before the resume
+    // (StartupRecovery.cpp).
+    void recoverAtStart() override;
+    // The customer's order may not be charged until staff settle a payment of it.
+    bool chargeBlocked() const;
+
     // The pay paths (CheckoutPaths.cpp, CheckoutCash.cpp).
     void imCASHClick(QObject *sender) override;
     void imCREDITClick(QObject *sender) override;
@@ -111,6 +127,21 @@ public:
     QString vorlaProdList() const;
 
 private:
+    // A sale saved with its outputs pending, then those outputs run (SaleOutputs.cpp).
+    bool saveSaleWithOutputs(const QStringList &outputs);
+    void runOneOutput(const QString &name);
+    void runSaleOutputs(const QStringList &names, QStringList done = {});
+    payintent::Intent pendingOutputsOf(const QString &orderStamp) const;
+    void finishPendingOutputs(const openorder::StoredOrder &order, const payintent::Intent &mark);
+    QString m_outputsDue;
+    qint64 m_outputsMark = 0;
+    bool m_reprint = false;
+    // The start-up pass (StartupRecovery.cpp).
+    void recoverIntent(const payintent::Intent &intent);
+    void probeAcceptance(const payintent::Intent &intent);
+    void toStaff(const payintent::Intent &intent, const QString &why, bool alarm);
+    bool refuseBlocked(QWidget *button);
+
     void sendOrderNotice();
     // Shared steps of the paths.
     bool storeOrder();
@@ -123,10 +154,10 @@ private:
     bool askTakeout(QWidget *button);
     // Cash: the change step and its records.
     void payChange();
-    void journalPaidChange();
-    void journalVoucher();
+    void journalPaidChange(qint64 payout = 0);
+    void journalVoucher(qint64 payout = 0);
     void printVoucher();
-    void finishCashSale();
+    void finishCashSale(bool changeKnown = true);
     void stampSaleOnChangeRows();
     void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order);
     // Before the open order goes: money it holds is settled (true when it became a sale).

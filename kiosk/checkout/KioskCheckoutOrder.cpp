@@ -108,6 +108,11 @@ bool TKioskCheckout::FirstAction()
     if (!order.found)
         return false;
     const openorder::StoredHeader &h = order.header;
+    // A sale whose outputs did not all run: they run now, then the order is gone.
+    if (const payintent::Intent mark = pendingOutputsOf(h.dlName); mark.id > 0) {
+        finishPendingOutputs(order, mark);
+        return false;
+    }
     // The sale was saved but its open order could not be deleted: never offer it again.
     if (openorder::alreadySold(db, pos, h)) {
         SetErrorLog(QStringLiteral("FirstAction: order %1 already sold, open order deleted").arg(h.ordNo));
@@ -158,8 +163,11 @@ bool TKioskCheckout::FirstAction()
 bool TKioskCheckout::saleSave()
 {
     const OrderTotals t = m_cart->lastTotals();
+    salesave::Options options = saleOptions;
+    options.pendingOutputs = m_outputsDue;
     const salesave::Result r =
-        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, saleOptions);
+        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, options);
+    m_outputsMark = r.saved ? r.outputsMark : 0;
     if (r.saved && r.noticeDue)
         sendOrderNotice();
     for (const QString &text : r.messages)

@@ -1,4 +1,5 @@
 #include "checkout/KioskCheckout.h"
+#include "checkout/CheckoutOutputs.h"
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenTickets.h"
 
@@ -23,6 +24,8 @@ void TKioskCheckout::KitPrn()
     const TSettings &s = settings();
     for (int p : tickets.printers()) {
         SetErrorLog(tickets.slot[p]);
-        sendKitchenJobByRoute(devices(), kitchenJobPayload(p, s.CurPosNO, tickets.kitchenJobText(p), s.PosGrNo));
+        const QString text = m_reprint ? markedReprint(tickets.kitchenJobText(p), tickets.colCnt)
+                                       : tickets.kitchenJobText(p);
+        sendKitchenJobByRoute(devices(), kitchenJobPayload(p, s.CurPosNO, text, s.PosGrNo));
     }
 }

@@ -21,6 +21,7 @@ class ICheckout
 {
 public:
     virtual ~ICheckout() = default;
+    virtual void recoverAtStart() {}                  // start-up: interrupted payments, before the resume
     virtual bool FirstAction() { return false; }     // rebuild a stored open order
     virtual void OrderDelete() {}
     // The pay paths; the sender is the touched button, or null (command or chooser).

@@ -1,4 +1,5 @@
 #include "checkout/KioskCheckout.h"
+#include "checkout/CheckoutOutputs.h"
 #include "printing/KitchenText.h"
 #include "printing/KitchenTickets.h"
 
@@ -15,7 +16,8 @@ void TKioskCheckout::OrderKitPrn()
         // A closed receipt port prints nothing and says nothing; the kitchen has its tickets.
         if (!serial || !serial->billComm.isOpen())
             continue;
-        const QString text = tickets.orderTicketText(p);
+        const QString text = m_reprint ? markedReprint(tickets.orderTicketText(p), tickets.colCnt)
+                                       : tickets.orderTicketText(p);
         const DeviceSendResult r = serial->SendReceiptText(text);
         if (r.ok())
             continue;

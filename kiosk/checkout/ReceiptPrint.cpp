@@ -53,8 +53,16 @@ void TKioskCheckout::PrintReceipt()
         return;
     }
     SetErrorLog(QStringLiteral("Print Start"));
-    const ReceiptPrintout p = buildReceipt(receiptInput());
-    const ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
+    ReceiptPrintout p = buildReceipt(receiptInput());
+    ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
+    if (m_reprint) {
+        // Printed again after a restart: on paper, and not through the completion screen,
+        // whose points saving may have run already.
+        route.print = true;
+        route.handOver = false;
+        if (!p.receipt.isEmpty())
+            p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0, QStringLiteral("** 재출력 **"));
+    }
     if (route.print) {
         const DeviceSendResult r =
             sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
@@ -75,7 +83,9 @@ void TKioskCheckout::PrintReceipt()
 void TKioskCheckout::en_PrintReceipt()
 {
     SetErrorLog(QStringLiteral("Print Start"));
-    const ReceiptPrintout p = buildReceipt(receiptInput(), ReceiptLanguage::English);
+    ReceiptPrintout p = buildReceipt(receiptInput(), ReceiptLanguage::English);
+    if (m_reprint && !p.receipt.isEmpty())
+        p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0, QStringLiteral("** REPRINT **"));
     const DeviceSendResult r =
         sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
     if (r.ok() && !p.extra.isEmpty())
@@ -83,7 +93,7 @@ void TKioskCheckout::en_PrintReceipt()
     // The points saving still needs the completion screen; it gets no lines, the English
     // receipt is printed already.
     const int pointGB = settings().PointGB;
-    if ((pointGB == 14 || pointGB == 15) && completion) {
+    if ((pointGB == 14 || pointGB == 15) && completion && !m_reprint) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     }

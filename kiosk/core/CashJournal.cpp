@@ -101,10 +101,12 @@ CashRow saleCashRow(const QString &saleGb)
     return saleRow(saleGb);
 }
 
-QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now)
+QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now, const JournalAlso &also)
 {
-    const QSqlError error = commitOwn(db, QStringLiteral("cash journal"),
-                                      [&](QSqlDatabase &d) { return insertCashRow(d, row, now); });
+    const QSqlError error = commitOwn(db, QStringLiteral("cash journal"), [&](QSqlDatabase &d) {
+        const QSqlError e = insertCashRow(d, row, now);
+        return e.type() != QSqlError::NoError || !also ? e : also(d);
+    });
     if (error.type() == QSqlError::NoError)
         killPoint(QStringLiteral("journal.commit"));
     return error;

@@ -35,13 +35,14 @@ QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
 // Voucher code: local time "YYMMDDHHNNSS" followed by the POS number.
 QString cashVoucherCode(const QDateTime &now);
 
-// The row a sale routine writes from ORDER_REC_AMT: "1" change owed, "3" change paid out.
-CashRow saleCashRow(const QString &saleGb);
-// Commits one row in a transaction of its own; no message. NoError when written.
-QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now);
 // Further work that commits together with a journal row (the settlement of the pay-out's
 // intent record), run in the row's transaction after its insert.
 using JournalAlso = std::function<QSqlError(QSqlDatabase &)>;
+
+// The row a sale routine writes from ORDER_REC_AMT: "1" change owed, "3" change paid out.
+CashRow saleCashRow(const QString &saleGb);
+// Commits one row (and `also`) in a transaction of its own; no message. NoError when written.
+QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now, const JournalAlso &also = {});
 
 // Rows from the order record ORDER_REC_AMT.
 QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns the code or ""

@@ -356,6 +356,7 @@ void TfmMain::FormShow()
     }
     FormClear();
     QCoreApplication::processEvents();
+    m_s.checkout->recoverAtStart();
     if (!m_s.checkout->FirstAction()) {
         Timer2.start();
         return;

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Numbering.h"
 #include "core/Settings.h"
+#include "sale/PaymentIntents.h"
 
 #include <QSqlQuery>
 
@@ -47,6 +48,36 @@ bool hasLines(QSqlDatabase db, int posNo)
     q.bindValue(QStringLiteral(":POSNO"), posNo);
     q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
     return !q.exec() || q.next();
+}
+
+// The mark that the sale's outputs are still to run, inside the sale's transaction.
+bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, const QString &saleOrigin,
+                        const QString &outputs, qint64 *id, QString *error)
+{
+    payintent::Intent i;
+    i.posNo = settings().CurPosNO.trimmed();
+    i.tableNo = openorder::kKioskTable;
+    i.kind = payintent::Kind::Outputs;
+    i.ordStamp = rec.ORDER_TIME.left(14);
+    i.ordNo = rec.ORDNO;
+    i.amount = rec.PAY_AMT;
+    i.network = QStringLiteral("PRINT");
+    i.keys = payintent::keyText({{QStringLiteral("outputs"), outputs},
+                                 {QStringLiteral("mjdt"), saleOrigin},
+                                 {QStringLiteral("pseq"), QString::number(pseq)}});
+    i.rowKey = pseq;
+    sqlsteps::Savepoint sp(db, "SALE_OUTPUTS");
+    if (!sp.ok()) {
+        *error = sp.error();
+        return false;
+    }
+    *id = payintent::openIn(db, i, error);
+    if (*id > 0) {
+        sp.release();
+        return true;
+    }
+    sp.rollback();
+    return false;
 }
 
 } // namespace
@@ -100,11 +131,13 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     QStringList later;                // shown after the commit
     std::vector<StockRow> deferred;   // lowered after the commit
     bool deleteAgain = false;
+    qint64 outputsMark = 0;
     QString error;
     for (int round = 1;; ++round) {
         later.clear();
         deferred.clear();
         deleteAgain = false;
+        outputsMark = 0;
         result.noticeDue = false;
         if (!ibt.StartTransaction()) {
             result.messages << msg(23) + QStringLiteral(":0") + db.lastError().text();
@@ -322,7 +355,14 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         }
 
         step("delete");
-        {
+        if (!options.pendingOutputs.isEmpty()) {
+            // The outputs still to run and their source, the open order, commit with the sale.
+            if (!markOutputsPending(db, rec, pseq, saleOrigin, options.pendingOutputs, &outputsMark, &error)) {
+                SetErrorLog(QStringLiteral("saleSave: outputs not marked, they run once: ") + error);
+                outputsMark = 0;
+            }
+        }
+        if (outputsMark <= 0) { // with the mark the open order is kept until the outputs ran
             sqlsteps::Savepoint sp(db, "SALE_DELETE");
             if (sp.ok() && openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
                 sp.release();
@@ -348,6 +388,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         break;
     }
     result.saved = true;
+    result.outputsMark = outputsMark;
     result.messages = later;
     killPoint(QStringLiteral("sale.commit"));
 

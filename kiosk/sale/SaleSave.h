@@ -30,11 +30,17 @@ struct Options
     // Called at each step inside the sale's transaction: "stock", "numbers", "coupon",
     // "header", "lines", "monitor", "delete", "commit". Lets tests act between steps.
     std::function<void(const char *step)> onStep;
+    // The printouts and calls the sale is followed by, as names (see checkout's outputs).
+    // When given, the sale commits with a mark that they are pending (an intent record of
+    // kind Outputs) and the open order is kept as their source: the checkout deletes it
+    // with the mark once they ran, and a restart that finds the mark runs them.
+    QString pendingOutputs;
 };
 
 struct Result
 {
     bool saved = false;
+    qint64 outputsMark = 0; // the mark of pendingOutputs, 0 without one
     QStringList messages;   // order messages with tag and error text, in order
     bool noticeDue = false; // kitchen-monitor rows were written: send the order notice
 };

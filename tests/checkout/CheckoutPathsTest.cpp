@@ -8,6 +8,9 @@
 #include "core/devices/CashReplyRegistry.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
+#include "manager/PaymentChecks.h"
+#include "sale/PaymentIntents.h"
+#include "sale/SaleSave.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -506,6 +509,245 @@ TEST_F(CheckoutPathsTest, TheButtonsOfTheScreenReachTheirPaths)
         QTest::mouseClick(b, Qt::LeftButton);
     }
     EXPECT_EQ(dialogs->calls, (QStringList{"cash 8000 0", "card 0 8000"}));
+}
+
+// What a restart finds of the payments asked before it. The order (8,000 won) is stored, the
+// intent row is left as a kill leaves it, with what was stored of the answer, and the kiosk
+// starts again.
+struct RecoveryCase
+{
+    const char *name;
+    payintent::Kind kind;
+    const char *keys;
+    payintent::State state; // at the kill
+    const char *stored;     // statements run after the order is stored; %1 is its stamp
+    const char *after;      // the row's state after the start
+    bool blocks;            // the order may not be charged until staff settle it
+    int alarms;             // SMS alarms sent
+};
+
+void PrintTo(const RecoveryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const RecoveryCase kRecoveryCases[] = {
+    {"card asked, no answer", payintent::Kind::Card, "", payintent::State::Open, "", "STAFF", true, 1},
+    {"card answered and stored", payintent::Kind::Card, "", payintent::State::Open,
+     "INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (7, '1', '0', '12345678');UPDATE HTABLE_SUB SET CARDSEQ = 7",
+     "DONE", false, 0},
+    {"prepaid asked, no answer", payintent::Kind::Prepaid, "card=3B0A", payintent::State::Open, "", "STAFF", true, 1},
+    {"cash receipt asked, no answer", payintent::Kind::CashReceipt, "", payintent::State::Open, "", "STAFF", false, 1},
+    {"coupon the order knows", payintent::Kind::Points, "use=coupon;coupon=CP1", payintent::State::Open,
+     "UPDATE HTABLE_SUB SET COUPONNO = 'CP1', COUPONAMT = 1000", "DONE", false, 0},
+    {"points the order does not know", payintent::Kind::Points, "use=points;sale=77", payintent::State::Open, "",
+     "STAFF", false, 1},
+    {"change paid and journalled", payintent::Kind::Payout, "purpose=change", payintent::State::Open,
+     "INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT) VALUES ('3', '%1', '1', 2000)", "DONE", false, 0},
+    {"pay-back of unknown outcome", payintent::Kind::Payout, "purpose=payback", payintent::State::Open, "", "STAFF",
+     true, 1},
+    {"interrupted while settled", payintent::Kind::Card, "", payintent::State::Working, "", "STAFF", true, 1},
+    {"outputs whose order is gone", payintent::Kind::Outputs, "outputs=KitPrn", payintent::State::Open,
+     "DELETE FROM HTABLE;DELETE FROM HTABLE_SUB", "STAFF", false, 1},
+};
+
+class RecoveryCases : public CheckoutPathsTest, public ::testing::WithParamInterface<RecoveryCase>
+{
+};
+
+TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
+{
+    const RecoveryCase &c = GetParam();
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    for (const QString &sql : QString::fromUtf8(c.stored).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        ASSERT_TRUE(exec(sql.contains(QStringLiteral("%1")) ? sql.arg(stamp) : sql)) << tdb.error().toStdString();
+    payintent::Intent i = payintent::forOrder(c.kind, 1, 8000, QStringLiteral("NET"), QString::fromUtf8(c.keys));
+    i.state = c.state;
+    const qint64 id = payintent::open(co->database(), i);
+    ASSERT_GT(id, 0);
+    restart();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString(),
+              QString::fromLatin1(c.after))
+        << folder.todaysLog().right(1500).toStdString();
+    EXPECT_EQ(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1), c.blocks);
+    EXPECT_EQ(devices->sms.size(), c.alarms) << devices->sms.join(' ').toStdString();
+    // nothing was asked again
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server.lines().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+// A card request whose answer never came: the customer is told to call staff and the order is
+// not charged again; staff settle it in manager mode, and the order goes on from there.
+TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
+{
+    ASSERT_TRUE(co->TableSave());
+    const qint64 first = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Card, 1, 8000,
+                                                                              QStringLiteral("VAN3"), {}));
+    const qint64 second = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Card, 1, 8000,
+                                                                               QStringLiteral("VAN3"), {}));
+    restart();
+    ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
+    for (const std::function<void()> &pay : std::initializer_list<std::function<void()>>{
+             [&] { co->imCREDITClick(w->imCREDIT); }, [&] { co->imVorlaClick(nullptr); },
+             [&] { co->PayPrePhis(); }, [&] { co->imCASHClick(w->imCASH); }}) {
+        pay();
+        EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    }
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+
+    // staff: the first was never charged; the second was, under approval 30012345
+    EXPECT_TRUE(paychecks::decide(co->database(), payintent::byId(co->database(), first),
+                                  paychecks::Decision::NotCharged).ok);
+    EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    const paychecks::Outcome out = paychecks::decide(co->database(), payintent::byId(co->database(), second),
+                                                     paychecks::Decision::Approved, QStringLiteral("30012345"));
+    ASSERT_TRUE(out.ok) << out.text.toStdString();
+    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+
+    // back from manager mode the order is found paid by that approval and sold, not charged
+    restart();
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGNO, REGSEQ FROM HSALETOTAL")),
+              QStringList{QStringLiteral("8000|30012345|%1").arg(out.rowKey)});
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    EXPECT_EQ(openOrders(), 0);
+}
+
+// Notes the acceptor took after the last count on record (the kill came between the machine's
+// count and its commit, or the customer went on putting notes in) are given back at the start;
+// the order keeps what its note log holds.
+TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
+{
+    addItem(1, 1); // 16,000 won
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 accept = payintent::open(
+        co->database(), payintent::forOrder(payintent::Kind::Accept, 1, 16000, QStringLiteral("CASH"),
+                                            QStringLiteral("before=0;due=16000")));
+    server.addReply(QStringLiteral("$05"), "$05,1,0,15000,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    restart();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, 2000));
+    EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),
+              QStringList{QStringLiteral("DONE|machine=15000;logged=10000;payback=5000")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE FROM PAY_INTENT WHERE ID > ?"), {accept}),
+              QStringList{QStringLiteral("PAYOUT|5000|DONE")});
+    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 10000); // the resumed order counts what was logged
+    EXPECT_EQ(sales(), 0);
+}
+
+TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
+{
+    ASSERT_TRUE(co->TableSave());
+    const qint64 accept = payintent::open(
+        co->database(), payintent::forOrder(payintent::Kind::Accept, 1, 8000, QStringLiteral("CASH"), {}));
+    restart(); // the machine never answers "$05"
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
+              QStringLiteral("STAFF"));
+    EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_EQ(devices->sms.size(), 1);
+}
+
+// Change asked of the machine before a restart whose answer is not on record: the order is
+// sold (the notes cover it), but the change is neither paid again nor put on a voucher; staff
+// settle it and the customer is told to call them.
+TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
+{
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 payout = payintent::open(
+        co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                            QStringLiteral("purpose=change;command=$04,1,2000")));
+    restart();
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_TRUE(cashRows().isEmpty()); // no voucher, no paid-out row
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("거스름돈 2,000원의 지급이 확인되지 않았습니다.")));
+    EXPECT_TRUE(server.lines().isEmpty());
+
+    // staff find the machine did not pay: a voucher for the change
+    const paychecks::Outcome out = paychecks::decide(co->database(), payintent::byId(co->database(), payout),
+                                                     paychecks::Decision::NotPaidOut);
+    ASSERT_TRUE(out.ok) << out.text.toStdString();
+    ASSERT_EQ(cashRows().size(), 1);
+    EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("1|2000|2000|0|"))) << cashRows().at(0).toStdString();
+    EXPECT_FALSE(out.voucherCode.isEmpty());
+}
+
+// A sale whose outputs a kill cut off: its open order and its mark are kept, and the start
+// runs what was left, the kitchen first, each ticket saying it is printed again.
+TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
+{
+    kioskSettings().useBell = true;
+    struct Case
+    {
+        const char *done;
+        QStringList ran;
+    };
+    const Case cases[] = {
+        {"", {"KitPrn", "LEETEKCall", "OrderKitPrn", "PrintReceipt"}},
+        {"LEETEKCall,KitPrn", {"OrderKitPrn", "PrintReceipt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.done);
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+        ASSERT_TRUE(co->TableSave());
+        salesave::Options o;
+        o.pendingOutputs = co->standardOutputNames().join(QLatin1Char(','));
+        EXPECT_EQ(o.pendingOutputs, QStringLiteral("LEETEKCall,KitPrn,OrderKitPrn,PrintReceipt,NoTakeoutLabel"));
+        const salesave::Result r = salesave::saleSave(co->database(), co->transaction(), cart->model, 1, ORDER_REC_AMT, o);
+        ASSERT_TRUE(r.saved);
+        ASSERT_GT(r.outputsMark, 0);
+        EXPECT_EQ(openOrders(), 1); // their source
+        if (*c.done)
+            ASSERT_TRUE(payintent::addKeys(co->database(), r.outputsMark,
+                                           QStringLiteral("done=") + QString::fromLatin1(c.done)));
+        server.clear();
+        co->outputs.clear();
+        restart();
+        EXPECT_EQ(co->outputs, c.ran);
+        EXPECT_EQ(openOrders(), 0);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {r.outputsMark}).toString(),
+                  QStringLiteral("DONE"));
+        const bool kitchen = c.ran.contains(QStringLiteral("KitPrn"));
+        FramePeer::waitUntil([&] { return !kitchen || !server.frames().isEmpty(); }, 1000);
+        EXPECT_EQ(!server.frames().isEmpty(), kitchen);
+        for (const ReceivedFrame &f : server.frames())
+            EXPECT_TRUE(f.payload.contains(QStringLiteral("** 재출력 **"))) << f.payload.toStdString();
+        co->outputs.clear();
+        restart(); // run once
+        EXPECT_TRUE(co->outputs.isEmpty());
+    }
+    EXPECT_EQ(sales(), 2);
+
+    // a sale run to its end leaves neither its order nor its mark
+    addItem(1, 1);
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(sales(), 3);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE KIND = 'OUTPUTS' ORDER BY ID")),
+              (QStringList{"DONE", "DONE", "DONE"}));
 }
 
 } // namespace

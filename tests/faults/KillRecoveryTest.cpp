@@ -92,7 +92,9 @@ protected:
         folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), niceApprovalLine());
         // one 10,000-won note for a 9,000-won order; 1,000 won of change paid out
         folder.write(QStringLiteral("cash.txt"), "$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n"
-                                                 "$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n$05\t$05,1,0,\\r\\n\n");
+                                                 "$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n"
+                                                 // asked to stop, it says what it took since its accept
+                                                 "$05\t$05,1,0,10000,\\r\\n\n");
         cashPort = unusedPort();
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"),
@@ -207,11 +209,22 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), 1);
         EXPECT_EQ(sentLines("$04"), 0);
     } else {
-        // one payment's notes, at most one pay-out, and the change on record once
-        // an accept answered after the kill took a note nobody counted: a known gap
-        EXPECT_EQ(sentLines("$02,4"), QByteArray(c.step) == "cash.$02" ? 2 : 1);
-        EXPECT_LE(sentLines("$04"), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB IN ('1', '3')")), 1) << log.toStdString();
+        // An accept answered after the kill took a note nobody counted: the restart asks the
+        // machine what it took, gives that note back, and the customer pays again.
+        const bool uncounted = QByteArray(c.step) == "cash.$02";
+        // A pay-out asked before the kill: its outcome is for staff, never paid again nor
+        // put on a voucher.
+        const bool changeUnknown = QByteArray(c.step) == "cash.$04";
+        EXPECT_EQ(sentLines("$02,4"), uncounted ? 2 : 1);
+        if (uncounted)
+            EXPECT_EQ(sentLines("$04"), 2); // the note given back, then the change
+        else
+            EXPECT_LE(sentLines("$04"), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB IN ('1', '3')")),
+                  changeUnknown ? 0 : 1)
+            << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE = 'STAFF'")),
+                  changeUnknown ? 1 : 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")), 1);
     }
 }

@@ -1,0 +1,318 @@
+// The start-up pass over the intent records an interruption left open, before the open order
+// is resumed. What an answer already stored shows is settled; what nobody can know any more
+// is never asked again nor forgotten: it goes to staff (manager mode) with every fact, with
+// an SMS alarm, and an order whose charge is unknown is not charged again until staff say.
+// A row the pass cannot read is logged and left to staff as it stands; start-up goes on.
+#include "checkout/KioskCheckout.h"
+
+#include "payment/CashDispense.h"
+#include "checkout/CheckoutScreen.h"
+#include "sale/OpenOrder.h"
+#include "core/Common.h"
+#include "core/KioskSettings.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/CashReplyRegistry.h"
+#include "checkout/CheckoutScreen.h"
+#include "payment/CashPaymentWait.h"
+#include "sale/PaymentIntents.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+using namespace checkoutscreen;
+
+const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
+
+// What the open order's header holds of its payments, when it is the intent's order.
+struct HeaderKeys
+{
+    bool found = false;
+    int cardSeq = 0, cashSeq = 0, advSeq = 0, pointSeq = 0;
+    QString couponNo;
+};
+
+HeaderKeys headerOf(QSqlDatabase db, const payintent::Intent &i)
+{
+    HeaderKeys h;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT CARDSEQ, CASHSEQ, ADVSEQ, POINTSEQ, COUPONNO FROM HTABLE_SUB WHERE POSNO = ? AND "
+                             "TABLENO = ? AND DLNAME = ?"));
+    q.addBindValue(i.posNo.toInt());
+    q.addBindValue(i.tableNo);
+    q.addBindValue(i.ordStamp);
+    if (!q.exec() || !q.next())
+        return h;
+    h.found = true;
+    h.cardSeq = q.value(0).toInt();
+    h.cashSeq = q.value(1).toInt();
+    h.advSeq = q.value(2).toInt();
+    h.pointSeq = q.value(3).toInt();
+    h.couponNo = q.value(4).toString().trimmed();
+    return h;
+}
+
+bool changeJournalled(QSqlDatabase db, const payintent::Intent &i)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE ORDSTAMP = ? AND POSNO = ? AND SALEGB IN ('1', '3')"));
+    q.addBindValue(i.ordStamp);
+    q.addBindValue(i.posNo);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+// The answer a stored row gives the intent: the row's key, 0 when nothing of it is stored.
+qint64 storedAnswer(QSqlDatabase db, const payintent::Intent &i)
+{
+    if (i.ordStamp.isEmpty())
+        return 0;
+    const HeaderKeys h = headerOf(db, i);
+    switch (i.kind) {
+    case payintent::Kind::Card:
+    case payintent::Kind::Vorla:
+        return h.cardSeq;
+    case payintent::Kind::CashReceipt:
+        return h.cashSeq;
+    case payintent::Kind::Prepaid:
+        return h.advSeq;
+    case payintent::Kind::Points: {
+        const QString coupon = payintent::keyValue(i.keys, QStringLiteral("coupon"));
+        if (!coupon.isEmpty())
+            return h.couponNo == coupon ? qMax(1, h.pointSeq) : 0;
+        return h.pointSeq;
+    }
+    case payintent::Kind::Payout:
+        return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("change") && changeJournalled(db, i)
+                   ? 1
+                   : 0;
+    default:
+        return 0;
+    }
+}
+
+// The "$05" stop as a question: how much the acceptor took in since its last accept.
+class AcceptanceProbe : public ICashReplyReceiver
+{
+public:
+    explicit AcceptanceProbe(CashLink *link) : m_link(link) {}
+    ~AcceptanceProbe() override { CashReplyRegistry::instance().forget(this); }
+
+    // The amount the machine says it took in; false when it did not say within `limitMs`.
+    bool ask(int limitMs, int *taken)
+    {
+        TCASH_MACHINE &cmd = CashLinkState.CASH_MACHINE_PARAM;
+        cmd = TCASH_MACHINE();
+        cmd.COMM = QStringLiteral("$05");
+        cmd.PARAM_CNT = 0;
+        cmd.ETXSTR = QStringLiteral("\r\n");
+        CashReplyWait wait(this);
+        if (!m_link || !m_link->isConnected() || !m_link->sendCommand())
+            return false;
+        QEventLoop loop;
+        m_loop = &loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 left = limitMs; !m_answered && left > 0; left = limitMs - clock.elapsed()) {
+            limit.start(int(left));
+            if (loop.exec() < 0)
+                break;
+        }
+        m_loop = nullptr;
+        *taken = m_taken;
+        return m_answered && m_ok;
+    }
+    void CashRun(const QString &reply) override
+    {
+        SetErrorLog(QStringLiteral("start-up probe: ") + reply);
+        const qsizetype at = reply.indexOf(QStringLiteral("$05"));
+        if (at < 0 || m_answered)
+            return;
+        const QString fields = reply.mid(at);
+        m_answered = true;
+        m_ok = CutString_c(fields, 3).trimmed() == QLatin1String("0");
+        bool numeric = false;
+        m_taken = CutString_c(fields, 4).trimmed().toInt(&numeric);
+        m_ok = m_ok && numeric && m_taken >= 0;
+        if (m_loop)
+            m_loop->quit();
+    }
+    QWidget *cashReplyWindow() const override { return nullptr; }
+
+private:
+    CashLink *m_link;
+    QEventLoop *m_loop = nullptr;
+    bool m_answered = false, m_ok = false;
+    int m_taken = 0;
+};
+
+} // namespace
+
+bool TKioskCheckout::chargeBlocked() const
+{
+    return payintent::blocksCharging(database(), settings().CurPosNO, openorder::kKioskTable);
+}
+
+bool TKioskCheckout::refuseBlocked(QWidget *btn)
+{
+    if (!chargeBlocked())
+        return false;
+    SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
+    say(kBlockedText, true);
+    enable(btn);
+    return true;
+}
+
+void TKioskCheckout::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
+{
+    const QString facts = payintent::keyText({{QStringLiteral("why"), why}}) + (intent.result.isEmpty()
+                                                                                    ? QString()
+                                                                                    : QLatin1Char(';') + intent.result);
+    payintent::settle(database(), intent.id, payintent::State::Staff, facts, intent.rowKey);
+    SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(intent));
+    if (alarm)
+        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
+                                   + payintent::kindWord(intent.kind) + QLatin1Char(' ') + QString::number(intent.amount));
+}
+
+void TKioskCheckout::recoverAtStart()
+{
+    QSqlDatabase db = database();
+    bool ok = false;
+    const QList<payintent::Intent> rows = payintent::unsettled(db, settings().CurPosNO, &ok);
+    if (!ok) {
+        SetErrorLog(QStringLiteral("start-up: payment records not read, nothing recovered"));
+        return;
+    }
+    for (const payintent::Intent &i : rows)
+        recoverIntent(i);
+    if (chargeBlocked())
+        SetErrorLog(QStringLiteral("start-up: the kiosk's order waits for staff before it is charged"));
+}
+
+void TKioskCheckout::recoverIntent(const payintent::Intent &i)
+{
+    QSqlDatabase db = database();
+    if (i.damaged()) {
+        // shown to staff as it stands; nothing is done with it
+        SetErrorLog(QStringLiteral("결제기록 손상, 직원확인: ") + payintent::describe(i));
+        return;
+    }
+    if (i.state == payintent::State::Working) {
+        toStaff(i, QStringLiteral("interrupted while the kiosk settled it"), true);
+        return;
+    }
+    if (i.state != payintent::State::Open)
+        return; // already staff's
+    switch (i.kind) {
+    case payintent::Kind::Outputs: {
+        // The open order is their source: the resume runs them. Without it they cannot run.
+        openorder::StoredOrder order;
+        QString error;
+        if (i.tableNo == openorder::kKioskTable && openorder::readOpenOrder(db, i.posNo, order, &error) && order.found
+            && order.header.dlName.left(14) == i.ordStamp)
+            return;
+        toStaff(i, QStringLiteral("outputs of a sale not printed, its order is gone: check the kitchen"), true);
+        return;
+    }
+    case payintent::Kind::Accept:
+        probeAcceptance(i);
+        return;
+    default:
+        break;
+    }
+    if (const qint64 key = storedAnswer(db, i); key > 0) {
+        payintent::settle(db, i.id, payintent::State::Done, QStringLiteral("answer found stored"), key);
+        SetErrorLog(QStringLiteral("start-up: answered before the restart ") + payintent::describe(i));
+        return;
+    }
+    switch (i.kind) {
+    case payintent::Kind::Payout:
+        toStaff(i, QStringLiteral("pay-out asked, its outcome unknown: never paid again"), true);
+        return;
+    case payintent::Kind::Points:
+        toStaff(i, QStringLiteral("use at the points service not known to the order"), true);
+        return;
+    default:
+        toStaff(i, QStringLiteral("request asked, no answer on record: the order is not charged until staff settle it"),
+                true);
+        return;
+    }
+}
+
+// The notes the acceptor took after the last count on record are given back: the machine
+// is asked ("$05") what it took; the order keeps what its note log holds.
+void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
+{
+    QSqlDatabase db = database();
+    CashLink *link = m_devices.cash;
+    if (!link || !link->isConnected()) {
+        toStaff(i, QStringLiteral("cash acceptance interrupted, the machine could not be asked"), true);
+        return;
+    }
+    // Found again in this state, the next start leaves it to staff: the probe runs once.
+    if (!payintent::settle(db, i.id, payintent::State::Working, QStringLiteral("probe")))
+        return;
+    int taken = 0;
+    AcceptanceProbe probe(link);
+    if (!probe.ask(qMin(cashWaitRuleSetting().limitMs, 15000), &taken)) {
+        toStaff(i, QStringLiteral("cash acceptance interrupted, the machine did not say what it took"), true);
+        return;
+    }
+    const openorder::NoteCount n = openorder::lastNoteCount(db, i.posNo, i.ordStamp);
+    const int before = payintent::keyValue(i.keys, QStringLiteral("before")).toInt();
+    const int logged = qMax(0, n.total() - before);
+    const int unlogged = taken - logged;
+    QString result = payintent::keyText({{QStringLiteral("machine"), QString::number(taken)},
+                                         {QStringLiteral("logged"), QString::number(logged)}});
+    if (unlogged <= 0) {
+        payintent::settle(db, i.id, payintent::State::Done, result);
+        return;
+    }
+    SetErrorLog(QStringLiteral("start-up: %1 won taken after the last count of order %2, paid back")
+                    .arg(unlogged)
+                    .arg(i.ordStamp));
+    DunmoMsg(QStringLiteral("기록되지 않은 투입금 %1원을 돌려드립니다.").arg(QLocale().toString(unlogged)), 2);
+    qint64 payout = 0;
+    CashDispense::Hooks hooks;
+    hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+    hooks.asked = [&](int won) {
+        payintent::Intent p = i;
+        p.kind = payintent::Kind::Payout;
+        p.amount = won;
+        p.state = payintent::State::Open;
+        p.result.clear();
+        p.keys = payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
+                                     {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}});
+        payout = payintent::open(db, p);
+        return payout > 0;
+    };
+    CashDispense dispense(link, checkoutScreen(), kioskSettings().CASH_MACHINE_TYPE, cashWaitRuleSetting().limitMs, hooks);
+    const DispenseResult r = dispense.run(unlogged);
+    if (payout <= 0) {
+        toStaff(i, QStringLiteral("notes not counted before the restart, their pay-back could not be asked"), true);
+        return;
+    }
+    const QString outcome = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
+                                                {QStringLiteral("paid"), QString::number(r.paid)},
+                                                {QStringLiteral("owed"), QString::number(r.unpaid)}});
+    if (r.end == DispenseEnd::Paid) {
+        payintent::settle(db, payout, payintent::State::Done, outcome);
+    } else if (payout > 0) {
+        payintent::Intent p = payintent::byId(db, payout);
+        p.result = outcome;
+        toStaff(p, QStringLiteral("notes not counted before the restart, not all paid back"), true);
+    }
+    result += QLatin1Char(';') + payintent::keyText({{QStringLiteral("payback"), QString::number(unlogged)}});
+    payintent::settle(db, i.id, payintent::State::Done, result);
+}
