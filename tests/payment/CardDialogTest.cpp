@@ -56,6 +56,9 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN WHERE ISEQ = 7")),
               QStringList{QStringLiteral("7|CB|%1").arg(c.approvalNo)});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE POSNO = 1 AND TABLENO = 1")).toInt(), 7);
+    // the request was on record before it was asked, and settled with its row
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, ROWKEY FROM PAY_INTENT")),
+              QStringList{QStringLiteral("CARD|12000|DONE|7")});
     const QByteArray requests = folder.requests(c.VANGB);
     EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
 }
@@ -130,6 +133,9 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
         ASSERT_EQ(finished.size(), 1);
         EXPECT_EQ(finished.first().first().toInt(), 2);
     }
+    // each request asked was answered no; the missing client was never asked
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, STATE FROM PAY_INTENT ORDER BY ID")),
+              (QStringList{"CARD|REFUSED", "CARD|REFUSED", "CARD|REFUSED"}));
 }
 
 // FIRST DATA's request that never reached the network: the card dialog says so in a box and

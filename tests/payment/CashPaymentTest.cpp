@@ -285,6 +285,35 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
 INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CashCase> &info) { return caseName(info.param.name); });
 
+// The machine's money is on record before it moves: the acceptance before "$02", each count
+// before the screen shows it, a pay-back before its "$04"; each record settled by its end.
+TEST_F(CashDialogTest, TheMachinesMoneyIsOnRecordBeforeItMoves)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n");
+    server.addTurnReply(QStringLiteral("$05"), "$05,1,0,8000,\r\n");
+    TfmCASH_01 &dlg = open(12000);
+    ASSERT_TRUE(sentLines(1));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS FROM PAY_INTENT")),
+              QStringList{QStringLiteral("ACCEPT|12000|OPEN|before=0;due=12000")});
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+    // what the screen shows was committed first: a second connection sees it
+    QSqlDatabase other = db.openConnection(QStringLiteral("other"));
+    QSqlQuery q(other);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT INPUT_5000, INPUT_1000 FROM KIOSK_CASH_LOG")) && q.next());
+    EXPECT_EQ(QStringLiteral("%1|%2").arg(q.value(0).toInt()).arg(q.value(1).toInt()), QStringLiteral("1|3"));
+    EXPECT_EQ(dlg.lRECV->text(), QStringLiteral("8,000"));
+    q.finish();
+
+    // the machine asked to pay back answers after the record exists
+    server.addTurnReply(QStringLiteral("$04"), "$04,9,0,8000,8000,0,0,8,\r\n");
+    cancel();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, RESULT FROM PAY_INTENT ORDER BY ID")),
+              (QStringList{"ACCEPT|12000|DONE|received=8000;result=2",
+                           "PAYOUT|8000|DONE|asked=8000;paid=8000;voucher=0;answer=machine"}));
+}
+
 TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,0,0,\r\n");
