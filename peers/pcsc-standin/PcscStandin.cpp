@@ -38,8 +38,6 @@ struct Standin
     std::set<SCARDCONTEXT> cancelled;
     long waits = 0;
     int activeWaits = 0;
-    bool holdWaits = false;  // a wait ends only by a change or its cancel, whatever its time-out
-    long cancelledWaits = 0;
 };
 
 Standin &standin()
@@ -135,12 +133,11 @@ EXPORT LONG SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READ
     if (s.statusResult != SCARD_S_SUCCESS)
         return s.statusResult;
     ++s.activeWaits;
-    const auto entered = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     LONG result = SCARD_E_TIMEOUT;
     for (;;) {
         if (s.cancelled.erase(context)) {
             result = SCARD_E_CANCELLED;
-            ++s.cancelledWaits;
             break;
         }
         bool any = false;
@@ -155,11 +152,8 @@ EXPORT LONG SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READ
             result = SCARD_S_SUCCESS;
             break;
         }
-        // a held wait still ends after a minute, so that a caller that never cancels cannot hang a test
-        const auto deadline = entered + (s.holdWaits ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(timeout));
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout)
             break;
-        s.changed.wait_until(lock, deadline);
     }
     --s.activeWaits;
     return result;
@@ -187,8 +181,6 @@ EXPORT void pcscStandin_reset()
     s.establishResult = SCARD_S_SUCCESS;
     s.statusResult = SCARD_S_SUCCESS;
     s.cancelled.clear();
-    s.holdWaits = false;
-    s.cancelledWaits = 0;
     s.waits = 0;
     s.changed.notify_all();
 }
@@ -273,18 +265,4 @@ EXPORT int pcscStandin_activeWaits()
     Standin &s = standin();
     std::lock_guard lock(s.mutex);
     return s.activeWaits;
-}
-
-EXPORT void pcscStandin_holdWaits(bool hold)
-{
-    Standin &s = standin();
-    std::lock_guard lock(s.mutex);
-    s.holdWaits = hold;
-}
-
-EXPORT long pcscStandin_cancelledWaits()
-{
-    Standin &s = standin();
-    std::lock_guard lock(s.mutex);
-    return s.cancelledWaits;
 }

@@ -17,6 +17,4 @@ void pcscStandin_reportAgain(const char *name);     // the next wait reports the
 long pcscStandin_waitCount();                       // SCardGetStatusChange calls so far
 int pcscStandin_openContexts();                     // established and not yet released
 int pcscStandin_activeWaits();                      // calls inside SCardGetStatusChange now
-void pcscStandin_holdWaits(bool hold);              // true: a wait ends only by a change or a cancel
-long pcscStandin_cancelledWaits();                  // waits ended by SCardCancel so far
 }

@@ -1,6 +1,8 @@
 #include "FramePeer.h"
+#include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
+#include "core/Clock.h"
 #include "core/Cp949.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -54,11 +56,11 @@ protected:
     {
         link->start();
         ASSERT_TRUE(link->waitConnected(3000));
-        ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
     }
-    bool waitReplies(FakeCashScreen &s, int n, int ms = 2000)
+    bool waitReplies(FakeCashScreen &s, int n)
     {
-        return FramePeer::waitUntil([&] { return s.replies.size() >= n; }, ms);
+        return waitUntil([&] { return s.replies.size() >= n; });
     }
 
     TestProgramFolder folder;
@@ -86,7 +88,7 @@ TEST_F(CashLinkTest, ResetGoesOutExactlyAndItsAnswerIsDroppedButNotItsNeighbours
     server.addReply("$01", "$01,1,0,\r\n$04,8,0,1000,1000,0,0,1,\r\n");
     active = &main.window;
     link->CashReset();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 1; }));
     EXPECT_EQ(server.received(), QByteArray("$01,4,1,1,1,1\r\n"));
     EXPECT_EQ(CashLinkState.CASH_MACHINE_SEND_DATA, QString("$01,4,1,1,1,1\r\n"));
     ASSERT_TRUE(waitReplies(main, 1));
@@ -102,17 +104,26 @@ TEST_F(CashLinkTest, ResetGoesOutExactlyAndItsAnswerIsDroppedButNotItsNeighbours
 
 TEST_F(CashLinkTest, RepliesAreLinesWhateverTheReadsLookLike)
 {
+    // Only line ends end these replies, however slowly the reads come.
+    config.quietMs = kFarLimitMs;
+    link = std::make_unique<CashLink>(config);
     connectLink();
     active = &cash01.window;
-    // One reply in two reads, then two replies in one read, the second without CR LF.
+    // One reply in three reads (its CR apart from its LF), then two replies in one read.
     server.sendToClients("$02,3,0,");
     FramePeer::waitUntil([] { return false; }, 20);
     server.sendToClients("5000,\r");
     FramePeer::waitUntil([] { return false; }, 20);
-    server.sendToClients("\n$05,1,0,\r\n$07,2,1,");
+    server.sendToClients("\n$05,1,0,\r\n");
     ASSERT_TRUE(waitReplies(cash01, 2));
-    EXPECT_EQ(cash01.replies.mid(0, 2), (QStringList{"$02,3,0,5000,", "$05,1,0,"}));
-    // The remainder without CR LF comes after the quiet time.
+    EXPECT_EQ(cash01.replies, (QStringList{"$02,3,0,5000,", "$05,1,0,"}));
+
+    // A reply without CR LF comes after the quiet time.
+    link.reset();
+    config.quietMs = 80;
+    link = std::make_unique<CashLink>(config);
+    connectLink();
+    server.sendToClients("$07,2,1,");
     ASSERT_TRUE(waitReplies(cash01, 3));
     EXPECT_EQ(cash01.replies.at(2), QString("$07,2,1,"));
     EXPECT_EQ(CashLinkState.CASH_MACHINE_RECV_DATA, QString("$07,2,1,"));
@@ -142,10 +153,10 @@ TEST_F(CashLinkTest, WaitingScreenGetsItsAnswerWhateverWindowIsActive)
     // No screen waits and the active form has no CashRun: only logged.
     active = &tableDialog;
     server.sendToClients("$04,8,0,0,0,0,0,0,\r\n");
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,8,0,0,0,0,0,0,"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,8,0,0,0,0,0,0,"); }));
     // Control bytes of a reply show as escapes in the log.
     server.sendToClients("$04,\x1b[2J\x08,\r\n");
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,\\x1b[2J\\x08,"); }, 2000))
+    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains("ETC Form ( fmTableNo)$04,\\x1b[2J\\x08,"); }))
         << folder.todaysLog().toStdString();
 
     {
@@ -184,7 +195,7 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
     const quint16 port = server.port();
     server.close(); // nobody listens any more
     link->start();
-    ASSERT_TRUE(FramePeer::waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "10061"; }, 3000))
+    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "10061"; }))
         << CashLinkState.CASH_MACHINE_NET_STAT.toStdString();
     EXPECT_FALSE(CashLinkState.CASH_MACHINE_STATUS);
     EXPECT_TRUE(link->Timer2.isActive());
@@ -207,11 +218,11 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
 
     // The server goes away mid-reply: the partial reply is still handed over.
     active = &main.window;
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.clientCount() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
     server.sendToClients("$04,8,1,");
     FramePeer::waitUntil([] { return false; }, 20);
     server.disconnectClients();
-    ASSERT_TRUE(FramePeer::waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "DISCONNECT"; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_NET_STAT == "DISCONNECT"; }));
     EXPECT_FALSE(CashLinkState.CASH_MACHINE_STATUS);
     EXPECT_TRUE(link->Timer2.isActive());
     EXPECT_EQ(main.replies, QStringList{"$04,8,1,"});
@@ -225,7 +236,7 @@ TEST_F(CashLinkTest, KitchenJobFramedOnTheLocalServer)
     const DeviceSendResult r = link->sendKitchenJob(payload);
     EXPECT_EQ(r.sent, 1);
     EXPECT_EQ(r.failed, 0);
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.frames().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 1; }));
     const QByteArray expected = QByteArray("\x02") + QByteArray::number(payload.size()).rightJustified(5, '0')
                                 + cp949::encode(payload);
     EXPECT_EQ(server.received(), expected);
@@ -280,6 +291,7 @@ TEST_F(CashLinkTest, AReplyAfterAPaymentClosedIsLoggedWithItsOrderTime)
 
 TEST_F(CashLinkTest, AnEndlessStreamAfterAPaymentClosedIsHeldToTheSameBurstLimit)
 {
+    Clock::setTestNow(QDateTime(QDate(2024, 6, 30), QTime(10, 20))); // the stream takes no time
     CashReplyRegistry &registry = CashReplyRegistry::instance();
     registry.noteClosedCashPayment(QStringLiteral("20240630101500"));
     for (int i = 0; i < 200; ++i)
@@ -291,12 +303,13 @@ TEST_F(CashLinkTest, AnEndlessStreamAfterAPaymentClosedIsHeldToTheSameBurstLimit
 
 TEST_F(CashLinkTest, AnEndlessStreamOfUnclaimedRepliesIsLoggedOncePerBurst)
 {
+    Clock::setTestNow(QDateTime(QDate(2024, 6, 30), QTime(10, 20))); // the stream takes no time
     CashReplyRegistry &registry = CashReplyRegistry::instance();
     for (int i = 0; i < 200; ++i)
         registry.dispatch(QStringLiteral("$07,%1,").arg(i));
     QString log = folder.todaysLog();
     EXPECT_EQ(log.count(QStringLiteral("ETC Form")), 3);
-    QTest::qWait(1100); // a quiet second ends the burst
+    Clock::advanceTestNow(1000); // a quiet second ends the burst
     registry.dispatch(QStringLiteral("$07,next,"));
     log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("CS: 197 more unclaimed replies of the last burst not logged")));
