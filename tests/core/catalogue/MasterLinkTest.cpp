@@ -41,7 +41,8 @@ protected:
         QSignalSpy done(&link, &TMasterLink::finished);
         QObject::connect(&link, &TMasterLink::statusText, [this](const QString &t) { statuses << t; });
         link.DatabaseConn(buildMasterRequest(db.db(), "G100", useAutoDown, "CC1"));
-        EXPECT_TRUE(done.wait(int(kWaitLimit.count()))); // ends when the link finishes
+        // four attempts, each of which may move megabytes on a busy machine
+        EXPECT_TRUE(waitUntil([&] { return !done.isEmpty(); }, 4 * kWaitLimit));
         return done.isEmpty() ? TMasterLink::Outcome::GaveUp : done.first().first().value<TMasterLink::Outcome>();
     }
 
@@ -154,7 +155,7 @@ TEST_F(MasterLinkTest, NoServerGivesUpAfterFourAttempts)
     link.connectTimeoutMs = 200;
     QSignalSpy done(&link, &TMasterLink::finished);
     link.DatabaseConn(";RDN;");
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
     EXPECT_EQ(done.first().first().value<TMasterLink::Outcome>(), TMasterLink::Outcome::GaveUp);
     EXPECT_EQ(link.ConSeq(), 3);
 }
