@@ -40,8 +40,6 @@ struct Standin
     long (*waitCount)() = nullptr;
     int (*openContexts)() = nullptr;
     int (*activeWaits)() = nullptr;
-    void (*holdWaits)(bool) = nullptr;
-    long (*cancelledWaits)() = nullptr;
 
     template <typename F> void bind(F &f, const char *name) { f = reinterpret_cast<F>(dlsym(handle, name)); }
     bool open()
@@ -59,9 +57,7 @@ struct Standin
         bind(waitCount, "pcscStandin_waitCount");
         bind(openContexts, "pcscStandin_openContexts");
         bind(activeWaits, "pcscStandin_activeWaits");
-        bind(holdWaits, "pcscStandin_holdWaits");
-        bind(cancelledWaits, "pcscStandin_cancelledWaits");
-        return reset && activeWaits && holdWaits && cancelledWaits;
+        return reset && activeWaits;
     }
     void lay(const char *reader, const QByteArray &atr, unsigned long extra = 0)
     {
