@@ -163,8 +163,9 @@ int main(int argc, char **argv)
     checkout.setDatabase(kConnection);
 
     const QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
+    bool held = false; // once in the run: the save may work on a copy of its options
     if (!holdAt.isEmpty()) {
-        checkout.saleOptions.onStep = [&, held = false](const char *step) mutable {
+        checkout.saleOptions.onStep = [&](const char *step) {
             if (held || holdAt != step)
                 return;
             held = true;

@@ -224,7 +224,7 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
         for (QChar c : QStringLiteral("1500"))
             QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
         QTest::mouseClick(use.Image18, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !use.isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !use.isVisible(); }));
         EXPECT_EQ(use.result(), QDialog::Accepted);
     }
     EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
