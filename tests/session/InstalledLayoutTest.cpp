@@ -111,36 +111,24 @@ TEST_F(InstalledLayoutTest, StoreServerServesTheStoreDatabaseToAnotherKiosk)
 {
     UnitFile unit;
     ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))));
-    const QStringList serverCommand = unit.words(QStringLiteral("ExecStart"));
-    ASSERT_FALSE(serverCommand.isEmpty());
-    if (!QFileInfo(serverCommand.first()).isExecutable())
-        GTEST_SKIP() << "Firebird server not installed: " << serverCommand.first().toStdString();
+    const QString condition = unit.value(QStringLiteral("ConditionFileIsExecutable"));
+    if (!QFileInfo(condition).isExecutable())
+        GTEST_SKIP() << "Firebird server not installed: " << condition.toStdString();
 
     ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
     IniFile servers(store + QStringLiteral("/Servers.ini"));
     servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"), QStringLiteral("it's ours"));
     ASSERT_TRUE(servers.save());
 
-    // The unit's start, with a folder and a port of the test's own in place of /run and 3050.
+    // The unit's command, with a folder and a port of the test's own in place of /run and 3050.
+    const QStringList command = unit.words(QStringLiteral("ExecStart"));
+    ASSERT_EQ(command.size(), 4);
     const QString run = work.filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkpath(run));
     const quint16 port = unusedPort();
-    QStringList prepare = unit.words(QStringLiteral("ExecStartPre"));
-    ASSERT_EQ(prepare.size(), 4);
-    QByteArray out;
-    ASSERT_EQ(runToEnd(layout.resolve(prepare[0]), {run, store, QString::number(port)},
-                       QProcessEnvironment::systemEnvironment(), 60000, &out),
-              0)
-        << out.toStdString();
-    QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
-    for (const QString &assignment : unit.environment())
-        serverEnv.insert(assignment.section(QLatin1Char('='), 0, 0),
-                         QString(assignment.section(QLatin1Char('='), 1))
-                             .replace(QStringLiteral("/run/kiosk-store-server"), run));
     QProcess server;
-    server.setProcessEnvironment(serverEnv);
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(serverCommand.first(), serverCommand.mid(1));
+    server.start(layout.resolve(command[0]), {run, store, QString::number(port)});
     ASSERT_TRUE(server.waitForStarted(10000));
     const bool listening = QTest::qWaitFor(
         [&] {
