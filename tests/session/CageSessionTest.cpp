@@ -16,22 +16,27 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
-constexpr int kWaitMs = 120000; // upper bound of every wait on the session
+// Every wait on the session: a start of cage and the kiosk takes seconds, far longer on a busy machine.
+constexpr std::chrono::minutes kSessionWait{2};
 
 const QString kLocalServer = kioskBinaryDir() + QStringLiteral("/bin/localserver");
 
@@ -316,7 +321,7 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     cash.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"), script,
                               QStringLiteral("--record"), record});
     ASSERT_TRUE(cash.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cash.readAll().contains("listening"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return cash.readAll().contains("listening"); }));
 
     // The unit as installed: its command, environment, restart rule and stop command.
     UnitFile unit;
@@ -350,12 +355,12 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     session.start();
 
     // 1. killed by itself (SIGKILL) right after the order was stored
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QStringLiteral("killed after order.commit")); }, kWaitMs))
+    ASSERT_TRUE(waitUntil([&] { return log().contains(QStringLiteral("killed after order.commit")); }, kSessionWait))
         << log().right(3000).toStdString() << session.output();
 
     // 2. back by itself; grim sees what the kiosk drew
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return session.starts() == 2 && log().contains(QStringLiteral("shot %1 saved").arg(kioskPicture)); }, kWaitMs))
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.starts() == 2 && log().contains(QStringLiteral("shot %1 saved").arg(kioskPicture)); }, kSessionWait))
         << log().right(3000).toStdString() << session.output();
     QProcessEnvironment grimEnv = base;
     grimEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket(runtime));
@@ -373,7 +378,7 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     const pid_t kiosk = kioskOf(cage);
     ASSERT_GT(kiosk, 0);
     ASSERT_EQ(::kill(kiosk, SIGKILL), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.starts() == 3 && session.running(); }, kWaitMs))
+    ASSERT_TRUE(waitUntil([&] { return session.starts() == 3 && session.running(); }, kSessionWait))
         << session.output();
     // paid: the sale saved and the screen cleared for the next customer
     const auto paid = [&] {
@@ -381,7 +386,7 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
         const qsizetype sale = l.indexOf(QStringLiteral("saleSave"), l.lastIndexOf(QStringLiteral("kiosk started")));
         return sale >= 0 && l.indexOf(QStringLiteral("FormClear-END"), sale) > sale;
     };
-    ASSERT_TRUE(QTest::qWaitFor(paid, kWaitMs)) << log().right(3000).toStdString() << session.output();
+    ASSERT_TRUE(waitUntil(paid, kSessionWait)) << log().right(3000).toStdString() << session.output();
 
     // The unit's stop: SIGTERM to the kiosk, cage ends with it; no start after it.
     session.stop();
@@ -393,8 +398,8 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     stopping.setProcessEnvironment(base);
     stopping.setProcessChannelMode(QProcess::MergedChannels);
     stopping.start((user.prefix + stop).first(), (user.prefix + stop).mid(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopping.state() == QProcess::NotRunning && !session.running(); },
-                                kWaitMs))
+    ASSERT_TRUE(waitUntil([&] { return stopping.state() == QProcess::NotRunning && !session.running(); },
+                          kSessionWait))
         << stopping.readAll().toStdString() << session.output();
     EXPECT_EQ(stopping.exitCode(), 0) << stopping.readAll().toStdString();
     EXPECT_EQ(session.lastExit(), 0);

@@ -3,6 +3,7 @@
 #include "InstalledLayout.h"
 
 #include "core/IniFile.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
@@ -130,13 +130,13 @@ TEST_F(InstalledLayoutTest, StoreServerServesTheStoreDatabaseToAnotherKiosk)
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(layout.resolve(command[0]), {run, store, QString::number(port)});
     ASSERT_TRUE(server.waitForStarted(10000));
-    const bool listening = QTest::qWaitFor(
+    const bool listening = waitUntil(
         [&] {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, port);
             return s.waitForConnected(200) || server.state() != QProcess::Running;
         },
-        30000);
+        std::chrono::minutes(2)); // the user list is made first
     ASSERT_TRUE(listening && server.state() == QProcess::Running) << server.readAll().toStdString();
 
     // Another kiosk: its own settings, no database of its own.
