@@ -56,7 +56,8 @@ bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, i
     q.bindValue(QStringLiteral(":R1000"), counts.RETURN_1000);
     q.bindValue(QStringLiteral(":R100"), counts.RETURN_100);
     q.bindValue(QStringLiteral(":R500"), counts.RETURN_500);
-    q.bindValue(QStringLiteral(":T"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // the column holds the stamp without separators
+    q.bindValue(QStringLiteral(":T"), now.toString(QStringLiteral("yyyyMMddHHmmss")));
     q.bindValue(QStringLiteral(":N"), number);
     q.bindValue(QStringLiteral(":READ"), outamtRead);
     if (!q.exec() || q.numRowsAffected() != 1) {

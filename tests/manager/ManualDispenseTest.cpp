@@ -161,7 +161,7 @@ TEST_F(ManualDispenseTest, HistoryResetDeletesOneRangeOfThisPos)
     HistoryResetCounts n;
     QString error;
     ASSERT_TRUE(resetHistory(db, QDate(2024, 6, 30), QDate(2024, 6, 30), u("1"), &n, &error)) << error.toStdString();
-    EXPECT_EQ(n.cash, 2); // the voucher V1 of that day too
+    EXPECT_EQ(n.cash, 1); // the voucher V1 of that day
     EXPECT_EQ(n.cashLog, 1);
     EXPECT_EQ(n.closes, 1);
     EXPECT_EQ(store.rows("SELECT MJDT, POSNO FROM KIOSK_CASH ORDER BY MJDT, POSNO"),

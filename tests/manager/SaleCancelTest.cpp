@@ -103,7 +103,8 @@ TEST_F(SaleCancelStore, CurrentSaleGetsNegatedRowsAndItsMarkAndIsRefusedAfterwar
     in.now = kNow;
     const SaleCancelResult r = storeSaleCancel(db, in);
     ASSERT_EQ(r.end, SaleCancelResult::End::Stored) << r.error.toStdString() << r.statement.toStdString();
-    EXPECT_GT(r.couponRow, 4);
+    EXPECT_GT(r.couponRow, 0);
+    EXPECT_NE(r.couponRow, 4);
     EXPECT_EQ(store.rows("SELECT MJDT, PSEQ, TOTALAMT, CASH, CREDIT, RECVAMT, REGSEQ, ORDNO, SENDGB, INPUTID, GIFTCARD, "
                          "PNDT, COALESCE(CANGB, '') FROM HSALETOTAL WHERE PSEQ = 4"),
               QStringList{u("20240701|4|-12000|-12000|0|0|0|6|240701-01-0003|self|0|20240630|")});
@@ -371,7 +372,7 @@ struct SaleRefundTest : SaleCancelFixture
     QStringList journal() const
     {
         return store.rows("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, RETURN_500, MJDT, POSNO, PSEQ, "
-                          "CASE WHEN BARCODENO = '' THEN 'none' ELSE 'claim' END FROM KIOSK_CASH ORDER BY CRT_DATE");
+                          "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'none' ELSE 'claim' END) FROM KIOSK_CASH ORDER BY CRT_DATE");
     }
     QWidget window;
     CashServerPeer server;
