@@ -6,9 +6,13 @@
 #include "manager/ManualDispense.h"
 #include "manager/SaleCancelRun.h"
 #include "manager/SaleRefund.h"
+#include "manager/TfmMNG03.h"
 #include "printing/CashReturnReceipt.h"
 #include "sale/PaymentIntents.h"
 
+#include <QTest>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -333,6 +337,34 @@ TEST_F(SaleCancelStore, NewBillNumberMissingStopsBeforeAnythingIsUndone)
     EXPECT_EQ(out.end, SaleCancelOutcome::End::Failed);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(messages, QStringList{u("자료 처리 오류")});
+}
+
+// The sales screen's cancel button: the cancelled row is marked, the cancellation goes on top.
+TEST_F(SaleCancelStore, CancelButtonMarksTheRowAndPutsTheCancellationOnTop)
+{
+    TfmMNG03 screen(nullptr, db);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_EQ(screen.rows().size(), 1); // the day's sale 3
+    screen.LV->setCurrentItem(screen.LV->topLevelItem(0));
+    int refunds = 0;
+    screen.cancelServices.CashCancel = [&](const SaleRow &) { return ++refunds > 0; };
+    screen.cancelServices.message = [](const QString &, int) { return u("mrOK"); };
+    screen.BitBtn16Click();
+    EXPECT_EQ(refunds, 1);
+    ASSERT_EQ(screen.rows().size(), 2);
+    EXPECT_EQ(screen.rows()[0].mark(), 2);
+    EXPECT_EQ(screen.rows()[1].mark(), 1);
+    EXPECT_TRUE(screen.LV->topLevelItem(0)->text(0).endsWith(u("240701-01-0004")));
+    EXPECT_EQ(screen.LV->topLevelItem(0)->text(5), u("-12,000"));
+    EXPECT_EQ(screen.LV->topLevelItem(0)->text(6), u("240701-01-0003"));
+    EXPECT_TRUE(screen.BitBtn16->isEnabled());
+
+    // pressed again on the cancelled sale: refused, nothing asked
+    screen.LV->setCurrentItem(screen.LV->topLevelItem(1));
+    screen.BitBtn16Click();
+    EXPECT_EQ(refunds, 1);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 1);
 }
 
 // ---- the refund through the loopback cash server
