@@ -483,6 +483,20 @@ TEST_F(SaleRefundTest, ALateReplyIsBookedOnceAndTheNextPressFindsIt)
     EXPECT_TRUE(findPriorReversal(db, cashSale()).refund);
 }
 
+TEST_F(SaleRefundTest, AClaimRowThatCannotBeWrittenGivesNoVoucherButTellsStaffWhatIsOwed)
+{
+    ASSERT_TRUE(store.exec("ALTER TABLE KIOSK_CASH ADD CONSTRAINT CK_NOTHING_OWED CHECK (RES_AMT = 0)"));
+    server.addTurnReply(u("$04"), "$04,8,1,12000,7000,0,0,7,\r\n");
+    SaleRefund &r = make();
+    EXPECT_TRUE(r.CashCancel(cashSale())); // the money went out: the cancellation goes on
+    EXPECT_TRUE(r.lastClaim().isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("240701-01-0003")));
+    EXPECT_TRUE(notices[0].contains(u("미처리 5000원")));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), u("STAFF"));
+}
+
 TEST_F(SaleRefundTest, MorePaidThanAskedBooksNothingOwed)
 {
     server.addTurnReply(u("$04"), "$04,8,1,12000,13000,0,0,13,\r\n");
