@@ -319,6 +319,12 @@ void ManualDispense::CashRun(const QString &reply)
 {
     SetErrorLog(QStringLiteral("MNG06:") + reply);
     const auto &msg = lang().sMSG_ARRAY_COMMON;
+    // The screen is looked at before its dispense: a late pay-out answer is the dispense's.
+    if (reply.contains(QLatin1String("$04"))) {
+        if (m_dispense->awaitsLateAnswer())
+            m_dispense->CashRun(reply);
+        return;
+    }
     int at = reply.indexOf(QStringLiteral("$06"));
     if (at >= 0) {
         const QString f = reply.mid(at);

@@ -36,9 +36,9 @@ struct ManualDispenseTest : ::testing::Test, ManagerFixture
         link.reset();
         CashReplyRegistry::instance().reset();
     }
-    TfmMNG06 &open(int machineType = 1)
+    TfmMNG06 &open(int machineType = 1, int limitMs = 5000)
     {
-        screen = std::make_unique<TfmMNG06>(nullptr, db, link.get(), machineType, 5000);
+        screen = std::make_unique<TfmMNG06>(nullptr, db, link.get(), machineType, limitMs);
         CashReplyRegistry::instance().setActiveWindowProvider([this] { return screen.get(); });
         screen->FormShow();
         return *screen;
@@ -89,6 +89,27 @@ TEST_F(ManualDispenseTest, PartPayoutAddsToWhatWasPaidBefore)
     s.BitBtn2Click();
     EXPECT_EQ(voucher(), u("2000|8|0"));
     EXPECT_EQ(s.Panel8->text(), u("1,000")); // searched again after booking
+}
+
+TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
+{
+    TfmMNG06 &s = open(1, 300);
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    s.BitBtn2Click(); // the machine stays silent past the limit
+    EXPECT_EQ(voucher(), u("1000|7|0"));
+    server.sendToClients("$04,8,0,2000,2000,0,0,2,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return voucher() == u("3000|9|0"); }));
+
+    s.Edit3->setText(u("5000"));
+    s.bAmountClick(); // silent again: a row of nothing paid
+    EXPECT_EQ(inOut(), QStringList{u("0|0|0")});
+    server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return inOut().size() == 2; }));
+    server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
+    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.contains(QLatin1String("5000,5000")); }));
+    EXPECT_EQ(inOut(), (QStringList{u("0|0|0"), u("-5|0|0")}));
+    EXPECT_EQ(voucher(), u("3000|9|0"));
 }
 
 TEST_F(ManualDispenseTest, PayoutBooksNothingWhenTheVoucherChangedMeanwhile)
