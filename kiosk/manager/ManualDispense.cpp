@@ -331,14 +331,15 @@ void ManualDispense::CashRun(const QString &reply)
         if (CutString_c(f, 3).trimmed() != QLatin1String("0"))
             return;
         bool ok = false;
-        const int coins = CutString_c(f, 4).trimmed().toInt(&ok);
-        if (!ok || coins <= 0)
-            return;
+        int coins = CutString_c(f, 4).trimmed().toInt(&ok);
+        if (!ok || coins < 0)
+            coins = 0;
         const int r100 = m_machineType == 0 ? coins : 0;
         const int r500 = m_machineType == 1 ? coins : 0;
         SetCashINOUT(0, -r100, 0, -r500, 0, 0, 0, 0, 0, 0, m_db);
-        notice(msg[m_machineType == 0 ? 21 : 20] + QStringLiteral(" : ") + QString::number(coins) + msg[99] +
-               QStringLiteral("\r\n"));
+        if (coins > 0)
+            notice(msg[m_machineType == 0 ? 21 : 20] + QStringLiteral(" : ") + QString::number(coins) + msg[99] +
+                   QStringLiteral("\r\n"));
         return;
     }
     at = reply.indexOf(QStringLiteral("$91"));
