@@ -19,6 +19,7 @@
 #include "payment/TfmCASH_02.h"
 #include "manager/Tfrexit.h"
 #include "preorder/TfmPREODER.h"
+#include "preorder/TfmPREODER_Payment.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
 {
@@ -123,6 +124,17 @@ void TManagerScreens::openSettings(QWidget *parent)
 void TManagerScreens::openExit(QWidget *parent)
 {
     Tfrexit screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openPreorderPayment(QWidget *parent)
+{
+    PreorderPayServices s;
+    s.dialogs = payDialogs;
+    s.cash = cash;
+    s.printer = m_printer;
+    s.playVoice = playVoice;
+    TfmPREODER_Payment screen(s, parent);
     screen.exec();
 }
 

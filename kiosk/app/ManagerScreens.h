@@ -7,6 +7,7 @@
 #include <memory>
 
 class CashLink;
+class ICheckoutDialogs;
 class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
@@ -27,6 +28,7 @@ public:
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
     void openPreorder(QWidget *parent) override;
+    void openPreorderPayment(QWidget *parent) override;
     void openUnsettledPayments(QWidget *parent) override;
     int unsettledPayments() override;
 
@@ -36,6 +38,9 @@ public:
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;
+    // The payment dialogs of the pre-order payment screen and its voice prompts.
+    std::shared_ptr<ICheckoutDialogs> payDialogs;
+    std::function<void(int)> playVoice;
 
 private:
     SerialDevices *m_printer;
