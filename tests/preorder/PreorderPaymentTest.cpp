@@ -124,7 +124,6 @@ class PreorderPaymentTest : public PreorderTest
 public:
     PreorderPaymentTest()
     {
-        qputenv("KIOSK_TEST_MSGBOX", "OK");
         for (int n = 1; n <= 160; ++n)
             lang().sMSG_ARRAY_COMMON[size_t(n)] = QStringLiteral("[공통%1]").arg(n);
         dialogs = std::make_shared<PayDialogs>();
@@ -138,7 +137,7 @@ public:
         screen.reset();
         link.reset();
         CashReplyRegistry::instance().reset();
-        qunsetenv("KIOSK_TEST_MSGBOX");
+        qputenv("KIOSK_TEST_MSGBOX", "OK"); // every message box answers at once (the tests' default)
     }
 
     void store(int table, const QString &stamp, const QString &memName, int ordNo, std::initializer_list<Item> items)
