@@ -226,11 +226,23 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     imCREDIT = area(this, "imCREDIT", QRect(890, 1702, 189, k.useVorla ? 106 : 218));
     imVorla = area(this, "imVorla", QRect(890, 1816, 189, 106));
     imVorla->setVisible(k.useVorla);
-    // The buttons are the background's own pixels at their place.
+    // The buttons are the background's own pixels at their place, with their word on them
+    // so a background without button art still shows what each one does.
     const QPixmap back = Image1->pixmap();
-    for (ClickLabel *b : {imCASH, imCREDIT, imVorla})
-        if (!back.isNull())
-            b->setPicture(back.scaled(size()).copy(b->geometry()));
+    const std::pair<ClickLabel *, const char *> words[] = {{imCASH, "현금"}, {imCREDIT, "카드"}, {imVorla, "Vorla"}};
+    for (const auto &[b, word] : words)
+        if (!back.isNull()) {
+            QPixmap face = back.scaled(size()).copy(b->geometry());
+            QPainter p(&face);
+            QFont f(settings().ApplicationFontName);
+            f.setPixelSize(34);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(face.rect(), Qt::AlignCenter, QString::fromUtf8(word));
+            p.end();
+            b->setPicture(face);
+        }
     if (!Image1->hasPicture()) {
         imCASH->setPicture(QPixmap(), QStringLiteral("현금"));
         imCREDIT->setPicture(QPixmap(), QStringLiteral("카드"));
