@@ -23,6 +23,7 @@
 #include "manager/SaleRefund.h"
 #include "manager/Tfrexit.h"
 #include "preorder/TfmPREODER.h"
+#include "preorder/TfmPREODER_Payment.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
 {
@@ -138,6 +139,17 @@ void TManagerScreens::openSettings(QWidget *parent)
 void TManagerScreens::openExit(QWidget *parent)
 {
     Tfrexit screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openPreorderPayment(QWidget *parent)
+{
+    PreorderPayServices s;
+    s.dialogs = payDialogs;
+    s.cash = cash;
+    s.printer = m_printer;
+    s.playVoice = playVoice;
+    TfmPREODER_Payment screen(s, parent);
     screen.exec();
 }
 

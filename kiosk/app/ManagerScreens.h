@@ -8,6 +8,7 @@
 #include <memory>
 
 class CashLink;
+class ICheckoutDialogs;
 class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
@@ -29,6 +30,7 @@ public:
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
     void openPreorder(QWidget *parent) override;
+    void openPreorderPayment(QWidget *parent) override;
     void openUnsettledPayments(QWidget *parent) override;
     int unsettledPayments() override;
 
@@ -40,6 +42,9 @@ public:
     NetKitchenPrinters *kitNet = nullptr;
     // The web services and the order notice of the sales screen's cancellation.
     SaleCancelServices saleCancel;
+    // The payment dialogs of the pre-order payment screen and its voice prompts.
+    std::shared_ptr<ICheckoutDialogs> payDialogs;
+    std::function<void(int)> playVoice;
 
 private:
     SerialDevices *m_printer;

@@ -164,6 +164,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
     checkout->dialogs = dialogs;
     s.checkout = checkout;
+    screens->payDialogs = dialogs;
+    screens->playVoice = [devices](int n) { devices->PlayVoice(n); };
     // The receipt prints the mobile payment's approval from its shared record.
     checkout->vorlaApproval = [] {
         return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,
