@@ -3,7 +3,9 @@
 // rows and day stock. Reaches the store database through Servers.ini in its program folder.
 //
 //   several_kiosks_seller PROGRAM_FOLDER POSNO SALES   sells; prints "sold N retries R reconnects C"
-//                                                     and "save ms T1 T2 ...", each sale's save time
+//                                                     and "save ms T1 T2 ...", each sale's save time, and
+//                                                     "selling ms FIRST LAST": when the first sale began
+//                                                     and the last ended (ms since the epoch)
 //   several_kiosks_seller PROGRAM_FOLDER seed          gives every item of the menu a day stock
 //
 // Exits 0 when every sale was saved. With KIOSK_SELLER_HOLD_AT=STEP (a step of the sale save)
@@ -26,6 +28,7 @@
 #include "ordering/cart/CartController.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -184,6 +187,7 @@ int main(int argc, char **argv)
     const int pos = settings().CurPosNO.toInt();
     const bool sameCart = qgetenv("KIOSK_SELLER_SAME_CART") == "1";
     QStringList saveMs;
+    const qint64 sellingFrom = QDateTime::currentMSecsSinceEpoch();
     for (int sale = 0; sale < sales; ++sale) {
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
@@ -226,8 +230,10 @@ int main(int argc, char **argv)
         ++counts.sold;
         saveMs << QString::number(saving.nsecsElapsed() / 1e6, 'f', 2);
     }
+    const qint64 sellingTo = QDateTime::currentMSecsSinceEpoch();
     db.close();
     out << "sold " << counts.sold << " retries " << counts.retries << " reconnects " << counts.reconnects << Qt::endl;
     out << "save ms " << saveMs.join(QLatin1Char(' ')) << Qt::endl;
+    out << "selling ms " << sellingFrom << ' ' << sellingTo << Qt::endl;
     return 0;
 }

@@ -80,8 +80,10 @@ int main(int argc, char **argv)
             }
             int sold = 0, retries = 0, failed = 0;
             std::vector<double> saveMs;
+            qint64 sellingFrom = 0, sellingTo = 0; // first sale's start to last sale's end, all kiosks
             static const QRegularExpression figures(QStringLiteral("sold (\\d+) retries (\\d+)"));
             static const QRegularExpression times(QStringLiteral("save ms ([0-9. ]*)"));
+            static const QRegularExpression window(QStringLiteral("selling ms (\\d+) (\\d+)"));
             for (auto &p : running) {
                 p->waitForFinished(600000);
                 const QString text = QString::fromUtf8(p->readAllStandardOutput());
@@ -92,12 +94,19 @@ int main(int argc, char **argv)
                     sold += m.captured(1).toInt();
                     retries += m.captured(2).toInt();
                 }
+                const auto w = window.match(text);
+                if (w.hasMatch()) {
+                    const qint64 from = w.captured(1).toLongLong(), to = w.captured(2).toLongLong();
+                    sellingFrom = sellingFrom ? std::min(sellingFrom, from) : from;
+                    sellingTo = std::max(sellingTo, to);
+                }
                 const auto t = times.match(text);
                 if (t.hasMatch())
                     for (const QString &v : t.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                         saveMs.push_back(v.toDouble());
             }
-            const double seconds = timer.nsecsElapsed() / 1e9;
+            // The kiosks' selling time, without the start and end of their processes.
+            const double seconds = sellingTo > sellingFrom ? (sellingTo - sellingFrom) / 1e3 : timer.nsecsElapsed() / 1e9;
             std::sort(saveMs.begin(), saveMs.end());
             const double p50 = percentile(saveMs, 50), p99 = percentile(saveMs, 99);
             const QString log = program.todaysLog();
