@@ -185,9 +185,11 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HTABLE) + (SELECT COUNT(*) FROM HTABLE_SUB) "
                                         "FROM RDB$DATABASE")).toInt(),
               0);
-    // Each item's day stock lowered by exactly the quantities sold.
-    const QString stockOff = QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP %1 100000 - COALESCE((SELECT "
-                                            "SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
+    // Each item's day stock lowered by exactly the quantities sold: lowered already, or still due
+    // when a stock row stayed held past the lock time-out on a busy machine.
+    const QString stockOff = QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP - COALESCE((SELECT SUM(D.QTY) "
+                                            "FROM HSTOCK_DUE D WHERE D.STOCKCODE = K.STOCKCODE), 0) %1 100000 - "
+                                            "COALESCE((SELECT SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('<'))).toInt(), 0) << "stock lowered more than sold";
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('>'))).toInt(), 0) << "stock lowered less than sold";
     EXPECT_GT(scalar(db, QStringLiteral("SELECT SUM(100000 - NOWMAEIP) FROM HSTOCK")).toInt(), 0);
