@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "sale/PaymentIntents.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -97,9 +98,15 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         for (int attempt = 1; attempt <= options.ordNoAttempts && n <= 0; ++attempt) {
             if (ibt.InTransaction())
                 ibt.Commit();
+            QElapsedTimer drawing;
+            drawing.start();
             n = GetOrdNo(db);
             if (n <= 0) {
                 SetErrorLog(QStringLiteral("GetOrdNo-Error-") + QString::number(attempt));
+                // The number row stayed held by another kiosk for the whole lock time-out: it is
+                // not finishing, and each further attempt would wait as long again.
+                if (StoreDatabase::waitedOutLock(drawing.elapsed()))
+                    break;
                 if (attempt < options.ordNoAttempts)
                     sqlsteps::waitMs(options.ordNoWaitMs);
             }

@@ -296,4 +296,28 @@ TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)
     EXPECT_EQ(count("HTABLE_SUB"), 1);
 }
 
+// Another kiosk holds the day's order-number row and does not finish: the sale stops drawing
+// after the one attempt that waited the whole lock time-out, and saves nothing.
+TEST_F(SaleSaveTest, AdvanceModeGivesUpOnAnOrderNumberRowHeldPastTheLockTimeOut)
+{
+    settings().useAdvance = true;
+    StoreDatabase::setLockTimeoutSeconds(2);
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HORDNO (SALEDT, ISEQ) VALUES ('20240315', 40)")));
+    QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
+    ASSERT_TRUE(other.isOpen());
+    ASSERT_TRUE(other.transaction());
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec(QStringLiteral("UPDATE HORDNO SET ISEQ = ISEQ + 1 WHERE SALEDT = '20240315'")));
+    storeOrder();
+    const QString before = folder.todaysLog();
+    EXPECT_FALSE(checkout.saleSave());
+    const QString log = folder.todaysLog().mid(before.size());
+    EXPECT_TRUE(log.contains("GetOrdNo-Error-1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("GetOrdNo-Error-2")) << log.toStdString();
+    ASSERT_TRUE(other.rollback());
+    EXPECT_EQ(count("HSALETOTAL"), 0);
+    EXPECT_EQ(count("HTABLE_SUB"), 1);
+    StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
+}
+
 } // namespace
