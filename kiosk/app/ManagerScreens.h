@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/ManagerScreens.h"
+#include "manager/SaleCancelRun.h"
 
 #include <QSqlDatabase>
 #include <functional>
@@ -23,6 +24,7 @@ public:
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
     void openSales(QWidget *parent) override;
+    void openManualDispense(QWidget *parent) override;
     void openSoldOut(QWidget *parent) override;
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
@@ -36,6 +38,8 @@ public:
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;
+    // The web services and the order notice of the sales screen's cancellation.
+    SaleCancelServices saleCancel;
 
 private:
     SerialDevices *m_printer;
