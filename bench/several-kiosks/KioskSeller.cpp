@@ -3,11 +3,16 @@
 // rows and day stock. Reaches the store database through Servers.ini in its program folder.
 //
 //   several_kiosks_seller PROGRAM_FOLDER POSNO SALES   sells; prints "sold N retries R reconnects C"
+//                                                     and "save ms T1 T2 ...", each sale's save time, and
+//                                                     "selling ms FIRST LAST": when the first sale began
+//                                                     and the last ended (ms since the epoch)
 //   several_kiosks_seller PROGRAM_FOLDER seed          gives every item of the menu a day stock
 //
 // Exits 0 when every sale was saved. With KIOSK_SELLER_HOLD_AT=STEP (a step of the sale save)
 // the first sale stops inside its transaction at that step, prints "holding at STEP" and goes
-// on once a line arrives on its standard input (tests stop the server meanwhile).
+// on once a line arrives on its standard input (tests stop the server meanwhile). With
+// KIOSK_SELLER_SAME_CART=1 every sale of every kiosk has the same cart, so all sales share the
+// same stock rows; otherwise the carts vary with the POS and the sale and only partly share them.
 #include "adapters/ApprovalRows.h"
 #include "checkout/KioskCheckout.h"
 #include "sale/OpenOrder.h"
@@ -23,8 +28,10 @@
 #include "ordering/cart/CartController.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -132,6 +139,7 @@ int main(int argc, char **argv)
     const int sales = seed ? 0 : atoi(argv[3]);
 
     const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
     QSqlDatabase db = StoreDatabase::addConnection(kConnection, StoreDatabase::databaseName(config), config.password);
     Counts counts;
     if (!db.open() && !reconnect(db, counts)) {
@@ -177,10 +185,15 @@ int main(int argc, char **argv)
     }
 
     const int pos = settings().CurPosNO.toInt();
+    const bool sameCart = qgetenv("KIOSK_SELLER_SAME_CART") == "1";
+    QStringList saveMs;
+    const qint64 sellingFrom = QDateTime::currentMSecsSinceEpoch();
     for (int sale = 0; sale < sales; ++sale) {
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
-        fillCart(*cart, pos + sale);
+        fillCart(*cart, sameCart ? 0 : pos + sale);
+        QElapsedTimer saving; // from the first save call of this sale until it is saved
+        bool savingStarted = false;
         // Each step is tried again after a lost connection; the open order carries the sale
         // from one step to the next.
         bool stored = false, paid = false, saved = false;
@@ -190,8 +203,13 @@ int main(int argc, char **argv)
                 stored = checkout.TableSave();
             if (stored && !paid)
                 paid = storeCard(db, checkout, &error);
-            if (paid)
+            if (paid) {
+                if (!savingStarted) {
+                    saving.start();
+                    savingStarted = true;
+                }
                 saved = checkout.saleSave() || openOrderGone(db);
+            }
             if (saved)
                 break;
             const QSqlError last = db.lastError();
@@ -210,8 +228,12 @@ int main(int argc, char **argv)
             return 1;
         }
         ++counts.sold;
+        saveMs << QString::number(saving.nsecsElapsed() / 1e6, 'f', 2);
     }
+    const qint64 sellingTo = QDateTime::currentMSecsSinceEpoch();
     db.close();
     out << "sold " << counts.sold << " retries " << counts.retries << " reconnects " << counts.reconnects << Qt::endl;
+    out << "save ms " << saveMs.join(QLatin1Char(' ')) << Qt::endl;
+    out << "selling ms " << sellingFrom << ' ' << sellingTo << Qt::endl;
     return 0;
 }

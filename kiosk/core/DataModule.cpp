@@ -29,6 +29,15 @@ bool TIBTransaction::StartTransaction()
     return m_active;
 }
 
+bool TIBTransaction::StartTransaction(StoreDatabase::Isolation isolation, StoreDatabase::LockWait wait)
+{
+    if (m_active)
+        return false;
+    QSqlDatabase d = db();
+    m_active = StoreDatabase::beginTransaction(d, isolation, wait);
+    return m_active;
+}
+
 bool TIBTransaction::Commit()
 {
     if (!m_active)
@@ -162,6 +171,7 @@ bool TDM::OpenDB(QString *error)
 {
     const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
     DBIP = config.address;
+    StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
     QString createError;
     StoreDatabase::createLocalIfMissing(config, schemaFile(), &createError);
     DB = StoreDatabase::addConnection(QString::fromLatin1(kConnectionName),

@@ -18,6 +18,8 @@ public:
     void setConnection(const QString &connectionName) { m_connection = connectionName; }
     bool InTransaction() const { return m_active; }
     bool StartTransaction();   // false when one is open already or the database refuses
+    // The same with chosen parameters (the driver's own are a snapshot with the bounded lock wait).
+    bool StartTransaction(StoreDatabase::Isolation isolation, StoreDatabase::LockWait wait);
     // Commits through StoreDatabase::commitOrRollBack: a refused commit leaves nothing open
     // on the server (no rows kept locked for other kiosks); its reason is in lastError().
     bool Commit();

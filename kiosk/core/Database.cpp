@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -20,6 +21,10 @@ ServerConfig readServersIni()
     config.dbPath = ini.readString(QStringLiteral("POS"), QStringLiteral("DBPATH"), config.dbPath);
     config.password = ini.readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"),
                                      config.password);
+    const int seconds = ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("LockTimeout"),
+                                        config.lockTimeoutSeconds);
+    if (seconds >= 1 && seconds <= kMaxLockTimeoutSeconds)
+        config.lockTimeoutSeconds = seconds;
     return config;
 }
 
@@ -95,9 +100,9 @@ bool isConflict(const QSqlError &error)
 {
     const QString text = error.text().toLower() + QLatin1Char(' ') + error.nativeErrorCode();
     static const char *const markers[] = {
-        "update conflict", "deadlock", "concurrent transaction", "lock conflict",
+        "update conflict", "deadlock", "concurrent transaction", "lock conflict", "lock time-out",
         "violation of primary or unique key", "335544336", "335544345", "335544665",
-        "335544349",
+        "335544349", "335544510",
     };
     for (const char *m : markers)
         if (text.contains(QLatin1String(m)))
@@ -117,6 +122,8 @@ QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (!beginOwnTransaction(db))
             return db.lastError();
+        QElapsedTimer waited;
+        waited.start();
         error = work(db);
         if (error.type() == QSqlError::NoError) {
             error = commitOrRollBackError(db);
@@ -129,6 +136,9 @@ QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
             return error;
         SetErrorLog(what + QStringLiteral(": update conflict, attempt ") + QString::number(attempt) + QLatin1Char(' ')
                     + error.text());
+        // Held for the whole lock time-out: another attempt would only wait as long again.
+        if (waitedOutLock(waited.elapsed()))
+            return error;
         if (attempt < attempts)
             pauseAfterConflict();
     }

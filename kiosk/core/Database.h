@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TransactionParameters.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -13,12 +15,15 @@ inline constexpr const char *kUser = "SYSDBA";
 inline constexpr const char *kLocalAddress = "127.0.0.1";
 
 // Servers.ini, section "POS" keys "Address" and "DBPATH"; the password is our own key
-// "DBPassword" of section "KIOSK" (default "masterkey"). Read once when the database opens.
+// "DBPassword" of section "KIOSK" (default "masterkey"), the lock time-out our own key
+// "LockTimeout" there (seconds, default 5; see TransactionParameters.h). Read once when the
+// database opens.
 struct ServerConfig
 {
     QString address = QString::fromLatin1(kLocalAddress);
     QString dbPath = QStringLiteral("C:\\BRIOLA\\DATABASE\\");
     QString password = QStringLiteral("masterkey");
+    int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
 };
 
 ServerConfig readServersIni();
@@ -45,8 +50,8 @@ QSqlDatabase addConnection(const QString &connectionName, const QString &databas
 // True when the error means that the connection itself is gone (server down, network).
 bool isConnectionLost(const QSqlError &error);
 
-// True when the error is an update conflict, a deadlock or a unique-key clash that a
-// fresh attempt can get past.
+// True when the error is an update conflict, a deadlock, a lock time-out or a unique-key clash
+// that a fresh attempt can get past.
 bool isConflict(const QSqlError &error);
 
 // How often a write that met another kiosk's change is tried in all.
@@ -60,7 +65,9 @@ void pauseAfterConflict();
 // first) and commits it. When the work or its commit meets an update conflict (another kiosk
 // changed the same rows since), all of it is rolled back and done again in a fresh
 // transaction, at most `attempts` times in all; each conflict is logged with `what`. Any
-// other error ends it at once. Returns the last error, none once committed.
+// other error ends it at once, and so does a conflict that came only after the whole lock
+// time-out (the other kiosk holds the rows and is not finishing). Returns the last error, none
+// once committed.
 QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
                             const std::function<QSqlError(QSqlDatabase &)> &work,
                             int attempts = kConflictAttempts);

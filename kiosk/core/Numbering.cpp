@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -87,6 +88,8 @@ int GetOrdNo(QSqlDatabase db)
         }
         QSqlError error;
         int result = -1;
+        QElapsedTimer waited;
+        waited.start();
         {
             // The increment (or the restart of a wrapped number) is one statement; the row
             // lock it takes covers the read-back.
@@ -144,6 +147,10 @@ int GetOrdNo(QSqlDatabase db)
                 DM->reportDatabaseError(error);
             break;
         }
+        // The row stayed held for the whole lock time-out: its holder is not finishing, and
+        // each further attempt would wait as long again.
+        if (StoreDatabase::waitedOutLock(waited.elapsed()))
+            break;
         StoreDatabase::pauseAfterConflict();
     }
     SetErrorLog(QStringLiteral("GetORdNO:") + lastError);

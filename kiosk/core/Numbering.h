@@ -9,8 +9,9 @@
 // Next order number of the business day SALEORIGIN from HORDNO (INITORDNO,
 // useOrdnoRotate, ordNoRotateMax). Several kiosks may draw at once: the number is taken
 // and committed in a short transaction of its own on a second connection to the same
-// database, retried a bounded number of times on an update conflict, so two kiosks never
-// get the same number and the caller's transaction holds no lock on HORDNO.
+// database, retried a bounded number of times on an update conflict (not after a wait for the
+// whole lock time-out), so two kiosks never get the same number and the caller's transaction
+// holds no lock on HORDNO.
 int GetOrdNo(QSqlDatabase db = QSqlDatabase());
 
 // Next bill sequence of SALEORIGIN and this POS: highest PSEQ of hSaleTotal + 1, else of

@@ -13,10 +13,14 @@ bool resetDayStockFromDefault(QSqlDatabase db, const QDate &today, QString *erro
         if (!q.exec(QStringLiteral("SELECT MAX(DT) FROM HSTOCK_CLOSE")))
             return q.lastError();
         const QString newest = q.next() ? q.value(0).toString().trimmed() : QString();
+        if (newest == today.toString(QStringLiteral("yyyyMMdd")))
+            return QSqlError();
         // An item without a default row gets no day stock.
-        if (newest != today.toString(QStringLiteral("yyyyMMdd"))
-            && !q.exec(QStringLiteral("UPDATE HSTOCK H SET H.NOWMAEIP = "
-                                      "(SELECT FIRST 1 C.QTY FROM HSTOCK_CLOSE C WHERE C.STOCKCODE = H.STOCKCODE)")))
+        if (!q.exec(QStringLiteral("UPDATE HSTOCK H SET H.NOWMAEIP = "
+                                   "(SELECT FIRST 1 C.QTY FROM HSTOCK_CLOSE C WHERE C.STOCKCODE = H.STOCKCODE)")))
+            return q.lastError();
+        // Stock that sales before the reset left due belongs to the stock the reset replaced.
+        if (!q.exec(QStringLiteral("DELETE FROM HSTOCK_DUE")))
             return q.lastError();
         return QSqlError();
     });

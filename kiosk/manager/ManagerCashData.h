@@ -5,7 +5,8 @@
 #include <QString>
 
 // Day-stock reset of the business-day opening: every item's day stock (HSTOCK.NOWMAEIP)
-// becomes the default stock of HSTOCK_CLOSE, unless that default was saved today. Runs in a
+// becomes the default stock of HSTOCK_CLOSE, unless that default was saved today; the day stock
+// still due from earlier sales (HSTOCK_DUE) goes with the stock it replaced. Runs in a
 // transaction of its own. True when done or nothing was due; false with the error text.
 bool resetDayStockFromDefault(QSqlDatabase db, const QDate &today, QString *error);
 

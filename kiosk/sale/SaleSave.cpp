@@ -3,6 +3,7 @@
 #include "core/KillPoint.h"
 #include "sale/KitchenMonitor.h"
 #include "sale/OpenOrder.h"
+#include "sale/SaleStock.h"
 #include "sale/SqlSteps.h"
 #include "core/BusinessDay.h"
 #include "core/Clock.h"
@@ -14,6 +15,7 @@
 #include "core/Settings.h"
 #include "sale/PaymentIntents.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -23,22 +25,9 @@ namespace salesave {
 
 namespace {
 
-struct StockRow
-{
-    QString code;
-    int qty = 0;
-};
-
 const QString &msg(int n)
 {
     return lang().sMSG_ARRAY[size_t(n)];
-}
-
-bool lowerStock(QSqlDatabase db, const StockRow &r, QSqlError *error)
-{
-    QString text;
-    return sqlsteps::run(db, QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - :Q WHERE STOCKCODE = :S"),
-                         {{"Q", r.qty}, {"S", r.code}}, &text, error);
 }
 
 bool hasLines(QSqlDatabase db, int posNo)
@@ -109,9 +98,15 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         for (int attempt = 1; attempt <= options.ordNoAttempts && n <= 0; ++attempt) {
             if (ibt.InTransaction())
                 ibt.Commit();
+            QElapsedTimer drawing;
+            drawing.start();
             n = GetOrdNo(db);
             if (n <= 0) {
                 SetErrorLog(QStringLiteral("GetOrdNo-Error-") + QString::number(attempt));
+                // The number row stayed held by another kiosk for the whole lock time-out: it is
+                // not finishing, and each further attempt would wait as long again.
+                if (StoreDatabase::waitedOutLock(drawing.elapsed()))
+                    break;
                 if (attempt < options.ordNoAttempts)
                     sqlsteps::waitMs(options.ordNoWaitMs);
             }
@@ -126,20 +121,15 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         result.messages << msg(23) + QStringLiteral(":0") + ibt.lastError();
         return result;
     }
-    // One round per transaction; a round whose stock rows meet another kiosk's change is
-    // rolled back and the next one begins.
-    QStringList later;                // shown after the commit
-    std::vector<StockRow> deferred;   // lowered after the commit
+    QStringList later; // shown after the commit
     bool deleteAgain = false;
     qint64 outputsMark = 0;
+    bool dueWaiting = false;
     QString error;
-    for (int round = 1;; ++round) {
-        later.clear();
-        deferred.clear();
-        deleteAgain = false;
-        outputsMark = 0;
-        result.noticeDue = false;
-        if (!ibt.StartTransaction()) {
+    {
+        // Read committed: the stock rows, lowered last, see what other kiosks committed
+        // meanwhile instead of conflicting with it.
+        if (!ibt.StartTransaction(StoreDatabase::Isolation::ReadCommitted, StoreDatabase::LockWait::Bounded)) {
             result.messages << msg(23) + QStringLiteral(":0") + db.lastError().text();
             return result;
         }
@@ -150,54 +140,6 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             result.messages = QStringList{text};
             return result;
         };
-
-        step("stock");
-        bool conflict = false;
-        if (k.useJaegoClose) {
-            QSqlQuery q(db);
-            // In the order of the codes, so that two sales take their stock rows in the same order.
-            q.prepare(QStringLiteral("SELECT STOCKCODE, QTY FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "
-                                     "ORDER BY STOCKCODE"));
-            q.bindValue(QStringLiteral(":POSNO"), posNo);
-            q.bindValue(QStringLiteral(":TABLENO"), openorder::kKioskTable);
-            std::vector<StockRow> rows;
-            if (!q.exec()) {
-                SetErrorLog(msg(23) + QStringLiteral(":4") + q.lastError().text());
-            } else {
-                while (q.next())
-                    rows.push_back({q.value(0).toString(), q.value(1).toInt()});
-            }
-            for (const StockRow &r : rows) {
-                if (conflict)
-                    break;
-                for (int attempt = 0; attempt < 2; ++attempt) {
-                    QSqlError e;
-                    if (lowerStock(db, r, &e))
-                        break;
-                    // A row another kiosk changed since this transaction began stays in conflict for
-                    // as long as it is open: the next round starts a fresh one, and on the last
-                    // round the row is lowered after the commit instead.
-                    if (StoreDatabase::isConflict(e)) {
-                        SetErrorLog(e.text() + QStringLiteral("재고품절시Lock:") + QString::number(round - 1));
-                        if (round < options.saleAttempts)
-                            conflict = true;
-                        else
-                            deferred.push_back(r);
-                        break;
-                    }
-                    if (attempt == 1)
-                        SetErrorLog(msg(23) + QStringLiteral(":4") + e.text() + QStringLiteral(" (") + r.code
-                                    + QStringLiteral(" skipped)"));
-                }
-            }
-        }
-
-        // Nothing but the stock rows is written yet: the next round starts at once (it waits,
-        // if need be, for the kiosk that holds the row).
-        if (conflict) {
-            ibt.Rollback();
-            continue;
-        }
 
         step("numbers");
         const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -354,6 +296,11 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             result.noticeDue = true;
         }
 
+        // The stock rows of the open order, read before it is deleted.
+        std::vector<salestock::StockRow> stockRows;
+        if (k.useJaegoClose && !salestock::readOpenOrderStock(db, posNo, stockRows, &error))
+            SetErrorLog(msg(23) + QStringLiteral(":4") + error);
+
         step("delete");
         if (!options.pendingOutputs.isEmpty()) {
             // The outputs still to run and their source, the open order, commit with the sale.
@@ -377,6 +324,12 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             }
         }
 
+        // Last, so that the shared stock rows are held for the commit only.
+        step("stock");
+        if (!stockRows.empty())
+            dueWaiting = salestock::lowerInSale(db, stockRows, posNo, saleOrigin, msg(23) + QStringLiteral(":4"))
+                             .dueWaiting;
+
         step("commit");
         if (!ibt.Commit()) {
             const QString text = msg(23) + ibt.lastError();
@@ -385,25 +338,15 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             result.noticeDue = false;
             return result;
         }
-        break;
     }
     result.saved = true;
     result.outputsMark = outputsMark;
     result.messages = later;
     killPoint(QStringLiteral("sale.commit"));
 
-    // Work that could not be done inside the sale, each in a short transaction of its own.
-    for (const StockRow &r : deferred) {
-        SetErrorLog(QStringLiteral("saleSave: stock of ") + r.code + QStringLiteral(" lowered after the commit"));
-        const QSqlError e = StoreDatabase::runOwnTransaction(
-            db, QStringLiteral("재고품절시Lock ") + r.code, [&](QSqlDatabase &d) {
-                QSqlError failed;
-                lowerStock(d, r, &failed);
-                return failed;
-            });
-        if (e.type() != QSqlError::NoError)
-            SetErrorLog(msg(23) + QStringLiteral(":4 ") + r.code + QStringLiteral(" not lowered ") + e.text());
-    }
+    // Stock other sales left due, now that this one holds nothing.
+    if (dueWaiting)
+        salestock::lowerDueStock(db);
     if (deleteAgain && !openorder::deleteOpenOrder(db, ibt, s.CurPosNO, &error))
         SetErrorLog(QStringLiteral("saleSave: open order still stored after the sale ") + error);
     return result;

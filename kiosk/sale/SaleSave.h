@@ -10,25 +10,21 @@
 
 class TIBTransaction;
 
-// Turns the stored open order into a sale of the business day in one transaction: day stock,
-// bill number, sale header, sale lines, coupon row, kitchen-monitor rows, and the open order
-// deleted. Other kiosks on the same database lower the same day stock rows, so the stock comes
-// first: when another kiosk changed one of them since the transaction began, nothing else is
-// written yet and the transaction starts again (bounded). No event loop runs while that
-// transaction is open; whatever must be shown comes back in `messages`, to be shown once the
-// transaction is over.
+// Turns the stored open order into a sale of the business day in one transaction: bill number,
+// sale header, sale lines, coupon row, kitchen-monitor rows, the open order deleted and the day
+// stock lowered. Other kiosks on the same database lower the same day stock rows, so the stock
+// comes last and the transaction reads committed rows: a stock row is held for the commit only,
+// and no kiosk waits for another longer than the lock time-out (SaleStock.h). No event loop
+// runs while that transaction is open; whatever must be shown comes back in `messages`, to be
+// shown once the transaction is over.
 namespace salesave {
 
 struct Options
 {
     int ordNoAttempts = 5;       // advance mode: order-number attempts before the sale
     int ordNoWaitMs = 500;       // between them (outside any transaction)
-    // Transactions started for one sale while its stock rows meet other kiosks' changes; after
-    // the last one the sale goes on and such a row is lowered after the commit, in a short
-    // transaction of its own.
-    int saleAttempts = 100;
-    // Called at each step inside the sale's transaction: "stock", "numbers", "coupon",
-    // "header", "lines", "monitor", "delete", "commit". Lets tests act between steps.
+    // Called at each step inside the sale's transaction: "numbers", "coupon", "header", "lines",
+    // "monitor", "delete", "stock", "commit". Lets tests act between steps.
     std::function<void(const char *step)> onStep;
     // The printouts and calls the sale is followed by, as names (see checkout's outputs).
     // When given, the sale commits with a mark that they are pending (an intent record of

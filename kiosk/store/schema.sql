@@ -210,6 +210,17 @@ CREATE TABLE HSTOCK_CLOSE (
   DT          VARCHAR(8)
 );
 
+/* day stock still to be lowered: quantities of committed sales whose HSTOCK row another
+   kiosk held past the lock time-out; taken into NOWMAEIP (and deleted) once the row is free */
+CREATE TABLE HSTOCK_DUE (
+  ISEQ        INTEGER NOT NULL,
+  STOCKCODE   VARCHAR(20) NOT NULL,
+  QTY         INTEGER NOT NULL,
+  POSNO       INTEGER,
+  MJDT        VARCHAR(8),
+  CONSTRAINT PK_HSTOCK_DUE PRIMARY KEY (ISEQ)
+);
+
 /* ---------- open orders ---------- */
 
 CREATE TABLE HTABLE (
@@ -809,5 +820,6 @@ CREATE SEQUENCE GEN_CLOSESALE_ISEQ;
 CREATE SEQUENCE GEN_HCASHRECPAPPR_REGNO;
 CREATE SEQUENCE GEN_HDC_ISEQ;
 CREATE SEQUENCE GEN_HPTAPPR_REGNO;
+CREATE SEQUENCE GEN_HSTOCK_DUE_ISEQ;
 
 COMMIT;

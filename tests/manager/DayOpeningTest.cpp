@@ -172,15 +172,18 @@ TEST_F(DayOpening, DayStockResetFromTheDefaultUnlessSavedToday)
         const char *what;
         const char *defaultRows; // STOCKCODE:QTY:DT, ...
         QStringList dayStock;    // STOCKCODE|NOWMAEIP after the reset
+        int dueLeft;             // of the one due row a held sale left before the reset
     } cases[] = {
-        {"older default", "A:5:20240629,B:7:20240629", {u("A|5"), u("B|7"), u("C|none")}},
-        {"saved today", "A:5:20240630", {u("A|1"), u("B|2"), u("C|3")}},
-        {"no default at all", "", {u("A|none"), u("B|none"), u("C|none")}},
+        {"older default", "A:5:20240629,B:7:20240629", {u("A|5"), u("B|7"), u("C|none")}, 0},
+        {"saved today", "A:5:20240630", {u("A|1"), u("B|2"), u("C|3")}, 1},
+        {"no default at all", "", {u("A|none"), u("B|none"), u("C|none")}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         store.exec("DELETE FROM HSTOCK");
         store.exec("DELETE FROM HSTOCK_CLOSE");
+        store.exec("DELETE FROM HSTOCK_DUE");
+        store.exec("INSERT INTO HSTOCK_DUE (ISEQ, STOCKCODE, QTY, POSNO, MJDT) VALUES (1, 'A', 2, 1, '20240629')");
         store.exec("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('A', 1)");
         store.exec("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('B', 2)");
         store.exec("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('C', 3)");
@@ -191,6 +194,7 @@ TEST_F(DayOpening, DayStockResetFromTheDefaultUnlessSavedToday)
         QString error;
         EXPECT_TRUE(resetDayStockFromDefault(store.db(), QDate(2024, 6, 30), &error)) << error.toStdString();
         EXPECT_EQ(store.rows("SELECT STOCKCODE, COALESCE(CAST(NOWMAEIP AS VARCHAR(10)), 'none') FROM HSTOCK ORDER BY STOCKCODE"), c.dayStock);
+        EXPECT_EQ(store.rows("SELECT COUNT(*) FROM HSTOCK_DUE"), QStringList{QString::number(c.dueLeft)});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "sale/OpenOrder.h"
 #include "sale/SaleSave.h"
+#include "core/TransactionParameters.h"
 
 namespace {
 
@@ -200,22 +201,33 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
     }
 }
 
-TEST_F(SaleSaveTest, StockChangedByAnotherKioskDuringTheSaleIsLoweredByBoth)
+// Another kiosk lowers the same stock rows while this sale is open. A change it commits is
+// lowered further. A row it still holds when this sale lowers its stock is waited for no longer
+// than the lock time-out: the sale then stands and leaves its quantities due, and sales take
+// what is due into the day stock once the row is free, each due row once.
+TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBoth)
 {
     struct Case {
         const char *name;
-        bool everyRound; // the other kiosk sells again while each new round is open
-        const char *stock;
-        const char *logged;
+        bool holds;             // the other kiosk has not committed when this sale lowers its stock
+        const char *afterSale;  // day stock once the other kiosk committed
+        const char *due;        // left due then
+        const char *afterNext;  // after a second sale of the same cart, the other kiosk gone
+        int conflicts, leftDue; // log lines
     };
-    // Once: the sale is done again in a fresh transaction, all of it together. Every round:
-    // after the last round the sale stands and the row is lowered after its commit.
+    // The cart lowers A001 by 2, A002 by 1, O101 by 1, O301 by 2 and S001 by 1; the other kiosk
+    // lowers A001 by 3.
     const Case cases[] = {
-        {"once", false, "A001|95 A002|9 O101|29 O301|18 S001|49", "재고품절시Lock:0"},
-        {"every round", true, "A001|89 A002|9 O101|29 O301|18 S001|49", "재고품절시Lock:2"},
+        {"committed meanwhile", false, "A001|95 A002|9 O101|29 O301|18 S001|49", "",
+         "A001|93 A002|8 O101|28 O301|16 S001|48", 0, 0},
+        // Once the wait for A001 ran out, no other row is waited for: all go due. The due rows
+        // whose stock row is free are taken right after the commit; A001 stays due until the
+        // next sale.
+        {"held past the lock time-out", true, "A001|97 A002|9 O101|29 O301|18 S001|49", "A001|2|1|20240315",
+         "A001|93 A002|8 O101|28 O301|16 S001|48", 1, 5},
     };
     kioskSettings().useJaegoClose = true;
-    checkout.saleOptions.saleAttempts = 3;
+    StoreDatabase::setLockTimeoutSeconds(2);
     QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
     ASSERT_TRUE(other.isOpen());
     for (const Case &c : cases) {
@@ -225,26 +237,37 @@ TEST_F(SaleSaveTest, StockChangedByAnotherKioskDuringTheSaleIsLoweredByBoth)
                          "'O101', 30, 20)"));
         cart->clearCart();
         storeOrder();
-        int sold = 0;
         checkout.saleOptions.onStep = [&](const char *step) {
-            if (QByteArray(step) != "stock" || (sold > 0 && !c.everyRound))
+            if (QByteArray(step) != "lines")
                 return;
-            // the other kiosk sells three A001 and commits while this sale is open
-            ++sold;
+            // the other kiosk sells three A001 while this sale is open
             ASSERT_TRUE(other.transaction());
             QSqlQuery q(other);
             ASSERT_TRUE(q.exec("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A001'"));
-            ASSERT_TRUE(other.commit());
+            if (!c.holds)
+                ASSERT_TRUE(other.commit());
         };
         const QString before = folder.todaysLog();
         ASSERT_TRUE(checkout.saleSave());
-        EXPECT_EQ(stock().toStdString(), c.stock);
+        checkout.saleOptions.onStep = nullptr;
+        if (c.holds)
+            ASSERT_TRUE(other.commit());
+        EXPECT_EQ(stock().toStdString(), c.afterSale);
+        EXPECT_EQ(rows("SELECT STOCKCODE, QTY, POSNO, MJDT FROM HSTOCK_DUE").toStdString(), c.due);
         EXPECT_EQ(count("HSALETOTAL"), 1);
-        EXPECT_EQ(count("HSALE"), 5); // one round's lines only
+        EXPECT_EQ(count("HSALE"), 5);
         EXPECT_EQ(count("HTABLE") + count("HTABLE_SUB"), 0);
-        EXPECT_TRUE(folder.todaysLog().mid(before.size()).contains(QString::fromUtf8(c.logged)));
+        const QString log = folder.todaysLog().mid(before.size());
+        EXPECT_EQ(log.count(QStringLiteral("재고품절시Lock:")), c.conflicts) << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("left due")), c.leftDue) << log.toStdString();
+
+        cart->clearCart();
+        storeOrder();
+        ASSERT_TRUE(checkout.saleSave());
+        EXPECT_EQ(stock().toStdString(), c.afterNext);
+        EXPECT_EQ(count("HSTOCK_DUE"), 0);
     }
-    checkout.saleOptions.onStep = nullptr;
+    StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
 }
 
 TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)
@@ -271,6 +294,30 @@ TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)
     EXPECT_FALSE(log.contains("[판매저장]"));
     EXPECT_EQ(count("HSALETOTAL"), 1);
     EXPECT_EQ(count("HTABLE_SUB"), 1);
+}
+
+// Another kiosk holds the day's order-number row and does not finish: the sale stops drawing
+// after the one attempt that waited the whole lock time-out, and saves nothing.
+TEST_F(SaleSaveTest, AdvanceModeGivesUpOnAnOrderNumberRowHeldPastTheLockTimeOut)
+{
+    settings().useAdvance = true;
+    StoreDatabase::setLockTimeoutSeconds(2);
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HORDNO (SALEDT, ISEQ) VALUES ('20240315', 40)")));
+    QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
+    ASSERT_TRUE(other.isOpen());
+    ASSERT_TRUE(other.transaction());
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec(QStringLiteral("UPDATE HORDNO SET ISEQ = ISEQ + 1 WHERE SALEDT = '20240315'")));
+    storeOrder();
+    const QString before = folder.todaysLog();
+    EXPECT_FALSE(checkout.saleSave());
+    const QString log = folder.todaysLog().mid(before.size());
+    EXPECT_TRUE(log.contains("GetOrdNo-Error-1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("GetOrdNo-Error-2")) << log.toStdString();
+    ASSERT_TRUE(other.rollback());
+    EXPECT_EQ(count("HSALETOTAL"), 0);
+    EXPECT_EQ(count("HTABLE_SUB"), 1);
+    StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
 }
 
 } // namespace

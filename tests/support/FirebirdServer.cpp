@@ -196,9 +196,13 @@ void FirebirdServer::stop()
     }
 }
 
-bool FirebirdServer::writeServersIni(const QString &folder, const QString &databaseFolder) const
+bool FirebirdServer::writeServersIni(const QString &folder, const QString &databaseFolder, int viaPort,
+                                     int lockTimeoutSeconds) const
 {
-    const QString text = QStringLiteral("[POS]\r\nAddress=%1\r\nDBPATH=%2\r\n[KIOSK]\r\nDBUser=SYSDBA\r\nDBPassword=%3\r\n")
-                             .arg(address(), databaseFolder, m_password);
+    const QString via = viaPort > 0 ? QStringLiteral("127.0.0.1/%1").arg(viaPort) : address();
+    QString text = QStringLiteral("[POS]\r\nAddress=%1\r\nDBPATH=%2\r\n[KIOSK]\r\nDBUser=SYSDBA\r\nDBPassword=%3\r\n")
+                       .arg(via, databaseFolder, m_password);
+    if (lockTimeoutSeconds > 0)
+        text += QStringLiteral("LockTimeout=%1\r\n").arg(lockTimeoutSeconds);
     return writeFile(QDir(folder).filePath(QStringLiteral("Servers.ini")), text.toUtf8());
 }

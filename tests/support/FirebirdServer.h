@@ -36,8 +36,11 @@ public:
     QString databaseName(const QString &file) const;
 
     // Writes a Servers.ini into `folder` that points a kiosk at `databaseFolder` (which holds
-    // the database file "POS") on this server, user SYSDBA with this server's password.
-    bool writeServersIni(const QString &folder, const QString &databaseFolder) const;
+    // the database file "POS") on this server, user SYSDBA with this server's password; through
+    // another port on 127.0.0.1 (a relay) when `viaPort` is set, with the lock time-out
+    // "LockTimeout" when `lockTimeoutSeconds` is set.
+    bool writeServersIni(const QString &folder, const QString &databaseFolder, int viaPort = 0,
+                         int lockTimeoutSeconds = 0) const;
 
 private:
     bool prepare();
