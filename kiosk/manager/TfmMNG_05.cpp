@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
@@ -106,6 +107,17 @@ TfrmMNG05_S01::TfrmMNG05_S01(QWidget *parent, int n) : QFrame(parent), row(n)
 bool TfrmMNG05_S01::marked() const
 {
     return lQTY->text() == QLatin1String("V");
+}
+
+StockEdit TfrmMNG05_S01::edit() const
+{
+    StockEdit e;
+    e.stockCode = lStockCode->text();
+    e.readMark = soldOutMark(storedQty);
+    e.mark = marked();
+    e.readDayStock = readDayStock;
+    e.dayStock = dayStockOf(Edit1->text());
+    return e;
 }
 
 void TfrmMNG05_S01::lQTYClick()
@@ -228,6 +240,7 @@ void TfmMNG_05::Timer2Timer()
         r->lAMOUNT->setProperty("Tag", it.saleAmt);
         r->storedQty = it.qty;
         r->lQTY->setText(soldOutMark(it.qty) ? QStringLiteral("V") : QString());
+        r->readDayStock = it.dayStock;
         r->Edit1->setText(QString::number(it.dayStock));
         r->lDayQty->setText(withDefault ? QStringLiteral("(%1)").arg(it.hasDefault ? QString::number(it.defaultStock) : QString())
                                         : QString());
@@ -239,23 +252,20 @@ void TfmMNG_05::Timer2Timer()
 void TfmMNG_05::BitBtn1Click()
 {
     const bool replaceDefaults = CheckBox2->isChecked() && CheckBox3->isChecked();
-    QList<SoldOutChange> changes;
-    for (TfrmMNG05_S01 *r : rows) {
-        if (r->lStockCode->text().isEmpty())
-            continue;
-        changes.append({r->lStockCode->text(), flagsAfterMark(r->storedQty, r->marked()), dayStockOf(r->Edit1->text())});
-    }
+    QList<StockEdit> edits;
+    for (TfrmMNG05_S01 *r : rows)
+        if (!r->lStockCode->text().isEmpty())
+            edits.append(r->edit());
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     QString error;
-    if (!saveSoldOutItems(m_db, changes, replaceDefaults, Clock::now().toString(QStringLiteral("yyyyMMdd")), &error)) {
+    if (!saveSoldOutItems(m_db, edits, replaceDefaults, Clock::now().toString(QStringLiteral("yyyyMMdd")), &error)) {
         SetErrorLog(QStringLiteral("sold-out save failed: ") + error);
         DunmoMsg(msg[49] + QLatin1Char('\r') + error, 2);
         return;
     }
-    for (TfrmMNG05_S01 *r : rows) {
-        r->storedQty = flagsAfterMark(r->storedQty, r->marked());
+    for (TfrmMNG05_S01 *r : rows)
         r->lDayQty->setText(replaceDefaults ? QStringLiteral("(%1)").arg(r->Edit1->text()) : QString());
-    }
+    showStored();
     // The two settings follow only a committed save.
     const SettingValues stock{{QStringLiteral("재고품절"), CheckBox1->isChecked()},
                               {QStringLiteral("재고리셋"), CheckBox2->isChecked()}};
@@ -268,4 +278,26 @@ void TfmMNG_05::BitBtn1Click()
     if (postCommand)
         postCommand(102);
     DunmoMsg(msg[93], 2);
+}
+
+void TfmMNG_05::showStored()
+{
+    QList<SoldOutItem> items;
+    QString error;
+    if (!loadSoldOutItems(m_db, false, &items, &error)) {
+        SetErrorLog(QStringLiteral("sold-out screen: items not read again: ") + error);
+        return;
+    }
+    QHash<QString, const SoldOutItem *> byCode;
+    for (const SoldOutItem &it : items)
+        byCode.insert(it.stockCode, &it);
+    for (TfrmMNG05_S01 *r : rows) {
+        const SoldOutItem *it = byCode.value(r->lStockCode->text());
+        if (!it)
+            continue;
+        r->storedQty = it->qty;
+        r->readDayStock = it->dayStock;
+        r->lQTY->setText(soldOutMark(it->qty) ? QStringLiteral("V") : QString());
+        r->Edit1->setText(QString::number(it->dayStock));
+    }
 }

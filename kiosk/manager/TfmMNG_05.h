@@ -42,7 +42,11 @@ public:
     TDayStockEdit *Edit1 = nullptr;
     QLabel *lDayQty = nullptr;
     int storedQty = 0;            // QTY as read (the Tag of lQTY)
+    int readDayStock = 0;         // NOWMAEIP as read
     int row = 0;
+
+    // The row as staff left it, against what was read.
+    StockEdit edit() const;
 
     bool marked() const;
     void lQTYClick();
@@ -78,6 +82,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // After a save: each row takes the flags and day stock the store now holds.
+    void showStored();
     QSqlDatabase m_db;
     QVBoxLayout *m_rowsLayout = nullptr;
     bool m_shown = false;

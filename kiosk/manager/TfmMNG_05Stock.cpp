@@ -45,16 +45,7 @@ bool soldOutMark(int storedQty)
     return qtyflags::close(storedQty);
 }
 
-int flagsAfterMark(int storedQty, bool marked)
-{
-    if (storedQty >= 0 && storedQty <= 7)
-        return (storedQty & ~1) | (marked ? 1 : 0);
-    if (marked == soldOutMark(storedQty))
-        return storedQty;
-    return marked ? 1 : 0;
-}
-
-bool saveSoldOutItems(QSqlDatabase db, const QList<SoldOutChange> &changes, bool replaceDefaults,
+bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool replaceDefaults,
                       const QString &today, QString *error)
 {
     // Kiosks selling meanwhile lower the same rows: met in conflict, it is all done again.
@@ -62,25 +53,21 @@ bool saveSoldOutItems(QSqlDatabase db, const QList<SoldOutChange> &changes, bool
         QSqlQuery q(d);
         if (replaceDefaults && !q.exec(QStringLiteral("DELETE FROM HSTOCK_CLOSE")))
             return q.lastError();
-        QSqlQuery update(d);
-        update.prepare(QStringLiteral("UPDATE HSTOCK SET QTY = ?, NOWMAEIP = ? WHERE STOCKCODE = ?"));
+        const QSqlError written = applyStockEdits(d, items);
+        if (written.type() != QSqlError::NoError)
+            return written;
+        if (!replaceDefaults)
+            return QSqlError();
         QSqlQuery insert(d);
         insert.prepare(QStringLiteral("INSERT INTO HSTOCK_CLOSE (STOCKCODE, QTY, DT) VALUES (?, ?, ?)"));
-        for (const SoldOutChange &c : changes) {
-            if (c.stockCode.isEmpty())
+        for (const StockEdit &item : items) {
+            if (item.stockCode.isEmpty())
                 continue;
-            update.addBindValue(c.qty);
-            update.addBindValue(c.dayStock);
-            update.addBindValue(c.stockCode);
-            if (!update.exec())
-                return update.lastError();
-            if (replaceDefaults) {
-                insert.addBindValue(c.stockCode);
-                insert.addBindValue(c.dayStock);
-                insert.addBindValue(today);
-                if (!insert.exec())
-                    return insert.lastError();
-            }
+            insert.addBindValue(item.stockCode);
+            insert.addBindValue(item.dayStock);
+            insert.addBindValue(today);
+            if (!insert.exec())
+                return insert.lastError();
         }
         return QSqlError();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StockEdit.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -24,22 +26,13 @@ bool loadSoldOutItems(QSqlDatabase db, bool withDefault, QList<SoldOutItem> *ite
 
 // The sold-out mark as shown: the catalogue's rule for the stored flags.
 bool soldOutMark(int storedQty);
-// The flags a save stores: for 0 to 7 only bit 0 follows the mark. Other values are kept
-// while the mark agrees with the catalogue's reading of them, else become 1 or 0.
-int flagsAfterMark(int storedQty, bool marked);
 
-struct SoldOutChange
-{
-    QString stockCode;
-    int qty = 0;
-    int dayStock = 0;
-};
-
-// In one transaction (a pending one of the connection is committed first): with
-// replaceDefaults HSTOCK_CLOSE is emptied and gets one row per change dated `today`
-// ("YYYYMMDD"); each HSTOCK row takes its flags and day stock. Any error rolls everything
-// back: false with the error.
-bool saveSoldOutItems(QSqlDatabase db, const QList<SoldOutChange> &changes, bool replaceDefaults,
+// In one transaction (a pending one of the connection is committed first): the items'
+// changes as the shared stock rule writes them (only what was changed, relative to what was
+// read); with replaceDefaults HSTOCK_CLOSE is emptied and gets one row per listed item with
+// the day stock as left on the screen, dated `today` ("YYYYMMDD"). Any error rolls
+// everything back: false with the error.
+bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool replaceDefaults,
                       const QString &today, QString *error);
 
 // The day stock typed: separators removed, cut to a whole number; blank or unreadable is 0.

@@ -157,6 +157,25 @@ TEST_F(SoldOut, SaveStoresFlagsDayStockAndSettingsThenTellsTheScreen)
     EXPECT_EQ(c.menuCloseQTY[1][2], 998);
 }
 
+// Another kiosk sells while the screen is open: a save writes only what staff changed, as a
+// change to the row as it stands, so nothing sold meanwhile comes back.
+TEST_F(SoldOut, ASaveKeepsWhatOtherKiosksSoldMeanwhile)
+{
+    open();
+    // Sold meanwhile: 3 of A01 (5 -> 2), 2 of A04 (9 -> 7); another screen marks A05 as 9.
+    store.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A01'"));
+    store.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 2 WHERE STOCKCODE = 'A04'"));
+    store.exec(QStringLiteral("UPDATE HSTOCK SET QTY = 9 WHERE STOCKCODE = 'A05'"));
+    row("A02")->lQTYClick();              // 1 unmarked -> 0
+    row("A04")->Edit1->setText(u("12")); // read 9, so 3 more: 7 + 3
+    screen->BitBtn1Click();
+    EXPECT_EQ(stored(), QStringList({"A01|0|2", "A02|0|0", "A03|3|2", "A04|6|10", "A05|9|4", "A06|6|1",
+                                     "OPT1|0|7"}));
+    // The screen shows what is stored now.
+    EXPECT_EQ(row("A01")->Edit1->text(), u("2"));
+    EXPECT_EQ(row("A04")->Edit1->text(), u("10"));
+}
+
 TEST_F(SoldOut, DefaultStockReplacedOnlyWithBothBoxes)
 {
     store.exec(QStringLiteral("INSERT INTO HSTOCK_CLOSE (STOCKCODE, QTY, DT) VALUES ('A01', 12, '20240101')"));
