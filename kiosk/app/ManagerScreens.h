@@ -18,6 +18,8 @@ class TManagerScreens : public IManagerScreens
 {
 public:
     explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
+    // Manual dispense and the pre-order payment are not built yet.
+    bool hasScreen(ManagerTile) const override { return false; }
     void openDayOpening(QWidget *parent) override;
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;

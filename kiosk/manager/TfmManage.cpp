@@ -84,6 +84,27 @@ TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
     BitBtn1 = cornerButton(this, QStringLiteral("BitBtn1"), {853, 1696, 180, 152},
                            QStringLiteral("image\\K_BTN_EXIT.bmp"), QStringLiteral("종료"));
 
+    // A tile whose screen is not there is disabled and says so on its face.
+    const std::pair<ClickLabel *, ManagerTile> missing[] = {{Image8, ManagerTile::ManualDispense},
+                                                            {Image10, ManagerTile::PreorderPayment}};
+    for (const auto &[t, which] : missing) {
+        if (m_screens->hasScreen(which))
+            continue;
+        t->setEnabled(false);
+        auto *reason = new QLabel(this);
+        reason->setObjectName(t->objectName() + QStringLiteral("Reason"));
+        reason->setText(QStringLiteral("준비 중: 사용할 수 없습니다"));
+        reason->setAlignment(Qt::AlignCenter);
+        reason->setWordWrap(true);
+        reason->setGeometry(t->x(), t->y() + t->height() - 56, t->width(), 56);
+        reason->setStyleSheet(QStringLiteral("QLabel#%1 { background:rgba(20,20,20,210); color:#ffd24a; }")
+                                  .arg(reason->objectName()));
+        QFont f = reason->font();
+        f.setPointSize(t->width() < 300 ? 13 : 16);
+        f.setBold(true);
+        reason->setFont(f);
+        (t == Image8 ? Image8Reason : Image10Reason) = reason;
+    }
     connect(Image3, &ClickLabel::clicked, this, &TfmManage::BitBtn5Click);
     connect(Image4, &ClickLabel::clicked, this, &TfmManage::BitBtn3Click);
     connect(Image5, &ClickLabel::clicked, this, [this] { m_screens->openSales(this); });
@@ -148,6 +169,9 @@ void TfmManage::FormShow()
 {
     if (!lang().sDSP_ARRAY_LABEL[10].isEmpty())
         Label3->setText(lang().sDSP_ARRAY_LABEL[10]);
+    for (QLabel *reason : {Image8Reason, Image10Reason})
+        if (reason && !lang().sMSG_ARRAY_COMMON[159].isEmpty())
+            reason->setText(lang().sMSG_ARRAY_COMMON[159]);
 }
 
 void TfmManage::FormActivate()
@@ -168,6 +192,8 @@ void TfmManage::FormActivate()
     btnPayChecks->setText(QStringLiteral("결제확인\n%1").arg(waiting));
     btnPayChecks->setStyleSheet(waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }")
                                             : QString());
+    if (Image10Reason)
+        Image10Reason->setVisible(s.preorderVisible);
 }
 
 void TfmManage::BitBtn5Click()

@@ -2,6 +2,7 @@
 #include "support/WaitUntil.h"
 #include "support/Visibility.h"
 
+#include "app/ManagerScreens.h"
 #include "core/KioskSettings.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerMenuState.h"
@@ -126,6 +127,34 @@ TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
     menu.FormActivate();
     EXPECT_FALSE(menu.Image9->isVisible());
     EXPECT_FALSE(menu.Image10->isVisible());
+}
+
+// Manual dispense and the pre-order payment are not built into this kiosk: their tiles cannot
+// be touched and say why on their face; the other tiles stay as they are.
+TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
+{
+    ManagerFixture f;
+    businessDay().OpenStatus = u("1");
+    businessDay().SALEORIGIN = u("20240630");
+    TfmManage menu(nullptr, std::make_shared<TManagerScreens>());
+    menu.show();
+    QApplication::processEvents();
+    for (ClickLabel *t : {menu.Image8, menu.Image10}) {
+        EXPECT_FALSE(t->isEnabled()) << t->objectName().toStdString();
+        EXPECT_FALSE(customerCanTouch(t)) << t->objectName().toStdString();
+    }
+    for (QLabel *reason : {menu.Image8Reason, menu.Image10Reason}) {
+        ASSERT_NE(reason, nullptr);
+        EXPECT_TRUE(customerSees(reason)) << visibility::describe(reason).toStdString();
+        EXPECT_FALSE(reason->text().isEmpty());
+    }
+    EXPECT_TRUE(menu.Image9->isEnabled());
+    EXPECT_TRUE(customerCanTouch(menu.Image5));
+
+    // With screens that are all there, no tile carries a reason.
+    TfmManage full(nullptr, std::make_shared<RecordingScreens>());
+    EXPECT_EQ(full.Image8Reason, nullptr);
+    EXPECT_TRUE(full.Image8->isEnabled());
 }
 
 namespace {
