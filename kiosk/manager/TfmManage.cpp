@@ -42,7 +42,7 @@ QPushButton *cornerButton(QWidget *parent, const QString &name, const QRect &r, 
     b->setObjectName(name);
     b->setGeometry(r);
     b->setFocusPolicy(Qt::NoFocus);
-    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(glyph);
+    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(pictureInLanguage(glyph));
     QFont f = b->font();
     f.setPointSize(20);
     f.setBold(true);
@@ -96,11 +96,12 @@ TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
         reason->setText(QStringLiteral("준비 중: 사용할 수 없습니다"));
         reason->setAlignment(Qt::AlignCenter);
         reason->setWordWrap(true);
-        reason->setGeometry(t->x(), t->y() + t->height() - 56, t->width(), 56);
+        // a strip along the tile's foot, below its word
+        reason->setGeometry(t->x(), t->y() + t->height() - 38, t->width(), 38);
         reason->setStyleSheet(QStringLiteral("QLabel#%1 { background:rgba(20,20,20,210); color:#ffd24a; }")
                                   .arg(reason->objectName()));
         QFont f = reason->font();
-        f.setPointSize(t->width() < 300 ? 13 : 16);
+        f.setPointSize(t->width() < 300 ? 11 : 14);
         f.setBold(true);
         reason->setFont(f);
         (t == Image8 ? Image8Reason : Image10Reason) = reason;
@@ -142,7 +143,7 @@ void TfmManage::setTilePicture(ClickLabel *tile, const QString &relative)
     if (tile->property("picture").toString() == relative)
         return;
     tile->setProperty("picture", relative);
-    const QPixmap pixmap(Paths::findFile(relative));
+    const QPixmap pixmap(Paths::findFile(pictureInLanguage(relative)));
     if (pixmap.isNull())
         SetErrorLog(QStringLiteral("manager menu: picture missing: ") + relative);
     tile->setPicture(pixmap, tile->property("caption").toString());
