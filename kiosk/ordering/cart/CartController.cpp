@@ -156,7 +156,9 @@ void CartController::onItemTouched(int g, int i)
     if (k.useTableNoSel && w.iSelTableNo == 0)
         GetShowSelTableNo();
     if (k.useTableNoSel && w.iSelTableNo == 0) {
-        w.SetMSG(l.sMSG_ARRAY[18] + k.TableDspName + l.sMSG_ARRAY[19], true);
+        w.SetMSG(k.CURRENT_LANGUAGE == 1 ? l.sMSG_ARRAY[18] + QStringLiteral("seat ") + l.sMSG_ARRAY[19]
+                                         : l.sMSG_ARRAY[18] + k.TableDspName + l.sMSG_ARRAY[19],
+                 true);
         return;
     }
     SetErrorLog(c.menuName[g][i] + QStringLiteral("-Click"));
@@ -366,6 +368,7 @@ void CartController::afterChange()
     }
     w.lTOTAL->setProperty("Tag", m_totals.total);
     w.lTOTAL->setText(amountText(m_totals.total));
+    w.showTakeoutMark();
     if (m_totals.count > 0)
         w.SetMSG(l.sMSG_ARRAY[4], true);
     else
@@ -399,19 +402,25 @@ bool CartController::GettakeoutStr()
     TfmTAKEOUT_01 dialog(m_main);
     const int r = runTakeout(dialog);
     const TLanguage &l = lang();
+    bool chosen = false;
     switch (r) {
     case 1:
         ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_HALL;
-        return true;
+        chosen = true;
+        break;
     case 6:
         ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_TAKEOUT;
-        return true;
+        chosen = true;
+        break;
     case 2:
         ORDER_REC_AMT.TAKEOUT.clear();
-        return false;
+        break;
     default:
-        return false;
+        break;
     }
+    if (m_main)
+        m_main->showTakeoutMark();
+    return chosen;
 }
 
 void CartController::GetShowSelTableNo()

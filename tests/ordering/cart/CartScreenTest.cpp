@@ -603,6 +603,28 @@ TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)
     EXPECT_EQ(d.result(), 1);
 }
 
+// A set line's option text and extra price are read at a glance: the design's 13 points.
+TEST(CartLine, OptionTextOfASetLineIsReadable)
+{
+    QWidget window;
+    window.resize(700, 200);
+    TfrmMenu frame(&window);
+    CartLine line;
+    line.no = 1;
+    line.Tag = 1001;
+    line.Setm = 1;
+    line.qty = 1;
+    line.price = 9000;
+    line.setAmount = 1500;
+    line.name = QStringLiteral("불고기 정식 세트");
+    line.setText = QStringLiteral("잡곡밥(1), 콜라(1)");
+    frame.showLine(line, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(customerSees(frame.lSet, 12.5)) << visibility::describe(frame.lSet).toStdString();
+    EXPECT_TRUE(customerSees(frame.lSetAmount, 12.5)) << visibility::describe(frame.lSetAmount).toStdString();
+}
+
 TEST(NumberKeypad, BackOnEmptyCancelsEnterTakesTheEntry)
 {
     TfmNumbering pad;
