@@ -730,7 +730,8 @@ void makeAll()
 }
 
 // A drawn dish for each item and option of the sample menu that names a picture file
-// (STOCKNAME2): a bowl in a colour of its own with the item's name.
+// (STOCKNAME2): a bowl in a colour of its own. No words: the tile names the item below the
+// picture in the language on view.
 void makeItemPictures(const QString &menuSql)
 {
     QFile f(menuSql);
@@ -741,9 +742,9 @@ void makeItemPictures(const QString &menuSql)
         QStringLiteral("INSERT INTO HSTOCK \\(STOCKCODE, STOCKNAME, (?:STOCKNAME1, )?STOCKNAME2,[^)]*\\) VALUES \\('([^']*)', '([^']*)', (?:'[^']*', )?'([^']+\\.png)'"));
     for (auto it = row.globalMatch(sql); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const QString code = m.captured(1), name = m.captured(2), file = m.captured(3);
+        const QString code = m.captured(1), file = m.captured(3);
         const int hue = int(qHash(code) % 360);
-        picture(QStringLiteral("GMZ_image/") + file, {332, 244}, [name, hue](QPainter &p, const QRect &r) {
+        picture(QStringLiteral("GMZ_image/") + file, {332, 244}, [hue](QPainter &p, const QRect &r) {
             QLinearGradient g(r.topLeft(), r.bottomLeft());
             g.setColorAt(0, QColor::fromHsv(hue, 40, 250));
             g.setColorAt(1, QColor::fromHsv(hue, 70, 220));
@@ -759,9 +760,6 @@ void makeItemPictures(const QString &menuSql)
             p.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 240));
             for (int k = 0; k < 5; ++k)
                 p.drawEllipse(QRectF(96 + k * 28, 92 + (k % 2) * 8, 22, 14));
-            p.setPen(QColor(0x3a, 0x2c, 0x22));
-            p.setFont(font(28));
-            p.drawText(QRect(0, 184, r.width(), 52), Qt::AlignCenter, name);
         }, QImage::Format_RGB32);
     }
 }
