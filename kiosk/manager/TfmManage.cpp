@@ -190,7 +190,8 @@ void TfmManage::FormActivate()
     Image9->setVisible(s.preorderVisible);
     Image10->setVisible(s.preorderVisible);
     const int waiting = m_screens->unsettledPayments();
-    btnPayChecks->setText(QStringLiteral("결제확인\n%1").arg(waiting));
+    const QString caption = lang().sMSG_ARRAY_COMMON[165].isEmpty() ? QStringLiteral("결제확인") : lang().sMSG_ARRAY_COMMON[165];
+    btnPayChecks->setText(caption + QStringLiteral("\n%1").arg(waiting));
     btnPayChecks->setStyleSheet(waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }")
                                             : QString());
     if (Image10Reason)

@@ -132,7 +132,8 @@ TEST_F(Captions, ManagerLoginAndMenu)
           {{"Label3", "관리자 로그인", "Manager login"}, {"Panel3", "아이디", "ID"}, {"Panel1", "비밀번호", "Password"}});
     check("menu", [] { return std::make_unique<TfmManage>(); },
           {{"Label3", "관리화면", "Manager"},
-           {"Panel3", "영업중 ( 영업일자 : 2024-06-30 )", "Open ( Sale date : 2024-06-30 )"}});
+           {"Panel3", "영업중 ( 영업일자 : 2024-06-30 )", "Open ( Sale date : 2024-06-30 )"},
+           {"btnPayChecks", "결제확인\n0", "Payments\n0"}});
 }
 
 TEST_F(Captions, DayOpeningAndItsPaper)
@@ -239,7 +240,7 @@ TEST_F(Captions, DayCloseAndItsPaper)
         const bool hangul = std::any_of(all.cbegin(), all.cend(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
         EXPECT_EQ(hangul, language == 0);
         if (language == 1)
-            for (const char *word : {"cnt", "ea", "won", "Over/short = counted - computed"})
+            for (const char *word : {"cnt", "ea", "won", "Over/short = counted - expected"})
                 EXPECT_TRUE(all.contains(u(word))) << word;
     }
 }

@@ -343,6 +343,13 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     touch(2);
     EXPECT_EQ(cart->model.lines().size(), 1u);
     EXPECT_TRUE(folder.todaysLog().contains(CartController::kSplitText));
+
+    // an English-speaking customer reads the refusal in English
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    touch(2);
+    EXPECT_EQ(cart->model.lines().size(), 1u);
+    EXPECT_TRUE(folder.todaysLog().contains(
+        QStringLiteral("This item cannot be ordered together with the items already chosen.")));
 }
 
 TEST_F(CartScreenTest, ItemLimitHoldsOnScreenAndInTheTotal)
