@@ -502,11 +502,14 @@ void managerExtras()
         p.fillRect(r, kBrown);
         frame(p, r);
     }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/PG00B.jpg"), {600, 200}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kDark);
-        text(p, QRect(0, 8, r.width(), 46), Qt::white, 26, QStringLiteral("종료 메뉴"));
-        frame(p, r);
-    }, QImage::Format_RGB32);
+    for (bool en : {false, true})
+        picture(en ? QStringLiteral("image/en_PG00B.jpg") : QStringLiteral("image/PG00B.jpg"), {600, 200},
+                [en](QPainter &p, const QRect &r) {
+                    p.fillRect(r, kDark);
+                    text(p, QRect(0, 8, r.width(), 46), Qt::white, 26,
+                         en ? QStringLiteral("Exit menu") : QStringLiteral("종료 메뉴"));
+                    frame(p, r);
+                }, QImage::Format_RGB32);
 }
 
 // The message box in its two kinds (confirmation with OK and cancel, notice with OK): the

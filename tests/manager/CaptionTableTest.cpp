@@ -285,7 +285,11 @@ TEST_F(Captions, SalesCashInOutSoldOutAndEnglishNames)
            {"GPHead0", "코드", "Code"},
            {"GPHead1", "상품명", "Item"},
            {"GPHead2", "판매가", "Price"},
-           {"GPHead3", "품절", "Out"}});
+           {"GPHead3", "품절", "Out"},
+           {"GPHead4", "당일재고        (기본재고)", "Stock (default)"},
+           {"CheckBox1", "당일재고사용(자동품절)", "Day stock (sold out at 0)"},
+           {"CheckBox2", "개점시 재고리셋 사용", "Reset stock at opening"},
+           {"CheckBox3", "저장시 기본재고 같이저장", "Save as default stock"}});
     check("English names", [this] { return std::make_unique<TfmMNG_07>(nullptr, store.db()); },
           {{"Label3", "외국어명 설정", "English names"},
            {"GPHead0", "코드", "Code"},

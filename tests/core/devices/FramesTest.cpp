@@ -79,7 +79,7 @@ TEST(Frames, NamesPrintOnOneLine)
         {u"Cheese\nBurger", u"Cheese Burger"},   // a spreadsheet cell with Alt+Enter
         {u"A\r\nB", u"A  B"},
         {u"\x1b@Kimbap", u" @Kimbap"},          // ESC would start a printer command
-        {u"\x1d!\x11Big", u" ! Big"},
+        {u"\x1d!\x11" u"Big", u" ! Big"}, // (a hex escape would swallow the B)
         {u"Tab\there\x7f\x85", u"Tab here  "},
         {u"\u2028line", u" line"},
         {u"김밥;곱빼기", u"김밥;곱빼기"},           // nothing else changes
