@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/ManagerScreens.h"
+#include "manager/SaleCancelRun.h"
 
 #include <QSqlDatabase>
 #include <functional>
@@ -18,13 +19,14 @@ class TManagerScreens : public IManagerScreens
 {
 public:
     explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
-    // Manual dispense and the pre-order payment are not built yet.
-    bool hasScreen(ManagerTile) const override { return false; }
+    // The pre-order payment is not built yet.
+    bool hasScreen(ManagerTile t) const override { return t != ManagerTile::PreorderPayment; }
     void openDayOpening(QWidget *parent) override;
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
     void openSales(QWidget *parent) override;
+    void openManualDispense(QWidget *parent) override;
     void openSoldOut(QWidget *parent) override;
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
@@ -38,6 +40,8 @@ public:
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;
+    // The web services and the order notice of the sales screen's cancellation.
+    SaleCancelServices saleCancel;
 
 private:
     SerialDevices *m_printer;

@@ -129,8 +129,8 @@ TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
     EXPECT_FALSE(menu.Image10->isVisible());
 }
 
-// Manual dispense and the pre-order payment are not built into this kiosk: their tiles cannot
-// be touched and say why on their face; the other tiles stay as they are.
+// The pre-order payment is not built into this kiosk: its tile cannot be touched and says
+// why on its face; the other tiles (manual dispense among them) stay as they are.
 TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
 {
     ManagerFixture f;
@@ -139,15 +139,13 @@ TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
     TfmManage menu(nullptr, std::make_shared<TManagerScreens>());
     menu.show();
     QApplication::processEvents();
-    for (ClickLabel *t : {menu.Image8, menu.Image10}) {
-        EXPECT_FALSE(t->isEnabled()) << t->objectName().toStdString();
-        EXPECT_FALSE(customerCanTouch(t)) << t->objectName().toStdString();
-    }
-    for (QLabel *reason : {menu.Image8Reason, menu.Image10Reason}) {
-        ASSERT_NE(reason, nullptr);
-        EXPECT_TRUE(customerSees(reason)) << visibility::describe(reason).toStdString();
-        EXPECT_FALSE(reason->text().isEmpty());
-    }
+    EXPECT_FALSE(menu.Image10->isEnabled());
+    EXPECT_FALSE(customerCanTouch(menu.Image10));
+    ASSERT_NE(menu.Image10Reason, nullptr);
+    EXPECT_TRUE(customerSees(menu.Image10Reason)) << visibility::describe(menu.Image10Reason).toStdString();
+    EXPECT_FALSE(menu.Image10Reason->text().isEmpty());
+    EXPECT_EQ(menu.Image8Reason, nullptr);
+    EXPECT_TRUE(customerCanTouch(menu.Image8));
     EXPECT_TRUE(menu.Image9->isEnabled());
     EXPECT_TRUE(customerCanTouch(menu.Image5));
 
