@@ -20,6 +20,8 @@ class TManagerScreens : public IManagerScreens
 {
 public:
     explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
+    // The pre-order payment is not built yet.
+    bool hasScreen(ManagerTile t) const override { return t != ManagerTile::PreorderPayment; }
     void openDayOpening(QWidget *parent) override;
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;

@@ -6,6 +6,7 @@
 #include "core/BusinessDay.h"
 #include "core/Common.h"
 #include "core/KioskSettings.h"
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Settings.h"
@@ -162,8 +163,9 @@ bool TKioskStartup::DataModuleCreate()
 
     // 9: business day
     applyOpenStatus(GetOpenStatus(dm.DB));
+    // the language's own words when it has them: an English store's customer reads English
     if (businessDay().OpenStatus != QLatin1String("1"))
-        DunmoMsg(kDayNotOpenMsg, 2);
+        DunmoMsg(lang().sMSG_ARRAY[6].isEmpty() ? kDayNotOpenMsg : lang().sMSG_ARRAY[6], 2);
 
     // 10
     if (k.TAKEOUT_OPTION == 4)

@@ -51,8 +51,11 @@ void languageBack()
 QList<CheckoutListRow> TKioskCheckout::listRows() const
 {
     QList<CheckoutListRow> rows;
+    // the customer reads the lines in the language on view (English names where the store has them)
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
     for (const CartLine &l : m_cart->model.lines())
-        rows << CheckoutListRow{l.name, l.setText, l.qty, qint64(l.setAmount) + l.amount()};
+        rows << CheckoutListRow{en && !l.enName.trimmed().isEmpty() ? l.enName : l.name, l.setText, l.qty,
+                                qint64(l.setAmount) + l.amount()};
     return rows;
 }
 

@@ -112,11 +112,12 @@ void applyOpenStatus(const QString &state)
     day.oSaleOrigin = day.SALEORIGIN;
 }
 
-bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, QSqlDatabase db)
+bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, QSqlDatabase db,
+                  const QDateTime &at)
 {
     if (!db.isValid())
         db = storeDb();
-    const QDateTime now = Clock::now();
+    const QDateTime now = at.isValid() ? at : Clock::now();
     const QString today = now.toString(QStringLiteral("yyyyMMdd"));
     enum class Outcome { Opened, AlreadyOpen, Closed };
     Outcome outcome = Outcome::Opened;

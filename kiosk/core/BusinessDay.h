@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -37,6 +39,7 @@ void applyOpenStatus(const QString &state);
 
 // Opens the business day with the counted float (1,000-won notes, 100-won coins,
 // 5,000-won notes, 500-won coins): journals the float row "8" and marks TimeOrigin open,
-// in one transaction; shows its messages. True when the day is open afterwards.
+// in one transaction; shows its messages. True when the day is open afterwards. The row's
+// time is `at` (the clock when invalid), so a caller can show and print the same moment.
 bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
-                  QSqlDatabase db = QSqlDatabase());
+                  QSqlDatabase db = QSqlDatabase(), const QDateTime &at = QDateTime());

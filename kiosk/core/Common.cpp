@@ -54,6 +54,17 @@ QString GetCenterTitle(const QString &sTitle, const QString &sType, int colCnt)
     return QString(int(n), QLatin1Char(' ')) + sTitle;
 }
 
+QString singleLineName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 QString UnComma(const QString &text)
 {
     if (text.trimmed().isEmpty())

@@ -21,6 +21,11 @@ QString UnMask(const QString &text, const QString &mask);
 // comes back alone. The first form takes the receipt width RecColCnt of the settings.
 QString GetCenterTitle(const QString &sTitle, const QString &sType);
 QString GetCenterTitle(const QString &sTitle, const QString &sType, int colCnt);
+// A name for one printed line (an item, option or group name): every line break, tab and
+// other control character (C0, DEL, C1) becomes a blank, so that a name from a spreadsheet
+// cell, a master record or an editor never splits a line or reaches a printer as a command.
+QString singleLineName(const QString &name);
+
 // Every ',' removed; "0" when the text is blank. Surrounding blanks are kept.
 QString UnComma(const QString &text);
 // Every ',' removed and read as a decimal number; 0 when blank or not a number.

@@ -62,6 +62,11 @@ void LoadLanguage(int language, int ticketOption)
     l.loadedLanguage = language;
 }
 
+QString shownWord(const char *korean, const char *english)
+{
+    return kioskSettings().CURRENT_LANGUAGE == 1 ? QString::fromUtf8(english) : QString::fromUtf8(korean);
+}
+
 void ReloadCurrentLanguage()
 {
     const TKioskSettings &k = kioskSettings();

@@ -55,6 +55,10 @@ QString languageFileName(int language);
 // folder; the message section is "MSG_TICKET" when ticketOption is 1, else "MSG_FOOD".
 void LoadLanguage(int language, int ticketOption);
 
+// A fixed word of a screen in the language on view: the English words while English is
+// shown (CURRENT_LANGUAGE 1), else the Korean ones.
+QString shownWord(const char *korean, const char *english);
+
 // The main window's reload: loads the file of CURRENT_LANGUAGE when it differs from
 // DEFAULT_LANGUAGE (settings of KIOSK.ini).
 void ReloadCurrentLanguage();

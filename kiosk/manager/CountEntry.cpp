@@ -21,7 +21,6 @@ int countOf(const QString &text)
 
 TCountEdit::TCountEdit(QWidget *parent) : QLineEdit(QStringLiteral("0"), parent)
 {
-    setMaxLength(3);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Entered by a touch only: a field focused when the screen shows would lose its "0".
     setFocusPolicy(Qt::ClickFocus);
@@ -38,6 +37,32 @@ void TCountEdit::focusInEvent(QFocusEvent *event)
     if (text() == QLatin1String("0"))
         clear();
     emit entered(this);
+}
+
+bool countTypingFits(const QString &text)
+{
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    return text.size() - sign <= 3;
+}
+
+void TCountEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Only what a key would insert is limited; Backspace, arrows and the like always work.
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint()) {
+        QString after = text();
+        int at = cursorPosition();
+        if (hasSelectedText()) {
+            at = selectionStart();
+            after.remove(at, selectedText().size());
+        }
+        after.insert(at, typed);
+        if (!countTypingFits(after)) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void TCountEdit::focusOutEvent(QFocusEvent *event)

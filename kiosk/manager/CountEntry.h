@@ -6,9 +6,11 @@
 
 class QPushButton;
 
-// A count field of the manager cash screens: at most 3 characters, right-aligned, "0" at
-// first. Entering it while it shows "0" clears it; leaving it with anything but a whole
-// number puts "0" back.
+// A count field of the manager cash screens: right-aligned, "0" at first. Typing stops at
+// three characters after an optional leading minus sign (the sign never costs a digit); a
+// text set by the screen itself (an expected count of 1,233 notes) is held as it is.
+// Entering it while it shows "0" clears it; leaving it with anything but a whole number
+// puts "0" back.
 class TCountEdit : public QLineEdit
 {
     Q_OBJECT
@@ -24,7 +26,12 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
+
+// Whether a count field may hold `text` after a key typed by hand: at most three characters
+// besides one leading "-".
+bool countTypingFits(const QString &text);
 
 // The count of a field's text as the cash screens read it (commas removed, cut to a whole
 // number, 0 when blank or unreadable).

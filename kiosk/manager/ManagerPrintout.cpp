@@ -49,17 +49,28 @@ DeviceSendResult sendPrintout(SerialDevices *printer, const QStringList &lines, 
 }
 
 namespace {
+// Words of the printouts in the language of the day (units and the report's last line); a
+// language file without them keeps the Korean ones.
+QString languageWord(int common, const char *korean)
+{
+    const QString word = lang().sMSG_ARRAY_COMMON[size_t(common)].trimmed();
+    return word.isEmpty() ? QString::fromUtf8(korean) : word;
+}
+QString wonUnit() { return languageWord(29, "원"); }
+QString pieceUnit() { return languageWord(119, "개"); }
+QString saleUnit() { return languageWord(156, "건"); }
+
 QString amountLine(const QString &caption, const QString &amount)
 {
     return caption11(caption) + QStringLiteral(" : ") + rightIn(QString(), 7) + QLatin1Char(' ')
-           + rightIn(amount, 14) + QStringLiteral("원");
+           + rightIn(amount, 14) + wonUnit();
 }
 
 QString countLine(const QString &caption, const QString &count, const QString &unit, const QString &amount,
                   const QString &separator = QStringLiteral(" : "))
 {
     return caption11(caption) + separator + rightIn(count, 5) + unit + QLatin1Char(' ') + rightIn(amount, 14)
-           + QStringLiteral("원");
+           + wonUnit();
 }
 
 QString dashRule()
@@ -85,7 +96,7 @@ QStringList openingPrintout(const OpeningPrint &p)
     for (int i = 0; i < 4; ++i) {
         if (NoComma(p.amountText[i]) <= 0)
             continue;
-        l << countLine(msg[captions[i]], p.countText[i], QStringLiteral("개"), p.amountText[i]);
+        l << countLine(msg[captions[i]], p.countText[i], pieceUnit(), p.amountText[i]);
     }
     l << doubleRule();
     l << caption11(msg[28]) + QStringLiteral(" : ")
@@ -104,7 +115,7 @@ QStringList closeReport(const CloseReport &r)
     const bool big = settings().useRecFnt1;
     const QString change[4] = {msg[18], msg[19], msg[20], msg[21]};
     const QString deposit[3] = {msg[48], msg[18], msg[19]};
-    const QString piece = QStringLiteral("개");
+    const QString piece = pieceUnit();
     QStringList l;
     l << (big ? receipt::kBig : receipt::kNormal);
     l << GetCenterTitle(QStringLiteral("<< ") + r.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
@@ -114,44 +125,46 @@ QStringList closeReport(const CloseReport &r)
     l << caption11(msg[14]) + QStringLiteral(" : ") + r.readyTime;
     l << caption11(msg[30]) + QStringLiteral(" : ") + r.closeTime;
     l << doubleRule();
-    l << countLine(msg[31], r.saleCnt, QStringLiteral("건"), r.saleTotal);
-    l << countLine(msg[33], r.banpumCnt, QStringLiteral("건"), r.banpum);
+    l << countLine(msg[31], r.saleCnt, saleUnit(), r.saleTotal);
+    l << countLine(msg[33], r.banpumCnt, saleUnit(), r.banpum);
     l << amountLine(msg[35], r.saleAmt) << amountLine(msg[36], r.cash) << amountLine(msg[37], r.credit)
       << amountLine(msg[38], r.etc);
     l << doubleRule();
     l << amountLine(msg[42], r.readyTotal);
+    // Every denomination that is not 0 has its line, a negative one too, so that the lines
+    // of each block add up to its total.
     for (int i = 0; i < 4; ++i)
-        if (NoComma(r.readyQ[i]) > 0)
+        if (NoComma(r.readyQ[i]) != 0)
             // The float's 500-won line has always stood apart by one more blank.
             l << countLine(change[i], r.readyQ[i], piece, r.readyA[i],
                            i == 2 ? QStringLiteral("  : ") : QStringLiteral(" : "));
     l << dashRule();
     l << amountLine(msg[43], r.inTotal);
     for (int i = 0; i < 4; ++i)
-        if (NoComma(r.inQ[i]) > 0)
+        if (NoComma(r.inQ[i]) != 0)
             l << countLine(change[i], r.inQ[i], piece, r.inA[i]);
     l << dashRule();
     l << amountLine(msg[44], r.outTotal);
     for (int i = 0; i < 3; ++i)
-        if (NoComma(r.outQ[i]) > 0)
+        if (NoComma(r.outQ[i]) != 0)
             l << countLine(deposit[i], r.outQ[i], piece, r.outA[i]);
     l << doubleRule();
     l << amountLine(msg[45], r.computedCash);
     l << doubleRule();
     l << amountLine(label[16], r.countedChangeTotal);
     for (int i = 0; i < 4; ++i)
-        if (NoComma(r.changeA[i]) > 0)
+        if (NoComma(r.changeA[i]) != 0)
             l << countLine(change[i], r.changeQ[i], piece, r.changeA[i]);
     l << dashRule();
     l << amountLine(label[17], r.countedDepositTotal);
     for (int i = 0; i < 3; ++i)
-        if (NoComma(r.depositA[i]) > 0)
+        if (NoComma(r.depositA[i]) != 0)
             l << countLine(deposit[i], r.depositQ[i], piece, r.depositA[i]);
     l << doubleRule();
     l << amountLine(msg[46], r.actualCash);
     l << doubleRule();
     l << amountLine(msg[47], r.overShort);
-    l << QStringLiteral("현금과부족 =  실제현금액 - 합산현금액");
+    l << languageWord(157, "현금과부족 =  실제현금액 - 합산현금액");
     l << QString();
     l << caption11(msg[28]) + QStringLiteral(" : ") + r.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (int i = 0; i < settings().RecBotCnt; ++i)

@@ -12,11 +12,15 @@ class SoundPlayer;
 struct PreorderServices;
 
 // The screens the manager menu opens, each shown modally and freed when it closes. A screen
-// not built into this kiosk opens nothing.
+// not built into this kiosk opens nothing, and hasScreen() says so, so that its tile can show
+// it is not there.
+enum class ManagerTile { ManualDispense, PreorderPayment };
+
 class IManagerScreens
 {
 public:
     virtual ~IManagerScreens() = default;
+    virtual bool hasScreen(ManagerTile) const { return true; }
     virtual void openDayOpening(QWidget *) {}      // TfmMNG01_01
     virtual void openDayClose(QWidget *) {}        // TfmMNG01_02
     virtual void undoLastClose(QWidget *) {}       // SaleMoveCancel

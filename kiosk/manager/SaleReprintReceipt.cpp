@@ -114,7 +114,7 @@ private:
 
     void itemLines(const SaleItemLine &item)
     {
-        const QString name = item.name.trimmed();
+        const QString name = singleLineName(item.name).trimmed();
         const qint64 qty = whole(item.qty);
         const qint64 price = item.danga;
         const qint64 amount = s.optRecType == 1 ? price * qty : item.amount;

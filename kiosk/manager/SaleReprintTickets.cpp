@@ -139,7 +139,7 @@ std::vector<KitchenTicket> groupTickets(const SaleRow &row, const SaleDetail &de
         if (g == 0)
             continue;
         // Receivers of the cancel ticket cut its frame at ";".
-        const QString line = itemLine(item, cancel ? frameSafeText(item.name) : item.name);
+        const QString line = itemLine(item, cancel ? frameSafeText(item.name) : singleLineName(item.name));
         groups[size_t(g)] += s.KitPrtOpt == 0 ? line : header + line + foot;
     }
     for (int g = 1; g <= kGroups; ++g) {
@@ -195,7 +195,7 @@ QString mealTickets(const SaleRow &row, const SaleDetail &detail)
     QString group;
     for (const SaleItemLine &item : detail.items) {
         const QString amount = s.kitAmountPrn ? receipt::right(amountText(item.amount), 9) : QString();
-        const QString line = mealTicketItem(item.name, item.qty, amount);
+        const QString line = mealTicketItem(singleLineName(item.name), item.qty, amount);
         if (s.KitPrtOpt == 0 && !perPrintCount) {
             group += line;
             continue;

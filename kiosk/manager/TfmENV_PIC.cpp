@@ -161,7 +161,7 @@ TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictur
     Label2 = caption(this, QStringLiteral("Label2"), {20, 1860, 200, 44}, QStringLiteral("700 X 340"), 16);
     Label3 = caption(this, QStringLiteral("Label3"), {440, 1500, 200, 44}, QString(), 16);
     lMSG = caption(this, QStringLiteral("lMSG"), {0, 1520, 1080, 50},
-                   QStringLiteral("로고 와 상품이미지 부분을 터치하여 변경할 수 있습니다."), 18);
+                   shownWord("로고 와 상품이미지 부분을 터치하여 변경할 수 있습니다.", "Touch the logo or an item picture to change it."), 18);
     QFont hint = lMSG->font();
     hint.setFamily(settings().ApplicationFontName);
     lMSG->setFont(hint);
@@ -366,8 +366,8 @@ void TfmENV_PIC::buildTiles()
         af.setBold(true);
         t.price->setFont(af);
         t.price->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
-        t.price->setText(c.menuClose[g][n] == QLatin1String("1") ? QStringLiteral("품절")
-                                                                  : grid::priceText(c.menuAmount[g][n], QStringLiteral("원")));
+        t.price->setText(c.menuClose[g][n] == QLatin1String("1") ? shownWord("품절", "Sold out")
+                                                                  : grid::priceText(c.menuAmount[g][n], shownWord("원", " won")));
         for (QWidget *w : {static_cast<QWidget *>(t.frame), static_cast<QWidget *>(t.picture),
                            static_cast<QWidget *>(t.name), static_cast<QWidget *>(t.price)})
             w->show();

@@ -118,7 +118,7 @@ void TfmMNG01_01::Timer1Timer()
     TfmMNG_STD::Timer1Timer();
     if (!Panel6)
         return;
-    const QDateTime now = Clock::now();
+    const QDateTime now = m_openedAt.isValid() ? m_openedAt : Clock::now();
     Panel6->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
     Panel7->setText(now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
 }
@@ -142,8 +142,12 @@ void TfmMNG01_01::BitBtn2Click()
 {
     const int n5000 = countOf(Edit1->text()), n1000 = countOf(Edit2->text()),
               n500 = countOf(Edit3->text()), n100 = countOf(Edit4->text());
-    if (!SetCashREADY(n1000, n100, n5000, n500, m_db))
+    // One moment for the journal row, the screen and the printout.
+    const QDateTime at = Clock::now();
+    if (!SetCashREADY(n1000, n100, n5000, n500, m_db, at))
         return;
+    m_openedAt = at;
+    Timer1Timer();
     if (kioskSettings().useJaegoReset) {
         QString error;
         if (!resetDayStockFromDefault(m_db, Clock::now().date(), &error))
@@ -151,7 +155,7 @@ void TfmMNG01_01::BitBtn2Click()
     }
     printOpening();
     businessDay().OpenStatus = QStringLiteral("1");
-    businessDay().SALEORIGIN = Clock::now().toString(QStringLiteral("yyyyMMdd"));
+    businessDay().SALEORIGIN = at.toString(QStringLiteral("yyyyMMdd"));
     DunmoMsg(InMask(businessDay().SALEORIGIN, QStringLiteral("@@@@-@@-@@")) + lang().sMSG_ARRAY_COMMON[25], 2);
     done(mrOk);
 }

@@ -2,6 +2,7 @@
 
 #include "manager/TfmMNG_STD.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 
 class QPushButton;
@@ -42,5 +43,6 @@ private:
     void printOpening();
     SerialDevices *m_printer;
     QSqlDatabase m_db;
+    QDateTime m_openedAt; // the opening's moment once OK was touched: journalled, shown and printed
     bool m_shown = false;
 };

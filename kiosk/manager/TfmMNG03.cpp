@@ -15,6 +15,7 @@
 #include "manager/ManagerPrintout.h"
 #include "manager/SaleRefund.h"
 #include "manager/TfmCalendar.h"
+#include "core/widgets/ScreenWidgets.h"
 #include "payment/TfmCASH_03.h"
 #include "payment/TfmCREDIT_01.h"
 #include "payment/TfmTong.h"
@@ -77,7 +78,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QRect &r, const 
     f.setBold(true);
     b->setFont(f);
     if (!glyph.isEmpty()) {
-        const QString path = Paths::findFile(glyph);
+        const QString path = Paths::findFile(pictureInLanguage(glyph));
         if (QFile::exists(path)) {
             b->setText(QString());
             b->setIcon(QIcon(path));
@@ -101,7 +102,7 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
     Edit1 = new QLineEdit(businessDay().SALEORIGIN, this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(244, 240, 260, 60);
-    BitBtn15 = button(this, QStringLiteral("BitBtn15"), {508, 240, 100, 60}, QStringLiteral("달력"));
+    BitBtn15 = button(this, QStringLiteral("BitBtn15"), {508, 240, 100, 60}, shownWord("달력", "Date"));
     SpeedButton1 = button(this, QStringLiteral("SpeedButton1"), {620, 240, 130, 60}, QStringLiteral("전체"));
     SpeedButton2 = button(this, QStringLiteral("SpeedButton2"), {754, 240, 130, 60}, QStringLiteral("카드"));
     SpeedButton3 = button(this, QStringLiteral("SpeedButton3"), {888, 240, 130, 60}, QStringLiteral("현금"));
@@ -211,6 +212,7 @@ void TfmMNG03::FormShow()
     // search word (51 is the bill-number heading below).
     set(Label3, lang().sDSP_ARRAY_LABEL[18]);
     set(Panel2, msg[11]);
+    set(Panel1, msg[16]); // the amount searched for
     set(SpeedButton2, msg[40]);
     set(SpeedButton3, msg[39]);
     set(SpeedButton1, msg[50]);

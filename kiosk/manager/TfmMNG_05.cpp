@@ -142,9 +142,9 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
         c->setFont(f);
         return c;
     };
-    CheckBox1 = box(QStringLiteral("CheckBox1"), QStringLiteral("당일재고사용(자동품절)"), {24, 130, 560, 56});
-    CheckBox2 = box(QStringLiteral("CheckBox2"), QStringLiteral("개점시 재고리셋 사용"), {24, 192, 480, 56});
-    CheckBox3 = box(QStringLiteral("CheckBox3"), QStringLiteral("저장시 기본재고 같이저장"), {520, 192, 540, 56});
+    CheckBox1 = box(QStringLiteral("CheckBox1"), shownWord("당일재고사용(자동품절)", "Day stock (sold out at 0)"), {24, 130, 560, 56});
+    CheckBox2 = box(QStringLiteral("CheckBox2"), shownWord("개점시 재고리셋 사용", "Reset stock at opening"), {24, 192, 480, 56});
+    CheckBox3 = box(QStringLiteral("CheckBox3"), shownWord("저장시 기본재고 같이저장", "Save as default stock"), {520, 192, 540, 56});
 
     GP = new QWidget(this);
     GP->setObjectName(QStringLiteral("GP"));
@@ -153,7 +153,7 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
     int x = 0;
     for (int c = 0; c < 5; ++c) {
         mngform::panel(GP, QStringLiteral("GPHead%1").arg(c), {x, 0, w[c], 60},
-                       c == 4 ? QStringLiteral("      당일재고        (기본재고)") : QString(), mngform::Look::Heading);
+                       c == 4 ? shownWord("      당일재고        (기본재고)", "Stock (default)") : QString(), mngform::Look::Heading);
         x += w[c];
     }
     if (auto *last = GP->findChild<QLabel *>(QStringLiteral("GPHead4"))) {

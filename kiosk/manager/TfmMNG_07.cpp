@@ -208,6 +208,17 @@ bool TfmMNG_07::BitBtn1Click()
     QList<QPair<QString, QString>> names;
     for (const TfrmMNG07_S01 *r : rows)
         names.append({r->lStockCode->text(), r->Edit1->text()});
+    // A name the store cannot keep is named by its row before anything is written.
+    QString tooLong;
+    if (key > 0 && englishNameTooLong(Edit1->text()))
+        tooLong = cb->currentText();
+    for (const TfrmMNG07_S01 *r : rows)
+        if (tooLong.isEmpty() && !r->lStockCode->text().isEmpty() && englishNameTooLong(r->Edit1->text()))
+            tooLong = r->lStockCode->text() + QLatin1Char(' ') + r->lStockName->text();
+    if (!tooLong.isEmpty()) {
+        message(msg[158] + QLatin1Char('\r') + tooLong, 2);
+        return false;
+    }
     QString error;
     if (!saveEnglishNames(m_db, key, Edit1->text(), names, &error)) {
         SetErrorLog(QStringLiteral("English names not saved: ") + error);
@@ -215,7 +226,7 @@ bool TfmMNG_07::BitBtn1Click()
         return false;
     }
     if (key > 0)
-        aL[m_group] = Edit1->text().trimmed();
+        aL[m_group] = storedEnglishName(Edit1->text());
     bUpdate = false;
     message(msg[93], 2);
     return true;

@@ -1,5 +1,6 @@
 #include "manager/TfmMNG_07Names.h"
 
+#include "core/Common.h"
 #include "core/DataModule.h"
 #include "manager/XlsxReader.h"
 
@@ -49,6 +50,16 @@ bool loadEnglishItems(QSqlDatabase db, int groupKey, QList<EnglishItem> *items, 
     return true;
 }
 
+QString storedEnglishName(const QString &name)
+{
+    return singleLineName(name).trimmed();
+}
+
+bool englishNameTooLong(const QString &name)
+{
+    return storedEnglishName(name).toUcs4().size() > kEnglishNameChars;
+}
+
 bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
                       const QList<QPair<QString, QString>> &itemNames, QString *error)
 {
@@ -65,7 +76,7 @@ bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
                                  "VALUES (?, ?, ?) MATCHING (FOREGIN_KEY, ISEQ)"));
         q.addBindValue(kEnglish);
         q.addBindValue(groupKey);
-        q.addBindValue(groupName.trimmed());
+        q.addBindValue(storedEnglishName(groupName));
         if (!q.exec())
             return fail(q.lastError());
     }
@@ -77,7 +88,8 @@ bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
         q.addBindValue(kEnglish);
         q.addBindValue(item.first);
         // An empty name is stored as an empty text, not as no value.
-        q.addBindValue(item.second.trimmed().isEmpty() ? QStringLiteral("") : item.second.trimmed());
+        const QString name = storedEnglishName(item.second);
+        q.addBindValue(name.isEmpty() ? QStringLiteral("") : name);
         if (!q.exec())
             return fail(q.lastError());
     }

@@ -24,9 +24,16 @@ bool loadEnglishGroups(QSqlDatabase db, QList<EnglishGroup> *groups, QString *er
 // Every item of the group, by item code.
 bool loadEnglishItems(QSqlDatabase db, int groupKey, QList<EnglishItem> *items, QString *error);
 
+// The longest English name the store keeps, in characters.
+constexpr int kEnglishNameChars = 100;
+// An English name as the store keeps it: on one line (singleLineName), trimmed.
+QString storedEnglishName(const QString &name);
+// True when the name, as it would be stored, is longer than the store keeps.
+bool englishNameTooLong(const QString &name);
+
 // Stores the group's English name (groupKey above 0) and the items' names in one
-// transaction; an existing row is updated, a missing one inserted. Items without a code are
-// skipped. On failure everything is rolled back.
+// transaction, each as storedEnglishName gives it; an existing row is updated, a missing one
+// inserted. Items without a code are skipped. On failure everything is rolled back.
 bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
                       const QList<QPair<QString, QString>> &itemNames, QString *error);
 

@@ -390,7 +390,7 @@ void TfmMNG_ENV::buildControls()
         b->setGeometry(r);
         b->setFocusPolicy(Qt::NoFocus);
         setFontSize(b, 16, true);
-        const QString file = Paths::findFile(picture);
+        const QString file = Paths::findFile(pictureInLanguage(picture));
         if (QFile::exists(file)) {
             b->setIcon(QIcon(file));
             b->setIconSize(r.size() - QSize(12, 12));

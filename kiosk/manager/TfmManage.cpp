@@ -42,7 +42,7 @@ QPushButton *cornerButton(QWidget *parent, const QString &name, const QRect &r, 
     b->setObjectName(name);
     b->setGeometry(r);
     b->setFocusPolicy(Qt::NoFocus);
-    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(glyph);
+    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(pictureInLanguage(glyph));
     QFont f = b->font();
     f.setPointSize(20);
     f.setBold(true);
@@ -84,6 +84,28 @@ TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
     BitBtn1 = cornerButton(this, QStringLiteral("BitBtn1"), {853, 1696, 180, 152},
                            QStringLiteral("image\\K_BTN_EXIT.bmp"), QStringLiteral("종료"));
 
+    // A tile whose screen is not there is disabled and says so on its face.
+    const std::pair<ClickLabel *, ManagerTile> missing[] = {{Image8, ManagerTile::ManualDispense},
+                                                            {Image10, ManagerTile::PreorderPayment}};
+    for (const auto &[t, which] : missing) {
+        if (m_screens->hasScreen(which))
+            continue;
+        t->setEnabled(false);
+        auto *reason = new QLabel(this);
+        reason->setObjectName(t->objectName() + QStringLiteral("Reason"));
+        reason->setText(QStringLiteral("준비 중: 사용할 수 없습니다"));
+        reason->setAlignment(Qt::AlignCenter);
+        reason->setWordWrap(true);
+        // a strip along the tile's foot, below its word
+        reason->setGeometry(t->x(), t->y() + t->height() - 38, t->width(), 38);
+        reason->setStyleSheet(QStringLiteral("QLabel#%1 { background:rgba(20,20,20,210); color:#ffd24a; }")
+                                  .arg(reason->objectName()));
+        QFont f = reason->font();
+        f.setPointSize(t->width() < 300 ? 11 : 14);
+        f.setBold(true);
+        reason->setFont(f);
+        (t == Image8 ? Image8Reason : Image10Reason) = reason;
+    }
     connect(Image3, &ClickLabel::clicked, this, &TfmManage::BitBtn5Click);
     connect(Image4, &ClickLabel::clicked, this, &TfmManage::BitBtn3Click);
     connect(Image5, &ClickLabel::clicked, this, [this] { m_screens->openSales(this); });
@@ -121,7 +143,7 @@ void TfmManage::setTilePicture(ClickLabel *tile, const QString &relative)
     if (tile->property("picture").toString() == relative)
         return;
     tile->setProperty("picture", relative);
-    const QPixmap pixmap(Paths::findFile(relative));
+    const QPixmap pixmap(Paths::findFile(pictureInLanguage(relative)));
     if (pixmap.isNull())
         SetErrorLog(QStringLiteral("manager menu: picture missing: ") + relative);
     tile->setPicture(pixmap, tile->property("caption").toString());
@@ -148,6 +170,9 @@ void TfmManage::FormShow()
 {
     if (!lang().sDSP_ARRAY_LABEL[10].isEmpty())
         Label3->setText(lang().sDSP_ARRAY_LABEL[10]);
+    for (QLabel *reason : {Image8Reason, Image10Reason})
+        if (reason && !lang().sMSG_ARRAY_COMMON[159].isEmpty())
+            reason->setText(lang().sMSG_ARRAY_COMMON[159]);
 }
 
 void TfmManage::FormActivate()
@@ -165,9 +190,12 @@ void TfmManage::FormActivate()
     Image9->setVisible(s.preorderVisible);
     Image10->setVisible(s.preorderVisible);
     const int waiting = m_screens->unsettledPayments();
-    btnPayChecks->setText(QStringLiteral("결제확인\n%1").arg(waiting));
+    const QString caption = lang().sMSG_ARRAY_COMMON[165].isEmpty() ? QStringLiteral("결제확인") : lang().sMSG_ARRAY_COMMON[165];
+    btnPayChecks->setText(caption + QStringLiteral("\n%1").arg(waiting));
     btnPayChecks->setStyleSheet(waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }")
                                             : QString());
+    if (Image10Reason)
+        Image10Reason->setVisible(s.preorderVisible);
 }
 
 void TfmManage::BitBtn5Click()

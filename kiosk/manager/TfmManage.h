@@ -20,6 +20,8 @@ public:
     ClickLabel *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr, *Image6 = nullptr,
                *Image7 = nullptr, *Image8 = nullptr, *Image9 = nullptr, *Image10 = nullptr;
     QLabel *Panel3 = nullptr;
+    // Over a tile whose screen this kiosk does not have: why it cannot be touched.
+    QLabel *Image8Reason = nullptr, *Image10Reason = nullptr;
     QPushButton *BitBtn7 = nullptr, *BitBtn1 = nullptr;
     // The payments that wait for staff, with their count; red while there are any.
     QPushButton *btnPayChecks = nullptr;

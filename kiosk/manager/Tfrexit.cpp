@@ -1,6 +1,7 @@
 #include "manager/Tfrexit.h"
 
 #include "core/IniFile.h"
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Paths.h"
@@ -40,16 +41,17 @@ Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     Image1->setGeometry(rect());
     Image1->setScaledContents(true);
 
-    const struct { ClickLabel **image; const char *name; const char *caption; } buttons[] = {
-        {&Image2, "Image2", "로그오프"}, {&Image3, "Image3", "전원끄기"}, {&Image4, "Image4", "재시작"},
-        {&Image5, "Image5", "프로그램종료"}, {&Image6, "Image6", "닫기"},
+    const struct { ClickLabel **image; const char *name; const char *caption, *english; } buttons[] = {
+        {&Image2, "Image2", "로그오프", "Log off"}, {&Image3, "Image3", "전원끄기", "Power off"},
+        {&Image4, "Image4", "재시작", "Restart"}, {&Image5, "Image5", "프로그램종료", "Quit"},
+        {&Image6, "Image6", "닫기", "Close"},
     };
     int x = 10;
     for (const auto &b : buttons) {
         auto *l = new ClickLabel(this);
         l->setObjectName(QLatin1String(b.name));
         l->setGeometry(x, 60, 108, 108);
-        l->setPicture(QPixmap(), QString::fromUtf8(b.caption));
+        l->setPicture(QPixmap(), shownWord(b.caption, b.english));
         *b.image = l;
         x += 118;
     }
@@ -66,7 +68,7 @@ Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
 void Tfrexit::FormCreate()
 {
     commands = TSessionCommands::fromServersIni();
-    const QPixmap back(Paths::findFile(QStringLiteral("image/PG00B.jpg")));
+    const QPixmap back(Paths::findFile(pictureInLanguage(QStringLiteral("image/PG00B.jpg"))));
     if (!back.isNull())
         Image1->setPixmap(back); // a missing picture leaves the background empty
 }
@@ -90,12 +92,12 @@ void Tfrexit::endSession(const QString &question, const QString &command)
 
 void Tfrexit::SpeedButton2Click(bool powerOff)
 {
-    endSession(QStringLiteral("종료 하시겠습니까?"), powerOff ? commands.poweroff : commands.logoff);
+    endSession(shownWord("종료 하시겠습니까?", "End the session?"), powerOff ? commands.poweroff : commands.logoff);
 }
 
 void Tfrexit::SpeedButton3Click()
 {
-    endSession(QStringLiteral("시스템을 재시작 하시겠습니까?"), commands.restart);
+    endSession(shownWord("시스템을 재시작 하시겠습니까?", "Restart the system?"), commands.restart);
 }
 
 void Tfrexit::SpeedButton4Click()

@@ -239,7 +239,6 @@ private:
     void readSheet(const QString &part, XlsxSheet *sheet)
     {
         QXmlStreamReader xml(m_zip.read(part));
-        int dimensionRow = 0;
         int highestRow = 0;
         int row = 0;
         int column = 0;
@@ -247,14 +246,9 @@ private:
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
             const auto a = xml.attributes();
-            if (xml.name() == QLatin1String("dimension")) {
-                const QString ref = a.value(QLatin1String("ref")).toString();
-                int r = 0, c = 0;
-                if (parseRef(QStringView(ref).mid(ref.lastIndexOf(QLatin1Char(':')) + 1), &r, &c)) {
-                    checkRow(r, part);
-                    dimensionRow = r;
-                }
-            } else if (xml.name() == QLatin1String("row")) {
+            // The sheet's "dimension" is a cache that other programs leave stale ("A1") or
+            // let claim the whole sheet: only the rows present count.
+            if (xml.name() == QLatin1String("row")) {
                 const int r = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
                 if (r < 1)
                     throw Failure{QStringLiteral("%1 has a row numbered %2").arg(part, a.value(QLatin1String("r")))};
@@ -307,7 +301,7 @@ private:
             }
         }
         checkXml(xml, part);
-        sheet->lastRow = dimensionRow > 0 ? dimensionRow : highestRow;
+        sheet->lastRow = highestRow;
     }
 
     Package &m_zip;

@@ -7,7 +7,7 @@
 struct XlsxLimits
 {
     qint64 maxEntryBytes = 32 * 1024 * 1024; // one uncompressed part of the zip
-    int maxRows = 100000;                     // rows of the sheet (and the used range's last row)
+    int maxRows = 100000;                     // the highest row number of the sheet
     int maxCellChars = 32767;                 // one cell's text
     qint64 maxCells = 2000000;                // cells and shared strings together
 };
@@ -16,7 +16,7 @@ struct XlsxLimits
 struct XlsxSheet
 {
     QString name;
-    int lastRow = 0; // the used range's last row ("dimension"), else the highest row read
+    int lastRow = 0; // the highest row the sheet holds (its "dimension" is not trusted)
     QHash<quint64, QString> cells;
 
     // An empty text for a cell that is not there.

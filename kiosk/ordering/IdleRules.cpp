@@ -47,15 +47,17 @@ QString receiptPrinterNotice(const TSettings &s, const TKioskSettings &k, const 
 {
     if (!s.useRecPrn || !k.useRecTrace || k.TICKET_OPTION != 1)
         return {};
-    const QString tail = QStringLiteral("\r관리자에 문의해주세요");
+    // in the language on view: the customer reads it
+    const bool en = k.CURRENT_LANGUAGE == 1;
+    const QString tail = en ? QStringLiteral("\rPlease ask the staff.") : QStringLiteral("\r관리자에 문의해주세요");
     if (p.NO_PAPER)
-        return QStringLiteral("영수증용지없음") + tail;
+        return (en ? QStringLiteral("The receipt paper has run out.") : QStringLiteral("영수증용지없음")) + tail;
     if (p.HEAD)
-        return QStringLiteral("영수증 프린터 오류감지") + tail;
+        return (en ? QStringLiteral("The receipt printer reports an error.") : QStringLiteral("영수증 프린터 오류감지")) + tail;
     if (p.JAM)
-        return QStringLiteral("영수증 용지 잼 감지") + tail;
+        return (en ? QStringLiteral("The receipt paper is jammed.") : QStringLiteral("영수증 용지 잼 감지")) + tail;
     if (p.CUT)
-        return QStringLiteral("영수증 프린터 커터오류 감지") + tail;
+        return (en ? QStringLiteral("The receipt printer's cutter failed.") : QStringLiteral("영수증 프린터 커터오류 감지")) + tail;
     return {};
 }
 

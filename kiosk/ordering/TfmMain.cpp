@@ -6,6 +6,7 @@
 #include "core/Language.h"
 #include "core/Log.h"
 #include "core/Message.h"
+#include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/widgets/TfmLIST.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 const QEvent::Type MainScreenCommandEvent::kType = QEvent::Type(QEvent::registerEventType(QEvent::User + 0x400));
 
@@ -105,9 +107,11 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     Image7 = picture(QStringLiteral("Image7"), {898, 1504, 181, 69});
     Image10 = picture(QStringLiteral("Image10"), {702, 1505, 182, 69});
 
-    lMSG = label(QStringLiteral("lMSG"), {56, 1508, 643, 56}, QStringLiteral("메뉴를 선택해주세요"));
+    lMSG = label(QStringLiteral("lMSG"), {56, 1508, 643, 56}, QString());
     lMSG->setWordWrap(true);
-    lTimeOut = label(QStringLiteral("lTimeOut"), {1024, 1514, 48, 56}, QString());
+    // The countdown stands in the message bar left of the message, where no button lies under it.
+    lTimeOut = label(QStringLiteral("lTimeOut"), {4, 1508, 48, 56}, QString());
+    lTimeOut->setAlignment(Qt::AlignCenter);
     lTimeOut->setStyleSheet(QStringLiteral("color:red;"));
     lTimeOut->hide();
     lTitle1 = label(QStringLiteral("lTitle1"), {712, 1587, 178, 56}, QString());
@@ -118,6 +122,14 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     lTable = label(QStringLiteral("lTable"), {890, 1587, 182, 56}, QStringLiteral("0"));
     lTOTAL = label(QStringLiteral("lTOTAL"), {890, 1636, 182, 56}, QStringLiteral("0"));
     lFee = label(QStringLiteral("lFee"), {890, 1612, 182, 56}, QString());
+    // The take-out mark stands at the right end of the message bar.
+    lTakeoutMark = label(QStringLiteral("lTakeoutMark"), {584, 1514, 110, 44}, QString());
+    lTakeoutMark->setAlignment(Qt::AlignCenter);
+    QFont markFont = lTakeoutMark->font();
+    markFont.setPixelSize(22);
+    lTakeoutMark->setFont(markFont);
+    lTakeoutMark->setStyleSheet(QStringLiteral("QLabel#lTakeoutMark { color:white; background:#d2691e; border-radius:8px; }"));
+    lTakeoutMark->hide();
     for (QLabel *l : {lQTY, lTable, lTOTAL, lFee})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lQTY->setStyleSheet(QStringLiteral("color:#4aa3ff;"));
@@ -135,7 +147,6 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     setHintTag(Image12, QString(), 0);
     Image12->setPicture(loadPicture(img(QStringLiteral("LANG_KO.png")), QStringLiteral("FormCreate")), QStringLiteral("한국어"));
     Image11->setPicture(loadPicture(img(QStringLiteral("LANG_EN.png")), QStringLiteral("FormCreate")), QStringLiteral("English"));
-    Image13->setPicture(loadPicture(img(QStringLiteral("STAFF_CALL.png")), QStringLiteral("FormCreate")), QStringLiteral("직원호출"));
 
     MenuGroupImage = picture(QStringLiteral("MenuGroupImage"), {136, 90, 329, 120});
     setHintTag(MenuGroupImage, QStringLiteral("MGI"));
@@ -250,6 +261,14 @@ void TfmMain::FormCreate(bool reload)
     lTitle1->setText(l.sDSP_ARRAY_LABEL[k.useTableNoSel ? DSP_LABEL_MAIN_TITLE : DSP_LABEL_MAIN_QTY]);
     Label2->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_MAIN_AMT]);
     lFee->setVisible(k.TAKEOUT_OPTION == 4);
+    // The staff-call key in the language on view: its picture with the "en_" prefix in
+    // English, else its words from the language file.
+    const QString call = l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
+    QString callPicture = img(k.STRING_LANGUAGE + QStringLiteral("STAFF_CALL.png"));
+    if (!k.STRING_LANGUAGE.isEmpty() && !pictureExists(callPicture))
+        callPicture.clear();
+    Image13->setPicture(callPicture.isEmpty() ? QPixmap() : loadPicture(callPicture, QStringLiteral("FormCreate")),
+                        call.isEmpty() ? QStringLiteral("직원호출") : call);
     QFont f = lMSG->font();
     f.setFamily(s.ApplicationFontName);
     lMSG->setFont(f);
@@ -268,7 +287,7 @@ void TfmMain::paymentLayout()
         imVorla->hide();
         Image7->move(Image7->x(), 1534);
         Image10->move(Image10->x(), 1534);
-        lTimeOut->move(1004, 1544);
+        lTimeOut->move(4, lMSG->y());
         for (QLabel *l : {lTitle1, lQTY, lTable})
             l->move(l->x(), 1637);
         Label2->move(Label2->x(), 1686);
@@ -284,7 +303,7 @@ void TfmMain::paymentLayout()
         imCREDIT->show();
         Image7->move(Image7->x(), 1504);
         Image10->move(Image10->x(), 1504);
-        lTimeOut->move(1024, 1514);
+        lTimeOut->move(4, lMSG->y());
         for (QLabel *l : {lTitle1, lQTY, lTable})
             l->move(l->x(), 1587);
         Label2->move(Label2->x(), 1636);
@@ -536,7 +555,20 @@ void TfmMain::FormClear()
     Image3->setProperty("Tag", 0);
     Image4->setProperty("Tag", 0);
     OrderSave = false;
+    showTakeoutMark();
     SetErrorLog(QStringLiteral("FormClear-END"));
+}
+
+void TfmMain::showTakeoutMark()
+{
+    const QString word = lang().DEFAULT_LANGUAGE_TAKEOUT;
+    const bool takeout = !word.isEmpty() && ORDER_REC_AMT.TAKEOUT == word;
+    lTakeoutMark->setText(word);
+    lTakeoutMark->setVisible(takeout);
+    // the message makes room for the mark while it is shown
+    lMSG->resize(takeout ? lTakeoutMark->x() - lMSG->x() - 4 : 643, lMSG->height());
+    if (takeout)
+        lTakeoutMark->raise();
 }
 
 void TfmMain::placePanel1()
@@ -645,14 +677,28 @@ void TfmMain::Image10Click()
 
 void TfmMain::Image13Click()
 {
+    // The customer reads the reasons in the language on view (common messages 160 to 163);
+    // the kitchen's ticket and the SMS keep the store's own words.
+    const auto &common = lang().sMSG_ARRAY_COMMON;
     TfmLIST list(this);
-    for (int k = 1; k <= 4; ++k)
-        list.addItem(QString::fromUtf8(Caution_String[k - 1]), QString::number(k));
+    // the customer's list: its title in the language on view, no headings of the settings lists
+    const QString title = common[DSP_MSG_COMMON_MANAGER_CALL].isEmpty() ? QStringLiteral("직원호출")
+                                                                        : common[DSP_MSG_COMMON_MANAGER_CALL];
+    list.Label3->setText(title);
+    list.timerCaption = title + QLatin1Char(' ');
+    list.LV->setHeaderHidden(true);
+    for (int k = 1; k <= 4; ++k) {
+        const QString shown = common[size_t(159 + k)];
+        list.addItem(shown.isEmpty() ? QString::fromUtf8(Caution_String[k - 1]) : shown, QString::number(k));
+    }
     list.Timer1.start();
     if (list.exec() != TfmLIST::mrOK)
         return;
-    const QString reason = list.sName;
+    const int chosen = list.sCode.toInt();
+    const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
     m_s.checkout->CautionPrn(reason);
+    // The customer sees that the call went out.
+    SetMSG(common[164].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.") : common[164], true);
     TSettings &s = settings();
     if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
         return;

@@ -101,6 +101,9 @@ public:
     QWidget *Panel1 = nullptr;
     QLabel *lMSG = nullptr, *lTimeOut = nullptr, *lTitle1 = nullptr, *Label2 = nullptr;
     QLabel *lQTY = nullptr, *lTable = nullptr, *lTOTAL = nullptr, *lFee = nullptr;
+    // Shows the take-out word of the language on view while the order is a take-out order.
+    QLabel *lTakeoutMark = nullptr;
+    void showTakeoutMark();
 
 protected:
     bool event(QEvent *e) override;

@@ -99,9 +99,9 @@ TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, S
     LV->header()->setFont(lf);
 
     const QString caption = QStringLiteral("color:#555; font-size:30px;");
-    makeLabel(this, "cTOTAL", caption)->setText(QStringLiteral("결제금액"));
-    makeLabel(this, "cRECV", caption)->setText(QStringLiteral("투입금액"));
-    makeLabel(this, "cSEND", caption)->setText(QStringLiteral("남은금액"));
+    makeLabel(this, "cTOTAL", caption)->setText(shownWord("결제금액", "Amount"));
+    makeLabel(this, "cRECV", caption)->setText(shownWord("투입금액", "Inserted"));
+    makeLabel(this, "cSEND", caption)->setText(shownWord("남은금액", "To pay"));
     const QString amount = QStringLiteral("color:black; font-size:64px; font-weight:bold;");
     lTOTAL = makeLabel(this, "lTOTAL", amount);
     lRECV = makeLabel(this, "lRECV", amount);
@@ -117,7 +117,7 @@ TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, S
     bf.setBold(true);
     Image2->setFont(bf);
     Image2->setPicture(loadPicture(QStringLiteral("image/KIOSK_CH01_CANCEL.png"), QStringLiteral("TfmCASH_01")),
-                       QStringLiteral("취 소"));
+                       shownWord("취 소", "Cancel"));
     connect(Image2, &ClickLabel::clicked, this, &TfmCASH_01::Image2Click);
 
     answerWaitMs = cashWaitRuleSetting().limitMs;

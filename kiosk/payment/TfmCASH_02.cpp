@@ -1,5 +1,6 @@
 #include "payment/TfmCASH_02.h"
 
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -78,8 +79,8 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
         connect(key, &ClickLabel::clicked, this, [this, tag, hint] { KeyClick(tag, hint); });
         keys << key;
     }
-    Image3 = button(this, "Image3", {78, 520, 210, 75}, QStringLiteral("확인"), QStringLiteral("#2e8b57"));
-    Image2 = button(this, "Image2", {300, 520, 210, 75}, QStringLiteral("취소"), QStringLiteral("#c00000"));
+    Image3 = button(this, "Image3", {78, 520, 210, 75}, shownWord("확인", "OK"), QStringLiteral("#2e8b57"));
+    Image2 = button(this, "Image2", {300, 520, 210, 75}, shownWord("취소", "Cancel"), QStringLiteral("#c00000"));
     connect(Image3, &ClickLabel::clicked, this, [this] { done(1); });
     connect(Image2, &ClickLabel::clicked, this, [this] { done(2); });
 }
@@ -120,9 +121,9 @@ TfmCASH_02::TfmCASH_02(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     setFixedSize(587, 619);
     setStyleSheet(QStringLiteral("QDialog#fmCASH_02{background:white;}"));
     Image1 = background(this, QStringLiteral("image/KIOSK_CH02.jpg"), QStringLiteral("TfmCASH_02"));
-    Image2 = button(this, "Image2", {60, 150, 467, 120}, QStringLiteral("소득공제"), QStringLiteral("#1f5fa8"));
-    Image3 = button(this, "Image3", {60, 300, 467, 120}, QStringLiteral("지출증빙"), QStringLiteral("#1f5fa8"));
-    Image4 = button(this, "Image4", {193, 480, 200, 80}, QStringLiteral("취소"), QStringLiteral("#c00000"));
+    Image2 = button(this, "Image2", {60, 150, 467, 120}, shownWord("소득공제", "Personal"), QStringLiteral("#1f5fa8"));
+    Image3 = button(this, "Image3", {60, 300, 467, 120}, shownWord("지출증빙", "Business"), QStringLiteral("#1f5fa8"));
+    Image4 = button(this, "Image4", {193, 480, 200, 80}, shownWord("취소", "Cancel"), QStringLiteral("#c00000"));
     connect(Image2, &ClickLabel::clicked, this, [this] {
         if (CashRProc(QStringLiteral("0")))
             done(1);

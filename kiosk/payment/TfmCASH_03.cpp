@@ -46,7 +46,7 @@ TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     lMSG->setWordWrap(true);
     lMSG->setStyleSheet(QStringLiteral("QLabel#lMSG{color:#003399; font-size:28px;}"));
     Image2 = touchLabel(this, "Image2", {193, 500, 200, 80});
-    Image2->setText(QStringLiteral("취소"));
+    Image2->setText(shownWord("취소", "Cancel"));
     Image2->setStyleSheet(QStringLiteral(
         "QLabel#Image2{background:#c00000; color:white; font-size:34px; font-weight:bold; border-radius:12px;}"));
     connect(Image2, &ClickLabel::clicked, this, &TfmCASH_03::Image2Click);

@@ -25,10 +25,20 @@ using namespace pointscreen;
 
 namespace {
 
-const QString kSaveFailed = QStringLiteral("적립실패:재시도하십시요");
+QString saveFailedText()
+{
+    return shownWord("적립실패:재시도하십시요", "Not saved: please try again");
+}
 
 QString takeAwayText(bool bell, bool card, bool receiptToo)
 {
+    if (kioskSettings().CURRENT_LANGUAGE == 1) {
+        const QString what = receiptToo ? QStringLiteral("your voucher (or ticket/receipt)")
+                                        : QStringLiteral("your voucher (or ticket)");
+        if (bell)
+            return QStringLiteral("Please take the pager, ") + (card ? QStringLiteral("your card, ") : QString()) + what;
+        return QStringLiteral("Please take ") + (card ? QStringLiteral("your card and ") : QString()) + what;
+    }
     const QString what = receiptToo ? QStringLiteral("교환권(or티켓/영수증)을 가져가세요")
                                     : QStringLiteral("교환권(or티켓)을 가져가세요");
     if (bell)
@@ -54,12 +64,12 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, Q
     Label1->setWordWrap(true);
     Label1->setStyleSheet(QStringLiteral("#Label1 { color: blue; }"));
     Label1->hide();
-    Image2 = key(Panel1, QStringLiteral("Image2"), QStringLiteral("영수증 출력"), 40, 561, 297, 105, 36);
+    Image2 = key(Panel1, QStringLiteral("Image2"), shownWord("영수증 출력", "Print receipt"), 40, 561, 297, 105, 36);
     Shape1 = new QFrame(Panel1);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(24, 545, 321, 137);
     Shape1->setStyleSheet(QStringLiteral("#Shape1 { background-color: white; }"));
-    Image4 = key(Panel1, QStringLiteral("Image4"), QStringLiteral("닫기"), 504, 561, 297, 105, 36);
+    Image4 = key(Panel1, QStringLiteral("Image4"), shownWord("닫기", "Close"), 504, 561, 297, 105, 36);
     connect(Image2, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image2Click);
     connect(Image4, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image4Click);
     Label2 = label(Panel1, QStringLiteral("Label2"), 120, 860, 593, 90, 40, Qt::AlignCenter);
@@ -74,7 +84,7 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, Q
     }
     Image14 = key(Panel1, QStringLiteral("Image14"), QStringLiteral("BACK"), 40 + 2 * 192, 1135, 180, 72, 30);
     Image15 = key(Panel1, QStringLiteral("Image15"), QStringLiteral("CLEAR"), 40 + 3 * 192, 1135, 180, 72, 30);
-    Image16 = key(Panel1, QStringLiteral("Image16"), QStringLiteral("적립"), 266, 1225, 300, 100, 40);
+    Image16 = key(Panel1, QStringLiteral("Image16"), shownWord("적립", "Save"), 266, 1225, 300, 100, 40);
     connect(Image14, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image14Click);
     connect(Image15, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image15Click);
     connect(Image16, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image16Click);
@@ -205,7 +215,7 @@ void TfmCOMPLETE_01::Timer1Timer()
 
 void TfmCOMPLETE_01::saveFailed()
 {
-    Label2->setText(kSaveFailed);
+    Label2->setText(saveFailedText());
     retryLater();
 }
 
@@ -219,7 +229,7 @@ void TfmCOMPLETE_01::Image16Click()
 {
     const QString tel = Label2->text();
     if (tel.size() < 10) {
-        Label1->setText(QStringLiteral("휴대폰자리수부족"));
+        Label1->setText(shownWord("휴대폰자리수부족", "The number is too short"));
         Timer1->start(pointTimers().completeCloseMs);
         return;
     }
@@ -249,7 +259,7 @@ void TfmCOMPLETE_01::saveAtMember(const QString &tel)
     const QString payKind = r.useStockStamp || o.CASH_AMT > 0 ? QStringLiteral("1") : QStringLiteral("2");
     if (m_s.compNo().isEmpty()) {
         SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
-        Label1->setText(QStringLiteral("검색실패, 잠시 후 다시 시도하세요"));
+        Label1->setText(shownWord("검색실패, 잠시 후 다시 시도하세요", "Not found, please try again later"));
         retryLater();
         return;
     }

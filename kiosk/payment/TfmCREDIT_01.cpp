@@ -110,19 +110,22 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
         auto *key = new ClickLabel(this);
         key->setObjectName(QLatin1String(k.name));
         key->setGeometry(pad.x() + 10 + (i % 5) * 202, pad.y() + 10 + (i / 5) * 160, 190, 145);
-        key->setText(QString::fromUtf8(k.text));
+        key->setText(k.months == 0 ? shownWord(k.text, "Lump sum") : QString::fromUtf8(k.text));
         key->setAlignment(Qt::AlignCenter);
         key->setStyleSheet(QStringLiteral("QLabel#%1{background:#1f5fa8; color:white; font-size:44px; "
                                           "font-weight:bold; border-radius:14px;}")
                                .arg(QLatin1String(k.name)));
         const int months = k.months;
-        const QString text = QString::fromUtf8(k.text);
+        const QString text = key->text();
         connect(key, &ClickLabel::clicked, this, [this, months, text] { Image4Click(months, text); });
         keys << key;
     }
+    // While the months cannot be chosen the cover over the keypad says what to do instead.
     Shape1 = label(this, "keypad", QStringLiteral("background:white;"));
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setStyleSheet(QStringLiteral("QLabel#Shape1{background:white;}"));
+    Shape1->setStyleSheet(QStringLiteral("QLabel#Shape1{background:white; color:#1f5fa8; font-size:56px; font-weight:bold;}"));
+    Shape1->setAlignment(Qt::AlignCenter);
+    Shape1->setWordWrap(true);
     Shape1->hide();
 
     Image9 = label(this, "Image9", QString());
@@ -142,8 +145,11 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Shape2->hide();
     connect(Shape2, &TfmSign::signatureSaved, this, &TfmCREDIT_01::Image14Click);
 
+    // The signature's save button lies inside the pad, which is hidden until a signature is
+    // asked; its grey cover would only show as an empty box, so it stays out of sight.
     Image3 = label(this, "Image3", QStringLiteral("background:#C0C0C0;"));
     Image3->setEnabled(false);
+    Image3->hide();
 
     lMSG = label(this, "lMSG", QStringLiteral("color:#003399; font-size:40px;"));
     lMSG->setWordWrap(true);
@@ -151,7 +157,7 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(placeOf("Image2"));
-    Image2->setText(QStringLiteral("취소"));
+    Image2->setText(shownWord("취소", "Cancel"));
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setStyleSheet(QStringLiteral(
         "QLabel#Image2{background:#c00000; color:white; font-size:48px; font-weight:bold; border-radius:16px;}"));
@@ -209,6 +215,7 @@ void TfmCREDIT_01::showEvent(QShowEvent *e)
 void TfmCREDIT_01::FormShow()
 {
     LV->setHeaderLabels({common(60), QStringLiteral("OPTION"), common(22), common(16)});
+    Shape1->setText(common(148).isEmpty() ? shownWord("카드를 넣어주세요.", "Please insert your card.") : common(148));
     lACCEPT_label->setText(common(63));
     lTOTAL->setText(amountText(iPAY_AMT));
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
@@ -227,7 +234,7 @@ void TfmCREDIT_01::FormShow()
     if (iPAY_AMT <= 50000) {
         Shape1->show();
         lPROC->setProperty("Hint", QStringLiteral("0|"));
-        lPROC->setText(QStringLiteral("할부:일시불"));
+        lPROC->setText(shownWord("할부:일시불", "Months: lump sum"));
         if (bVorla) {
             // the mobile payment needs no months and no signature for this amount
             QTimer::singleShot(0, this, [this] { done(1); });
@@ -248,7 +255,7 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
     if (Shape1->isVisible() || m_started)
         return;
     lPROC->setProperty("Hint", QString::number(months) + QLatin1Char('|'));
-    lPROC->setText(QStringLiteral("할부:") + keyText);
+    lPROC->setText(shownWord("할부:", "Months: ") + keyText);
     Shape1->show();
     if (bVorla) {
         openSignPad();

@@ -100,8 +100,8 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
     LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LV->setStyleSheet(QStringLiteral("#LV { background: white; font-size: 24px; }"));
-    Image6 = key(this, QStringLiteral("Image6"), QStringLiteral("이전"), 160, 1375, 137, 93, 34);
-    Image9 = key(this, QStringLiteral("Image9"), QStringLiteral("포인트/쿠폰"), 632, 1375, 289, 93, 34);
+    Image6 = key(this, QStringLiteral("Image6"), shownWord("이전", "Back"), 160, 1375, 137, 93, 34);
+    Image9 = key(this, QStringLiteral("Image9"), shownWord("포인트/쿠폰", "Points/coupon"), 632, 1375, 289, 93, 34);
     Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(616, 1360, 307, 121);

@@ -65,8 +65,8 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     Image15 = key(this, QStringLiteral("Image15"), QStringLiteral("CLEAR"), kPageX + 546, kPageY + 440, 238, 90);
     connect(Image14, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("BACK")); });
     connect(Image15, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("CLEAR")); });
-    Image4 = key(this, QStringLiteral("Image4"), QStringLiteral("취소"), kPageX + 50, kPageY + 570, 360, 100, 40);
-    Image19 = key(this, QStringLiteral("Image19"), QStringLiteral("조회"), kPageX + 424, kPageY + 570, 360, 100, 40);
+    Image4 = key(this, QStringLiteral("Image4"), shownWord("취소", "Cancel"), kPageX + 50, kPageY + 570, 360, 100, 40);
+    Image19 = key(this, QStringLiteral("Image19"), shownWord("조회", "Search"), kPageX + 424, kPageY + 570, 360, 100, 40);
     connect(Image4, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image4Click);
     connect(Image19, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image19Click);
 
@@ -122,8 +122,8 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     LV->setRootIsDecorated(false);
     LV->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV->setSelectionMode(QAbstractItemView::SingleSelection);
-    LV->setHeaderLabels({QStringLiteral("NO"), QStringLiteral("쿠폰명"), QStringLiteral("금액"),
-                         QStringLiteral("유효기간"), QStringLiteral("id")});
+    LV->setHeaderLabels({QStringLiteral("NO"), shownWord("쿠폰명", "Coupon"), shownWord("금액", "Amount"),
+                         shownWord("유효기간", "Valid until"), QStringLiteral("id")});
     LV->setColumnWidth(0, 40);
     LV->setColumnWidth(1, 140);
     LV->setColumnWidth(2, 90);
@@ -136,8 +136,8 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     lMSG3 = label(Panel2, QStringLiteral("lMSG3"), 0, 432, 400, 80, 22);
     lMSG3->setWordWrap(true);
     Label2 = label(Panel2, QStringLiteral("Label2"), 0, 512, 400, 40, 20);
-    Image17 = key(Panel1, QStringLiteral("Image17"), QStringLiteral("취소"), 200, 600, 200, 84, 36);
-    Image18 = key(Panel1, QStringLiteral("Image18"), QStringLiteral("사용"), 434, 600, 200, 84, 36);
+    Image17 = key(Panel1, QStringLiteral("Image17"), shownWord("취소", "Cancel"), 200, 600, 200, 84, 36);
+    Image18 = key(Panel1, QStringLiteral("Image18"), shownWord("사용", "Use"), 434, 600, 200, 84, 36);
     connect(Image17, &QPushButton::clicked, this, &TfmPOINTUSE_01::BitBtn1Click);
     connect(Image18, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image18Click);
 

@@ -128,7 +128,7 @@ DriverTicketSet buildDriverTickets(const std::vector<CartLine> &lines, int table
         const int g = l.group(), i = l.item();
         if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
             continue;
-        const QString name = k.DEFAULT_LANGUAGE == 1 ? c.en_menuName[g][i] : c.menuName[g][i];
+        const QString name = singleLineName(k.DEFAULT_LANGUAGE == 1 ? c.en_menuName[g][i] : c.menuName[g][i]);
         // The line's own quantity, as on the serial kitchen tickets.
         const qint64 amount = qint64(double(l.qty) * c.menuAmount[g][i]);
         auto itemLine = [&](const QString &qty) {

@@ -3,6 +3,7 @@
 #include "printing/DriverPrinters.h"
 #include "printing/LabelPrinter.h"
 #include "core/Clock.h"
+#include "core/Common.h"
 #include "core/Log.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
@@ -146,7 +147,7 @@ void PrintWindowsFont_KitLabel2(ILabelPrinter &lk, const QString &sParam, const 
             continue;
         // Each line labels its own units.
         const int n = line.qty;
-        const QString name = c.menuName[g][i];
+        const QString name = singleLineName(c.menuName[g][i]);
         const QString time = Clock::now().toString(QStringLiteral("HH:mm"));
         if (c.menuTarget[g][i] != QStringLiteral("1") || n <= 0)
             continue;

@@ -1,5 +1,7 @@
 #include "printing/ReceiptRules.h"
 
+#include "core/Common.h"
+
 #include "core/Cp949.h"
 #include "core/Settings.h"
 #include "cart/CartTotals.h"
@@ -79,9 +81,12 @@ CutName cutName(const QString &name, int maxBytes)
     return out;
 }
 
-QStringList itemEntries(const ItemLine &line)
+QStringList itemEntries(const ItemLine &given)
 {
     const TSettings &s = settings();
+    // A name with a line break or a control byte would split the receipt or command the printer.
+    ItemLine line = given;
+    line.name = singleLineName(given.name);
     const QString mark = left(line.mark, 1);
     if (s.RecMenu2Line)
         return {QLatin1Char(' ') + left(line.name, s.RecColCnt - 1),

@@ -68,13 +68,13 @@ LineItem itemOf(const CartLine &l, bool listMode)
     if (listMode) {
         if (l.Tag < 1 || l.Tag >= int(c.StockInfo.size()))
             return it;
-        it.name = c.StockInfo[l.Tag].StockName;
+        it.name = singleLineName(c.StockInfo[l.Tag].StockName);
         it.price = c.StockInfo[l.Tag].Amount;
     } else {
         const int g = l.group(), i = l.item();
         if (!cartItem(c, g, i))
             return it;
-        it.name = c.menuName[g][i];
+        it.name = singleLineName(c.menuName[g][i]);
         it.price = qint64(c.menuAmount[g][i]);
         it.printCount = c.menuPrnQty[g][i];
     }

@@ -151,6 +151,15 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         rec.POSNO = s.CurPosNO;
         rec.PSEQ = pseq;
         rec.BILLNO = billNo(saleOrigin, s.CurPosNO, pseq);
+        // In advance mode the order number is drawn only now: the change journalled for this
+        // order before (found by its stamp) takes it with the sale.
+        if (s.useAdvance && !rec.ORDER_TIME.isEmpty()
+            && !sqlsteps::run(db,
+                              QStringLiteral("UPDATE KIOSK_CASH SET ORDNO = :ORDNO WHERE POSNO = :POSNO AND "
+                                             "ORDSTAMP = :ORDSTAMP AND ORDNO = 0"),
+                              {{"ORDNO", rec.ORDNO}, {"POSNO", s.CurPosNO}, {"ORDSTAMP", rec.ORDER_TIME.left(14)}},
+                              &error))
+            SetErrorLog(QStringLiteral("saleSave: the change journal keeps order number 0: ") + error);
 
         error.clear();
         step("coupon");

@@ -11,8 +11,12 @@ bool run(QSqlDatabase db, const QString &sql, std::initializer_list<Binding> val
     QSqlQuery q(db);
     bool ok = q.prepare(sql);
     if (ok) {
-        for (const Binding &b : values)
-            q.bindValue(QLatin1Char(':') + QLatin1String(b.first), b.second);
+        for (const Binding &b : values) {
+            // A text left empty is stored as an empty text: the kitchen's programs read these
+            // tables and take no value for something else. A NULL is written as NULL in the SQL.
+            const bool emptyText = b.second.typeId() == QMetaType::QString && b.second.toString().isNull();
+            q.bindValue(QLatin1Char(':') + QLatin1String(b.first), emptyText ? QVariant(QStringLiteral("")) : b.second);
+        }
         ok = q.exec();
     }
     if (!ok) {

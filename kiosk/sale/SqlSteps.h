@@ -14,6 +14,7 @@ namespace sqlsteps {
 using Binding = std::pair<const char *, QVariant>;
 
 // Prepares and runs `sql` on db with the named values; false with the error text in *error.
+// A null QString is bound as an empty text, never as NULL.
 bool run(QSqlDatabase db, const QString &sql, std::initializer_list<Binding> values, QString *error,
          QSqlError *sqlError = nullptr);
 

@@ -118,29 +118,42 @@ void picture(const QString &rel, const QSize &size, const std::function<void(QPa
 void managerPictures()
 {
     const QColor tile(40, 90, 140), grey(90, 90, 90);
-    const std::pair<const char *, const char *> tiles[] = {
-        {"image/K_BTN_M1.png", "업무개시"},    {"image/K_BTN_M2.png", "업무마감"},
-        {"image/K_BTN_M2_1.png", "마감취소"},  {"image/K_BTN_M4.png", "매출조회"},
-        {"image/K_BTN_M5.png", "현금 입출금"}, {"image/K_BTN_M6.png", "품절관리"},
-        {"image/K_BTN_M7.png", "잔액배출"},    {"image/K_BTN_M8.png", "예약주문"},
-        {"image/K_BTN_M9.png", "예약결제"}};
-    for (const auto &[rel, text] : tiles) {
-        const bool half = QString::fromLatin1(rel).contains(QLatin1String("M8")) || QString::fromLatin1(rel).contains(QLatin1String("M9"));
-        const QString caption = QString::fromUtf8(text);
-        picture(QString::fromLatin1(rel), {half ? 246 : 525, 148},
-                [tile, caption](QPainter &p, const QRect &r) { button(p, r, tile, caption, 44); });
-    }
-    picture(QStringLiteral("image/K_BTN_M1_1.png"), {525, 148},
-            [grey](QPainter &p, const QRect &r) { button(p, r, grey, QStringLiteral("업무개시"), 44); });
-    const std::pair<const char *, const char *> glyphs[] = {
-        {"image/K_BTN_ENV.bmp", "환경설정"}, {"image/K_BTN_EXIT.bmp", "종료"}, {"image/K_BTN_OK.bmp", "확인"}};
-    for (const auto &[rel, text] : glyphs) {
-        const QString caption = QString::fromUtf8(text);
-        picture(QString::fromLatin1(rel), {160, 130}, [caption](QPainter &p, const QRect &r) {
-            p.fillRect(r, QColor(30, 30, 30));
-            button(p, r, QColor(200, 120, 40), caption, 34);
-        }, QImage::Format_RGB32);
-    }
+    // Each picture with words has an English twin ("en_" before the name) for the screens
+    // shown in English.
+    struct Tile
+    {
+        const char *name, *korean, *english;
+    };
+    const Tile tiles[] = {
+        {"K_BTN_M1.png", "업무개시", "Open day"},     {"K_BTN_M2.png", "업무마감", "Close day"},
+        {"K_BTN_M2_1.png", "마감취소", "Undo close"}, {"K_BTN_M4.png", "매출조회", "Sales"},
+        {"K_BTN_M5.png", "현금 입출금", "Cash in/out"}, {"K_BTN_M6.png", "품절관리", "Sold out"},
+        {"K_BTN_M7.png", "잔액배출", "Pay out"},      {"K_BTN_M8.png", "예약주문", "Pre-order"},
+        {"K_BTN_M9.png", "예약결제", "Pre-pay"}};
+    for (const Tile &t : tiles)
+        for (bool en : {false, true}) {
+            const QString name = QString::fromLatin1(t.name);
+            const bool half = name.contains(QLatin1String("M8")) || name.contains(QLatin1String("M9"));
+            const QString caption = en ? QString::fromLatin1(t.english) : QString::fromUtf8(t.korean);
+            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + name, {half ? 246 : 525, 148},
+                    [tile, caption, en](QPainter &p, const QRect &r) { button(p, r, tile, caption, en ? 40 : 44); });
+        }
+    for (bool en : {false, true})
+        picture(en ? QStringLiteral("image/en_K_BTN_M1_1.png") : QStringLiteral("image/K_BTN_M1_1.png"), {525, 148},
+                [grey, en](QPainter &p, const QRect &r) {
+                    button(p, r, grey, en ? QStringLiteral("Open day") : QStringLiteral("업무개시"), en ? 40 : 44);
+                });
+    const Tile glyphs[] = {
+        {"K_BTN_ENV.bmp", "환경설정", "Settings"}, {"K_BTN_EXIT.bmp", "종료", "Exit"}, {"K_BTN_OK.bmp", "확인", "OK"}};
+    for (const Tile &g : glyphs)
+        for (bool en : {false, true}) {
+            const QString caption = en ? QString::fromLatin1(g.english) : QString::fromUtf8(g.korean);
+            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(g.name), {160, 130},
+                    [caption, en](QPainter &p, const QRect &r) {
+                        p.fillRect(r, QColor(30, 30, 30));
+                        button(p, r, QColor(200, 120, 40), caption, en ? 28 : 34);
+                    }, QImage::Format_RGB32);
+        }
 }
 
 // Draws a picture in Korean (plain name) and in English ("en_" name) for the screens that
@@ -353,45 +366,58 @@ void completionPictures()
 // dialog's background and the cash-receipt dialogs.
 void cashCardPictures()
 {
-    picture(QStringLiteral("image/KIOSK_CH01.jpg"), {1000, 600}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kCream);
-        text(p, QRect(0, 30, r.width(), 90), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
-        text(p, QRect(0, 115, r.width(), 50), kBrown, 34, QStringLiteral("Please insert your cash"), false);
-        // the bill going into the acceptor
-        p.setPen(Qt::NoPen);
-        p.setBrush(kDark);
-        p.drawRoundedRect(QRectF(330, 430, 340, 120), 18, 18);
-        p.setBrush(QColor(10, 10, 10));
-        p.drawRoundedRect(QRectF(370, 470, 260, 16), 8, 8);
-        drawBill(p, QRectF(390, 230, 220, 110), QColor(0x2f, 0x8f, 0x4e));
-        p.setPen(QPen(kOrange, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(500, 350, 500, 440);
-        p.drawPolyline(QPolygonF({QPointF(470, 410), QPointF(500, 442), QPointF(530, 410)}));
-    }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/KIOSK_CH01_CANCEL.png"), {400, 160}, [](QPainter &p, const QRect &r) {
-        button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("취 소"), 52);
-        text(p, QRect(0, 120, r.width(), 40), kBrown, 26, QStringLiteral("Cancel"), false);
-    });
-    picture(QStringLiteral("image/KIOSK_CR03.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, Qt::white);
-        headBand(p, r, 140, QStringLiteral("카드 결제 · Card payment"), 52);
-        p.setPen(QPen(kBrown.lighter(170), 2));
-        p.drawLine(40, 740, 1040, 740);
-        p.fillRect(QRect(0, 1860, r.width(), 60), kDark);
-    }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/KIOSK_CH02.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, Qt::white);
-        headBand(p, r, 90, QStringLiteral("현금영수증 · Cash receipt"), 34);
-        text(p, QRect(20, 94, r.width() - 40, 50), kBrown, 26, QStringLiteral("용도를 선택해 주세요"), false);
-        frame(p, r);
-    }, QImage::Format_RGB32);
+    for (bool en : {false, true}) {
+        const QString pre = en ? QStringLiteral("image/en_") : QStringLiteral("image/");
+        picture(pre + QStringLiteral("KIOSK_CH01.jpg"), {1000, 600}, [en](QPainter &p, const QRect &r) {
+            p.fillRect(r, kCream);
+            if (en) {
+                text(p, QRect(0, 40, r.width(), 100), kDark, 60, QStringLiteral("Please insert your cash"));
+            } else {
+                text(p, QRect(0, 30, r.width(), 90), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
+                text(p, QRect(0, 115, r.width(), 50), kBrown, 34, QStringLiteral("Please insert your cash"), false);
+            }
+            // the bill going into the acceptor
+            p.setPen(Qt::NoPen);
+            p.setBrush(kDark);
+            p.drawRoundedRect(QRectF(330, 430, 340, 120), 18, 18);
+            p.setBrush(QColor(10, 10, 10));
+            p.drawRoundedRect(QRectF(370, 470, 260, 16), 8, 8);
+            drawBill(p, QRectF(390, 230, 220, 110), QColor(0x2f, 0x8f, 0x4e));
+            p.setPen(QPen(kOrange, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLine(500, 350, 500, 440);
+            p.drawPolyline(QPolygonF({QPointF(470, 410), QPointF(500, 442), QPointF(530, 410)}));
+        }, QImage::Format_RGB32);
+        picture(pre + QStringLiteral("KIOSK_CH01_CANCEL.png"), {400, 160}, [en](QPainter &p, const QRect &r) {
+            if (en) {
+                button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("Cancel"), 48);
+            } else {
+                button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("취 소"), 52);
+                text(p, QRect(0, 120, r.width(), 40), kBrown, 26, QStringLiteral("Cancel"), false);
+            }
+        });
+        picture(pre + QStringLiteral("KIOSK_CR03.jpg"), {1080, 1920}, [en](QPainter &p, const QRect &r) {
+            p.fillRect(r, Qt::white);
+            headBand(p, r, 140, en ? QStringLiteral("Card payment") : QStringLiteral("카드 결제 · Card payment"), 52);
+            p.setPen(QPen(kBrown.lighter(170), 2));
+            p.drawLine(40, 740, 1040, 740);
+            p.fillRect(QRect(0, 1860, r.width(), 60), kDark);
+        }, QImage::Format_RGB32);
+        picture(pre + QStringLiteral("KIOSK_CH02.jpg"), {587, 619}, [en](QPainter &p, const QRect &r) {
+            p.fillRect(r, Qt::white);
+            headBand(p, r, 90, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"), 34);
+            text(p, QRect(20, 94, r.width() - 40, 50), kBrown, 26,
+                 en ? QStringLiteral("What is the receipt for?") : QStringLiteral("용도를 선택해 주세요"), false);
+            frame(p, r);
+        }, QImage::Format_RGB32);
+    }
     picture(QStringLiteral("image/KIOSK_CH02_1.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
         p.fillRect(r, Qt::white);
         frame(p, r);
     }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/KIOSK_CH03_1.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
+    for (bool en : {false, true})
+    picture(en ? QStringLiteral("image/en_KIOSK_CH03_1.jpg") : QStringLiteral("image/KIOSK_CH03_1.jpg"), {587, 619}, [en](QPainter &p, const QRect &r) {
         p.fillRect(r, Qt::white);
-        headBand(p, r, 80, QStringLiteral("현금영수증 · Cash receipt"), 34);
+        headBand(p, r, 80, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"), 34);
         drawCard(p, QRectF(213, 130, 160, 100), QColor(0x3b, 0x6e, 0xc4));
         drawPhone(p, QRectF(383, 120, 60, 110), kBrown, false);
         frame(p, r);
@@ -453,32 +479,37 @@ void managerExtras()
     const struct {
         const char *file;
         QSize size;
-        const char *caption;
+        const char *caption, *english;
         QColor colour;
-    } glyphs[] = {{"image/K_BTN_UPLOAD.bmp", {320, 160}, "엑셀 불러오기", QColor(0x2f, 0x8f, 0x4e)},
-                  {"image/K_BTN_CASHR.bmp", {218, 168}, "현금영수증", QColor(40, 90, 140)},
-                  {"image/K_BTN_RECP.bmp", {218, 168}, "재출력", QColor(40, 90, 140)},
-                  {"image/K_BTN_ENV_PIC.bmp", {228, 88}, "이미지설정", QColor(200, 120, 40)},
-                  {"image/K_BTN_FOREGIN_M.bmp", {228, 88}, "외국어메뉴", QColor(200, 120, 40)},
-                  {"image/K_BTN_SAVE.bmp", {348, 88}, "저장", QColor(0x2f, 0x8f, 0x4e)}};
-    for (const auto &g : glyphs) {
-        const QString caption = QString::fromUtf8(g.caption);
-        const QColor colour = g.colour;
-        const int px = g.size.height() < 100 ? 32 : 40;
-        picture(QString::fromLatin1(g.file), g.size, [caption, colour, px](QPainter &p, const QRect &r) {
-            p.fillRect(r, QColor(30, 30, 30));
-            button(p, r, colour, caption, px);
-        }, QImage::Format_RGB32);
-    }
+    } glyphs[] = {{"K_BTN_UPLOAD.bmp", {320, 160}, "엑셀 불러오기", "Excel import", QColor(0x2f, 0x8f, 0x4e)},
+                  {"K_BTN_CASHR.bmp", {218, 168}, "현금영수증", "Cash receipt", QColor(40, 90, 140)},
+                  {"K_BTN_RECP.bmp", {218, 168}, "재출력", "Reprint", QColor(40, 90, 140)},
+                  {"K_BTN_ENV_PIC.bmp", {228, 88}, "이미지설정", "Pictures", QColor(200, 120, 40)},
+                  {"K_BTN_FOREGIN_M.bmp", {228, 88}, "외국어메뉴", "English names", QColor(200, 120, 40)},
+                  {"K_BTN_SAVE.bmp", {348, 88}, "저장", "Save", QColor(0x2f, 0x8f, 0x4e)}};
+    for (const auto &g : glyphs)
+        for (bool en : {false, true}) {
+            const QString caption = en ? QString::fromLatin1(g.english) : QString::fromUtf8(g.caption);
+            const QColor colour = g.colour;
+            const int px = (g.size.height() < 100 ? 32 : 40) - (en ? 6 : 0);
+            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(g.file), g.size,
+                    [caption, colour, px](QPainter &p, const QRect &r) {
+                        p.fillRect(r, QColor(30, 30, 30));
+                        button(p, r, colour, caption, px);
+                    }, QImage::Format_RGB32);
+        }
     picture(QStringLiteral("image/K_PS90M.jpg"), {498, 600}, [](QPainter &p, const QRect &r) {
         p.fillRect(r, kBrown);
         frame(p, r);
     }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/PG00B.jpg"), {600, 200}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kDark);
-        text(p, QRect(0, 8, r.width(), 46), Qt::white, 26, QStringLiteral("종료 메뉴"));
-        frame(p, r);
-    }, QImage::Format_RGB32);
+    for (bool en : {false, true})
+        picture(en ? QStringLiteral("image/en_PG00B.jpg") : QStringLiteral("image/PG00B.jpg"), {600, 200},
+                [en](QPainter &p, const QRect &r) {
+                    p.fillRect(r, kDark);
+                    text(p, QRect(0, 8, r.width(), 46), Qt::white, 26,
+                         en ? QStringLiteral("Exit menu") : QStringLiteral("종료 메뉴"));
+                    frame(p, r);
+                }, QImage::Format_RGB32);
 }
 
 // The message box in its two kinds (confirmation with OK and cancel, notice with OK): the
@@ -659,6 +690,7 @@ void makeAll()
                     },
                     QImage::Format_RGB32);
     picture(QStringLiteral("image/STAFF_CALL.png"), {169, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("직원호출"), 26); });
+    picture(QStringLiteral("image/en_STAFF_CALL.png"), {169, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("Staff call"), 22); });
     picture(QStringLiteral("image/LIST_CLOSE.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 40); });
     picture(QStringLiteral("image/TOUCH_HINT.png"), {829, 828}, [](QPainter &p, const QRect &r) {
         p.setPen(Qt::NoPen);
@@ -701,7 +733,8 @@ void makeAll()
 }
 
 // A drawn dish for each item and option of the sample menu that names a picture file
-// (STOCKNAME2): a bowl in a colour of its own with the item's name.
+// (STOCKNAME2): a bowl in a colour of its own. No words: the tile names the item below the
+// picture in the language on view.
 void makeItemPictures(const QString &menuSql)
 {
     QFile f(menuSql);
@@ -712,9 +745,9 @@ void makeItemPictures(const QString &menuSql)
         QStringLiteral("INSERT INTO HSTOCK \\(STOCKCODE, STOCKNAME, (?:STOCKNAME1, )?STOCKNAME2,[^)]*\\) VALUES \\('([^']*)', '([^']*)', (?:'[^']*', )?'([^']+\\.png)'"));
     for (auto it = row.globalMatch(sql); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const QString code = m.captured(1), name = m.captured(2), file = m.captured(3);
+        const QString code = m.captured(1), file = m.captured(3);
         const int hue = int(qHash(code) % 360);
-        picture(QStringLiteral("GMZ_image/") + file, {332, 244}, [name, hue](QPainter &p, const QRect &r) {
+        picture(QStringLiteral("GMZ_image/") + file, {332, 244}, [hue](QPainter &p, const QRect &r) {
             QLinearGradient g(r.topLeft(), r.bottomLeft());
             g.setColorAt(0, QColor::fromHsv(hue, 40, 250));
             g.setColorAt(1, QColor::fromHsv(hue, 70, 220));
@@ -730,9 +763,6 @@ void makeItemPictures(const QString &menuSql)
             p.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 240));
             for (int k = 0; k < 5; ++k)
                 p.drawEllipse(QRectF(96 + k * 28, 92 + (k % 2) * 8, 22, 14));
-            p.setPen(QColor(0x3a, 0x2c, 0x22));
-            p.setFont(font(28));
-            p.drawText(QRect(0, 184, r.width(), 52), Qt::AlignCenter, name);
         }, QImage::Format_RGB32);
     }
 }

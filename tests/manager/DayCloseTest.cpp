@@ -301,7 +301,9 @@ TEST_F(DayClose, ScreenShowsTheFiguresClosesAndPrintsTheReport)
     EXPECT_EQ(paper(want.size()).toHex(' '), want.toHex(' '));
 }
 
-TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroAndNegativeCountsOut)
+// Zero counts have no line; a negative expected count has its line, so the block's lines add
+// up to its total.
+TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroCountsOutButNotNegativeOnes)
 {
     businessDay().SALEORIGIN = u("20240701");
     Clock::setTestNow(QDateTime(QDate(2024, 7, 1), QTime(23, 0)));
@@ -334,6 +336,7 @@ TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroAndNegativeCountsOut)
         zero("합산현금액", 6),
         eq,
         u("반환한현금(방출BOX) : ") + sp(8) + sp(8) + u("-4,000원"),
+        u("1,000원") + sp(5) + u(" : ") + sp(3) + u("-4개 ") + sp(8) + u("-4,000원"),
         dash,
         u("입금한현금(입금BOX) : ") + sp(8) + sp(13) + u("0원"),
         eq,
@@ -349,6 +352,21 @@ TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroAndNegativeCountsOut)
         once += cp949::encode(l) + '\n';
     once += "\n\n\n\x1bi\n";
     EXPECT_EQ(paper(2 * once.size()).toHex(' '), (once + once).toHex(' '));
+}
+
+// Expected counts of four digits stand whole in their fields, so the over/short is right.
+TEST_F(DayClose, ExpectedCountsOfFourDigitsAreHeldWhole)
+{
+    businessDay().SALEORIGIN = u("20240701");
+    store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO, INPUT_1000) VALUES ('1', '20240701', '1', 1233)");
+    open();
+    // 1,233 notes of 1,000 won taken in, none taken out: 1,233,000 won in the deposit box, and
+    // with no float, sale or cash in/out the computed cash is 0.
+    EXPECT_EQ(screen->edo2Q[2]->text(), u("1233"));
+    EXPECT_EQ(screen->lo2A[2]->text(), u("1,233,000"));
+    EXPECT_EQ(screen->l2CALC_AMT->text(), u("1,233,000"));
+    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(table("SELECT WON1000, CALCAMT1, CALCAMT2 FROM CLOSESALE"), QStringList{u("1233|1233000|1233000")});
 }
 
 TEST_F(DayClose, WithoutReceiptPrinterOnlyTheNotice)

@@ -8,6 +8,7 @@
 #include "manager/CountEntry.h"
 #include "manager/ManagerCashData.h"
 #include "manager/TfmMNG01_01.h"
+#include "manager/TfmMNG01_02.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,24 @@ TEST_F(DayOpening, PrintoutsFollowTheReceiptSettings)
     }
 }
 
+// The opening's moment is one: the journal row, the screen, the printout and the close screen
+// all give the moment OK was touched, not the moment the screen last ticked.
+TEST_F(DayOpening, OneOpeningTimeOnScreenPaperAndCloseScreen)
+{
+    open(); // the screen shows 10:15:07
+    Clock::advanceTestNow(2000);
+    screen->Edit2->setText(u("5"));
+    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(store.rows("SELECT CRT_DATE FROM KIOSK_CASH"), QStringList{u("20240630101509")});
+    EXPECT_EQ(screen->Panel7->text(), u("2024/06/30 10:15:09"));
+    EXPECT_TRUE(paper().contains(cp949::encode(u("개점시간        : 2024/06/30 10:15:09\n"))));
+
+    TfmMNG01_02 close(nullptr, nullptr, store.db());
+    close.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&close));
+    EXPECT_EQ(close.pReadyTime->text(), u("2024-06-30 10:15:09"));
+}
+
 TEST_F(DayOpening, TodayClosedWritesAndPrintsNothing)
 {
     businessDay().SALEORIGIN = u("20240629");
@@ -232,5 +251,14 @@ TEST(CountField, EntryAndLeavingRules)
     b.setFocus();
     QTest::qWait(0);
     EXPECT_EQ(a.text(), u("0")); // not a whole number when left
-    EXPECT_EQ(a.maxLength(), 3);
+
+    // Typing stops at three characters besides the sign; what the screen sets is held whole.
+    a.setFocus();
+    QTest::qWait(0);
+    QTest::keyClicks(&a, QStringLiteral("12345"));
+    EXPECT_EQ(a.text(), u("123"));
+    a.setText(u("1233"));
+    EXPECT_EQ(a.text(), u("1233"));
+    QTest::keyClick(&a, Qt::Key_Backspace);
+    EXPECT_EQ(a.text(), u("123"));
 }

@@ -40,6 +40,7 @@ struct EnglishNames : ::testing::Test, ManagerFixture
     {
         folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=x\n[MSG_COMMON]\nMSG49=처리 오류\nMSG58=분류\nMSG60=상품명\n"
                                    "MSG93=저장완료\nMSG94=코드\nMSG120=외국어명\nMSG124=변경 내용을 저장하시겠습니까?\n"
+                                   "MSG158=이름이 너무 깁니다\n"
                                    "[DISPLAY_LABEL]\nMSG57=외국어명 설정\n");
         LoadLanguage(0, 0);
         store.exec(QStringLiteral("INSERT INTO HMENUGUBUN (ISEQ, GUBUNNM) VALUES (1, ?)"), {u("찌개 ")});
@@ -183,6 +184,36 @@ TEST_F(EnglishNames, ImportFillsListedRowsAndSaveStoresThem)
     EXPECT_FALSE(store.scalar(QStringLiteral("SELECT STOCKNAME FROM HMENU_FOREGIN WHERE STOCKCODE = '00123'")).isNull());
 }
 
+// A sheet whose dimension is stale ("A1") is imported all the same; a cell with a line break
+// (Alt+Enter) is stored on one line; a name longer than the store keeps is refused by its row
+// before anything is written.
+TEST_F(EnglishNames, SheetNamesAreStoredOnOneLineAndOverlongOnesRefusedByRow)
+{
+    const QString longName = QString(101, QLatin1Char('y'));
+    const QByteArray active = sheetXml(
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A01</t></is></c>"
+        "<c r=\"C2\" t=\"inlineStr\"><is><t>Kimchi\nstew</t></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>A02</t></is></c>"
+        "<c r=\"C3\" t=\"inlineStr\"><is><t>" + longName.toLatin1() + "</t></is></c></row>",
+        "A1");
+    dialogs->file = writeBook(workbook({active}));
+    open();
+    screen->cb->setCurrentIndex(1);
+    screen->BitBtn5Click();
+    EXPECT_EQ(rowTexts(), QStringList({"00123=", "A01=Kimchi\nstew", "A02=" + longName, "A03=Soybean"}));
+
+    EXPECT_FALSE(screen->BitBtn1Click());
+    EXPECT_EQ(messages, QStringList({u("2:이름이 너무 깁니다\rA02 순두부")}));
+    EXPECT_TRUE(screen->bUpdate);
+    EXPECT_EQ(stored("A01"), QString());
+
+    screen->rows[2]->Edit1->setText(longName.left(100)); // as long as the store keeps
+    messages.clear();
+    ASSERT_TRUE(screen->BitBtn1Click());
+    EXPECT_EQ(stored("A01"), QStringLiteral("Kimchi stew"));
+    EXPECT_EQ(stored("A02"), longName.left(100));
+}
+
 TEST_F(EnglishNames, UnreadableFilesReportAndChangeNoName)
 {
     open();
@@ -257,9 +288,11 @@ TEST_F(EnglishNames, ChangedScreenAsksBeforeGroupChangeAndClose)
 
 TEST_F(EnglishNames, FailedSaveKeepsTheMarkAndReports)
 {
+    // The store refuses this name: the save fails on its row.
+    ASSERT_TRUE(store.exec(QStringLiteral("ALTER TABLE HMENU_FOREGIN ADD CONSTRAINT CK_NAME CHECK (STOCKNAME <> 'xxx')")));
     open();
     screen->cb->setCurrentIndex(1);
-    QTest::keyClicks(screen->rows[1]->Edit1, QString(120, QLatin1Char('x'))); // longer than the column
+    QTest::keyClicks(screen->rows[1]->Edit1, QStringLiteral("xxx"));
     EXPECT_FALSE(screen->BitBtn1Click());
     EXPECT_TRUE(screen->bUpdate);
     ASSERT_EQ(messages.size(), 1);

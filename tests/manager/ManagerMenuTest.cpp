@@ -2,6 +2,7 @@
 #include "support/WaitUntil.h"
 #include "support/Visibility.h"
 
+#include "app/ManagerScreens.h"
 #include "core/KioskSettings.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerMenuState.h"
@@ -126,6 +127,32 @@ TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
     menu.FormActivate();
     EXPECT_FALSE(menu.Image9->isVisible());
     EXPECT_FALSE(menu.Image10->isVisible());
+}
+
+// The pre-order payment is not built into this kiosk: its tile cannot be touched and says
+// why on its face; the other tiles (manual dispense among them) stay as they are.
+TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
+{
+    ManagerFixture f;
+    businessDay().OpenStatus = u("1");
+    businessDay().SALEORIGIN = u("20240630");
+    TfmManage menu(nullptr, std::make_shared<TManagerScreens>());
+    menu.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(menu.Image10->isEnabled());
+    EXPECT_FALSE(customerCanTouch(menu.Image10));
+    ASSERT_NE(menu.Image10Reason, nullptr);
+    EXPECT_TRUE(customerSees(menu.Image10Reason)) << visibility::describe(menu.Image10Reason).toStdString();
+    EXPECT_FALSE(menu.Image10Reason->text().isEmpty());
+    EXPECT_EQ(menu.Image8Reason, nullptr);
+    EXPECT_TRUE(customerCanTouch(menu.Image8));
+    EXPECT_TRUE(menu.Image9->isEnabled());
+    EXPECT_TRUE(customerCanTouch(menu.Image5));
+
+    // With screens that are all there, no tile carries a reason.
+    TfmManage full(nullptr, std::make_shared<RecordingScreens>());
+    EXPECT_EQ(full.Image8Reason, nullptr);
+    EXPECT_TRUE(full.Image8->isEnabled());
 }
 
 namespace {

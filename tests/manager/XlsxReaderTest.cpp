@@ -44,7 +44,7 @@ TEST_F(XlsxReader, ReadsEveryKindOfCellOfTheActiveSheet)
                              &ok, &error);
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(s.name, QStringLiteral("Sheet2"));
-    EXPECT_EQ(s.lastRow, 7); // the used range, beyond the last row written
+    EXPECT_EQ(s.lastRow, 4); // the rows present; the dimension's claim of row 7 is not taken
     const struct
     {
         int row, column;
@@ -67,6 +67,22 @@ TEST_F(XlsxReader, WithoutActiveTabOrUsedRangeTakesFirstSheetAndHighestRow)
         ASSERT_TRUE(ok) << error.toStdString();
         EXPECT_EQ(s.cell(4, 1), QStringLiteral("first"));
         EXPECT_EQ(s.lastRow, 4);
+    }
+}
+
+// The dimension other programs write is a cache: stale ("A1" over rows 2 and 3) or claiming
+// the whole sheet, the rows present are read all the same.
+TEST_F(XlsxReader, TheRowsPresentCountNotTheDimension)
+{
+    const QByteArray rows = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A01</t></is></c></row>"
+                            "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>A02</t></is></c></row>";
+    for (const char *dimension : {"A1", "A1:XFD1048576"}) {
+        bool ok = false;
+        QString error;
+        const XlsxSheet s = read(workbook({sheetXml(rows, dimension)}), &ok, &error);
+        ASSERT_TRUE(ok) << dimension << ": " << error.toStdString();
+        EXPECT_EQ(s.lastRow, 3) << dimension;
+        EXPECT_EQ(s.cell(3, 1), QStringLiteral("A02")) << dimension;
     }
 }
 
@@ -94,7 +110,6 @@ TEST_F(XlsxReader, RefusesWhatIsNotAReadableWorkbook)
         {"cell outside its row", workbook({sheetXml("<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>")}), {}},
         {"part over the size cap", workbook({sheetXml(QByteArray(400, ' '))}), small},
         {"row beyond the row cap", workbook({sheetXml("<row r=\"11\"><c r=\"A11\"><v>1</v></c></row>")}), small},
-        {"used range beyond the row cap", workbook({sheetXml("", "A1:C11")}), small},
         {"cell over the length cap", workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>abcdef</t></is></c></row>")}), small},
         {"shared string over the length cap", workbook({good}, -1, {"abcdef"}), small},
     };

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
+#include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/widgets/TfmLIST.h"
@@ -428,6 +429,75 @@ TEST_F(MainWindowTest, StaffCallPicksAReasonAndSendsTheSms)
     QTimer::singleShot(0, [] { static_cast<TfmLIST *>(QApplication::activeModalWidget())->Image2->clicked(); });
     tap(w->Image13);
     EXPECT_EQ(devices->sms.size(), 1);
+}
+
+// After a reason is touched the customer sees that the call went out, in the language on
+// view; the kitchen's ticket keeps the store's own words.
+TEST_F(MainWindowTest, StaffCallIsConfirmedInTheCustomersLanguage)
+{
+    // one page of the 3x3 grid (the tiles of a longer group run on below it)
+    for (int n = 10; n <= 30; ++n)
+        catalogue().menuName[1][n].clear();
+    folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG1=Choose a menu\n[MSG_COMMON]\nMSG142=Staff call\n"
+                                "MSG160=About my order\nMSG161=About cash\nMSG162=About my card\nMSG163=Something else\n"
+                                "MSG164=Staff have been called.\n");
+    open();
+    w->Image11Click(1);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Image13->text(), QStringLiteral("Staff call")); // no English picture here: its words
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *list = qobject_cast<TfmLIST *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(list);
+        shown << list->Label3->text();
+        for (int i = 0; i < list->LV->topLevelItemCount(); ++i)
+            shown << list->LV->topLevelItem(i)->text(0);
+        EXPECT_TRUE(list->LV->isHeaderHidden());
+        list->Timer1Timer();
+        shown << list->Label3->text();
+        list->LV->topLevelItem(2)->setSelected(true);
+    });
+    tap(w->Image13);
+    EXPECT_EQ(shown, QStringList({"Staff call", "About my order", "About cash", "About my card", "Something else",
+                                  "Staff call 20"}));
+    EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:신용카드관련"));
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("Staff have been called."));
+    EXPECT_TRUE(customerSees(w->lMSG));
+}
+
+// The inactivity countdown and the take-out mark stand where they cover no button, in both
+// payment layouts; the mark shows while the order is a take-out order.
+TEST_F(MainWindowTest, CountdownAndTakeoutMarkCoverNoButton)
+{
+    folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\n[MSG_COMMON]\nMSG128=매장\nMSG129=포장\n");
+    LoadLanguage(0, 0);
+    // one page of the 3x3 grid (the tiles of a longer group run on below it)
+    for (int n = 10; n <= 30; ++n)
+        catalogue().menuName[1][n].clear();
+    for (bool separateButtons : {false, true}) {
+        SCOPED_TRACE(separateButtons ? "separate payment buttons" : "one payment button");
+        kioskSettings().useETCPayUI = separateButtons;
+        open();
+        checkout->takeout.clear();
+        w->lTimeOut->setText(QStringLiteral("42"));
+        w->lTimeOut->show();
+        w->showTakeoutMark();
+        EXPECT_FALSE(w->lTakeoutMark->isVisible());
+        ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+        w->showTakeoutMark();
+        EXPECT_TRUE(customerSees(w->lTimeOut)) << visibility::describe(w->lTimeOut).toStdString();
+        EXPECT_TRUE(customerSees(w->lTakeoutMark)) << visibility::describe(w->lTakeoutMark).toStdString();
+        EXPECT_EQ(w->lTakeoutMark->text(), QStringLiteral("포장"));
+        for (QWidget *button : {static_cast<QWidget *>(w->Image7), static_cast<QWidget *>(w->Image10)})
+            EXPECT_TRUE(customerCanTouch(button)) << visibility::describe(button).toStdString();
+        EXPECT_TRUE(customerSees(w->lMSG)) << visibility::describe(w->lMSG).toStdString();
+        ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
+        w->showTakeoutMark();
+        EXPECT_FALSE(w->lTakeoutMark->isVisible());
+        delete w;
+        w = nullptr;
+    }
+    ORDER_REC_AMT.clear();
 }
 
 TEST(PickList, CountsDownThenCancels)

@@ -416,7 +416,9 @@ TEST_F(PaymentDialogFixture, AgentMessagesDriveTheLinePictureAndPad)
     EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("카드를 넣어주세요"));
     EXPECT_TRUE(customerSees(dialog.Image9));
     EXPECT_FALSE(customerSees(dialog.Shape2->imgSign));
-    EXPECT_TRUE(dialog.Image3->isVisible()); // the save button stays covered until the pad opens
+    // The save button cannot be reached before the pad opens, and no grey box stands for it.
+    EXPECT_FALSE(customerCanTouch(dialog.Shape2->Image14));
+    EXPECT_FALSE(dialog.Image3->isVisible());
     dialog.WndProc(1365, QStringLiteral("사인 후 [확인] 버튼을 눌러주세요."));
     EXPECT_FALSE(dialog.Image9->isVisible());
     EXPECT_FALSE(dialog.Image3->isVisible());

@@ -52,6 +52,15 @@ TEST_F(PreorderStoreTest, StoresItemsPartsAndHeaderUnderTheCustomerNumber)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("TableSave_sub : 38000")));
 }
 
+// No customer number typed: the header keeps an empty text, not a missing value.
+TEST_F(PreorderStoreTest, AnEmptyCustomerNumberIsStoredAsEmptyText)
+{
+    addItem(1, 1);
+    ORDER_REC_AMT.PAY_AMT = 4500;
+    ASSERT_TRUE(save(QString()).ok());
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE MEMNAME = ''")).toInt(), 1);
+}
+
 TEST_F(PreorderStoreTest, TableNumberIsOneAboveTheHighestOfThisPosAndAtLeastTwo)
 {
     struct Case { const char *name; std::vector<std::pair<int, int>> present; int expected; };

@@ -162,6 +162,8 @@ TEST_F(KitchenTickets, ItemLineColumns)
         {"exactly 18 bytes: no cut, no fill", [] {}, "가나다라마바사아자", 1,
          big + cp949::encode(QStringLiteral("가나다라마바사아자")) + "  1\n"},
         {"a ';' in the name becomes the wide one", [] {}, "a;b", 2, big + "a" + QByteArray("\xa3\xbb") + "b" + QByteArray(14, ' ') + "  2\n"},
+        {"a line break and an ESC in the name print as blanks", [] {}, "a\nb\x1b@", 2,
+         big + "a b @" + QByteArray(13, ' ') + "  2\n"},
         {"double height keeps 38 columns", [] { settings().KitFontSize = 2; settings().KitFont = kitFontFor(2); }, "x", 1,
          QByteArray("\x1d!\x01") + "x" + QByteArray(37, ' ') + "  1\n"},
         {"KitMenuSt prints in 0x11", [] { settings().KitFontSize = 1; settings().KitFont = kitFontFor(1); settings().KitMenuSt = true; }, "x", 1,

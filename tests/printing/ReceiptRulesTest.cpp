@@ -123,6 +123,8 @@ TEST_F(ReceiptRulesTest, ItemLinesTakeTheirColumnsInBytes)
          sp(1) + "Coke" + sp(18) + " 10" + sp(7) + "   20,000"},
         {"30 columns", 30, true, {"", u("김치찌개백반"), "", 1, 7000, 7000},
          sp(1) + u("김치찌개") + sp(2) + "  1" + " " + "  7,000" + " " + "    7,000"},
+        {"a line break and an ESC in the name print as blanks", 42, false, {"", "Cheese\nBurger\x1b", "", 1, 500, 500},
+         sp(1) + "Cheese Burger " + sp(8) + "  1" + sp(7) + "      500"},
     };
     for (const Case &c : cases) {
         setColumns(c.cols);

@@ -3,6 +3,7 @@
 #include "sale/OpenOrder.h"
 #include "sale/SaleSave.h"
 #include "core/TransactionParameters.h"
+#include "core/CashJournal.h"
 
 namespace {
 
@@ -318,6 +319,43 @@ TEST_F(SaleSaveTest, AdvanceModeGivesUpOnAnOrderNumberRowHeldPastTheLockTimeOut)
     EXPECT_EQ(count("HSALETOTAL"), 0);
     EXPECT_EQ(count("HTABLE_SUB"), 1);
     StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
+}
+
+// Change journalled before the sale of an advance-mode order (its number not drawn yet) takes
+// the sale's order number with the sale.
+TEST_F(SaleSaveTest, AdvanceModeChangeRowTakesTheSalesOrderNumber)
+{
+    settings().useAdvance = true;
+    storeOrder();
+    ORDER_REC_AMT.ORDNO = 0;
+    ORDER_REC_AMT.POSNO = settings().CurPosNO; // as the cash payment fills them before journalling
+    ORDER_REC_AMT.MJDT = businessDay().SALEORIGIN;
+    ORDER_REC_AMT.REQ_AMT = 500;
+    ORDER_REC_AMT.RETURN_100 = 5;
+    ASSERT_TRUE(GetReCashReturnSALE(tdb.db()));
+    ASSERT_TRUE(checkout.saleSave());
+    const int drawn = ORDER_REC_AMT.ORDNO;
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(rows("SELECT SALEGB, ORDNO, RETURN_100 FROM KIOSK_CASH").toStdString(), "3|" + std::to_string(drawn) + "|5");
+}
+
+// Texts left empty in the sale and kitchen rows are empty texts, not missing values: the
+// kitchen's programs read these rows.
+TEST_F(SaleSaveTest, EmptyTextsOfSaleAndKitchenRowsAreEmptyTextNotNull)
+{
+    settings().useKITmonitor = true;
+    storeOrder();
+    ORDER_REC_AMT.CARD_APPR_NO.clear();
+    ASSERT_TRUE(checkout.saleSave());
+    const char *nulls[] = {
+        "SELECT COUNT(*) FROM HSALETOTAL WHERE GJGB IS NULL OR CARDNO IS NULL OR REGNO IS NULL OR POINTCARD IS NULL "
+        "OR ADVCARD IS NULL OR AREGNO IS NULL OR INPUTID IS NULL OR TABLENM IS NULL OR SMAN IS NULL OR SENDGB IS NULL",
+        "SELECT COUNT(*) FROM HSALE WHERE GJGB IS NULL OR DLCARDNO IS NULL",
+        "SELECT COUNT(*) FROM HKITCHEN WHERE BIGO IS NULL OR KTIME IS NULL OR FILLER1 IS NULL",
+    };
+    for (const char *sql : nulls)
+        EXPECT_EQ(tdb.scalar(QString::fromLatin1(sql)).toInt(), 0) << sql;
+    EXPECT_GT(count("HKITCHEN"), 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/devices/Frames.h"
 
+#include "core/Common.h"
+
 #include "core/Cp949.h"
 
 namespace {
@@ -55,7 +57,7 @@ QByteArray Len5Frame(const QString &payload, Len5Count count)
 
 QString frameSafeText(const QString &text)
 {
-    QString out = text;
+    QString out = singleLineName(text);
     out.replace(QLatin1Char(';'), QChar(0xFF1B));
     return out;
 }

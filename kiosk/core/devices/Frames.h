@@ -39,7 +39,8 @@ QByteArray Len5ByteFrame(const QString &payload);
 QByteArray Len5Frame(const QString &payload, Len5Count count);
 
 // Receivers cut fields at ";": a ";" inside a name, option or memo becomes the full-width
-// "；" (U+FF1B, present in CP949) before the text goes into a ticket or a frame.
+// "；" (U+FF1B, present in CP949) before the text goes into a ticket or a frame; line breaks
+// and control bytes become blanks (singleLineName).
 QString frameSafeText(const QString &text);
 
 // ";befKitPrn;" printer ";" pos ";1;" ticket ";" group ";". The ticket text is taken as it

@@ -1,5 +1,6 @@
 #include "core/loader/MasterApply.h"
 
+#include "core/Common.h"
 #include "core/DataModule.h"
 #include "core/Log.h"
 #include "core/loader/MasterReply.h"
@@ -220,7 +221,12 @@ private:
                 ok = false;
                 error = QStringLiteral("statement refused: ") + st.error;
             } else {
-                ok = exec(st.sql, st.values, &error);
+                // Names and codes are one-line texts: a line break or control byte from the
+                // server would split a receipt line or command a printer.
+                QStringList values = st.values;
+                for (int n = 0; n < st.writtenValues && n < values.size(); ++n)
+                    values[n] = singleLineName(values[n]);
+                ok = exec(st.sql, values, &error);
             }
         }
         if (ok) {

@@ -132,6 +132,7 @@ public:
         if (!ok) {
             r.sql.clear();
             r.values.clear();
+            r.writtenValues = 0;
             r.error = m_error;
         }
         return r;
@@ -232,6 +233,7 @@ private:
         for (int i = 0; i < r.values.size(); ++i)
             marks << QStringLiteral("?");
         r.sql += QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        r.writtenValues = int(r.values.size());
         return true;
     }
 
@@ -254,6 +256,7 @@ private:
             sets << c + QStringLiteral(" = ?");
         } while (symbol(","));
         r.sql = QStringLiteral("UPDATE ") + r.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        r.writtenValues = int(r.values.size());
         return where(r);
     }
 

@@ -21,6 +21,7 @@ struct FilteredStatement
     QString table;     // upper case
     QString sql;       // rebuilt text with "?" placeholders
     QStringList values; // in placeholder order
+    int writtenValues = 0; // the first values are the ones written (INSERT values, UPDATE SET), the rest conditions
     QString error;     // why it was refused
 };
 

@@ -1,9 +1,12 @@
 #include "core/widgets/ScreenWidgets.h"
 
+#include "core/KioskSettings.h"
 #include "core/Log.h"
 #include "core/Paths.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,8 +76,21 @@ bool pictureExists(const QString &relative)
     return QFileInfo::exists(Paths::findFile(relative));
 }
 
-QPixmap loadPicture(const QString &relative, const QString &context)
+QString pictureInLanguage(const QString &relative)
 {
+    if (kioskSettings().CURRENT_LANGUAGE != 1)
+        return relative;
+    const qsizetype slash = std::max(relative.lastIndexOf(QLatin1Char('/')), relative.lastIndexOf(QLatin1Char('\\')));
+    const QString name = relative.mid(slash + 1);
+    if (name.startsWith(QLatin1String("en_"), Qt::CaseInsensitive))
+        return relative;
+    const QString english = relative.left(slash + 1) + QStringLiteral("en_") + name;
+    return QFileInfo::exists(Paths::findFile(english)) ? english : relative;
+}
+
+QPixmap loadPicture(const QString &given, const QString &context)
+{
+    const QString relative = pictureInLanguage(given);
     const QString path = Paths::findFile(relative);
     if (!QFileInfo::exists(path)) {
         SetErrorLog(QStringLiteral("%1: picture missing: %2").arg(context, relative));

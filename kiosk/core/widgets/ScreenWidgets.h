@@ -28,7 +28,11 @@ int pixelsOfPoints(int points);
 
 // Loads a picture of the program folder (relative path, any letter case). A missing or
 // unreadable file gives a null pixmap and a log line naming it (context says who asked).
+// While English is shown, a picture with words on it is taken from its English twin
+// ("en_" before the file name) when the folder has one.
 QPixmap loadPicture(const QString &relative, const QString &context);
+// The file a picture is read from in the language on view (see loadPicture).
+QString pictureInLanguage(const QString &relative);
 bool pictureExists(const QString &relative);
 
 // A picture or caption that can be touched. Touches end on release, as a finger lifts.

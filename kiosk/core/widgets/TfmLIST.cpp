@@ -77,7 +77,7 @@ void TfmLIST::Image2Click()
 void TfmLIST::Timer1Timer()
 {
     if (timerTag <= 20) {
-        Label3->setText(QStringLiteral("Message선택 ") + QString::number(20 - timerTag));
+        Label3->setText(timerCaption + QString::number(20 - timerTag));
         ++timerTag;
         return;
     }

@@ -22,6 +22,7 @@ public:
     ClickLabel *Image2 = nullptr;
     QTimer Timer1;
     int timerTag = 0; // ticks counted by Timer1
+    QString timerCaption = QStringLiteral("Message선택 "); // before the seconds left, while Timer1 runs
 
     QString sName;
     QString sCode;

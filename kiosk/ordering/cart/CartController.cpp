@@ -30,6 +30,26 @@ const QString CartController::kBelowPointUseText =
 
 namespace {
 constexpr int kGridLineHeight = 68;
+
+// A cart notice in the language on view; the Korean words are the ones named above.
+QString shownNotice(const QString &korean)
+{
+    if (kioskSettings().CURRENT_LANGUAGE != 1)
+        return korean;
+    const std::pair<const QString *, const char *> english[] = {
+        {&CartController::kItemLimitText, "Up to 100 of one item can be ordered."},
+        {&CartController::kCartFullText, "No more can be added to this order. Please pay, then order again."},
+        {&CartController::kNotFoundText, "No item found."},
+        {&CartController::kSplitText, "This item cannot be ordered together with the items already chosen."},
+        {&CartController::kBelowPointUseText,
+         "The order cannot go below the points or coupon used. Undo their use with Back on the payment screen "
+         "first."},
+    };
+    for (const auto &[ko, en] : english)
+        if (*ko == korean)
+            return QString::fromUtf8(en);
+    return korean;
+}
 constexpr int kListLineHeight = 136;
 } // namespace
 
@@ -113,14 +133,14 @@ void CartController::showRefusal(CartRefusal r)
 {
     switch (r) {
     case CartRefusal::BelowPointUse:
-        DunmoMsg(kBelowPointUseText, 2);
+        DunmoMsg(shownNotice(kBelowPointUseText), 2);
         break;
     case CartRefusal::ItemLimit:
-        DunmoMsg(kItemLimitText, 2);
+        DunmoMsg(shownNotice(kItemLimitText), 2);
         break;
     case CartRefusal::CartFull:
     case CartRefusal::NoSetSlot:
-        DunmoMsg(kCartFullText, 2);
+        DunmoMsg(shownNotice(kCartFullText), 2);
         break;
     default:
         break;
@@ -146,7 +166,7 @@ void CartController::onItemTouched(int g, int i)
     TCatalogue &c = catalogue();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (!rec.CurrSplit.isEmpty() && c.menuSplit[g][i] != rec.CurrSplit) {
-        DunmoMsg(kSplitText, 2);
+        DunmoMsg(shownNotice(kSplitText), 2);
         return;
     }
     if (c.menuClose[g][i] == QLatin1String("1") || (k.useJaegoClose && c.menuCloseQTY[g][i] - c.menuQty[g][i] < 1)) {
@@ -156,7 +176,9 @@ void CartController::onItemTouched(int g, int i)
     if (k.useTableNoSel && w.iSelTableNo == 0)
         GetShowSelTableNo();
     if (k.useTableNoSel && w.iSelTableNo == 0) {
-        w.SetMSG(l.sMSG_ARRAY[18] + k.TableDspName + l.sMSG_ARRAY[19], true);
+        w.SetMSG(k.CURRENT_LANGUAGE == 1 ? l.sMSG_ARRAY[18] + QStringLiteral("seat ") + l.sMSG_ARRAY[19]
+                                         : l.sMSG_ARRAY[18] + k.TableDspName + l.sMSG_ARRAY[19],
+                 true);
         return;
     }
     SetErrorLog(c.menuName[g][i] + QStringLiteral("-Click"));
@@ -366,6 +388,7 @@ void CartController::afterChange()
     }
     w.lTOTAL->setProperty("Tag", m_totals.total);
     w.lTOTAL->setText(amountText(m_totals.total));
+    w.showTakeoutMark();
     if (m_totals.count > 0)
         w.SetMSG(l.sMSG_ARRAY[4], true);
     else
@@ -399,19 +422,25 @@ bool CartController::GettakeoutStr()
     TfmTAKEOUT_01 dialog(m_main);
     const int r = runTakeout(dialog);
     const TLanguage &l = lang();
+    bool chosen = false;
     switch (r) {
     case 1:
         ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_HALL;
-        return true;
+        chosen = true;
+        break;
     case 6:
         ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_TAKEOUT;
-        return true;
+        chosen = true;
+        break;
     case 2:
         ORDER_REC_AMT.TAKEOUT.clear();
-        return false;
+        break;
     default:
-        return false;
+        break;
     }
+    if (m_main)
+        m_main->showTakeoutMark();
+    return chosen;
 }
 
 void CartController::GetShowSelTableNo()
@@ -438,7 +467,7 @@ void CartController::GetOrderBarcode(const QString &code)
     const int i = model.findStock(code);
     if (i == 0) {
         dev.PlayVoice(235);
-        DunmoMsg(kNotFoundText, 2);
+        DunmoMsg(shownNotice(kNotFoundText), 2);
         return;
     }
     model.listMode = true;

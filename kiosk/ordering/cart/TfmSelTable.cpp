@@ -99,10 +99,12 @@ QPushButton *TfmSelTable::keyWithHint(const QString &hint) const
 void TfmSelTable::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    const QString title = kioskSettings().TableDspName + QLatin1Char(' ') + lang().sMSG_ARRAY[19];
+    // The store's seat word is its own Korean; an English customer reads "Seat".
+    const QString seat = shownWord(kioskSettings().TableDspName.toUtf8().constData(), "Seat");
+    const QString title = seat + QLatin1Char(' ') + lang().sMSG_ARRAY[19];
     Label3->setText(title);
     Label4->setText(title);
-    Panel3->setText(kioskSettings().TableDspName);
+    Panel3->setText(seat);
     edID->setFocus();
     Timer1.start();
 }

@@ -22,12 +22,22 @@ QString optionName(int g, int i, bool english)
     const TCatalogue &c = catalogue();
     if (!setmenu::validGroup(g) || i < 1 || i > cat::kOptions)
         return {};
-    return english ? c.en_SetMenu[g][i] : c.SetMenu[g][i];
+    // an option without an English name keeps its own
+    return english && !c.en_SetMenu[g][i].trimmed().isEmpty() ? c.en_SetMenu[g][i] : c.SetMenu[g][i];
 }
 
 QString setMenuGuide(int n)
 {
-    const auto &s = kioskSettings().SetMenuString;
+    const TKioskSettings &k = kioskSettings();
+    if (k.CURRENT_LANGUAGE == 1) {
+        // the store's English guide texts, else our own
+        if (n >= 1 && n < int(k.en_SetMenuString.size()) && !k.en_SetMenuString[size_t(n)].trimmed().isEmpty())
+            return k.en_SetMenuString[size_t(n)];
+        static const char *const english[] = {"", "Please choose your first item.", "Please choose your second item.",
+                                              "Add toppings if you like.", "Check your order and touch [Done]."};
+        return n >= 1 && n <= 4 ? QString::fromLatin1(english[n]) : QString();
+    }
+    const auto &s = k.SetMenuString;
     return n >= 1 && n < int(s.size()) ? s[size_t(n)] : QString();
 }
 
@@ -174,7 +184,10 @@ void SetMenuFrame::openHeader()
         const QString pic = c.menuimage[iSelMenuGroup][iSelMenuNo];
         if (!pic.isEmpty() && pictureExists(QStringLiteral("GMZ_image/") + pic))
             Image2->setPixmap(loadPicture(QStringLiteral("GMZ_image/") + pic, objectName()));
-        lStockName->setText(c.menuName[iSelMenuGroup][iSelMenuNo]);
+        const QString english = c.en_menuName[iSelMenuGroup][iSelMenuNo];
+        lStockName->setText(kioskSettings().CURRENT_LANGUAGE == 1 && !english.trimmed().isEmpty()
+                                ? english
+                                : c.menuName[iSelMenuGroup][iSelMenuNo]);
     }
     showQty(1);
     lAmount->setText(amountText(qint64(itemPrice())));
@@ -395,18 +408,23 @@ TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
 {
     const TCatalogue &c = catalogue();
     return addOptionLine(QStringLiteral("F_SET3"),
-                         c.SetMenu[g][i] + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"), i,
+                         optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1) + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"), i,
                          g, setmenu::optionAmount(c, g, i), fixed);
 }
 
-const QString kToppingsFull = QStringLiteral("한 세트에 선택할 수 있는 옵션은 10가지까지입니다.");
+
+
+QString toppingsFullText()
+{
+    return shownWord("한 세트에 선택할 수 있는 옵션은 10가지까지입니다.", "Up to 10 options fit one set.");
+}
 
 bool SetMenuFrame::toppingTaken(setmenu::ToppingRules::Touch t, bool blink)
 {
     if (t == setmenu::ToppingRules::SoldOut)
         SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], blink);
     else if (t == setmenu::ToppingRules::Full)
-        SetMSG(kToppingsFull, blink);
+        SetMSG(toppingsFullText(), blink);
     return t == setmenu::ToppingRules::NewLine || t == setmenu::ToppingRules::Raised
            || t == setmenu::ToppingRules::Unchanged;
 }

@@ -95,9 +95,10 @@ private:
 };
 
 QString optionName(int g, int i, bool english);
-// Shown when an eleventh distinct option would not fit a set line.
-extern const QString kToppingsFull;
-// The guide line of step n from the settings (SetMenuString), empty when there is none.
+// Shown when an eleventh distinct option would not fit a set line, in the language on view.
+QString toppingsFullText();
+// The guide line of step n from the settings (SetMenuString; while English is shown the
+// English guide texts, else words of our own), empty when there is none.
 QString setMenuGuide(int n);
 // Where a finger lifted on a stepper picture: -1 minus half, +1 plus half, 0 in between.
 int stepperDelta(int x);

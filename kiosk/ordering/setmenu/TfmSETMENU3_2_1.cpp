@@ -24,11 +24,11 @@ TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent) : SetMenuFrame(parent)
     linfo2 = guideLine(QRect(16, 548, 1048, 56));
     linfo2->setObjectName(QStringLiteral("linfo2"));
     SB2->setGeometry(0, 610, 1080, 872);
-    lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
+    lMSG->setText(shownWord("주문하신 내역을 확인하시고 [완료]를 눌러주세요.", "Check your order and touch [Done]."));
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
-    Image4 = button({716, 1757, 176, 152}, {}, QStringLiteral("완료"));
-    Image7 = button({901, 1757, 171, 72}, {}, QStringLiteral("처음부터"));
-    Image6 = button({901, 1840, 171, 69}, {}, QStringLiteral("이전화면"));
+    Image4 = button({716, 1757, 176, 152}, {}, shownWord("완료", "Done"));
+    Image7 = button({901, 1757, 171, 72}, {}, shownWord("처음부터", "Start again"));
+    Image6 = button({901, 1840, 171, 69}, {}, shownWord("이전화면", "Back to menu"));
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU3_2_1::Image4Click);
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU3_2_1::Image6Click);
     connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU3_2_1::Image7Click);
@@ -130,8 +130,8 @@ void TfmSETMENU3_2_1::menuGroupClick(int row, int j)
     const TCatalogue &c = catalogue();
     TfrmMenuSet *line = optionLine(hint);
     if (!line)
-        line = addOptionLine(hint, c.SetMenu[g][j], j, g, 0, true);
-    line->lMenuName->setText(c.SetMenu[g][j]);
+        line = addOptionLine(hint, optionName(g, j, kioskSettings().CURRENT_LANGUAGE == 1), j, g, 0, true);
+    line->lMenuName->setText(optionName(g, j, kioskSettings().CURRENT_LANGUAGE == 1));
     line->setProperty("Tag", j);
     line->iAmount = optionAmount(c, g, j);
     if (rules->iStep != before)

@@ -20,9 +20,9 @@ TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
     lInfo1 = guideLine(QRect(16, 224, 1048, 56));
     lInfo1->setObjectName(QStringLiteral("lInfo1"));
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
-    Image4 = button({719, 1760, 176, 152}, {}, QStringLiteral("BACK"));
-    Image7 = button({901, 1757, 171, 72}, {}, QStringLiteral("처음부터"));
-    Image6 = button({901, 1840, 171, 69}, {}, QStringLiteral("이전화면"));
+    Image4 = button({719, 1760, 176, 152}, {}, shownWord("이전", "Back"));
+    Image7 = button({901, 1757, 171, 72}, {}, shownWord("처음부터", "Start again"));
+    Image6 = button({901, 1840, 171, 69}, {}, shownWord("이전화면", "Back to menu"));
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image4Click);
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image6Click);
     connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image7Click);
@@ -117,8 +117,8 @@ TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent) : SetMenuFrame(parent)
     lTotal->setGeometry(832, 1580, 224, 49);
     Image3 = button({384, 194, 70, 70}, QStringLiteral("image/K_BTN_MINUS.png"), QStringLiteral("-"));
     Image8 = button({536, 194, 70, 70}, QStringLiteral("image/K_BTN_PLUS.png"), QStringLiteral("+"));
-    Image4 = button({719, 1656, 337, 95}, {}, QStringLiteral("BACK"));
-    Image7 = button({724, 1773, 332, 116}, {}, QStringLiteral("주문담기"));
+    Image4 = button({719, 1656, 337, 95}, {}, shownWord("이전", "Back"));
+    Image7 = button({724, 1773, 332, 116}, {}, shownWord("주문담기", "Add to order"));
     connect(Image3, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image3Click);
     connect(Image8, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image8Click);
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image4Click);
@@ -156,7 +156,8 @@ void TfmSETMENU_SEL_N::menuClick(int i)
     if (!takeStepChoice(rules.get(), i, g))
         return;
     const TCatalogue &c = catalogue();
-    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), c.SetMenu[g][i], i, g, optionAmount(c, g, i), true);
+    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1), i, g,
+                                      optionAmount(c, g, i), true);
     GetTotal();
     if (rules->complete())
         lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_ORDER]);

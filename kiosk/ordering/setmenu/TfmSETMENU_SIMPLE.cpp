@@ -27,8 +27,8 @@ TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent) : SetMenuFrame(parent)
     SB->hide();
     Image3 = button({384, 194, 70, 70}, QStringLiteral("image/K_BTN_MINUS.png"), QStringLiteral("-"));
     Image12 = button({536, 194, 70, 70}, QStringLiteral("image/K_BTN_PLUS.png"), QStringLiteral("+"));
-    Image4 = button({752, 1800, 296, 89}, {}, QStringLiteral("완료"));
-    Image6 = button({43, 1790, 118, 99}, {}, QStringLiteral("취소"));
+    Image4 = button({752, 1800, 296, 89}, {}, shownWord("완료", "Done"));
+    Image6 = button({43, 1790, 118, 99}, {}, shownWord("취소", "Cancel"));
     connect(Image3, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image3Click);
     connect(Image12, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image12Click);
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image4Click);
@@ -86,7 +86,7 @@ void TfmSETMENU_SIMPLE::ShowMenu()
         QFont f(k.sMenuNameFont);
         f.setPointSize(12);
         cap->setFont(f);
-        const QString guide = r < int(k.SetMenuString.size()) ? k.SetMenuString[size_t(r)] : QString();
+        const QString guide = setMenuGuide(r);
         cap->setText(guide.isEmpty() ? QStringLiteral("ADD OPTION %1").arg(r) : guide);
         num->setObjectName(QStringLiteral("lRowNo%1").arg(r));
         cap->setObjectName(QStringLiteral("lRowCaption%1").arg(r));
@@ -200,7 +200,7 @@ void TfmSETMENU_SIMPLE::menuClick(int row, int item)
     }
     if (!rules->touch(row, item)) {
         if (hasOption(catalogue(), g, item))
-            SetMSG(kToppingsFull, false);
+            SetMSG(toppingsFullText(), false);
         return;
     }
     iSetGroupNo3 = rules->group[size_t(row)];

@@ -19,10 +19,10 @@ TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
     setBackground(catalogue().img_SET_TOPPING, catalogue().img_SET_TOPPING_en);
     linfo2 = guideLine(QRect(0, 226, 1048, 56));
     linfo2->setObjectName(QStringLiteral("linfo2"));
-    lMSG->setText(QStringLiteral("주문하신 내역을 확인하시고 [완료]를 눌러주세요."));
+    lMSG->setText(shownWord("주문하신 내역을 확인하시고 [완료]를 눌러주세요.", "Check your order and touch [Done]."));
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
-    Image4 = button({715, 1757, 179, 150}, {}, QStringLiteral("완료"));
-    Image6 = button({901, 1757, 171, 152}, {}, QStringLiteral("취소"));
+    Image4 = button({715, 1757, 179, 150}, {}, shownWord("완료", "Done"));
+    Image6 = button({901, 1757, 171, 152}, {}, shownWord("취소", "Cancel"));
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image4Click);
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image6Click);
 }
@@ -67,9 +67,9 @@ void TfmSETMENU_TOPPING::GetTotal()
     showAmounts(rules->extra());
     syncToppingLines(*rules);
     if (APROD.isEmpty())
-        Image4->setPicture(loadPicture(QStringLiteral("image/K_BTN_NO.png"), objectName()), QStringLiteral("완료"));
+        Image4->setPicture(loadPicture(QStringLiteral("image/K_BTN_NO.png"), objectName()), shownWord("완료", "Done"));
     else
-        Image4->setPicture(QPixmap(), QStringLiteral("완료"));
+        Image4->setPicture(QPixmap(), shownWord("완료", "Done"));
     Image4->setProperty("NoTopping", APROD.isEmpty());
 }
 
@@ -105,7 +105,8 @@ TfmSETMENU_SEL_N_TOPPING::TfmSETMENU_SEL_N_TOPPING(QWidget *parent) : SetMenuFra
     lAmount->setGeometry(640, 198, 408, 71);
     SB2->setGeometry(0, 432, 1080, 1050);
     lMSG->setGeometry(24, 1518, 1048, 56);
-    lMSG->setText(QStringLiteral("추가로 주문하실 세트메뉴가 있는지 확인하시고 [주문담기]를 눌러주세요."));
+    lMSG->setText(shownWord("추가로 주문하실 세트메뉴가 있는지 확인하시고 [주문담기]를 눌러주세요.",
+                            "Add more if you like, then touch [Add to order]."));
     lQTY->hide();
     auto total = [this](int top) {
         auto *l = new QLabel(this);
@@ -116,7 +117,7 @@ TfmSETMENU_SEL_N_TOPPING::TfmSETMENU_SEL_N_TOPPING(QWidget *parent) : SetMenuFra
     lTotal1 = total(1581);
     lTotal2 = total(1637);
     lTotal->setGeometry(728, 1693, 320, 49);
-    Image4 = button({723, 1768, 325, 121}, {}, QStringLiteral("주문담기"));
+    Image4 = button({723, 1768, 325, 121}, {}, shownWord("주문담기", "Add to order"));
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N_TOPPING::Image4Click);
 }
 

@@ -209,6 +209,22 @@ TEST(MasterApply, OversizeRecordIsRefused)
     EXPECT_EQ(db.rows("SELECT STOCKNAME FROM HSTOCK"), QStringList({"OLD"}));
 }
 
+// A name sent with a line break or a printer command byte is stored on one line.
+TEST(MasterApply, NamesEnterTheStoreOnOneLine)
+{
+    TestProgramFolder folder;
+    TestDatabase db(QString::fromLatin1(kSeed));
+    ASSERT_TRUE(db.ok());
+    const MasterApplyResult r = applyMasterRecords(
+        db.db(),
+        {QStringLiteral("ApplyOK;RMN;B2;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('B2', 'Cheese\r\nBurger');"),
+         QStringLiteral("ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'Kim\x1b" "Bap');")},
+        1);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(db.rows("SELECT STOCKCODE, STOCKNAME FROM HSTOCK ORDER BY 1"),
+              QStringList({"A1|Kim Bap", "B2|Cheese  Burger"}));
+}
+
 TEST(MasterRequest, Rdn2CarriesModeAndCCodeAndTheStampsOfTheTables)
 {
     TestProgramFolder folder;

@@ -69,3 +69,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatementFilterTest, ::testing::ValuesIn(kCases)
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The values a statement writes come first; the conditions' values follow and are never
+// cleaned as names.
+TEST(StatementFilter, WrittenValuesComeFirst)
+{
+    const struct
+    {
+        const char *statement;
+        int written, all;
+    } cases[] = {
+        {"INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'x')", 2, 2},
+        {"UPDATE HSTOCK SET STOCKNAME = 'x', SALEAMT = '1' WHERE STOCKCODE = 'A1'", 2, 3},
+        {"DELETE FROM HSTOCK WHERE STOCKCODE = 'A1'", 0, 1},
+    };
+    for (const auto &c : cases) {
+        const FilteredStatement r = filterStatement(QString::fromLatin1(c.statement), masterTables());
+        ASSERT_TRUE(r.ok) << c.statement;
+        EXPECT_EQ(r.writtenValues, c.written) << c.statement;
+        EXPECT_EQ(r.values.size(), c.all) << c.statement;
+    }
+}

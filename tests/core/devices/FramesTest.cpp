@@ -1,3 +1,4 @@
+#include "core/Common.h"
 #include "core/Cp949.h"
 #include "core/devices/Frames.h"
 
@@ -67,6 +68,28 @@ TEST(Frames, FrameSafeTextKeepsFieldsWhole)
     const QString job = kitchenJobPayload(1, "01", safe + " x1", "0").mid(1);
     EXPECT_EQ(cutField(job, 5, ';'), safe + " x1");
     EXPECT_EQ(cutField(job, 6, ';'), QString("0"));
+}
+
+TEST(Frames, NamesPrintOnOneLine)
+{
+    const struct
+    {
+        const char16_t *name, *line;
+    } cases[] = {
+        {u"Cheese\nBurger", u"Cheese Burger"},   // a spreadsheet cell with Alt+Enter
+        {u"A\r\nB", u"A  B"},
+        {u"\x1b@Kimbap", u" @Kimbap"},          // ESC would start a printer command
+        {u"\x1d!\x11" u"Big", u" ! Big"}, // (a hex escape would swallow the B)
+        {u"Tab\there\x7f\x85", u"Tab here  "},
+        {u"\u2028line", u" line"},
+        {u"김밥;곱빼기", u"김밥;곱빼기"},           // nothing else changes
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(singleLineName(name), QString::fromUtf16(c.line)) << name.toStdString();
+    }
+    // Frames take the one-line name too, with the field separator made safe.
+    EXPECT_EQ(frameSafeText(QStringLiteral("A;\nB")), QString::fromUtf8("A； B"));
 }
 
 TEST(Frames, CutField)

@@ -343,6 +343,13 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     touch(2);
     EXPECT_EQ(cart->model.lines().size(), 1u);
     EXPECT_TRUE(folder.todaysLog().contains(CartController::kSplitText));
+
+    // an English-speaking customer reads the refusal in English
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    touch(2);
+    EXPECT_EQ(cart->model.lines().size(), 1u);
+    EXPECT_TRUE(folder.todaysLog().contains(
+        QStringLiteral("This item cannot be ordered together with the items already chosen.")));
 }
 
 TEST_F(CartScreenTest, ItemLimitHoldsOnScreenAndInTheTotal)
@@ -601,6 +608,28 @@ TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)
     d.BitBtn2Click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), 1);
+}
+
+// A set line's option text and extra price are read at a glance: the design's 13 points.
+TEST(CartLine, OptionTextOfASetLineIsReadable)
+{
+    QWidget window;
+    window.resize(700, 200);
+    TfrmMenu frame(&window);
+    CartLine line;
+    line.no = 1;
+    line.Tag = 1001;
+    line.Setm = 1;
+    line.qty = 1;
+    line.price = 9000;
+    line.setAmount = 1500;
+    line.name = QStringLiteral("불고기 정식 세트");
+    line.setText = QStringLiteral("잡곡밥(1), 콜라(1)");
+    frame.showLine(line, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(customerSees(frame.lSet, 12.5)) << visibility::describe(frame.lSet).toStdString();
+    EXPECT_TRUE(customerSees(frame.lSetAmount, 12.5)) << visibility::describe(frame.lSetAmount).toStdString();
 }
 
 TEST(NumberKeypad, BackOnEmptyCancelsEnterTakesTheEntry)

@@ -19,6 +19,7 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenu.h"
 #include "ordering/IdleScreens.h"
+#include "ordering/MainWatchdogScreens.h"
 #include "ordering/setmenu/SetMenuFrame.h"
 #include "cart/SetMenuRules.h"
 #include "payment/TfmCASH_01.h"
@@ -82,9 +83,11 @@ QList<std::pair<QString, int>> cartLines()
 {
     QList<std::pair<QString, int>> lines;
     const TCatalogue &c = catalogue();
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
     for (int i = 1; i <= cat::kItems && lines.size() < 4; ++i)
         if (!c.menuName[1][i].isEmpty())
-            lines.append({c.menuName[1][i], int(c.menuAmount[1][i])});
+            lines.append({en && !c.en_menuName[1][i].isEmpty() ? c.en_menuName[1][i] : c.menuName[1][i],
+                          int(c.menuAmount[1][i])});
     return lines;
 }
 
@@ -100,7 +103,7 @@ void payScreen(QDialog &d, const QString &name)
 }
 
 // The payment-method chooser, the card and cash dialogs and the completion screen.
-void paymentScreens()
+void paymentScreens(const QString &suffix)
 {
     const QList<std::pair<QString, int>> lines = cartLines();
     int total = 0;
@@ -121,14 +124,14 @@ void paymentScreens()
         TfmPAYMENT_02 chooser(PointServices{});
         for (const auto &l : lines)
             new QTreeWidgetItem(chooser.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
-        payScreen(chooser, gb ? QStringLiteral("10-payment-points-key") : QStringLiteral("10-payment"));
+        payScreen(chooser, gb ? QStringLiteral("10-payment-points-key") + suffix : QStringLiteral("10-payment") + suffix);
     }
 
     // the points dialog's phone page
     {
         TfmPOINTUSE_01 points(PointServices{});
         points.iPayAmt = total;
-        payScreen(points, QStringLiteral("10-points-phone"));
+        payScreen(points, QStringLiteral("10-points-phone") + suffix);
     }
 
     // the card dialog waiting for the card (its approval starts a second after showing), and
@@ -139,7 +142,7 @@ void paymentScreens()
             new QTreeWidgetItem(card.LV, {l.first, QString(), QString::number(qty), payAmountText(qty * l.second)});
         card.Tag = 2;
         card.iPAY_AMT = qty * total;
-        payScreen(card, qty == 1 ? QStringLiteral("11-card-waiting") : QStringLiteral("11-card-months"));
+        payScreen(card, qty == 1 ? QStringLiteral("11-card-waiting") + suffix : QStringLiteral("11-card-months") + suffix);
     }
 
     // the cash dialog waiting for bills, over a loopback stand-in for the cash machine that
@@ -156,15 +159,15 @@ void paymentScreens()
         for (const auto &l : lines)
             cash.addCartLine(l.first, QString(), 1, l.second);
         cash.iPay_Amt = total;
-        payScreen(cash, QStringLiteral("12-cash-waiting"));
+        payScreen(cash, QStringLiteral("12-cash-waiting") + suffix);
     }
 
     // the cash receipt: its kind, then the number pad
     {
         TfmCASH_02 receipt;
-        payScreen(receipt, QStringLiteral("12-cash-receipt"));
+        payScreen(receipt, QStringLiteral("12-cash-receipt") + suffix);
         TfmCASH_02_1 number;
-        payScreen(number, QStringLiteral("12-cash-receipt-number"));
+        payScreen(number, QStringLiteral("12-cash-receipt-number") + suffix);
     }
 
     // the completion screen, without and with the points keypad
@@ -172,10 +175,104 @@ void paymentScreens()
         settings().PointGB = gb;
         TfmCOMPLETE_01 done(PointServices{}, nullptr);
         done.Tag = 2;
-        payScreen(done, gb ? QStringLiteral("13-complete-points") : QStringLiteral("13-complete"));
+        payScreen(done, gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix);
     }
     settings().PointGB = pointService;
     ORDER_REC_AMT.clear();
+}
+
+
+// The customer's screens of one language: each set dialog half way, a full cart, the
+// table-number and staff-call dialogs, the login and the payment screens.
+void customerScreens(TfmMain *w, const QString &suffix)
+{
+    // each set dialog half way, on the demo's set group
+    const TCatalogue &c = catalogue();
+    int setGroup = 0;
+    for (int g = 1; g <= cat::kGroups && !setGroup; ++g)
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (!c.menuSet[g][i].isEmpty()) {
+                setGroup = g;
+                break;
+            }
+    if (setGroup) {
+        showGroup(w, setGroup);
+        int n = 0;
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (!c.menuSet[setGroup][i].isEmpty()) {
+                ++n;
+                setDialog(w, i, 0, QStringLiteral("03-set-%1-own-kind").arg(n) + suffix, 1);
+            }
+        int first = 0;
+        for (int i = 1; i <= cat::kItems && !first; ++i)
+            if (!c.menuSet[setGroup][i].isEmpty())
+                first = i;
+        setDialog(w, first, 2, QStringLiteral("03-set-step-start") + suffix, 0);
+        setDialog(w, first, 2, QStringLiteral("03-set-step") + suffix, 1);
+        setDialog(w, first, 3, QStringLiteral("03-set-topping") + suffix, 2);
+        setDialog(w, first, 4, QStringLiteral("03-set-simple") + suffix, 2);
+        int threeSteps = 0; // the two-choice dialog wants a set of three option groups
+        for (int i = 1; i <= cat::kItems && !threeSteps; ++i) {
+            const int idx = setmenu::findSet(c, c.menuSet[setGroup][i]);
+            if (!c.menuSet[setGroup][i].isEmpty() && idx > 0 && c.SetMenuMaster[idx].iSEQ[3] > 0)
+                threeSteps = i;
+        }
+        setDialog(w, threeSteps, 1, QStringLiteral("03-set-two-choice") + suffix, 1);
+        kioskSettings().useSetMenuType = 0;
+    }
+
+    // the take-out question, then a full cart of a take-out order: every visible item of the
+    // first groups, one of them several times, with the inactivity countdown running
+    withModal(QStringLiteral("take-out"), [&] { w->services().cart->GettakeoutStr(); },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("05-takeout") + suffix);
+                  static_cast<QDialog *>(d)->done(6);
+              });
+    showGroup(w, 1);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (QWidget *t = tile(w, i); t && t->isVisible() && (round == 0 || i == 1))
+                click(t);
+    showGroup(w, 2);
+    for (int i = 1; i <= cat::kItems; ++i)
+        if (QWidget *t = tile(w, i); t && t->isVisible())
+            click(t);
+    MainWatchdogScreens countdown;
+    countdown.setCountdown(WatchdogScreen::Main, true, 42);
+    shot(w, QStringLiteral("04-full-cart") + suffix);
+    countdown.setCountdown(WatchdogScreen::Main, false, 0);
+    w->FormClear();
+    settle(300);
+
+    // table number
+    withModal(QStringLiteral("table number"),
+              [&] {
+                  w->services().cart->GetShowSelTableNo();
+              },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("06-table-number") + suffix);
+                  static_cast<QDialog *>(d)->done(2);
+              });
+
+    // staff call
+    withModal(QStringLiteral("staff call"), [&] { w->Image13Click(); },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("07-staff-call") + suffix);
+                  static_cast<QDialog *>(d)->done(TfmLIST::mrCancel);
+              });
+
+    // login, after the two corners
+    withModal(QStringLiteral("login"),
+              [&] {
+                  w->Image3Click(w->Image3);
+                  w->Image3Click(w->Image4);
+              },
+              [&](QWidget *d) {
+                  shot(d, QStringLiteral("08-login") + suffix);
+                  static_cast<QDialog *>(d)->done(2);
+              });
+
+    paymentScreens(suffix);
 }
 
 } // namespace
@@ -252,83 +349,7 @@ int main(int argc, char **argv)
     w->Image11Click(0);
     settle(300);
 
-    // each set dialog half way, on the demo's set group
-    const TCatalogue &c = catalogue();
-    int setGroup = 0;
-    for (int g = 1; g <= cat::kGroups && !setGroup; ++g)
-        for (int i = 1; i <= cat::kItems; ++i)
-            if (!c.menuSet[g][i].isEmpty()) {
-                setGroup = g;
-                break;
-            }
-    if (setGroup) {
-        showGroup(w, setGroup);
-        int n = 0;
-        for (int i = 1; i <= cat::kItems; ++i)
-            if (!c.menuSet[setGroup][i].isEmpty()) {
-                ++n;
-                setDialog(w, i, 0, QStringLiteral("03-set-%1-own-kind").arg(n), 1);
-            }
-        int first = 0;
-        for (int i = 1; i <= cat::kItems && !first; ++i)
-            if (!c.menuSet[setGroup][i].isEmpty())
-                first = i;
-        setDialog(w, first, 2, QStringLiteral("03-set-step"), 1);
-        setDialog(w, first, 3, QStringLiteral("03-set-topping"), 2);
-        setDialog(w, first, 4, QStringLiteral("03-set-simple"), 2);
-        int threeSteps = 0; // the two-choice dialog wants a set of three option groups
-        for (int i = 1; i <= cat::kItems && !threeSteps; ++i) {
-            const int idx = setmenu::findSet(c, c.menuSet[setGroup][i]);
-            if (!c.menuSet[setGroup][i].isEmpty() && idx > 0 && c.SetMenuMaster[idx].iSEQ[3] > 0)
-                threeSteps = i;
-        }
-        setDialog(w, threeSteps, 1, QStringLiteral("03-set-two-choice"), 1);
-        kioskSettings().useSetMenuType = 0;
-    }
-
-    // a full cart: every visible item of the first groups, one of them several times
-    showGroup(w, 1);
-    for (int round = 0; round < 3; ++round)
-        for (int i = 1; i <= cat::kItems; ++i)
-            if (QWidget *t = tile(w, i); t && t->isVisible() && (round == 0 || i == 1))
-                click(t);
-    showGroup(w, 2);
-    for (int i = 1; i <= cat::kItems; ++i)
-        if (QWidget *t = tile(w, i); t && t->isVisible())
-            click(t);
-    shot(w, QStringLiteral("04-full-cart"));
-    w->FormClear();
-    settle(300);
-
-    // table number
-    withModal(QStringLiteral("table number"),
-              [&] {
-                  w->services().cart->GetShowSelTableNo();
-              },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("06-table-number"));
-                  static_cast<QDialog *>(d)->done(2);
-              });
-
-    // staff call
-    withModal(QStringLiteral("staff call"), [&] { w->Image13Click(); },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("07-staff-call"));
-                  static_cast<QDialog *>(d)->done(TfmLIST::mrCancel);
-              });
-
-    // login, after the two corners
-    withModal(QStringLiteral("login"),
-              [&] {
-                  w->Image3Click(w->Image3);
-                  w->Image3Click(w->Image4);
-              },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("08-login"));
-                  static_cast<QDialog *>(d)->done(2);
-              });
-
-    paymentScreens();
+    customerScreens(w, QString());
 
     // the pre-order screen staff open from the manager menu
     {
@@ -347,6 +368,14 @@ int main(int argc, char **argv)
         box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?") : QStringLiteral("잠시만 기다려주세요."));
         payScreen(box, style == 1 ? QStringLiteral("15-message-question") : QStringLiteral("15-message-notice"));
     }
+
+    // The customer's screens again in English, as a customer who touched "English" meets them.
+    showGroup(w, 1);
+    w->Image11Click(1);
+    settle(300);
+    customerScreens(w, QStringLiteral("-en"));
+    w->Image11Click(0);
+    settle(300);
 
     const int failures = g_failures;
     delete w.data();

@@ -432,7 +432,7 @@ TEST_F(SetMenuSeenTest, EleventhDistinctToppingIsRefusedWithAMessage)
     x.menuClick(11);
     settle();
     EXPECT_EQ(x.APROD.size(), 10);
-    EXPECT_EQ(x.lMSG->text(), kToppingsFull);
+    EXPECT_EQ(x.lMSG->text(), toppingsFullText());
     EXPECT_TRUE(customerSees(x.APROD.last()->lMenuName)) << "the newest line scrolled into view";
 }
 

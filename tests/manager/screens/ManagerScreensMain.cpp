@@ -1,0 +1,195 @@
+// Renders every manager screen of a store folder (the demo store) to PNG files as staff meet
+// them, in Korean and in English: the menu, the day opening with a float typed, the close
+// screen of that day, the sales list with a sale selected, cash in and out with a change
+// typed, the sold-out screen, the settings screen, the picture editor, the English names
+// with a group chosen, the exit dialog and the pick list. Usage: kiosk-manager-screens
+// <output folder> (KIOSK_PG_PATH = the store).
+#include "app/Startup.h"
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/DataModule.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "manager/CountEntry.h"
+#include "app/ManagerScreens.h"
+#include "manager/TfmENV_PIC.h"
+#include "core/widgets/TfmLIST.h"
+#include "manager/TfmLOGIN.h"
+#include "manager/TfmMNG01_01.h"
+#include "manager/TfmMNG01_02.h"
+#include "manager/TfmMNG03.h"
+#include "manager/TfmMNG04.h"
+#include "manager/TfmMNG_05.h"
+#include "manager/TfmMNG_07.h"
+#include "manager/TfmMNG_ENV.h"
+#include "manager/TfmManage.h"
+#include "manager/Tfrexit.h"
+#include "ScreenShots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+using namespace screenshots;
+
+// A screen shown as the menu shows it (modal in the program; shown plainly here so the
+// picture can be taken while it is up), then closed.
+template <class Screen>
+void screenShot(Screen &s, const QString &name, const std::function<void(Screen &)> &before = {})
+{
+    s.show();
+    settle(1300); // the screens that build their rows on a first timer tick
+    if (before)
+        before(s);
+    shot(&s, name);
+    s.close();
+}
+
+// Two sales of the day so that the lists and the close show figures: a card sale and a cash
+// sale, with their lines.
+void demoSales(QSqlDatabase db)
+{
+    const QString day = businessDay().SALEORIGIN;
+    QSqlQuery q(db);
+    const struct
+    {
+        int pseq, total, cash, credit;
+        const char *code, *name;
+    } sales[] = {{1, 12500, 0, 12500, "A01", "불고기버거 세트"}, {2, 8000, 8000, 0, "A02", "김치찌개"}};
+    for (const auto &s : sales) {
+        q.prepare(QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ACCEPTAMT, "
+                                 "RECVAMT, SENDAMT, OTIME, ASEQ, DIVSEQ) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0)"));
+        for (const QVariant &v : {QVariant(day), QVariant(s.pseq), QVariant(day), QVariant(s.total), QVariant(s.cash),
+                                  QVariant(s.credit), QVariant(s.total), QVariant(s.total),
+                                  QVariant(day + QStringLiteral("12%1000").arg(s.pseq))})
+            q.addBindValue(v);
+        q.exec();
+        q.prepare(QStringLiteral("INSERT INTO HSALE (ISEQ, POSNO, PNDT, PSEQ, MJDT, STOCKCODE, QTY, DANGA, AMOUNT, "
+                                 "STOCKNAME, ASEQ) VALUES (?, 1, ?, ?, ?, ?, 1, ?, ?, ?, 0)"));
+        for (const QVariant &v : {QVariant(s.pseq * 10), QVariant(day), QVariant(s.pseq), QVariant(day),
+                                  QVariant(QString::fromLatin1(s.code)), QVariant(s.total), QVariant(s.total),
+                                  QVariant(QString::fromUtf8(s.name))})
+            q.addBindValue(v);
+        q.exec();
+    }
+    db.commit();
+}
+
+void managerScreens(const QString &suffix)
+{
+    QSqlDatabase db = storeDb();
+
+    {
+        TfmLOGIN login;
+        screenShot(login, QStringLiteral("20-manager-login") + suffix);
+    }
+    {
+        TfmManage menu(nullptr, std::make_shared<TManagerScreens>());
+        screenShot(menu, QStringLiteral("20-manager-menu") + suffix);
+    }
+    {
+        TfmMNG01_01 opening;
+        screenShot<TfmMNG01_01>(opening, QStringLiteral("21-day-opening") + suffix, [](TfmMNG01_01 &s) {
+            s.Edit2->setText(QStringLiteral("50"));
+            s.Edit4->setText(QStringLiteral("-125"));
+        });
+    }
+    {
+        TfmMNG01_02 close;
+        screenShot(close, QStringLiteral("22-day-close") + suffix);
+    }
+    {
+        TfmMNG03 sales;
+        screenShot<TfmMNG03>(sales, QStringLiteral("23-sales-list") + suffix, [](TfmMNG03 &s) {
+            if (s.LV->topLevelItemCount() > 0) {
+                s.LV->setCurrentItem(s.LV->topLevelItem(0));
+                settle(200);
+            }
+        });
+    }
+    {
+        TfmMNG04 cash;
+        screenShot<TfmMNG04>(cash, QStringLiteral("24-cash-in-out") + suffix, [](TfmMNG04 &s) {
+            s.po1000.edit->setText(QStringLiteral("100"));
+            s.pi10000.edit->setText(QStringLiteral("-3"));
+        });
+    }
+    {
+        TfmMNG_05 soldOut;
+        screenShot(soldOut, QStringLiteral("25-sold-out") + suffix);
+    }
+    {
+        TfmMNG_ENV settingsScreen;
+        screenShot(settingsScreen, QStringLiteral("26-settings") + suffix);
+    }
+    {
+        TfmENV_PIC pictures;
+        screenShot(pictures, QStringLiteral("27-picture-editor") + suffix);
+    }
+    {
+        TfmMNG_07 names;
+        screenShot<TfmMNG_07>(names, QStringLiteral("28-english-names") + suffix, [](TfmMNG_07 &s) {
+            if (s.cb->count() > 1) {
+                s.cb->setCurrentIndex(1);
+                settle(200);
+            }
+        });
+    }
+    {
+        Tfrexit exitDialog;
+        screenShot(exitDialog, QStringLiteral("29-exit") + suffix);
+    }
+    {
+        TfmLIST list(nullptr);
+        for (int k = 1; k <= 4; ++k)
+            list.addItem(QStringLiteral("%1 %2").arg(lang().sMSG_ARRAY_COMMON[58]).arg(k), QString::number(k));
+        screenShot(list, QStringLiteral("29-pick-list") + suffix);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kiosk-manager-screens <output folder>\n");
+        return 1;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+
+    TDM dm;
+    TKioskStartup startup(dm);
+    if (!startup.DataModuleCreate())
+        return 2;
+    if (startup.timeOut)
+        startup.timeOut->tTimeOut.stop();
+
+    // The day as staff leave it after the opening: open today, with a float and two sales.
+    if (SetCashREADY(120, 80, 0, 0)) {
+        businessDay().OpenStatus = QStringLiteral("1");
+        businessDay().SALEORIGIN = Clock::now().toString(QStringLiteral("yyyyMMdd"));
+    }
+    demoSales(storeDb());
+
+    TKioskSettings &k = kioskSettings();
+    for (int language : {0, 1}) {
+        k.CURRENT_LANGUAGE = language;
+        k.STRING_LANGUAGE = language == 1 ? QStringLiteral("en_") : QString();
+        LoadLanguage(language, k.TICKET_OPTION);
+        managerScreens(language == 1 ? QStringLiteral("-en") : QString());
+    }
+
+    const int failures = g_failures;
+    startup.DataModuleDestroy();
+    std::printf("screens: %d failure(s)\n", failures);
+    return failures == 0 ? 0 : 3;
+}
