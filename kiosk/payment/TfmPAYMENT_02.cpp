@@ -204,7 +204,11 @@ void TfmPAYMENT_02::Image2Click(int tile)
 void TfmPAYMENT_02::Image9Click()
 {
     TORDER_REC_AMT &o = ORDER_REC_AMT;
-    if (openPointUse(o.PAY_AMT) == mrOk) {
+    // The cover only hides the key: a touch that still reaches it must not register a second
+    // use, whose key would replace the first in the order while the service keeps both.
+    if (o.holdsPointUse())
+        SetErrorLog(QStringLiteral("PAYMENT_02: the order holds a points use already, no second one"));
+    else if (openPointUse(o.PAY_AMT) == mrOk) {
         const int discount = o.POINT_APPRAMT + o.COUPON_APPRAMT;
         if (discount > o.PAY_AMT) {
             o.ACCEPT_AMT = 0;

@@ -238,8 +238,16 @@ public:
             sleepMs(secondMs);
             kill();
         }
-        // the customer pays again when the order is still offered
-        startKiosk(QStringLiteral("2500:imPAYMENT;1200:") + tile + after, 10000 + m_kind.spanMs);
+        // The customer pays again when the order is still offered, and orders again when the
+        // kill came before it was stored; a sold order is left alone.
+        QString retry;
+        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 0) {
+            retry = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")) > 0
+                        ? QStringLiteral("2500:imPAYMENT;1200:")
+                        : QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:");
+            retry += tile + after;
+        }
+        startKiosk(retry, 10000 + m_kind.spanMs);
         m_kiosk.waitForFinished(90000);
         if (m_kiosk.state() != QProcess::NotRunning)
             kill();
@@ -439,6 +447,13 @@ private:
             o.breaks << QStringLiteral("points: %1 used at the service, %2 counted by sales and the open order")
                             .arg(1500 * serviceUses).arg(pointsCounted);
 
+        // the order ends sold unless a payment of it waits for staff
+        const qint64 sales = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));
+        const qint64 waiting = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'STAFF', "
+                                                     "'WORKING') AND KIND <> 'OUTPUTS'"));
+        if (sales == 0 && waiting == 0)
+            o.breaks << QStringLiteral("the order was never sold and nothing waits for staff");
+
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
         if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL GROUP BY TABLENO)")) > 1)
             o.breaks << QStringLiteral("an order sold twice");
@@ -509,7 +524,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--short")) {
-            delays = 2;
+            delays = 1;
             secondEvery = 2;
         } else if (args[i] == QLatin1String("--delays") && i + 1 < args.size()) {
             delays = qMax(1, args[++i].toInt());
@@ -531,9 +546,11 @@ int main(int argc, char **argv)
             continue;
         for (int i = 0; i < delays; ++i) {
             // spread over the payment, the first at the touch; an odd offset keeps the steps
-            // from falling on the same phase of every run
-            const int delay = delays == 1 ? 0 : i * kind.spanMs / (delays - 1) + (i % 3) * 7;
-            const int second = (++runs % secondEvery == 0) ? (i * 173) % 1500 : -1;
+            // from falling on the same phase of every run. One run of a kind lands at a point
+            // of its payment that moves from kind to kind.
+            const int delay = delays == 1 ? kind.spanMs * (1 + 2 * (runs % 5)) / 10
+                                          : i * kind.spanMs / (delays - 1) + (i % 3) * 7;
+            const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
             Run run(kind, templateDir.path());
             const Outcome o = run.run(delay, second);
             kills += run.kills;
