@@ -9,6 +9,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "manager/PaymentChecks.h"
+#include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SaleSave.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -684,6 +686,27 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
     EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 10000); // the resumed order counts what was logged
     EXPECT_EQ(sales(), 0);
+}
+
+// "Cancel all" touched again while the machine pays back the order's notes: the notes are
+// paid back once.
+TEST_F(CheckoutPathsTest, ASecondCancelDuringThePayBackPaysNothingAgain)
+{
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    // runs inside the first call's wait for the machine
+    QTimer::singleShot(0, [&] { co->OrderDelete(); });
+    co->OrderDelete();
+    FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, 1000);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,5000"});
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), log.ORDNO).total(), 0);
 }
 
 TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -451,8 +452,10 @@ private:
         const qint64 sales = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));
         const qint64 waiting = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'STAFF', "
                                                      "'WORKING') AND KIND <> 'OUTPUTS'"));
-        if (sales == 0 && waiting == 0)
-            o.breaks << QStringLiteral("the order was never sold and nothing waits for staff");
+        // an order given up is fine when nothing of its money stays taken
+        const qint64 openOrder = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB"));
+        if (sales == 0 && waiting == 0 && openOrder == 0 && (held != 0 || stored > 0 || serviceUses > 0))
+            o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
         if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL GROUP BY TABLENO)")) > 1)
@@ -460,11 +463,21 @@ private:
         if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
                                   "REQKEYS STARTING WITH 'purpose=change' GROUP BY ORDSTAMP)")) > 1)
             o.breaks << QStringLiteral("change paid out twice for an order");
-        const QString frames = QString::fromUtf8(read(QStringLiteral("record.txt")));
+        // the server's record: "LINE <command>" or "FRAME <header>" and the frame's text on the
+        // lines after it
+        QStringList kitchenFrames;
+        for (const QString &l : QString::fromUtf8(read(QStringLiteral("record.txt"))).split(QLatin1Char('\n'))) {
+            if (l.startsWith(QLatin1String("LINE ")) || l.startsWith(QLatin1String("FRAME ")))
+                kitchenFrames << (l.contains(QLatin1String(";befKitPrn;")) ? l : QString());
+            else if (!kitchenFrames.isEmpty() && !kitchenFrames.last().isEmpty())
+                kitchenFrames.last() += QLatin1Char('\n') + l;
+        }
         for (const QString &ordNo : rows(QStringLiteral("SELECT TABLENO FROM HSALETOTAL"))) {
+            const QRegularExpression number(QStringLiteral("주문번호 : %1(\\D|$)").arg(ordNo),
+                                            QRegularExpression::MultilineOption);
             bool printed = false;
-            for (const QString &l : frames.split(QLatin1Char('\n')))
-                printed = printed || (l.contains(QLatin1String(";befKitPrn;")) && l.contains(ordNo));
+            for (const QString &f : kitchenFrames)
+                printed = printed || number.match(f).hasMatch();
             if (!printed)
                 o.breaks << QStringLiteral("order %1 sold, its kitchen ticket never printed").arg(ordNo);
         }
