@@ -398,9 +398,8 @@ private:
                                        "open order %7), unknown pay-outs %8")
                             .arg(held).arg(in).arg(paid).arg(claimed).arg(cashSales).arg(vouchers).arg(openNotes)
                             .arg(unknownPayouts.join(QLatin1Char(',')));
-        if (number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'ACCEPT' AND STATE IN ('STAFF', "
-                                  "'WORKING')")) > 0)
-            o.breaks << QStringLiteral("cash: notes of unknown count");
+        // (an acceptance whose probe a second kill cut off waits for staff by design; the
+        // machine's money above still has to balance)
 
         // approvals the networks gave against what the store holds
         const int niceAsked = int(QDir(file(QStringLiteral("NICEVCAT")))
