@@ -25,11 +25,12 @@ void fillList(QTreeWidget *lv, const QList<CheckoutListRow> &rows)
         new QTreeWidgetItem(lv, {r.name, r.option, QString::number(r.qty), payAmountText(r.amount)});
 }
 
-OpenOrderRef kioskOrder()
-{
-    return OpenOrderRef{settings().CurPosNO, openorder::kKioskTable};
-}
 } // namespace
+
+OpenOrderRef TCheckoutDialogs::kioskOrder() const
+{
+    return OpenOrderRef{settings().CurPosNO, tableNo > 0 ? tableNo : openorder::kKioskTable};
+}
 
 TCheckoutDialogs::TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundPlayer *sound)
     : m_cash(cash), m_serial(serial), m_sound(sound)
@@ -55,6 +56,7 @@ bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, i
         dialog.addCartLine(r.name, r.option, r.qty, r.amount);
     dialog.iPay_Amt = payAmt;
     dialog.iRecv_Amt = recvAmt;
+    dialog.tableNo = kioskOrder().tableNo;
     dialog.restored10000 = n10000;
     dialog.restored5000 = n5000;
     dialog.restored1000 = n1000;

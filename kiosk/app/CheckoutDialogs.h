@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkout/CheckoutDialogs.h"
+#include "sale/OrderPaymentKey.h"
 
 #include <functional>
 
@@ -31,6 +32,7 @@ public:
     bool payPrepaid(int qty) override;
 
 private:
+    OpenOrderRef kioskOrder() const;
     CashLink *m_cash;
     SerialDevices *m_serial;
     SoundPlayer *m_sound;

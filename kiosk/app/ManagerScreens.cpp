@@ -12,13 +12,18 @@
 #include "manager/SaleReprints.h"
 #include "manager/TfmMNG03.h"
 #include "manager/TfmMNG04.h"
+#include "manager/TfmMNG06.h"
 #include "manager/TfmMNG_05.h"
 #include "manager/TfmENV_PIC.h"
 #include "manager/TfmMNG_07.h"
 #include "manager/TfmMNG_ENV.h"
 #include "payment/TfmCASH_02.h"
+#include "payment/CashPaymentWait.h"
+#include "core/KioskSettings.h"
+#include "manager/SaleRefund.h"
 #include "manager/Tfrexit.h"
 #include "preorder/TfmPREODER.h"
+#include "preorder/TfmPREODER_Payment.h"
 
 void TManagerScreens::openDayOpening(QWidget *parent)
 {
@@ -74,6 +79,17 @@ void TManagerScreens::openSales(QWidget *parent)
     TfmMNG03 screen(parent, QSqlDatabase(), std::make_shared<TSaleReprints>(devices));
     SoundPlayer *voice = sound;
     screen.askCashReceipt = [voice](QWidget *owner) { return issueCashReceiptAfterTheFact(owner, voice, storeDb()); };
+    screen.sound = sound;
+    screen.cancelServices = saleCancel;
+    const TKioskSettings &k = kioskSettings();
+    screen.useCashMachine(cash, k.useCASH_MACHINE ? k.CASH_MACHINE_TYPE : 2, cashWaitRuleSetting().limitMs, m_printer);
+    screen.exec();
+}
+
+void TManagerScreens::openManualDispense(QWidget *parent)
+{
+    const TKioskSettings &k = kioskSettings();
+    TfmMNG06 screen(parent, storeDb(), cash, k.useCASH_MACHINE ? k.CASH_MACHINE_TYPE : 2, cashWaitRuleSetting().limitMs);
     screen.exec();
 }
 
@@ -123,6 +139,17 @@ void TManagerScreens::openSettings(QWidget *parent)
 void TManagerScreens::openExit(QWidget *parent)
 {
     Tfrexit screen(parent);
+    screen.exec();
+}
+
+void TManagerScreens::openPreorderPayment(QWidget *parent)
+{
+    PreorderPayServices s;
+    s.dialogs = payDialogs;
+    s.cash = cash;
+    s.printer = m_printer;
+    s.playVoice = playVoice;
+    TfmPREODER_Payment screen(s, parent);
     screen.exec();
 }
 

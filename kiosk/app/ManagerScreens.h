@@ -1,12 +1,14 @@
 #pragma once
 
 #include "manager/ManagerScreens.h"
+#include "manager/SaleCancelRun.h"
 
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>
 
 class CashLink;
+class ICheckoutDialogs;
 class NetKitchenPrinters;
 class QWidget;
 class SerialDevices;
@@ -23,10 +25,12 @@ public:
     void undoLastClose(QWidget *parent) override;
     void openCashInOut(QWidget *parent) override;
     void openSales(QWidget *parent) override;
+    void openManualDispense(QWidget *parent) override;
     void openSoldOut(QWidget *parent) override;
     void openSettings(QWidget *parent) override;
     void openExit(QWidget *parent) override;
     void openPreorder(QWidget *parent) override;
+    void openPreorderPayment(QWidget *parent) override;
     void openUnsettledPayments(QWidget *parent) override;
     int unsettledPayments() override;
 
@@ -36,6 +40,11 @@ public:
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;
     NetKitchenPrinters *kitNet = nullptr;
+    // The web services and the order notice of the sales screen's cancellation.
+    SaleCancelServices saleCancel;
+    // The payment dialogs of the pre-order payment screen and its voice prompts.
+    std::shared_ptr<ICheckoutDialogs> payDialogs;
+    std::function<void(int)> playVoice;
 
 private:
     SerialDevices *m_printer;

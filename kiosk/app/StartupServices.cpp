@@ -9,6 +9,9 @@
 #include "core/devices/SerialReplies.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
+#include "core/DataModule.h"
+#include "core/devices/OrderNoticeLink.h"
+#include "payment/PointRows.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "app/CheckoutDialogs.h"
@@ -108,6 +111,34 @@ MainServices kioskMainServices(TKioskStartup &startup)
     screens->stopHighlightTimer = [devices] { devices->stopHighlightTimer(); };
     screens->cash = startup.cash.get();
     screens->kitNet = startup.kitNet.get();
+    {
+        TKioskStartup *st = &startup;
+        SaleCancelServices &c = screens->saleCancel;
+        c.ASPCouponCancel = [st](const QString &no) { return MemberService(*st->IdHTTP, st->web).ASPCouponCancel(no); };
+        c.compNo = [st] {
+            if (st->web.COMPNO.isEmpty())
+                st->web.COMPNO = MemberService(*st->IdHTTP, st->web).GetCompNo();
+            return st->web.COMPNO;
+        };
+        c.m_saves_io_c_v2 = [st](const QString &seq, const QString &ggno, QString &d, QString &t, QString &b) {
+            return MemberService(*st->IdHTTP, st->web).m_saves_io_c_v2(seq, ggno, d, t, b);
+        };
+        c.m_msales_in_c = [st](const QString &ggno, const QString &seq) {
+            return MemberService(*st->IdHTTP, st->web).m_msales_in_c(ggno, seq);
+        };
+        c.T_saves_io_c = [st](const QString &id, QString &d, QString &t, QString &b) {
+            return TouchingClient(*st->IdTOUCHING, st->web).T_saves_io_c(id, d, t, b);
+        };
+        c.PointSaveCancel = [](const SaleRow &r, const SaleDetail &dt, const QString &bal, const QString &d,
+                               const QString &t) {
+            return PointSaveCancel(storeDb(), r.pregSeq, dt.POINT_APPR_GB, dt.POINT_SEQ_NO, dt.POINT_SAVE_AMT,
+                                   dt.POINT_APPR_AMT, dt.MEM_NO, dt.MS_NO, bal, d, t);
+        };
+        c.sendNotice = [st](const QString &payload) {
+            if (st->notice && st->notice->isConnected())
+                st->notice->sendNotice(payload);
+        };
+    }
     s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
@@ -133,6 +164,8 @@ MainServices kioskMainServices(TKioskStartup &startup)
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
     checkout->dialogs = dialogs;
     s.checkout = checkout;
+    screens->payDialogs = dialogs;
+    screens->playVoice = [devices](int n) { devices->PlayVoice(n); };
     // The receipt prints the mobile payment's approval from its shared record.
     checkout->vorlaApproval = [] {
         return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,

@@ -36,6 +36,9 @@ class ICheckoutDialogs
 {
 public:
     virtual ~ICheckoutDialogs() = default;
+    // The open order the dialogs pay and write their keys into: 1 the kiosk's own cart, 2
+    // and up a pre-order of this POS.
+    int tableNo = 1;
     // The payment-method chooser: its kind (1 cash, 2 card, 3 Vorla, 5 Samsung Pay,
     // 8 prepaid, 99 nothing to pay), 0 when closed without a choice.
     virtual int choosePayment(const QList<CheckoutListRow> &rows) = 0;

@@ -13,7 +13,11 @@
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
 #include "manager/ManagerPrintout.h"
+#include "manager/SaleRefund.h"
 #include "manager/TfmCalendar.h"
+#include "payment/TfmCASH_03.h"
+#include "payment/TfmCREDIT_01.h"
+#include "payment/TfmTong.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -148,8 +152,11 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
                       QStringLiteral("image\\K_BTN_CASHR.bmp"));
     BitBtn2 = button(this, QStringLiteral("BitBtn2"), {810, 1360, 230, 180}, QStringLiteral("재출력"),
                      QStringLiteral("image\\K_BTN_RECP.bmp"));
+    BitBtn16 = button(this, QStringLiteral("BitBtn16"), {560, 1550, 480, 90}, QStringLiteral("매출취소"),
+                      QStringLiteral("image\\K_BTN_CAN_SALE.bmp"));
     BitBtn17->hide();
 
+    connect(BitBtn16, &QPushButton::clicked, this, &TfmMNG03::BitBtn16Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TfmMNG03::GetSale);
     connect(BitBtn15, &QPushButton::clicked, this, &TfmMNG03::BitBtn15Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TfmMNG03::BitBtn2Click);
@@ -159,6 +166,8 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
             LVSelectItem();
     });
 }
+
+TfmMNG03::~TfmMNG03() = default;
 
 bool TfmMNG03::eventFilter(QObject *watched, QEvent *event)
 {
@@ -394,4 +403,132 @@ void TfmMNG03::BitBtn17Click()
         item->setText(6, approval);
     BitBtn17->hide();
     LV2View();
+}
+
+void TfmMNG03::useCashMachine(CashLink *link, int machineType, int limitMs, SerialDevices *printer)
+{
+    SaleRefund::Hooks h;
+    h.retryShown = [this](int n) { BitBtn2->setText(QStringLiteral("CASHDEVICE RETRY") + QString::number(n)); };
+    m_refund = std::make_unique<SaleRefund>(m_db, link, this, machineType, limitMs, printer, h);
+}
+
+QString TfmMNG03::paymentLine(int caption) const
+{
+    const QString text = lang().sMSG_ARRAY_COMMON[caption];
+    for (const SalePaymentLine &p : m_detail.payments)
+        if (!text.isEmpty() && p.caption == text)
+            return p.value;
+    return {};
+}
+
+void TfmMNG03::BitBtn16Click()
+{
+    const SaleRow *r = selected();
+    if (!r)
+        return;
+    const int index = int(r - m_rows.constData());
+    const SaleRow row = *r;
+    BitBtn16->setEnabled(false);
+    LV->setEnabled(false);
+    SaleCancelServices s = cancelServices;
+    if (!s.message)
+        s.message = [](const QString &text, int style) { return DunmoMsg(text, style); };
+    if (!s.CreditCancel)
+        s.CreditCancel = [this] { return CreditCancel(); };
+    if (!s.TongCancel)
+        s.TongCancel = [this] { return TongCancel(); };
+    if (!s.CashRCancel)
+        s.CashRCancel = [this] { return CashRCancel(); };
+    if (!s.CashCancel)
+        s.CashCancel = [this](const SaleRow &sale) {
+            raise();
+            activateWindow();
+            return m_refund && m_refund->CashCancel(sale);
+        };
+    const SaleCancelOutcome out = runSaleCancel(m_db, row, m_detail, s);
+    if (out.end == SaleCancelOutcome::End::Stored) {
+        m_rows[index].cancelled = true;
+        if (QTreeWidgetItem *item = LV->topLevelItem(index)) {
+            item->setText(0, QStringLiteral("✕ ") + row.billNo);
+            item->setForeground(0, QColor(120, 120, 120));
+        }
+        m_rows.prepend(out.added);
+        const SaleRow &n = out.added;
+        auto *item = new QTreeWidgetItem;
+        item->setText(0, QStringLiteral("◀ ") + n.billNo);
+        item->setText(1, n.time);
+        item->setText(2, money(n.total));
+        item->setText(3, money(n.credit));
+        item->setText(4, n.regNo);
+        item->setText(5, money(n.cash));
+        item->setText(6, n.sendGb);
+        item->setForeground(0, QColor(200, 0, 0));
+        LV->insertTopLevelItem(0, item);
+    }
+    BitBtn16->setEnabled(true);
+    LV->setEnabled(true);
+    if (out.end == SaleCancelOutcome::End::Stored) {
+        LV->setCurrentItem(LV->topLevelItem(0)); // runs the detail view of the cancellation
+        if (const SaleRow *added = selected()) {
+            m_reprints->PrintReceipt(*added, m_detail);
+            m_reprints->reKitPrn(*added, m_detail);
+        }
+    }
+}
+
+int TfmMNG03::CreditCancel()
+{
+    TfmCREDIT_01 dialog(this, sound, m_db);
+    const SaleRow *r = selected();
+    dialog.iPAY_AMT = UnComma(paymentLine(63)).toLongLong();
+    dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;
+    dialog.iVat = m_detail.iVat;
+    dialog.iNonet = m_detail.iNoNEt;
+    dialog.iSvc = m_detail.iSvc;
+    dialog.oCardSeq = r ? r->regSeq : 0;
+    dialog.CancelGB = true;
+    dialog.ApprNo = paymentLine(55);
+    dialog.ApprDate = paymentLine(65).remove(QLatin1Char('-')).left(8);
+    dialog.Cardnm = paymentLine(64);
+    dialog.MonthDiv = paymentLine(66);
+    return dialog.exec() == QDialog::Accepted ? dialog.CardSeq : 0;
+}
+
+int TfmMNG03::TongCancel()
+{
+    TfmTong dialog(this, m_db);
+    const SaleRow *r = selected();
+    const qint64 amount = UnComma(paymentLine(63)).toLongLong();
+    dialog.ProdName = m_detail.items.isEmpty() ? QString() : m_detail.items.first().name;
+    dialog.ProdList = vorlaProductList(m_detail.items);
+    dialog.GetAmount = double(amount);
+    dialog.cTot = int(amount - m_detail.iVat);
+    dialog.cVat = int(m_detail.iVat);
+    dialog.cNONET = int(m_detail.iNoNEt);
+    dialog.cSvc = int(m_detail.iSvc);
+    dialog.oCardSeq = r ? r->regSeq : 0;
+    dialog.CancelGb = true;
+    dialog.fTradeNO = paymentLine(55);
+    dialog.fPosNo = settings().CurPosNO;
+    dialog.MonthDiv = paymentLine(66);
+    return dialog.exec() == 1 ? dialog.RegNo : 0;
+}
+
+int TfmMNG03::CashRCancel()
+{
+    const SaleRow *r = selected();
+    TfmCASH_03 dialog(this, sound, m_db);
+    dialog.oCashSEq = r ? r->ordNo : 0;
+    dialog.iPay_Amt = r ? r->cash : 0;
+    dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;
+    dialog.iVat = m_detail.iVat;
+    dialog.iNonet = m_detail.iNoNEt;
+    dialog.iSvc = m_detail.iSvc;
+    // the identity the receipt was issued to goes back with its cancellation
+    dialog.sID = paymentLine(67);
+    dialog.ApprNo = paymentLine(55);
+    dialog.ApprDate = paymentLine(65).remove(QLatin1Char('-')).left(8);
+    dialog.Trade_Value = paymentLine(68) == QLatin1String("사업자지출") ? QStringLiteral("1") : QStringLiteral("0");
+    dialog.CancelGb = true;
+    return dialog.exec() == QDialog::Accepted ? dialog.CashSEq : 0;
 }

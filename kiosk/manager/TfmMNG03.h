@@ -1,15 +1,21 @@
 #pragma once
 
+#include "manager/SaleCancelRun.h"
 #include "manager/SalesList.h"
 #include "manager/TfmMNG_STD.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class CashLink;
+class SaleRefund;
+class SerialDevices;
+class SoundPlayer;
 
 // Reprints of a sale chosen in the sales screen (receipt, kitchen and meal tickets).
 class ISaleReprints
@@ -31,10 +37,12 @@ class TfmMNG03 : public TfmMNG_STD
 public:
     explicit TfmMNG03(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase(),
                       std::shared_ptr<ISaleReprints> reprints = nullptr);
+    ~TfmMNG03() override;
 
     QLabel *Panel1 = nullptr, *Panel2 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
     QPushButton *BitBtn15 = nullptr, *BitBtn1 = nullptr, *BitBtn17 = nullptr, *BitBtn2 = nullptr;
+    QPushButton *BitBtn16 = nullptr; // cancel the selected sale
     QPushButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
     QPushButton *SpeedButton[16] = {}; // [4..15]: the keypad
     QTreeWidget *LV = nullptr, *LV2 = nullptr, *LV3 = nullptr;
@@ -43,6 +51,15 @@ public:
     // The cash-receipt dialog for a sale: the new HCASHRECPAPPR key (its approval number in
     // ORDER_REC_AMT.CASH_APPR_NO), or 0 when none was issued.
     std::function<int(QWidget *)> askCashReceipt;
+
+    // The outside services of a cancellation (web services, order notice). The payment
+    // dialogs and the refund are the screen's own unless set.
+    SaleCancelServices cancelServices;
+    SoundPlayer *sound = nullptr;
+    // The refund through the cash machine; owned by the screen (a late answer is still booked
+    // while it is open). `limitMs` is the wait for the machine's answer.
+    void useCashMachine(CashLink *link, int machineType, int limitMs, SerialDevices *printer);
+    SaleRefund *refund() const { return m_refund.get(); }
 
     const QList<SaleRow> &rows() const { return m_rows; }
     const SaleDetail &detail() const { return m_detail; }
@@ -56,6 +73,10 @@ public:
     void keypad(QPushButton *key);
     void BitBtn2Click();
     void BitBtn17Click();
+    void BitBtn16Click();
+    int CreditCancel();
+    int TongCancel();
+    int CashRCancel();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,4 +89,6 @@ private:
     SaleDetail m_detail;
     QSet<QString> m_receiptRefused; // sales whose after-the-fact receipt could not be linked
     bool m_shown = false;
+    std::unique_ptr<SaleRefund> m_refund;
+    QString paymentLine(int caption) const;
 };

@@ -155,6 +155,7 @@ void CashDispense::takeFinal(const DispenseAnswer &a)
         return;
     }
     const int unpaid = unpaidOf(a);
+    m_result.overpaid = a.numeric && a.paid > m_result.asked;
     // the outcome first; the alarm may wait on the network
     if (unpaid <= 0)
         finish(DispenseEnd::Paid, 0, a.counts);
@@ -217,6 +218,7 @@ void CashDispense::lateAnswer(const DispenseAnswer &a)
     late.unpaid = unpaid;
     late.paid = m_result.asked - unpaid;
     late.end = unpaid > 0 ? DispenseEnd::Short : DispenseEnd::Paid;
+    late.overpaid = a.result == QLatin1String("1") && a.numeric && a.paid > m_result.asked;
     const QString text = QStringLiteral("CashDispense: late answer after the give-up, %1 of %2 paid out")
                              .arg(late.paid)
                              .arg(late.asked);

@@ -36,6 +36,7 @@ struct DispenseResult
     DispenseCounts counts;
     DispenseEnd end = DispenseEnd::Nothing;
     int sends = 0;
+    bool overpaid = false; // a shortage answer reported more paid than asked
 };
 
 // A parsed "$04" answer. `numeric` is false when field 4 or 5 is not a whole number.

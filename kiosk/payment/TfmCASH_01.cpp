@@ -235,6 +235,7 @@ void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
 {
     CashLogRow row;
     row.POSNO = cashLogPosNo(settings().CurPosNO);
+    row.TABLENO = tableNo;
     row.ORDNO = ORDER_REC_AMT.ORDER_TIME;
     row.INPUTDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     row.INPUT_10000 = input10000;

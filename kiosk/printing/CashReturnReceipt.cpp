@@ -53,3 +53,36 @@ DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form)
                         .arg(rec.BILLNO));
     return sendReceiptCopies(port, buildCashReturnReceipt(rec, form), settings().RecpCnt);
 }
+
+QStringList buildRefundVoucher(const RefundVoucher &v)
+{
+    const TSettings &s = settings();
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    QStringList out;
+    out << (s.useRecFnt1 ? kBig : kNormal);
+    out << GetCenterTitle(msg[70], QStringLiteral("ftNormal"));
+    if (s.useRecFnt1)
+        out << kNormal;
+    auto line = [&](int label, const QString &value) {
+        out << msg[label].leftJustified(11, QLatin1Char(' ')) + QStringLiteral(" : ") + value;
+    };
+    line(71, v.claimNo);
+    line(63, amount(v.refund));
+    line(72, amount(v.refundAgain));
+    line(73, amount(v.paidOut));
+    line(74, amount(v.unpaid));
+    line(52, v.billNo);
+    out << barcodeEntries(v.claimNo);
+    out << feeds(s.RecBotCnt);
+    out << kioskSettings().CUT_STRING;
+    return out;
+}
+
+DeviceSendResult printRefundVoucher(SerialDevices *port, const RefundVoucher &v)
+{
+    if (!settings().useRecPrn) {
+        DunmoMsg(lang().sMSG_ARRAY[25], 2);
+        return {};
+    }
+    return sendReceiptCopies(port, buildRefundVoucher(v), settings().RecpCnt);
+}

@@ -20,3 +20,14 @@ QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form);
 // receipt printer shows order message 25 and prints nothing. A voucher without a number
 // also leaves a log line with what is owed, so staff can honour it.
 DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form);
+
+// The refund voucher of a cancelled cash sale: the change voucher's frame with six lines of
+// language texts (claim number, refund amount twice, paid out, not paid, the cancelled bill).
+struct RefundVoucher
+{
+    QString claimNo, billNo;
+    qint64 refund = 0, refundAgain = 0, unpaid = 0, paidOut = 0;
+};
+QStringList buildRefundVoucher(const RefundVoucher &v);
+// Prints it RecpCnt times on the receipt printer (order message 25 without one).
+DeviceSendResult printRefundVoucher(SerialDevices *port, const RefundVoucher &v);

@@ -138,10 +138,15 @@ QString mealTicketFooter(const MealTicketFrame &frame)
 
 QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount)
 {
+    return mealTicketItem(name, qtyText, amount, kioskSettings().TICKET_OPTION_PRINT);
+}
+
+QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount, bool perPrintCount)
+{
     const TSettings &s = settings();
     const QString blankQty = QStringLiteral("   ");
     QString line;
-    if (kioskSettings().TICKET_OPTION_PRINT)
+    if (perPrintCount)
         line = s.kitAmountPrn ? itemNameAndQty(name, blankQty) + amount + kLF
                               : receipt::cutName(name, itemNameWidth()).text;
     else if (s.KitPrtOpt == 2)

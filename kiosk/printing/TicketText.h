@@ -38,6 +38,8 @@ QString mealTicketFooter(const MealTicketFrame &frame = checkoutMealTicketFrame(
 // TICKET_OPTION_PRINT, kitAmountPrn): `amount` is the amount text right-aligned in 9 (empty
 // without kitAmountPrn); the one-line mode adds "원" to it.
 QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount);
+// The same with the per-print-count layout given (tickets that ignore TICKET_OPTION_PRINT).
+QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount, bool perPrintCount);
 
 // One entry per cart line, in cart order. List-mode lines hold StockInfo indexes.
 std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, bool listMode);

@@ -12,7 +12,11 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "cart/SetMenuRules.h"
 #include "preorder/PreorderSetMenus.h"
+#include "core/OrderRecord.h"
+#include "preorder/PreorderStore.h"
 #include "preorder/TfmPREODER.h"
+#include "preorder/TfmPREODER_Payment.h"
+#include <QTreeWidget>
 #include "preorder/TfmSUB_PREODER.h"
 #include "ScreenShots.h"
 
@@ -124,6 +128,25 @@ int main(int argc, char **argv)
                   shot(d, QStringLiteral("16-preorder-seat"));
                   static_cast<QDialog *>(d)->done(2);
               });
+
+    // the payment screen with the cart stored as two pre-orders, the first one touched
+    {
+        for (const char *number : {"01012345678", "01098765432"}) {
+            int table = 0;
+            ORDER_REC_AMT.ORDNO = 0;
+            const preorder::SaveResult r =
+                preorder::TableSave(storeDb(), dm.IBT, w->model, table, ORDER_REC_AMT, QLatin1String(number));
+            if (!r.ok())
+                std::fprintf(stderr, "pre-order not stored: %s\n", qPrintable(r.error));
+        }
+        TfmPREODER_Payment pay;
+        pay.show();
+        settle(300);
+        if (pay.LV->topLevelItemCount() > 0)
+            pay.LV->setCurrentItem(pay.LV->topLevelItem(0));
+        settle(300);
+        shot(&pay, QStringLiteral("16-preorder-payment"));
+    }
 
     const int failures = g_failures;
     delete w;

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+#include "sale/OrderPaymentKey.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TIBTransaction;
+
+// The store side of paying pre-orders: the open pre-orders of a POS, the items and totals of
+// one, its deletion, the payment already on record for it and its booking as a sale.
+namespace prepay {
+
+// "YYYYMMDDHHNNSS" -> "YYYY-MM-DD HH:NN:SS" (GET_DATE_MASK) and back (GET_MASK_DATE).
+QString GET_DATE_MASK(const QString &stamp);
+QString GET_MASK_DATE(const QString &text);
+
+// One open pre-order (a header row of HTABLE_SUB, table 2 and up).
+struct ListRow
+{
+    int posNo = 0, tableNo = 0, ordNo = 0;
+    QString memName, stamp; // customer number, order stamp DLNAME
+    qint64 amount = 0;
+};
+// The pre-orders of `posNo` in the order the database returns them; false on a database
+// error (what was read stays in `out`).
+bool listPreorders(QSqlDatabase db, int posNo, std::vector<ListRow> &out, QString *error);
+
+// One stored row (item or set part) of a pre-order.
+struct ItemRow
+{
+    QString name, kitPrn, vatGb, stockCode;
+    int qty = 0;
+    qint64 amount = 0, danga = 0;
+};
+bool loadItems(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, std::vector<ItemRow> &out,
+               QString *error);
+
+// Quantity, total and tax split of the rows; VAT is (total - tax free) / 11, truncated.
+struct Totals
+{
+    int qty = 0;
+    qint64 total = 0, noNet = 0, vat = 0, net = 0;
+};
+Totals totalsOf(const std::vector<ItemRow> &rows);
+
+// What the pre-order already holds: a card or Vorla key in its header, a cash-receipt key,
+// the notes the cash dialog counted for it (its stamp).
+struct HeldPayment
+{
+    int cardSeq = 0, cashSeq = 0;
+    int notes = 0; // won counted in
+    bool found = false;  // the header row exists
+    bool paidBy(qint64 total) const { return cardSeq > 0 || (total > 0 && notes >= total); }
+};
+HeldPayment heldPayment(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, QString *error = nullptr);
+
+// Reads the card or Vorla approval of `cardSeq` back into `rec` (and the Vorla approval
+// record); false when no approval row of that key and POS is stored.
+bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, TORDER_REC_AMT &rec);
+
+// Deletes the pre-order's rows of both tables in one transaction of `ibt` (a pending one is
+// committed first when `commitPending`); false with nothing changed on any error.
+bool deletePreorder(QSqlDatabase db, TIBTransaction &ibt, int posNo, int tableNo, bool commitPending,
+                    QString *error);
+
+// Books the paid pre-order as a sale in one transaction: bill number, sale header, the
+// pre-order's rows as sale lines (each keeps its own order stamp), and both tables' rows
+// of the pre-order deleted. Fixes MJDT, POSNO, PSEQ and BILLNO of `rec`. On failure
+// everything is rolled back and `message` holds order message 23 or 24 with the error.
+struct BookResult
+{
+    bool saved = false;
+    QString message;
+};
+// `onStep` is called inside the transaction before each step ("numbers", "header", "lines",
+// "delete", "commit"); false (with its reason) fails that step (tests act between steps).
+using BookStep = std::function<bool(const char *step, QString *error)>;
+BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, int tableNo, int gaksu,
+                    const BookStep &onStep = {});
+
+} // namespace prepay

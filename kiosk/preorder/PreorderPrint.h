@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/OrderRecord.h"
+#include "preorder/PreorderPayStore.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct TRec;
+
+// The printouts of a paid pre-order, built as ESC/POS text from the order record, the
+// pre-order's item rows and the settings of the moment.
+namespace prepay {
+
+struct ReceiptOut
+{
+    QStringList receipt; // sent RecpCnt times
+    QStringList extra;   // the remark printout, sent once; empty when it is off
+};
+
+// The customer receipt (always the Korean form); `now` is the time of printing.
+ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, const std::vector<ItemRow> &items,
+                                const QDateTime &now);
+
+// The meal tickets of the rows in one text (empty when there are no rows), and the part
+// logged for KitPrtOpt 0 (the item lines before the frame is added).
+struct TicketsOut
+{
+    QString text;
+    QString logged;
+};
+TicketsOut buildPreorderTickets(const TORDER_REC_AMT &rec, const std::vector<ItemRow> &items);
+
+} // namespace prepay

@@ -1,0 +1,1004 @@
+#include "preorder/TfmPREODER_Payment.h"
+
+#include "core/BusinessDay.h"
+#include "core/CashJournal.h"
+#include "core/Clock.h"
+#include "core/Common.h"
+#include "core/DataModule.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "core/devices/SerialDevices.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "payment/CashDispense.h"
+#include "payment/CashPaymentWait.h"
+#include "payment/VorlaApproval.h"
+#include "preorder/PreorderPrint.h"
+#include "printing/CashReturnReceipt.h"
+#include "printing/ReceiptRules.h"
+#include "printing/ReceiptSend.h"
+#include "sale/PaymentIntents.h"
+#include "sale/SqlSteps.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace {
+
+QString msg(int n)
+{
+    return lang().sMSG_ARRAY[size_t(n)];
+}
+
+QString img(const QString &name)
+{
+    return QStringLiteral("image/") + name;
+}
+
+ClickLabel *area(QWidget *parent, const char *name, const QRect &r)
+{
+    auto *l = new ClickLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(r);
+    return l;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QRect &r, const QString &text, const QString &style)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(r);
+    l->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(QLatin1String(name), style));
+    return l;
+}
+
+// A picture of the program folder; a missing one is logged by the loader and left blank.
+QPixmap picture(const QString &relative)
+{
+    return loadPicture(relative, QStringLiteral("TfmPREODER_Payment"));
+}
+
+QPixmap logo(const QString &name, const QString &fallback)
+{
+    if (!name.isEmpty() && pictureExists(QStringLiteral("GMZ_image/") + name))
+        return picture(QStringLiteral("GMZ_image/") + name);
+    return picture(img(fallback));
+}
+
+QString background()
+{
+    const TKioskSettings &k = kioskSettings();
+    if (k.useCASH_MACHINE)
+        return img(k.useVorla ? QStringLiteral("KIOSK_PG01_Vorla.bmp") : QStringLiteral("KIOSK_PG01.bmp"));
+    if (k.useVorla)
+        return pictureExists(img(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp")))
+                   ? img(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp"))
+                   : img(QStringLiteral("KIOSK_PG01_Vorla.bmp"));
+    return pictureExists(img(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))) ? img(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))
+                                                                         : img(QStringLiteral("KIOSK_PG01.bmp"));
+}
+
+QTreeWidget *list(QWidget *parent, const char *name, const QRect &r, int fontPx, const QStringList &captions,
+                  const QList<int> &widths)
+{
+    auto *lv = new QTreeWidget(parent);
+    lv->setObjectName(QLatin1String(name));
+    lv->setGeometry(r);
+    lv->setRootIsDecorated(false);
+    lv->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv->setHeaderLabels(captions);
+    QFont f = lv->font();
+    f.setPixelSize(fontPx);
+    lv->setFont(f);
+    for (int c = 0; c < widths.size(); ++c) {
+        lv->setColumnWidth(c, widths[c]);
+        lv->setColumnHidden(c, widths[c] == 0);
+    }
+    lv->setStyleSheet(QStringLiteral("#%1 { background: white; gridline-color: #c0c0c0; }").arg(QLatin1String(name)));
+    return lv;
+}
+
+// Pressed frame of a payment button: up to ten rectangles drawn one after another.
+class PressFrame : public QWidget
+{
+public:
+    explicit PressFrame(QWidget *button) : QWidget(button)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(button->rect());
+        connect(&m_step, &QTimer::timeout, this, [this] {
+            if (++m_drawn >= 10)
+                m_step.stop();
+            update();
+        });
+        m_step.setInterval(50);
+    }
+    void start(bool reverse, const QColor &back)
+    {
+        m_reverse = reverse;
+        m_back = back;
+        m_drawn = 0;
+        show();
+        raise();
+        m_step.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        for (int i = 1; i <= m_drawn; ++i) {
+            QColor c = m_reverse ? m_back : i == 1 ? QColor(Qt::black) : i == 2 ? QColor(128, 128, 128) : QColor(192, 192, 192);
+            p.setPen(c);
+            p.drawRect(QRect(QPoint(i, i), QPoint(width() - i, height() - i)));
+        }
+    }
+
+private:
+    QTimer m_step;
+    int m_drawn = 0;
+    bool m_reverse = false;
+    QColor m_back;
+};
+
+const QColor kBtnBackColor[4] = {Qt::white, QColor(230, 94, 27), QColor(40, 184, 149), Qt::white};
+
+// The journal row of a pay-out settles its intent record in the same transaction.
+JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
+{
+    if (payout <= 0)
+        return {};
+    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(rec.REQ_AMT)},
+                                               {QStringLiteral("paid"), QString::number(rec.REQ_AMT - rec.RES_AMT)},
+                                               {QStringLiteral("voucher"), QString::number(rec.RES_AMT)}});
+    return [payout, result](QSqlDatabase &d) {
+        QString why;
+        if (!payintent::settleIn(d, payout, payintent::State::Done, result, 0, &why))
+            SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
+        return QSqlError();
+    };
+}
+
+} // namespace
+
+TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *parent)
+    : QDialog(parent), m_s(std::move(services))
+{
+    setObjectName(QStringLiteral("fmPREODER_Payment"));
+    setWindowTitle(QStringLiteral("KIOSK"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFixedSize(1080, 1920);
+    move(0, 0);
+    if (!m_s.dbConnection.isEmpty())
+        m_ownIbt = std::make_unique<TIBTransaction>(m_s.dbConnection);
+    const TKioskSettings &k = kioskSettings();
+
+    Image1 = area(this, "Image1", rect());
+    Image1->setPicture(picture(background()));
+    if (!Image1->hasPicture())
+        Image1->setStyleSheet(QStringLiteral("#Image1 { background: #f3efe6; }"));
+    Image2 = area(this, "Image2", QRect(0, 0, 1080, 220));
+    Image2->setPicture(logo(k.LOGO_Name, QStringLiteral("LOGO.jpg")));
+    Image5 = area(this, "Image5", QRect(0, 1580, 699, 340));
+    Image5->setPicture(logo(k.LOGO_LB_Name, QStringLiteral("LB_LOGO.jpg")));
+
+    LV = list(this, "LV", QRect(5, 342, 1075, 1146), 29,
+              {QStringLiteral("POSNO"), QStringLiteral("TABLENO"), QStringLiteral("선주문정보"), QStringLiteral("주문일시"),
+               QStringLiteral("선주문금액"), QStringLiteral("주문번호")},
+              {0, 0, 355, 355, 355, 0});
+    LV->viewport()->installEventFilter(this);
+    LV2 = list(this, "LV2", QRect(0, 1580, 699, 340), 25,
+               {QStringLiteral("상품명"), QStringLiteral("수량"), QStringLiteral("판매금액"), QStringLiteral("단가"),
+                QStringLiteral("주방전송"), QStringLiteral("VAT"), QStringLiteral("상품코드")},
+               {370, 100, 229, 0, 0, 0, 0});
+
+    QFont msgFont(settings().ApplicationFontName);
+    msgFont.setPixelSize(21);
+    lMSG = label(this, "lMSG", QRect(8, 1508, 691, 56), QString(), QStringLiteral("color: white; background: #5a4636;"));
+    lMSG->setAlignment(Qt::AlignCenter);
+    lMSG->setFont(msgFont);
+    Image10 = area(this, "Image10", QRect(702, 1505, 182, 69));
+    Image7 = area(this, "Image7", QRect(898, 1504, 182, 69));
+    const QString title = QStringLiteral("color: black; font-size: 24px; font-weight: bold;");
+    const QString figure = QStringLiteral("background: white; font-size: 30px; font-weight: bold; color: %1;");
+    lTitle1 = label(this, "lTitle1", QRect(712, 1587, 140, 56), QStringLiteral("주문갯수"), title);
+    Label2 = label(this, "Label2", QRect(712, 1636, 140, 56), QStringLiteral("주문금액"), title);
+    lQTY = label(this, "lQTY", QRect(856, 1587, 216, 56), QStringLiteral("0"), figure.arg(QStringLiteral("blue")));
+    lTOTAL = label(this, "lTOTAL", QRect(856, 1636, 216, 56), QStringLiteral("0"), figure.arg(QStringLiteral("red")));
+    lTable = label(this, "lTable", QRect(856, 1587, 216, 56), QString(), figure.arg(QStringLiteral("blue")));
+    for (QLabel *l : {lQTY, lTOTAL, lTable})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    imCASH = area(this, "imCASH", QRect(699, 1702, 191, 218));
+    imCREDIT = area(this, "imCREDIT", QRect(890, 1702, 189, k.useVorla ? 106 : 218));
+    imVorla = area(this, "imVorla", QRect(890, 1816, 189, 106));
+    imVorla->setVisible(k.useVorla);
+    // The buttons are the background's own pixels at their place, with their word on them
+    // so a background without button art still shows what each one does.
+    const QPixmap back = Image1->pixmap();
+    const std::pair<ClickLabel *, const char *> words[] = {{imCASH, "현금"}, {imCREDIT, "카드"}, {imVorla, "Vorla"}};
+    for (const auto &[b, word] : words)
+        if (!back.isNull()) {
+            QPixmap face = back.scaled(size()).copy(b->geometry());
+            QPainter p(&face);
+            QFont f(settings().ApplicationFontName);
+            f.setPixelSize(34);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(face.rect(), Qt::AlignCenter, QString::fromUtf8(word));
+            p.end();
+            b->setPicture(face);
+        }
+    if (!Image1->hasPicture()) {
+        imCASH->setPicture(QPixmap(), QStringLiteral("현금"));
+        imCREDIT->setPicture(QPixmap(), QStringLiteral("카드"));
+        imVorla->setPicture(QPixmap(), QStringLiteral("Vorla"));
+        Image10->setPicture(QPixmap(), QStringLiteral("삭제"));
+        Image7->setPicture(QPixmap(), QStringLiteral("닫기"));
+    }
+
+    connect(LV, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *) {
+        if (now)
+            LVSelectItem(now, true);
+    });
+    connect(Image10, &ClickLabel::clicked, this, &TfmPREODER_Payment::Image10Click);
+    connect(Image7, &ClickLabel::clicked, this, &TfmPREODER_Payment::Image7Click);
+    connect(imCASH, &ClickLabel::clicked, this, [this] { imCASHClick(imCASH); });
+    connect(imCREDIT, &ClickLabel::clicked, this, [this] { imCREDITClick(imCREDIT); });
+    connect(imVorla, &ClickLabel::clicked, this, [this] { imVorlaClick(imVorla); });
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    Timer3.setSingleShot(true);
+    connect(&Timer3, &QTimer::timeout, this, [this] {
+        if (imBack)
+            imBack->hide();
+    });
+}
+
+TfmPREODER_Payment::~TfmPREODER_Payment() = default;
+
+QSqlDatabase TfmPREODER_Payment::db() const
+{
+    return m_s.dbConnection.isEmpty() ? storeDb() : QSqlDatabase::database(m_s.dbConnection);
+}
+
+TIBTransaction &TfmPREODER_Payment::ibt()
+{
+    if (m_ownIbt)
+        return *m_ownIbt;
+    if (DM)
+        return DM->IBT;
+    m_ownIbt = std::make_unique<TIBTransaction>();
+    return *m_ownIbt;
+}
+
+void TfmPREODER_Payment::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmPREODER_Payment::FormShow()
+{
+    FormClear();
+    ShowPreOder();
+}
+
+void TfmPREODER_Payment::closeEvent(QCloseEvent *e)
+{
+    if (paying) { // a payment runs: it ends first
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TfmPREODER_Payment::done(int r)
+{
+    if (paying)
+        return;
+    INIT_ORDER_REC_AMT();
+    QDialog::done(r);
+}
+
+void TfmPREODER_Payment::Image7Click()
+{
+    if (!paying)
+        reject();
+}
+
+void TfmPREODER_Payment::SetMSG(const QString &text, bool blink)
+{
+    lMSG->setText(text);
+    if (blink) {
+        Timer1.start();
+    } else {
+        Timer1.stop();
+        lMSG->setVisible(true);
+    }
+}
+
+void TfmPREODER_Payment::FormClear()
+{
+    SetMSG(QString(), false);
+    if (InactivityTimer *t = InactivityTimer::current())
+        t->tTimeOut.stop();
+    ORDER_REC_AMT.clear();
+    iSelTableNo = 0;
+    if (imBack && imBack->isVisible())
+        imBack->raise();
+    lQTY->setText(QStringLiteral("0"));
+    lTOTAL->setText(QStringLiteral("0"));
+    totalTag = 0;
+    if (m_s.cash && m_s.cash->isConnected())
+        m_s.cash->CashReset();
+    else
+        SetErrorLog(QStringLiteral("CashReset:미연결"));
+    if (settings().useRecPrn && kioskSettings().useRecTrace) {
+        if (m_s.printer && m_s.printer->billComm.isOpen())
+            m_s.printer->requestReceiptStatus();
+        else
+            SetErrorLog(QStringLiteral("영수증:미연결"));
+    } else {
+        SetErrorLog(QStringLiteral("영수증:미사용"));
+    }
+    OrderSave = false;
+}
+
+void TfmPREODER_Payment::INIT_ORDER_REC_AMT()
+{
+    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    r.PAY_AMT = r.VAT = r.SVC = r.NET = r.NONET = r.CARDSEQ = r.CASHSEQ = r.CASH_AMT = r.CARD_AMT = 0;
+    r.RECV_AMT = r.SEND_AMT = r.REQ_AMT = r.RETURN_1000 = r.RETURN_100 = r.RETURN_5000 = r.RETURN_500 = 0;
+    r.INPUT_10000 = r.INPUT_5000 = r.INPUT_1000 = r.RES_AMT = r.ORDNO = r.PSEQ = 0;
+    for (QString *t : {&r.STATUS_1000, &r.STATUS_100, &r.CASH_BARCODE, &r.MJDT, &r.POSNO, &r.BILLNO, &r.CARD_NAME,
+                       &r.CARD_NO, &r.CARD_APPR_NO, &r.CARD_DATE, &r.MONTHDIV, &r.ORDER_TIME, &r.CASH_APPR_NO,
+                       &r.TAKEOUT})
+        t->clear();
+}
+
+void TfmPREODER_Payment::showDbError(const QString &error)
+{
+    DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
+}
+
+void TfmPREODER_Payment::ShowPreOder()
+{
+    LV->blockSignals(true);
+    LV->clear();
+    LV->blockSignals(false);
+    LV2->clear();
+    m_items.clear();
+    std::vector<prepay::ListRow> rows;
+    QString error;
+    const bool ok = prepay::listPreorders(db(), settings().CurPosNO.trimmed().toInt(), rows, &error);
+    LV->blockSignals(true);
+    for (const prepay::ListRow &r : rows) {
+        auto *it = new QTreeWidgetItem(LV, {QString::number(r.posNo), QString::number(r.tableNo), r.memName,
+                                            prepay::GET_DATE_MASK(r.stamp), receipt::amount(r.amount),
+                                            QString::number(r.ordNo)});
+        it->setTextAlignment(3, Qt::AlignCenter);
+        it->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    LV->setCurrentItem(nullptr);
+    LV->clearSelection();
+    LV->blockSignals(false);
+    if (!ok)
+        showDbError(error);
+}
+
+void TfmPREODER_Payment::LVSelectItem(QTreeWidgetItem *item, bool selected)
+{
+    if (!selected || !item || paying)
+        return;
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    sTmpTABLE_NO = item->text(1);
+    m_posNo = item->text(0).toInt();
+    m_tableNo = sTmpTABLE_NO.toInt();
+    m_stamp = prepay::GET_MASK_DATE(item->text(3));
+    bool okNo = false;
+    rec.ORDNO = item->text(5).toInt(&okNo);
+    if (!okNo)
+        rec.ORDNO = 0;
+    // the cash dialog's note-log rows name the pre-order
+    rec.ORDER_TIME = m_stamp;
+    LV2->clear();
+    QString error;
+    const bool ok = prepay::loadItems(db(), m_posNo, m_tableNo, m_stamp, m_items, &error);
+    for (const prepay::ItemRow &r : m_items) {
+        auto *it = new QTreeWidgetItem(LV2, {r.name, QString::number(r.qty), receipt::amount(r.amount),
+                                             receipt::amount(r.danga), r.kitPrn, r.vatGb, r.stockCode});
+        it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    const prepay::Totals t = prepay::totalsOf(m_items);
+    lTable->hide();
+    lQTY->setText(QString::number(t.qty));
+    totalTag = t.total;
+    lTOTAL->setText(receipt::amount(t.total));
+    rec.PAY_AMT = int(t.total);
+    rec.ACCEPT_AMT = int(t.total);
+    rec.NONET = int(t.noNet);
+    rec.VAT = int(t.vat);
+    rec.NET = int(t.net);
+    SetMSG(msg(4), true);
+    if (!ok)
+        showDbError(error);
+}
+
+void TfmPREODER_Payment::deleteSelected(bool commitPending)
+{
+    QTreeWidgetItem *item = LV->currentItem();
+    if (!item || !item->isSelected() || paying)
+        return;
+    const int pos = item->text(0).toInt();
+    const int table = item->text(1).toInt();
+    // A pre-order that holds a payment becomes a sale, never nothing.
+    const prepay::HeldPayment held = prepay::heldPayment(db(), pos, table, prepay::GET_MASK_DATE(item->text(3)));
+    if (held.cardSeq > 0 || held.notes > 0) {
+        SetErrorLog(QStringLiteral("pre-order %1 holds a payment (card %2, notes %3): not deleted")
+                        .arg(table)
+                        .arg(held.cardSeq)
+                        .arg(held.notes));
+        SetMSG(msg(14), false);
+        return;
+    }
+    if (DunmoMsg(QStringLiteral("삭제하시겠습니까?"), 1) != QLatin1String("mrOK"))
+        return;
+    QString error;
+    if (!prepay::deletePreorder(db(), ibt(), pos, table, commitPending, &error)) {
+        SetErrorLog(QStringLiteral("pre-order not deleted: ") + error);
+        return;
+    }
+    ShowPreOder();
+    ORDER_REC_AMT.clear();
+    lQTY->setText(QStringLiteral("0"));
+    lTOTAL->setText(QStringLiteral("0"));
+    totalTag = 0;
+    m_tableNo = 0;
+    sTmpTABLE_NO.clear();
+}
+
+void TfmPREODER_Payment::Image10Click()
+{
+    deleteSelected(true);
+}
+
+bool TfmPREODER_Payment::LVGesture(Qt::ArrowType direction)
+{
+    if (direction != Qt::RightArrow)
+        return false;
+    deleteSelected(false);
+    return true;
+}
+
+bool TfmPREODER_Payment::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == LV->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_pressAt = static_cast<QMouseEvent *>(e)->position().toPoint();
+            m_pressed = true;
+        } else if (e->type() == QEvent::MouseButtonRelease && m_pressed) {
+            m_pressed = false;
+            const QPoint d = static_cast<QMouseEvent *>(e)->position().toPoint() - m_pressAt;
+            // a swipe: a long stroke mostly along one axis
+            if (qAbs(d.x()) >= 150 && qAbs(d.y()) * 2 < qAbs(d.x()))
+                LVGesture(d.x() > 0 ? Qt::RightArrow : Qt::LeftArrow);
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfmPREODER_Payment::BtnFill(ClickLabel *button, int index, bool reverse)
+{
+    if (!button || index < 1 || index > 3)
+        return;
+    if (!reverse && m_frames[index])
+        return; // already drawn
+    if (!m_frames[index])
+        m_frames[index] = new PressFrame(button);
+    auto *frame = static_cast<PressFrame *>(m_frames[index]);
+    frame->start(reverse, kBtnBackColor[index]);
+    if (!reverse) {
+        QTimer::singleShot(500, this, [this, button, index] { BtnFill(button, index, true); });
+    } else {
+        QTimer::singleShot(600, frame, [this, frame, index] {
+            frame->hide();
+            frame->deleteLater();
+            m_frames[index] = nullptr;
+        });
+    }
+}
+
+void TfmPREODER_Payment::showBusy()
+{
+    try {
+        if (!imBack) {
+            imBack = new QLabel(this);
+            imBack->setObjectName(QStringLiteral("imBack"));
+            imBack->setToolTip(QStringLiteral("S_BACK"));
+            imBack->setGeometry(0, Image2->height(), Image2->width(), lMSG->y() - Image2->height());
+            imBack->setScaledContents(true);
+            imBack->setStyleSheet(QStringLiteral("#imBack { background: #e0e0e0; }"));
+            const QString file = Paths::programFile(QStringLiteral("image/closing.png"));
+            if (QFile::exists(file))
+                imBack->setPixmap(QPixmap(file));
+        }
+        imBack->raise();
+        imBack->show();
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("imBack-CashV:") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfmPREODER_Payment::lockPayment(bool locked)
+{
+    paying = locked;
+    for (QWidget *w : {static_cast<QWidget *>(LV), static_cast<QWidget *>(Image10), static_cast<QWidget *>(imCASH),
+                       static_cast<QWidget *>(imCREDIT), static_cast<QWidget *>(imVorla),
+                       static_cast<QWidget *>(Image7)})
+        w->setEnabled(!locked);
+}
+
+bool TfmPREODER_Payment::dayOpen(bool blink)
+{
+    if (businessDay().OpenStatus == QLatin1String("1"))
+        return true;
+    SetMSG(msg(6), blink);
+    return false;
+}
+
+bool TfmPREODER_Payment::writeKey(const char *column, int key)
+{
+    if (key <= 0)
+        return true;
+    const QString col = QLatin1String(column);
+    const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("pre-order key"), [&](QSqlDatabase &d) {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral(" UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO ").arg(col));
+        q.bindValue(QStringLiteral(":KEY"), key);
+        q.bindValue(QStringLiteral(":POSNO"), settings().CurPosNO.trimmed().toInt() > 0 ? settings().CurPosNO.trimmed().toInt() : 1);
+        q.bindValue(QStringLiteral(":TABLENO"), m_tableNo);
+        return q.exec() ? QSqlError() : q.lastError();
+    });
+    if (e.type() == QSqlError::NoError)
+        return true;
+    DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + e.text(), 2);
+    return false;
+}
+
+bool TfmPREODER_Payment::book()
+{
+    const prepay::BookResult r =
+        prepay::bookSale(db(), ibt(), ORDER_REC_AMT, m_tableNo, int(lQTY->text().toDouble()), m_s.onBookingStep);
+    if (!r.saved)
+        DunmoMsg(r.message, 2);
+    return r.saved;
+}
+
+// A payment of this pre-order already on record (a card or Vorla approval in its header, or
+// notes counted for its whole total) is booked now, never asked for again.
+bool TfmPREODER_Payment::payHeld()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    QString error;
+    const prepay::HeldPayment held = prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
+    if (!held.paidBy(totalTag))
+        return false;
+    SetErrorLog(QStringLiteral("pre-order %1 already paid (card %2, notes %3): booked without a new payment")
+                    .arg(m_tableNo)
+                    .arg(held.cardSeq)
+                    .arg(held.notes));
+    showBusy();
+    if (held.cardSeq > 0 && prepay::restoreCardApproval(db(), settings().CurPosNO.trimmed().toInt(), held.cardSeq,
+                                                        totalTag, rec)) {
+        finishCard();
+        return true;
+    }
+    if (held.cardSeq > 0)
+        SetErrorLog(QStringLiteral("pre-order %1: approval %2 not found, the notes decide").arg(m_tableNo).arg(held.cardSeq));
+    if (held.notes < totalTag) {
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + QStringLiteral("approval %1 not found").arg(held.cardSeq), 2);
+        endPayment();
+        return true;
+    }
+    // Cash: the notes counted tell the change; the journal tells what became of it.
+    rec.CASHSEQ = held.cashSeq;
+    rec.RECV_AMT = held.notes;
+    rec.CASH_AMT = int(totalTag);
+    rec.SEND_AMT = int(totalTag) - held.notes;
+    rec.REQ_AMT = -rec.SEND_AMT;
+    iCASH_RUN = 0;
+    bool voucherDue = false;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, RES_AMT FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P"));
+    q.bindValue(QStringLiteral(":S"), m_stamp);
+    q.bindValue(QStringLiteral(":P"), settings().CurPosNO);
+    bool journalled = false;
+    if (q.exec()) {
+        while (q.next()) {
+            journalled = true;
+            if (q.value(0).toString().trimmed() == QLatin1String("1")) {
+                rec.RES_AMT = q.value(2).toInt();
+                rec.CASH_BARCODE = q.value(1).toString().trimmed();
+                iCASH_RUN = rec.RES_AMT;
+            }
+        }
+    } else {
+        SetErrorLog(QStringLiteral("change journal not read: ") + q.lastError().text());
+        journalled = true; // never owe it twice on a read error
+    }
+    if (!journalled && rec.REQ_AMT > 0) {
+        // change never asked of the machine: owed on a voucher
+        iCASH_RUN = rec.REQ_AMT;
+        journalChange(0);
+        voucherDue = true;
+    } else if (!journalled) {
+        journalChange(0);
+    }
+    finishCash(voucherDue);
+    return true;
+}
+
+void TfmPREODER_Payment::imCASHClick(QObject *)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (paying)
+        return;
+    if (!kioskSettings().useCASH_MACHINE) {
+        SetMSG(msg(5), false);
+        return;
+    }
+    BtnFill(imCASH, 1, false);
+    if (!dayOpen(false))
+        return;
+    rec.STATUS_100 = rec.STATUS_1000 = QStringLiteral("0");
+    if (rec.PAY_AMT == 0) {
+        SetMSG(msg(1), false);
+        return;
+    }
+    lockPayment(true);
+    OrderSave = true;
+    if (payHeld())
+        return;
+    showBusy();
+    SetMSG(msg(9), false);
+    bool paid = false;
+    if (m_s.dialogs) {
+        m_s.dialogs->tableNo = m_tableNo;
+        paid = m_s.dialogs->payCash({}, int(totalTag), 0, 0, 0, 0);
+    }
+    if (!paid) {
+        if (m_s.dialogs)
+            m_s.dialogs->tableNo = 1;
+        afterCancel();
+        return;
+    }
+    SetMSG(msg(10), false);
+    m_s.dialogs->askCashReceipt();
+    m_s.dialogs->tableNo = 1;
+    activateWindow();
+    payChange();
+    finishCash(iCASH_RUN > 0);
+}
+
+// Change due is asked of the machine once; the outcome is journalled at once in a
+// transaction of its own, before the sale: the paid-out row, or the voucher's row.
+void TfmPREODER_Payment::payChange()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    iCASH_RUN = 0;
+    qint64 payout = 0;
+    if (rec.SEND_AMT < 0) {
+        rec.REQ_AMT = -rec.SEND_AMT;
+        SetMSG(receipt::amount(rec.REQ_AMT) + msg(11), true);
+        const int type = kioskSettings().CASH_MACHINE_TYPE;
+        if (type == 0 || type == 1) {
+            if (!m_s.cash || !m_s.cash->isConnected()) {
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
+                iCASH_RUN = -rec.SEND_AMT;
+            } else {
+                CashDispense::Hooks hooks;
+                hooks.resendShown = [this](int n) { SetMSG(msg(22) + QString::number(n), true); };
+                hooks.asked = [this, &payout](int won) {
+                    payout = payintent::open(
+                        db(), payintent::forOrder(payintent::Kind::Payout, m_tableNo, won, QStringLiteral("CASH"),
+                                                  payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("change")},
+                                                                      {QStringLiteral("command"),
+                                                                       QStringLiteral("$04,1,%1").arg(won)}})));
+                    return payout > 0;
+                };
+                hooks.late = [](const DispenseResult &late) {
+                    if (late.paid > 0)
+                        SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, on a voucher too")
+                                        .arg(late.paid));
+                };
+                const int limit = m_s.dispenseLimitMs >= 0 ? m_s.dispenseLimitMs : cashWaitRuleSetting().limitMs;
+                m_dispense = std::make_unique<CashDispense>(m_s.cash, this, type, limit, hooks);
+                iCASH_RUN = -2;
+                const DispenseResult r = m_dispense->run(rec.REQ_AMT);
+                rec.RETURN_100 = r.counts.RETURN_100;
+                rec.RETURN_500 = r.counts.RETURN_500;
+                rec.RETURN_1000 = r.counts.RETURN_1000;
+                iCASH_RUN = r.unpaid;
+            }
+        }
+    }
+    journalChange(payout);
+}
+
+void TfmPREODER_Payment::journalChange(qint64 payout)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (rec.MJDT.isEmpty())
+        rec.MJDT = businessDay().SALEORIGIN;
+    if (rec.POSNO.isEmpty())
+        rec.POSNO = settings().CurPosNO;
+    if (iCASH_RUN == 0) {
+        rec.RES_AMT = 0;
+        CashRow row = saleCashRow(QStringLiteral("3"));
+        row.ORDSTAMP = m_stamp;
+        const QSqlError e = commitCashRow(db(), row, Clock::now(), settlePayout(payout, rec));
+        if (e.type() != QSqlError::NoError)
+            DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + e.text(), 2);
+        return;
+    }
+    rec.RES_AMT = iCASH_RUN;
+    rec.CASH_BARCODE = GetReCashBarcodeSALE(db(), settlePayout(payout, rec));
+    if (rec.CASH_BARCODE.isEmpty())
+        SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, pre-order %3")
+                        .arg(rec.RES_AMT)
+                        .arg(rec.REQ_AMT)
+                        .arg(m_stamp));
+}
+
+void TfmPREODER_Payment::finishCash(bool voucherDue)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    SetMSG(msg(12), true);
+    if (rec.CASHSEQ > 0 && !writeKey("CASHSEQ", rec.CASHSEQ)) {
+        endPayment();
+        return;
+    }
+    const bool saved = book();
+    if (saved) {
+        // the change rows point at the sale
+        const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
+            QSqlQuery q(d);
+            q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
+            q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);
+            q.bindValue(QStringLiteral(":S"), m_stamp);
+            q.bindValue(QStringLiteral(":P"), rec.POSNO);
+            return q.exec() ? QSqlError() : q.lastError();
+        });
+        if (e.type() != QSqlError::NoError)
+            SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + e.text());
+        if (rec.REQ_AMT > 0 && m_s.playVoice)
+            m_s.playVoice(214);
+        if (kioskSettings().TICKET_OPTION == 1)
+            TicketPrn();
+        if (settings().ReceiptPrn != 2)
+            PrintReceipt();
+        if (iCASH_RUN == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
+            m_s.playVoice(211);
+    }
+    if (voucherDue && iCASH_RUN > 0) {
+        if (rec.CASH_BARCODE.isEmpty()) {
+            // no number, no voucher: staff see what is owed
+            SetErrorLog(QStringLiteral("voucher not printed without a number: %1 owed").arg(rec.RES_AMT));
+            DunmoMsg(msg(13) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
+        } else {
+            CashReturnReceipt();
+            DunmoMsg(msg(13), 2);
+        }
+    }
+    if (!saved) {
+        // The payment stays on record and the pre-order selected: the next press books it.
+        SetErrorLog(QStringLiteral("pre-order %1 paid in cash, not booked yet").arg(m_tableNo));
+        Timer3.start(1000);
+        lockPayment(false);
+        return;
+    }
+    selectedGone();
+}
+
+void TfmPREODER_Payment::finishCard()
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (rec.CARDSEQ > 0 && !writeKey("CARDSEQ", rec.CARDSEQ)) {
+        endPayment();
+        return;
+    }
+    if (!book()) {
+        // the approval stands; the overlay stays and the next press books it
+        lockPayment(false);
+        return;
+    }
+    if (m_s.playVoice)
+        m_s.playVoice(214);
+    if (kioskSettings().TICKET_OPTION == 1)
+        TicketPrn();
+    if (settings().ReceiptPrn != 2)
+        PrintReceipt();
+    selectedGone();
+}
+
+void TfmPREODER_Payment::selectedGone()
+{
+    LV->blockSignals(true);
+    delete LV->currentItem();
+    LV->setCurrentItem(nullptr);
+    LV->clearSelection();
+    LV->blockSignals(false);
+    LV2->clear();
+    m_items.clear();
+    m_tableNo = 0;
+    sTmpTABLE_NO.clear();
+    m_stamp.clear();
+    lockPayment(false);
+    FormClear();
+    Timer3.start(3000);
+}
+
+void TfmPREODER_Payment::afterCancel()
+{
+    SetMSG(msg(14), false);
+    Timer3.start(1000);
+    lockPayment(false);
+}
+
+void TfmPREODER_Payment::endPayment()
+{
+    Timer3.start(1000);
+    lockPayment(false);
+}
+
+void TfmPREODER_Payment::imCREDITClick(QObject *sender)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (paying || !dayOpen(true))
+        return;
+    SetMSG(msg(15), false);
+    if (sender == imCREDIT)
+        BtnFill(imCREDIT, 2, false);
+    if (rec.PAY_AMT == 0) {
+        SetMSG(msg(1), true);
+        return;
+    }
+    lockPayment(true);
+    OrderSave = true;
+    if (payHeld())
+        return;
+    showBusy();
+    bool paid = false;
+    if (m_s.dialogs) {
+        m_s.dialogs->tableNo = m_tableNo;
+        paid = m_s.dialogs->payCard({}, 0, totalTag);
+        m_s.dialogs->tableNo = 1;
+    }
+    if (!paid) {
+        afterCancel();
+        return;
+    }
+    finishCard();
+}
+
+QString TfmPREODER_Payment::vorlaProdName() const
+{
+    if (m_items.empty())
+        return {};
+    QString name = m_items.front().name;
+    if (m_items.size() >= 2)
+        name += QStringLiteral(" 외 ") + QString::number(m_items.size() - 1) + QStringLiteral("건");
+    return name;
+}
+
+QString TfmPREODER_Payment::vorlaProdList() const
+{
+    const QChar soh(0x01);
+    QString out(QChar(0x02));
+    bool first = true;
+    for (const prepay::ItemRow &r : m_items) {
+        if (!first)
+            out += soh;
+        first = false;
+        out += r.stockCode + soh + r.name + soh + QString::number(r.danga) + soh + QString::number(r.qty);
+    }
+    return out + QChar(0x03);
+}
+
+void TfmPREODER_Payment::imVorlaClick(QObject *)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (paying || !dayOpen(true))
+        return;
+    SetMSG(msg(16), false);
+    if (rec.PAY_AMT == 0) {
+        SetMSG(msg(1), true);
+        return;
+    }
+    lockPayment(true);
+    OrderSave = true;
+    if (payHeld())
+        return;
+    VorlaRequest req;
+    req.ProdName = vorlaProdName();
+    req.ProdList = vorlaProdList();
+    req.MonthDiv = QStringLiteral("00");
+    if (totalTag >= 50001) {
+        QString hint;
+        if (!m_s.dialogs || !m_s.dialogs->askVorlaMonths(totalTag, &hint)) {
+            lockPayment(false);
+            return;
+        }
+        bool ok = false;
+        const int months = hint.section(QLatin1Char('|'), 0, 0).toInt(&ok);
+        req.MonthDiv = QStringLiteral("%1").arg(ok ? months : 0, 2, 10, QLatin1Char('0'));
+    }
+    showBusy();
+    req.GetAmount = double(totalTag);
+    req.iVat = rec.VAT;
+    req.svc = rec.SVC;
+    req.cNONET = rec.NONET;
+    bool paid = false;
+    if (m_s.dialogs) {
+        m_s.dialogs->tableNo = m_tableNo;
+        paid = m_s.dialogs->payVorla(req);
+        m_s.dialogs->tableNo = 1;
+    }
+    if (!paid) {
+        afterCancel();
+        return;
+    }
+    finishCard();
+}
+
+void TfmPREODER_Payment::PrintReceipt()
+{
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    if (!settings().useRecPrn) {
+        SetMSG(msg(25), false);
+        return;
+    }
+    SetErrorLog(QStringLiteral("Print Start"));
+    const prepay::ReceiptOut out = prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now());
+    const QStringList sensitive = {rec.CARD_NO};
+    const DeviceSendResult r = sendReceiptCopies(m_s.printer, out.receipt, settings().RecpCnt, sensitive);
+    if (r.ok() && !out.extra.isEmpty())
+        sendReceiptCopies(m_s.printer, out.extra, 1, sensitive);
+}
+
+void TfmPREODER_Payment::TicketPrn()
+{
+    SetErrorLog(QStringLiteral("kit Print Start"));
+    const prepay::TicketsOut t = prepay::buildPreorderTickets(ORDER_REC_AMT, m_items);
+    if (t.text.trimmed().isEmpty())
+        return;
+    if (!m_s.printer || !m_s.printer->billComm.isOpen())
+        return;
+    const DeviceSendResult r = m_s.printer->SendReceiptText(t.text);
+    if (!r.ok())
+        SetErrorLog(QStringLiteral("출력메세지 전송중 오류:") + t.text + r.error);
+}
+
+void TfmPREODER_Payment::CashReturnReceipt()
+{
+    ::CashReturnReceipt(m_s.printer, VoucherForm::Full);
+}

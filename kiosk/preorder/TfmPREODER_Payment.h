@@ -1,0 +1,119 @@
+#pragma once
+
+#include "checkout/CheckoutDialogs.h"
+#include "preorder/PreorderPayStore.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CashDispense;
+class CashLink;
+class ClickLabel;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SerialDevices;
+class TIBTransaction;
+
+// What the pre-order payment screen uses.
+struct PreorderPayServices
+{
+    QString dbConnection;                       // empty: the data module's store
+    std::shared_ptr<ICheckoutDialogs> dialogs;  // cash, cash receipt, card, Vorla
+    CashLink *cash = nullptr;                   // the cash machine's link
+    SerialDevices *printer = nullptr;           // billComm
+    std::function<void(int)> playVoice;         // voice prompts
+    int dispenseLimitMs = -1;                   // below 0: the shared cash wait rule
+    // Called at each step of the booking's transaction (tests force a failure there).
+    prepay::BookStep onBookingStep;
+};
+
+// Staff settle the open pre-orders of this kiosk: list, items and totals of the touched one,
+// deletion, and payment by cash, card or Vorla, which books it as a sale and prints.
+class TfmPREODER_Payment : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmPREODER_Payment(PreorderPayServices services = {}, QWidget *parent = nullptr);
+    ~TfmPREODER_Payment() override;
+
+    // controls
+    ClickLabel *Image1, *Image2, *Image5, *Image7, *Image10, *imCASH, *imCREDIT, *imVorla;
+    QTreeWidget *LV, *LV2;
+    QLabel *lMSG, *lTitle1, *Label2, *lQTY, *lTOTAL, *lTable;
+    QLabel *imBack = nullptr; // the busy overlay, made on first use
+    QTimer Timer1, Timer3;
+
+    int iCASH_RUN = 0;
+    bool OrderSave = false;
+    int iSelTableNo = 0;
+    QString sTmpTABLE_NO;
+    qint64 totalTag = 0;   // lTOTAL's Tag
+    bool paying = false;   // a payment runs: list, delete and payment buttons are locked
+
+    void FormShow();
+    void FormClear();
+    void ShowPreOder();
+    void LVSelectItem(QTreeWidgetItem *item, bool selected);
+    void Image10Click();
+    // A gesture on the list; only "right" deletes. True when it was handled.
+    bool LVGesture(Qt::ArrowType direction);
+    void Image7Click();
+    void SetMSG(const QString &text, bool blink);
+    void BtnFill(ClickLabel *button, int index, bool reverse);
+    void imCASHClick(QObject *sender);
+    void imCREDITClick(QObject *sender);
+    void imVorlaClick(QObject *sender);
+    void PrintReceipt();
+    void TicketPrn();
+    void CashReturnReceipt();
+    // Zeroes the order record's payment fields on closing.
+    static void INIT_ORDER_REC_AMT();
+
+    // The Vorla product texts of the listed items.
+    QString vorlaProdName() const;
+    QString vorlaProdList() const;
+    const std::vector<prepay::ItemRow> &items() const { return m_items; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void done(int r) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QSqlDatabase db() const;
+    TIBTransaction &ibt();
+    void showBusy();
+    void lockPayment(bool locked);
+    void deleteSelected(bool commitPending);
+    void showDbError(const QString &error);
+    bool dayOpen(bool blink);
+    // A payment the pre-order already holds is booked without asking again.
+    bool payHeld();
+    void payChange();
+    void journalChange(qint64 payout);
+    bool writeKey(const char *column, int key);
+    bool book();
+    void finishCash(bool voucherDue);
+    void finishCard();
+    void afterCancel();
+    void endPayment();
+    void selectedGone();
+
+    PreorderPayServices m_s;
+    std::unique_ptr<TIBTransaction> m_ownIbt;
+    std::vector<prepay::ItemRow> m_items;
+    std::unique_ptr<CashDispense> m_dispense;
+    QString m_stamp;
+    int m_posNo = 0, m_tableNo = 0;
+    bool m_shown = false;
+    bool m_closing = false;
+    QPoint m_pressAt;
+    bool m_pressed = false;
+    QWidget *m_frames[4] = {nullptr, nullptr, nullptr, nullptr};
+};

@@ -1,0 +1,209 @@
+#include "CashServerLink.h"
+#include "ManagerFixture.h"
+
+#include "core/Common.h"
+#include "manager/ManualDispense.h"
+#include "manager/TfmMNG06.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// The manual-dispense screen of POS 1 against the loopback cash server, with the voucher V1
+// (asked 10,000, not paid 3,000, paid out later 1,000).
+struct ManualDispenseTest : ::testing::Test, ManagerFixture
+{
+    ManualDispenseTest()
+    {
+        folder.write("KOREAN.ini", "[MSG_COMMON]\nMSG20=500원\nMSG21=100원\nMSG29=원\nMSG49=자료 처리 오류\n"
+                                   "MSG99=개 배출\nMSG100=번호입력\nMSG101=배출완료\nMSG102=자료없음\nMSG104=연결안됨\n");
+        LoadLanguage(0, 0);
+        settings().CurPosNO = u("1");
+        businessDay().SALEORIGIN = u("20240630");
+        db = store.db();
+        store.exec("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, MJDT, POSNO, REQ_AMT, RES_AMT, OUTAMT, RETURN_1000) "
+                   "VALUES ('V1', '1', '20240630', '1', 10000, 3000, 1000, 7)");
+        link = connectedCashLink(server);
+    }
+    ~ManualDispenseTest() override
+    {
+        screen.reset();
+        link.reset();
+        CashReplyRegistry::instance().reset();
+    }
+    TfmMNG06 &open(int machineType = 1, int limitMs = 5000)
+    {
+        screen = std::make_unique<TfmMNG06>(nullptr, db, link.get(), machineType, limitMs);
+        CashReplyRegistry::instance().setActiveWindowProvider([this] { return screen.get(); });
+        screen->FormShow();
+        return *screen;
+    }
+    QString voucher() const
+    {
+        return store.rows("SELECT OUTAMT, RETURN_1000, RETURN_500 FROM KIOSK_CASH WHERE BARCODENO = 'V1'").join(QLatin1Char(';'));
+    }
+    QStringList inOut() const
+    {
+        return store.rows("SELECT RETURN_1000, RETURN_100, RETURN_500 FROM KIOSK_CASH WHERE SALEGB = '2'");
+    }
+    QSqlDatabase db;
+    CashServerPeer server;
+    std::unique_ptr<CashLink> link;
+    std::unique_ptr<TfmMNG06> screen;
+};
+
+TEST_F(ManualDispenseTest, VoucherIsShownPaidOnceAndThenReportedPaid)
+{
+    TfmMNG06 &s = open();
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    EXPECT_EQ(s.Panel6->text(), u("10,000"));
+    EXPECT_EQ(s.Panel7->text(), u("8,000"));
+    EXPECT_EQ(s.Panel8->text(), u("2,000"));
+    EXPECT_TRUE(s.BitBtn2->isEnabled());
+
+    server.addTurnReply(u("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    s.BitBtn2Click();
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
+    EXPECT_EQ(voucher(), u("3000|9|0"));
+    EXPECT_FALSE(s.BitBtn2->isEnabled());
+
+    // a second press finds nothing owed and sends nothing
+    s.BitBtn2Click();
+    s.cash().payVoucher();
+    EXPECT_EQ(server.lines().size(), 1);
+    EXPECT_EQ(voucher(), u("3000|9|0"));
+}
+
+TEST_F(ManualDispenseTest, PartPayoutAddsToWhatWasPaidBefore)
+{
+    TfmMNG06 &s = open();
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    server.addTurnReply(u("$04"), "$04,8,1,2000,1000,0,0,1,\r\n");
+    s.BitBtn2Click();
+    EXPECT_EQ(voucher(), u("2000|8|0"));
+    EXPECT_EQ(s.Panel8->text(), u("1,000")); // searched again after booking
+}
+
+TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
+{
+    TfmMNG06 &s = open(1, 300);
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    s.BitBtn2Click(); // the machine stays silent past the limit
+    EXPECT_EQ(voucher(), u("1000|7|0"));
+    server.sendToClients("$04,8,0,2000,2000,0,0,2,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return voucher() == u("3000|9|0"); }));
+
+    s.Edit3->setText(u("5000"));
+    s.bAmountClick(); // silent again: a row of nothing paid
+    EXPECT_EQ(inOut(), QStringList{u("0|0|0")});
+    server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return inOut().size() == 2; }));
+    server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
+    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.contains(QLatin1String("5000,5000")); }));
+    EXPECT_EQ(inOut(), (QStringList{u("0|0|0"), u("-5|0|0")}));
+    EXPECT_EQ(voucher(), u("3000|9|0"));
+}
+
+TEST_F(ManualDispenseTest, PayoutBooksNothingWhenTheVoucherChangedMeanwhile)
+{
+    TfmMNG06 &s = open();
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    store.exec("UPDATE KIOSK_CASH SET OUTAMT = 3000 WHERE BARCODENO = 'V1'"); // paid elsewhere
+    server.addTurnReply(u("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    s.BitBtn2Click();
+    EXPECT_EQ(voucher(), u("3000|7|0"));
+    EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), u("STAFF"));
+}
+
+TEST_F(ManualDispenseTest, AmountDispenseBooksNegatedCounts)
+{
+    TfmMNG06 &s = open(0);
+    server.addTurnReply(u("$04"), "$04,8,0,3400,3400,4,0,3,\r\n");
+    s.Edit3->setText(u("3,400"));
+    s.bAmountClick();
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,3400"});
+    EXPECT_EQ(inOut(), QStringList{u("-3|-4|0")});
+    for (const char *text : {"", "0", "-500", "abc"}) {
+        s.Edit3->setText(QString::fromLatin1(text));
+        s.bAmountClick();
+    }
+    EXPECT_EQ(server.lines().size(), 1);
+}
+
+TEST_F(ManualDispenseTest, HopperReplyAndScannedNumber)
+{
+    TfmMNG06 &s = open(1);
+    s.BitBtn3->click();
+    ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 1; }));
+    EXPECT_EQ(server.lines().first(), QByteArray("$06,4,1,0,0,0"));
+    server.sendToClients("$06,8,0,20,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !inOut().isEmpty(); }));
+    EXPECT_EQ(inOut(), QStringList{u("0|0|-20")});
+
+    server.sendToClients("$91,8,1,V1,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return s.Edit1->text() == u("V1"); }));
+    EXPECT_EQ(s.Panel8->text(), u("2,000"));
+}
+
+TEST_F(ManualDispenseTest, NoMachineSendsNothing)
+{
+    TfmMNG06 &s = open(2);
+    s.Edit3->setText(u("1000"));
+    s.bAmountClick();
+    s.BitBtn3->click();
+    s.BitBtn4->click();
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    s.BitBtn2Click();
+    // a line sent now is the first the server sees
+    link->CS.write("$99,0\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !server.lines().isEmpty(); }));
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$99,0"});
+    EXPECT_TRUE(inOut().isEmpty());
+}
+
+TEST_F(ManualDispenseTest, HistoryResetDeletesOneRangeOfThisPos)
+{
+    store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO) VALUES ('2', '20240629', '1')");
+    store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO) VALUES ('2', '20240630', '2')");
+    store.exec("INSERT INTO KIOSK_CASH_LOG (POSNO, MJDT) VALUES (1, '20240630')");
+    store.exec("INSERT INTO KIOSK_CASH_LOG (POSNO, MJDT) VALUES (2, '20240630')");
+    store.exec("INSERT INTO CLOSESALE (ISEQ, INPUTDT, POSNO) VALUES (1, '20240630', 1)");
+    store.exec("INSERT INTO CLOSESALE (ISEQ, INPUTDT, POSNO) VALUES (2, '20240701', 1)");
+    HistoryResetCounts n;
+    QString error;
+    ASSERT_TRUE(resetHistory(db, QDate(2024, 6, 30), QDate(2024, 6, 30), u("1"), &n, &error)) << error.toStdString();
+    EXPECT_EQ(n.cash, 1); // the voucher V1 of that day
+    EXPECT_EQ(n.cashLog, 1);
+    EXPECT_EQ(n.closes, 1);
+    EXPECT_EQ(store.rows("SELECT MJDT, POSNO FROM KIOSK_CASH ORDER BY MJDT, POSNO"),
+              (QStringList{u("20240629|1"), u("20240630|2")}));
+    EXPECT_EQ(store.rows("SELECT POSNO FROM KIOSK_CASH_LOG"), QStringList{u("2")});
+    EXPECT_EQ(store.rows("SELECT INPUTDT FROM CLOSESALE"), QStringList{u("20240701")});
+}
+
+TEST_F(ManualDispenseTest, AccessCodeMatchesOnlyTheStoredDigest)
+{
+    EXPECT_FALSE(historyResetCodeMatches(u(""))); // no setting
+    EXPECT_FALSE(historyResetCodeMatches(u("12345678")));
+    // md5 of "12345678"
+    folder.write("Servers.ini", "[KIOSK]\nHistoryResetCode=25d55ad283aa400af464c76d713c07ad\n");
+    EXPECT_TRUE(historyResetCodeMatches(u("12345678")));
+    EXPECT_FALSE(historyResetCodeMatches(u("1234567")));
+    TfmMNG06 &s = open();
+    s.Edit2->setText(u("1234567"));
+    EXPECT_FALSE(s.Panel13->isHidden());
+    s.Edit2->setText(u("12345678"));
+    EXPECT_TRUE(s.Panel13->isHidden());
+}
+
+} // namespace

@@ -1,0 +1,561 @@
+#include "CashServerLink.h"
+#include "ManagerFixture.h"
+
+#include "core/KioskSettings.h"
+#include "core/devices/Frames.h"
+#include "manager/ManualDispense.h"
+#include "manager/SaleCancelRun.h"
+#include "manager/SaleRefund.h"
+#include "manager/TfmMNG03.h"
+#include "printing/CashReturnReceipt.h"
+#include "sale/PaymentIntents.h"
+
+#include <QTest>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// Business day 2024-07-01 of POS 1. Sale 3 of the day (cash 12,000, coupon row 4, two item
+// lines) and the archived card sale 8 of 2024-06-30.
+struct SaleCancelFixture : ::testing::Test, ManagerFixture
+{
+    SaleCancelFixture()
+    {
+        folder.write("KOREAN.ini",
+                     "[MSG_FOOD]\nMSG13=교환권을 받으세요\nMSG25=프린터없음\n[MSG_COMMON]\nMSG49=자료 처리 오류\n"
+                     "MSG52=영수증번호\nMSG61=이미 취소된 매출입니다\nMSG63=승인금액\nMSG69=환불실패\n"
+                     "MSG70=환불교환권\nMSG71=처리번호\nMSG72=지불예정금액\nMSG73=지불한금액\nMSG74=미처리금액\n"
+                     "MSG100=번호를 입력하세요\nMSG101=배출완료\nMSG102=자료없음\nMSG104=연결안됨\n"
+                     "MSG20=500원\nMSG21=100원\nMSG29=원\nMSG99=개 배출\n");
+        LoadLanguage(0, 0);
+        businessDay().SALEORIGIN = u("20240701");
+        settings().CurPosNO = u("1");
+        db = store.db();
+        total("HSALETOTAL", 3, "20240701", 12000, 0, 12000, 0, 0, "", 4, 0);
+        line("HSALE", 3, "20240701", 10, u("김밥"), 2, 8000);
+        line("HSALE", 3, "20240701", 11, u("생수"), 1, 4000);
+        store.exec("INSERT INTO HDC (ISEQ, CPOSNO, PSEQ, DCODE, AMOUNT, POSNO, SALEDT) VALUES (4, 1, 3, 7, 1500, 1, '20240701')");
+        total("WHSALETOTAL", 8, "20240630", 6000, 6000, 0, 5, 0, "", 0, 0);
+        line("WHSALE", 8, "20240630", 12, u("라면"), 1, 6000);
+    }
+    void total(const char *table, int pseq, const char *mjdt, int amount, int credit, int cash, int regSeq, int ordNo,
+               const char *sendGb, int dseq, int pregSeq, const char *canGb = "0")
+    {
+        store.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, REGSEQ, ORDNO, SENDGB, CANGB, "
+                                  "DSEQ, PREGSEQ, OTIME, VAT, SALEAMT, TABLENO, RECVAMT, GIFTCARD) "
+                                  "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '20240701093000', 1000, ?, 37, 20000, '')")
+                       .arg(QString::fromLatin1(table)),
+                   {pseq, QString::fromLatin1(mjdt), amount, credit, cash, regSeq, ordNo, QString::fromLatin1(sendGb),
+                    QString::fromLatin1(canGb), dseq, pregSeq, amount});
+    }
+    void line(const char *table, int pseq, const char *mjdt, int iseq, const QString &name, int qty, int amount)
+    {
+        store.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, ISEQ, STOCKNAME, QTY, AMOUNT, DANGA, STOCKCODE, OTIME) "
+                                  "VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'S1', '20240701093000')")
+                       .arg(QString::fromLatin1(table)),
+                   {pseq, QString::fromLatin1(mjdt), iseq, name, qty, amount, amount / qty});
+    }
+    static SaleRow cashSale()
+    {
+        SaleRow r;
+        r.billNo = u("240701-01-0003");
+        r.total = 12000;
+        r.cash = 12000;
+        r.mjdt = u("20240701");
+        r.posNo = 1;
+        r.pseq = 3;
+        r.source = 1;
+        r.dseq = 4;
+        r.tableNo = 37;
+        r.vat = 1000;
+        return r;
+    }
+    static SaleRow archivedCardSale()
+    {
+        SaleRow r;
+        r.billNo = u("240630-01-0008");
+        r.total = 6000;
+        r.credit = 6000;
+        r.regNo = u("AP5");
+        r.regSeq = 5;
+        r.mjdt = u("20240630");
+        r.posNo = 1;
+        r.pseq = 8;
+        r.source = 2;
+        r.tableNo = 37;
+        return r;
+    }
+    QSqlDatabase db;
+};
+
+using SaleCancelStore = SaleCancelFixture;
+
+TEST_F(SaleCancelStore, CurrentSaleGetsNegatedRowsAndItsMarkAndIsRefusedAfterwards)
+{
+    SaleCancelInput in;
+    in.row = cashSale();
+    in.kind = u("Cash");
+    in.approvalRow = 6;
+    in.businessDate = u("20240701");
+    in.posNo = 1;
+    in.newPseq = 4;
+    in.now = kNow;
+    const SaleCancelResult r = storeSaleCancel(db, in);
+    ASSERT_EQ(r.end, SaleCancelResult::End::Stored) << r.error.toStdString() << r.statement.toStdString();
+    EXPECT_GT(r.couponRow, 0);
+    EXPECT_NE(r.couponRow, 4);
+    EXPECT_EQ(store.rows("SELECT MJDT, PSEQ, TOTALAMT, CASH, CREDIT, RECVAMT, REGSEQ, ORDNO, SENDGB, INPUTID, GIFTCARD, "
+                         "PNDT, COALESCE(CANGB, '') FROM HSALETOTAL WHERE PSEQ = 4"),
+              QStringList{u("20240701|4|-12000|-12000|0|0|0|6|240701-01-0003|self|0|20240630|")});
+    EXPECT_EQ(store.rows("SELECT CANGB, CANDT, CANMAN FROM HSALETOTAL WHERE PSEQ = 3"),
+              QStringList{u("1|20240630|self")});
+    EXPECT_EQ(store.rows("SELECT ISEQ, QTY, AMOUNT, SMAN, PNTM FROM HSALE WHERE PSEQ = 4 ORDER BY ISEQ"),
+              (QStringList{u("10|-2|-8000|self|20240701093000"), u("11|-1|-4000|self|20240701093000")}));
+    EXPECT_EQ(store.rows("SELECT PSEQ, AMOUNT, SALEDT, CPOSNO FROM HDC WHERE ISEQ = ?", {r.couponRow}),
+              QStringList{u("3|-1500|20240701|1")});
+
+    in.newPseq = 5;
+    EXPECT_EQ(storeSaleCancel(db, in).end, SaleCancelResult::End::AlreadyCancelled);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE PSEQ = 5").toInt(), 0);
+}
+
+TEST_F(SaleCancelStore, ArchivedSaleIsCancelledIntoTheCurrentDay)
+{
+    SaleCancelInput in;
+    in.row = archivedCardSale();
+    in.kind = u("Credit");
+    in.approvalRow = 9;
+    in.businessDate = u("20240701");
+    in.posNo = 1;
+    in.newPseq = 4;
+    in.now = kNow;
+    ASSERT_EQ(storeSaleCancel(db, in).end, SaleCancelResult::End::Stored);
+    EXPECT_EQ(store.rows("SELECT MJDT, TOTALAMT, CREDIT, REGSEQ, ORDNO, SENDGB FROM HSALETOTAL WHERE PSEQ = 4"),
+              QStringList{u("20240701|-6000|-6000|9|0|240630-01-0008")});
+    EXPECT_EQ(store.rows("SELECT MJDT, QTY, AMOUNT FROM HSALE WHERE PSEQ = 4"), QStringList{u("20240701|-1|-6000")});
+    EXPECT_EQ(store.scalar("SELECT CANGB FROM WHSALETOTAL WHERE PSEQ = 8").toString(), u("1"));
+
+    const SaleRow added = cancellationRow(in, {});
+    EXPECT_EQ(added.billNo, u("240701-01-0004"));
+    EXPECT_EQ(added.credit, -6000);
+    EXPECT_EQ(added.cash, 0);
+    EXPECT_EQ(added.sendGb, u("240630-01-0008"));
+    EXPECT_EQ(added.mark(), 2);
+}
+
+TEST_F(SaleCancelStore, AFailingCouponRowLeavesNoRowAndNoMark)
+{
+    store.exec("DELETE FROM HDC");
+    SaleCancelInput in;
+    in.row = cashSale();
+    in.kind = u("Cash");
+    in.businessDate = u("20240701");
+    in.posNo = 1;
+    in.newPseq = 4;
+    in.now = kNow;
+    const SaleCancelResult r = storeSaleCancel(db, in);
+    EXPECT_EQ(r.end, SaleCancelResult::End::Failed);
+    EXPECT_FALSE(r.statement.isEmpty());
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE PSEQ = 4").toInt(), 0);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALE WHERE PSEQ = 4").toInt(), 0);
+    EXPECT_EQ(store.scalar("SELECT CANGB FROM HSALETOTAL WHERE PSEQ = 3").toString(), u("0"));
+}
+
+TEST(SaleCancelBytes, VorlaProductListAndOrderNotice)
+{
+    SaleItemLine a;
+    a.stockCode = u(" A1 ");
+    a.name = u("김밥 ");
+    a.danga = 4000;
+    a.qty = u("2");
+    SaleItemLine b;
+    b.stockCode = u("B2");
+    b.name = u("생수");
+    b.danga = 1000;
+    b.qty = u("1");
+    EXPECT_EQ(vorlaProductList({a, b}),
+              u("\x02" "A1\x01김밥\x01-4000\x01-2\x01" "B2\x01생수\x01-1000\x01-1\x03"));
+    EXPECT_EQ(Len5Frame(orderNoticePayload(u("1"), u("37"))), QByteArray("\x02" "00022;TableUp;1;37;0;;;;;;;"));
+}
+
+// ---- the dispatcher over stand-ins of the outside parties
+
+struct DispatchCase
+{
+    const char *name;
+    int credit, cash;
+    const char *sendGb; // cash receipt
+    int dseq, pregSeq;
+    bool vorla;
+    const char *canGb;
+    int total;
+    int pointGb;
+    const char *debug;
+    const char *couponReply;
+    const char *answer;       // to the question
+    int dialogResult;         // card, Vorla, cash-receipt dialogs
+    bool refundResult;
+    const char *calls;
+    SaleCancelOutcome::End end;
+    const char *stored;       // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
+};
+
+const DispatchCase kDispatch[] = {
+    {"already cancelled", 0, 5000, "", 0, 0, false, "1", 5000, 0, "0", "", "", 0, false, "", SaleCancelOutcome::End::Refused, ""},
+    {"a cancellation row", 0, -5000, "", 0, 0, false, "0", -5000, 0, "0", "", "", 0, false, "", SaleCancelOutcome::End::Refused, ""},
+    {"card with coupon cancelled first", 6000, 0, "", 4, 0, false, "0", 6000, 14, "0", "00;ok", "", 21, false,
+     "coupon credit", SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+    {"coupon refused, staff go on", 6000, 0, "", 4, 0, false, "0", 6000, 14, "0", "99;no", "mrOK", 21, false,
+     "coupon credit", SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+    {"coupon refused, staff stop", 6000, 0, "", 4, 0, false, "0", 6000, 14, "0", "99;no", "mrCancel", 21, false,
+     "coupon", SaleCancelOutcome::End::Stopped, ""},
+    {"coupon of another service untouched", 6000, 0, "", 4, 0, false, "0", 6000, 15, "0", "", "", 21, false, "credit",
+     SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+    {"points of the membership service", 6000, 0, "", 0, 2, false, "0", 6000, 14, "0", "", "", 21, false,
+     "points14 msales pointsave credit", SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+    {"points of the Touching service", 6000, 0, "", 0, 2, false, "0", 6000, 15, "0", "", "", 21, false,
+     "points15 pointsave credit", SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+    {"points of a service no longer configured", 6000, 0, "", 0, 2, false, "0", 6000, 3, "0", "", "", 21, false, "",
+     SaleCancelOutcome::End::Stopped, ""},
+    {"Vorla", 6000, 0, "", 0, 0, true, "0", 6000, 0, "0", "", "", 31, false, "tong", SaleCancelOutcome::End::Stored,
+     "-6000|0|31|0"},
+    {"card dialog closed", 6000, 0, "", 0, 0, false, "0", 6000, 0, "0", "", "", 0, false, "credit",
+     SaleCancelOutcome::End::Stopped, ""},
+    {"cash with receipt", 0, 5000, "C777", 0, 0, false, "0", 5000, 0, "0", "", "", 41, true, "cashr refund",
+     SaleCancelOutcome::End::Stored, "0|-5000|0|41"},
+    {"cash with receipt, refund impossible", 0, 5000, "C777", 0, 0, false, "0", 5000, 0, "0", "", "", 41, false,
+     "cashr refund", SaleCancelOutcome::End::Stopped, ""},
+    {"cash in test mode", 0, 5000, "", 0, 0, false, "0", 5000, 0, "1", "", "", 0, false, "",
+     SaleCancelOutcome::End::Stored, "0|-5000|0|0"},
+    {"cash refunded", 0, 5000, "", 0, 0, false, "0", 5000, 0, "0", "", "", 0, true, "refund",
+     SaleCancelOutcome::End::Stored, "0|-5000|0|0"},
+    {"paid with points only", 0, 0, "", 0, 0, false, "0", 3000, 0, "0", "", "", 0, false, "",
+     SaleCancelOutcome::End::Stored, "0|0|0|0"},
+};
+
+void PrintTo(const DispatchCase &c, std::ostream *os) { *os << c.name; }
+
+struct SaleCancelDispatch : SaleCancelFixture, ::testing::WithParamInterface<DispatchCase>
+{
+};
+
+TEST_P(SaleCancelDispatch, UndoesInOrderAndStoresOnlyWhenThePaymentIsReversed)
+{
+    const DispatchCase &c = GetParam();
+    settings().PointGB = c.pointGb;
+    settings().bDebug = QString::fromLatin1(c.debug);
+    total("HSALETOTAL", 20, "20240701", c.total, c.credit, c.cash, c.credit > 0 ? 5 : 0, c.sendGb[0] ? 6 : 0, c.sendGb,
+          c.dseq, c.pregSeq, c.canGb);
+    SaleRow row;
+    row.billNo = u("240701-01-0020");
+    row.total = c.total;
+    row.credit = c.credit;
+    row.cash = c.cash;
+    row.regSeq = c.credit > 0 ? 5 : 0;
+    row.ordNo = c.sendGb[0] ? 6 : 0;
+    row.sendGb = QString::fromLatin1(c.sendGb);
+    row.mjdt = u("20240701");
+    row.posNo = 1;
+    row.pseq = 20;
+    row.dseq = c.dseq;
+    row.pregSeq = c.pregSeq;
+    row.cancelled = QLatin1String(c.canGb) == QLatin1String("1");
+    row.tableNo = 37;
+    SaleDetail detail;
+    detail.Vorla_GB = c.vorla;
+    detail.COUPON_NO = u("CP1");
+    detail.PointSEQ = c.pregSeq > 0 ? u("2") : u("0");
+    detail.POINT_SEQ_NO = u("PS1");
+    detail.MEM_NO = u("M1");
+
+    QStringList calls, messages;
+    SaleCancelServices s;
+    s.ASPCouponCancel = [&](const QString &) { calls << u("coupon"); return QString::fromLatin1(c.couponReply); };
+    s.compNo = [] { return u("C1"); };
+    s.m_saves_io_c_v2 = [&](const QString &, const QString &, QString &d, QString &t, QString &b) {
+        calls << u("points14");
+        d = u("2024-07-01");
+        t = u("10:15");
+        b = u("100");
+        return true;
+    };
+    s.m_msales_in_c = [&](const QString &, const QString &) { calls << u("msales"); return true; };
+    s.T_saves_io_c = [&](const QString &, QString &d, QString &t, QString &b) {
+        calls << u("points15");
+        d = u("20240701");
+        t = u("101500");
+        b = u("100");
+        return true;
+    };
+    s.PointSaveCancel = [&](const SaleRow &, const SaleDetail &, const QString &, const QString &, const QString &) {
+        calls << u("pointsave");
+        return 2;
+    };
+    s.CreditCancel = [&] { calls << u("credit"); return c.dialogResult; };
+    s.TongCancel = [&] { calls << u("tong"); return c.dialogResult; };
+    s.CashRCancel = [&] { calls << u("cashr"); return c.dialogResult; };
+    s.CashCancel = [&](const SaleRow &) { calls << u("refund"); return c.refundResult; };
+    s.message = [&](const QString &text, int style) {
+        messages << text;
+        return style == 1 ? QString::fromLatin1(c.answer) : u("mrOK");
+    };
+    const SaleCancelOutcome out = runSaleCancel(db, row, detail, s);
+    EXPECT_EQ(out.end, c.end);
+    EXPECT_EQ(calls.join(QLatin1Char(' ')), QString::fromLatin1(c.calls));
+    if (c.end == SaleCancelOutcome::End::Refused)
+        EXPECT_EQ(messages, QStringList{u("이미 취소된 매출입니다")});
+    EXPECT_EQ(store.rows("SELECT CREDIT, CASH, REGSEQ, ORDNO FROM HSALETOTAL WHERE PSEQ = 21").join(QLatin1Char(';')),
+              QString::fromLatin1(c.stored));
+    const bool stored = c.end == SaleCancelOutcome::End::Stored;
+    EXPECT_EQ(store.scalar("SELECT CANGB FROM HSALETOTAL WHERE PSEQ = 20").toString(),
+              stored ? u("1") : QString::fromLatin1(c.canGb));
+    if (stored)
+        EXPECT_EQ(store.scalar("SELECT PREGSEQ FROM HSALETOTAL WHERE PSEQ = 21").toInt(), c.pregSeq > 0 ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaleCancelDispatch, ::testing::ValuesIn(kDispatch), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST_F(SaleCancelStore, NewBillNumberMissingStopsBeforeAnythingIsUndone)
+{
+    settings().CurPosNO = u("x"); // MaxBillNo cannot number this kiosk's sales
+    QStringList calls, messages;
+    SaleCancelServices s;
+    s.CashCancel = [&](const SaleRow &) { calls << u("refund"); return true; };
+    s.message = [&](const QString &text, int) { messages << text; return u("mrOK"); };
+    const SaleCancelOutcome out = runSaleCancel(db, cashSale(), SaleDetail(), s);
+    EXPECT_EQ(out.end, SaleCancelOutcome::End::Failed);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(messages, QStringList{u("자료 처리 오류")});
+}
+
+// The sales screen's cancel button: the cancelled row is marked, the cancellation goes on top.
+TEST_F(SaleCancelStore, CancelButtonMarksTheRowAndPutsTheCancellationOnTop)
+{
+    TfmMNG03 screen(nullptr, db);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_EQ(screen.rows().size(), 1); // the day's sale 3
+    screen.LV->setCurrentItem(screen.LV->topLevelItem(0));
+    int refunds = 0;
+    screen.cancelServices.CashCancel = [&](const SaleRow &) { return ++refunds > 0; };
+    screen.cancelServices.message = [](const QString &, int) { return u("mrOK"); };
+    screen.BitBtn16Click();
+    EXPECT_EQ(refunds, 1);
+    ASSERT_EQ(screen.rows().size(), 2);
+    EXPECT_EQ(screen.rows()[0].mark(), 2);
+    EXPECT_EQ(screen.rows()[1].mark(), 1);
+    EXPECT_TRUE(screen.LV->topLevelItem(0)->text(0).endsWith(u("240701-01-0004")));
+    EXPECT_EQ(screen.LV->topLevelItem(0)->text(5), u("-12,000"));
+    EXPECT_EQ(screen.LV->topLevelItem(0)->text(6), u("240701-01-0003"));
+    EXPECT_TRUE(screen.BitBtn16->isEnabled());
+
+    // pressed again on the cancelled sale: refused, nothing asked
+    screen.LV->setCurrentItem(screen.LV->topLevelItem(1));
+    screen.BitBtn16Click();
+    EXPECT_EQ(refunds, 1);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 1);
+}
+
+// ---- the refund through the loopback cash server
+
+struct SaleRefundTest : SaleCancelFixture
+{
+    SaleRefundTest()
+    {
+        link = connectedCashLink(server);
+        CashReplyRegistry::instance().setActiveWindowProvider([this] { return &window; });
+        settings().RecColCnt = 42;
+        settings().RecBotCnt = 2;
+        settings().useRecFnt1 = false;
+        settings().useRecPrn = false; // the voucher lines are checked from the builder
+    }
+    ~SaleRefundTest() override
+    {
+        refund.reset();
+        link.reset();
+        CashReplyRegistry::instance().reset();
+    }
+    SaleRefund &make(int limitMs = 5000, int machineType = 1)
+    {
+        SaleRefund::Hooks h;
+        h.notice = [this](const QString &t) { notices << t; };
+        h.retryShown = [this](int n) { retries << n; };
+        refund = std::make_unique<SaleRefund>(db, link.get(), &window, machineType, limitMs, nullptr, h);
+        return *refund;
+    }
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QByteArray &l : server.lines())
+            out << QString::fromLatin1(l);
+        return out;
+    }
+    QStringList journal() const
+    {
+        return store.rows("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, RETURN_500, MJDT, POSNO, PSEQ, "
+                          "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'none' ELSE 'claim' END) FROM KIOSK_CASH ORDER BY CRT_DATE");
+    }
+    QWidget window;
+    CashServerPeer server;
+    std::unique_ptr<CashLink> link;
+    std::unique_ptr<SaleRefund> refund;
+    QStringList notices;
+    QList<int> retries;
+};
+
+TEST_F(SaleRefundTest, AllPaidBooksARowWithoutClaim)
+{
+    server.addTurnReply(u("$04"), "$04,8,0,12000,12000,0,0,12,\r\n");
+    EXPECT_TRUE(make().CashCancel(cashSale()));
+    EXPECT_EQ(sent(), QStringList{u("$04,1,12000")});
+    EXPECT_TRUE(server.received().endsWith("\r\n"));
+    EXPECT_EQ(journal(), QStringList{u("1|12000|0|12|0|20240701|1|3|none")});
+    EXPECT_TRUE(findPriorReversal(db, cashSale()).refund);
+    EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), u("DONE"));
+}
+
+TEST_F(SaleRefundTest, FourBusyRepliesGiveUpWithoutARow)
+{
+    for (int i = 0; i < 4; ++i)
+        server.addTurnReply(u("$04"), "$04,8,2,\r\n");
+    EXPECT_FALSE(make().CashCancel(cashSale()));
+    waitUntil([&] { return server.lines().size() >= 4; });
+    EXPECT_EQ(sent().size(), 4);
+    EXPECT_EQ(retries, (QList<int>{2, 3, 4}));
+    EXPECT_EQ(notices, QStringList{u("환불실패")});
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_FALSE(findPriorReversal(db, cashSale()).refund);
+}
+
+TEST_F(SaleRefundTest, PartPaidBooksTheClaimPrintsTheVoucherAndTheSearchFindsIt)
+{
+    server.addTurnReply(u("$04"), "$04,8,1,12000,7000,0,0,7,\r\n");
+    SaleRefund &r = make();
+    EXPECT_TRUE(r.CashCancel(cashSale()));
+    EXPECT_EQ(journal(), QStringList{u("1|12000|5000|7|0|20240701|1|3|claim")});
+    const QString claim = r.lastClaim();
+    EXPECT_EQ(claim, u("2406301015071")); // YYMMDDHHNNSS of the clock and the POS number
+    EXPECT_EQ(notices, QStringList{u("교환권을 받으세요")});
+
+    RefundVoucher v;
+    v.claimNo = claim;
+    v.billNo = u("240701-01-0003");
+    v.refund = v.refundAgain = 12000;
+    v.unpaid = 5000;
+    v.paidOut = 7000;
+    const QString gs0 = QString(QStringLiteral("\x1d!")) + QChar(0);
+    const QString left = QString(QStringLiteral("\x1b" "a")) + QChar(0);
+    EXPECT_EQ(buildRefundVoucher(v),
+              (QStringList{gs0, QString(16, QLatin1Char(' ')) + u("환불교환권"),
+                           u("처리번호        : 2406301015071"), u("승인금액        : 12,000"),
+                           u("지불예정금액      : 12,000"), u("지불한금액       : 7,000"), u("미처리금액       : 5,000"),
+                           u("영수증번호       : 240701-01-0003"), u("\x1dh\x4d"), u("\x1dw\x02"), u("\x1dH\x02"),
+                           u("\x1b" "a\x01"), u("\x1dk\x04") + claim + QChar(0), left, u("\n"), u("\n"),
+                           u("\x1bi\n")}));
+
+    const VoucherView found = findVoucher(db, claim);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.owed(), 5000);
+}
+
+TEST_F(SaleRefundTest, ALateReplyIsBookedOnceAndTheNextPressFindsIt)
+{
+    EXPECT_FALSE(make(300).CashCancel(cashSale()));
+    EXPECT_EQ(notices, QStringList{u("환불실패")});
+    EXPECT_TRUE(journal().isEmpty());
+    server.sendToClients("$04,8,1,12000,10000,0,0,10,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !journal().isEmpty(); }));
+    server.sendToClients("$04,8,0,12000,12000,0,0,12,\r\n");
+    // a second answer has nothing left to settle
+    ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.contains(QLatin1String("12000,12000")); }));
+    EXPECT_EQ(journal(), QStringList{u("1|12000|2000|10|0|20240701|1|3|claim")});
+    EXPECT_TRUE(findPriorReversal(db, cashSale()).refund);
+}
+
+TEST_F(SaleRefundTest, AClaimRowThatCannotBeWrittenGivesNoVoucherButTellsStaffWhatIsOwed)
+{
+    ASSERT_TRUE(store.exec("ALTER TABLE KIOSK_CASH ADD CONSTRAINT CK_NOTHING_OWED CHECK (RES_AMT = 0)"));
+    server.addTurnReply(u("$04"), "$04,8,1,12000,7000,0,0,7,\r\n");
+    SaleRefund &r = make();
+    EXPECT_TRUE(r.CashCancel(cashSale())); // the money went out: the cancellation goes on
+    EXPECT_TRUE(r.lastClaim().isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("240701-01-0003")));
+    EXPECT_TRUE(notices[0].contains(u("미처리 5000원")));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), u("STAFF"));
+}
+
+TEST_F(SaleRefundTest, MorePaidThanAskedBooksNothingOwed)
+{
+    server.addTurnReply(u("$04"), "$04,8,1,12000,13000,0,0,13,\r\n");
+    EXPECT_TRUE(make().CashCancel(cashSale()));
+    EXPECT_EQ(journal(), QStringList{u("1|12000|0|13|0|20240701|1|3|none")});
+}
+
+// A cancellation that fails to store after the refund or card cancellation went out: the
+// next press reuses the reversal and asks nothing a second time.
+TEST_F(SaleRefundTest, ASecondPressSendsNoSecondRefundOrCardCancellation)
+{
+    store.exec("DELETE FROM HDC"); // the coupon row the cancellation copies is missing
+    server.addTurnReply(u("$04"), "$04,8,0,12000,12000,0,0,12,\r\n");
+    SaleRefund &r = make();
+    int cardCancels = 0;
+    SaleCancelServices s;
+    s.CashCancel = [&](const SaleRow &row) { return r.CashCancel(row); };
+    s.message = [](const QString &, int) { return u("mrOK"); };
+    s.CreditCancel = [&] {
+        ++cardCancels;
+        // what the card dialog stores: the cancellation row, the mark and its settled request
+        store.exec("UPDATE VAN SET STRS = '1' WHERE ISEQ = 5");
+        payintent::Intent i;
+        i.posNo = u("1");
+        i.kind = payintent::Kind::Card;
+        i.keys = payintent::keyText({{u("request"), u("cancel")}, {u("approval"), u("AP5")}});
+        const qint64 id = payintent::open(db, i);
+        payintent::settle(db, id, payintent::State::Done, u("stored"), 77);
+        return 77;
+    };
+    store.exec("INSERT INTO VAN (ISEQ, TRS, STRS, CR) VALUES (5, 'CB', '0', '1')");
+    total("HSALETOTAL", 9, "20240701", 6000, 6000, 0, 5, 0, "", 99, 0);
+    SaleRow card = cashSale();
+    card.billNo = u("240701-01-0009");
+    card.pseq = 9;
+    card.cash = 0;
+    card.credit = 6000;
+    card.total = 6000;
+    card.regSeq = 5;
+    card.regNo = u("AP5");
+    card.dseq = 99;
+
+    for (const SaleRow &sale : {cashSale(), card}) {
+        EXPECT_EQ(runSaleCancel(db, sale, SaleDetail(), s).end, SaleCancelOutcome::End::Failed);
+        EXPECT_EQ(runSaleCancel(db, sale, SaleDetail(), s).end, SaleCancelOutcome::End::Failed);
+    }
+    EXPECT_EQ(sent(), QStringList{u("$04,1,12000")});
+    EXPECT_EQ(cardCancels, 1);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 0);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE CANGB = '1'").toInt(), 0);
+
+    store.exec("INSERT INTO HDC (ISEQ, PSEQ, AMOUNT) VALUES (4, 3, 1500)");
+    store.exec("INSERT INTO HDC (ISEQ, PSEQ, AMOUNT) VALUES (99, 9, 500)");
+    EXPECT_EQ(runSaleCancel(db, cashSale(), SaleDetail(), s).end, SaleCancelOutcome::End::Stored);
+    EXPECT_EQ(runSaleCancel(db, card, SaleDetail(), s).end, SaleCancelOutcome::End::Stored);
+    EXPECT_EQ(sent(), QStringList{u("$04,1,12000")});
+    EXPECT_EQ(cardCancels, 1);
+    EXPECT_EQ(store.rows("SELECT CREDIT, CASH, REGSEQ FROM HSALETOTAL WHERE TOTALAMT < 0 ORDER BY PSEQ"),
+              (QStringList{u("0|-12000|0"), u("-6000|0|77")}));
+}
+
+} // namespace

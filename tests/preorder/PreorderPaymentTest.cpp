@@ -1,0 +1,684 @@
+#include "CashServerLink.h"
+#include "FramePeer.h"
+#include "PreorderFixture.h"
+#include "support/Pty.h"
+#include "support/WaitUntil.h"
+
+#include "checkout/CheckoutDialogs.h"
+#include "core/CashJournal.h"
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/TfmMessage.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/CashReplyRegistry.h"
+#include "core/devices/SerialDevices.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "preorder/PreorderPayStore.h"
+#include "preorder/TfmPREODER_Payment.h"
+#include "sale/OrderPaymentKey.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// Plays the payment dialogs as the real ones leave the store and the order record: the cash
+// dialog logs the notes under the order's stamp, the card dialog stores its Van row and the
+// key in the header of the open order it pays.
+struct PayDialogs : ICheckoutDialogs
+{
+    QSqlDatabase db;
+    QStringList calls;
+    bool pay = true;
+    int cashIn = 0;
+    int cardRequests = 0;
+    QString monthsHint = QStringLiteral("3|");
+    VorlaRequest vorla;
+    int cardKey = 12;
+    QString keyAtPay; // CARDSEQ of the pre-order's header right after the card dialog
+
+    bool payCash(const QList<CheckoutListRow> &, int payAmt, int, int, int, int) override
+    {
+        calls << QStringLiteral("cash %1 table %2").arg(payAmt).arg(tableNo);
+        if (!pay)
+            return false;
+        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        o.INPUT_10000 = cashIn / 10000;
+        o.INPUT_1000 = (cashIn % 10000) / 1000;
+        CashLogRow log;
+        log.TABLENO = tableNo;
+        log.ORDNO = o.ORDER_TIME;
+        log.INPUTDT = o.ORDER_TIME;
+        log.INPUT_10000 = o.INPUT_10000;
+        log.INPUT_1000 = o.INPUT_1000;
+        EXPECT_EQ(insertCashLogRow(log, db).type(), QSqlError::NoError);
+        o.RECV_AMT = cashIn;
+        o.SEND_AMT = payAmt - cashIn;
+        o.CASH_AMT = payAmt;
+        return true;
+    }
+    void askCashReceipt() override { calls << QStringLiteral("receipt question"); }
+    bool payCard(const QList<CheckoutListRow> &, int tag, qint64 payAmt) override
+    {
+        calls << QStringLiteral("card %1 %2 table %3").arg(tag).arg(payAmt).arg(tableNo);
+        ++cardRequests;
+        if (!pay)
+            return false;
+        approve(payAmt);
+        return true;
+    }
+    bool askVorlaMonths(qint64 total, QString *hint) override
+    {
+        calls << QStringLiteral("months %1").arg(total);
+        *hint = monthsHint;
+        return true;
+    }
+    bool payVorla(const VorlaRequest &r) override
+    {
+        calls << QStringLiteral("vorla table %1").arg(tableNo);
+        vorla = r;
+        if (pay)
+            approve(qint64(r.GetAmount));
+        return pay;
+    }
+    bool payPrepaid(int) override { return false; }
+    int choosePayment(const QList<CheckoutListRow> &) override { return 0; }
+
+    void approve(qint64 amount)
+    {
+        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        EXPECT_TRUE(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO VAN (ISEQ, PASSNO, SALEDATE, MONTHDIV, TRKDATA, CRDKND, CR, STRS) VALUES "
+                                 "(:K, '30001234', '20240315123500', '00', '9411-****-****-1234', 'BC카드', '1', '')"));
+        q.bindValue(QStringLiteral(":K"), cardKey);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        OpenOrderRef order{QStringLiteral("1"), tableNo};
+        QString error;
+        EXPECT_TRUE(writeOrderPaymentKey(db, order, PaymentKeyColumn::CardSeq, cardKey, &error)) << error.toStdString();
+        EXPECT_TRUE(db.commit());
+        QSqlQuery k(db);
+        k.exec(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = %1").arg(tableNo));
+        keyAtPay = k.next() ? k.value(0).toString() : QString();
+        o.CARDSEQ = cardKey;
+        o.CARD_AMT = int(amount);
+        o.CARD_APPR_NO = QStringLiteral("30001234");
+        o.CARD_NO = QStringLiteral("9411-****-****-1234");
+    }
+};
+
+struct Item
+{
+    const char *code, *name;
+    int danga, qty, amount;
+    const char *vat;
+};
+
+class PreorderPaymentTest : public PreorderTest
+{
+public:
+    PreorderPaymentTest()
+    {
+        for (int n = 1; n <= 160; ++n)
+            lang().sMSG_ARRAY_COMMON[size_t(n)] = QStringLiteral("[공통%1]").arg(n);
+        dialogs = std::make_shared<PayDialogs>();
+        dialogs->db = tdb.db();
+        kioskSettings().useVorla = true;
+        kioskSettings().TICKET_OPTION = 0;
+        settings().useRecPrn = false;
+    }
+    ~PreorderPaymentTest() override
+    {
+        screen.reset();
+        link.reset();
+        CashReplyRegistry::instance().reset();
+        qputenv("KIOSK_TEST_MSGBOX", "OK"); // every message box answers at once (the tests' default)
+    }
+
+    void store(int table, const QString &stamp, const QString &memName, int ordNo, std::initializer_list<Item> items)
+    {
+        int total = 0;
+        for (const Item &it : items) {
+            ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, DANGA, "
+                                                "QTY, AMOUNT, OTIME, ORDNO, VATGB, KITPRN, UNIT, CHECKIN) VALUES "
+                                                "(?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, '1', 0, '123456')"),
+                                 {++iseq, table, QString::fromUtf8(it.code), QString::fromUtf8(it.name), it.danga, it.qty,
+                                  it.amount, stamp, ordNo, QString::fromUtf8(it.vat)}));
+            total += it.amount;
+        }
+        ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, SALEDT, AMOUNT, ORDNO, DLNAME, "
+                                            "MEMNAME) VALUES (1, ?, 1, '20240315', ?, ?, ?, ?)"),
+                             {table, total, ordNo, stamp, memName}));
+    }
+    // Two pre-orders and the ordering screen's open order (table 1).
+    void storeThree()
+    {
+        store(1, QStringLiteral("20240315110000"), QString(), 7, {{"A001", "김치찌개", 4500, 1, 4500, "과세"}});
+        store(2, QStringLiteral("20240315093005"), QStringLiteral("01012345678"), 31,
+              {{"A001", "김치찌개", 4500, 2, 9000, "과세"}, {"A003", "공기밥", 2000, 1, 2000, "과세"}});
+        store(3, QStringLiteral("20240315101112"), QStringLiteral("01099998888"), 32, {{"B001", "소주", 5000, 1, 5000, "과세"}});
+    }
+
+    TfmPREODER_Payment &open()
+    {
+        PreorderPayServices s;
+        s.dbConnection = tdb.connectionName();
+        s.dialogs = dialogs;
+        s.cash = link.get();
+        s.printer = serial.get();
+        s.playVoice = [this](int n) { voices << n; };
+        s.dispenseLimitMs = 2000;
+        s.onBookingStep = [this](const char *step, QString *error) {
+            if (onStep)
+                onStep(step);
+            if (failAt == QLatin1String(step)) {
+                *error = QStringLiteral("forced");
+                return false;
+            }
+            return true;
+        };
+        screen = std::make_unique<TfmPREODER_Payment>(s);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return *screen;
+    }
+    QTreeWidgetItem *rowOfTable(int table) const
+    {
+        for (int i = 0; i < screen->LV->topLevelItemCount(); ++i)
+            if (screen->LV->topLevelItem(i)->text(1).toInt() == table)
+                return screen->LV->topLevelItem(i);
+        return nullptr;
+    }
+    void select(int table)
+    {
+        QTreeWidgetItem *it = rowOfTable(table);
+        ASSERT_TRUE(it);
+        screen->LV->setCurrentItem(it);
+    }
+    void connectCash()
+    {
+        link = connectedCashLink(server);
+        ASSERT_TRUE(link);
+        CashReplyRegistry::instance().setActiveWindowProvider([this] { return screen.get(); });
+    }
+    void openPrinter()
+    {
+        ASSERT_TRUE(printer.ok());
+        serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });
+        serial->billComm.setPortName(printer.slavePath());
+        ASSERT_TRUE(serial->billComm.open(QIODevice::ReadWrite));
+    }
+    QStringList dispenses() const
+    {
+        QStringList out;
+        for (const QByteArray &l : server.lines())
+            if (l.startsWith("$04"))
+                out << QString::fromLatin1(l);
+        return out;
+    }
+
+    std::shared_ptr<PayDialogs> dialogs;
+    CashServerPeer server;
+    std::unique_ptr<CashLink> link;
+    Pty printer;
+    std::unique_ptr<SerialDevices> serial;
+    std::unique_ptr<TfmPREODER_Payment> screen;
+    QList<int> voices;
+    QString failAt;
+    std::function<void(const char *)> onStep;
+    int iseq = 0;
+};
+
+TEST(PreorderStamp, MasksAndUnmasks)
+{
+    EXPECT_EQ(prepay::GET_DATE_MASK(QStringLiteral("20240315093005")), QStringLiteral("2024-03-15 09:30:05"));
+    EXPECT_EQ(prepay::GET_MASK_DATE(QStringLiteral("2024-03-15 09:30:05")), QStringLiteral("20240315093005"));
+}
+
+struct TotalsCase
+{
+    const char *name;
+    std::vector<prepay::ItemRow> rows;
+    int qty;
+    qint64 total, noNet, vat, net;
+};
+
+class PreorderTotals : public ::testing::TestWithParam<TotalsCase>
+{
+};
+
+prepay::ItemRow row(int qty, qint64 amount, const char *vat)
+{
+    prepay::ItemRow r;
+    r.qty = qty;
+    r.amount = amount;
+    r.vatGb = QString::fromUtf8(vat);
+    return r;
+}
+
+TEST_P(PreorderTotals, SplitsTheTax)
+{
+    const TotalsCase &c = GetParam();
+    const prepay::Totals t = prepay::totalsOf(c.rows);
+    EXPECT_EQ(t.qty, c.qty);
+    EXPECT_EQ(t.total, c.total);
+    EXPECT_EQ(t.noNet, c.noNet);
+    EXPECT_EQ(t.vat, c.vat);
+    EXPECT_EQ(t.net, c.net);
+}
+
+// Worked by hand: VAT = (total - tax free) / 11 truncated, NET = total - VAT - tax free.
+INSTANTIATE_TEST_SUITE_P(
+    Hand, PreorderTotals,
+    ::testing::Values(TotalsCase{"two taxed rows", {row(2, 9000, "과세"), row(1, 2000, "과세")}, 3, 11000, 0, 1000, 10000},
+                      TotalsCase{"ten thousand", {row(1, 10000, "과세")}, 1, 10000, 0, 909, 9091},
+                      TotalsCase{"tax free row", {row(1, 11000, "과세"), row(1, 5000, "면세")}, 2, 16000, 5000, 1000, 10000},
+                      TotalsCase{"nothing", {}, 0, 0, 0, 0, 0}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
+
+TEST_F(PreorderPaymentTest, ListsPreordersOnlyAndSelectionFillsTheTotals)
+{
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    ASSERT_EQ(w.LV->topLevelItemCount(), 2); // table 1 is never listed
+    EXPECT_EQ(rowOfTable(1), nullptr);
+    QTreeWidgetItem *two = rowOfTable(2);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->text(2), QStringLiteral("01012345678"));
+    EXPECT_EQ(two->text(3), QStringLiteral("2024-03-15 09:30:05"));
+    EXPECT_EQ(two->text(4), QStringLiteral("11,000"));
+    EXPECT_EQ(w.lQTY->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("0"));
+
+    select(2);
+    EXPECT_EQ(w.LV2->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lQTY->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("11,000"));
+    EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2"));
+    const TORDER_REC_AMT &r = ORDER_REC_AMT;
+    EXPECT_EQ(r.PAY_AMT, 11000);
+    EXPECT_EQ(r.ACCEPT_AMT, 11000);
+    EXPECT_EQ(r.VAT, 1000);
+    EXPECT_EQ(r.NET, 10000);
+    EXPECT_EQ(r.NONET, 0);
+    EXPECT_EQ(r.ORDNO, 31);
+    EXPECT_EQ(r.ORDER_TIME, QStringLiteral("20240315093005"));
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문4]"));
+
+    // another row replaces everything
+    select(3);
+    EXPECT_EQ(w.LV2->topLevelItemCount(), 1);
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 32);
+}
+
+TEST_F(PreorderPaymentTest, NothingSelectedPaysNothing)
+{
+    TfmPREODER_Payment &w = open();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+}
+
+TEST_F(PreorderPaymentTest, DeletionAskedNoKeepsItAndOkRemovesBothTablesRows)
+{
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    select(2);
+    // the message dialog answers "mrNO"
+    qunsetenv("KIOSK_TEST_MSGBOX");
+    QTimer::singleShot(0, [] {
+        waitUntil([] { return qobject_cast<TfmMessage *>(QApplication::activeModalWidget()) != nullptr; });
+        if (auto *m = qobject_cast<TfmMessage *>(QApplication::activeModalWidget()))
+            m->done(TfmMessage::mrNo);
+    });
+    w.Image10Click();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 11000);
+
+    qputenv("KIOSK_TEST_MSGBOX", "OK");
+    w.Image10Click();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO IN (1, 3)")).toInt(), 2);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lQTY->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("0"));
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+}
+
+TEST_F(PreorderPaymentTest, OnlyARightSwipeDeletes)
+{
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    select(3);
+    for (Qt::ArrowType d : {Qt::LeftArrow, Qt::UpArrow, Qt::DownArrow})
+        EXPECT_FALSE(w.LVGesture(d));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    // a stroke to the right across the list
+    QWidget *vp = w.LV->viewport();
+    const QPoint at = w.LV->visualItemRect(rowOfTable(3)).center();
+    QTest::mousePress(vp, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at + QPoint(400, 10));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
+}
+
+// Change of 9,000 on a pre-order of 11,000 paid with 20,000, against the cash server.
+struct ChangeCase
+{
+    const char *name;
+    QList<QByteArray> turns; // answers to the n-th "$04"
+    int sends;
+    int owed;                // on a voucher
+};
+
+class PreorderChange : public PreorderPaymentTest, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
+{
+    const ChangeCase &c = GetParam();
+    storeThree();
+    connectCash();
+    for (const QByteArray &t : c.turns)
+        server.addTurnReply(QStringLiteral("$04"), t);
+    dialogs->cashIn = 20000;
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+
+    ASSERT_GE(dispenses().size(), 1);
+    EXPECT_EQ(dispenses().first(), QStringLiteral("$04,1,9000"));
+    EXPECT_EQ(dispenses().size(), c.sends);
+    EXPECT_EQ(dialogs->calls.first(), QStringLiteral("cash 11000 table 2"));
+    const QStringList cash = tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP, PSEQ, "
+                                                     "TRIM(CASE WHEN BARCODENO > '' THEN 'numbered' ELSE 'none' END) FROM KIOSK_CASH"));
+    ASSERT_EQ(cash.size(), 1);
+    const QString expected = c.owed == 0 ? QStringLiteral("3|9000|0|20240315093005|1|none")
+                                         : QStringLiteral("1|9000|%1|20240315093005|1|numbered").arg(c.owed);
+    EXPECT_EQ(cash.first(), expected);
+    // the sale, with only table 2 gone
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, ACCEPTAMT, ADVAMT, POINTAMT, SALEAMT, "
+                                      "TABLENM, DSEQ, TABLENO, GAKSU FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|11000|20000|-9000|11000|0|0|0||0|31|3")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, AMOUNT, PNTM FROM HSALE ORDER BY STOCKCODE")),
+              (QStringList{QStringLiteral("A001|2|9000|20240315093005"), QStringLiteral("A003|1|2000|20240315093005")}));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO IN (1, 3)")).toInt(), 2);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0); // cleared
+    if (c.owed == 0)
+        EXPECT_EQ(voices, (QList<int>{214, 211}));
+    else
+        EXPECT_EQ(voices, (QList<int>{214}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CashServer, PreorderChange,
+    ::testing::Values(ChangeCase{"paid", {"$04,8,0,9000,9000,0,0,9,\r\n"}, 1, 0},
+                      ChangeCase{"short", {"$04,8,1,9000,8000,0,0,8,\r\n"}, 1, 1000},
+                      ChangeCase{"busy_then_paid", {"$04,2,2,\r\n", "$04,8,0,9000,9000,0,0,9,\r\n"}, 2, 0},
+                      ChangeCase{"busy_until_given_up",
+                                 {"$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n"}, 4, 9000},
+                      ChangeCase{"silence", {}, 1, 9000},
+                      // bad answers are never settled as paid
+                      ChangeCase{"short_without_numbers", {"$04,8,1,abc,x,0,0,0,\r\n"}, 1, 9000},
+                      ChangeCase{"garbage", {"#$%garbage\r\n"}, 1, 9000},
+                      ChangeCase{"short_of_fields", {"$04,8\r\n"}, 1, 9000}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
+{
+    storeThree();
+    dialogs->cashIn = 20000;
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{QStringLiteral("1|9000")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
+}
+
+TEST_F(PreorderPaymentTest, CashBookingFailureKeepsThePaymentAndTheNextPressBooksIt)
+{
+    storeThree();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    dialogs->cashIn = 20000;
+    TfmPREODER_Payment &w = open();
+    select(2);
+    failAt = QStringLiteral("lines");
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 1);
+    EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2")); // still selected
+    EXPECT_FALSE(w.paying);
+    // a paid pre-order is not deleted
+    w.Image10Click();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 1);
+
+    failAt.clear();
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1); // no second payment
+    EXPECT_EQ(dispenses().size(), 1);                                   // no second pay-out
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, PSEQ FROM KIOSK_CASH")), QStringList{QStringLiteral("3|0|1")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|20000|-9000")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
+}
+
+TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBookingNeverAsksAgain)
+{
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    select(3);
+    QString keyInSale;
+    onStep = [&](const char *step) {
+        if (QLatin1String(step) == QLatin1String("header")) {
+            QSqlQuery q(tdb.db());
+            q.exec(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = 3"));
+            keyInSale = q.next() ? q.value(0).toString() : QStringLiteral("gone");
+        }
+    };
+    failAt = QStringLiteral("delete");
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("card 0 5000 table 3")});
+    EXPECT_EQ(dialogs->keyAtPay, QStringLiteral("12"));
+    EXPECT_EQ(keyInSale, QStringLiteral("12"));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, CARDSEQ FROM HTABLE_SUB ORDER BY TABLENO")),
+              (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("3|12")}));
+    EXPECT_TRUE(w.imBack && w.imBack->isVisible()); // the overlay stays
+
+    failAt.clear();
+    ORDER_REC_AMT.CARDSEQ = 0; // whatever the screen held, the store decides
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(dialogs->cardRequests, 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ, REGNO FROM HSALETOTAL")),
+              QStringList{QStringLiteral("5000|12|30001234")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
+}
+
+TEST_F(PreorderPaymentTest, CardDialogCancelledKeepsThePreorderSelected)
+{
+    storeThree();
+    dialogs->pay = false;
+    TfmPREODER_Payment &w = open();
+    select(3);
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
+    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+    EXPECT_TRUE(waitUntil([&] { return !w.imBack->isVisible(); }));
+    dialogs->pay = true;
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
+}
+
+TEST_F(PreorderPaymentTest, VorlaSendsTheProductsAndAsksForMonthsAboveFiftyThousand)
+{
+    store(2, QStringLiteral("20240315093005"), QStringLiteral("010"), 31,
+          {{"A001", "김치찌개", 4500, 2, 9000, "과세"}, {"A003", "공기밥", 41000, 1, 41000, "과세"}});
+    store(3, QStringLiteral("20240315101112"), QStringLiteral("011"), 32, {{"B001", "소주", 50001, 1, 50001, "과세"}});
+    TfmPREODER_Payment &w = open();
+    select(2);
+    EXPECT_EQ(w.vorlaProdName(), QStringLiteral("김치찌개 외 1건"));
+    EXPECT_EQ(w.vorlaProdList(), QStringLiteral("\x02" "A001\x01김치찌개\x01" "4500\x01" "2\x01" "A003\x01공기밥\x01" "41000\x01"
+                                                "1\x03"));
+    w.imVorlaClick(w.imVorla);
+    EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("vorla table 2")});
+    EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("00"));
+    EXPECT_EQ(dialogs->vorla.GetAmount, 50000);
+    EXPECT_EQ(dialogs->vorla.ProdName, QStringLiteral("김치찌개 외 1건"));
+
+    dialogs->calls.clear();
+    dialogs->cardKey = 13;
+    select(3);
+    w.imVorlaClick(w.imVorla);
+    EXPECT_EQ(dialogs->calls, (QStringList{QStringLiteral("months 50001"), QStringLiteral("vorla table 3")}));
+    EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("03"));
+    EXPECT_EQ(dialogs->vorla.ProdName, QStringLiteral("소주"));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 2);
+}
+
+QByteArray cp949(const QString &text)
+{
+    QStringEncoder enc("CP949");
+    return enc.encode(text);
+}
+
+// The receipt and the change voucher of a cash payment, byte for byte on the printer's pty.
+TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
+{
+    TSettings &st = settings();
+    st.useRecPrn = true;
+    st.RecTopCnt = 0;
+    st.RecBotCnt = 0;
+    kioskSettings().useRecTrace = false;
+    storeThree();
+    openPrinter();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,1,9000,8000,0,0,8,\r\n");
+    dialogs->cashIn = 20000;
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+    const QString code = tdb.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
+    ASSERT_FALSE(code.isEmpty());
+
+    const QString pad22(22, QLatin1Char(' '));
+    const QString dashes(44, QLatin1Char('-'));
+    const QString receipt = QStringLiteral("\x1b@") + QStringLiteral("\x1d!") + QChar(0)
+                            + QStringLiteral("                 <영수증>\n")
+                            + QStringLiteral(" 영수증번호  : 240315-01-0001\n") + dashes + QStringLiteral("\n")
+                            + QStringLiteral(" 상품명                수량   단가     금 액\n") + dashes + QStringLiteral("\n")
+                            + QStringLiteral(" 김치찌개                2   4,500     9,000\n")
+                            + QStringLiteral(" 공기밥                  1   2,000     2,000\n") + dashes + QStringLiteral("\n")
+                            + pad22 + QStringLiteral("과세금액 :      10,000\n") + pad22
+                            + QStringLiteral("부 가 세 :       1,000\n") + QStringLiteral("\x1d!\x01") + pad22
+                            + QStringLiteral("합계금액 :      11,000\n") + QStringLiteral("\x1d!") + QChar(0) + pad22
+                            + QStringLiteral("현    금 :      11,000\n") + pad22 + QStringLiteral("받은금액 :      20,000\n")
+                            + pad22 + QStringLiteral("거 스 름 :       9,000\n")
+                            + QStringLiteral(" 판매일시 : 2024-03-15 12:34\n") + QStringLiteral("\x1bi\n");
+    const QString voucher = QStringLiteral("\x1d!") + QChar(0) + QStringLiteral("              잔액배출교환권\n")
+                            + QStringLiteral("처 리 번 호 : ") + code + QStringLiteral("\n")
+                            + QStringLiteral("결 제 금 액 : 11,000\n지불한 금액 : 20,000\n불출할 금액 : 9,000\n")
+                            + QStringLiteral("불  출 금액 : 8,000\n미처리 금액 : 1,000\n")
+                            + QStringLiteral("영수증번호  : 240315-01-0001\n") + QStringLiteral("\x1dh\x4d\x1dw\x02\x1dH\x02\x1b" "a\x01")
+                            + QStringLiteral("\x1dk\x04") + code + QChar(0) + QStringLiteral("\x1b" "a") + QChar(0)
+                            + QStringLiteral("\x1bi\n");
+    const QByteArray expected = cp949(receipt) + cp949(voucher);
+    EXPECT_EQ(printer.read(expected.size()), expected);
+}
+
+// A card sale's receipt logs the card number only masked.
+TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
+{
+    settings().useRecPrn = true;
+    kioskSettings().useRecTrace = false;
+    ASSERT_TRUE(QDir(Paths::PG_PATH()).mkpath(QStringLiteral("log")));
+    storeThree();
+    openPrinter();
+    TfmPREODER_Payment &w = open();
+    select(3);
+    w.imCREDITClick(w.imCREDIT);
+    ASSERT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
+    ORDER_REC_AMT.CARD_NO = QStringLiteral("9411123412341234");
+    ORDER_REC_AMT.CARD_AMT = 5000;
+    w.PrintReceipt();
+    EXPECT_TRUE(printer.readAvailable(200).contains("9411123412341234")); // printed in full
+    QString log;
+    for (const QFileInfo &f : QDir(Paths::PG_PATH() + QStringLiteral("log")).entryInfoList(QDir::Files)) {
+        QFile file(f.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        log += QString::fromLatin1(file.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("************1234")));
+    EXPECT_FALSE(log.contains(QStringLiteral("9411123412341234")));
+}
+
+struct TicketCase
+{
+    const char *name;
+    int kitPrtOpt;
+    int tickets;
+};
+
+class PreorderTickets : public PreorderPaymentTest, public ::testing::WithParamInterface<TicketCase>
+{
+};
+
+// One transmission; KitPrtOpt 0 one ticket of all rows, 1 one per row, 2 one per unit.
+TEST_P(PreorderTickets, CountsTicketsPerMode)
+{
+    TSettings &st = settings();
+    st.KitPrtOpt = GetParam().kitPrtOpt;
+    st.kitOrdNoPrn = true;
+    st.kitOrdNoUpPrn = false;
+    st.kitOrdNoDownPrn = false;
+    st.useOrdPrn10 = true;
+    store(2, QStringLiteral("20240315093005"), QStringLiteral("010"), 31,
+          {{"A001", "김치찌개", 4500, 3, 13500, "과세"}, {"A003", "공기밥", 2000, 1, 2000, "과세"}});
+    kioskSettings().useRecTrace = false;
+    openPrinter();
+    TfmPREODER_Payment &w = open();
+    select(2);
+    ORDER_REC_AMT.BILLNO = QStringLiteral("240315-01-0007");
+    w.TicketPrn();
+    const QByteArray bytes = printer.readAvailable(300);
+    EXPECT_EQ(bytes.count("\x1b@"), GetParam().tickets);
+    EXPECT_EQ(bytes.count(cp949(QStringLiteral("김치찌개"))), GetParam().kitPrtOpt == 2 ? 3 : 1);
+    EXPECT_TRUE(bytes.contains("000031"));        // the pre-order's own number, six digits
+    EXPECT_TRUE(bytes.contains("240315-01-0007")); // the sale's bill number
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreorderTickets,
+                         ::testing::Values(TicketCase{"one_ticket", 0, 1}, TicketCase{"per_row", 1, 2},
+                                           TicketCase{"per_unit", 2, 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PreorderPaymentTest, AMissingPictureLeavesItBlankAndTheScreenOpens)
+{
+    TfmPREODER_Payment &w = open(); // the test folder holds no pictures
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.Image2->hasPicture());
+}
+
+} // namespace
