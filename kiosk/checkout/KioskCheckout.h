@@ -166,6 +166,7 @@ private:
     bool settleHeldMoney();
     void giveBackHeldCash(int amount);
     std::unique_ptr<CashDispense> m_dispense;
+    bool m_settlingHeld = false; // OrderDelete is giving back or selling what the order holds
     QTimer m_heldRetry;
 
     CheckoutDevices m_devices;

@@ -79,9 +79,18 @@ bool TKioskCheckout::TableSave()
 void TKioskCheckout::OrderDelete()
 {
     SetErrorLog(QStringLiteral("OrderDelete"));
+    // A touch or time-out while the machine still pays back the order's notes would pay them
+    // back again: the call that runs finishes the order.
+    if (m_settlingHeld) {
+        SetErrorLog(QStringLiteral("OrderDelete: the order's money is being given back already"));
+        return;
+    }
     // "Cancel all", "home" and the time-out never drop money the order holds: a paid order
     // is finished as a sale, cash taken in is given back or owed on a voucher first.
-    if (settleHeldMoney())
+    m_settlingHeld = true;
+    const bool settled = settleHeldMoney();
+    m_settlingHeld = false;
+    if (settled)
         return;
     QString error;
     if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {

@@ -204,23 +204,29 @@ void TfmPAYMENT_02::Image2Click(int tile)
 void TfmPAYMENT_02::Image9Click()
 {
     TORDER_REC_AMT &o = ORDER_REC_AMT;
-    if (m_s.storeOrder && !m_s.storeOrder()) {
-        SetErrorLog(QStringLiteral("PAYMENT_02: the order could not be stored, no points use"));
-        return;
-    }
-    if (openPointUse(o.PAY_AMT) == mrOk) {
-        const int discount = o.POINT_APPRAMT + o.COUPON_APPRAMT;
-        if (discount > o.PAY_AMT) {
-            o.ACCEPT_AMT = 0;
-            lSaleAmt->setText(payAmountText(-o.PAY_AMT));
-        } else {
-            o.ACCEPT_AMT = o.PAY_AMT - discount;
-            lSaleAmt->setText(payAmountText(-discount));
+    // The cover only hides the key: a touch that still reaches it must not register a second
+    // use, whose key would replace the first in the order while the service keeps both.
+    if (o.holdsPointUse()) {
+        SetErrorLog(QStringLiteral("PAYMENT_02: the order holds a points use already, no second one"));
+    } else {
+        if (m_s.storeOrder && !m_s.storeOrder()) {
+            SetErrorLog(QStringLiteral("PAYMENT_02: the order could not be stored, no points use"));
+            return;
         }
-        showSaleName();
-        lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
-        Shape1->show();
-        Shape1->raise();
+        if (openPointUse(o.PAY_AMT) == mrOk) {
+            const int discount = o.POINT_APPRAMT + o.COUPON_APPRAMT;
+            if (discount > o.PAY_AMT) {
+                o.ACCEPT_AMT = 0;
+                lSaleAmt->setText(payAmountText(-o.PAY_AMT));
+            } else {
+                o.ACCEPT_AMT = o.PAY_AMT - discount;
+                lSaleAmt->setText(payAmountText(-discount));
+            }
+            showSaleName();
+            lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
+            Shape1->show();
+            Shape1->raise();
+        }
     }
     if (o.ACCEPT_AMT == 0) {
         Tag = 99;

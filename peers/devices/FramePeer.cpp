@@ -311,3 +311,66 @@ quint16 peerPortFromEnv(const char *variable, quint16 fixed)
     const int v = qEnvironmentVariable(variable).trimmed().toInt(&ok);
     return ok && v > 0 && v <= 65535 ? quint16(v) : fixed;
 }
+
+void CashMachinePeer::ledger(const QString &text)
+{
+    if (m_ledger.isEmpty())
+        return;
+    QFile f(m_ledger);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        f.write(text.toUtf8() + '\n');
+        f.flush();
+    }
+}
+
+void CashMachinePeer::onLine(const QByteArray &line)
+{
+    const QString text = decodeCp949(line).trimmed();
+    const QStringList f = text.split(QLatin1Char(','));
+    const QString word = f.value(0).trimmed();
+    if (word.isEmpty() || !word.startsWith(QLatin1Char('$')))
+        return;
+    ledger(QStringLiteral("CMD ") + text);
+    if (word == QLatin1String("$02")) {
+        ++m_session;
+        m_due = f.value(5).toInt();
+        m_taken = 0;
+        m_pending = 0;
+        m_n1000 = m_n5000 = m_n10000 = 0;
+        m_accepting = true;
+        nextNote(m_session, 0);
+    } else if (word == QLatin1String("$05")) {
+        m_accepting = false;
+        sendToClients(QStringLiteral("$05,1,0,%1,\r\n").arg(m_pending).toLatin1());
+    } else if (word == QLatin1String("$04")) {
+        const int won = f.value(2).toInt();
+        QTimer::singleShot(hopperMs, this, [this, won] {
+            ledger(QStringLiteral("OUT %1").arg(won));
+            m_pending = qMax(0, m_pending - won);
+            sendToClients(QStringLiteral("$04,8,0,%1,%1,0,%2,%3,\r\n").arg(won).arg((won % 1000) / 500).arg(won / 1000).toLatin1());
+        });
+    } else if (word == QLatin1String("$01")) {
+        sendToClients("$01,1,0,\r\n");
+    }
+}
+
+void CashMachinePeer::nextNote(int session, int index)
+{
+    if (index >= notes.size())
+        return;
+    const Note n = notes.at(index);
+    QTimer::singleShot(n.delayMs, this, [this, session, index, n] {
+        if (session != m_session || !m_accepting || m_taken >= m_due)
+            return;
+        m_taken += n.won;
+        m_pending += n.won;
+        (n.won == 10000 ? m_n10000 : n.won == 5000 ? m_n5000 : m_n1000) += 1;
+        ledger(QStringLiteral("IN %1").arg(n.won));
+        sendToClients(QStringLiteral("$02,9,0,0,0,0,0,%1,%2,%3,\r\n").arg(m_n1000).arg(m_n5000).arg(m_n10000).toLatin1());
+        if (m_taken < m_due)
+            nextNote(session, index + 1);
+        else
+            m_accepting = false;
+    });
+}
+

@@ -116,3 +116,38 @@ private:
 // "\r", "\n", "\t", "\\" and "\xHH" in a script text.
 QByteArray unescapeScriptText(const QString &text);
 quint16 peerPortFromEnv(const char *variable, quint16 fixed);
+
+// A cash machine behind the local communication server, for kill tests of the kiosk: it keeps
+// its state while the kiosk comes and goes. After an accept ("$02,4,1,1,0,<due>") the
+// customer puts in `notes` one by one (each after its delay) until the due is covered, and
+// each count is answered at once; "$05" stops the acceptor and answers what it took since its
+// accept (less what it paid back since); "$04,1,<won>" pays out after `hopperMs`. Every
+// command and every movement of money is appended to the ledger at the moment it happens:
+// "CMD <line>", "IN <won>", "OUT <won>".
+class CashMachinePeer : public FramePeer
+{
+    Q_OBJECT
+public:
+    using FramePeer::FramePeer;
+    struct Note
+    {
+        int delayMs = 0;
+        int won = 0;
+    };
+    QList<Note> notes;
+    int hopperMs = 1500;
+    void setLedger(const QString &path) { m_ledger = path; }
+
+protected:
+    void onLine(const QByteArray &line) override;
+
+private:
+    void ledger(const QString &text);
+    void nextNote(int session, int index);
+    int m_session = 0;
+    int m_due = 0, m_taken = 0, m_pending = 0;
+    int m_n1000 = 0, m_n5000 = 0, m_n10000 = 0;
+    bool m_accepting = false;
+    QString m_ledger;
+};
+

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -23,16 +24,36 @@ int main(int argc, char **argv)
                                  QStringLiteral("file"));
     QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Reply script (localserver)."),
                                  QStringLiteral("file"));
-    cli.addOptions({addressOpt, portOpt, recordOpt, scriptOpt});
+    QCommandLineOption notesOpt(QStringLiteral("notes"),
+                                QStringLiteral("localserver: a cash machine whose customer puts in these notes after "
+                                               "each accept, \"<delay ms>:<won>,...\"."),
+                                QStringLiteral("notes"));
+    QCommandLineOption hopperOpt(QStringLiteral("hopper-ms"), QStringLiteral("The machine's pay-out time."),
+                                 QStringLiteral("ms"), QStringLiteral("1500"));
+    QCommandLineOption ledgerOpt(QStringLiteral("ledger"), QStringLiteral("The machine's ledger of money."),
+                                 QStringLiteral("file"));
+    cli.addOptions({addressOpt, portOpt, recordOpt, scriptOpt, notesOpt, hopperOpt, ledgerOpt});
     cli.process(app);
 
 #if defined(PEER_LOCALSERVER)
     const quint16 fixed = peerPortFromEnv("KIOSK_CASH_PORT", 9010);
-    CashServerPeer peer;
-    if (cli.isSet(scriptOpt) && !peer.loadScript(cli.value(scriptOpt))) {
-        std::fprintf(stderr, "cannot read script %s\n", qPrintable(cli.value(scriptOpt)));
-        return 2;
+    std::unique_ptr<FramePeer> made;
+    if (cli.isSet(notesOpt)) {
+        auto machine = std::make_unique<CashMachinePeer>();
+        for (const QString &n : cli.value(notesOpt).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            machine->notes.append({n.section(QLatin1Char(':'), 0, 0).toInt(), n.section(QLatin1Char(':'), 1, 1).toInt()});
+        machine->hopperMs = cli.value(hopperOpt).toInt();
+        machine->setLedger(cli.value(ledgerOpt));
+        made = std::move(machine);
+    } else {
+        auto server = std::make_unique<CashServerPeer>();
+        if (cli.isSet(scriptOpt) && !server->loadScript(cli.value(scriptOpt))) {
+            std::fprintf(stderr, "cannot read script %s\n", qPrintable(cli.value(scriptOpt)));
+            return 2;
+        }
+        made = std::move(server);
     }
+    FramePeer &peer = *made;
 #elif defined(PEER_NOTICERECEIVER)
     const quint16 fixed = peerPortFromEnv("KIOSK_NOTICE_PORT", 17856);
     FramePeer peer;

@@ -9,6 +9,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "manager/PaymentChecks.h"
+#include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SaleSave.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -592,6 +594,35 @@ INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCa
     return n;
 });
 
+// Records the start cannot read (an unknown kind, a cash acceptance with no order, a state no
+// kiosk writes) are logged and left to staff as they stand, on this start and the next; the
+// start goes on and the open order is offered again.
+TEST_F(CheckoutPathsTest, DamagedRecordsAreLoggedLeftToStaffAndTheStartGoesOn)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
+                                    "VALUES (901, '1', 1, 'GIFT', '%1', 5000, 'OPEN')").arg(stamp)));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
+                                    "VALUES (902, '1', 1, 'ACCEPT', NULL, 0, 'OPEN')")));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
+                                    "VALUES (903, '1', 1, 'PAYOUT', '%1', 3000, 'HALF')").arg(stamp)));
+    for (int start = 1; start <= 2; ++start) {
+        restart();
+        ASSERT_EQ(cart->model.lines().size(), 1u) << "start " << start;
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT ORDER BY ID")),
+                  (QStringList{QStringLiteral("OPEN"), QStringLiteral("OPEN"), QStringLiteral("HALF")}))
+            << "start " << start;
+        const QString log = folder.todaysLog();
+        EXPECT_EQ(log.count(QStringLiteral("결제기록 손상, 직원확인")), 3 * start) << log.right(1500).toStdString();
+        EXPECT_EQ(payintent::awaitingStaff(co->database(), QStringLiteral("1")).size(), 3);
+    }
+    // nothing was asked of a device or a network, no alarm for a row nobody can read
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    EXPECT_TRUE(devices->sms.isEmpty());
+    EXPECT_TRUE(server.lines().isEmpty());
+}
+
 // A card request whose answer never came: the customer is told to call staff and the order is
 // not charged again; staff settle it in manager mode, and the order goes on from there.
 TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
@@ -655,6 +686,27 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
     EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 10000); // the resumed order counts what was logged
     EXPECT_EQ(sales(), 0);
+}
+
+// "Cancel all" touched again while the machine pays back the order's notes: the notes are
+// paid back once.
+TEST_F(CheckoutPathsTest, ASecondCancelDuringThePayBackPaysNothingAgain)
+{
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    // runs inside the first call's wait for the machine
+    QTimer::singleShot(0, [&] { co->OrderDelete(); });
+    co->OrderDelete();
+    FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, 1000);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,5000"});
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), log.ORDNO).total(), 0);
 }
 
 TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)

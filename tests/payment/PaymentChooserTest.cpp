@@ -125,9 +125,18 @@ TEST_F(Chooser, AnyUseTheOrderHoldsWithholdsTheKeyAndShowsItsAmount)
         o.COUPON_NO = o.COUPON_APPRNO = QString::fromLatin1(c.couponNo);
         o.ACCEPT_AMT = std::max(0, o.PAY_AMT - c.points - c.coupon);
         auto d = open();
+        int opened = 0;
+        d->openPointUse = [&](int) {
+            ++opened;
+            return int(QDialog::Rejected);
+        };
         EXPECT_FALSE(customerSees(d->Image9));
         EXPECT_EQ(d->lSaleAmt->text(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(customerSees(d->lSaleName));
+        EXPECT_EQ(d->lACCEPT->text(), QString::fromUtf8(c.accept));
+        // a touch that reaches the covered key opens no second use
+        d->Image9Click();
+        EXPECT_EQ(opened, 0);
         EXPECT_EQ(d->lACCEPT->text(), QString::fromUtf8(c.accept));
     }
 }

@@ -1,0 +1,579 @@
+// The built kiosk killed from outside (SIGKILL) at delays swept over a whole payment, started
+// again on the same store (some runs are killed a second time while they resume), and the
+// customer tries to pay again. After each run the money is balanced from the stand-ins'
+// records and the store's rows:
+//   - cash: what the machine took less what it paid out = cash sales + vouchers owed + the
+//     open order's counted notes (+ a pay-out whose outcome waits for staff, when the machine
+//     did not make it);
+//   - card, Vorla, cash receipt: every request the network saw is stored or waits for staff,
+//     nothing is stored that it did not see, and an order is asked for at most once;
+//   - points: the uses the service kept are the uses the store keeps (or wait for staff), and
+//     the sales and the open order count exactly those points;
+//   - at most one sale and one change pay-out per order; every sale's kitchen ticket printed.
+// The delay after the pay touch is the swept variable; every wait is on a condition. Prints
+// one line per run and "N kills, M balance breaks"; exits 1 when a balance breaks.
+#include "support/TestPaths.h"
+
+#include "core/Cp949.h"
+#include "core/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kBin = kioskBinaryDir() + QStringLiteral("/bin/");
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+quint16 unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Waits until `condition` holds, at most `limitMs`; the limit only bounds a stuck run.
+bool waitFor(const std::function<bool()> &condition, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void sleepMs(int ms)
+{
+    QThread::msleep(ulong(qMax(0, ms)));
+}
+
+// NICE's answer items for an approval, FS-separated, as the stand-in's script escapes them.
+QByteArray niceApprovalLine(int delayMs)
+{
+    const QStringList items = {QStringLiteral("0210"), QStringLiteral("10"), QStringLiteral("0000"),
+                               QStringLiteral("8500"), QStringLiteral("772"), QStringLiteral("0"),
+                               QStringLiteral("00"), QStringLiteral("77001234"), QStringLiteral("261214120000"),
+                               QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"),
+                               QStringLiteral("NH채움"), QStringLiteral("998877665"), QStringLiteral("CAT01"),
+                               QStringLiteral("0"), QStringLiteral("정상승인"), QStringLiteral("5365101234567890"),
+                               QStringLiteral("1")};
+    QByteArray raw;
+    for (int i = 0; i < items.size(); ++i)
+        raw += (i ? "\x1c" : "") + cp949::encode(items[i]);
+    QByteArray line = "1|" + QByteArray::number(delayMs) + "|";
+    for (char c : raw) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 32 && u < 127 && c != '\\')
+            line += c;
+        else
+            line += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+    }
+    return line + '\n';
+}
+
+const char *const kVorlaApproval = "value\tResCd\t0\n"
+                                   "value\tTradeMethod\tAPPROVAL\n"
+                                   "value\tTradeNo\tTR20261214001\n"
+                                   "value\tApprovalDatetime\t20261214123010\n"
+                                   "value\tTradeDatetime\t20261214123005\n"
+                                   "value\tInstallmentPeriod\t00\n"
+                                   "value\tServiceType\tVORLA\n"
+                                   "value\tApprovalNo\t30012345\n"
+                                   "value\tApprovalAmount\t9000\n"
+                                   "value\tBuyCompanyName\t국민카드\n"
+                                   "value\tCardNo\t5387201234567890\n"
+                                   "event\t1000\t1500\n";
+
+struct Kind
+{
+    QString name;
+    QString tile;  // the chooser's tile of the payment
+    QString after; // the customer's touches after the tile ("<ms>:<target>;...")
+    int spanMs;    // the payment lasts about this long after the tile is touched
+};
+
+// The cash receipt: asked after the notes are counted, "income deduction", a phone number
+// on the keypad, confirmed; the network's answer comes 700 ms after the request.
+const QString kCashReceiptTouches = QStringLiteral(
+    "2600:Image2;500:Image14;150:Image4;150:Image14;150:Image4;150:Image5;150:Image6;150:Image7;150:Image8;"
+    "150:Image10;150:Image11;150:Image12;300:Image3");
+
+// Points: the chooser's points button, the member's phone number (after the "010" shown),
+// search, 1,500 points, use; the dialog closes by itself and the card pays the rest.
+const QString kPointsTouches = QStringLiteral(
+    "900:Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;300:Image19;"
+    "900:Image5;150:Image23;150:Image29;150:Image29;300:Image18;3800:Image3");
+
+const QList<Kind> kKinds = {
+    {QStringLiteral("cash"), QStringLiteral("Image2"), {}, 4200},
+    {QStringLiteral("card"), QStringLiteral("Image3"), {}, 3200},
+    {QStringLiteral("vorla"), QStringLiteral("Image4"), {}, 3000},
+    {QStringLiteral("cashreceipt"), QStringLiteral("Image2"), kCashReceiptTouches, 7600},
+    {QStringLiteral("points"), QStringLiteral("Image9"), kPointsTouches, 10500},
+};
+
+// The maker's membership service: a member with 5,000 points, whose sale and use succeed.
+const struct
+{
+    const char *path;
+    const char *answer;
+} kMemberAnswers[] = {
+    {"hgmz_ccode.asp", "{\"RESULT\":\"1\",\"COMPNO\":\"77\",\"C_CODE\":\"C1\"}"},
+    {"mem_json/m_ggno_hp_list.asp", "{\"RESULT\":\"1\",\"GGNO\":\"G0042\",\"SAVEAMT\":\"5000\"}"},
+    {"mem_json/m_msales_in.asp", "{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}"},
+    {"mem_json/m_msales_in_c.asp", "{\"RESULT\":\"1\"}"},
+    {"mem_json/m_saves_io.asp", "{\"RESULT\":\"1\",\"SEQ_NO\":\"TX20261214000000055\",\"MJDT\":\"2026-12-14\","
+                                "\"MJTM\":\"12:35:10\",\"GAYONGPT\":\"3,500\"}"},
+    {"mem_json/m_saves_io_c.asp", "{\"RESULT\":\"1\",\"MJDT\":\"2026-12-14\",\"MJTM\":\"12:36:10\","
+                                  "\"GAYONGPT\":\"5,000\"}"},
+};
+
+struct Outcome
+{
+    QStringList breaks;
+    QString facts;
+};
+
+// One run: a fresh store, the stand-ins, the kiosk killed at `delayMs` after the tile (and
+// again `secondMs` into its resume when that is not negative), then the customer's retry.
+class Run
+{
+public:
+    Run(const Kind &kind, const QString &templateDir) : m_kind(kind)
+    {
+        // KILL_SWEEP_KEEP=1 keeps each run's store, logs and records for a look afterwards
+        if (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP"))
+            m_dir.setAutoRemove(false);
+        QDir().mkpath(m_dir.path() + QStringLiteral("/database"));
+        for (const QString &name : QDir(templateDir).entryList(QDir::Files))
+            QFile::copy(templateDir + QLatin1Char('/') + name, file(name));
+        QFile::copy(templateDir + QStringLiteral("/database/POS"), file(QStringLiteral("database/POS")));
+        QDir(m_dir.path()).mkpath(QStringLiteral("log"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
+        QFile::copy(QStringLiteral(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
+        write(QStringLiteral("NICEVCAT/libNVCAT.script"), niceApprovalLine(700) + niceApprovalLine(700));
+        QFile::copy(QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
+        write(QStringLiteral("vorla.script"), kVorlaApproval);
+        set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
+            kind.name == QLatin1String("vorla") ? "1" : "0");
+        // the cash receipt question is asked after a cash payment only where it is not switched off
+        set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"),
+            kind.name == QLatin1String("cashreceipt") ? "0" : "1");
+        if (kind.name == QLatin1String("points")) {
+            for (const auto &a : kMemberAnswers) {
+                QDir(m_dir.path()).mkpath(QStringLiteral("answers/mem_json"));
+                write(QStringLiteral("answers/") + QString::fromLatin1(a.path), a.answer);
+            }
+            const quint16 webPort = unusedPort();
+            m_web.setStandardOutputFile(file(QStringLiteral("web.record")));
+            m_web.start(kBin + QStringLiteral("kiosk-webserver"),
+                        {QStringLiteral("--port"), QString::number(webPort), QStringLiteral("--answers"),
+                         file(QStringLiteral("answers"))});
+            m_web.waitForStarted(5000);
+            waitFor([&] { return read(QStringLiteral("web.record")).contains("listening"); }, 5000);
+            set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("WEBSVCURL"),
+                QStringLiteral("http://127.0.0.1:%1").arg(webPort).toUtf8().constData());
+            set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PointGB"), "14");
+            set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "1234");
+        }
+        m_cashPort = unusedPort();
+        m_machine.setProcessChannelMode(QProcess::MergedChannels);
+        m_machine.start(kBin + QStringLiteral("localserver"),
+                        {QStringLiteral("--port"), QString::number(m_cashPort), QStringLiteral("--notes"),
+                         QStringLiteral("450:5000,450:5000"), QStringLiteral("--hopper-ms"), QStringLiteral("1500"),
+                         QStringLiteral("--ledger"), file(QStringLiteral("ledger.txt")), QStringLiteral("--record"),
+                         file(QStringLiteral("record.txt"))});
+        m_machine.waitForStarted(5000);
+        waitFor([&] { return m_machine.waitForReadyRead(50) && m_machine.readAll().contains("listening"); }, 5000);
+    }
+    ~Run()
+    {
+        m_machine.kill();
+        m_machine.waitForFinished(3000);
+        if (m_web.state() != QProcess::NotRunning) {
+            m_web.kill();
+            m_web.waitForFinished(3000);
+        }
+    }
+
+    int kills = 0;
+
+    Outcome run(int delayMs, int secondMs)
+    {
+        const QString tile = m_kind.tile;
+        const QString after = m_kind.after.isEmpty() ? QString() : QLatin1Char(';') + m_kind.after;
+        // the customer orders and pays; killed `delayMs` after touching the payment's tile
+        startKiosk(QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:") + tile + after, 60000);
+        const bool touched =
+            waitFor([&] { return log().contains(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + tile); }, 60000);
+        sleepMs(delayMs);
+        kill();
+        if (!touched)
+            return {{QStringLiteral("the payment was never touched")}, {}};
+        if (secondMs >= 0) {
+            // killed again while it resumes
+            const qsizetype before = log().size();
+            startKiosk({}, 60000);
+            waitFor([&] { return log().mid(before).contains(QStringLiteral("FormShow")); }, 60000);
+            sleepMs(secondMs);
+            kill();
+        }
+        // The customer pays again when the order is still offered, and orders again when the
+        // kill came before it was stored; a sold order is left alone.
+        QString retry;
+        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 0) {
+            retry = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")) > 0
+                        ? QStringLiteral("2500:imPAYMENT;1200:")
+                        : QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:");
+            retry += tile + after;
+        }
+        startKiosk(retry, 10000 + m_kind.spanMs);
+        m_kiosk.waitForFinished(90000);
+        if (m_kiosk.state() != QProcess::NotRunning)
+            kill();
+        // the machine finishes what it was asked
+        waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
+        return balance();
+    }
+
+private:
+public:
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QString file(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+    void write(const QString &relative, const QByteArray &bytes) const
+    {
+        QFile f(file(relative));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    void set(const QString &ini, const QString &section, const QString &key, const char *value) const
+    {
+        IniFile f(file(ini));
+        f.writeString(section, key, QString::fromUtf8(value));
+        f.save();
+    }
+    QString log() const
+    {
+        QString all;
+        const QDir dir(file(QStringLiteral("log")));
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(f.readAll());
+        }
+        return all;
+    }
+    QByteArray read(const QString &relative) const
+    {
+        QFile f(file(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void startKiosk(const QString &touches, int exitAfterMs)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
+        env.insert(QStringLiteral("KIOSK_PG_PATH"), m_dir.path() + QLatin1Char('/'));
+        env.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+        env.insert(QStringLiteral("KIOSK_CASH_PORT"), QString::number(m_cashPort));
+        env.insert(QStringLiteral("KIOSK_NOTICE_PORT"), QString::number(unusedPort()));
+        env.insert(QStringLiteral("KIOSK_KITPRN_PORT"), QString::number(unusedPort()));
+        env.insert(QStringLiteral("VORLA_SCRIPT"), file(QStringLiteral("vorla.script")));
+        env.insert(QStringLiteral("VORLA_RECORD"), file(QStringLiteral("vorla.record")));
+        env.remove(QStringLiteral("KIOSK_KILL_AT"));
+        env.remove(QStringLiteral("KIOSK_TEST_TOUCHES"));
+        if (!touches.isEmpty())
+            env.insert(QStringLiteral("KIOSK_TEST_TOUCHES"), touches);
+        m_kiosk.setProcessEnvironment(env);
+        m_kiosk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_kiosk.setStandardOutputFile(QProcess::nullDevice());
+        m_kiosk.start(kBin + QStringLiteral("kiosk"), {});
+        m_kiosk.waitForStarted(10000);
+    }
+    void kill()
+    {
+        if (m_kiosk.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_kiosk.processId()), SIGKILL);
+        m_kiosk.waitForFinished(10000);
+        ++kills;
+    }
+    QStringList ledger() const
+    {
+        return QString::fromUtf8(read(QStringLiteral("ledger.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    int payoutsAsked() const
+    {
+        int n = 0;
+        for (const QString &l : ledger())
+            n += l.startsWith(QLatin1String("CMD $04")) ? 1 : 0;
+        return n;
+    }
+    int payoutsMade() const
+    {
+        int n = 0;
+        for (const QString &l : ledger())
+            n += l.startsWith(QLatin1String("OUT ")) ? 1 : 0;
+        return n;
+    }
+    // The first column of every row of a query, read by isql in a process of its own (an
+    // embedded engine in this one would keep the file from the next kiosk).
+    QStringList rows(const QString &sql) const
+    {
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                               QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                                               QStringLiteral("masterkey"), file(QStringLiteral("database/POS"))});
+        if (!isql.waitForStarted(5000))
+            return {QStringLiteral("isql not started")};
+        isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
+        isql.closeWriteChannel();
+        isql.waitForFinished(30000);
+        QStringList out;
+        for (const QString &l : QString::fromUtf8(isql.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty())
+                out << l.trimmed();
+        return out;
+    }
+    qint64 number(const QString &sql) const
+    {
+        const QStringList r = rows(QStringLiteral("SELECT COALESCE((") + sql + QStringLiteral("), 0) FROM RDB$DATABASE"));
+        return r.isEmpty() ? -1 : r.first().toLongLong();
+    }
+
+    Outcome balance() const
+    {
+        Outcome o;
+        // the machine's money
+        qint64 in = 0, paid = 0;
+        for (const QString &l : ledger()) {
+            if (l.startsWith(QLatin1String("IN ")))
+                in += l.mid(3).toLongLong();
+            else if (l.startsWith(QLatin1String("OUT ")))
+                paid += l.mid(4).toLongLong();
+        }
+        const qint64 cashSales = number(QStringLiteral("SELECT SUM(CASH) FROM HSALETOTAL"));
+        const qint64 vouchers = number(QStringLiteral("SELECT SUM(RES_AMT) FROM KIOSK_CASH WHERE SALEGB IN ('0', '1')"));
+        const qint64 openNotes = number(QStringLiteral(
+            "SELECT FIRST 1 10000 * L.INPUT_10000 + 5000 * L.INPUT_5000 + 1000 * L.INPUT_1000 FROM KIOSK_CASH_LOG L "
+            "JOIN HTABLE_SUB H ON H.DLNAME = L.ORDNO AND H.POSNO = L.POSNO AND H.TABLENO = 1 ORDER BY L.SEQ_NO DESC"));
+        const QStringList unknownPayouts = rows(QStringLiteral(
+            "SELECT AMOUNT FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+        const qint64 held = in - paid;
+        const qint64 claimed = cashSales + vouchers + openNotes;
+        // a pay-out of unknown outcome explains the difference when the machine did not make it
+        bool cashOk = held == claimed;
+        qint64 unknownSum = 0;
+        for (const QString &a : unknownPayouts) {
+            unknownSum += a.toLongLong();
+            cashOk = cashOk || held == claimed + a.toLongLong();
+        }
+        cashOk = cashOk || held == claimed + unknownSum;
+        if (!cashOk)
+            o.breaks << QStringLiteral("cash: machine holds %1 (in %2, out %3), store says %4 (sales %5, vouchers %6, "
+                                       "open order %7), unknown pay-outs %8")
+                            .arg(held).arg(in).arg(paid).arg(claimed).arg(cashSales).arg(vouchers).arg(openNotes)
+                            .arg(unknownPayouts.join(QLatin1Char(',')));
+        // (an acceptance whose probe a second kill cut off waits for staff by design; the
+        // machine's money above still has to balance)
+
+        // approvals the networks gave against what the store holds
+        const int niceAsked = int(QDir(file(QStringLiteral("NICEVCAT")))
+                                      .entryList(QStringList{QStringLiteral("libNVCAT.request.*")}, QDir::Files)
+                                      .size());
+        int vorlaAsked = 0;
+        for (const QByteArray &l : read(QStringLiteral("vorla.record")).split('\n'))
+            vorlaAsked += l.startsWith("NfcASyncRun") ? 1 : 0;
+        // card and Vorla approvals in VAN, cash receipts in their own table
+        const qint64 stored = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND COALESCE(STRS, '') <> '1'"))
+                              + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR"));
+        const qint64 forStaff = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND IN ('CARD', 'VORLA', "
+                                                      "'CASHRCPT') AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+        const int asked = niceAsked + vorlaAsked;
+        if (stored > asked || asked > stored + forStaff)
+            o.breaks << QStringLiteral("approvals: %1 asked, %2 stored, %3 for staff").arg(asked).arg(stored).arg(forStaff);
+        if (asked > 1)
+            o.breaks << QStringLiteral("approvals: the order was asked for %1 times").arg(asked);
+        const qint64 creditSales = number(QStringLiteral("SELECT SUM(CREDIT) FROM HSALETOTAL"));
+        if (creditSales > 0 && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ "
+                                                     "WHERE S.CREDIT > 0")) != number(QStringLiteral(
+                                   "SELECT COUNT(*) FROM HSALETOTAL WHERE CREDIT > 0")))
+            o.breaks << QStringLiteral("approvals: a card sale without its approval row");
+
+        // points: what the service took less what it gave back = the uses the store keeps (a
+        // use whose answer is not on record waits for staff)
+        int uses = 0, cancels = 0;
+        for (const QByteArray &l : read(QStringLiteral("web.record")).split('\n')) {
+            uses += l.contains(" /mem_json/m_saves_io.asp") ? 1 : 0;
+            cancels += l.contains(" /mem_json/m_saves_io_c.asp") ? 1 : 0;
+        }
+        const qint64 storedUses = number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'"))
+                                  - number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04'"));
+        const qint64 pointsForStaff = number(
+            QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'POINTS' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+        const qint64 serviceUses = uses - cancels;
+        if (serviceUses < storedUses || serviceUses > storedUses + pointsForStaff)
+            o.breaks << QStringLiteral("points: the service took %1 uses (%2 less %3 given back), the store keeps %4, "
+                                       "%5 for staff")
+                            .arg(serviceUses).arg(uses).arg(cancels).arg(storedUses).arg(pointsForStaff);
+        // the points a sale or the open order counts are the uses the service kept
+        const qint64 pointsCounted = number(QStringLiteral("SELECT SUM(POINTAMT) FROM HSALETOTAL"))
+                                     + number(QStringLiteral("SELECT SUM(POINTAMT) FROM HTABLE_SUB"));
+        if (pointsForStaff == 0 && pointsCounted != 1500 * serviceUses)
+            o.breaks << QStringLiteral("points: %1 used at the service, %2 counted by sales and the open order")
+                            .arg(1500 * serviceUses).arg(pointsCounted);
+
+        // the order ends sold unless a payment of it waits for staff
+        const qint64 sales = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));
+        const qint64 waiting = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'STAFF', "
+                                                     "'WORKING') AND KIND <> 'OUTPUTS'"));
+        // an order given up is fine when nothing of its money stays taken
+        const qint64 openOrder = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB"));
+        if (sales == 0 && waiting == 0 && openOrder == 0 && (held != 0 || stored > 0 || serviceUses > 0))
+            o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
+
+        // one sale and one change pay-out per order; each sale's kitchen ticket printed
+        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL GROUP BY TABLENO)")) > 1)
+            o.breaks << QStringLiteral("an order sold twice");
+        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
+                                  "REQKEYS STARTING WITH 'purpose=change' GROUP BY ORDSTAMP)")) > 1)
+            o.breaks << QStringLiteral("change paid out twice for an order");
+        // the server's record: "LINE <command>" or "FRAME <header>" and the frame's text on the
+        // lines after it
+        QStringList kitchenFrames;
+        for (const QString &l : QString::fromUtf8(read(QStringLiteral("record.txt"))).split(QLatin1Char('\n'))) {
+            if (l.startsWith(QLatin1String("LINE ")) || l.startsWith(QLatin1String("FRAME ")))
+                kitchenFrames << (l.contains(QLatin1String(";befKitPrn;")) ? l : QString());
+            else if (!kitchenFrames.isEmpty() && !kitchenFrames.last().isEmpty())
+                kitchenFrames.last() += QLatin1Char('\n') + l;
+        }
+        for (const QString &ordNo : rows(QStringLiteral("SELECT TABLENO FROM HSALETOTAL"))) {
+            const QRegularExpression number(QStringLiteral("주문번호 : %1(\\D|$)").arg(ordNo),
+                                            QRegularExpression::MultilineOption);
+            bool printed = false;
+            for (const QString &f : kitchenFrames)
+                printed = printed || number.match(f).hasMatch();
+            if (!printed)
+                o.breaks << QStringLiteral("order %1 sold, its kitchen ticket never printed").arg(ordNo);
+        }
+        o.facts = QStringLiteral("machine in %1 out %2; sales %3 (cash %4, card %5); vouchers %6; open order %7; "
+                                 "asked %8, stored %9, for staff %10")
+                      .arg(in).arg(paid).arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
+                      .arg(cashSales).arg(creditSales).arg(vouchers).arg(openNotes).arg(asked).arg(stored)
+                      .arg(forStaff + unknownPayouts.size());
+        return o;
+    }
+
+    Kind m_kind;
+    QTemporaryDir m_dir;
+    QProcess m_machine;
+    QProcess m_web;
+    QProcess m_kiosk;
+    quint16 m_cashPort = 0;
+};
+
+// The demo store with a cash machine that pays change, the NICE network, no questions
+// between the payment and the sale; made once and copied for every run.
+bool makeTemplate(const QString &dir)
+{
+    const QDir demo(kioskSourceDir() + QStringLiteral("/demo"));
+    for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
+        QFile::copy(demo.filePath(name), dir + QLatin1Char('/') + name);
+    QProcess make;
+    make.start(kioskSourceDir() + QStringLiteral("/scripts/demo-store"), {dir});
+    if (!make.waitForFinished(120000) || make.exitCode() != 0)
+        return false;
+    auto set = [&](const QString &ini, const QString &section, const QString &key, const char *value) {
+        IniFile f(dir + QLatin1Char('/') + ini);
+        f.writeString(section, key, QString::fromUtf8(value));
+        f.save();
+    };
+    set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), "1");
+    set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("TAKEOUT_OPTION"), "1");
+    set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"), "1");
+    set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), "3");
+    set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "");
+    // kitchen jobs through the cash and print server, whose record shows them
+    set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("NotCommSvr"), "0");
+    set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), "5000");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int delays = 24;
+    int secondEvery = 4;
+    QStringList kinds;
+    for (const Kind &k : kKinds)
+        kinds << k.name;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--short")) {
+            delays = 1;
+            secondEvery = 2;
+        } else if (args[i] == QLatin1String("--delays") && i + 1 < args.size()) {
+            delays = qMax(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--kinds") && i + 1 < args.size()) {
+            kinds = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else {
+            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--kinds cash,card,vorla,cashreceipt,points]\n");
+            return 2;
+        }
+    }
+    QTemporaryDir templateDir;
+    if (!makeTemplate(templateDir.path())) {
+        std::fprintf(stderr, "kill_sweep: the demo store could not be made\n");
+        return 2;
+    }
+    int kills = 0, breaks = 0, runs = 0;
+    for (const Kind &kind : kKinds) {
+        if (!kinds.contains(kind.name))
+            continue;
+        for (int i = 0; i < delays; ++i) {
+            // spread over the payment, the first at the touch; an odd offset keeps the steps
+            // from falling on the same phase of every run. One run of a kind lands at a point
+            // of its payment that moves from kind to kind.
+            const int delay = delays == 1 ? kind.spanMs * (1 + 2 * (runs % 5)) / 10
+                                          : i * kind.spanMs / (delays - 1) + (i % 3) * 7;
+            const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
+            Run run(kind, templateDir.path());
+            const Outcome o = run.run(delay, second);
+            kills += run.kills;
+            breaks += o.breaks.isEmpty() ? 0 : 1;
+            out() << kind.name << ' ' << delay << " ms" << (second >= 0 ? QStringLiteral(" + %1 ms").arg(second) : QString())
+                  << ": " << (o.breaks.isEmpty() ? QStringLiteral("balanced") : QStringLiteral("BREAK ") + o.breaks.join(QStringLiteral("; ")))
+                  << " (" << o.facts << ")"
+                  << (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP") ? QStringLiteral(" in ") + run.folder() : QString())
+                  << Qt::endl;
+        }
+    }
+    out() << kills << " kills, " << breaks << " balance breaks" << Qt::endl;
+    return breaks == 0 ? 0 : 1;
+}
