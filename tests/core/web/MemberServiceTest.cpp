@@ -1,4 +1,5 @@
 #include "WebFixture.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/web/MemberService.h"
@@ -158,7 +159,10 @@ class MemberFailures : public Member, public ::testing::WithParamInterface<Failu
 TEST_P(MemberFailures, OutcomeOfEachRoutine)
 {
     const FailureCase &c = GetParam();
-    maker.limits().timeoutMs = 200;
+    // Only a silent service may end a call by the time limit: the other failures get a far one,
+    // so that none of them ends by it however slow the machine is.
+    const bool silent = QByteArray(c.name) == "silent";
+    maker.limits().timeoutMs = silent ? 200 : int(kWaitLimit.count());
     maker.limits().maxRedirects = 2;
     maker.limits().maxBodyBytes = 4096;
     server.setFallback([&](const RecordedRequest &) { return c.answer; });
@@ -187,7 +191,7 @@ TEST_P(MemberFailures, OutcomeOfEachRoutine)
     int timeouts = 0;
     for (auto it = waited.globalMatch(logged); it.hasNext(); ++timeouts)
         EXPECT_EQ(it.next().captured(1), QStringLiteral("200")) << c.name;
-    if (QByteArray(c.name) == "silent")
+    if (silent)
         EXPECT_EQ(timeouts, server.received().size());
     else
         EXPECT_EQ(timeouts, 0) << c.name;
