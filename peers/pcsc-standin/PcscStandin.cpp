@@ -38,6 +38,7 @@ struct Standin
     std::set<SCARDCONTEXT> cancelled;
     long waits = 0;
     int activeWaits = 0;
+    DWORD longestWait = 0; // the longest time-out a wait was called with
 };
 
 Standin &standin()
@@ -128,6 +129,7 @@ EXPORT LONG SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READ
     Standin &s = standin();
     std::unique_lock lock(s.mutex);
     ++s.waits;
+    s.longestWait = std::max(s.longestWait, timeout);
     if (!s.contexts.count(context))
         return SCARD_E_INVALID_HANDLE;
     if (s.statusResult != SCARD_S_SUCCESS)
@@ -182,6 +184,7 @@ EXPORT void pcscStandin_reset()
     s.statusResult = SCARD_S_SUCCESS;
     s.cancelled.clear();
     s.waits = 0;
+    s.longestWait = 0;
     s.changed.notify_all();
 }
 
@@ -258,6 +261,13 @@ EXPORT int pcscStandin_openContexts()
     Standin &s = standin();
     std::lock_guard lock(s.mutex);
     return static_cast<int>(s.contexts.size());
+}
+
+EXPORT unsigned long pcscStandin_longestWait()
+{
+    Standin &s = standin();
+    std::lock_guard lock(s.mutex);
+    return s.longestWait;
 }
 
 EXPORT int pcscStandin_activeWaits()

@@ -17,4 +17,5 @@ void pcscStandin_reportAgain(const char *name);     // the next wait reports the
 long pcscStandin_waitCount();                       // SCardGetStatusChange calls so far
 int pcscStandin_openContexts();                     // established and not yet released
 int pcscStandin_activeWaits();                      // calls inside SCardGetStatusChange now
+unsigned long pcscStandin_longestWait();            // the longest time-out a wait was called with
 }

@@ -5,7 +5,8 @@
 //   a number   posts that window message to the window named in the request's SWModelNo
 //   sign       waits (at most 10 s) until KSCATSignTaken or KSCATAbort
 //   hold       waits (at most 10 s) until KSCATAbort
-//   late       waits (at most 10 s) until KSCATAbort, then 300 ms more, and answers all the same
+//   late       waits (at most 10 s) until KSCATAbort, then until lib<name>.release exists (at most
+//              10 s; the file is taken away), and answers all the same
 // An aborted call records its request, consumes its script line and answers nothing (result 0).
 // Every call of an export is noted in lib<name>.run.
 #include "../vanclients/ScriptedClient.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -126,7 +128,12 @@ EXPORT int32_t KSCATApproval(char *answer, const char *address, int32_t port, co
         } else if (cue == "late") {
             g_changed.wait_for(lock, kCueWait, [] { return g_aborted; });
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // the test lets the answer go once the caller has given the call up
+            const std::string release = base + ".release";
+            for (auto waited = std::chrono::milliseconds(0); !exists(release) && waited < kCueWait;
+                 waited += std::chrono::milliseconds(5))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::remove(release.c_str());
             answerLate = true;
             break;
         } else if (!cue.empty() && g_notify) {

@@ -5,7 +5,9 @@
 // inside the event callback is recorded as "Free inside event".
 //
 // lib<name>.script (UTF-8): line N answers the N-th SendToVCat of a control: "<result>|<events>", events
-// separated by 0x1E, each "<state|complete|exit>[@<delay ms>][=<payload>]"; the payload of a
+// separated by 0x1E, each "<state|complete|exit>[@<when>][=<payload>]"; <when> is a delay in ms,
+// "send" (delivered inside SendToVCat, before it returns: a leading run of these only) or "abort"
+// (delivered once the control's next SendToVCat, the abort, was made; at most 10 s); the payload of a
 // state is its code, that of a complete the 26 answer fields separated by 0x1C (kept for the
 // request handle <result>). No line: the handle N and no event at all (a silent agent).
 // lib<name>.refuse: field numbers that SetTRData refuses (result 0).
@@ -59,9 +61,9 @@ struct SmtVCat
     std::condition_variable wake;
     bool stop = false;
     std::vector<std::thread> threads;
-    int sends = 0;
+    int sends = 0; // guarded by mutex
 
-    void play(int32_t handle, std::vector<std::string> events)
+    void play(int32_t handle, int sendNumber, std::vector<std::string> events)
     {
         for (const std::string &e : events) {
             if (e.empty())
@@ -69,16 +71,23 @@ struct SmtVCat
             const size_t eq = e.find('=');
             std::string head = e.substr(0, eq);
             const std::string payload = eq == std::string::npos ? std::string() : e.substr(eq + 1);
-            int delay = 0;
+            std::string when;
             const size_t at = head.find('@');
             if (at != std::string::npos) {
-                delay = std::atoi(head.substr(at + 1).c_str());
+                when = head.substr(at + 1);
                 head.resize(at);
             }
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                if (wake.wait_for(lock, std::chrono::milliseconds(delay), [this] { return stop; }))
-                    return;
+                if (when == "abort") {
+                    wake.wait_for(lock, std::chrono::seconds(10), [&] { return stop || sends > sendNumber; });
+                    if (stop)
+                        return;
+                } else if (when != "send") {
+                    const int delay = std::atoi(when.c_str());
+                    if (wake.wait_for(lock, std::chrono::milliseconds(delay), [this] { return stop; }))
+                        return;
+                }
             }
             int32_t kind = 0;
             std::u16string state;
@@ -156,7 +165,12 @@ EXPORT int32_t SmtVCat_SendToVCat(SmtVCat *control, const char16_t *address, int
 {
     standin::recordCall(self(), "SendToVCat|" + standin::toUtf8(standin::fromWide(address)) + "|" + std::to_string(port)
                                     + "|" + std::to_string(waitLimit));
-    const int number = ++control->sends;
+    int number = 0;
+    {
+        std::lock_guard<std::mutex> lock(control->mutex);
+        number = ++control->sends;
+    }
+    control->wake.notify_all();
     const auto lines = standin::scriptLines(self());
     if (size_t(number) > lines.size() || lines[size_t(number - 1)].empty())
         return number;
@@ -165,8 +179,13 @@ EXPORT int32_t SmtVCat_SendToVCat(SmtVCat *control, const char16_t *address, int
     const int32_t result = int32_t(std::strtol(line.substr(0, bar).c_str(), nullptr, 10));
     if (result < 0 || bar == std::string::npos)
         return result;
-    const std::vector<std::string> events = split(line.substr(bar + 1), '\x1e');
-    control->threads.emplace_back([control, result, events] { control->play(result, events); });
+    std::vector<std::string> events = split(line.substr(bar + 1), '\x1e');
+    size_t now = 0;
+    while (now < events.size() && events[now].substr(0, events[now].find('=')).ends_with("@send"))
+        ++now;
+    control->play(result, number, std::vector<std::string>(events.begin(), events.begin() + long(now)));
+    events.erase(events.begin(), events.begin() + long(now));
+    control->threads.emplace_back([control, result, number, events] { control->play(result, number, events); });
     return result;
 }
 

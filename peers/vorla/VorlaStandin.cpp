@@ -4,6 +4,7 @@
 //   fill   <key> <count>    an answer of `count` letters 'A' (oversize answers)
 //   missing <key>           GetVorlaData answers NULL for the key
 //   event  <code> <ms>      after NfcASyncRun, wait ms and call back with the code, in order
+//   event  <code> held      the same, once the file "<script>.release" exists (at most 30 s)
 // Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
 // When VORLA_ANSWERS names a file, "answered <code>" is appended to it once the callback for
 // an event has returned (a test can wait for an answer without running its event loop).
@@ -30,8 +31,10 @@ namespace {
 struct Event
 {
     int code;
-    int delayMs;
+    int delayMs; // kHeld: until the release file exists
 };
+constexpr int kHeld = -1;
+constexpr int kHeldLimitMs = 30000;
 
 std::mutex g_mutex;
 std::map<std::string, std::string> g_values;
@@ -96,7 +99,7 @@ void loadScript()
         else if (f[0] == "missing" && f.size() >= 2)
             g_missing.insert(f[1]);
         else if (f[0] == "event" && f.size() >= 3)
-            g_events.push_back({std::atoi(f[1].c_str()), std::atoi(f[2].c_str())});
+            g_events.push_back({std::atoi(f[1].c_str()), f[2] == "held" ? kHeld : std::atoi(f[2].c_str())});
     }
 }
 
@@ -141,9 +144,16 @@ EXPORT int NfcASyncRun(VorlaAnswerFn answer, void *context)
         g_stop = stop;
     }
     // Answers come from the library's own thread, as the real one's do.
-    std::thread([answer, context, events, stop] {
+    const char *script = std::getenv("VORLA_SCRIPT");
+    const std::string release = std::string(script ? script : "") + ".release";
+    std::thread([answer, context, events, stop, release] {
         for (const Event &e : events) {
-            for (int waited = 0; waited < e.delayMs && !*stop; waited += 5)
+            const auto due = [&](int waited) {
+                if (e.delayMs != kHeld)
+                    return waited >= e.delayMs;
+                return waited >= kHeldLimitMs || std::ifstream(release).good();
+            };
+            for (int waited = 0; !due(waited) && !*stop; waited += 5)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (*stop)
                 return;

@@ -222,8 +222,9 @@ TEST_F(CheckoutPathsTest, ALateAnswerIsJournalledOnceAndTheStaffAlerted)
     // it paid out after all: journalled once, however often it says so
     server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
     ASSERT_TRUE(waitUntil([&] { return cashRows().size() == 2; }));
+    CashLinkState.CASH_MACHINE_RECV_DATA.clear();
     server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([] { return !CashLinkState.CASH_MACHINE_RECV_DATA.isEmpty(); })); // read and handled
     const QStringList rows = cashRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("3|3000|0|3|"))) << rows.at(1).toStdString();
@@ -677,7 +678,7 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     server.addReply(QStringLiteral("$05"), "$05,1,0,15000,\r\n");
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
     restart();
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, 2000));
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, int(kWaitLimit.count())));
     EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),
               QStringList{QStringLiteral("DONE|machine=15000;logged=10000;payback=5000")});
@@ -789,7 +790,7 @@ TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {r.outputsMark}).toString(),
                   QStringLiteral("DONE"));
         const bool kitchen = c.ran.contains(QStringLiteral("KitPrn"));
-        FramePeer::waitUntil([&] { return !kitchen || !server.frames().isEmpty(); }, 1000);
+        FramePeer::waitUntil([&] { return !kitchen || !server.frames().isEmpty(); }, int(kWaitLimit.count()));
         EXPECT_EQ(!server.frames().isEmpty(), kitchen);
         for (const ReceivedFrame &f : server.frames())
             EXPECT_TRUE(f.payload.contains(QStringLiteral("** 재출력 **"))) << f.payload.toStdString();

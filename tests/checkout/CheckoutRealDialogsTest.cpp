@@ -524,7 +524,7 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             server.addTurnReply(QStringLiteral("$04"), "$04,9,0,5000,5000,0,0,5,\r\n");
         } else {
             server.disconnectClients();
-            ASSERT_TRUE(FramePeer::waitUntil([&] { return !link->isConnected(); }, 2000));
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return !link->isConnected(); }, int(kWaitLimit.count())));
         }
         switch (c.way) {
         case Way::DialogCancel: {
@@ -547,7 +547,7 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             break;
         }
         if (c.way != Way::DialogCancel) {
-            ASSERT_TRUE(FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, 5000));
+            ASSERT_TRUE(FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, int(kWaitLimit.count())));
             EXPECT_EQ(server.lines(), c.linkUp ? QList<QByteArray>{"$04,1,5000"} : QList<QByteArray>{});
         }
         const int held = tdb.scalar(QStringLiteral("SELECT FIRST 1 10000 * INPUT_10000 + 5000 * INPUT_5000 + 1000 * "
@@ -569,7 +569,7 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             co->imCASHClick(w->imCASH);
             EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,8000"});
             QTest::mouseClick(w->Image10, Qt::LeftButton);
-            FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, 5000);
+            FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, int(kWaitLimit.count()));
         }
     }
 }
@@ -600,7 +600,7 @@ TEST_F(CheckoutRealDialogs, ChangePaidWhileTheDatabaseIsDownIsNeverOwedAgain)
 
         ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
         if (whileRunning)
-            EXPECT_TRUE(FramePeer::waitUntil([&] { return co->heldRows.pending().isEmpty(); }, 5000));
+            EXPECT_TRUE(FramePeer::waitUntil([&] { return co->heldRows.pending().isEmpty(); }, int(kWaitLimit.count())));
         ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
         clearDevices();
         restart();

@@ -58,9 +58,10 @@ protected:
         CashLinkConfig config;
         config.port = server.port();
         config.reconnectMs = 60000;
+        config.quietMs = kFarLimitMs; // a reply split across reads waits for its line end
         link = std::make_unique<CashLink>(config);
         link->start();
-        ASSERT_TRUE(link->waitConnected(3000));
+        ASSERT_TRUE(link->waitConnected(int(kWaitLimit.count())));
         ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
     }
     void TearDown() override
@@ -295,7 +296,7 @@ TEST_F(CashDialogTest, TheMachinesMoneyIsOnRecordBeforeItMoves)
     ASSERT_TRUE(sentLines(1));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS FROM PAY_INTENT")),
               QStringList{QStringLiteral("ACCEPT|12000|OPEN|before=0;due=12000")});
-    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, 3000));
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return dlg.payment().bCashing; }, int(kWaitLimit.count())));
     // what the screen shows was committed first: a second connection sees it
     QSqlDatabase other = db.openConnection(QStringLiteral("other"));
     QSqlQuery q(other);
@@ -383,8 +384,9 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
     EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{QStringLiteral("0|8000")});
     // A reply after closing is no longer the dialog's.
+    CashLinkState.CASH_MACHINE_RECV_DATA.clear();
     server.sendToClients("$04,9,0,8000,8000,0,0,8,\r\n");
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil([] { return !CashLinkState.CASH_MACHINE_RECV_DATA.isEmpty(); })); // read and handled
     EXPECT_EQ(ORDER_REC_AMT.RETURN_1000, 0);
     EXPECT_EQ(CashReplyRegistry::instance().waitingScreen(), nullptr);
 }

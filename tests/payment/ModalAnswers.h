@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -35,7 +37,7 @@ public:
     }
 
 private:
-    static constexpr int kGiveUpMs = 10000;
+    static constexpr qint64 kGiveUpMs = kWaitLimit.count();
     QTimer m_timer;
     QElapsedTimer m_clock;
     QSet<QWidget *> m_answered;

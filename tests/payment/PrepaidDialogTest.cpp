@@ -40,6 +40,7 @@ struct Standin
     long (*waitCount)() = nullptr;
     int (*openContexts)() = nullptr;
     int (*activeWaits)() = nullptr;
+    unsigned long (*longestWait)() = nullptr;
 
     template <typename F> void bind(F &f, const char *name) { f = reinterpret_cast<F>(dlsym(handle, name)); }
     bool open()
@@ -57,7 +58,8 @@ struct Standin
         bind(waitCount, "pcscStandin_waitCount");
         bind(openContexts, "pcscStandin_openContexts");
         bind(activeWaits, "pcscStandin_activeWaits");
-        return reset && activeWaits;
+        bind(longestWait, "pcscStandin_longestWait");
+        return reset && activeWaits && longestWait;
     }
     void lay(const char *reader, const QByteArray &atr, unsigned long extra = 0)
     {
@@ -483,13 +485,12 @@ TEST_F(PrepaidDialogTest, ClosingEndsEveryThreadSoon)
     openWithReader();
     ASSERT_EQ(dialog->ReaderListBox->count(), 2);
     ASSERT_TRUE(waitUntil([&] { return standin.activeWaits() == 3; }));
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(dialog->Image3, Qt::LeftButton);
-    const qint64 took = clock.elapsed();
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_LT(took, 1000);
+    // The close ends each thread once its wait is over: no wait is longer than a quarter second.
+    EXPECT_GT(standin.longestWait(), 0UL);
+    EXPECT_LE(standin.longestWait(), 250UL);
     EXPECT_EQ(standin.activeWaits(), 0);
     EXPECT_EQ(standin.openContexts(), 0);
 }

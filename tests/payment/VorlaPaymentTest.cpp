@@ -386,11 +386,11 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
     qputenv("VORLA_ANSWERS", QFile::encodeName(answers));
     script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t200")));
     TfmTong &dlg = sale();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record().contains("NfcASyncRun"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
     // No event runs from here until the close: the library's answer waits in the queue.
     QElapsedTimer waited;
     waited.start();
-    while (!readFile(answers).contains("answered\t1000") && waited.elapsed() < 5000)
+    while (!readFile(answers).contains("answered\t1000") && waited.elapsed() < kWaitLimit.count())
         QThread::msleep(5);
     qunsetenv("VORLA_ANSWERS");
     ASSERT_TRUE(readFile(answers).contains("answered\t1000"));
@@ -406,12 +406,14 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
 TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
 {
     installLibrary(QStringLiteral(VORLA_STANDIN_NOEND));
-    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t500")));
+    // the approval comes only once the test lets it, after the close
+    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
     QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
+    folder.write(QStringLiteral("script.txt.release"), "1");
     // Nothing ended the library's run: its late answer is logged and dropped.
     ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }));
     QTest::qWait(50);

@@ -396,7 +396,7 @@ TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
             cc.port = recorder.port();
             link = std::make_unique<CashLink>(cc);
             link->start();
-            ASSERT_TRUE(link->waitConnected(2000));
+            ASSERT_TRUE(link->waitConnected(int(kWaitLimit.count())));
         }
         cart.clear();
         cart.setTakeout(addItem(1, 1, 2), 1);

@@ -185,13 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DaemonTest, AcceptedWaitAfterWrongAcceptanceCodeRunsOutAfter3000ms)
 {
     StartDaemon({"--scenario", "odd-accept"});
-    SystemClock real;
-    const auto started = std::chrono::steady_clock::now();
-    const ExchangeResult r = Exchange(CardRequest(), 0, 0, 0, &real);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    // the test clock moves by each wait that ends without a message, so the bridge's own
+    // waits are what is measured, however slow the machine
+    const std::int64_t started = clock.now;
+    const ExchangeResult r = Exchange(CardRequest());
+    const std::int64_t elapsed = clock.now - started;
     EXPECT_EQ(r.answer.substr(68, 4), "R005");
-    EXPECT_GE(elapsed.count(), 3000);
-    EXPECT_LT(elapsed.count(), 4500);
+    EXPECT_GE(elapsed, 3000);
+    EXPECT_LT(elapsed, 4500);
     EXPECT_EQ(WithoutLParam(DaemonRecord(), r.ownWindow), kOnlyRequest);
 }
 

@@ -7,7 +7,6 @@
 #include "core/Log.h"
 #include "payment/SignPad.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -205,17 +204,25 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
                                       {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,hold\nhold\n");
 
+    const QString timedOut = QStringLiteral("KSNET: 응답 시간초과, 거래 중단");
+    ks.setAbortGrace(int(kWaitLimit.count()));
+
     // the cancel button while the agent waits for the card
-    QTimer::singleShot(100, [this] { EXPECT_TRUE(ks.AbortPending()); });
+    int aborts = 0;
+    QObject listening; // the agent outlives this test: the connection ends with it
+    QObject::connect(ks.agent(), &KsnetAgent::agentMessage, &listening, [&](int, int message, const QString &) {
+        if (message == 1325 && aborts++ == 0)
+            EXPECT_TRUE(ks.AbortPending());
+    });
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    EXPECT_EQ(aborts, 1);
     EXPECT_EQ(ks.answer(kCardApproval).message, QStringLiteral("호출실패"));
+    EXPECT_FALSE(folder.todaysLog().contains(timedOut)); // its limit is far
 
     // nobody cancels: the time limit does
     ks.setCallTimeLimit(300);
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(folder.todaysLog().contains(timedOut));
     EXPECT_FALSE(ks.isCallPending());
     EXPECT_TRUE(ks.UnLoadDll());
 }
@@ -228,7 +235,8 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
                                       {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\nlate\n");
     ks.setCallTimeLimit(200);
-    ks.setAbortGrace(50);
+    ks.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
+    const auto release = [this] { folder.write(QStringLiteral("libksnetcomm.release"), "1"); };
     ks.late.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); };
     QStringList alarms;
     ks.late.alarm = [&alarms](const QString &text) { alarms << text; };
@@ -238,6 +246,8 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     // a dialog still waits
     ks.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    EXPECT_TRUE(handed.isEmpty());
+    release();
     ASSERT_TRUE(waitUntil([&] { return !handed.isEmpty(); }));
     EXPECT_EQ(handed.first().key, 1);
     EXPECT_TRUE(handed.first().answer.approved);
@@ -247,6 +257,8 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     // nobody waits any more
     ks.late.dialog = nullptr;
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+    EXPECT_TRUE(alarms.isEmpty());
+    release();
     ASSERT_TRUE(waitUntil([&] { return !alarms.isEmpty(); }));
     EXPECT_TRUE(alarms.first().contains(QStringLiteral("30012345"))) << alarms.first().toStdString();
     EXPECT_TRUE(alarms.first().contains(QStringLiteral("60000")));

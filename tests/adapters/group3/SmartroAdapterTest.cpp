@@ -29,9 +29,16 @@ QStringList answerFields(const QString &service = QStringLiteral("0102"), const 
             QStringLiteral("WORKINGKEY0123456789"), QString(), QString(), QString(), QString()};
 }
 
+// The stand-in's completion event, delayMs after the previous event; kInTheSend: before the send
+// returns; kAfterTheAbort: once the abort was sent.
+constexpr int kInTheSend = -1;
+constexpr int kAfterTheAbort = -2;
 QByteArray complete(const QStringList &fields, int delayMs = 5)
 {
-    return "complete@" + QByteArray::number(delayMs) + '=' + fields.join(QChar(0x1c)).toUtf8();
+    const QByteArray when = delayMs == kInTheSend       ? QByteArray("send")
+                            : delayMs == kAfterTheAbort ? QByteArray("abort")
+                                                        : QByteArray::number(delayMs);
+    return "complete@" + when + '=' + fields.join(QChar(0x1c)).toUtf8();
 }
 
 // One script line: the send's result, then its events.
@@ -84,6 +91,20 @@ protected:
         folder.write(QStringLiteral("Servers.ini"),
                      "[KIOSK]\nSmartroWaitMs=" + QByteArray::number(waitMs) + "\nSmartroPauseMs=0\nSmartroAbortWaitMs="
                          + QByteArray::number(abortWaitMs) + "\n");
+    }
+    // The dialog's cancel button, pressed once the agent has shown a state: the order of the
+    // events is then the one the test means, however slow the machine.
+    void cancelAfterTheState()
+    {
+        auto *watch = new QTimer;
+        QObject::connect(watch, &QTimer::timeout, watch, [this, watch] {
+            if (!folder.calls(Standins::kSmartro).contains(QStringLiteral("> state|1I")))
+                return;
+            watch->deleteLater();
+            watch->stop();
+            s.SmtCancel();
+        });
+        watch->start(5);
     }
     bool run(const VanRequest &r)
     {
@@ -233,13 +254,12 @@ TEST_F(SmartroTest, ErrorCodesAnIgnoredAbortAnswerAndUserCancel)
     EXPECT_FALSE(run(request(kCardApproval)));
     EXPECT_EQ(s.answer(kCardApproval).message, QStringLiteral("응답에러코드 : ZZ"));
 
-    // the dialog's cancel while the request waits ends the wait at once
+    // the dialog's cancel while the request waits ends the wait, long before its limit
+    timing(int(kWaitLimit.count()));
     folder.script(Standins::kSmartro, line(4, {"state=1I"}));
-    QTimer::singleShot(50, [this] { s.SmtCancel(); });
-    QElapsedTimer clock;
-    clock.start();
+    cancelAfterTheState();
     EXPECT_FALSE(run(request(kCardApproval)));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(s.answer(kCardApproval).message, QStringLiteral("사용자 취소"));
     EXPECT_EQ(folder.calls(Standins::kSmartro).first(), QStringLiteral("Free")); // the declined run's control
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(15), QStringList({"> state|1I"}) + kAbort + QStringList{"Free"});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
@@ -249,7 +269,7 @@ TEST_F(SmartroTest, SilentAgentNegativeSendAndRefusedFieldEndWithoutAnApproval)
 {
     timing(300);
     // an answer to an abort is ignored; then the agent stays silent beyond the limit
-    folder.script(Standins::kSmartro, line(5, {complete(answerFields(QStringLiteral("9902")))}));
+    folder.script(Standins::kSmartro, line(5, {complete(answerFields(QStringLiteral("9902")), kInTheSend)}));
     EXPECT_FALSE(run(request(kCardApproval)));
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(14),
               QStringList({"> complete", "GetResDataCount|5|1"}) + kAbort + QStringList{"Free"});
@@ -278,17 +298,17 @@ TEST_F(SmartroTest, SilentAgentNegativeSendAndRefusedFieldEndWithoutAnApproval)
 TEST_F(SmartroTest, AnApprovalAnsweringTheAbortIsStored)
 {
     SqlApprovalStore store(db.db());
-    timing(3000, 5000);
-    folder.script(Standins::kSmartro, line(7, {"state=1I", complete(answerFields(), 300)}));
-    QTimer::singleShot(50, [this] { s.SmtCancel(); });
+    timing(int(kWaitLimit.count()), int(kWaitLimit.count()));
+    folder.script(Standins::kSmartro, line(7, {"state=1I", complete(answerFields(), kAfterTheAbort)}));
+    cancelAfterTheState();
     ASSERT_TRUE(run(request(kCardApproval)));
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(14, 7),
               QStringList({"> state|1I"}) + kAbort + QStringList{"> complete"});
     EXPECT_TRUE(s.answer(kCardApproval).approved);
     ASSERT_EQ(s.CreditDataSave(store, ctx, 0), 1);
 
-    timing(100, 5000); // the agent's wait runs out first
-    folder.script(Standins::kSmartro, line(8, {complete(answerFields(), 400)}));
+    timing(100, int(kWaitLimit.count())); // the agent's wait runs out first
+    folder.script(Standins::kSmartro, line(8, {complete(answerFields(), kAfterTheAbort)}));
     ASSERT_TRUE(run(request(kCardApproval)));
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(14, 6), kAbort + QStringList{"> complete"});
     ASSERT_EQ(s.CreditDataSave(store, ctx, 0), 2);
@@ -299,13 +319,15 @@ TEST_F(SmartroTest, AnApprovalAnsweringTheAbortIsStored)
     EXPECT_FALSE(s.hasControl());
 
     // An abort the agent answers as such ends without a payment.
-    timing(3000, 5000);
+    // Its answer ends the abort wait (far here): the completion is read and taken as the last word.
+    timing(int(kWaitLimit.count()), int(kWaitLimit.count()));
     folder.script(Standins::kSmartro, line(9, {"state=1I"}) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
-    QTimer::singleShot(50, [this] { s.SmtCancel(); });
-    QElapsedTimer clock;
-    clock.start();
+    cancelAfterTheState();
     EXPECT_FALSE(run(request(kCardApproval)));
-    EXPECT_LT(clock.elapsed(), 1500);
+    const QStringList calls = folder.calls(Standins::kSmartro);
+    const qsizetype answered = calls.indexOf(QStringLiteral("> complete"));
+    ASSERT_GE(answered, 0) << calls.join(',').toStdString();
+    EXPECT_TRUE(calls.mid(answered).contains(QStringLiteral("GetResDataCount|9|1"))) << calls.join(',').toStdString();
     EXPECT_EQ(s.answer(kCardApproval).message, QStringLiteral("사용자 취소"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 2);
 }

@@ -6,7 +6,6 @@
 #include "core/Settings.h"
 #include "core/loader/TfmLoad.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -127,10 +126,8 @@ TEST_F(TfmLoadTest, WithoutStoreNumberOrOnAnotherPcThereIsNoLink)
         settings().DBIP = c.dbip;
         TfmLoad form(db.db());
         form.Timer1.setInterval(10);
-        QElapsedTimer t;
-        t.start();
         form.exec();
-        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_EQ(form.link(), nullptr);
         EXPECT_EQ(server.connections(), 0);
     }
 }

@@ -55,7 +55,7 @@ protected:
     void connectLink()
     {
         link->start();
-        ASSERT_TRUE(link->waitConnected(3000));
+        ASSERT_TRUE(link->waitConnected(int(kWaitLimit.count())));
         ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
     }
     bool waitReplies(FakeCashScreen &s, int n)
@@ -212,7 +212,7 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
     // The server comes up; the next tick connects and switches the timer off.
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
     link->Timer2Timer();
-    ASSERT_TRUE(link->waitConnected(3000));
+    ASSERT_TRUE(link->waitConnected(int(kWaitLimit.count())));
     EXPECT_EQ(CashLinkState.CASH_MACHINE_NET_STAT, QString("CONNECTED"));
     EXPECT_FALSE(link->Timer2.isActive());
 

@@ -25,7 +25,7 @@ inline std::unique_ptr<CashLink> connectedCashLink(FramePeer &server)
     config.quietMs = 50;
     auto link = std::make_unique<CashLink>(config);
     link->start();
-    if (!link->waitConnected(3000) || !waitUntil([&] { return server.clientCount() == 1; })) {
+    if (!link->waitConnected(int(kWaitLimit.count())) || !waitUntil([&] { return server.clientCount() == 1; })) {
         ADD_FAILURE() << "cash link not connected";
         return nullptr;
     }

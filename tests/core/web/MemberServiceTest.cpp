@@ -1,11 +1,12 @@
 #include "WebFixture.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/web/MemberService.h"
 #include "core/Settings.h"
 #include "cart/CartTotals.h"
 
-#include <QElapsedTimer>
+#include <QRegularExpression>
 
 // Replies of the maker's service come in the ANSI code page.
 static ScriptedAnswer ansi(const QString &text)
@@ -158,15 +159,16 @@ class MemberFailures : public Member, public ::testing::WithParamInterface<Failu
 TEST_P(MemberFailures, OutcomeOfEachRoutine)
 {
     const FailureCase &c = GetParam();
-    maker.limits().timeoutMs = 200;
+    // Only a silent service may end a call by the time limit: the other failures get a far one,
+    // so that none of them ends by it however slow the machine is.
+    const bool silent = QByteArray(c.name) == "silent";
+    maker.limits().timeoutMs = silent ? 200 : int(kWaitLimit.count());
     maker.limits().maxRedirects = 2;
     maker.limits().maxBodyBytes = 4096;
     server.setFallback([&](const RecordedRequest &) { return c.answer; });
     if (QByteArray(c.name) == "down")
         settings.WEBSVCURL = closedBaseUrl();
 
-    QElapsedTimer clock;
-    clock.start();
     QString date = "d", time = "t", bal = "b", point = "p";
     EXPECT_EQ(svc.GetPhoneToGGNONPOINT("010", point), "");
     EXPECT_EQ(point, "p");
@@ -182,7 +184,17 @@ TEST_P(MemberFailures, OutcomeOfEachRoutine)
     EXPECT_FALSE(svc.SMS_MSG_Send("x"));
     EXPECT_EQ(svc.ASPCouponUSE("C1"), c.expectMessage && QByteArray(c.name) != "oversize"
                                           ? ";;" : MemberService::kCouponNoReply);
-    EXPECT_LT(clock.elapsed(), 8000);
+    // Every routine waits within the limit set here: a silent service ends each call by it, and
+    // no other failure waits for a limit at all.
+    const QString logged = log();
+    const QRegularExpression waited(QStringLiteral("no answer within (\\d+) ms"));
+    int timeouts = 0;
+    for (auto it = waited.globalMatch(logged); it.hasNext(); ++timeouts)
+        EXPECT_EQ(it.next().captured(1), QStringLiteral("200")) << c.name;
+    if (silent)
+        EXPECT_EQ(timeouts, server.received().size());
+    else
+        EXPECT_EQ(timeouts, 0) << c.name;
 
     EXPECT_EQ(shown(MemberService::kCommFailMsg), c.expectMessage) << c.name;
     if (!c.expectMessage) {

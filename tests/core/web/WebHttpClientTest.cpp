@@ -1,4 +1,5 @@
 #include "WebFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -56,7 +57,7 @@ TEST_F(HttpClient, TimeLimitOnSilentOrSlowServerKeepsEventsRunning)
     silent.silent = true;
     server.answer("/silent", silent);
     ScriptedAnswer slow = ScriptedAnswer::text("{}");
-    slow.delayMs = 1500;
+    slow.delayMs = int(kWaitLimit.count()); // an answer no step of the test waits for
     server.answer("/slow", slow);
     maker.limits().timeoutMs = 300;
 
@@ -69,8 +70,9 @@ TEST_F(HttpClient, TimeLimitOnSilentOrSlowServerKeepsEventsRunning)
         QElapsedTimer clock;
         clock.start();
         const web::HttpResult r = maker.get(QUrl(server.baseUrl() + path));
+        // ended by the limit set here, not by the default one nor by the late answer
         EXPECT_EQ(r.outcome, HttpOutcome::Failed) << path;
-        EXPECT_LT(clock.elapsed(), 1200) << path;
+        EXPECT_EQ(r.errorText, QStringLiteral("no answer within 300 ms")) << path;
         EXPECT_GE(clock.elapsed(), 250) << path;
     }
     EXPECT_GT(ticks, 5); // timers kept running during the waits
@@ -83,12 +85,13 @@ TEST_F(HttpClient, RedirectLimit)
     server.answer("/hop2", ScriptedAnswer::text("{\"A\":\"1\"}"));
     maker.limits().maxRedirects = 3;
 
-    QElapsedTimer clock;
-    clock.start();
     const web::HttpResult loop = maker.get(QUrl(server.baseUrl() + "/loop"));
     EXPECT_EQ(loop.outcome, HttpOutcome::Failed) << loop.status << " " << loop.errorText.toStdString();
     EXPECT_EQ(server.received("/loop").size(), 4); // the request and three redirects
-    EXPECT_LT(clock.elapsed(), 1500);
+    // ended by the redirect limit as the fourth redirect came, not by the time limit
+    EXPECT_GE(loop.status, 300);
+    EXPECT_LT(loop.status, 400);
+    EXPECT_EQ(loop.errorText, QStringLiteral("more than 3 redirects"));
 
     const web::HttpResult hops = maker.get(QUrl(server.baseUrl() + "/hop1"));
     EXPECT_TRUE(hops.ok());
