@@ -166,7 +166,10 @@ TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)
 {
     // "2" keeps the wait; the resent command stays unanswered until the first one's limit.
     server.addTurnReply(QStringLiteral("$04"), "$04,2,2,\r\n");
+    QElapsedTimer t;
+    t.start();
     const DispenseResult r = make(400).run(3000);
+    EXPECT_LT(t.elapsed(), 1500);
     EXPECT_EQ(r.end, DispenseEnd::Silent); // the first command's limit ended it
     EXPECT_EQ(r.sends, 2);
     EXPECT_EQ(r.unpaid, 3000);
