@@ -143,6 +143,7 @@ private:
     void recoverIntent(const payintent::Intent &intent);
     void probeAcceptance(const payintent::Intent &intent);
     void toStaff(const payintent::Intent &intent, const QString &why, bool alarm);
+    void keepHeldPointUseForStaff();
     bool refuseBlocked(QWidget *button);
 
     void sendOrderNotice();

@@ -1,4 +1,6 @@
 #include "checkout/KioskCheckout.h"
+
+#include <QSqlQuery>
 #include "sale/OpenOrderPoints.h"
 
 #include "sale/OpenOrder.h"
@@ -76,6 +78,44 @@ bool TKioskCheckout::TableSave()
     return false;
 }
 
+// A points or coupon use the open order still holds when it is given up stays taken at the
+// service: it goes on record for staff (with the service's transaction), who undo it there,
+// instead of leaving with the order's rows.
+void TKioskCheckout::keepHeldPointUseForStaff()
+{
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT DLNAME, POINTSEQ, COALESCE(POINTAMT, 0) + COALESCE(COUPONAMT, 0), POINTTRNO, POINTMEMNO, "
+                             "COUPONNO FROM HTABLE_SUB "
+                             "WHERE POSNO = ? AND TABLENO = ?"));
+    q.addBindValue(settings().CurPosNO.trimmed().toInt());
+    q.addBindValue(openorder::kKioskTable);
+    if (!q.exec() || !q.next())
+        return;
+    const qint64 amount = q.value(2).toLongLong();
+    const QString trans = q.value(3).toString().trimmed();
+    const QString coupon = q.value(5).toString().trimmed();
+    if (q.value(1).toInt() <= 0 && amount <= 0 && trans.isEmpty() && coupon.isEmpty())
+        return;
+    payintent::Intent i = payintent::forOrder(
+        payintent::Kind::Points, openorder::kKioskTable, amount,
+        settings().PointGB == 15 ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
+        payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
+                            {QStringLiteral("trans"), trans},
+                            {QStringLiteral("coupon"), coupon},
+                            {QStringLiteral("member"), maskSensitive(q.value(4).toString().trimmed())}}));
+    i.ordStamp = q.value(0).toString().trimmed().left(14);
+    i.rowKey = q.value(1).toInt();
+    i.id = payintent::open(db, i);
+    if (i.id <= 0) {
+        SetErrorLog(QStringLiteral("OrderDelete: points use %1 of %2 held by the given-up order, not put on record")
+                        .arg(trans)
+                        .arg(amount));
+        return;
+    }
+    toStaff(i, QStringLiteral("order given up while it held a points use: undo it at the service"), true);
+}
+
 void TKioskCheckout::OrderDelete()
 {
     SetErrorLog(QStringLiteral("OrderDelete"));
@@ -92,6 +132,7 @@ void TKioskCheckout::OrderDelete()
     m_settlingHeld = false;
     if (settled)
         return;
+    keepHeldPointUseForStaff();
     QString error;
     if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')

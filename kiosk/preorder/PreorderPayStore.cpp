@@ -240,17 +240,7 @@ BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, i
     QString error;
     if (!sqlsteps::run(
             db,
-            QStringLiteral(
-                "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, "
-                "DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, "
-                "CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, "
-                "GREGNO, GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, "
-                "ITIME, OTIME, DSEQ, SENDGB, ASEQ) VALUES (:POSNO, :PNDT, :PSEQ, :MJDT, :TOTALAMT, :CASH, :CREDIT, "
-                ":ADVAMT, :GIFTAMT, :POINTAMT, :DIVAMT, :SALEAMT, :ACCEPTAMT, :RECVAMT, :SENDAMT, :VATGB, :VAT, "
-                ":SVCAMT, :PANMEGB, :GJGB, :GAKCH, :GAKSU, :CHECKIN, :CHECKOUT, :CARDNO, :REGNO, :REGSEQ, :POINTCARD, "
-                ":PREGNO, :PREGSEQ, :ADVCARD, :AREGNO, :AREGSEQ, :GIFTCARD, :GREGNO, :GREGSEQ, :INPUTID, :INPUTDT, "
-                ":SALEAMT2, :GAKSUSEQ, :TABLENO, :TABLENM, :ORDPOS, :ORDNO, :SMAN, :DTIME, :ITIME, :OTIME, :DSEQ, "
-                ":SENDGB, 0)"),
+            salesave::saleHeaderInsertSql(),
             {{"POSNO", posNo},
              {"PNDT", saveDate},
              {"PSEQ", pseq},

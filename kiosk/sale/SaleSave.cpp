@@ -71,6 +71,21 @@ bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, co
 
 } // namespace
 
+QString saleHeaderInsertSql()
+{
+    return QStringLiteral(
+        "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, "
+        "DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, "
+        "CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, "
+        "GREGNO, GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, "
+        "ITIME, OTIME, DSEQ, SENDGB, ASEQ) VALUES (:POSNO, :PNDT, :PSEQ, :MJDT, :TOTALAMT, :CASH, :CREDIT, "
+        ":ADVAMT, :GIFTAMT, :POINTAMT, :DIVAMT, :SALEAMT, :ACCEPTAMT, :RECVAMT, :SENDAMT, :VATGB, :VAT, "
+        ":SVCAMT, :PANMEGB, :GJGB, :GAKCH, :GAKSU, :CHECKIN, :CHECKOUT, :CARDNO, :REGNO, :REGSEQ, :POINTCARD, "
+        ":PREGNO, :PREGSEQ, :ADVCARD, :AREGNO, :AREGSEQ, :GIFTCARD, :GREGNO, :GREGSEQ, :INPUTID, :INPUTDT, "
+        ":SALEAMT2, :GAKSUSEQ, :TABLENO, :TABLENM, :ORDPOS, :ORDNO, :SMAN, :DTIME, :ITIME, :OTIME, :DSEQ, "
+        ":SENDGB, 0)");
+}
+
 QString billNo(const QString &saleOrigin, const QString &posNo, int pseq)
 {
     return saleOrigin.mid(2, 6) + QLatin1Char('-') + QStringLiteral("%1").arg(posNo.trimmed().toInt(), 2, 10, QLatin1Char('0'))
@@ -199,17 +214,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         step("header");
         if (!sqlsteps::run(
                 db,
-                QStringLiteral(
-                    "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, "
-                    "DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, "
-                    "CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, "
-                    "GREGNO, GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, "
-                    "ITIME, OTIME, DSEQ, SENDGB, ASEQ) VALUES (:POSNO, :PNDT, :PSEQ, :MJDT, :TOTALAMT, :CASH, :CREDIT, "
-                    ":ADVAMT, :GIFTAMT, :POINTAMT, :DIVAMT, :SALEAMT, :ACCEPTAMT, :RECVAMT, :SENDAMT, :VATGB, :VAT, "
-                    ":SVCAMT, :PANMEGB, :GJGB, :GAKCH, :GAKSU, :CHECKIN, :CHECKOUT, :CARDNO, :REGNO, :REGSEQ, :POINTCARD, "
-                    ":PREGNO, :PREGSEQ, :ADVCARD, :AREGNO, :AREGSEQ, :GIFTCARD, :GREGNO, :GREGSEQ, :INPUTID, :INPUTDT, "
-                    ":SALEAMT2, :GAKSUSEQ, :TABLENO, :TABLENM, :ORDPOS, :ORDNO, :SMAN, :DTIME, :ITIME, :OTIME, :DSEQ, "
-                    ":SENDGB, 0)"),
+                saleHeaderInsertSql(),
                 {{"POSNO", posNo},
                  {"PNDT", saveDate},
                  {"PSEQ", pseq},

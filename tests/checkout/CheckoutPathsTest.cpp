@@ -710,6 +710,27 @@ TEST_F(CheckoutPathsTest, ASecondCancelDuringThePayBackPaysNothingAgain)
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), log.ORDNO).total(), 0);
 }
 
+// An order given up while it holds a points use (the use stays taken at the service): the use
+// goes on record for staff with its transaction instead of leaving with the order's rows.
+TEST_F(CheckoutPathsTest, AGivenUpOrderHoldingAPointsUseLeavesTheUseToStaff)
+{
+    ASSERT_TRUE(co->TableSave());
+    ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET POINTSEQ = 7, POINTAMT = 1500, POINTTRNO = 'TX55', "
+                                    "POINTMEMNO = 'G0042'")));
+    co->OrderDelete();
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, STATE, AMOUNT FROM PAY_INTENT")), QStringList{"POINTS|STAFF|1500"});
+    EXPECT_TRUE(tdb.scalar(QStringLiteral("SELECT REQKEYS FROM PAY_INTENT")).toString().contains(QStringLiteral("trans=TX55")));
+    EXPECT_EQ(devices->sms.size(), 1);
+
+    // an order without a use leaves nothing on record
+    ASSERT_TRUE(exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+    ASSERT_TRUE(co->TableSave());
+    co->OrderDelete();
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_TRUE(tdb.rows(QStringLiteral("SELECT KIND FROM PAY_INTENT")).isEmpty());
+}
+
 TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
 {
     ASSERT_TRUE(co->TableSave());

@@ -25,6 +25,22 @@ protected:
         return d;
     }
 
+    // The customer's touches on the use dialog: phone number, look-up, amount, use; returns
+    // once the dialog closed.
+    static void useOnTheDialog(TfmPOINTUSE_01 &use, const QString &amount)
+    {
+        use.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&use));
+        for (QChar c : QStringLiteral("12345678"))
+            QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
+        QTest::mouseClick(use.Image19, Qt::LeftButton);
+        use.Image5Click(QStringLiteral("CLEAR"));
+        for (QChar c : amount)
+            QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
+        QTest::mouseClick(use.Image18, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !use.isVisible(); }));
+    }
+
     // A points use registered for the order: its row, key and fields as the use dialog leaves them.
     void usedPoints(int amount)
     {
@@ -224,16 +240,7 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
     {
         TfmPOINTUSE_01 use(services());
         use.iPayAmt = 8000;
-        use.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&use));
-        for (QChar c : QStringLiteral("12345678"))
-            QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
-        QTest::mouseClick(use.Image19, Qt::LeftButton);
-        use.Image5Click(QStringLiteral("CLEAR"));
-        for (QChar c : QStringLiteral("1500"))
-            QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
-        QTest::mouseClick(use.Image18, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !use.isVisible(); }));
+        useOnTheDialog(use, QStringLiteral("1500"));
         EXPECT_EQ(use.result(), QDialog::Accepted);
     }
     EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
@@ -354,16 +361,7 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
             useOpened = true;
             TfmPOINTUSE_01 use(s);
             use.iPayAmt = payAmt;
-            use.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&use));
-            for (QChar c : QStringLiteral("12345678"))
-                QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
-            QTest::mouseClick(use.Image19, Qt::LeftButton);
-            use.Image5Click(QStringLiteral("CLEAR"));
-            for (QChar c : QStringLiteral("1500"))
-                QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
-            QTest::mouseClick(use.Image18, Qt::LeftButton);
-            EXPECT_TRUE(waitUntil([&] { return !use.isVisible(); }));
+            useOnTheDialog(use, QStringLiteral("1500"));
             return use.result() == QDialog::Accepted ? int(TfmPAYMENT_02::mrOk) : int(QDialog::Rejected);
         };
         d.show();
