@@ -73,6 +73,18 @@ std::string ReadFile(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string BuildFolder()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return ".";
+    const std::string path(self, size_t(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string BuiltFile(const char *fileName) { return BuildFolder() + "/" + fileName; }
+
 void WriteFile(const std::string &path, const std::string &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -122,7 +134,7 @@ std::string CashRequest(const std::string &identity, const std::string &tradeKin
 
 DaemonTest::DaemonTest()
     : home(tree.path() + "/home"), runtimeBase(tree.path() + "/run"),
-      session(Session::ForFolders(home, runtimeBase, TAVRIN_INSTALL_FOLDER)), m_record(tree.path() + "/record")
+      session(Session::ForFolders(home, runtimeBase, BuildFolder())), m_record(tree.path() + "/record")
 {
     mkdir(home.c_str(), 0700);
     mkdir(runtimeBase.c_str(), 0700);
@@ -137,7 +149,7 @@ DaemonTest::~DaemonTest()
 
 void DaemonTest::StartDaemon(const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> words = {TAVRIN_DAEMON_PATH};
+    std::vector<std::string> words = {BuiltFile(TAVRIN_DAEMON_FILE)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.insert(words.end(), {"--record", m_record, "--exit-with-parent"});
     std::vector<char *> argv;

@@ -89,6 +89,11 @@ private:
 
 std::string ToCp949(const std::string &utf8);
 std::string ReadFile(const std::string &path);
+// The folder of this test program, where the build also puts the daemon, its patch program and
+// the library; and a file there by name. Looked up at run time, so no object carries the build
+// folder.
+std::string BuildFolder();
+std::string BuiltFile(const char *fileName);
 void WriteFile(const std::string &path, const std::string &bytes);
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 
