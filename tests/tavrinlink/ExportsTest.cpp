@@ -45,7 +45,7 @@ protected:
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtimeBase.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
-        setenv("TAVRIN_INSTALL_DIR", BuildFolder().c_str(), 1);
+        setenv("TAVRIN_INSTALL_DIR", InstallFolder().c_str(), 1);
         m_handle = dlopen(BuiltFile(TAVRINLINK_LIBRARY_FILE).c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         run = reinterpret_cast<decltype(run)>(dlsym(m_handle, "TavrinDaemonRun"));

@@ -85,6 +85,14 @@ std::string BuildFolder()
 
 std::string BuiltFile(const char *fileName) { return BuildFolder() + "/" + fileName; }
 
+std::string InstallFolder()
+{
+    const std::string bin = BuildFolder();
+    return bin.substr(0, bin.rfind('/')) + "/" TAVRIN_INSTALL_FOLDER_IN_BUILD;
+}
+
+std::string InstalledFile(const char *fileName) { return InstallFolder() + "/" + fileName; }
+
 void WriteFile(const std::string &path, const std::string &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -134,7 +142,7 @@ std::string CashRequest(const std::string &identity, const std::string &tradeKin
 
 DaemonTest::DaemonTest()
     : home(tree.path() + "/home"), runtimeBase(tree.path() + "/run"),
-      session(Session::ForFolders(home, runtimeBase, BuildFolder())), m_record(tree.path() + "/record")
+      session(Session::ForFolders(home, runtimeBase, InstallFolder())), m_record(tree.path() + "/record")
 {
     mkdir(home.c_str(), 0700);
     mkdir(runtimeBase.c_str(), 0700);
@@ -149,7 +157,7 @@ DaemonTest::~DaemonTest()
 
 void DaemonTest::StartDaemon(const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> words = {BuiltFile(TAVRIN_DAEMON_FILE)};
+    std::vector<std::string> words = {InstalledFile(TAVRIN_DAEMON_FILE)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.insert(words.end(), {"--record", m_record, "--exit-with-parent"});
     std::vector<char *> argv;
