@@ -155,6 +155,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
         p.db = co->database();
         p.order = co->openOrder();
         p.play = [st](int n) { st->SoundPlay(n); };
+        p.storeOrder = [co] { return co->storeOrder(); };
         return p;
     };
     checkout->completion = std::make_shared<CompletionHandOver>(points, startup.serial.get());

@@ -275,8 +275,11 @@ void TKioskCheckout::imPAYMENTClick(QObject *sender)
     showBackdrop();
     const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     int kind = 0;
-    // (The prepaid split switch has no setting of its own here: kind 8 comes from the chooser.)
-    if (rec.ACCEPT_AMT <= 0)
+    // A cart of the meal-card class ("1", set by its first item) is paid by the prepaid card
+    // without the chooser, which offers no such tile.
+    if (rec.CurrSplit == QLatin1String("1"))
+        kind = 8;
+    else if (rec.ACCEPT_AMT <= 0)
         kind = 99;
     else if (dialogs)
         kind = dialogs->choosePayment(listRows());

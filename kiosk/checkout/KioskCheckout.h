@@ -120,6 +120,9 @@ public:
     int heldRetryMs = 10000;
     // Tries the held rows now; the retry runs on while any stay.
     void flushHeldRows();
+    // Stores the cart as the open order unless it is stored already (the screen's OrderSave);
+    // false when that failed.
+    bool storeOrder();
     // The cart lines as the payment dialogs list them.
     QList<CheckoutListRow> listRows() const;
     // Vorla product texts of the cart.
@@ -144,7 +147,6 @@ private:
 
     void sendOrderNotice();
     // Shared steps of the paths.
-    bool storeOrder();
     void showBackdrop();
     void finishSoldScreen(bool clear);
     void cancelledDialog(QWidget *button);

@@ -21,6 +21,10 @@ struct PointServices
     QSqlDatabase db;
     OpenOrderRef order;
     std::function<void(int)> play;
+    // Stores the cart as the open order when it is not stored yet (false when that fails):
+    // a use is written into the open order, so the order must be there before the use is
+    // taken at the service, or a restart would find neither.
+    std::function<bool()> storeOrder;
 
     const PointRules &rules() const;
     void SoundPlay(int n) const;

@@ -204,6 +204,10 @@ void TfmPAYMENT_02::Image2Click(int tile)
 void TfmPAYMENT_02::Image9Click()
 {
     TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (m_s.storeOrder && !m_s.storeOrder()) {
+        SetErrorLog(QStringLiteral("PAYMENT_02: the order could not be stored, no points use"));
+        return;
+    }
     if (openPointUse(o.PAY_AMT) == mrOk) {
         const int discount = o.POINT_APPRAMT + o.COUPON_APPRAMT;
         if (discount > o.PAY_AMT) {

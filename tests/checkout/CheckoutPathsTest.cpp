@@ -497,6 +497,12 @@ TEST_F(CheckoutPathsTest, PayButtonSkipsTheChooserWhenNothingIsLeftAndDispatches
     dialogs->pay = false;
     co->imPAYMENTClick(w->imPAYMENT);
     EXPECT_EQ(dialogs->calls, (QStringList{"chooser", "card 5 8000"}));
+
+    // a cart of the meal-card class goes to the prepaid card, no chooser
+    dialogs->calls.clear();
+    ORDER_REC_AMT.CurrSplit = QStringLiteral("1");
+    co->imPAYMENTClick(w->imPAYMENT);
+    EXPECT_EQ(dialogs->calls, QStringList{"prepaid 1"});
 }
 
 TEST_F(CheckoutPathsTest, TheButtonsOfTheScreenReachTheirPaths)

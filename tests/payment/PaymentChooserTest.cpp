@@ -323,3 +323,54 @@ TEST_F(Chooser, BackKeyLeavesOtherUsesInPlace)
         EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
     }
 }
+
+// The points key on a cart not yet stored: the cart becomes the open order before the use is
+// taken at the service, so the use is written into it and a restart finds both; when the
+// order cannot be stored, the service is never asked.
+TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
+{
+    answerMemberUse();
+    for (bool storable : {false, true}) {
+        SCOPED_TRACE(storable ? "stored" : "not storable");
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
+        int stores = 0;
+        PointServices s = services();
+        s.storeOrder = [&] {
+            ++stores;
+            return storable && db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (1, 1, 8000)"));
+        };
+        TfmPAYMENT_02 d(s);
+        bool useOpened = false;
+        d.openPointUse = [&](int payAmt) {
+            useOpened = true;
+            TfmPOINTUSE_01 use(s);
+            use.iPayAmt = payAmt;
+            use.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&use));
+            for (QChar c : QStringLiteral("12345678"))
+                QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
+            QTest::mouseClick(use.Image19, Qt::LeftButton);
+            use.Image5Click(QStringLiteral("CLEAR"));
+            for (QChar c : QStringLiteral("1500"))
+                QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
+            QTest::mouseClick(use.Image18, Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return !use.isVisible(); }));
+            return use.result() == QDialog::Accepted ? int(TfmPAYMENT_02::mrOk) : int(QDialog::Rejected);
+        };
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(d.Image9, Qt::LeftButton);
+        EXPECT_EQ(stores, 1);
+        if (storable) {
+            EXPECT_TRUE(useOpened);
+            ASSERT_GT(ORDER_REC_AMT.POINTSEQ, 0);
+            EXPECT_EQ(orderPointSeq(), ORDER_REC_AMT.POINTSEQ);
+            EXPECT_EQ(rows(QStringLiteral("SELECT POINTAMT FROM HTABLE_SUB")), QStringList{"1500"});
+        } else {
+            EXPECT_FALSE(useOpened);
+            EXPECT_TRUE(calls().isEmpty());
+            EXPECT_TRUE(rows(QStringLiteral("SELECT REGNO FROM HPTAPPR")).isEmpty());
+            EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
+        }
+    }
+}

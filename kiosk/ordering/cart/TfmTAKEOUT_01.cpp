@@ -12,12 +12,16 @@ TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent) : QDialog(parent, Qt::FramelessWin
     setWindowOpacity(250.0 / 255.0);
     setStyleSheet(QStringLiteral("QDialog{background:#808080;}"));
     Image1 = new ClickLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(120, 592, 834, 700);
     Image2 = new ClickLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(168, 738, 353, 327);
     Image3 = new ClickLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setGeometry(552, 738, 353, 327);
     Image4 = new ClickLabel(this);
+    Image4->setObjectName(QStringLiteral("Image4"));
     Image4->setGeometry(344, 1124, 377, 105);
     Shape1 = new QWidget(this);
     Shape1->setGeometry(328, 1112, 409, 129);
