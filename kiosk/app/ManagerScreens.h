@@ -21,7 +21,9 @@ class TManagerScreens : public IManagerScreens
 public:
     explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
     // The pre-order payment is not built yet.
-    bool hasScreen(ManagerTile t) const override { return t != ManagerTile::PreorderPayment; }
+    // The pre-order payment screen pays through the checkout's dialogs: without them it has
+    // nothing to pay with.
+    bool hasScreen(ManagerTile t) const override { return t != ManagerTile::PreorderPayment || payDialogs != nullptr; }
     void openDayOpening(QWidget *parent) override;
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;

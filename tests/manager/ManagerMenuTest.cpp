@@ -2,6 +2,7 @@
 #include "support/WaitUntil.h"
 #include "support/Visibility.h"
 
+#include "app/CheckoutDialogs.h"
 #include "app/ManagerScreens.h"
 #include "core/KioskSettings.h"
 #include "manager/ManagerEntry.h"
@@ -153,6 +154,16 @@ TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
     TfmManage full(nullptr, std::make_shared<RecordingScreens>());
     EXPECT_EQ(full.Image8Reason, nullptr);
     EXPECT_TRUE(full.Image8->isEnabled());
+
+    // The production screens with the payment dialogs wired: the pre-order payment tile is live.
+    auto wired = std::make_shared<TManagerScreens>();
+    wired->payDialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr);
+    TfmManage withPayment(nullptr, wired);
+    withPayment.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(withPayment.Image10->isEnabled());
+    EXPECT_EQ(withPayment.Image10Reason, nullptr);
+    EXPECT_TRUE(customerCanTouch(withPayment.Image10));
 }
 
 namespace {
