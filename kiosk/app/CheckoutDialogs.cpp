@@ -7,13 +7,13 @@
 
 #include <QTreeWidget>
 #include "ordering/TfmMain.h"
-#include "payment/CashPaymentWait.h"
-#include "payment/PointServices.h"
-#include "payment/TfmCASH_01.h"
-#include "payment/TfmCASH_02.h"
-#include "payment/TfmCREDIT_01.h"
+#include "payment/cash/CashPaymentWait.h"
+#include "payment/points/PointServices.h"
+#include "payment/cash/TfmCASH_01.h"
+#include "payment/card/TfmCASH_02.h"
+#include "payment/card/TfmCREDIT_01.h"
 #include "payment/TfmPAYMENT_02.h"
-#include "payment/TfmPAYMENT_PREPHIS_01.h"
+#include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
 #include "payment/TfmTong.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "manager/ManagerScreens.h"
-#include "manager/SaleCancelRun.h"
+#include "manager/sales/SaleCancelRun.h"
 
 #include <QSqlDatabase>
 #include <functional>

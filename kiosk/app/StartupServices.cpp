@@ -11,7 +11,7 @@
 #include "core/web/TouchingClient.h"
 #include "core/DataModule.h"
 #include "core/devices/OrderNoticeLink.h"
-#include "payment/PointRows.h"
+#include "payment/points/PointRows.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "core/web/WebHttpClient.h"
 #include "app/CheckoutDialogs.h"
@@ -22,7 +22,7 @@
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"
 #include "ordering/setmenu/SetMenuHandler.h"
-#include "payment/VorlaApproval.h"
+#include "payment/vorla/VorlaApproval.h"
 #include "preorder/PreorderSetMenus.h"
 #include "preorder/TfmPREODER.h"
 

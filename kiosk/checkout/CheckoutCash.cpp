@@ -16,9 +16,9 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
-#include "payment/CashDispense.h"
-#include "payment/CashPaymentWait.h"
-#include "payment/PointServices.h"
+#include "payment/cash/CashDispense.h"
+#include "payment/cash/CashPaymentWait.h"
+#include "payment/points/PointServices.h"
 #include "printing/CashReturnReceipt.h"
 #include "sale/PaymentIntents.h"
 

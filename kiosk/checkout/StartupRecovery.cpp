@@ -5,7 +5,7 @@
 // A row the pass cannot read is logged and left to staff as it stands; start-up goes on.
 #include "checkout/KioskCheckout.h"
 
-#include "payment/CashDispense.h"
+#include "payment/cash/CashDispense.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/OpenOrder.h"
 #include "core/Common.h"
@@ -16,7 +16,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "checkout/CheckoutScreen.h"
-#include "payment/CashPaymentWait.h"
+#include "payment/cash/CashPaymentWait.h"
 #include "sale/PaymentIntents.h"
 
 #include <QElapsedTimer>

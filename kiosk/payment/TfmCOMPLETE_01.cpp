@@ -12,10 +12,10 @@
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "payment/LoginCheck.h"
-#include "payment/PointRows.h"
-#include "payment/PointScreen.h"
-#include "payment/PointTimers.h"
-#include "payment/PointUseRules.h"
+#include "payment/points/PointRows.h"
+#include "payment/points/PointScreen.h"
+#include "payment/points/PointTimers.h"
+#include "payment/points/PointUseRules.h"
 
 #include <QFrame>
 #include <QLabel>

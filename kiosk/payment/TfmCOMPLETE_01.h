@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printing/ReceiptHandOver.h"
-#include "payment/PointServices.h"
+#include "payment/points/PointServices.h"
 
 #include <QDialog>
 #include <QStringList>

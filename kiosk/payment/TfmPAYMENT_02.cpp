@@ -8,9 +8,9 @@
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "core/web/MemberService.h"
-#include "payment/PointRows.h"
-#include "payment/PointScreen.h"
-#include "payment/TfmPOINTUSE_01.h"
+#include "payment/points/PointRows.h"
+#include "payment/points/PointScreen.h"
+#include "payment/points/TfmPOINTUSE_01.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payment/PointServices.h"
+#include "payment/points/PointServices.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -14,7 +14,7 @@
 #include "core/VorlaEnv.h"
 #include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
-#include "payment/VorlaLibrary.h"
+#include "payment/vorla/VorlaLibrary.h"
 #include "sale/PaymentIntents.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "sale/OrderPaymentKey.h"
 #include "sale/PaymentIntents.h"
-#include "payment/VorlaApproval.h"
+#include "payment/vorla/VorlaApproval.h"
 
 #include <QDialog>
 #include <QSqlDatabase>

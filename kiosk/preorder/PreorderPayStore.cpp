@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/Numbering.h"
 #include "core/Settings.h"
-#include "payment/VorlaApproval.h"
+#include "payment/vorla/VorlaApproval.h"
 #include "sale/SaleSave.h"
 #include "sale/SqlSteps.h"
 

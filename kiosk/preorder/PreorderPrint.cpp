@@ -4,7 +4,7 @@
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
 #include "core/Settings.h"
-#include "payment/VorlaApproval.h"
+#include "payment/vorla/VorlaApproval.h"
 #include "printing/ReceiptRules.h"
 #include "printing/TicketText.h"
 

@@ -8,7 +8,7 @@
 // Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
 // When VORLA_ANSWERS names a file, "answered <code>" is appended to it once the callback for
 // an event has returned (a test can wait for an answer without running its event loop).
-#include "payment/VorlaNfcApi.h"
+#include "payment/vorla/VorlaNfcApi.h"
 
 #include <atomic>
 #include <chrono>

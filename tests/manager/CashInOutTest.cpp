@@ -3,7 +3,7 @@
 
 #include "core/KioskSettings.h"
 #include "manager/CountEntry.h"
-#include "manager/TfmMNG04.h"
+#include "manager/day/TfmMNG04.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "core/KioskSettings.h"
 #include "manager/CountEntry.h"
-#include "manager/TfmMNG01_01.h"
-#include "manager/TfmMNG01_02.h"
-#include "manager/TfmMNG04.h"
+#include "manager/day/TfmMNG01_01.h"
+#include "manager/day/TfmMNG01_02.h"
+#include "manager/day/TfmMNG04.h"
 
 #include <gtest/gtest.h>
 

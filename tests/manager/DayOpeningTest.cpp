@@ -6,9 +6,9 @@
 #include "core/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
 #include "manager/CountEntry.h"
-#include "manager/ManagerCashData.h"
-#include "manager/TfmMNG01_01.h"
-#include "manager/TfmMNG01_02.h"
+#include "manager/day/ManagerCashData.h"
+#include "manager/day/TfmMNG01_01.h"
+#include "manager/day/TfmMNG01_02.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "XlsxFixture.h"
 #include "support/Visibility.h"
 
-#include "manager/TfmMNG_07.h"
-#include "manager/TfmMNG_ENV.h"
+#include "manager/menu/TfmMNG_07.h"
+#include "manager/settings/TfmMNG_ENV.h"
 
 #include <gtest/gtest.h>
 

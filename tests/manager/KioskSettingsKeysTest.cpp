@@ -2,8 +2,8 @@
 
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
-#include "manager/FilePlacement.h"
-#include "manager/KioskSettingsKeys.h"
+#include "manager/menu/FilePlacement.h"
+#include "manager/settings/KioskSettingsKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "ManagerFixture.h"
 
 #include "core/Common.h"
-#include "manager/ManualDispense.h"
-#include "manager/TfmMNG06.h"
+#include "manager/day/ManualDispense.h"
+#include "manager/day/TfmMNG06.h"
 
 #include <QLabel>
 #include <QLineEdit>

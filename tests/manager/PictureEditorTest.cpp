@@ -4,7 +4,7 @@
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
-#include "manager/TfmENV_PIC.h"
+#include "manager/menu/TfmENV_PIC.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 

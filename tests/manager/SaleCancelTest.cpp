@@ -3,10 +3,10 @@
 
 #include "core/KioskSettings.h"
 #include "core/devices/Frames.h"
-#include "manager/ManualDispense.h"
-#include "manager/SaleCancelRun.h"
-#include "manager/SaleRefund.h"
-#include "manager/TfmMNG03.h"
+#include "manager/day/ManualDispense.h"
+#include "manager/sales/SaleCancelRun.h"
+#include "manager/sales/SaleRefund.h"
+#include "manager/sales/TfmMNG03.h"
 #include "printing/CashReturnReceipt.h"
 #include "sale/PaymentIntents.h"
 

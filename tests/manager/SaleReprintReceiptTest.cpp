@@ -3,8 +3,8 @@
 
 #include "core/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
-#include "manager/SaleReprintReceipt.h"
-#include "manager/SaleReprints.h"
+#include "manager/sales/SaleReprintReceipt.h"
+#include "manager/sales/SaleReprints.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

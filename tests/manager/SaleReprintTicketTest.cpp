@@ -10,8 +10,8 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/SerialDevices.h"
-#include "manager/SaleReprintTickets.h"
-#include "manager/SaleReprints.h"
+#include "manager/sales/SaleReprintTickets.h"
+#include "manager/sales/SaleReprints.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

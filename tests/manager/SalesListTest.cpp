@@ -3,8 +3,8 @@
 
 #include "core/KioskSettings.h"
 #include "core/OrderRecord.h"
-#include "manager/SalesList.h"
-#include "manager/TfmMNG03.h"
+#include "manager/sales/SalesList.h"
+#include "manager/sales/TfmMNG03.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "core/Cp949.h"
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
-#include "manager/FilePlacement.h"
-#include "manager/KioskSettingsKeys.h"
-#include "manager/TfmMNG_ENV.h"
+#include "manager/menu/FilePlacement.h"
+#include "manager/settings/KioskSettingsKeys.h"
+#include "manager/settings/TfmMNG_ENV.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
 #include "manager/CountEntry.h"
-#include "manager/TfmMNG_05.h"
+#include "manager/menu/TfmMNG_05.h"
 #include "ordering/DayStock.h"
 #include "core/widgets/ScreenWidgets.h"
 

@@ -6,9 +6,9 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerScreens.h"
-#include "manager/PaymentChecks.h"
+#include "manager/sales/PaymentChecks.h"
 #include "manager/TfmManage.h"
-#include "manager/UnsettledPaymentsScreen.h"
+#include "manager/sales/UnsettledPaymentsScreen.h"
 #include "sale/PaymentIntents.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "XlsxFixture.h"
 #include "support/TempDir.h"
 
-#include "manager/XlsxReader.h"
+#include "manager/menu/XlsxReader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "core/Cp949.h"
 #include "core/Language.h"
 #include "core/Settings.h"
-#include "payment/SignPad.h"
-#include "payment/TfmCREDIT_01.h"
+#include "payment/card/SignPad.h"
+#include "payment/card/TfmCREDIT_01.h"
 #include "PaymentDialogFixture.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "CashServerLink.h"
 #include "support/WaitUntil.h"
 
-#include "payment/CashDispense.h"
+#include "payment/cash/CashDispense.h"
 #include "core/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"

@@ -17,7 +17,7 @@
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
-#include "payment/TfmCASH_01.h"
+#include "payment/cash/TfmCASH_01.h"
 
 #include <QLabel>
 #include <QSqlQuery>

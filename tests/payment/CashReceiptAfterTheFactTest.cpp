@@ -1,8 +1,8 @@
 #include "core/BusinessDay.h"
 #include "app/ManagerScreens.h"
-#include "manager/TfmMNG03.h"
-#include "payment/TfmCASH_02.h"
-#include "payment/TfmCASH_03.h"
+#include "manager/sales/TfmMNG03.h"
+#include "payment/card/TfmCASH_02.h"
+#include "payment/card/TfmCASH_03.h"
 #include "ModalAnswers.h"
 #include "PaymentDialogFixture.h"
 

@@ -1,7 +1,7 @@
 #include "adapters/DaouAdapter.h"
 #include "adapters/KovanAdapter.h"
-#include "payment/TfmCASH_02.h"
-#include "payment/TfmCASH_03.h"
+#include "payment/card/TfmCASH_02.h"
+#include "payment/card/TfmCASH_03.h"
 #include "PaymentDialogFixture.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 #include "support/Visibility.h"
 
 #include "sale/OpenOrderPoints.h"
-#include "payment/PointRows.h"
+#include "payment/points/PointRows.h"
 #include "payment/TfmPAYMENT_02.h"
-#include "payment/TfmPOINTUSE_01.h"
+#include "payment/points/TfmPOINTUSE_01.h"
 
 #include <QLabel>
 #include <QPushButton>

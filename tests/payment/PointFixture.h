@@ -18,8 +18,8 @@
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "core/web/WebHttpClient.h"
-#include "payment/PointServices.h"
-#include "payment/PointTimers.h"
+#include "payment/points/PointServices.h"
+#include "payment/points/PointTimers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "PointFixture.h"
 
 #include "sale/OpenOrderPoints.h"
-#include "payment/PointRows.h"
-#include "payment/PointUseRules.h"
+#include "payment/points/PointRows.h"
+#include "payment/points/PointUseRules.h"
 
 using namespace pointtest;
 

@@ -1,7 +1,7 @@
 #include "PointFixture.h"
 #include "support/Visibility.h"
 
-#include "payment/TfmPOINTUSE_01.h"
+#include "payment/points/TfmPOINTUSE_01.h"
 
 #include <QLabel>
 #include <QPushButton>

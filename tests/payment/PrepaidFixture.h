@@ -13,7 +13,7 @@
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
 #include "payment/LoginCheck.h"
-#include "payment/TfmPAYMENT_PREPHIS_01.h"
+#include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/Cp949.h"
-#include "payment/PrepaidProtocol.h"
+#include "payment/prepaid/PrepaidProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
 #include "core/Log.h"
-#include "payment/SignPad.h"
+#include "payment/card/SignPad.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "Standins2.h"
 
 #include "adapters/KsnetAdapter.h"
-#include "payment/SignPad.h"
+#include "payment/card/SignPad.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,0 +1,351 @@
+#include "manager/day/ManualDispense.h"
+
+#include "core/CashJournal.h"
+#include "core/Clock.h"
+#include "core/Common.h"
+#include "core/Cp949.h"
+#include "core/DataModule.h"
+#include "core/IniFile.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "manager/ManagerPrintout.h"
+#include "sale/PaymentIntents.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+VoucherView findVoucher(QSqlDatabase db, const QString &number, QString *error)
+{
+    VoucherView v;
+    v.number = number;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT REQ_AMT, RES_AMT, OUTAMT, UP_DATE FROM KIOSK_CASH WHERE BARCODENO = :N"));
+    q.bindValue(QStringLiteral(":N"), number);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return v;
+    }
+    if (!q.next())
+        return v;
+    v.found = true;
+    v.REQ_AMT = q.value(0).toInt();
+    v.RES_AMT = q.value(1).toInt();
+    v.OUTAMT = q.value(2).toInt();
+    v.UP_DATE = q.value(3).toString().trimmed();
+    return v;
+}
+
+bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid,
+                       const DispenseCounts &counts, const QDateTime &now, QString *error)
+{
+    if (!StoreDatabase::beginOwnTransaction(db)) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = :NEW, RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, "
+                             "RETURN_100 = COALESCE(RETURN_100, 0) + :R100, RETURN_500 = COALESCE(RETURN_500, 0) + :R500, "
+                             "UP_DATE = :T WHERE BARCODENO = :N AND COALESCE(OUTAMT, 0) = :READ ROWS 1"));
+    q.bindValue(QStringLiteral(":NEW"), outamtRead + paid);
+    q.bindValue(QStringLiteral(":R1000"), counts.RETURN_1000);
+    q.bindValue(QStringLiteral(":R100"), counts.RETURN_100);
+    q.bindValue(QStringLiteral(":R500"), counts.RETURN_500);
+    // the column holds the stamp without separators
+    q.bindValue(QStringLiteral(":T"), now.toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.bindValue(QStringLiteral(":N"), number);
+    q.bindValue(QStringLiteral(":READ"), outamtRead);
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        *error = q.lastError().type() != QSqlError::NoError
+                     ? q.lastError().text()
+                     : QStringLiteral("voucher %1 changed meanwhile (OUTAMT no longer %2)").arg(number).arg(outamtRead);
+        db.rollback();
+        return false;
+    }
+    return StoreDatabase::commitOrRollBack(db, error);
+}
+
+bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QString &posNo,
+                  HistoryResetCounts *counts, QString *error)
+{
+    const QString a = from.toString(QStringLiteral("yyyyMMdd"));
+    const QString b = to.toString(QStringLiteral("yyyyMMdd"));
+    if (!StoreDatabase::beginOwnTransaction(db)) {
+        *error = db.lastError().text();
+        return false;
+    }
+    auto run = [&](const QString &sql, const QVariant &pos, int *n) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":A"), a);
+        q.bindValue(QStringLiteral(":B"), b);
+        q.bindValue(QStringLiteral(":P"), pos);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        *n = q.numRowsAffected();
+        return true;
+    };
+    HistoryResetCounts c;
+    const bool ok =
+        run(QStringLiteral("DELETE FROM KIOSK_CASH WHERE MJDT BETWEEN :A AND :B AND POSNO = :P"), posNo.trimmed(), &c.cash) &&
+        run(QStringLiteral("DELETE FROM KIOSK_CASH_LOG WHERE MJDT BETWEEN :A AND :B AND POSNO = :P"),
+            cashLogPosNo(posNo), &c.cashLog) &&
+        run(QStringLiteral("DELETE FROM CLOSESALE WHERE INPUTDT BETWEEN :A AND :B AND POSNO = :P"),
+            posNo.trimmed().toInt(), &c.closes);
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    if (!StoreDatabase::commitOrRollBack(db, error))
+        return false;
+    SetErrorLog(QStringLiteral("MNG06: history reset %1..%2 POS %3: KIOSK_CASH %4, KIOSK_CASH_LOG %5, CLOSESALE %6")
+                    .arg(a, b, posNo.trimmed())
+                    .arg(c.cash)
+                    .arg(c.cashLog)
+                    .arg(c.closes));
+    if (counts)
+        *counts = c;
+    return true;
+}
+
+bool historyResetCodeMatches(const QString &typed)
+{
+    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
+    const QString stored = ini.readString(QStringLiteral("KIOSK"), QStringLiteral("HistoryResetCode")).trimmed().toLower();
+    if (stored.isEmpty() || typed.isEmpty())
+        return false;
+    return QString::fromLatin1(GetMD5(cp949::encode(typed))) == stored;
+}
+
+ManualDispense::ManualDispense(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs,
+                               Hooks hooks)
+    : m_db(db), m_link(link), m_window(window), m_machineType(machineType), m_hooks(std::move(hooks))
+{
+    CashDispense::Hooks h;
+    h.resendShown = [this](int n) {
+        if (m_hooks.retryShown)
+            m_hooks.retryShown(n);
+    };
+    h.asked = [this](int won) {
+        payintent::Intent i;
+        i.posNo = settings().CurPosNO;
+        i.tableNo = 0;
+        i.kind = payintent::Kind::Payout;
+        i.amount = won;
+        i.network = QStringLiteral("CASH");
+        i.keys = payintent::keyText(
+            {{QStringLiteral("purpose"), m_purpose == Purpose::Voucher ? QStringLiteral("voucher") : QStringLiteral("dispense")},
+             {QStringLiteral("voucher"), m_purpose == Purpose::Voucher ? m_paying.number : QString()},
+             {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}});
+        m_intent = payintent::open(m_db, i);
+        return m_intent > 0;
+    };
+    // An answer after the wait ended is booked as it would have been in time.
+    h.late = [this](const DispenseResult &r) {
+        SetErrorLog(QStringLiteral("MNG06: late answer, %1 of %2 paid out").arg(r.paid).arg(r.asked));
+        if (m_purpose == Purpose::Voucher)
+            bookVoucher(m_paying, r);
+        else
+            bookAmount(r);
+        notice(QStringLiteral("지연응답: %1원 배출").arg(r.paid));
+    };
+    m_dispense = std::make_unique<CashDispense>(link, window, machineType, limitMs, h);
+    CashReplyRegistry::instance().addScreen(this);
+}
+
+ManualDispense::~ManualDispense()
+{
+    CashReplyRegistry::instance().forget(this);
+}
+
+void ManualDispense::notice(const QString &text) const
+{
+    if (m_hooks.notice)
+        m_hooks.notice(text);
+    else
+        DunmoMsg(text, 2);
+}
+
+VoucherView ManualDispense::search(const QString &number)
+{
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    m_voucher = VoucherView();
+    if (number.isEmpty()) {
+        notice(msg[100]);
+        return m_voucher;
+    }
+    QString error;
+    const VoucherView v = findVoucher(m_db, number, &error);
+    if (!error.isEmpty()) {
+        SetErrorLog(QStringLiteral("MNG06: search %1: %2").arg(number, error));
+        notice(msg[49] + QLatin1Char('\r') + error);
+        return m_voucher;
+    }
+    if (!v.found) {
+        notice(msg[102]);
+        return m_voucher;
+    }
+    m_voucher = v;
+    if (v.owed() <= 0)
+        notice(v.UP_DATE + QLatin1Char(' ') + mngprint::amountText(v.OUTAMT) + msg[29] + QLatin1Char(' ') + msg[101]);
+    return m_voucher;
+}
+
+DispenseResult ManualDispense::dispense(int won, Purpose purpose)
+{
+    if (m_machineType >= 2)
+        return {};
+    if (!m_link || !m_link->isConnected()) {
+        notice(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT);
+        DispenseResult r;
+        r.end = DispenseEnd::LinkDown;
+        return r;
+    }
+    m_purpose = purpose;
+    m_intent = 0;
+    return m_dispense->run(won);
+}
+
+DispenseResult ManualDispense::payVoucher()
+{
+    const VoucherView v = m_voucher;
+    if (!v.found || v.owed() <= 0)
+        return {};
+    m_paying = v;
+    const DispenseResult r = dispense(v.owed(), Purpose::Voucher);
+    if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short)
+        bookVoucher(v, r);
+    else if (r.end == DispenseEnd::LinkDown && r.sends == 0)
+        payintent::settle(m_db, m_intent, payintent::State::Refused, QStringLiteral("not sent"));
+    search(v.number);
+    return r;
+}
+
+void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r)
+{
+    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
+                                               {QStringLiteral("paid"), QString::number(r.paid)}});
+    if (r.paid <= 0) {
+        payintent::settle(m_db, m_intent, payintent::State::Refused, result);
+        return;
+    }
+    DispenseCounts c = r.counts;
+    if (m_machineType == 0)
+        c.RETURN_500 = 0;
+    else
+        c.RETURN_100 = 0;
+    QString error;
+    if (!bookVoucherPayout(m_db, v.number, v.OUTAMT, r.paid, c, Clock::now(), &error)) {
+        const QString text =
+            QStringLiteral("잔액배출자료등록실패... %1: %2원 배출\r%3").arg(v.number).arg(r.paid).arg(error);
+        SetErrorLog(text);
+        payintent::settle(m_db, m_intent, payintent::State::Staff, result);
+        notice(text);
+        return;
+    }
+    payintent::settle(m_db, m_intent, payintent::State::Done, result);
+}
+
+DispenseResult ManualDispense::dispenseAmount(const QString &text)
+{
+    const int won = int(NoComma(text));
+    if (won < 1) {
+        notice(QStringLiteral("배출금액을 입력하십시요"));
+        return {};
+    }
+    if (m_machineType >= 2)
+        return {};
+    const DispenseResult r = dispense(won, Purpose::Amount);
+    if (r.end == DispenseEnd::LinkDown && r.sends == 0) {
+        payintent::settle(m_db, m_intent, payintent::State::Refused, QStringLiteral("not sent"));
+        return r;
+    }
+    bookAmount(r);
+    return r;
+}
+
+void ManualDispense::bookAmount(const DispenseResult &r)
+{
+    const int r100 = m_machineType == 0 ? r.counts.RETURN_100 : 0;
+    const int r500 = m_machineType == 1 ? r.counts.RETURN_500 : 0;
+    const int r1000 = r.counts.RETURN_1000;
+    if (SetCashINOUT(-r1000, -r100, 0, -r500, 0, 0, 0, 0, 0, 0, m_db))
+        payintent::settle(m_db, m_intent, r.paid > 0 ? payintent::State::Done : payintent::State::Refused,
+                          payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
+                                              {QStringLiteral("paid"), QString::number(r.paid)}}));
+    else
+        payintent::settle(m_db, m_intent, payintent::State::Staff, QStringLiteral("paid out, not journalled"));
+    notice(QStringLiteral("천원권:%1매\r오백원권:%2개\r백원권:%3개\r배출").arg(r1000).arg(r500).arg(r100));
+}
+
+bool ManualDispense::sendPlain(const QString &comm)
+{
+    if (m_machineType >= 2)
+        return false;
+    TCASH_MACHINE &cmd = CashLinkState.CASH_MACHINE_PARAM;
+    cmd = TCASH_MACHINE();
+    cmd.COMM = comm;
+    cmd.PARAM_CNT = 4;
+    cmd.PARAM_1 = QStringLiteral("1");
+    cmd.PARAM_2 = QStringLiteral("0");
+    cmd.PARAM_3 = QStringLiteral("0");
+    cmd.PARAM_4 = QStringLiteral("0");
+    cmd.ETXSTR = QStringLiteral("\r\n");
+    if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
+        notice(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT);
+        return false;
+    }
+    return true;
+}
+
+void ManualDispense::emptyHopper()
+{
+    sendPlain(QStringLiteral("$06"));
+}
+
+void ManualDispense::resetMachine()
+{
+    sendPlain(QStringLiteral("$01"));
+}
+
+void ManualDispense::CashRun(const QString &reply)
+{
+    SetErrorLog(QStringLiteral("MNG06:") + reply);
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    // The screen is looked at before its dispense: a late pay-out answer is the dispense's.
+    if (reply.contains(QLatin1String("$04"))) {
+        if (m_dispense->awaitsLateAnswer())
+            m_dispense->CashRun(reply);
+        return;
+    }
+    int at = reply.indexOf(QStringLiteral("$06"));
+    if (at >= 0) {
+        const QString f = reply.mid(at);
+        if (CutString_c(f, 3).trimmed() != QLatin1String("0"))
+            return;
+        bool ok = false;
+        int coins = CutString_c(f, 4).trimmed().toInt(&ok);
+        if (!ok || coins < 0)
+            coins = 0;
+        const int r100 = m_machineType == 0 ? coins : 0;
+        const int r500 = m_machineType == 1 ? coins : 0;
+        SetCashINOUT(0, -r100, 0, -r500, 0, 0, 0, 0, 0, 0, m_db);
+        if (coins > 0)
+            notice(msg[m_machineType == 0 ? 21 : 20] + QStringLiteral(" : ") + QString::number(coins) + msg[99] +
+                   QStringLiteral("\r\n"));
+        return;
+    }
+    at = reply.indexOf(QStringLiteral("$91"));
+    if (at >= 0) {
+        const QString number = CutString_c(reply.mid(at), 4).trimmed();
+        if (!number.isEmpty() && m_hooks.scanned)
+            m_hooks.scanned(number);
+    }
+}

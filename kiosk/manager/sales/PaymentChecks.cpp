@@ -1,0 +1,270 @@
+#include "manager/sales/PaymentChecks.h"
+
+#include "adapters/ApprovalRows.h"
+#include "sale/OrderPaymentKey.h"
+#include "core/BusinessDay.h"
+#include "core/CashJournal.h"
+#include "core/Clock.h"
+#include "core/DataModule.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "payment/LoginCheck.h"
+#include "payment/prepaid/PrepaidRow.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace paychecks {
+namespace {
+
+using payintent::Intent;
+using payintent::Kind;
+
+QString won(qint64 amount)
+{
+    return QLocale().toString(amount) + QStringLiteral("원");
+}
+
+QString kindText(const Intent &i)
+{
+    switch (i.kind) {
+    case Kind::Card: return QStringLiteral("카드");
+    case Kind::CashReceipt: return QStringLiteral("현금영수증");
+    case Kind::Vorla: return QStringLiteral("VORLA");
+    case Kind::Prepaid: return QStringLiteral("식권카드");
+    case Kind::Points: return QStringLiteral("포인트/쿠폰");
+    case Kind::Payout:
+        return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback")
+                   ? QStringLiteral("투입금 반환")
+                   : QStringLiteral("거스름돈");
+    case Kind::Accept: return QStringLiteral("현금투입");
+    case Kind::Outputs: return QStringLiteral("주문출력");
+    case Kind::Unknown: break;
+    }
+    return QStringLiteral("알수없음(") + i.kindText.left(10) + QLatin1Char(')');
+}
+
+bool isCancelRequest(const Intent &i)
+{
+    return payintent::keyValue(i.keys, QStringLiteral("request")) == QLatin1String("cancel");
+}
+
+QString timeText(const QString &stamp)
+{
+    if (stamp.size() < 14)
+        return stamp;
+    return stamp.mid(8, 2) + QLatin1Char(':') + stamp.mid(10, 2) + QLatin1Char(':') + stamp.mid(12, 2);
+}
+
+// The row of the staff's decision and the record's settlement, in one transaction.
+Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decision,
+                         const std::function<bool(QSqlDatabase &, QString *)> &write)
+{
+    Outcome out;
+    QString why;
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("staff decision"), [&](QSqlDatabase &d) {
+        if (write && !write(d, &why))
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("UPDATE PAY_INTENT SET STATE = 'SETTLED', RESULT = ?, UPD_DATE = ? WHERE ID = ? AND "
+                                 "(STATE IS NULL OR STATE <> 'SETTLED')"));
+        q.addBindValue(decision.left(1000));
+        q.addBindValue(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+        q.addBindValue(i.id);
+        if (!q.exec())
+            return q.lastError();
+        if (q.numRowsAffected() != 1)
+            return QSqlError(QStringLiteral("이미 처리되었습니다"), {}, QSqlError::UnknownError);
+        return QSqlError();
+    });
+    out.ok = e.type() == QSqlError::NoError;
+    out.text = out.ok ? decision : e.text();
+    SetErrorLog(QStringLiteral("결제확인 #%1 %2: ").arg(i.id).arg(out.ok ? QStringLiteral("처리") : QStringLiteral("실패"))
+                + out.text);
+    return out;
+}
+
+// The key of a stored payment goes into the order it paid, when that order is still open.
+bool keyIntoOrder(QSqlDatabase &db, const Intent &i, PaymentKeyColumn column, qint64 key, QString *why)
+{
+    if (i.ordStamp.isEmpty())
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ? AND DLNAME = ?"));
+    q.addBindValue(i.posNo.toInt());
+    q.addBindValue(i.tableNo);
+    q.addBindValue(i.ordStamp);
+    if (!q.exec() || !q.next()) {
+        *why = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toInt() == 0)
+        return true; // the order is gone: the row stands on its own
+    return writeOrderPaymentKey(db, OpenOrderRef{i.posNo, i.tableNo}, column, key, why);
+}
+
+// The sale an order became, for the journal row's bill sequence (0 when none).
+int saleSeqOf(QSqlDatabase &db, const Intent &i)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 PSEQ FROM HSALETOTAL WHERE POSNO = ? AND TABLENO = ? AND INPUTDT >= ? "
+                             "ORDER BY INPUTDT"));
+    q.addBindValue(i.posNo.toInt());
+    q.addBindValue(i.ordNo);
+    q.addBindValue(i.ordStamp);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
+{
+    const QString no = approvalNo.trimmed();
+    if (no.isEmpty())
+        return {false, QStringLiteral("승인번호를 입력하세요"), {}, 0};
+    const QString now = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    qint64 key = 0;
+    Outcome out = inOneTransaction(
+        db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}}),
+        [&](QSqlDatabase &d, QString *why) {
+            if (i.kind == Kind::Prepaid) {
+                PrepaidApproval a;
+                a.now = Clock::now();
+                a.businessDate = businessDay().SALEORIGIN;
+                a.cardId = payintent::keyValue(i.keys, QStringLiteral("card"));
+                a.amount = int(i.amount);
+                a.meals = payintent::keyValue(i.keys, QStringLiteral("meals")).toInt();
+                a.userId = UserID;
+                a.posNo = i.posNo;
+                key = insertPrepaidRow(d, a, why);
+                return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
+            }
+            VanRow row;
+            row.TRS = QStringLiteral("CB");
+            row.TERMNO = payintent::keyValue(i.keys, QStringLiteral("terminal"));
+            row.CustNo = now.left(8);
+            row.SALEDATE = now;
+            row.MESSAGE1 = QStringLiteral("직원확인 승인");
+            row.PASSNO = no;
+            row.RCVCOD = i.kind == Kind::Vorla ? QStringLiteral("TONG") : QString();
+            row.FILLER = businessDay().SALEORIGIN;
+            row.MONTHDIV = QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2, 10,
+                                                    QLatin1Char('0'));
+            row.TOTAMOUNT = QStringLiteral("%1").arg(i.amount, 9, 10, QLatin1Char('0'));
+            row.ETX = QStringLiteral("00");
+            row.CR = i.posNo;
+            SqlApprovalStore store(d, true);
+            if (!store.saveVan(row, 0, why))
+                return false;
+            key = row.ISEQ;
+            return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
+        });
+    out.rowKey = out.ok ? key : 0;
+    return out;
+}
+
+Outcome payout(QSqlDatabase db, const Intent &i, bool paid)
+{
+    const bool payback = payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback");
+    const QDateTime now = Clock::now();
+    QString code;
+    if (paid && payback) // the pay-back of an order's own cash is not journalled
+        return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("paid out")}}), {});
+    if (!paid)
+        code = cashVoucherCode(now);
+    Outcome out = inOneTransaction(
+        db, i,
+        payintent::keyText({{QStringLiteral("staff"), paid ? QStringLiteral("paid out") : QStringLiteral("voucher")},
+                            {QStringLiteral("code"), code}}),
+        [&](QSqlDatabase &d, QString *why) {
+            CashRow row;
+            row.SALEGB = payback ? QStringLiteral("0") : (paid ? QStringLiteral("3") : QStringLiteral("1"));
+            row.BARCODENO = code;
+            row.TOTALAMT = int(i.amount);
+            row.ORDNO = i.ordNo;
+            row.MJDT = businessDay().SALEORIGIN;
+            row.POSNO = payback ? QString() : i.posNo;
+            row.PSEQ = payback ? 0 : saleSeqOf(d, i);
+            row.REQ_AMT = int(i.amount);
+            row.RES_AMT = paid ? 0 : int(i.amount);
+            row.ORDSTAMP = i.ordStamp;
+            const QSqlError e = insertCashRow(d, row, now);
+            if (e.type() != QSqlError::NoError)
+                *why = e.text();
+            return e.type() == QSqlError::NoError;
+        });
+    if (out.ok)
+        out.voucherCode = code;
+    return out;
+}
+
+} // namespace
+
+Offer offerFor(const Intent &i)
+{
+    Offer o;
+    o.firstText = QStringLiteral("확인함");
+    if (i.damaged() || isCancelRequest(i))
+        return o;
+    switch (i.kind) {
+    case Kind::Card:
+    case Kind::Vorla:
+    case Kind::Prepaid:
+        o.first = Decision::Approved;
+        o.firstText = QStringLiteral("승인됨 (승인번호)");
+        o.needsApprovalNo = true;
+        o.second = true;
+        o.secondDecision = Decision::NotCharged;
+        o.secondText = QStringLiteral("승인 안됨");
+        return o;
+    case Kind::Payout:
+        o.first = Decision::PaidOut;
+        o.firstText = QStringLiteral("지급됨");
+        o.second = true;
+        o.secondDecision = Decision::NotPaidOut;
+        o.secondText = QStringLiteral("미지급 (교환권)");
+        return o;
+    default:
+        return o;
+    }
+}
+
+QString rowText(const Intent &i)
+{
+    return QStringLiteral("[%1] %2  주문 %3  %4").arg(kindText(i), won(i.amount)).arg(i.ordNo).arg(timeText(i.created));
+}
+
+QString factsText(const Intent &i)
+{
+    QStringList lines;
+    lines << kindText(i) + QStringLiteral(" ") + won(i.amount);
+    lines << QStringLiteral("주문번호 %1 (주문시각 %2), POS %3, 테이블 %4").arg(i.ordNo).arg(i.ordStamp, i.posNo).arg(i.tableNo);
+    lines << QStringLiteral("요청 %1, 망 %2").arg(i.created, i.network);
+    const QString why = payintent::keyValue(i.result, QStringLiteral("why"));
+    if (!why.isEmpty())
+        lines << QStringLiteral("사유: ") + why;
+    if (i.damaged())
+        lines << QStringLiteral("기록이 손상되었습니다: 아무 처리도 하지 않았습니다.");
+    lines << payintent::describe(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QString &approvalNo)
+{
+    switch (decision) {
+    case Decision::Approved:
+        if (offerFor(i).first != Decision::Approved)
+            return {false, QStringLiteral("승인번호를 받을 수 없는 기록입니다"), {}, 0};
+        return approve(db, i, approvalNo);
+    case Decision::NotCharged:
+        return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("not charged")}}), {});
+    case Decision::PaidOut:
+        return payout(db, i, true);
+    case Decision::NotPaidOut:
+        return payout(db, i, false);
+    case Decision::Checked:
+        break;
+    }
+    return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("checked")}}), {});
+}
+
+} // namespace paychecks

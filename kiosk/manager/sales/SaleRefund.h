@@ -1,0 +1,55 @@
+#pragma once
+
+#include "manager/sales/SalesList.h"
+#include "payment/cash/CashDispense.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+#include <functional>
+#include <memory>
+
+class CashLink;
+class SerialDevices;
+
+// Paying back the cash part of a cancelled sale through the cash machine, booking it in the
+// cash journal (sale type "1") and printing the refund voucher for what it could not pay.
+// The pay-out is on record (intent) before the first command and settled with its row.
+class SaleRefund
+{
+public:
+    struct Hooks
+    {
+        std::function<void(const QString &)> notice;   // a message to staff (DunmoMsg style 2)
+        std::function<void(int count)> retryShown;     // "CASHDEVICE RETRY" and the busy count
+    };
+    SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs,
+               SerialDevices *printer, Hooks hooks);
+    ~SaleRefund();
+
+    // True when the refund may be booked as a cancellation (paid, or part paid with a voucher).
+    bool CashCancel(const SaleRow &row);
+
+    // The claim number of the last voucher, for tests and the log.
+    QString lastClaim() const { return m_claim; }
+
+private:
+    struct Booking
+    {
+        SaleRow row;
+        qint64 intent = 0;
+        int asked = 0;
+    };
+    // Books what the machine reported and prints the voucher; false when nothing was paid.
+    bool book(const Booking &b, const DispenseResult &r, bool late);
+    void notice(const QString &text) const;
+
+    QSqlDatabase m_db;
+    CashLink *m_link;
+    QPointer<QWidget> m_window;
+    int m_machineType;
+    SerialDevices *m_printer;
+    Hooks m_hooks;
+    Booking m_current;
+    QString m_claim;
+    std::unique_ptr<CashDispense> m_dispense;
+};

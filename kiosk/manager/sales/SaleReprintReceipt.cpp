@@ -1,0 +1,286 @@
+#include "manager/sales/SaleReprintReceipt.h"
+
+#include "printing/ReceiptRules.h"
+#include "core/Common.h"
+#include "core/Cp949.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "cart/CartTotals.h"
+
+namespace salereceipt {
+
+namespace {
+
+const QString kTimeMask = QStringLiteral("@@@@-@@-@@ @@:@@:@@");
+constexpr int kNameBytes = 18; // the name column holds 18 bytes whatever the paper width
+
+qint64 whole(const QString &text) { return qint64(NoComma(text)); }
+
+// The reprint's own narrower layout: rules of RecColCnt and RecColCnt + 2 dashes, amounts
+// indented by RecColCnt - 22 blanks.
+class Builder
+{
+public:
+    Builder(const SaleRow &row, const SaleDetail &detail, bool english)
+        : r(row), d(detail), en(english), s(settings()), msg(lang().sMSG_ARRAY_COMMON)
+    {
+        base = QString(qMax(0, s.RecColCnt - 20), QLatin1Char('-'));
+        indent = QString(qMax(0, s.RecColCnt - 22), QLatin1Char(' '));
+        shortRule = base + QString(20, QLatin1Char('-'));
+        longRule = base + QString(22, QLatin1Char('-'));
+    }
+
+    QStringList build()
+    {
+        for (int i = 0; i < s.RecTopCnt; ++i)
+            add(QString());
+        if (s.useRecPrn1)
+            add(GetCenterTitle(en ? msg[126] : s.PrnTitle1, QStringLiteral("ftNormal")));
+        if (s.useRecPrn2)
+            shopBlock();
+        add(QString());
+        if (s.useRecPrn3)
+            add(QLatin1Char(' ') + (en ? msg[127] + QStringLiteral(" : ") : QStringLiteral("S.No  : ")) + r.billNo);
+        columnHeader();
+        for (const SaleItemLine &item : d.items)
+            itemLines(item);
+        add(shortRule);
+        taxLines();
+        totalLines();
+        pointLines();
+        cashLines();
+        cardLines();
+        add(QLatin1Char(' ') + (en ? msg[88] : QStringLiteral("판매일시")) + QStringLiteral(" : ")
+            + InMask(r.otime, kTimeMask));
+        remarks();
+        for (int i = 0; i < s.RecBotCnt; ++i)
+            add(QStringLiteral(" "));
+        add(kioskSettings().CUT_STRING);
+        return out;
+    }
+
+private:
+    void add(const QString &line) { out << line; }
+    // indent + label + " : " + amount right-aligned in 11.
+    void amountLine(const QString &label, qint64 value)
+    {
+        add(indent + label + receipt::amount(value, 11));
+    }
+    // An English label right-aligned in 8, else the Korean label as it stands; both with " : ".
+    QString label(const QString &korean, int common) const
+    {
+        return en ? receipt::right(msg[common], 8) + QStringLiteral(" : ") : korean + QStringLiteral(" : ");
+    }
+
+    void shopBlock()
+    {
+        if (!s.GmzName.isEmpty())
+            add(QLatin1Char(' ') + s.GmzName);
+        const QString phone = s.TelNo.isEmpty() ? QString() : QStringLiteral("T.") + receipt::left(s.TelNo, 13);
+        QString text = receipt::left(s.gsNo, 12) + QStringLiteral("  ") + receipt::left(s.gBoss, 6);
+        const bool narrow = s.RecColCnt <= 40;
+        if (!narrow)
+            text += QStringLiteral("  ") + phone;
+        text = text.trimmed();
+        if (cp949::encode(text).size() > 2)
+            add(QLatin1Char(' ') + text);
+        if (narrow)
+            add(phone);
+        if (!s.gAddr1.isEmpty())
+            add(QLatin1Char(' ') + s.gAddr1);
+        if (!s.gAddr2.isEmpty())
+            add(QLatin1Char(' ') + s.gAddr2);
+    }
+
+    void columnHeader()
+    {
+        if (s.optRecType == 2) {
+            add(QString());
+            return;
+        }
+        add(shortRule);
+        if (en) {
+            const QString tail = s.RecDangaPrn ? QStringLiteral("   ") + receipt::right(msg[132], 5) + QStringLiteral("     ")
+                                               : QString(13, QLatin1Char(' '));
+            add(QLatin1Char(' ') + receipt::left(msg[130], 17) + receipt::right(msg[131], 5) + tail
+                + receipt::right(msg[133], 5));
+        } else {
+            add(QLatin1Char(' ') + receipt::left(QStringLiteral("상품명"), 17)
+                + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액")));
+        }
+        add(shortRule);
+    }
+
+    void itemLines(const SaleItemLine &item)
+    {
+        const QString name = singleLineName(item.name).trimmed();
+        const qint64 qty = whole(item.qty);
+        const qint64 price = item.danga;
+        const qint64 amount = s.optRecType == 1 ? price * qty : item.amount;
+        const QString priceCols = receipt::qty(qty) + QLatin1Char(' ') + receipt::amount(price, 7) + QLatin1Char(' ')
+                                  + receipt::amount(amount, 9);
+        if (s.RecMenu2Line) {
+            add(QLatin1Char(' ') + receipt::left(name, s.RecColCnt - 1));
+            add(QLatin1Char(' ') + receipt::left(item.stockCode, 18) + priceCols);
+            return;
+        }
+        // A cut before a double-byte character keeps its trailing blank; any other is trimmed.
+        const receipt::CutName cut = receipt::cutName(name, kNameBytes);
+        const bool splitAvoided = cut.bytes < kNameBytes && cp949::encode(name).size() > kNameBytes;
+        const QString shown = splitAvoided ? cut.text : cut.text.trimmed();
+        const QString field = receipt::left(shown, 20 - cut.doubleBytes);
+        if (s.RecDangaPrn)
+            add(QLatin1Char(' ') + field + priceCols);
+        else
+            add(QLatin1Char(' ') + field + receipt::qty(qty) + QString(7, QLatin1Char(' ')) + receipt::amount(amount, 9));
+    }
+
+    void taxLines()
+    {
+        const qint64 vat = qint64(r.vat);
+        if (vat == 0 && d.iNoNEt == 0)
+            return;
+        amountLine(label(QStringLiteral("과세금액"), 134), r.total - vat - d.iNoNEt);
+        amountLine(label(QStringLiteral("부 가 세"), 135), vat);
+        if (d.iNoNEt != 0)
+            amountLine(label(QStringLiteral("면세금액"), 136), d.iNoNEt);
+    }
+
+    void totalLines()
+    {
+        if (r.saleAmt <= 0) {
+            amountLine(label(QStringLiteral("합계금액"), 137), r.total);
+            return;
+        }
+        amountLine(en ? QStringLiteral("SUBTOTAL : ") : QStringLiteral("합계금액 : "), r.total);
+        amountLine(en ? QStringLiteral("DISCOUNT : ") : QStringLiteral("쿠폰할인 : "), -r.saleAmt);
+        amountLine(en ? QStringLiteral("ACCEPT   : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
+    }
+
+    void pointLines()
+    {
+        const qint64 used = whole(d.POINT_APPR_AMT);
+        if (used <= 0)
+            return;
+        add(longRule);
+        add(indent + (en ? QStringLiteral("T Y P E  : USE") : QStringLiteral("구    분 : 사용 ")));
+        amountLine(en ? QStringLiteral("U S E    : ") : QStringLiteral("포 인 트 : "), used);
+        add(indent + (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : ")) + d.MEM_NO);
+        add(indent + (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : ")) + d.POINT_SEQ_NO);
+        amountLine(en ? QStringLiteral(" USABLE     : ") : QStringLiteral(" 잔여POINT  : "), whole(d.fJANAK));
+        add(longRule);
+        if (d.POINT_APPR_GB == QLatin1String("02"))
+            amountLine(en ? QStringLiteral("ACCEPT     : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
+    }
+
+    void paymentRows(const char *kind)
+    {
+        for (const SalePaymentLine &p : d.payments)
+            if (p.kind == QLatin1String(kind))
+                add(QLatin1Char(' ') + p.caption + QStringLiteral(" : ") + p.value);
+    }
+
+    void cashLines()
+    {
+        if (r.cash == 0)
+            return;
+        amountLine(label(QStringLiteral("현    금"), 138), r.cash);
+        if (r.sendAmt < 0) {
+            amountLine(label(QStringLiteral("받은금액"), 139), r.recvAmt);
+            amountLine(label(QStringLiteral("거 스 름"), 140), -r.sendAmt);
+        }
+        add(longRule);
+        paymentRows("CASH");
+        add(longRule);
+    }
+
+    void cardLines()
+    {
+        if (r.credit == 0)
+            return;
+        add(longRule);
+        if (d.Vorla_GB)
+            vorlaLines();
+        else
+            paymentRows("CREDIT");
+        add(longRule);
+    }
+
+    void vorlaLines()
+    {
+        const TRec &a = d.CAppr;
+        const bool cancel = NoComma(a.TOTALAMT) < 0;
+        const int half = int(base.size()) / 2;
+        add(indent.left(half + 6) + (cancel ? QStringLiteral("Vorla취소정보") : QStringLiteral("Vorla승인정보")));
+        const std::pair<QString, const QString *> amounts[] = {
+            {QStringLiteral(" Vorla포인트: "), &a.POINTAMT},
+            {QStringLiteral(" Vorla쿠폰  : "), &a.COUPONAMT},
+            {QStringLiteral(" 신 용 카 드 : "), &a.APPRAMT}};
+        for (const auto &[caption, value] : amounts)
+            if (const qint64 v = whole(*value); v != 0)
+                add(caption + amountText(v));
+        add(longRule);
+        add(indent.left(half)
+            + (cancel ? QStringLiteral("***취소정보(고객용)***") : QStringLiteral("***승인정보(고객용)***")));
+        add(QStringLiteral(" 승인기관 : ") + a.APPROVALCOMPANY);
+        add(QStringLiteral(" 카드번호 : ") + a.CARDNO);
+        add(QStringLiteral(" 할부개월 : ") + a.INSTALLMENT);
+        add(QStringLiteral(" 승인번호 : ") + a.APPROVAL_NO);
+        add((cancel ? QStringLiteral(" 취소일시 : ") : QStringLiteral(" 승인일시 : ")) + InMask(a.APPROVAL_TIME, kTimeMask));
+        add(QStringLiteral(" 가맹번호 : ") + a.MERCHANTKEY);
+        add(QStringLiteral(" 매 입 사 : ") + a.BuyCompanyName); // the acquirer (VAN.RCVNAM)
+        add(QStringLiteral(" 매 입 처 : ") + a.MERCHANTNM);
+    }
+
+    void remarks()
+    {
+        bool opens = false;
+        for (int n = 1; n <= 4; ++n)
+            opens = opens || !s.r_Bigo[size_t(n)].isEmpty();
+        if (!opens)
+            return;
+        add(shortRule);
+        for (int n = 1; n <= 20; ++n) {
+            QString text = s.r_Bigo[size_t(n)];
+            if (!text.isEmpty())
+                add(QLatin1Char(' ') + text.replace(QLatin1Char('|'), QLatin1Char(' ')));
+        }
+    }
+
+    const SaleRow &r;
+    const SaleDetail &d;
+    const bool en;
+    const TSettings &s;
+    const decltype(TLanguage::sMSG_ARRAY_COMMON) &msg;
+    QString base, indent, shortRule, longRule;
+    QStringList out;
+};
+
+} // namespace
+
+QStringList receiptLines(const SaleRow &row, const SaleDetail &detail, bool english)
+{
+    return Builder(row, detail, english).build();
+}
+
+QStringList receiptJob(const QStringList &lines, const SaleDetail &detail)
+{
+    QStringList job{receipt::kInit, receipt::kNormal};
+    if (settings().UseLogoPrn1)
+        job << receipt::kLogo;
+    if (detail.Vorla_GB)
+        job << receipt::kBig << QStringLiteral(" Vorla") << receipt::kNormal;
+    return job + lines;
+}
+
+QStringList sensitiveValues(const SaleDetail &detail)
+{
+    QStringList out;
+    for (const QString &v : {detail.CAppr.CARDNO, detail.MEM_NO})
+        if (!v.trimmed().isEmpty())
+            out << v;
+    return out;
+}
+
+} // namespace salereceipt

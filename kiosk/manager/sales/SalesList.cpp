@@ -1,0 +1,235 @@
+#include "manager/sales/SalesList.h"
+
+#include "core/Common.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/catalogue/Catalogue.h"
+#include "manager/ManagerPrintout.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+qint64 whole(const QVariant &v) { return v.isNull() ? 0 : qint64(NoComma(v.toString())); }
+QString text(const QVariant &v) { return v.toString().trimmed(); }
+
+bool fail(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+} // namespace
+
+bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRow> *rows, QString *error)
+{
+    rows->clear();
+    const qint64 amount = qint64(NoComma(filter.amount));
+    for (int source : {1, 2}) {
+        QString sql = QStringLiteral(
+                          "SELECT MJDT, POSNO, PSEQ, OTIME, TOTALAMT, CREDIT, REGNO, CASH, SENDGB, REGSEQ, ORDNO, "
+                          "VAT, RECVAMT, SENDAMT, SALEAMT, DSEQ, ACCEPTAMT, TABLENO, PREGSEQ, CANGB FROM %1 "
+                          "WHERE POSNO = :P AND MJDT = :D")
+                          .arg(source == 1 ? QStringLiteral("HSALETOTAL") : QStringLiteral("WHSALETOTAL"));
+        if (amount > 0)
+            sql += QStringLiteral(" AND TOTALAMT = :A");
+        if (filter.pay == SalesFilter::Pay::Card)
+            sql += QStringLiteral(" AND CREDIT <> 0");
+        else if (filter.pay == SalesFilter::Pay::Cash)
+            sql += QStringLiteral(" AND CASH <> 0");
+        sql += QStringLiteral(" ORDER BY PSEQ DESC");
+        QSqlQuery q(db);
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":P"), posNo);
+        q.bindValue(QStringLiteral(":D"), filter.date.left(8));
+        if (amount > 0)
+            q.bindValue(QStringLiteral(":A"), amount);
+        if (!q.exec())
+            return fail(q, error);
+        while (q.next()) {
+            SaleRow r;
+            r.mjdt = text(q.value(0));
+            bool ok = false;
+            r.posNo = q.value(1).toString().trimmed().toInt(&ok);
+            const int shownPos = ok ? r.posNo : 1;
+            r.pseq = q.value(2).toInt();
+            r.otime = text(q.value(3));
+            r.billNo = r.mjdt.mid(2, 6) + QLatin1Char('-') + QStringLiteral("%1").arg(shownPos, 2, 10, QLatin1Char('0'))
+                       + QLatin1Char('-') + QStringLiteral("%1").arg(r.pseq, 4, 10, QLatin1Char('0'));
+            r.time = InMask(r.otime.mid(8, 4), QStringLiteral("@@:@@"));
+            r.total = whole(q.value(4));
+            r.credit = whole(q.value(5));
+            r.regNo = text(q.value(6));
+            r.cash = whole(q.value(7));
+            r.sendGb = text(q.value(8));
+            r.regSeq = q.value(9).toInt();
+            r.ordNo = q.value(10).toInt();
+            r.vat = NoComma(q.value(11).toString());
+            r.recvAmt = whole(q.value(12));
+            r.sendAmt = whole(q.value(13));
+            r.saleAmt = whole(q.value(14));
+            r.dseq = q.value(15).toInt();
+            r.acceptAmt = whole(q.value(16));
+            r.tableNo = q.value(17).toInt();
+            r.pregSeq = q.value(18).toInt();
+            r.cancelled = text(q.value(19)) == QLatin1String("1");
+            r.source = source;
+            rows->append(r);
+        }
+    }
+    return true;
+}
+
+bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous,
+             SaleDetail *out, QString *error)
+{
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    SaleDetail d;
+    d.COUPON_NO = previous.COUPON_NO;
+    d.COUPON_AMOUNT = previous.COUPON_AMOUNT;
+    auto add = [&d](const QString &caption, const QString &value, const char *kind) {
+        d.payments.append({caption, value, QString::fromLatin1(kind)});
+    };
+
+    // Item rows: the archive's first, then the day's.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT STOCKNAME, QTY, AMOUNT, ISEQ, STOCKCODE, NAM, DANGA, VAT, DCAMT, PNTM FROM WHSALE "
+        "WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S UNION ALL "
+        "SELECT STOCKNAME, QTY, AMOUNT, ISEQ, STOCKCODE, NAM, DANGA, VAT, DCAMT, PNTM FROM HSALE "
+        "WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S"));
+    q.bindValue(QStringLiteral(":D"), row.mjdt);
+    q.bindValue(QStringLiteral(":P"), row.posNo);
+    q.bindValue(QStringLiteral(":S"), row.pseq);
+    if (!q.exec())
+        return fail(q, error);
+    d.iVat = qint64(row.vat);
+    while (q.next()) {
+        SaleItemLine l;
+        l.name = text(q.value(0));
+        l.qty = text(q.value(1));
+        l.amount = whole(q.value(2));
+        l.iseq = q.value(3).toInt();
+        l.stockCode = text(q.value(4));
+        l.nam = q.value(5).toInt();
+        l.danga = whole(q.value(6));
+        l.vat = text(q.value(7));
+        l.dcAmt = whole(q.value(8));
+        l.pntm = text(q.value(9));
+        l.kitPrn = GetKitPrn(l.stockCode);
+        if (l.vat == QStringLiteral("면세"))
+            d.iNoNEt += l.amount;
+        else
+            d.iNet += l.amount;
+        d.items.append(l);
+    }
+
+    if (row.dseq > 0) {
+        q.prepare(QStringLiteral("SELECT AMOUNT, CHECKIN, CHECKOUT FROM HDC WHERE ISEQ = :K"));
+        q.bindValue(QStringLiteral(":K"), row.dseq);
+        if (!q.exec())
+            return fail(q, error);
+        if (q.next()) {
+            add(QStringLiteral("쿠폰할인"), mngprint::amountText(-whole(q.value(0))), "COUPON");
+            d.COUPON_AMOUNT = text(q.value(0));
+            d.COUPON_NO = text(q.value(1)) + text(q.value(2));
+            add(QStringLiteral("쿠폰번호"), d.COUPON_NO, "COUPON");
+        } else {
+            d.COUPON_AMOUNT = QStringLiteral("0");
+            d.COUPON_NO.clear();
+        }
+    }
+
+    if (row.pregSeq >= 1) {
+        q.prepare(QStringLiteral("SELECT APPRGB, BPOINT, POINT, TRACKII, GMZNO, PASS, GPOINT FROM HPTAPPR "
+                                 "WHERE REGNO = :K AND VANFEE = :P AND APPRGB IN ('01', '02')"));
+        q.bindValue(QStringLiteral(":K"), row.pregSeq);
+        q.bindValue(QStringLiteral(":P"), row.posNo);
+        if (!q.exec())
+            return fail(q, error);
+        if (q.next()) {
+            const QString kind = text(q.value(0));
+            const bool save = kind == QLatin1String("01");
+            add(QStringLiteral("POINT"), save ? QStringLiteral("SAVE") : QStringLiteral("USE"), "POINT");
+            if (save)
+                add(QStringLiteral("SAVE POINT"), text(q.value(1)), "POINT");
+            else
+                add(QStringLiteral("USE POINT"), text(q.value(2)), "POINT");
+            d.POINT_APPR_GB = kind;
+            d.POINT_SAVE_AMT = text(q.value(1));
+            d.POINT_APPR_AMT = save ? QStringLiteral("0") : text(q.value(2));
+            d.MEM_NO = text(q.value(3));
+            d.MS_NO = text(q.value(4));
+            d.POINT_SEQ_NO = text(q.value(5));
+            d.PointSEQ = QString::number(row.pregSeq);
+            d.fJANAK = text(q.value(6));
+        }
+    }
+
+    if (row.regSeq >= 1) {
+        q.prepare(QStringLiteral("SELECT TOTAMOUNT, TRKDATA, PASSNO, SALEDATE, MONTHDIV, CRDKND, RCVNAM, TRS, "
+                                 "RCVCOD FROM VAN WHERE ISEQ = :K AND CR = :P"));
+        q.bindValue(QStringLiteral(":K"), row.regSeq);
+        q.bindValue(QStringLiteral(":P"), curPosNo);
+        if (!q.exec())
+            return fail(q, error);
+        if (q.next()) {
+            const QString tradeNo = text(q.value(2));
+            d.Vorla_GB = text(q.value(8)) == QLatin1String("TONG");
+            const QString trs = text(q.value(7));
+            const qint64 total = whole(q.value(0));
+            if (trs == QLatin1String("CB") || trs == QLatin1String("CS")) {
+                add(msg[75], msg[76], "CREDIT");
+                add(msg[63], mngprint::amountText(total), "CREDIT");
+            } else {
+                add(msg[75], msg[77], "CREDIT");
+                add(msg[78], mngprint::amountText(-total), "CREDIT");
+            }
+            d.cardNo = text(q.value(1));
+            add(msg[55], tradeNo, "CREDIT");
+            add(msg[62], maskSensitive(d.cardNo), "CREDIT"); // never shown in the clear
+            add(msg[79], text(q.value(5)), "CREDIT");
+            add(msg[66], text(q.value(4)), "CREDIT");
+            add(msg[65], InMask(text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CREDIT");
+            add(msg[64], text(q.value(6)), "CREDIT");
+            if (d.Vorla_GB) {
+                // The approval's detail row, when there is one, fills the rest of the record.
+                TRec vorla;
+                if (loadTongSale(db, row.regSeq, tradeNo, &vorla)) {
+                    d.CAppr = vorla;
+                    // A cancellation's amounts read as negative whole numbers.
+                    if (d.CAppr.METHODTYPE.trimmed() != QLatin1String("APPROVAL"))
+                        for (QString *a : {&d.CAppr.TOTALAMT, &d.CAppr.APPRAMT, &d.CAppr.COUPONAMT, &d.CAppr.POINTAMT})
+                            *a = QString::number(-qint64(NoComma(*a)));
+                }
+                d.CAppr.CARDNO = d.cardNo;
+                d.CAppr.BuyCompanyName = text(q.value(6)); // the acquirer
+            }
+        }
+    } else if (row.ordNo >= 1) {
+        q.prepare(QStringLiteral("SELECT TRACKII, APPRNO, SENDDT, SENDTM, OGPOINT, APPRGB FROM HCASHRECPAPPR "
+                                 "WHERE REGNO = :K AND VANFEE = :P"));
+        q.bindValue(QStringLiteral(":K"), row.ordNo);
+        q.bindValue(QStringLiteral(":P"), curPosNo.trimmed().toInt());
+        if (!q.exec())
+            return fail(q, error);
+        if (q.next()) {
+            const bool consumer = text(q.value(4)) == QLatin1String("0");
+            if (text(q.value(5)) == QLatin1String("01"))
+                add(QStringLiteral("현금매출["), consumer ? QStringLiteral("소비자소득]") : QStringLiteral("사업자지출]"), "CASH");
+            else
+                add(msg[56], msg[77], "CASH");
+            add(msg[67], maskSensitive(text(q.value(0))), "CASH");
+            add(msg[55], text(q.value(1)), "CASH");
+            add(msg[65], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
+            add(QStringLiteral("승인구분"), consumer ? QStringLiteral("소비자소득") : QStringLiteral("사업자지출"), "CASH");
+        }
+    }
+    if (row.regSeq < 1 && row.ordNo < 1 && row.credit > 0)
+        add(msg[58], msg[75], "CREDIT");
+    *out = d;
+    return true;
+}

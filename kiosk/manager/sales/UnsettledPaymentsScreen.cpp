@@ -1,0 +1,126 @@
+#include "manager/sales/UnsettledPaymentsScreen.h"
+
+#include "core/Settings.h"
+#include "manager/CountEntry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+template<typename W> W *sized(W *w, const char *name, const QRect &r, int points)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(r);
+    QFont f = w->font();
+    f.setPointSize(points);
+    w->setFont(f);
+    return w;
+}
+
+} // namespace
+
+UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase db,
+                                                 std::function<void(const QString &, int)> printVoucher)
+    : TfmMNG_STD(parent), m_db(db), m_printVoucher(std::move(printVoucher))
+{
+    setObjectName(QStringLiteral("fmUnsettledPayments"));
+    Label3->setText(QStringLiteral("결제 확인"));
+
+    lstItems = sized(new QListWidget(this), "lstItems", {40, 220, 1000, 520}, 18);
+    lstItems->setStyleSheet(QStringLiteral("QListWidget#lstItems { background:white; color:black; }"));
+    lblFacts = sized(new QLabel(this), "lblFacts", {40, 760, 1000, 330}, 14);
+    lblFacts->setWordWrap(true);
+    lblFacts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblFacts->setStyleSheet(QStringLiteral("QLabel#lblFacts { color:white; }"));
+    edtApproval = sized(new QLineEdit(this), "edtApproval", {40, 1110, 520, 80}, 24);
+    edtApproval->setPlaceholderText(QStringLiteral("승인번호"));
+    edtApproval->setMaxLength(20);
+    Keypad = new TManagerKeypad(this, 150, 100);
+    Keypad->setObjectName(QStringLiteral("Keypad"));
+    Keypad->setGeometry(40, 1210, 450, 400);
+    Keypad->FocusControl = edtApproval;
+    btnFirst = sized(new QPushButton(this), "btnFirst", {600, 1110, 440, 140}, 20);
+    btnSecond = sized(new QPushButton(this), "btnSecond", {600, 1280, 440, 140}, 20);
+    for (QPushButton *b : {btnFirst, btnSecond})
+        b->setFocusPolicy(Qt::NoFocus);
+    lblResult = sized(new QLabel(this), "lblResult", {40, 1650, 1000, 100}, 16);
+    lblResult->setWordWrap(true);
+    lblResult->setStyleSheet(QStringLiteral("QLabel#lblResult { color:yellow; }"));
+
+    connect(lstItems, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
+    connect(btnFirst, &QPushButton::clicked, this, &UnsettledPaymentsScreen::firstClick);
+    connect(btnSecond, &QPushButton::clicked, this, &UnsettledPaymentsScreen::secondClick);
+    reload();
+}
+
+void UnsettledPaymentsScreen::reload()
+{
+    bool ok = false;
+    m_items = payintent::awaitingStaff(m_db, settings().CurPosNO, &ok);
+    lstItems->clear();
+    for (const payintent::Intent &i : m_items)
+        lstItems->addItem(paychecks::rowText(i));
+    if (!ok)
+        lblResult->setText(QStringLiteral("결제 기록을 읽지 못했습니다"));
+    else if (m_items.isEmpty())
+        lblResult->setText(QStringLiteral("확인할 결제가 없습니다"));
+    lstItems->setCurrentRow(m_items.isEmpty() ? -1 : 0);
+    showSelected();
+}
+
+void UnsettledPaymentsScreen::showSelected()
+{
+    const int row = lstItems->currentRow();
+    const bool any = row >= 0 && row < m_items.size();
+    btnFirst->setVisible(any);
+    btnSecond->setVisible(false);
+    edtApproval->setVisible(false);
+    Keypad->setVisible(false);
+    edtApproval->clear();
+    if (!any) {
+        lblFacts->clear();
+        return;
+    }
+    const payintent::Intent &i = m_items[row];
+    const paychecks::Offer o = paychecks::offerFor(i);
+    lblFacts->setText(paychecks::factsText(i));
+    btnFirst->setText(o.firstText);
+    btnSecond->setText(o.secondText);
+    btnSecond->setVisible(o.second);
+    edtApproval->setVisible(o.needsApprovalNo);
+    Keypad->setVisible(o.needsApprovalNo);
+    if (o.needsApprovalNo)
+        edtApproval->setFocus();
+}
+
+void UnsettledPaymentsScreen::firstClick()
+{
+    const int row = lstItems->currentRow();
+    if (row >= 0 && row < m_items.size())
+        apply(paychecks::offerFor(m_items[row]).first);
+}
+
+void UnsettledPaymentsScreen::secondClick()
+{
+    const int row = lstItems->currentRow();
+    if (row >= 0 && row < m_items.size() && paychecks::offerFor(m_items[row]).second)
+        apply(paychecks::offerFor(m_items[row]).secondDecision);
+}
+
+void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
+{
+    const payintent::Intent i = m_items[lstItems->currentRow()];
+    const paychecks::Outcome out = paychecks::decide(m_db, i, decision, edtApproval->text());
+    if (!out.ok) {
+        lblResult->setText(QStringLiteral("처리하지 못했습니다: ") + out.text);
+        return;
+    }
+    if (!out.voucherCode.isEmpty() && m_printVoucher)
+        m_printVoucher(out.voucherCode, int(i.amount));
+    reload();
+    lblResult->setText(QStringLiteral("처리되었습니다: ") + paychecks::rowText(i)
+                       + (out.voucherCode.isEmpty() ? QString() : QStringLiteral(" 교환권 ") + out.voucherCode));
+}

@@ -1,0 +1,790 @@
+#include "manager/settings/TfmMNG_ENV.h"
+
+#include "core/IniFile.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "manager/menu/FilePlacement.h"
+#include "manager/ManagerForm.h"
+#include "core/widgets/TfmLIST.h"
+#include "core/widgets/ScreenWidgets.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+// ---- dialogs of the running kiosk
+
+std::optional<QString> ISettingsDialogs::pick(QWidget *owner, const QList<QPair<QString, QString>> &items)
+{
+    TfmLIST list(owner);
+    for (const auto &[caption, code] : items)
+        list.addItem(caption, code);
+    if (list.exec() != TfmLIST::mrOK)
+        return std::nullopt;
+    return list.sCode;
+}
+
+bool ISettingsDialogs::chooseFont(QWidget *owner, QFont *font, QColor *)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, *font, owner);
+    if (ok)
+        *font = chosen;
+    return ok;
+}
+
+std::optional<QColor> ISettingsDialogs::chooseColour(QWidget *owner, const QColor &initial)
+{
+    const QColor c = QColorDialog::getColor(initial, owner);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+QString ISettingsDialogs::chooseFile(QWidget *owner, const QString &title, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(owner, title, QString(), filter);
+}
+
+namespace {
+
+using Items = QList<QPair<QString, QString>>;
+
+constexpr int kRowH = 42;
+constexpr int kStep = 46;
+constexpr int kTop = 210; // below the close button
+constexpr int kLeftX = 16, kRightX = 548, kCaptionW = 210, kControlW = 306;
+
+Items numbered(const QStringList &captions, int count = -1, int first = 0)
+{
+    Items items;
+    const int n = count < 0 ? int(captions.size()) : qMin(count, int(captions.size()));
+    for (int i = 0; i < n; ++i)
+        items.append({captions[i], QString::number(first + i)});
+    return items;
+}
+
+int tagOfPanel(const QWidget *w)
+{
+    return w->property("Tag").toInt();
+}
+
+// Whole number of a text, or the fallback when it is not one.
+int numberOr(const QString &text, int fallback)
+{
+    int v = 0;
+    return IniFile::parseInteger(text, &v) ? v : fallback;
+}
+
+void setFontSize(QWidget *w, int points, bool bold = false)
+{
+    QFont f = w->font();
+    f.setPointSize(points);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+} // namespace
+
+TfmMNG_ENV::TfmMNG_ENV(QWidget *parent, std::shared_ptr<ISettingsDialogs> dialogs,
+                       std::shared_ptr<ISettingsEditors> editors)
+    : TfmMNG_STD(parent),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>()),
+      m_editors(editors ? std::move(editors) : std::make_shared<ISettingsEditors>())
+{
+    setObjectName(QStringLiteral("fmMNG_ENV"));
+    Label3->setText(QStringLiteral("환경설정"));
+    buildControls();
+}
+
+TfmMNG_ENV::Choice *TfmMNG_ENV::choice(const QString &panelName)
+{
+    for (Choice &c : choices)
+        if (c.panel->objectName() == panelName)
+            return &c;
+    return nullptr;
+}
+
+void TfmMNG_ENV::buildControls()
+{
+    int leftRow = 0, rightRow = 0;
+    auto place = [&](bool right) {
+        const int row = right ? rightRow++ : leftRow++;
+        return QPoint(right ? kRightX : kLeftX, kTop + row * kStep);
+    };
+    auto caption = [this](const QString &name, const QPoint &p, const QString &text) {
+        auto *l = mngform::panel(this, name, {p.x(), p.y(), kCaptionW, kRowH}, text);
+        setFontSize(l, 13, true);
+        l->setWordWrap(true);
+        return l;
+    };
+    auto valuePanel = [this](const QString &name, const QRect &r) {
+        auto *p = new ClickLabel(this);
+        p->setObjectName(name);
+        p->setGeometry(r);
+        p->setAlignment(Qt::AlignCenter);
+        p->setStyleSheet(QStringLiteral("QLabel#%1 { background:white; color:black; border:1px solid #8a8f99; }").arg(name));
+        setFontSize(p, 14);
+        return p;
+    };
+    auto row = [&](bool right, const QString &captionName, const QString &text) {
+        const QPoint p = place(right);
+        caption(captionName, p, text);
+        return QRect(p.x() + kCaptionW + 4, p.y(), kControlW, kRowH);
+    };
+    auto addChoice = [&](bool right, const QString &captionName, const QString &text, const QString &name,
+                         const QString &key, std::function<Items()> list) {
+        const QRect r = row(right, captionName, text);
+        Choice c;
+        c.panel = valuePanel(name, r);
+        c.key = key;
+        c.list = std::move(list);
+        choices.append(c);
+    };
+    auto check = [this](const QString &name, const QString &text, const QRect &r) {
+        auto *c = new QCheckBox(text, this);
+        c->setObjectName(name);
+        c->setGeometry(r);
+        c->setStyleSheet(QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:28px; height:28px; }").arg(name));
+        setFontSize(c, 13, true);
+        return c;
+    };
+    auto edit = [this](const QString &name, const QRect &r) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setGeometry(r);
+        setFontSize(e, 14);
+        return e;
+    };
+    // panelNames and keys: the name, size, colour and bold of the row, in that order
+    auto fontRow = [&](FontRow &f, const QString &captionName, const QString &text, const QStringList &panelNames,
+                       const QString &boxName, const QStringList &keys) {
+        f.nameKey = keys[0];
+        f.sizeKey = keys[1];
+        f.colourKey = keys[2];
+        f.boldKey = keys[3];
+        const QRect r = row(false, captionName, text);
+        f.name = valuePanel(panelNames[0], {r.x(), r.y(), 120, kRowH});
+        f.size = valuePanel(panelNames[1], {r.x() + 122, r.y(), 50, kRowH});
+        f.colour = valuePanel(panelNames[2], {r.x() + 174, r.y(), 46, kRowH});
+        f.boldPanel = valuePanel(panelNames[3], {r.x() + 222, r.y(), r.width() - 222, kRowH});
+        f.bold = check(boxName, QStringLiteral("굵게"), {6, 8, r.width() - 230, kRowH - 16});
+        f.bold->setParent(f.boldPanel);
+        f.bold->setStyleSheet(QStringLiteral("QCheckBox#%1 { color:black; }").arg(boxName));
+        for (ClickLabel *p : {f.name, f.size, f.boldPanel})
+            connect(p, &ClickLabel::clicked, this, [this, &f] { fontClick(f); });
+    };
+
+    // ---- ordering screen (left column)
+    addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"), QStringLiteral("ScreenOption"),
+              [] { return numbered(optionLists().ScreenOptionArray, 1); });
+    addChoice(false, QStringLiteral("Panel8"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"), QStringLiteral("MenuArray"),
+              [] { return numbered(optionLists().MenuArrayName, 3); });
+    fontRow(tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
+            {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
+            QStringLiteral("CheckBox6"),
+            {QStringLiteral("sMenuGroupFont"), QStringLiteral("iMenuGroupFontSize"),
+             QStringLiteral("cDefMenuGroupFontColor"), QStringLiteral("bMenuGroupFontBold")});
+    fontRow(names, QStringLiteral("Panel19"), QStringLiteral("상품명 글꼴"),
+            {QStringLiteral("Panel20"), QStringLiteral("Panel28"), QStringLiteral("Panel24"), QStringLiteral("Panel77")},
+            QStringLiteral("CheckBox7"),
+            {QStringLiteral("sMenuNameFont"), QStringLiteral("iMenuNameFontSize"),
+             QStringLiteral("cMenuNameFontColor"), QStringLiteral("bMenuNameFontBold")});
+    fontRow(prices, QStringLiteral("Panel21"), QStringLiteral("금액 글꼴"),
+            {QStringLiteral("Panel22"), QStringLiteral("Panel30"), QStringLiteral("Panel26"), QStringLiteral("Panel78")},
+            QStringLiteral("CheckBox8"),
+            {QStringLiteral("sMenuAmountFont"), QStringLiteral("iMenuAmountFontSize"),
+             QStringLiteral("cMenuAmountFontColor"), QStringLiteral("bMenuAmountFontBold")});
+    // The item-name and price colour panels open the font dialog of their row.
+    connect(names.colour, &ClickLabel::clicked, this, [this] { fontClick(names); });
+    connect(prices.colour, &ClickLabel::clicked, this, [this] { fontClick(prices); });
+    connect(tabs.colour, &ClickLabel::clicked, this, [this] { colourClick(tabs.colour); });
+    QRect r = row(false, QStringLiteral("Panel15"), QStringLiteral("메뉴 배경색"));
+    Panel16 = valuePanel(QStringLiteral("Panel16"), r);
+    connect(Panel16, &ClickLabel::clicked, this, [this] { colourClick(Panel16); });
+    r = row(false, QStringLiteral("Panel17"), QStringLiteral("메뉴 테두리색"));
+    Panel18 = valuePanel(QStringLiteral("Panel18"), r);
+    connect(Panel18, &ClickLabel::clicked, this, [this] { colourClick(Panel18); });
+    r = row(false, QStringLiteral("capPriceHide"), QStringLiteral("0원 금액"));
+    CheckBox9 = check(QStringLiteral("CheckBox9"), QStringLiteral("금액숨김"), r);
+    r = row(false, QStringLiteral("Panel61"), QStringLiteral("좌석선택"));
+    Panel50 = valuePanel(QStringLiteral("Panel50"), r);
+    CheckBox1 = check(QStringLiteral("CheckBox1"), QStringLiteral("좌석번호 입력"), {8, 8, 240, kRowH - 16});
+    CheckBox1->setParent(Panel50);
+    CheckBox1->setStyleSheet(QStringLiteral("QCheckBox#CheckBox1 { color:black; }"));
+    connect(Panel50, &ClickLabel::clicked, this, [this] { CheckBox1->toggle(); });
+    Edit1 = edit(QStringLiteral("Edit1"), row(false, QStringLiteral("capSeatWord"), QStringLiteral("좌석표시문구")));
+    addChoice(false, QStringLiteral("Panel48"), QStringLiteral("주문화면표시"), QStringLiteral("Panel62"),
+              QStringLiteral("주문화면표시방법"), [] { return numbered(optionLists().ORDER_DISPLAY_TYPE); });
+    r = row(false, QStringLiteral("capStaffCall"), QStringLiteral("관리자호출"));
+    CheckBox3 = check(QStringLiteral("CheckBox3"), QStringLiteral("호출사용"), r);
+    Edit8 = edit(QStringLiteral("Edit8"), row(false, QStringLiteral("Label10"), QStringLiteral("호출전화")));
+    addChoice(false, QStringLiteral("Panel31"), QStringLiteral("호출출력"), QStringLiteral("BitBtn5"),
+              QStringLiteral("호출출력번호"), [] { return numbered(optionLists().COMMON_KIT_PRINT, -1, 1); });
+    addChoice(false, QStringLiteral("capComplete"), QStringLiteral("영수증/주문완료화면"), QStringLiteral("Panel4"),
+              QStringLiteral("주문완료"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    addChoice(false, QStringLiteral("capGroupLock"), QStringLiteral("메뉴그룹잠금"), QStringLiteral("Panel7"),
+              QStringLiteral("메뉴그룹잠금"), [] { return numbered(optionLists().SetMenuOpenTime); });
+    r = row(false, QStringLiteral("capSumOnly"), QStringLiteral("주문목록"));
+    CheckBox11 = check(QStringLiteral("CheckBox11"), QStringLiteral("합계만 표시"), r);
+    addChoice(false, QStringLiteral("Panel33"), QStringLiteral("세트메뉴"), QStringLiteral("Panel32"),
+              QStringLiteral("SetMenuType"), [] { return numbered(optionLists().SetMenuType); });
+    addChoice(false, QStringLiteral("capSimpleHeight"), QStringLiteral("심플타입메뉴높이"), QStringLiteral("Panel91"),
+              QStringLiteral("SET_Simple_MenuHeight"), [] {
+                  Items items;
+                  for (const QString &h : optionLists().COMMON_SETMENU_SIMPLE_HEIGHT)
+                      items.append({QStringLiteral("Pixel"), h});
+                  return items;
+              });
+
+    // ---- idle display, payment, printing, languages, points (right column)
+    addChoice(true, QStringLiteral("capIdle"), QStringLiteral("대기화면"), QStringLiteral("Panel45"),
+              QStringLiteral("WaitDisplayType"), [] { return numbered(optionLists().WaitDisplayType); });
+    pContent1 = valuePanel(QStringLiteral("pContent1"), row(true, QStringLiteral("capMovie"), QStringLiteral("동영상")));
+    pContent2 = valuePanel(QStringLiteral("pContent2"), row(true, QStringLiteral("capMovieBack"), QStringLiteral("동영상배경")));
+    connect(pContent1, &ClickLabel::clicked, this, [this] { contentClick(pContent1); });
+    connect(pContent2, &ClickLabel::clicked, this, [this] { contentClick(pContent2); });
+    r = row(true, QStringLiteral("capMoviePlace"), QStringLiteral("X / Y / W / H"));
+    Edit2 = edit(QStringLiteral("Edit2"), {r.x(), r.y(), 74, kRowH});
+    Edit3 = edit(QStringLiteral("Edit3"), {r.x() + 77, r.y(), 74, kRowH});
+    Edit4 = edit(QStringLiteral("Edit4"), {r.x() + 154, r.y(), 74, kRowH});
+    Edit5 = edit(QStringLiteral("Edit5"), {r.x() + 231, r.y(), 75, kRowH});
+    addChoice(true, QStringLiteral("Panel44"), QStringLiteral("현금기"), QStringLiteral("Panel56"),
+              QStringLiteral("CASH_MACHINE_TYPE"), [] { return numbered(optionLists().aCASH_MACHINE_TYPE); });
+    addChoice(true, QStringLiteral("Panel47"), QStringLiteral("영수증 컷팅"), QStringLiteral("Panel58"),
+              QStringLiteral("CUT_OPTION"), [] { return numbered(optionLists().CUT_OPTION_TYPE); });
+    addChoice(true, QStringLiteral("Panel51"), QStringLiteral("포장선택"), QStringLiteral("Panel60"),
+              QStringLiteral("TAKEOUT_OPTION"), [] { return numbered(optionLists().TAKEOUT_OPTION_TYPE); });
+    Edit9 = edit(QStringLiteral("Edit9"), row(true, QStringLiteral("Panel52"), QStringLiteral("포장비")));
+    addChoice(true, QStringLiteral("Panel54"), QStringLiteral("식권"), QStringLiteral("Panel64"),
+              QStringLiteral("TICKET_OPTION"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    CheckBox10 = check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"), row(true, QStringLiteral("capTicketPrint"), QStringLiteral("식권출력")));
+    addChoice(true, QStringLiteral("capVorla"), QStringLiteral("VORLA"), QStringLiteral("pVorla"),
+              QStringLiteral("useVORLA"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    r = row(true, QStringLiteral("capVorlaIds"), QStringLiteral("VORLA TID / 사업자"));
+    Edit6 = edit(QStringLiteral("Edit6"), {r.x(), r.y(), 100, kRowH});
+    Edit7 = edit(QStringLiteral("Edit7"), {r.x() + 102, r.y(), 110, kRowH});
+    BitBtn3 = new QPushButton(QStringLiteral("신용설정 불러오기"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setGeometry(r.x() + 214, r.y(), 92, kRowH);
+    setFontSize(BitBtn3, 9, true);
+    connect(BitBtn3, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn3Click);
+    r = row(true, QStringLiteral("capVorlaQr"), QStringLiteral("VORLA QR / 현금영수증"));
+    CheckBox2 = check(QStringLiteral("CheckBox2"), QStringLiteral("QR"), {r.x(), r.y(), 100, kRowH});
+    CheckBox4 = check(QStringLiteral("CheckBox4"), QStringLiteral("현금영수증 생략"), {r.x() + 100, r.y(), 206, kRowH});
+    r = row(true, QStringLiteral("Panel63"), QStringLiteral("진동벨"));
+    CheckBox5 = check(QStringLiteral("CheckBox5"), QStringLiteral("사용"), {r.x(), r.y(), 90, kRowH});
+    Choice bell;
+    bell.panel = valuePanel(QStringLiteral("Panel75"), {r.x() + 92, r.y(), r.width() - 92, kRowH});
+    bell.key = QStringLiteral("BellPort");
+    bell.list = [] { return numbered(optionLists().COMMON_SERIAL_PORT); };
+    choices.append(bell);
+    addChoice(true, QStringLiteral("capEtcPay"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
+              QStringLiteral("useETCPayUI"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    r = row(true, QStringLiteral("capLanguages"), QStringLiteral("주문화면 언어선택"));
+    ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 76, kRowH});
+    ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 76, r.y(), 76, kRowH});
+    auto *defaults = new QWidget(this);
+    defaults->setObjectName(QStringLiteral("pDefault"));
+    defaults->setGeometry(r.x() + 152, r.y(), 154, kRowH);
+    rb_Kor_def = new QRadioButton(QStringLiteral("기본한글"), defaults);
+    rb_Kor_def->setObjectName(QStringLiteral("rb_Kor_def"));
+    rb_Kor_def->setGeometry(0, 0, 154, kRowH / 2);
+    rb_Eng_Def = new QRadioButton(QStringLiteral("기본영어"), defaults);
+    rb_Eng_Def->setObjectName(QStringLiteral("rb_Eng_Def"));
+    rb_Eng_Def->setGeometry(0, kRowH / 2, 154, kRowH / 2);
+    defaults->setStyleSheet(QStringLiteral("QRadioButton { color:white; }"));
+    for (QRadioButton *b : {rb_Kor_def, rb_Eng_Def})
+        setFontSize(b, 10, true);
+    r = row(true, QStringLiteral("capPoint"), QStringLiteral("POINT설정"));
+    CheckBox12 = check(QStringLiteral("CheckBox12"), QStringLiteral("상품별 적립"), r);
+    addChoice(true, QStringLiteral("capPointService"), QStringLiteral("포인트 서비스"), QStringLiteral("Panel83"),
+              QStringLiteral("POINTGB"), [] {
+                  Items items;
+                  const TOptionLists &l = optionLists();
+                  for (int i = 0; i < l.COMMON_POINT_GB.size() && i < l.COMMON_POINT_GN.size(); ++i)
+                      items.append({l.COMMON_POINT_GB[i], QString::number(l.COMMON_POINT_GN[i])});
+                  return items;
+              });
+    addChoice(true, QStringLiteral("capPointType"), QStringLiteral("적립방식"), QStringLiteral("Panel85"),
+              QStringLiteral("POINTTYPE"), [] { return numbered(optionLists().COMMON_POINT_TYPE); });
+    addChoice(true, QStringLiteral("capReceipt"), QStringLiteral("영수증발행"), QStringLiteral("Panel86"),
+              QStringLiteral("ReceiptPrn"), [] { return numbered(optionLists().COMMON_RECEIPT_TYPE, 3); });
+    Edit13 = edit(QStringLiteral("Edit13"), row(true, QStringLiteral("capPointKey"), QStringLiteral("포인트 키")));
+    Edit13->setEchoMode(QLineEdit::Password); // the points-service key is a secret
+
+    for (int i = 0; i < choices.size(); ++i)
+        connect(choices[i].panel, &ClickLabel::clicked, this, [this, i] { choiceClick(choices[i]); });
+
+    // ---- guide texts (full width)
+    const int guideTop = kTop + qMax(leftRow, rightRow) * kStep + 6;
+    caption(QStringLiteral("Panel46"), {kLeftX, guideTop}, QStringLiteral("세트 안내문구"));
+    rb1 = new QRadioButton(QStringLiteral("한글"), this);
+    rb1->setObjectName(QStringLiteral("rb1"));
+    rb1->setGeometry(kLeftX + kCaptionW + 10, guideTop, 140, kRowH);
+    rb2 = new QRadioButton(QStringLiteral("영어"), this);
+    rb2->setObjectName(QStringLiteral("rb2"));
+    rb2->setGeometry(kLeftX + kCaptionW + 160, guideTop, 140, kRowH);
+    rb2->setProperty("Hint", QStringLiteral("en"));
+    for (QRadioButton *b : {rb1, rb2}) {
+        b->setStyleSheet(QStringLiteral("QRadioButton#%1 { color:white; }").arg(b->objectName()));
+        setFontSize(b, 14, true);
+    }
+    connect(rb1, &QRadioButton::clicked, this, [this] { switchGuideLanguage(QString()); });
+    connect(rb2, &QRadioButton::clicked, this, [this] { switchGuideLanguage(QStringLiteral("en")); });
+    for (int n = 1; n <= 5; ++n) {
+        const int y = guideTop + n * kStep;
+        caption(QStringLiteral("Panel%1").arg(32 + 2 * n), {kLeftX, y}, QStringLiteral("안내문구%1").arg(n));
+        edGuide[n] = edit(QStringLiteral("edGuide%1").arg(n), {kLeftX + kCaptionW + 4, y, 1080 - 2 * kLeftX - kCaptionW - 4, kRowH});
+    }
+
+    // ---- preview of two tabs and two tiles, and the buttons
+    const int py = guideTop + 6 * kStep + 8;
+    Shape4 = new QLabel(this);
+    Shape4->setObjectName(QStringLiteral("Shape4"));
+    Shape4->setGeometry(kLeftX, py, 170, 56);
+    Label4 = new QLabel(Shape4);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(0, 0, 170, 56);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label5 = new QLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(kLeftX + 176, py, 170, 56);
+    Label5->setAlignment(Qt::AlignCenter);
+    auto tile = [this](const QString &name, int x, int y, QLabel **nameLabel, QLabel **priceLabel, const QString &n1,
+                       const QString &n2) {
+        auto *s = new ShapeFrame(this);
+        s->setObjectName(name);
+        s->setGeometry(x, y, 240, 160);
+        auto *picture = new QLabel(s);
+        picture->setObjectName(name + QStringLiteral("Pic"));
+        picture->setGeometry(10, 8, 220, 72);
+        picture->setStyleSheet(QStringLiteral("QLabel#%1 { background:#d9c7a7; }").arg(picture->objectName()));
+        *nameLabel = new QLabel(s);
+        (*nameLabel)->setObjectName(n1);
+        (*nameLabel)->setGeometry(6, 82, 228, 38);
+        (*nameLabel)->setAlignment(Qt::AlignCenter);
+        *priceLabel = new QLabel(s);
+        (*priceLabel)->setObjectName(n2);
+        (*priceLabel)->setGeometry(6, 120, 228, 36);
+        (*priceLabel)->setAlignment(Qt::AlignCenter);
+        return s;
+    };
+    Shape1 = tile(QStringLiteral("Shape1"), kLeftX, py + 62, &Label6, &Label7, QStringLiteral("Label6"), QStringLiteral("Label7"));
+    Shape5 = tile(QStringLiteral("Shape5"), kLeftX + 250, py + 62, &Label8, &Label9, QStringLiteral("Label8"), QStringLiteral("Label9"));
+
+    auto button = [this](const QString &name, const QString &picture, const QString &text, const QRect &r) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setGeometry(r);
+        b->setFocusPolicy(Qt::NoFocus);
+        setFontSize(b, 16, true);
+        const QString file = Paths::findFile(pictureInLanguage(picture));
+        if (QFile::exists(file)) {
+            b->setIcon(QIcon(file));
+            b->setIconSize(r.size() - QSize(12, 12));
+        } else {
+            b->setText(text);
+        }
+        return b;
+    };
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"), QStringLiteral("이미지설정"),
+                     {560, py, 240, 100});
+    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"), QStringLiteral("외국어메뉴"),
+                     {820, py, 240, 100});
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), QStringLiteral("저장"),
+                     {700, py + 116, 360, 100});
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
+    connect(BitBtn2, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn2Click);
+}
+
+void TfmMNG_ENV::showEvent(QShowEvent *event)
+{
+    TfmMNG_STD::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmMNG_ENV::setChoice(Choice &c, int code, const QString &caption)
+{
+    c.panel->setProperty("Tag", code);
+    c.panel->setText(caption);
+    if (c.panel->objectName() == QLatin1String("Panel32"))
+        setFontSize(c.panel, caption.size() > 30 ? 12 : 16);
+}
+
+void TfmMNG_ENV::FormShow()
+{
+    const TKioskSettings &k = kioskSettings();
+    const TSettings &s = settings();
+    // 1: choice rows, caption = the list entry of the setting
+    const QMap<QString, int> held = {
+        {QStringLiteral("ScreenOption"), k.ScreenOption},     {QStringLiteral("MenuArray"), k.MenuArray},
+        {QStringLiteral("주문화면표시방법"), k.ORDER_DISPLAY_OPTION}, {QStringLiteral("호출출력번호"), k.CAUTION_CALL_PORTNO},
+        {QStringLiteral("주문완료"), k.useCOMPLETE},              {QStringLiteral("메뉴그룹잠금"), k.useMenuGroupOpenTime},
+        {QStringLiteral("SetMenuType"), k.useSetMenuType},    {QStringLiteral("SET_Simple_MenuHeight"), k.iSET_Simple_MenuHeight},
+        {QStringLiteral("WaitDisplayType"), k.useWaitDisplayType}, {QStringLiteral("CASH_MACHINE_TYPE"), k.CASH_MACHINE_TYPE},
+        {QStringLiteral("CUT_OPTION"), k.CUT_OPTION},         {QStringLiteral("TAKEOUT_OPTION"), k.TAKEOUT_OPTION},
+        {QStringLiteral("TICKET_OPTION"), k.TICKET_OPTION},   {QStringLiteral("useVORLA"), k.useVorla ? 1 : 0},
+        {QStringLiteral("BellPort"), k.Bell_Port},            {QStringLiteral("useETCPayUI"), k.useETCPayUI ? 1 : 0},
+        {QStringLiteral("POINTGB"), s.PointGB},               {QStringLiteral("POINTTYPE"), s.POINTTYPE},
+        {QStringLiteral("ReceiptPrn"), s.ReceiptPrn},
+    };
+    for (Choice &c : choices) {
+        const int code = held.value(c.key);
+        QString caption;
+        for (const auto &[text, itemCode] : c.list())
+            if (itemCode == QString::number(code))
+                caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
+        if (c.key == QLatin1String("POINTGB"))
+            caption = code == -1 ? QStringLiteral("사용안함") : code == 14 ? QStringLiteral("자체")
+                    : code == 15 ? QStringLiteral("터칭") : QString();
+        if (c.key == QLatin1String("ReceiptPrn"))
+            caption = code == 3 ? QStringLiteral("교환권발행안함") : code == 2 ? QStringLiteral("발행안함")
+                    : code == 1 ? QStringLiteral("선택형발행") : QStringLiteral("무조건발행");
+        setChoice(c, code, caption);
+    }
+    // 2: fonts and colours
+    auto loadFont = [](FontRow &f, const QString &name, int size, int colour, bool bold) {
+        f.name->setText(name);
+        f.size->setText(QString::number(size));
+        f.size->setProperty("Tag", size);
+        f.colour->setProperty("Tag", colour);
+        f.colour->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
+                                    .arg(f.colour->objectName(), colourOfSetting(colour).name()));
+        f.bold->setChecked(bold);
+    };
+    loadFont(tabs, k.sMenuGroupFont, k.iMenuGroupFontSize, k.cDefMenuGroupFontColor, k.bMenuGroupFontBold);
+    loadFont(names, k.sMenuNameFont, k.iMenuNameFontSize, k.cMenuNameFontColor, k.bMenuNameFontBold);
+    loadFont(prices, k.sMenuAmountFont, k.iMenuAmountFontSize, k.cMenuAmountColor, k.bMenuAmountFontBold);
+    for (auto [panel, colour] : {std::pair{Panel16, k.cMenuShapeBrushColor}, std::pair{Panel18, k.cMenuShapeBorderColor}}) {
+        panel->setProperty("Tag", colour);
+        panel->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
+                                 .arg(panel->objectName(), colourOfSetting(colour).name()));
+    }
+    CheckBox9->setChecked(k.bMenuAmountFontHide);
+    // 3: check boxes and edits
+    CheckBox1->setChecked(k.useTableNoSel);
+    Edit1->setText(k.TableDspName);
+    CheckBox3->setChecked(k.CAUTION_CALL);
+    Edit8->setText(k.CAUTION_CALL_TEL);
+    CheckBox11->setChecked(k.DspSetSumAmount);
+    Edit2->setText(QString::number(k.WaitDisplayX));
+    Edit3->setText(QString::number(k.WaitDisplayY));
+    Edit4->setText(QString::number(k.WaitDisplayW));
+    Edit5->setText(QString::number(k.WaitDisplayH));
+    Edit9->setText(k.SET_TAKEOUT_AMOUNT == 0 ? QString() : QString::number(k.SET_TAKEOUT_AMOUNT));
+    CheckBox10->setChecked(k.TICKET_OPTION_PRINT);
+    Edit6->setText(k.VORLATID);
+    Edit7->setText(k.VORLAGSNO);
+    CheckBox2->setChecked(k.useVORLAQR);
+    CheckBox4->setChecked(k.dspCashR);
+    CheckBox5->setChecked(k.useBell);
+    CheckBox12->setChecked(s.usePointStock);
+    Edit13->setText(s.PTermNO);
+    // 4: guide texts, Korean on view
+    languageMarker.clear();
+    rb1->setChecked(true);
+    for (int n = 1; n <= 5; ++n)
+        edGuide[n]->setText(k.SetMenuString[size_t(n)]);
+    // 5: idle rows
+    pContent1->setProperty("Hint", k.WaitDisplayString[1]);
+    pContent2->setProperty("Hint", k.WaitDisplayString[2]);
+    pContent1->setText(k.WaitDisplayString[1]);
+    pContent2->setText(k.WaitDisplayString[2]);
+    if (k.useWaitDisplayType == 2) {
+        pContent1->setText(Paths::programFile(QStringLiteral("K_DownLoad/")));
+        pContent2->clear();
+    } else if (k.useWaitDisplayType == 0) {
+        pContent1->clear();
+        pContent2->clear();
+    } else {
+        for (ClickLabel *p : {pContent1, pContent2})
+            if (p->property("Hint").toString().isEmpty())
+                p->setText(QStringLiteral("미지정"));
+    }
+    // 6: languages
+    (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
+    ch_Kor->setChecked(k.b_KOR);
+    ch_Eng->setChecked(k.b_ENG);
+    // 7: captions of the language tables, then the list entries in the current language
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &label = lang().sDSP_ARRAY_LABEL;
+    auto setText = [](QWidget *w, const QString &text) {
+        if (!w || text.trimmed().isEmpty())
+            return;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(text);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setText(text);
+    };
+    setText(Label3, label[26]);
+    setText(Label4, label[30] + QLatin1Char('1'));
+    setText(Label5, label[30] + QLatin1Char('2'));
+    if (label[30].isEmpty()) {
+        Label4->setText(QStringLiteral("메뉴그룹1"));
+        Label5->setText(QStringLiteral("메뉴그룹2"));
+    }
+    for (QLabel *l : {Label6, Label8})
+        l->setText(msg[60].isEmpty() ? QStringLiteral("상품명") : msg[60]);
+    for (QLabel *l : {Label7, Label9})
+        l->setText(label[39].isEmpty() ? QStringLiteral("4,500원") : label[39]);
+    // Two parts joined by a blank, or nothing when either is missing.
+    auto join = [](const QString &a, const QString &b) { return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b; };
+    const std::pair<const char *, QString> captions[] = {
+        {"Panel9", join(label[30], label[31])},  {"Panel19", join(msg[60], label[31])},
+        {"Panel21", join(msg[80], label[31])},   {"Panel15", join(label[36], label[37])},
+        {"Panel17", join(label[36], label[38])}, {"Panel6", label[58]},
+        {"Panel8", label[59]},                   {"Panel61", label[40]},
+        {"Panel48", label[42]},                  {"CheckBox1", label[43]},
+        {"Label10", label[44]},                  {"Panel31", label[45]},
+        {"Panel33", label[46]},                  {"Panel46", label[46]},
+        {"Panel44", label[48]},                  {"Panel47", label[49]},
+        {"Panel51", label[50]},                  {"Panel52", label[51]},
+        {"Panel54", label[52]},                  {"Panel63", label[55]},
+    };
+    for (const auto &[name, text] : captions)
+        setText(findChild<QWidget *>(QString::fromLatin1(name)), text);
+    for (int n = 1; n <= 5; ++n)
+        if (!label[47].isEmpty())
+            setText(findChild<QWidget *>(QStringLiteral("Panel%1").arg(32 + 2 * n)), label[47] + QString::number(n));
+    TOptionLists &o = optionLists();
+    auto replace = [](QStringList &list, int i, const QString &text) {
+        if (i < list.size() && !text.isEmpty())
+            list[i] = text;
+    };
+    replace(o.aCASH_MACHINE_TYPE, 2, msg[105]);
+    const int takeout[5] = {105, 106, 107, 108, 144};
+    for (int i = 0; i < 5; ++i)
+        replace(o.TAKEOUT_OPTION_TYPE, i, msg[size_t(takeout[i])]);
+    replace(o.ORDER_DISPLAY_TYPE, 0, msg[109]);
+    replace(o.ORDER_DISPLAY_TYPE, 1, msg[110]);
+    replace(o.COMMON_BOOLEAN_TYPE, 0, msg[105]);
+    replace(o.COMMON_BOOLEAN_TYPE, 1, msg[111]);
+    updatePreview();
+}
+
+void TfmMNG_ENV::choiceClick(Choice &c)
+{
+    const Items items = c.list();
+    const std::optional<QString> code = m_dialogs->pick(this, items);
+    if (!code)
+        return;
+    for (const auto &[text, itemCode] : items) {
+        if (itemCode == *code) {
+            setChoice(c, itemCode.toInt(), c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text);
+            afterChoice(c);
+            return;
+        }
+    }
+}
+
+void TfmMNG_ENV::afterChoice(Choice &c)
+{
+    if (c.key != QLatin1String("WaitDisplayType"))
+        return;
+    const int type = tagOfPanel(c.panel);
+    if (type == 2) {
+        pContent1->setText(Paths::programFile(QStringLiteral("K_DownLoad/")));
+        pContent2->clear();
+    } else if (type == 0) {
+        pContent1->clear();
+        pContent2->clear();
+    } else {
+        return;
+    }
+    pContent1->setProperty("Hint", QString());
+    pContent2->setProperty("Hint", QString());
+}
+
+void TfmMNG_ENV::fontClick(FontRow &row)
+{
+    QFont f(row.name->text());
+    f.setPointSize(numberOr(row.size->text(), 20));
+    f.setBold(row.bold->isChecked());
+    QColor colour = colourOfSetting(tagOfPanel(row.colour));
+    if (!m_dialogs->chooseFont(this, &f, &colour))
+        return;
+    const int number = settingOfColour(colour);
+    row.colour->setProperty("Tag", number);
+    row.colour->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
+                                  .arg(row.colour->objectName(), colour.name()));
+    row.name->setText(f.family());
+    row.size->setText(QString::number(f.pointSize()));
+    row.size->setProperty("Tag", f.pointSize());
+    // Bold only: a bold italic choice is not "bold" for the tiles.
+    row.bold->setChecked(f.bold() && !f.italic() && !f.underline() && !f.strikeOut());
+    updatePreview();
+}
+
+void TfmMNG_ENV::colourClick(ClickLabel *panel)
+{
+    const std::optional<QColor> c = m_dialogs->chooseColour(this, colourOfSetting(tagOfPanel(panel)));
+    if (!c)
+        return;
+    panel->setProperty("Tag", settingOfColour(*c));
+    panel->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
+                             .arg(panel->objectName(), c->name()));
+    updatePreview();
+}
+
+void TfmMNG_ENV::updatePreview()
+{
+    auto style = [](QLabel *l, const FontRow &row, bool withColour) {
+        QFont f(row.name->text());
+        f.setPointSize(qBound(6, numberOr(row.size->text(), 20), 72));
+        f.setBold(row.bold->isChecked());
+        l->setFont(f);
+        if (withColour)
+            l->setStyleSheet(QStringLiteral("QLabel#%1 { color:%2; background:transparent; }")
+                                 .arg(l->objectName(), colourOfSetting(tagOfPanel(row.colour)).name()));
+    };
+    const TKioskSettings &k = kioskSettings();
+    style(Label4, tabs, false);
+    style(Label5, tabs, true);
+    Shape4->setStyleSheet(QStringLiteral("QLabel#Shape4 { background:%1; }").arg(colourOfSetting(k.cSelMenuGroupBackColor).name()));
+    Label4->setStyleSheet(QStringLiteral("QLabel#Label4 { color:%1; background:transparent; }").arg(colourOfSetting(0xffffff - k.cSelMenuGroupBackColor).name()));
+    for (QLabel *l : {Label6, Label8})
+        style(l, names, true);
+    for (QLabel *l : {Label7, Label9})
+        style(l, prices, true);
+    for (ShapeFrame *s : {Shape1, Shape5})
+        s->setColours(colourOfSetting(tagOfPanel(Panel16)), colourOfSetting(tagOfPanel(Panel18)), 2);
+}
+
+void TfmMNG_ENV::contentClick(ClickLabel *panel)
+{
+    const bool movie = panel == pContent1;
+    const QString file = m_dialogs->chooseFile(this, movie ? QStringLiteral("컨텐츠선택") : QStringLiteral("동영상배경이미지선택"),
+                                               movie ? QStringLiteral("AVI (*.avi);;MPEG (*.mpg)")
+                                                     : QStringLiteral("JPG (*.jpg);;PNG (*.PNG)"));
+    if (file.isEmpty())
+        return;
+    QString error;
+    const QString name = placeFileInFolder(file, Paths::programFile(QStringLiteral("K_DownLoad")), &error);
+    if (name.isEmpty()) {
+        // The row keeps its former file: a name that is not in the folder would show nothing.
+        DunmoMsg(error, 2);
+        return;
+    }
+    panel->setText(name);
+    panel->setProperty("Hint", name);
+}
+
+QString TfmMNG_ENV::guideKey(int n) const
+{
+    const QString base = QStringLiteral("가이드문구%1").arg(n);
+    return languageMarker.isEmpty() ? base : languageMarker + QLatin1Char('_') + base;
+}
+
+void TfmMNG_ENV::switchGuideLanguage(const QString &marker)
+{
+    if (marker == languageMarker)
+        return;
+    SettingValues leaving;
+    for (int n = 1; n <= 5; ++n)
+        leaving.append({guideKey(n), edGuide[n]->text()});
+    QString error;
+    if (!writeKioskSettings(leaving, &error)) {
+        // The texts on view stay, so that nothing typed is lost.
+        DunmoMsg(error, 2);
+        (languageMarker.isEmpty() ? rb1 : rb2)->setChecked(true);
+        return;
+    }
+    languageMarker = marker;
+    const IniFile ini(Paths::findFile(QStringLiteral("KIOSK.ini")));
+    for (int n = 1; n <= 5; ++n)
+        edGuide[n]->setText(ini.readString(KioskIni::SetMenu, guideKey(n)));
+}
+
+void TfmMNG_ENV::BitBtn3Click()
+{
+    Edit6->setText(settings().TermNO);
+    Edit7->setText(QString(settings().gsNo).remove(QLatin1Char('-')));
+}
+
+SettingValues TfmMNG_ENV::valuesToSave() const
+{
+    const TKioskSettings &k = kioskSettings();
+    SettingValues v;
+    for (const Choice &c : choices)
+        v.append({c.key, tagOfPanel(c.panel)});
+    for (const FontRow *f : {&tabs, &names, &prices}) {
+        v.append({f->nameKey, f->name->text()});
+        v.append({f->sizeKey, numberOr(f->size->text(), 20)});
+        v.append({f->colourKey, tagOfPanel(f->colour)});
+        v.append({f->boldKey, f->bold->isChecked()});
+    }
+    v.append({QStringLiteral("cMenuShapeBrushColor"), tagOfPanel(Panel16)});
+    v.append({QStringLiteral("cMenuShapeBorderColor"), tagOfPanel(Panel18)});
+    v.append({QStringLiteral("bMenuAmountFontHide"), CheckBox9->isChecked()});
+    v.append({QStringLiteral("TableNoSel"), CheckBox1->isChecked()});
+    v.append({QStringLiteral("좌석표시문구"), Edit1->text()});
+    v.append({QStringLiteral("호출"), CheckBox3->isChecked()});
+    v.append({QStringLiteral("호출전화"), Edit8->text()});
+    v.append({QStringLiteral("합계표시"), CheckBox11->isChecked()});
+    for (int n = 1; n <= 5; ++n)
+        v.append({guideKey(n), edGuide[n]->text()});
+    v.append({QStringLiteral("컨텐츠1"), pContent1->property("Hint").toString()});
+    v.append({QStringLiteral("컨텐츠2"), pContent2->property("Hint").toString()});
+    v.append({QStringLiteral("컨텐츠X"), numberOr(Edit2->text(), 0)});
+    v.append({QStringLiteral("컨텐츠Y"), numberOr(Edit3->text(), 0)});
+    // A size that is not a number is written as the size held, not 0.
+    v.append({QStringLiteral("컨텐츠W"), numberOr(Edit4->text(), 1024)});
+    v.append({QStringLiteral("컨텐츠H"), numberOr(Edit5->text(), 600)});
+    v.append({QStringLiteral("TAKEOUT_AMOUNT"), numberOr(QString(Edit9->text()).remove(QLatin1Char(',')), 0)});
+    v.append({QStringLiteral("TICKET_OPTION_PRINT"), CheckBox10->isChecked()});
+    v.append({QStringLiteral("용지체크"), k.useRecTrace});
+    v.append({QStringLiteral("타임아웃"), k.OrderTimeOut});
+    v.append({QStringLiteral("VORLATID"), Edit6->text()});
+    v.append({QStringLiteral("VORLAGSNO"), Edit7->text()});
+    v.append({QStringLiteral("useVORLAQR"), CheckBox2->isChecked()});
+    v.append({QStringLiteral("dspCashR"), CheckBox4->isChecked()});
+    v.append({QStringLiteral("useBell"), CheckBox5->isChecked()});
+    v.append({QStringLiteral("useKOREAN"), ch_Kor->isChecked()});
+    v.append({QStringLiteral("useENGLISH"), ch_Eng->isChecked()});
+    v.append({QStringLiteral("DEFAULT"), rb_Eng_Def->isChecked() ? 1 : 0});
+    v.append({QStringLiteral("useStockPoint"), CheckBox12->isChecked()});
+    v.append({QStringLiteral("PTermNo"), Edit13->text()});
+    return v;
+}
+
+void TfmMNG_ENV::BitBtn2Click()
+{
+    if (!ch_Kor->isChecked() && !ch_Eng->isChecked()) {
+        DunmoMsg(QStringLiteral("언어선택은 한가지 이상이여얗합니다."), 2);
+        return;
+    }
+    const SettingValues values = valuesToSave();
+    QString error;
+    if (!writeKioskSettings(values, &error)) {
+        DunmoMsg(error, 2);
+        return;
+    }
+    applyKioskSettings(values);
+    TKioskSettings &k = kioskSettings();
+    for (int n = 3; n <= 5; ++n)
+        k.WaitDisplayString[size_t(n)].clear();
+    const IniFile ini(Paths::findFile(QStringLiteral("KIOSK.ini")));
+    for (int n = 1; n <= 5; ++n) {
+        k.SetMenuString[size_t(n)] = ini.readString(KioskIni::SetMenu, QStringLiteral("가이드문구%1").arg(n));
+        k.en_SetMenuString[size_t(n)] = ini.readString(KioskIni::SetMenu, QStringLiteral("en_가이드문구%1").arg(n));
+    }
+    deriveKioskSettings(k);
+    deriveStampSettings(settings());
+    done(mrOk);
+}

@@ -1,0 +1,439 @@
+#include "payment/card/TfmCREDIT_01.h"
+
+#include "adapters/KsnetAdapter.h"
+#include "adapters/SmartroAdapter.h"
+#include "core/DataModule.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/devices/SoundPlayer.h"
+#include "core/widgets/BlinkingMessage.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "payment/card/SignPad.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QMovie>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <map>
+
+QPointer<TfmCREDIT_01> fmCREDIT_01;
+
+namespace {
+
+// One place for the geometry of the 1080 x 1920 form.
+const std::map<QString, QRect> kPlaces = {
+    {QStringLiteral("Image1"), {0, 0, 1080, 1920}},
+    {QStringLiteral("LV"), {40, 160, 1000, 560}},
+    {QStringLiteral("lACCEPT_label"), {40, 750, 420, 90}},
+    {QStringLiteral("lTOTAL"), {460, 750, 580, 90}},
+    {QStringLiteral("lPROC"), {40, 860, 1000, 70}},
+    {QStringLiteral("keypad"), {30, 950, 1020, 330}},
+    {QStringLiteral("Image9"), {290, 950, 500, 330}},
+    {QStringLiteral("Shape2"), {254, 940, 572, 420}},
+    {QStringLiteral("Image3"), {254, 1290, 572, 70}},
+    {QStringLiteral("lMSG"), {40, 1420, 1000, 160}},
+    {QStringLiteral("Image2"), {340, 1690, 400, 150}},
+};
+
+QRect placeOf(const char *name)
+{
+    return kPlaces.at(QString::fromLatin1(name));
+}
+
+// Keypad keys in screen order: object name, months, text.
+struct KeyDef
+{
+    const char *name;
+    int months;
+    const char *text;
+};
+constexpr KeyDef kKeys[] = {{"Image8", 0, "일시불"}, {"Image4", 2, "2"},  {"Image5", 3, "3"},
+                            {"Image6", 4, "4"},      {"Image7", 5, "5"},  {"Image10", 6, "6"},
+                            {"Image11", 7, "7"},     {"Image12", 8, "8"}, {"Image13", 9, "9"}};
+
+QLabel *label(QWidget *parent, const char *name, const QString &style)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(placeOf(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("QLabel#%1{%2}").arg(QLatin1String(name), style));
+    return l;
+}
+
+QString amountText(qint64 amount)
+{
+    return QLocale(QLocale::Korean).toString(amount);
+}
+
+} // namespace
+
+TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+    : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
+    , m_sound(sound)
+    , m_db(db.isValid() ? db : storeDb())
+{
+    setObjectName(QStringLiteral("fmCREDIT_01"));
+    setFixedSize(1080, 1920);
+    setStyleSheet(QStringLiteral("QDialog#fmCREDIT_01{background:white;}"));
+
+    Image1 = new ClickLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(placeOf("Image1"));
+
+    LV = new QTreeWidget(this);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->setGeometry(placeOf("LV"));
+    LV->setColumnCount(4);
+    LV->setRootIsDecorated(false);
+    LV->setColumnWidth(0, 420);
+    LV->setColumnWidth(1, 280);
+    LV->setColumnWidth(2, 100);
+    LV->setSelectionMode(QAbstractItemView::NoSelection);
+    LV->setFocusPolicy(Qt::NoFocus);
+    QFont lf = LV->font();
+    lf.setPixelSize(pixelsOfPoints(18));
+    LV->setFont(lf);
+    LV->header()->setFont(lf);
+
+    lACCEPT_label = label(this, "lACCEPT_label", QStringLiteral("color:#555; font-size:40px;"));
+    lTOTAL = label(this, "lTOTAL", QStringLiteral("color:black; font-size:64px; font-weight:bold;"));
+    lPROC = label(this, "lPROC", QStringLiteral("color:#003399; font-size:40px; font-weight:bold;"));
+
+    const QRect pad = placeOf("keypad");
+    for (int i = 0; i < int(std::size(kKeys)); ++i) {
+        const KeyDef &k = kKeys[i];
+        auto *key = new ClickLabel(this);
+        key->setObjectName(QLatin1String(k.name));
+        key->setGeometry(pad.x() + 10 + (i % 5) * 202, pad.y() + 10 + (i / 5) * 160, 190, 145);
+        key->setText(k.months == 0 ? shownWord(k.text, "Lump sum") : QString::fromUtf8(k.text));
+        key->setAlignment(Qt::AlignCenter);
+        key->setStyleSheet(QStringLiteral("QLabel#%1{background:#1f5fa8; color:white; font-size:44px; "
+                                          "font-weight:bold; border-radius:14px;}")
+                               .arg(QLatin1String(k.name)));
+        const int months = k.months;
+        const QString text = key->text();
+        connect(key, &ClickLabel::clicked, this, [this, months, text] { Image4Click(months, text); });
+        keys << key;
+    }
+    // While the months cannot be chosen the cover over the keypad says what to do instead.
+    Shape1 = label(this, "keypad", QStringLiteral("background:white;"));
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setStyleSheet(QStringLiteral("QLabel#Shape1{background:white; color:#1f5fa8; font-size:56px; font-weight:bold;}"));
+    Shape1->setAlignment(Qt::AlignCenter);
+    Shape1->setWordWrap(true);
+    Shape1->hide();
+
+    Image9 = label(this, "Image9", QString());
+    Image9->setScaledContents(true);
+    Image9->hide();
+
+    Shape2 = new TfmSign(this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    Shape2->setGeometry(placeOf("Shape2"));
+    Shape2->setAttribute(Qt::WA_StyledBackground);
+    Shape2->setStyleSheet(QStringLiteral("TfmSign#Shape2{background:white; border:3px solid #1f5fa8;}"));
+    Shape2->imgSign->setFixedSize(512, 256);
+    Shape2->Image14->setObjectName(QStringLiteral("Image14"));
+    Shape2->Image14->setMinimumHeight(80);
+    Shape2->Image14->setStyleSheet(QStringLiteral(
+        "QPushButton#Image14{background:#2e8b57; color:white; font-size:40px; font-weight:bold; border-radius:12px;}"));
+    Shape2->hide();
+    connect(Shape2, &TfmSign::signatureSaved, this, &TfmCREDIT_01::Image14Click);
+
+    // The signature's save button lies inside the pad, which is hidden until a signature is
+    // asked; its grey cover would only show as an empty box, so it stays out of sight.
+    Image3 = label(this, "Image3", QStringLiteral("background:#C0C0C0;"));
+    Image3->setEnabled(false);
+    Image3->hide();
+
+    lMSG = label(this, "lMSG", QStringLiteral("color:#003399; font-size:40px;"));
+    lMSG->setWordWrap(true);
+
+    Image2 = new ClickLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(placeOf("Image2"));
+    Image2->setText(shownWord("취소", "Cancel"));
+    Image2->setAlignment(Qt::AlignCenter);
+    Image2->setStyleSheet(QStringLiteral(
+        "QLabel#Image2{background:#c00000; color:white; font-size:48px; font-weight:bold; border-radius:16px;}"));
+    connect(Image2, &ClickLabel::clicked, this, &TfmCREDIT_01::Image2Click);
+
+    setUpBlinking(Timer1, lMSG, this);
+    Timer2.setInterval(1000);
+    Timer2.setSingleShot(true);
+    connect(&Timer2, &QTimer::timeout, this, &TfmCREDIT_01::Timer2Timer);
+
+    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this, [this](int window, int message, const QString &text) {
+        if (window == KsnetAdapter::kCardDialogWindow)
+            WndProc(message, text);
+    });
+}
+
+TfmCREDIT_01::~TfmCREDIT_01()
+{
+    if (m_run && !m_run->isRunning())
+        m_run->unload();
+    if (fmCREDIT_01 == this)
+        fmCREDIT_01 = nullptr;
+}
+
+QString TfmCREDIT_01::hint() const
+{
+    return lPROC->property("Hint").toString();
+}
+
+QString TfmCREDIT_01::common(int n) const
+{
+    return lang().sMSG_ARRAY_COMMON[size_t(n)];
+}
+
+void TfmCREDIT_01::play(int prompt)
+{
+    if (m_sound)
+        m_sound->SoundPlay(prompt);
+}
+
+void TfmCREDIT_01::SetMSG(const QString &text, bool blink)
+{
+    showMessage(lMSG, Timer1, text, blink);
+}
+
+void TfmCREDIT_01::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmCREDIT_01::FormShow()
+{
+    LV->setHeaderLabels({common(60), QStringLiteral("OPTION"), common(22), common(16)});
+    Shape1->setText(common(148).isEmpty() ? shownWord("카드를 넣어주세요.", "Please insert your card.") : common(148));
+    lACCEPT_label->setText(common(63));
+    lTOTAL->setText(amountText(iPAY_AMT));
+    Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
+    const int VANGB = settings().VANGB;
+    const QString waiting = common(Tag == 2 ? 117 : 148);
+
+    if (CancelGB) {
+        Shape1->show();
+        lPROC->setText(Cardnm);
+        SetMSG(common(117), true);
+        if (VANGB != 1)
+            play(212);
+        Timer2.start();
+        return;
+    }
+    if (iPAY_AMT <= 50000) {
+        Shape1->show();
+        lPROC->setProperty("Hint", QStringLiteral("0|"));
+        lPROC->setText(shownWord("할부:일시불", "Months: lump sum"));
+        if (bVorla) {
+            // the mobile payment needs no months and no signature for this amount
+            QTimer::singleShot(0, this, [this] { done(1); });
+            return;
+        }
+        SetMSG(waiting, true);
+        if (VANGB != 1)
+            play(212);
+        Timer2.start();
+        return;
+    }
+    SetMSG(common(116), true);
+    play(218);
+}
+
+void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
+{
+    if (Shape1->isVisible() || m_started)
+        return;
+    lPROC->setProperty("Hint", QString::number(months) + QLatin1Char('|'));
+    lPROC->setText(shownWord("할부:", "Months: ") + keyText);
+    Shape1->show();
+    if (bVorla) {
+        openSignPad();
+        return;
+    }
+    if (settings().VANGB != 1)
+        play(212);
+    SetMSG(common(Tag == 2 ? 117 : 148), true);
+    runRoutineOfVANGB();
+}
+
+void TfmCREDIT_01::Timer2Timer()
+{
+    Timer2.stop();
+    runRoutineOfVANGB();
+}
+
+void TfmCREDIT_01::runRoutineOfVANGB()
+{
+    switch (vanNetworkFor(settings().VANGB)) {
+    case VanNetwork::KSNET: CATKSVanAppr(); break;
+    case VanNetwork::FirstData: FIRSTVanAppr(); break;
+    case VanNetwork::NICE: NICEVanAppr(); break;
+    case VanNetwork::JTNet: JTVanAppr(); break;
+    case VanNetwork::KIS: KISVanAppr(); break;
+    case VanNetwork::DAOU: DAUVanAppr(); break;
+    case VanNetwork::Tavrin: TavrinVanAppr(); break;
+    case VanNetwork::Smartro: SmtVanAppr(); break;
+    case VanNetwork::KOVAN: KOVanAppr(); break;
+    default: break; // no routine: the waiting message stays until the customer cancels
+    }
+}
+
+void TfmCREDIT_01::startApproval()
+{
+    if (m_started || bVorla)
+        return;
+    m_started = true;
+    const AdapterContext ctx = adapterContextFromSettings();
+    m_run = std::make_unique<VanPaymentRun>(ctx, m_db, CancelGB ? OpenOrderRef{} : Order);
+    if (!m_run->adapter())
+        return; // no network: the waiting message stays until the customer cancels
+
+    VanRequest request;
+    if (CancelGB) {
+        CancelTarget t;
+        t.pay = iPAY_AMT, t.net = iNet, t.vat = iVat, t.nonet = iNonet, t.svc = iSvc;
+        t.monthDiv = MonthDiv, t.apprNo = ApprNo, t.apprDate = ApprDate;
+        request = cancelRequest(kCardCancel, t);
+    } else {
+        request = cardSaleRequest(ORDER_REC_AMT, monthsOfHint(hint()));
+        if (m_run->adapter()->network() == VanNetwork::Smartro)
+            request.total = iPAY_AMT;
+    }
+    if (m_run->adapter()->network() == VanNetwork::Smartro) {
+        smartroAdapter().onStatus = [self = QPointer<TfmCREDIT_01>(this)](const QString &text) {
+            if (self)
+                self->SetMSG(text, false);
+        };
+    }
+    const VanRunResult result = m_run->run(request, CancelGB ? oCardSeq : 0);
+    smartroAdapter().onStatus = nullptr;
+    if (m_run->adapter()->network() == VanNetwork::KIS)
+        m_run->unload();
+    finishRun(result);
+}
+
+void TfmCREDIT_01::finishRun(const VanRunResult &r)
+{
+    switch (r.state) {
+    case VanRunState::Approved:
+        if (CancelGB) {
+            CardSeq = int(r.key);
+        } else {
+            applyCardApproval(ORDER_REC_AMT, m_run->adapter()->network(), r.answer, r.key);
+        }
+        play(203);
+        done(1);
+        return;
+    case VanRunState::NotDelivered:
+        raise();
+        SetMSG(QString(), false);
+        DunmoMsg(r.message, 2);
+        done(2);
+        return;
+    case VanRunState::NoTransactionId:
+        SetMSG(QString(), false);
+        break;
+    case VanRunState::CancelNotStored:
+        Image9->hide();
+        SetMSG(r.message, false);
+        break;
+    case VanRunState::NoNetwork:
+        break;
+    default:
+        SetMSG(r.message, false);
+        break;
+    }
+    // a cancel pressed during the call takes effect now that nothing was paid
+    if (m_cancelRequested)
+        done(2);
+}
+
+void TfmCREDIT_01::Image2Click()
+{
+    const int VANGB = settings().VANGB;
+    if (VANGB == 1 && !bVorla)
+        SetErrorLog(QStringLiteral("image2click:Key-ESCAPE"));
+    if (isApproving()) {
+        // the call ends first: an approval it still brings is stored and closes with 1
+        m_cancelRequested = true;
+        m_run->abort();
+        return;
+    }
+    if (VANGB == 11 && !smartroAdapter().CancelChk.isEmpty())
+        smartroAdapter().SmtCancel();
+    if (VANGB == 1 && !bVorla)
+        ksnetAdapter().AbortPending();
+    done(2);
+}
+
+void TfmCREDIT_01::showAnimation(const QString &picture)
+{
+    if (m_movie)
+        m_movie->deleteLater();
+    m_movie = new QMovie(Paths::findFile(picture), QByteArray(), Image9);
+    Image9->setMovie(m_movie);
+    m_movie->start();
+    Image9->show();
+    Image9->raise();
+}
+
+void TfmCREDIT_01::WndProc(int message, const QString &text)
+{
+    const bool known = (message >= 1325 && message <= 1333) || message == 1365 || message == 1366;
+    if (!known)
+        return;
+    SetMSG(text, false);
+    if (message == 1325) {
+        showAnimation(QStringLiteral("image/KIOSK_CR03_KS.gif"));
+        play(212);
+    } else if (message == 1327 || message == 1328) {
+        showAnimation(QStringLiteral("image/KIOSK_CH03_1_1.gif"));
+        play(204);
+    } else if (message == 1365) {
+        openSignPad();
+    }
+}
+
+void TfmCREDIT_01::openSignPad()
+{
+    Image9->hide();
+    Image3->hide();
+    Shape1->show();
+    Shape2->setAgentWaits(settings().VANGB == 1 && !bVorla);
+    Shape2->show();
+    Shape2->raise();
+    SetSignImage(Shape2->imgSign);
+    play(217);
+}
+
+void TfmCREDIT_01::Image14Click()
+{
+    // the pad saved "sign.bmp" and, for the waiting KSNET agent, said so
+    if (bVorla)
+        done(1);
+}
+
+void TfmCREDIT_01::done(int result)
+{
+    Timer1.stop();
+    Timer2.stop();
+    if (isApproving()) {
+        m_cancelRequested = true;
+        m_run->abort();
+        return;
+    }
+    if (m_run)
+        m_run->unload();
+    QDialog::done(result);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "sale/OrderPaymentKey.h"
+#include "payment/card/VanPaymentRun.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QTimer>
+#include <memory>
+
+class ClickLabel;
+class QLabel;
+class QMovie;
+class QTreeWidget;
+class SoundPlayer;
+class TfmSign;
+
+// The card payment dialog: a sale, the cancellation of an earlier approval, or (Vorla mode)
+// only the installment months and a signature. Callers set the fields, keep the dialog in
+// fmCREDIT_01 while it is open, show it modally and read the results.
+class TfmCREDIT_01 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmCREDIT_01(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
+    ~TfmCREDIT_01() override;
+
+    // ---- set by the caller
+    qint64 iPAY_AMT = 0;
+    int Tag = 0;                 // 2: the waiting message is common message 117, else 148
+    bool CancelGB = false;
+    QString ApprNo, ApprDate, Cardnm, MonthDiv;
+    qint64 iNet = 0, iVat = 0, iNonet = 0, iSvc = 0;
+    int oCardSeq = 0;
+    bool bVorla = false;
+    OpenOrderRef Order;          // the open order the payment's key goes into; none: manager mode
+
+    // ---- results
+    int CardSeq = 0;             // key of the stored cancellation row
+
+    // ---- controls
+    ClickLabel *Image1 = nullptr; // background
+    QTreeWidget *LV = nullptr;
+    QLabel *lACCEPT_label = nullptr;
+    QLabel *lTOTAL = nullptr;
+    QLabel *lMSG = nullptr;
+    QLabel *lPROC = nullptr;     // its property "Hint": the months chosen and "|"
+    QList<ClickLabel *> keys;    // Image8 (lump sum), Image4..Image7, Image10..Image13
+    QLabel *Shape1 = nullptr;    // cover over the keypad
+    QLabel *Image9 = nullptr;    // animation picture of the agent's messages
+    TfmSign *Shape2 = nullptr;   // signature pad: imgSign and the save button Image14
+    QLabel *Image3 = nullptr;    // grey cover where the save button appears
+    ClickLabel *Image2 = nullptr; // cancel
+    QTimer Timer1;               // blink
+    QTimer Timer2;               // start
+
+    QString hint() const;        // the Hint of lPROC: months and "|" ("0|" lump sum)
+    void SetMSG(const QString &text, bool blink);
+    void Image4Click(int months, const QString &keyText);
+    void Timer2Timer();
+    // The approval routine of each network (VANGB 1, 2, 3, 4, 6/16/26, 9, 10, 11, 12).
+    void CATKSVanAppr() { startApproval(); }
+    void FIRSTVanAppr() { startApproval(); }
+    void NICEVanAppr() { startApproval(); }
+    void JTVanAppr() { startApproval(); }
+    void KISVanAppr() { startApproval(); }
+    void DAUVanAppr() { startApproval(); }
+    void TavrinVanAppr() { startApproval(); }
+    void SmtVanAppr() { startApproval(); }
+    void KOVanAppr() { startApproval(); }
+    void Image2Click();
+    void WndProc(int message, const QString &text);
+    void Image14Click();
+    bool isApproving() const { return m_run && m_run->isRunning(); }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void done(int result) override;
+    // Escape or the window's close: as the cancel button
+    void reject() override { Image2Click(); }
+
+private:
+    void FormShow();
+    void runRoutineOfVANGB();
+    void startApproval();
+    void finishRun(const VanRunResult &r);
+    void openSignPad();
+    void showAnimation(const QString &picture);
+    void play(int prompt);
+    QString common(int n) const;
+
+    SoundPlayer *m_sound;
+    QSqlDatabase m_db;
+    std::unique_ptr<VanPaymentRun> m_run;
+    QPointer<QMovie> m_movie;
+    bool m_shown = false;
+    bool m_cancelRequested = false;
+    bool m_started = false;
+};
+
+// The dialog while it is open (Smartro reaches the dialog through it); null otherwise.
+extern QPointer<TfmCREDIT_01> fmCREDIT_01;

@@ -1,0 +1,271 @@
+#include "payment/card/VanPaymentRun.h"
+
+#include "adapters/ClientCall.h"
+#include "adapters/FirstDataAdapter.h"
+#include "adapters/KovanAdapter.h"
+#include "adapters/KsnetAdapter.h"
+#include "adapters/SmartroAdapter.h"
+#include "core/BusinessDay.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "payment/PaymentCommit.h"
+#include "sale/PaymentIntents.h"
+
+AdapterContext adapterContextFromSettings()
+{
+    const TSettings &s = settings();
+    AdapterContext ctx;
+    ctx.VANGB = s.VANGB;
+    ctx.TermNO = s.TermNO;
+    ctx.CurPosNO = s.CurPosNO;
+    ctx.SALEORIGIN = businessDay().SALEORIGIN;
+    return ctx;
+}
+
+VanRequest cardSaleRequest(const TORDER_REC_AMT &order, int months)
+{
+    VanRequest r;
+    r.kind = kCardApproval;
+    r.total = order.ACCEPT_AMT;
+    r.supply = order.NET;
+    r.vat = order.VAT;
+    r.taxFree = order.NONET;
+    r.service = order.SVC;
+    r.installment = months;
+    return r;
+}
+
+VanRequest cashSaleRequest(const TORDER_REC_AMT &order, const QString &identity, const QString &tradeValue)
+{
+    VanRequest r = cardSaleRequest(order, 0);
+    r.kind = kCashApproval;
+    r.identity = identity;
+    r.purpose = tradeValue;
+    return r;
+}
+
+VanRequest cancelRequest(int kind, const CancelTarget &t)
+{
+    VanRequest r;
+    r.kind = kind;
+    r.total = t.pay;
+    r.supply = t.net;
+    r.vat = t.vat;
+    r.taxFree = t.nonet;
+    r.service = t.svc;
+    r.monthDiv = t.monthDiv;
+    r.approvalNo = t.apprNo;
+    r.approvalDate = t.apprDate;
+    r.identity = t.identity;
+    r.purpose = t.tradeValue;
+    return r;
+}
+
+int monthsOfHint(const QString &hint)
+{
+    bool ok = false;
+    const int months = hint.section(QLatin1Char('|'), 0, 0).toInt(&ok);
+    return ok ? months : 0;
+}
+
+QString cashReceiptKindWord(const QString &tradeValue)
+{
+    return tradeValue == QLatin1String("0") ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
+}
+
+QString kovanRequestLogLine()
+{
+    const TKOVAN_SND_PROTOCOL &s = kovanAdapter().KOVAN_SND_PROTOCOL;
+    // the number is masked, its padding stays, so the line keeps the request's field widths
+    const QString trimmed = s.IDNo.trimmed();
+    QString id = s.IDNo;
+    if (!trimmed.isEmpty())
+        id.replace(s.IDNo.indexOf(trimmed), trimmed.size(), maskSensitive(trimmed));
+    const QString cr = QStringLiteral("\r");
+    return QStringLiteral("TERMNO:") + s.TID + cr + QStringLiteral("HALBU:") + s.Halbu + cr + QStringLiteral("TAMT:")
+           + s.TAMT + cr + QStringLiteral("OR_DATE:") + s.Ori_Date + cr + QStringLiteral("Ori_AuthNo:") + s.Ori_AuthNo
+           + cr + QStringLiteral("Tran_Serial:") + s.Tran_Serial + cr + QStringLiteral("IDNo:") + id + cr
+           + QStringLiteral("AMT_Flag:") + s.AMT_Flag + cr + QStringLiteral("Tax_AMT:") + s.Tax_AMT + cr
+           + QStringLiteral("Sfee_AMT:") + s.Sfee_AMT + cr + QStringLiteral("Free_AMT:") + s.Free_AMT + cr
+           + QStringLiteral("Filler:") + s.Filler;
+}
+
+bool sendsOnWorker(VanNetwork network)
+{
+    switch (network) {
+    case VanNetwork::NICE:
+    case VanNetwork::JTNet:
+    case VanNetwork::KIS:
+    case VanNetwork::FirstData:
+    case VanNetwork::KOVAN:
+        return true;
+    case VanNetwork::DAOU:
+        // its debugging mode shows each answer in a message box, which only this thread may do
+        return settings().bDebug != QLatin1String("1");
+    default:
+        return false;
+    }
+}
+
+VanPaymentRun::VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const OpenOrderRef &order)
+    : m_ctx(ctx)
+    , m_db(std::move(db))
+    , m_order(order)
+    , m_adapter(adapterFor(ctx.VANGB))
+{
+}
+
+VanPaymentRun::~VanPaymentRun()
+{
+    unload();
+}
+
+void VanPaymentRun::unload()
+{
+    if (m_running || !m_loaded || !m_adapter)
+        return;
+    m_adapter->UnloadClient();
+    m_loaded = false;
+}
+
+void VanPaymentRun::abort()
+{
+    if (!m_adapter || !m_running)
+        return;
+    if (m_adapter->network() == VanNetwork::KSNET)
+        ksnetAdapter().AbortPending();
+    else if (m_adapter->network() == VanNetwork::Smartro)
+        smartroAdapter().SmtCancel();
+    // the others have no abort: their call runs to its end, and what it brings is kept
+}
+
+VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
+{
+    VanRunResult result;
+    if (!m_adapter || m_running)
+        return result;
+    m_running = true;
+    if (m_adapter->loadsPerRun() && !m_loaded) {
+        m_loaded = m_adapter->LoadClient();
+        if (!m_loaded) {
+            m_running = false;
+            result.state = VanRunState::LoadFailed;
+            result.message = QString::fromUtf8(kModuleLoadFailed);
+            return result;
+        }
+    }
+    result = runLoaded(request, cancelledKey);
+    m_running = false;
+    return result;
+}
+
+payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
+{
+    const bool card = isCardKind(request.kind);
+    const bool cancel = isCancelKind(request.kind);
+    QList<QPair<QString, QString>> keys{{QStringLiteral("request"), cancel ? QStringLiteral("cancel")
+                                                                          : QStringLiteral("approval")},
+                                        {QStringLiteral("terminal"), m_ctx.TermNO.trimmed()},
+                                        {QStringLiteral("months"), QString::number(request.installment)}};
+    if (cancel)
+        keys << qMakePair(QStringLiteral("approval"), request.approvalNo.trimmed())
+             << qMakePair(QStringLiteral("approvalDate"), request.approvalDate.trimmed());
+    if (!card)
+        keys << qMakePair(QStringLiteral("purpose"), request.purpose)
+             << qMakePair(QStringLiteral("identity"), request.identity.trimmed());
+    payintent::Intent i = payintent::forOrder(card ? payintent::Kind::Card : payintent::Kind::CashReceipt,
+                                              m_order.isNone() ? 0 : m_order.tableNo, request.total,
+                                              QStringLiteral("VAN%1").arg(m_ctx.VANGB), payintent::keyText(keys));
+    if (m_order.isNone()) {
+        // manager mode: no open order is paid
+        i.ordStamp.clear();
+        i.ordNo = 0;
+    }
+    return i;
+}
+
+VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKey)
+{
+    VanRunResult result;
+    const int kind = request.kind;
+    const VanNetwork network = m_adapter->network();
+    m_adapter->InitProtocol(kind, m_ctx);
+    if (network == VanNetwork::FirstData) {
+        FirstDataAdapter &fd = firstDataAdapter();
+        const QString id = isCardKind(kind) ? fd.FIRST_SND_CARD_PROTOCOL.TransID : fd.FIRST_SND_CASH_PROTOCOL.TransID;
+        if (id.isEmpty()) {
+            result.state = VanRunState::NoTransactionId;
+            return result;
+        }
+    }
+    m_adapter->FillRequest(request);
+    if (network == VanNetwork::KOVAN)
+        SetErrorLog(kovanRequestLogLine());
+
+    // What is asked of the network is on record before it is asked: a kill during the call
+    // leaves the request for the next start, never a charge nobody knows of.
+    const qint64 intent = payintent::open(m_db, requestIntent(request));
+    if (intent <= 0) {
+        result.state = VanRunState::Refused;
+        result.message = QString::fromUtf8(kNotAsked);
+        return result;
+    }
+    VanAdapter *adapter = m_adapter;
+    const bool sent = sendsOnWorker(network)
+                          ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
+                          : adapter->SendProtocol(kind);
+    result.answer = m_adapter->answer(kind);
+    result.message = result.answer.message;
+    if (!result.answer.approved) {
+        result.state = VanRunState::Refused;
+        if (network == VanNetwork::FirstData && !sent)
+            result.state = VanRunState::NotDelivered;
+        payintent::settle(m_db, intent, payintent::State::Refused, result.message.left(200));
+        return result;
+    }
+    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
+    if (result.key <= 0)
+        payintent::settle(m_db, intent, payintent::State::Staff,
+                          payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
+                                              {QStringLiteral("date"), result.answer.dateTime},
+                                              {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
+    if (isCancelKind(kind) && result.key <= 0) {
+        result.state = VanRunState::CancelNotStored;
+        result.message = QString::fromUtf8(kCancelNotStored);
+        SetErrorLog(QStringLiteral("%1 승인번호=%2 원거래키=%3 카드=%4")
+                        .arg(result.message, result.answer.approvalNo)
+                        .arg(cancelledKey)
+                        .arg(maskSensitive(result.answer.cardNo)));
+        return result;
+    }
+    result.state = VanRunState::Approved;
+    return result;
+}
+
+void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key)
+{
+    order.CARDSEQ = int(key);
+    order.CARD_AMT = order.ACCEPT_AMT;
+    order.CARD_APPR_NO = answer.approvalNo;
+    order.CARD_DATE = answer.dateTime;
+    order.MONTHDIV = answer.monthDiv;
+    order.CARD_NAME = answer.cardName;
+    order.CARD_NO = answer.cardNo;
+    if (network == VanNetwork::FirstData)
+        order.CARD_NAME = firstDataAdapter().FIRST_RCV_CARD_PROTOCOL.PauchNm; // the issuer, as the receipt names it
+    if (network == VanNetwork::Smartro) {
+        const TSMT_RCV_PROTOCOL &r = smartroAdapter().SMT_RCV_PROTOCOL;
+        order.CARD_AMT = r.RcvTradePrice.trimmed().toInt();
+        order.CARD_NAME = r.RcvPurchase.mid(4, 13);
+    }
+}
+
+void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 key)
+{
+    order.CASHSEQ = int(key);
+    order.CASH_APPR_NO = answer.approvalNo;
+    order.CARD_DATE = answer.dateTime;
+    order.MONTHDIV = answer.monthDiv;
+    order.CARD_NAME = answer.cardName;
+    order.CARD_NO = answer.cardNo;
+}

@@ -1,0 +1,327 @@
+#include "payment/cash/TfmCASH_01.h"
+
+#include "sale/PaymentIntents.h"
+
+#include "printing/CashReturnReceipt.h"
+#include "core/BusinessDay.h"
+#include "core/CashJournal.h"
+#include "core/Clock.h"
+#include "core/DataModule.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "core/devices/SoundPlayer.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "cart/CartTotals.h"
+#include "payment/cash/CashPaymentWait.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+namespace {
+
+// Fixed places on the 1080 x 1920 screen.
+struct Place
+{
+    const char *name;
+    QRect rect;
+};
+constexpr int kCaptionY = 1290, kAmountY = 1350;
+const Place kPlaces[] = {
+    {"Image1", {40, 40, 1000, 600}},
+    {"LV", {40, 670, 1000, 580}},
+    {"cTOTAL", {40, kCaptionY, 320, 56}},
+    {"cRECV", {380, kCaptionY, 320, 56}},
+    {"cSEND", {720, kCaptionY, 320, 56}},
+    {"lTOTAL", {40, kAmountY, 320, 110}},
+    {"lRECV", {380, kAmountY, 320, 110}},
+    {"lSEND", {720, kAmountY, 320, 110}},
+    {"lMSG", {40, 1500, 1000, 140}},
+    {"Image2", {340, 1690, 400, 160}},
+};
+
+QRect placeOf(const char *name)
+{
+    for (const Place &p : kPlaces)
+        if (qstrcmp(p.name, name) == 0)
+            return p.rect;
+    return {};
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &style)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(placeOf(name));
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("QLabel#%1{%2}").arg(QLatin1String(name), style));
+    return l;
+}
+
+} // namespace
+
+TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound,
+                       QSqlDatabase db)
+    : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
+    , m_link(link)
+    , m_receipt(receipt)
+    , m_sound(sound)
+    , m_db(db.isValid() ? db : storeDb())
+    , m_payment(*this)
+{
+    setObjectName(QStringLiteral("fmCASH_01"));
+    setFixedSize(1080, 1920);
+    setStyleSheet(QStringLiteral("QDialog#fmCASH_01{background:white;}"));
+
+    Image1 = makeLabel(this, "Image1", QString());
+    Image1->setScaledContents(true);
+
+    LV = new QTreeWidget(this);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->setGeometry(placeOf("LV"));
+    LV->setColumnCount(4);
+    LV->setRootIsDecorated(false);
+    LV->setColumnWidth(0, 420);
+    LV->setColumnWidth(1, 280);
+    LV->setColumnWidth(2, 100);
+    LV->header()->setSectionsClickable(false);
+    LV->setSelectionMode(QAbstractItemView::NoSelection);
+    LV->setFocusPolicy(Qt::NoFocus);
+    QFont lf = LV->font();
+    lf.setPixelSize(pixelsOfPoints(20));
+    LV->setFont(lf);
+    LV->header()->setFont(lf);
+
+    const QString caption = QStringLiteral("color:#555; font-size:30px;");
+    makeLabel(this, "cTOTAL", caption)->setText(shownWord("결제금액", "Amount"));
+    makeLabel(this, "cRECV", caption)->setText(shownWord("투입금액", "Inserted"));
+    makeLabel(this, "cSEND", caption)->setText(shownWord("남은금액", "To pay"));
+    const QString amount = QStringLiteral("color:black; font-size:64px; font-weight:bold;");
+    lTOTAL = makeLabel(this, "lTOTAL", amount);
+    lRECV = makeLabel(this, "lRECV", amount);
+    lSEND = makeLabel(this, "lSEND", QStringLiteral("color:#c00000; font-size:64px; font-weight:bold;"));
+    lMSG = makeLabel(this, "lMSG", QStringLiteral("color:#003399; font-size:36px;"));
+    lMSG->setWordWrap(true);
+
+    Image2 = new ClickLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(placeOf("Image2"));
+    QFont bf = Image2->font();
+    bf.setPixelSize(48);
+    bf.setBold(true);
+    Image2->setFont(bf);
+    Image2->setPicture(loadPicture(QStringLiteral("image/KIOSK_CH01_CANCEL.png"), QStringLiteral("TfmCASH_01")),
+                       shownWord("취 소", "Cancel"));
+    connect(Image2, &ClickLabel::clicked, this, &TfmCASH_01::Image2Click);
+
+    answerWaitMs = cashWaitRuleSetting().limitMs;
+    m_answerLimit.setSingleShot(true);
+    connect(&m_answerLimit, &QTimer::timeout, this, [this] { m_payment.answerWaitExpired(); });
+
+    if (owner)
+        move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
+    fmCASH_01 = this;
+}
+
+TfmCASH_01::~TfmCASH_01()
+{
+    if (fmCASH_01 == this)
+        fmCASH_01 = nullptr;
+}
+
+void TfmCASH_01::addCartLine(const QString &name, const QString &option, int qty, qint64 amount)
+{
+    new QTreeWidgetItem(LV, {name, option, QString::number(qty), amountText(amount)});
+}
+
+void TfmCASH_01::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmCASH_01::FormShow()
+{
+    QFont f = lMSG->font();
+    f.setFamily(settings().ApplicationFontName);
+    lMSG->setFont(f);
+    lTOTAL->setText(amountText(iPay_Amt));
+    const TLanguage &l = lang();
+    LV->setHeaderLabels({l.sMSG_ARRAY_COMMON[60], QStringLiteral("OPTION"), l.sMSG_ARRAY_COMMON[22],
+                         l.sMSG_ARRAY_COMMON[16]});
+    const QPixmap picture = loadPicture(QStringLiteral("image/KIOSK_CH01.jpg"), QStringLiteral("TfmCASH_01"));
+    if (!picture.isNull())
+        Image1->setPixmap(picture);
+    if (m_sound)
+        m_sound->SoundPlay(209);
+
+    m_payment.iPay_Amt = iPay_Amt;
+    m_payment.iRecv_Amt = iRecv_Amt;
+    m_payment.restored10000 = restored10000;
+    m_payment.restored5000 = restored5000;
+    m_payment.restored1000 = restored1000;
+    m_payment.machineType = kioskSettings().CASH_MACHINE_TYPE;
+    holdReplies();
+    m_payment.start();
+}
+
+void TfmCASH_01::holdReplies()
+{
+    if (!m_wait)
+        m_wait = std::make_unique<CashReplyWait>(this);
+}
+
+void TfmCASH_01::CashRun(const QString &reply)
+{
+    m_payment.CashRun(reply);
+}
+
+void TfmCASH_01::Image2Click()
+{
+    if (!Image2->isEnabled())
+        return;
+    m_payment.cancel();
+    if (m_payment.stopping() && m_payment.result() == 0)
+        Image2->setEnabled(false);
+}
+
+void TfmCASH_01::CashDeactive()
+{
+    sendCommand();
+}
+
+void TfmCASH_01::CashReturnReceipt()
+{
+    ::CashReturnReceipt(m_receipt, VoucherForm::Reduced);
+}
+
+void TfmCASH_01::done(int result)
+{
+    m_answerLimit.stop();
+    // Replies after closing belong to whoever waits next.
+    m_wait.reset();
+    CashReplyRegistry::instance().noteClosedCashPayment(ORDER_REC_AMT.ORDER_TIME);
+    if (result != 0)
+        SetErrorLog(QStringLiteral("CASH_01 closed with %1 (order %2)").arg(result).arg(ORDER_REC_AMT.ORDER_TIME));
+    QDialog::done(result);
+}
+
+bool TfmCASH_01::linkConnected() const
+{
+    return m_link && m_link->isConnected();
+}
+
+bool TfmCASH_01::sendCommand()
+{
+    holdReplies();
+    return m_link && m_link->sendCommand();
+}
+
+bool TfmCASH_01::resend()
+{
+    return m_link && m_link->resend();
+}
+
+void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
+{
+    CashLogRow row;
+    row.POSNO = cashLogPosNo(settings().CurPosNO);
+    row.TABLENO = tableNo;
+    row.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    row.INPUTDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    row.INPUT_10000 = input10000;
+    row.INPUT_5000 = input5000;
+    row.INPUT_1000 = input1000;
+    row.MJDT = businessDay().SALEORIGIN;
+    const QSqlError error = insertCashLogRow(row, m_db);
+    if (error.type() != QSqlError::NoError)
+        SetErrorLog(lang().sMSG_ARRAY[31] + QLatin1Char('\r') + error.text());
+}
+
+QString TfmCASH_01::journalVoucher()
+{
+    return GetReCashBarcodeOrder(m_db);
+}
+
+void TfmCASH_01::printVoucher()
+{
+    CashReturnReceipt();
+}
+
+void TfmCASH_01::notice(const QString &text)
+{
+    DunmoMsg(text, 2);
+}
+
+void TfmCASH_01::plainMessage(const QString &text)
+{
+    plainMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
+}
+
+void TfmCASH_01::messageLine(const QString &text)
+{
+    lMSG->setText(text);
+}
+
+void TfmCASH_01::showAmounts(int received, int remainder)
+{
+    lRECV->setText(amountText(received));
+    lSEND->setText(amountText(remainder));
+}
+
+void TfmCASH_01::startAnswerWait()
+{
+    if (!m_answerLimit.isActive())
+        m_answerLimit.start(answerWaitMs);
+}
+
+void TfmCASH_01::finish(int result)
+{
+    done(result);
+}
+
+bool TfmCASH_01::acceptAsked(int amount)
+{
+    m_acceptIntent = payintent::open(
+        m_db, payintent::forOrder(payintent::Kind::Accept, tableNo, amount, QStringLiteral("CASH"),
+                                  payintent::keyText({{QStringLiteral("before"), QString::number(iRecv_Amt)},
+                                                      {QStringLiteral("due"), QString::number(iPay_Amt)}})));
+    return m_acceptIntent > 0;
+}
+
+void TfmCASH_01::acceptEnded(int received, int result)
+{
+    payintent::settle(m_db, m_acceptIntent, payintent::State::Done,
+                      payintent::keyText({{QStringLiteral("received"), QString::number(received)},
+                                          {QStringLiteral("result"), QString::number(result)}}));
+    m_acceptIntent = 0;
+}
+
+bool TfmCASH_01::paybackAsked(int amount)
+{
+    m_paybackIntent = payintent::open(
+        m_db, payintent::forOrder(payintent::Kind::Payout, tableNo, amount, QStringLiteral("CASH"),
+                                  payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
+                                                      {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)}})));
+    return m_paybackIntent > 0;
+}
+
+void TfmCASH_01::paybackAnswered(int asked, int unpaid, bool known)
+{
+    payintent::settle(m_db, m_paybackIntent, payintent::State::Done,
+                      payintent::keyText({{QStringLiteral("asked"), QString::number(asked)},
+                                          {QStringLiteral("paid"), QString::number(known ? asked - unpaid : 0)},
+                                          {QStringLiteral("voucher"), QString::number(unpaid)},
+                                          {QStringLiteral("answer"), known ? QStringLiteral("machine")
+                                                                           : QStringLiteral("given up")}}));
+    m_paybackIntent = 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/devices/CashReplyRegistry.h"
+#include "payment/cash/CashPayment.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QTimer>
+#include <memory>
+
+class CashLink;
+class ClickLabel;
+class QLabel;
+class QTreeWidget;
+class SerialDevices;
+class SoundPlayer;
+
+// The cash acceptor screen: a view over CashPayment. The caller fills LV with the cart
+// lines, sets iPay_Amt (and for a resumed order iRecv_Amt and the restored note counts),
+// shows it modally and reads ORDER_REC_AMT. Result 1 paid, 2 cancelled. From its first
+// command until it closes it is the screen waiting for the cash machine's replies.
+class TfmCASH_01 : public QDialog, public ICashReplyReceiver, private CashPaymentIo
+{
+    Q_OBJECT
+public:
+    // `receipt` prints the change voucher (none: the voucher's no-printer path).
+    TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
+               QSqlDatabase db = QSqlDatabase());
+    ~TfmCASH_01() override;
+
+    int iPay_Amt = 0;
+    int iRecv_Amt = 0;
+    int restored10000 = 0, restored5000 = 0, restored1000 = 0;
+    int tableNo = 1; // the open order paid: the kiosk's own (1) or a pre-order
+    // How long the stop and pay-out answers are awaited (the shared wait rule's setting).
+    int answerWaitMs = 60000;
+
+    QTreeWidget *LV = nullptr;
+    QLabel *lTOTAL = nullptr, *lRECV = nullptr, *lSEND = nullptr, *lMSG = nullptr, *Image1 = nullptr;
+    ClickLabel *Image2 = nullptr;
+
+    static constexpr int mrOK = 1;
+    static constexpr int mrCancel = 2;
+
+    void addCartLine(const QString &name, const QString &option, int qty, qint64 amount);
+
+    void FormShow();
+    void CashRun(const QString &reply) override;
+    QWidget *cashReplyWindow() const override { return const_cast<TfmCASH_01 *>(this); }
+    void Image2Click();
+    void CashDeactive();
+    void CashReturnReceipt();
+
+    const CashPayment &payment() const { return m_payment; }
+
+    void done(int result) override;
+    // Escape must not drop counted money: it is the cancel button.
+    void reject() override { Image2Click(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // CashPaymentIo
+    bool linkConnected() const override;
+    bool sendCommand() override;
+    bool resend() override;
+    void logCounts(int input10000, int input5000, int input1000) override;
+    QString journalVoucher() override;
+    void printVoucher() override;
+    void notice(const QString &text) override;
+    void plainMessage(const QString &text) override;
+    void messageLine(const QString &text) override;
+    void showAmounts(int received, int remainder) override;
+    void startAnswerWait() override;
+    void finish(int result) override;
+    bool acceptAsked(int amount) override;
+    void acceptEnded(int received, int result) override;
+    bool paybackAsked(int amount) override;
+    void paybackAnswered(int asked, int unpaid, bool known) override;
+    qint64 m_acceptIntent = 0;
+    qint64 m_paybackIntent = 0;
+
+    void holdReplies();
+
+    CashLink *m_link;
+    SerialDevices *m_receipt;
+    SoundPlayer *m_sound;
+    QSqlDatabase m_db;
+    CashPayment m_payment;
+    std::unique_ptr<CashReplyWait> m_wait;
+    QTimer m_answerLimit;
+    bool m_shown = false;
+};
+
+// The open cash acceptor screen, null when none is open.
+inline TfmCASH_01 *fmCASH_01 = nullptr;

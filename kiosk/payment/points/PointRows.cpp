@@ -1,0 +1,270 @@
+#include "payment/points/PointRows.h"
+
+#include "core/Common.h"
+#include "core/Log.h"
+#include "core/Numbering.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/DataModule.h"
+#include "payment/PaymentCommit.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString digits(const QString &text)
+{
+    QString d;
+    for (QChar c : text)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+qint64 amountOf(const QString &text)
+{
+    return qRound64(NoComma(text.trimmed()));
+}
+
+struct Row
+{
+    int regNo = 0;
+    QString rtnCd;
+    QString apprGb;
+    PointTransaction t;
+    qint64 point = 0;   // POINT
+    qint64 saved = 0;   // BPOINT
+    qint64 other = 0;   // what OGPOINT/ONPOINT take off the balance
+    int vanFee = 0;
+};
+
+bool insertRow(QSqlDatabase &db, const Row &r, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO HPTAPPR (INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, "
+        "APPRNO, RTNCD, GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, "
+        "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, PASS) VALUES (:DT, :REGNO, '', :CARDNO, :TM, 'ASP', :DT2, "
+        ":TM2, :APPRNO, :RTNCD, :GMZNO, :DT3, :TM3, :APPRGB, 'S', :TRACKII, :POINT, '', '', :BPOINT, "
+        ":GPOINT, :NPOINT, :OGPOINT, :ONPOINT, :VANFEE, :PASS)"));
+    const QString day = pointRowDate(r.t.date);
+    const QString time = pointRowTime(r.t.time);
+    const qint64 balance = amountOf(r.t.balance);
+    q.bindValue(QStringLiteral(":DT"), day);
+    q.bindValue(QStringLiteral(":DT2"), day);
+    q.bindValue(QStringLiteral(":DT3"), day);
+    q.bindValue(QStringLiteral(":TM"), time);
+    q.bindValue(QStringLiteral(":TM2"), time);
+    q.bindValue(QStringLiteral(":TM3"), time);
+    q.bindValue(QStringLiteral(":REGNO"), r.regNo);
+    q.bindValue(QStringLiteral(":CARDNO"), r.t.memberId);
+    q.bindValue(QStringLiteral(":TRACKII"), r.t.memberId);
+    q.bindValue(QStringLiteral(":APPRNO"), r.t.transNo.left(12));
+    q.bindValue(QStringLiteral(":PASS"), r.t.transNo.left(16));
+    q.bindValue(QStringLiteral(":RTNCD"), r.rtnCd);
+    q.bindValue(QStringLiteral(":GMZNO"), r.t.saleNo);
+    q.bindValue(QStringLiteral(":APPRGB"), r.apprGb);
+    q.bindValue(QStringLiteral(":POINT"), r.point);
+    q.bindValue(QStringLiteral(":BPOINT"), r.saved);
+    q.bindValue(QStringLiteral(":GPOINT"), balance);
+    q.bindValue(QStringLiteral(":NPOINT"), balance);
+    q.bindValue(QStringLiteral(":OGPOINT"), balance - r.other);
+    q.bindValue(QStringLiteral(":ONPOINT"), balance - r.other);
+    q.bindValue(QStringLiteral(":VANFEE"), r.vanFee);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// Key and RTNCD: a new key with "00", or the given key with the count of its rows
+// (restricted to this kiosk's rows and plus one for a cancel row).
+bool drawKey(QSqlDatabase &db, int key, bool cancel, Row &r, QString *error)
+{
+    if (key <= 0) {
+        const int next = NextSeq(QStringLiteral("HPTAPPR"), QStringLiteral("REGNO"), db);
+        if (next <= 0) {
+            *error = QStringLiteral("HPTAPPR.REGNO: no number (%1)").arg(next);
+            return false;
+        }
+        r.regNo = next;
+        r.rtnCd = QStringLiteral("00");
+        return true;
+    }
+    QSqlQuery q(db);
+    q.prepare(cancel ? QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE REGNO = :K AND VANFEE = :P")
+                     : QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE REGNO = :K"));
+    q.bindValue(QStringLiteral(":K"), key);
+    if (cancel)
+        q.bindValue(QStringLiteral(":P"), pointRowPosNo());
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    r.regNo = key;
+    r.rtnCd = QString::asprintf("%02d", q.value(0).toInt() + (cancel ? 1 : 0));
+    return true;
+}
+
+// The order's points or stamps use goes; its coupon stays (the coupon has its own undo).
+bool forgetOrderUse(QSqlDatabase &db, const OpenOrderRef &order, QString *error)
+{
+    if (order.isNone())
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET POINTSEQ = 0, POINTAMT = 0, POINTSAVE = 0, POINTMEMNO = '', "
+                             "POINTMSNO = '', POINTTRNO = '', POINTBAL = '' WHERE POSNO = :P AND TABLENO = :T"));
+    q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
+    q.bindValue(QStringLiteral(":T"), order.tableNo);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// Runs `work` in a transaction of its own on `db`; commits, or rolls back and logs.
+bool inOwnTransaction(QSqlDatabase db, const std::function<bool(QSqlDatabase &, QString *)> &work)
+{
+    QString error;
+    if (!StoreDatabase::beginOwnTransaction(db)) {
+        logPointRowError(db.lastError().text());
+        return false;
+    }
+    if (!work(db, &error)) {
+        if (error.isEmpty())
+            error = db.lastError().text();
+        db.rollback();
+        logPointRowError(error);
+        return false;
+    }
+    // a refused commit is rolled back there, so nothing stays open holding the rows
+    if (StoreDatabase::commitOrRollBack(db, &error))
+        return true;
+    logPointRowError(error);
+    return false;
+}
+
+} // namespace
+
+QString pointRowDate(const QString &text)
+{
+    return digits(text).left(8);
+}
+
+QString pointRowTime(const QString &text)
+{
+    return digits(text).left(4) + QStringLiteral("00");
+}
+
+int pointRowPosNo()
+{
+    bool ok = false;
+    const int pos = settings().CurPosNO.trimmed().toInt(&ok);
+    return ok ? pos : 1;
+}
+
+void logPointRowError(const QString &error)
+{
+    SetErrorLog(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다.\r") + error);
+}
+
+int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order, qint64 intent)
+{
+    Row r;
+    r.apprGb = QStringLiteral("02");
+    r.t = t;
+    r.point = amountOf(t.amount);
+    r.other = r.point;
+    r.vanFee = pointRowPosNo();
+    const qint64 stored = commitPayment(
+        db, order, PaymentKeyColumn::PointSeq,
+        [&](ApprovalStore &, QString *error) -> qint64 {
+            if (!drawKey(db, key, false, r, error) || !insertRow(db, r, error))
+                return 0;
+            return r.regNo;
+        },
+        [](const QString &error) { logPointRowError(error); }, intent);
+    return int(stored);
+}
+
+int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin, int pseq)
+{
+    Row r;
+    r.apprGb = QStringLiteral("01");
+    r.t = t;
+    r.point = payAmt;
+    r.saved = amountOf(t.amount);
+    r.other = r.saved;
+    r.vanFee = pointRowPosNo();
+    const bool ok = inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
+        if (!drawKey(d, key, false, r, error) || !insertRow(d, r, error))
+            return false;
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("UPDATE HSALETOTAL SET PREGSEQ = :K WHERE POSNO = :P AND MJDT = :D AND PSEQ = :S"));
+        q.bindValue(QStringLiteral(":K"), r.regNo);
+        q.bindValue(QStringLiteral(":P"), pointRowPosNo());
+        q.bindValue(QStringLiteral(":D"), saleOrigin);
+        q.bindValue(QStringLiteral(":S"), pseq);
+        // A sale that cannot be marked keeps its saving row: the saving stands at the service.
+        if (!q.exec())
+            logPointRowError(q.lastError().text());
+        return true;
+    });
+    return ok ? r.regNo : 0;
+}
+
+int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const QString &transNo,
+                    const QString &saved, const QString &used, const QString &memberId, const QString &saleNo,
+                    const QString &balance, const QString &date, const QString &time, const OpenOrderRef &order)
+{
+    if (pointSeq <= 0) {
+        // The service's use was undone, but it never had a row: only the order forgets it.
+        inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) { return forgetOrderUse(d, order, error); });
+        return 0;
+    }
+    Row r;
+    r.apprGb = apprGb == QLatin1String("01") ? QStringLiteral("03") : QStringLiteral("04");
+    r.t = {transNo, used, memberId, saleNo, balance, date, time};
+    r.point = amountOf(used);
+    r.saved = amountOf(saved);
+    r.other = r.saved;
+    r.vanFee = 0;
+    const bool ok = inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
+        if (!drawKey(d, pointSeq, true, r, error) || !insertRow(d, r, error))
+            return false;
+        QString forgot;
+        if (!forgetOrderUse(d, order, &forgot))
+            logPointRowError(forgot);
+        return true;
+    });
+    return ok ? pointSeq : 0;
+}
+
+bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order)
+{
+    if (order.isNone())
+        return true;
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    return inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT, "
+                                 "POINTAMT = :PAMT, POINTSAVE = :PSAVE, POINTMEMNO = :PMEM, POINTMSNO = :PMS, "
+                                 "POINTTRNO = :PTR, POINTBAL = :PBAL WHERE POSNO = :P AND TABLENO = :T"));
+        q.bindValue(QStringLiteral(":NO"), o.COUPON_NO);
+        q.bindValue(QStringLiteral(":AMT"), o.COUPON_APPRAMT);
+        q.bindValue(QStringLiteral(":DT"), o.COUPON_APPRDT);
+        q.bindValue(QStringLiteral(":PAMT"), o.POINT_APPRAMT);
+        q.bindValue(QStringLiteral(":PSAVE"), o.SAVE_AMT);
+        q.bindValue(QStringLiteral(":PMEM"), o.MEM_NO.left(40));
+        q.bindValue(QStringLiteral(":PMS"), o.MS_NO.left(40));
+        q.bindValue(QStringLiteral(":PTR"), o.POINT_SEQ_NO.left(40));
+        q.bindValue(QStringLiteral(":PBAL"), o.fJANAK.left(20));
+        q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
+        q.bindValue(QStringLiteral(":T"), order.tableNo);
+        if (q.exec())
+            return true;
+        *error = q.lastError().text();
+        return false;
+    });
+}

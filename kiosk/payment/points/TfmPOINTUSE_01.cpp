@@ -1,0 +1,611 @@
+#include "payment/points/TfmPOINTUSE_01.h"
+
+#include "core/Clock.h"
+#include "core/Common.h"
+#include "core/Cp949.h"
+#include "core/KioskSettings.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/web/KeyReaders.h"
+#include "core/web/MemberService.h"
+#include "core/web/TouchingClient.h"
+#include "payment/LoginCheck.h"
+#include "payment/points/PointRows.h"
+#include "sale/PaymentIntents.h"
+#include "payment/points/PointScreen.h"
+#include "payment/points/PointTimers.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace pointscreen;
+
+namespace {
+
+const QString kSearchFailed = QStringLiteral("검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
+const QString kCouponRefused = QStringLiteral("쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
+constexpr int kPageX = 123, kPageY = 610; // where the phone page lies and the use page covers it
+
+QString menuNames()
+{
+    return cp949::decode(ORDER_REC_AMT.MENUNM);
+}
+
+qint64 number(const QString &text)
+{
+    return qRound64(NoComma(text.trimmed()));
+}
+
+} // namespace
+
+TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialog(parent), m_s(std::move(services))
+{
+    setUpForm(this, QStringLiteral("fmPOINTUSE_01"));
+    const PointTimers &t = pointTimers();
+
+    // phone page
+    Image1 = label(this, QStringLiteral("Image1"), kPageX, kPageY, 834, 700);
+    Image1->setStyleSheet(QStringLiteral("#Image1 { background-color: #f4f4f4; border-radius: 16px; }"));
+    lMSG = label(this, QStringLiteral("lMSG"), kPageX + 50, kPageY + 30, 734, 90, 48, Qt::AlignCenter);
+    lMSG->setStyleSheet(QStringLiteral("#lMSG { background-color: white; border: 2px solid #505050; }"));
+    const char *phoneNames[10] = {"Image13", "Image2", "Image3", "Image6", "Image7",
+                                  "Image8", "Image9", "Image10", "Image11", "Image12"};
+    for (int d = 0; d <= 9; ++d) {
+        const int cell = d == 0 ? 10 : d - 1; // 1 2 3 / 4 5 6 / 7 8 9 / BACK 0 CLEAR
+        PhoneKey[d] = key(this, QString::fromLatin1(phoneNames[d]), QString::number(d),
+                          kPageX + 50 + (cell % 3) * 248, kPageY + 140 + (cell / 3) * 100, 238, 90, 44);
+        connect(PhoneKey[d], &QPushButton::clicked, this, [this, d] { Image2Click(QString::number(d)); });
+    }
+    Image14 = key(this, QStringLiteral("Image14"), QStringLiteral("BACK"), kPageX + 50, kPageY + 440, 238, 90);
+    Image15 = key(this, QStringLiteral("Image15"), QStringLiteral("CLEAR"), kPageX + 546, kPageY + 440, 238, 90);
+    connect(Image14, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("BACK")); });
+    connect(Image15, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("CLEAR")); });
+    Image4 = key(this, QStringLiteral("Image4"), shownWord("취소", "Cancel"), kPageX + 50, kPageY + 570, 360, 100, 40);
+    Image19 = key(this, QStringLiteral("Image19"), shownWord("조회", "Search"), kPageX + 424, kPageY + 570, 360, 100, 40);
+    connect(Image4, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image4Click);
+    connect(Image19, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image19Click);
+
+    // use page
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(kPageX, kPageY, 834, 700);
+    Panel1->setStyleSheet(QStringLiteral("#Panel1 { background-color: #f4f4f4; border-radius: 16px; }"));
+    Panel1->hide();
+    Image16 = label(Panel1, QStringLiteral("Image16"), 0, 0, 834, 700);
+    lTitle02_1 = label(Panel1, QStringLiteral("lTitle02_1"), 30, 30, 170, 56, 30);
+    lPOINT = label(Panel1, QStringLiteral("lPOINT"), 200, 30, 210, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
+    lTitle02_2 = label(Panel1, QStringLiteral("lTitle02_2"), 30, 96, 170, 56, 30);
+    lUSE = label(Panel1, QStringLiteral("lUSE"), 200, 96, 210, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
+    lUSE->setStyleSheet(QStringLiteral("#lUSE { background-color: white; border: 2px solid #505050; }"));
+    lOrderAmt = label(Panel1, QStringLiteral("lOrderAmt"), 30, 170, 380, 48, 30, Qt::AlignRight | Qt::AlignVCenter);
+    lPayAMt = label(Panel1, QStringLiteral("lPayAMt"), 30, 226, 380, 48, 34, Qt::AlignRight | Qt::AlignVCenter);
+    lMSG2 = label(Panel1, QStringLiteral("lMSG2"), 30, 290, 380, 110, 24);
+    lMSG2->setWordWrap(true);
+    Label1 = label(Panel1, QStringLiteral("Label1"), 30, 410, 380, 150, 22);
+    Label1->setWordWrap(true);
+    Label1->setStyleSheet(QStringLiteral("#Label1 { color: red; }"));
+    const char *amountNames[10] = {"Image29", "Image5", "Image20", "Image21", "Image22",
+                                   "Image23", "Image25", "Image26", "Image27", "Image28"};
+    for (int d = 0; d <= 9; ++d) {
+        const int cell = d == 0 ? 13 : (d - 1) / 3 * 4 + (d - 1) % 3; // 1 2 3 BACK / 4 5 6 CLEAR / 7 8 9 000 / 0 ALL
+        AmountKey[d] = key(Panel1, QString::fromLatin1(amountNames[d]), QString::number(d), 436 + (cell % 4) * 96,
+                           30 + (cell / 4) * 110, 88, 100, 40);
+        connect(AmountKey[d], &QPushButton::clicked, this, [this, d] { Image5Click(QString::number(d)); });
+    }
+    const struct {
+        QPushButton **key;
+        const char *name, *hint;
+        int cell;
+    } others[] = {{&Image24, "Image24", "BACK", 3},
+                  {&Image30, "Image30", "CLEAR", 7},
+                  {&Image31, "Image31", "000", 11},
+                  {&Image32, "Image32", "ALL", 14}};
+    for (const auto &o : others) {
+        *o.key = key(Panel1, QString::fromLatin1(o.name), QString::fromLatin1(o.hint), 436 + (o.cell % 4) * 96,
+                     30 + (o.cell / 4) * 110, o.cell == 14 ? 184 : 88, 100, 22);
+        const QString hint = QString::fromLatin1(o.hint);
+        connect(*o.key, &QPushButton::clicked, this, [this, hint] { Image5Click(hint); });
+    }
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(420, 20, 400, 560);
+    Panel2->setStyleSheet(QStringLiteral("#Panel2 { background-color: #f4f4f4; }"));
+    Panel2->hide();
+    LV = new QTreeWidget(Panel2);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->setGeometry(0, 0, 400, 360);
+    LV->setRootIsDecorated(false);
+    LV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LV->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV->setHeaderLabels({QStringLiteral("NO"), shownWord("쿠폰명", "Coupon"), shownWord("금액", "Amount"),
+                         shownWord("유효기간", "Valid until"), QStringLiteral("id")});
+    LV->setColumnWidth(0, 40);
+    LV->setColumnWidth(1, 140);
+    LV->setColumnWidth(2, 90);
+    LV->setColumnWidth(3, 120);
+    LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LV->setColumnHidden(4, true);
+    LV->setStyleSheet(QStringLiteral("#LV { background: white; gridline-color: #a0a0a0; font-size: 18px; }"));
+    connect(LV, &QTreeWidget::itemSelectionChanged, this, &TfmPOINTUSE_01::LVSelectItem);
+    lDC = label(Panel2, QStringLiteral("lDC"), 0, 370, 400, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
+    lMSG3 = label(Panel2, QStringLiteral("lMSG3"), 0, 432, 400, 80, 22);
+    lMSG3->setWordWrap(true);
+    Label2 = label(Panel2, QStringLiteral("Label2"), 0, 512, 400, 40, 20);
+    Image17 = key(Panel1, QStringLiteral("Image17"), shownWord("취소", "Cancel"), 200, 600, 200, 84, 36);
+    Image18 = key(Panel1, QStringLiteral("Image18"), shownWord("사용", "Use"), 434, 600, 200, 84, 36);
+    connect(Image17, &QPushButton::clicked, this, &TfmPOINTUSE_01::BitBtn1Click);
+    connect(Image18, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image18Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(t.useClearMs);
+    connect(Timer1, &QTimer::timeout, this, &TfmPOINTUSE_01::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(t.useVoiceMs);
+    connect(Timer2, &QTimer::timeout, this, &TfmPOINTUSE_01::Timer2Timer);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(t.useCloseMs);
+    connect(Timer3, &QTimer::timeout, this, &TfmPOINTUSE_01::Timer3Timer);
+}
+
+void TfmPOINTUSE_01::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+int TfmPOINTUSE_01::service() const
+{
+    return settings().PointGB;
+}
+
+bool TfmPOINTUSE_01::stampMode() const
+{
+    return m_s.rules().useStockStamp;
+}
+
+void TfmPOINTUSE_01::showPhone(const QString &text, int length)
+{
+    lMSG->setText(text);
+    lMSGTag = length;
+}
+
+void TfmPOINTUSE_01::FormShow()
+{
+    loadPicture(Image1, QStringLiteral("POINTUSE_01.png"));
+    loadPicture(Image16, QStringLiteral("POINTUSE_02.png"));
+    showPhone(QStringLiteral("010"), 3);
+    const TLanguage &l = lang();
+    const QString word = stampMode() ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151];
+    lTitle02_1->setText(word);
+    lTitle02_2->setText(word);
+    lOrderAmt->setText(payAmountText(iPayAmt));
+    lPayAMt->setText(payAmountText(iPayAmt));
+    Timer2->start();
+}
+
+void TfmPOINTUSE_01::Image2Click(const QString &key)
+{
+    if (lMSGTag == 0)
+        showPhone(QStringLiteral("010"), 3);
+    QString text = lMSG->text();
+    if (key == QLatin1String("BACK"))
+        text.chop(1);
+    else if (key == QLatin1String("CLEAR"))
+        text = QStringLiteral("010");
+    else
+        text += key;
+    showPhone(text, int(text.size()));
+}
+
+void TfmPOINTUSE_01::Image19Click()
+{
+    if (lMSGTag < 10) {
+        showPhone(lang().sMSG_ARRAY_COMMON[6], 0);
+        return;
+    }
+    Image19->setEnabled(false);
+    Timer1->stop();
+    const QString tel = lMSG->text();
+    QString member, balance;
+    if (service() == 14) {
+        if (!m_s.member || m_s.compNo().isEmpty()) {
+            SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
+            showPhone(kSearchFailed, 0);
+            Timer1->start();
+            return;
+        }
+        member = m_s.member->GetPhoneToGGNONPOINT(tel, balance);
+        if (member.isEmpty())
+            return;
+    } else if (service() == 15 && m_s.touching) {
+        m_touchingReply = m_s.touching->T_GGinfo(tel);
+        if (m_touchingReply.isEmpty())
+            return;
+        balance = GetParameter_fNS(m_touchingReply, QStringLiteral("current_mile")).trimmed();
+    } else {
+        return;
+    }
+
+    Panel1->raise();
+    Panel1->show();
+    lPOINTTag = number(balance);
+    lPOINT->setText(payAmountText(lPOINTTag));
+    m_memberId = service() == 14 && !stampMode() ? member : tel;
+    const PointRules &r = m_s.rules();
+    if (!stampMode()) {
+        if (r.useMinPoint > 0)
+            lMSG2->setText(QStringLiteral("최소사용 : ") + QString::number(r.useMinPoint));
+        switch (kioskSettings().CASH_MACHINE_TYPE) {
+        case 0: Label1->setText(QStringLiteral("*** 포인트 사용 후 잔액을 현금 계산하실분은 100원 단위로 사용하십시요 ****")); break;
+        case 1: Label1->setText(QStringLiteral("*** 포인트 사용 후 잔액을 현금 계산하실분은 500원 단위로 사용하십시요 ****")); break;
+        default: Label1->hide(); break;
+        }
+        return;
+    }
+    lMSG2->setText(lang().sMSG_ARRAY_COMMON[63] + QStringLiteral(" : ") + payAmountText(iPayAmt)
+                   + QStringLiteral(" / 최소사용 : ") + QString::number(r.useMinPoint));
+    Panel2->show();
+    Panel2->raise();
+    if (service() == 14)
+        fillCoupons(memberCouponRows(m_s.member->GetCouponInfo(tel)));
+    else
+        fillCoupons(touchingCouponRows(m_touchingReply));
+}
+
+void TfmPOINTUSE_01::fillCoupons(const QList<CouponRow> &rows)
+{
+    m_coupons = rows;
+    LV->clear();
+    int n = 0;
+    for (const CouponRow &c : rows)
+        LV->addTopLevelItem(new QTreeWidgetItem({QString::number(++n), c.name, c.amount, c.validity, c.couponNo}));
+}
+
+int TfmPOINTUSE_01::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> items = LV->selectedItems();
+    return items.isEmpty() ? -1 : LV->indexOfTopLevelItem(items.first());
+}
+
+void TfmPOINTUSE_01::Image5Click(const QString &key)
+{
+    if (bProcessing || Timer3->isActive())
+        return;
+    if (lUSETag == 0)
+        lUSE->clear();
+    QString text = lUSE->text();
+    if (key == QLatin1String("BACK")) {
+        text.chop(1);
+    } else if (key == QLatin1String("ALL")) {
+        text = QString::number(std::min<qint64>(lPOINTTag, iPayAmt));
+    } else if (key == QLatin1String("CLEAR")) {
+        text = QStringLiteral("0");
+        lUSETag = 0;
+    } else {
+        text += key; // a digit or "000"
+        lUSETag = 1;
+    }
+    lUSE->setText(text);
+    lOrderAmt->setText(payAmountText(iPayAmt));
+    lPayAMt->setText(payAmountText(iPayAmt - number(text)));
+}
+
+void TfmPOINTUSE_01::LVSelectItem()
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= m_coupons.size())
+        return;
+    lOrderAmt->setText(payAmountText(iPayAmt));
+    const std::optional<qint64> given = couponDiscount(service(), m_coupons[row].amount, iPayAmt, m_discount);
+    if (!given) {
+        // A discount that cannot be read or is negative would charge the customer more: the
+        // coupon is refused and never registered.
+        SetErrorLog(QStringLiteral("coupon %1 refused: amount \"%2\"")
+                        .arg(m_coupons[row].couponNo, m_coupons[row].amount.left(40)));
+        lDC->clear();
+        lPayAMt->setText(payAmountText(iPayAmt));
+        lMSG3->setText(kCouponRefused);
+        lDCTag = kNoDiscount;
+        return;
+    }
+    const qint64 discount = *given;
+    m_discount = discount;
+    lDC->setText(payAmountText(-discount));
+    if (discount > iPayAmt) {
+        lPayAMt->setText(QStringLiteral("0"));
+        lDCTag = iPayAmt;
+    } else {
+        lPayAMt->setText(payAmountText(iPayAmt - discount));
+        lDCTag = discount;
+    }
+}
+
+void TfmPOINTUSE_01::failed(QLabel *line, const QString &text)
+{
+    line->setText(text);
+    Image18->setEnabled(true);
+    bProcessing = false;
+}
+
+void TfmPOINTUSE_01::cancelMemberSale(const QString &member, const QString &saleNo)
+{
+    if (!m_s.member->m_msales_in_c(member, saleNo))
+        SetErrorLog(QStringLiteral("포인트 판매내역 취소 실패:") + saleNo + QLatin1Char('/') + member);
+}
+
+// The use stands at the service: the order learns it first, with the service's answer, so
+// that a row that cannot be stored loses neither the undo nor the resume; then its row and
+// key.
+int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
+{
+    writeOrderUse(m_s.db, m_s.order);
+    const int key = PointUseSave(m_s.db, 0, t, m_s.order, m_intent);
+    if (key > 0) {
+        m_intent = 0;
+        return key;
+    }
+    SetErrorLog(QStringLiteral("points use %1 of member %2 kept in the open order without its row")
+                    .arg(t.transNo, maskSensitive(t.memberId)));
+    // used at the service, not on record here: staff must know
+    settleUseIntent(int(payintent::State::Staff),
+                    payintent::keyText({{QStringLiteral("trans"), t.transNo},
+                                        {QStringLiteral("used"), t.amount},
+                                        {QStringLiteral("why"), QStringLiteral("not stored")}}));
+    return key;
+}
+
+bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys)
+{
+    const QString network = service() == 14 ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
+    m_intent = payintent::open(
+        m_s.db, payintent::forOrder(payintent::Kind::Points, m_s.order.tableNo, amount, network,
+                                    payintent::keyText({{QStringLiteral("use"), what},
+                                                        {QStringLiteral("member"), m_memberId}})
+                                        + QLatin1Char(';') + keys));
+    if (m_intent > 0)
+        return true;
+    line->setText(QStringLiteral("USE PROCESS Fail"));
+    Image18->setEnabled(true);
+    return false;
+}
+
+void TfmPOINTUSE_01::settleUseIntent(int state, const QString &result)
+{
+    if (m_intent > 0)
+        payintent::settle(m_s.db, m_intent, payintent::State(state), result);
+    m_intent = 0;
+}
+
+void TfmPOINTUSE_01::Image18Click()
+{
+    if (Timer3->isActive() || bProcessing)
+        return;
+    bProcessing = true;
+    const TLanguage &l = lang();
+    const QString refused = l.sMSG_ARRAY_COMMON[151] + l.sMSG_ARRAY[19];
+    const QString entered = lUSE->text();
+    const PointRules &r = m_s.rules();
+    if (!stampMode()) {
+        const QString why = pointUseRefusal(number(entered), r.useMinPoint, iPayAmt, lPOINTTag, refused);
+        if (!why.isEmpty()) {
+            lMSG2->setText(why);
+            bProcessing = false;
+            return;
+        }
+    } else {
+        const int row = selectedRow();
+        // Notice rows ("ERROR", no coupons) carry no coupon number: nothing to use.
+        if (row < 0 || row >= m_coupons.size() || m_coupons[row].couponNo.isEmpty()) {
+            lMSG3->setText(refused + QStringLiteral(":쿠폰선택"));
+            bProcessing = false;
+            return;
+        }
+        if (lDCTag == kNoDiscount) {
+            lMSG3->setText(kCouponRefused);
+            bProcessing = false;
+            return;
+        }
+    }
+    Image18->setEnabled(false);
+    Timer1->stop();
+    if (service() == 14) {
+        if (!m_s.member || m_s.compNo().isEmpty()) {
+            bProcessing = false;
+            SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
+            lMSG2->setText(kSearchFailed);
+            lMSG3->setText(kSearchFailed);
+            Timer1->start();
+            return;
+        }
+        if (stampMode())
+            useCoupon14(entered);
+        else
+            usePoints14(entered);
+    } else if (m_s.touching) {
+        if (stampMode())
+            useCoupon15();
+        else
+            usePoints15(entered);
+    }
+    bProcessing = false;
+}
+
+void TfmPOINTUSE_01::usePoints14(const QString &entered)
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
+        return;
+    const QString saleNo = m_s.member->m_msales_in(m_memberId, QString::number(o.PAY_AMT), menuNames(), UserNM,
+                                                   QStringLiteral("0"));
+    if (saleNo.trimmed().toInt() < 1) {
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale"));
+        return failed(lMSG2);
+    }
+    payintent::addKeys(m_s.db, m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
+    QString date, time, balance;
+    const QString trans = m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(), saleNo,
+                                                 date, time, balance);
+    if (trans.isEmpty()) {
+        cancelMemberSale(m_memberId, saleNo); // the sale registered for this use must not stay
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("use refused, sale cancelled"));
+        return failed(lMSG2);
+    }
+    o.POINT_APPRAMT = int(number(entered));
+    o.MEM_NO = m_memberId;
+    o.MS_NO = saleNo;
+    o.POINT_SEQ_NO = trans;
+    o.fJANAK = balance;
+    o.POINTSEQ = storeUse({trans, entered, m_memberId, saleNo, balance, date, time});
+    showUsed(lMSG2, entered, balance);
+    Timer3->start();
+}
+
+void TfmPOINTUSE_01::useCoupon14(const QString &entered)
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const QString couponNo = m_coupons[selectedRow()].couponNo;
+    LV->setEnabled(false);
+    if (!openUseIntent(lMSG3, QStringLiteral("coupon"), lDCTag,
+                       payintent::keyText({{QStringLiteral("coupon"), couponNo}})))
+        return;
+    const QString reply = m_s.member->ASPCouponUSE(couponNo);
+    if (CutString_s(reply, 1) != QLatin1String("00")) {
+        settleUseIntent(int(payintent::State::Refused), reply.left(100));
+        return failed(lMSG3, reply + QStringLiteral(";USE PROCESS Fail"));
+    }
+    o.COUPON_APPRDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    o.COUPON_NO = couponNo;
+    o.COUPON_APPRNO = couponNo;
+    o.COUPON_APPRAMT = int(std::min<qint64>(lDCTag, o.PAY_AMT));
+    writeOrderUse(m_s.db, m_s.order);
+    const QString tel = m_memberId;
+    const QString saleNo =
+        m_s.member->m_msales_in(tel, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
+    if (saleNo.trimmed().toInt() < 1) {
+        // The sale would record a discount not given: the coupon goes back to the member.
+        const QString back = m_s.member->ASPCouponCancel(couponNo);
+        if (CutString_s(back, 1) != QLatin1String("00"))
+            SetErrorLog(QStringLiteral("쿠폰취소 실패:") + couponNo + QLatin1Char('/') + tel + QLatin1Char(' ') + back);
+        o.COUPON_APPRDT.clear();
+        o.COUPON_NO.clear();
+        o.COUPON_APPRNO.clear();
+        o.COUPON_APPRAMT = 0;
+        writeOrderUse(m_s.db, m_s.order);
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale, coupon released"));
+        return failed(lMSG3);
+    }
+    payintent::addKeys(m_s.db, m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
+    QString date, time, saved, balance;
+    const QString trans = m_s.member->m_saves_io_v2(tel, QString::number(o.PAY_AMT), QString::number(o.IADDQTY - 1),
+                                                    QStringLiteral("1"), menuNames(), saleNo, date, time, saved,
+                                                    balance);
+    if (!trans.isEmpty()) {
+        bool numeric = false;
+        const int stamps = saved.trimmed().toInt(&numeric);
+        o.SAVE_AMT = numeric ? stamps : 0;
+        o.MEM_NO = tel;
+        o.MS_NO = saleNo;
+        o.POINT_SEQ_NO = trans;
+        o.fJANAK = balance;
+        o.POINTSEQ = storeUse({trans, entered, tel, saleNo, balance, date, time});
+        showUsed(lMSG2, entered, balance);
+    } else {
+        // The coupon use stands; the sale registered for the stamps does not.
+        cancelMemberSale(tel, saleNo);
+        // the coupon is in the open order's header (writeOrderUse above)
+        settleUseIntent(int(payintent::State::Done), QStringLiteral("coupon kept, stamps refused"));
+    }
+    Timer3->start();
+}
+
+void TfmPOINTUSE_01::usePoints15(const QString &entered)
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
+        return;
+    QString date, time, balance;
+    const QString id = m_s.touching->T_saves_io(m_memberId, QStringLiteral("-") + QString::number(number(entered)),
+                                                {}, {}, date, time, balance);
+    if (id.isEmpty()) {
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
+        return failed(lMSG2);
+    }
+    o.POINT_APPRAMT = int(number(entered));
+    o.MEM_NO = m_memberId;
+    o.MS_NO.clear();
+    o.POINT_SEQ_NO = id;
+    o.fJANAK = balance;
+    o.POINTSEQ = storeUse({id, entered, m_memberId, {}, balance, date, time});
+    showUsed(lMSG2, entered, balance);
+    Timer3->start();
+}
+
+void TfmPOINTUSE_01::useCoupon15()
+{
+    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const QString couponNo = m_coupons[selectedRow()].couponNo;
+    const qint64 stamps = touchingUseStamps(m_s.rules(), o.IADDPOINT, o.PAY_AMT);
+    if (!openUseIntent(lMSG3, QStringLiteral("coupon"), lDCTag,
+                       payintent::keyText({{QStringLiteral("coupon"), couponNo}})))
+        return;
+    QString date, time, balance;
+    const QString id = m_s.touching->T_saves_io(m_memberId, QString::number(stamps), couponNo, {}, date, time, balance);
+    if (id.isEmpty()) {
+        settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
+        return failed(lMSG3);
+    }
+    o.SAVE_AMT = int(stamps);
+    o.POINT_APPRAMT = int(lDCTag);
+    o.MEM_NO = m_memberId;
+    o.MS_NO.clear();
+    o.POINT_SEQ_NO = id;
+    o.fJANAK = balance;
+    o.POINTSEQ = storeUse({id, QString::number(lDCTag), m_memberId, {}, balance, date, time});
+    showUsed(lMSG3, lDC->text(), balance);
+    Timer3->start();
+}
+
+void TfmPOINTUSE_01::showUsed(QLabel *line, const QString &used, const QString &balance)
+{
+    const TLanguage &l = lang();
+    line->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
+                  + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+}
+
+void TfmPOINTUSE_01::BitBtn1Click()
+{
+    if (bProcessing || Timer3->isActive())
+        return;
+    reject();
+}
+
+void TfmPOINTUSE_01::Image4Click()
+{
+    reject();
+}
+
+void TfmPOINTUSE_01::Timer1Timer()
+{
+    Timer1->stop();
+    showPhone(QString(), 0);
+}
+
+void TfmPOINTUSE_01::Timer2Timer()
+{
+    Timer2->stop();
+    m_s.SoundPlay(221);
+}
+
+void TfmPOINTUSE_01::Timer3Timer()
+{
+    Timer3->stop();
+    accept();
+}

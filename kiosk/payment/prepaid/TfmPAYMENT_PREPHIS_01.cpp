@@ -1,0 +1,553 @@
+#include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
+
+#include "core/BusinessDay.h"
+#include "core/Clock.h"
+#include "core/Cp949.h"
+#include "core/DataModule.h"
+#include "core/Log.h"
+#include "core/Message.h"
+#include "core/OrderRecord.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "payment/LoginCheck.h"
+#include "payment/PaymentCommit.h"
+#include "payment/prepaid/PrepaidProtocol.h"
+#include "payment/prepaid/PrepaidRow.h"
+#include "sale/PaymentIntents.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMovie>
+#include <QPushButton>
+#include <QSqlError>
+#include <QTcpSocket>
+
+namespace {
+
+const QString kWaitingText = QStringLiteral("카드를 리더기에 대주세요");
+
+struct Place {
+    const char *name;
+    int x, y, w, h;
+};
+// Fixed geometry of the form's controls.
+constexpr Place kPlaces[] = {
+    {"Image1", 0, 0, 744, 610},
+    {"Shape2", 16, 16, 712, 578},
+    {"SpeedButton1", 40, 40, 150, 60},
+    {"SpeedButton2", 210, 40, 150, 60},
+    {"SpeedButton3", 384, 40, 150, 60},
+    {"SpeedButton4", 554, 40, 150, 60},
+    {"Image2", 322, 130, 100, 100},
+    {"Shape1", 40, 250, 664, 190},
+    {"lMsg", 56, 262, 632, 166},
+    {"Image3", 247, 476, 250, 90},
+};
+
+void place(QWidget *w)
+{
+    for (const Place &p : kPlaces)
+        if (w->objectName() == QLatin1String(p.name))
+            w->setGeometry(p.x, p.y, p.w, p.h);
+}
+
+} // namespace
+
+TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_db(db)
+{
+    setObjectName(QStringLiteral("fmPAYMENT_PREPHIS_01"));
+    Order.posNo = settings().CurPosNO;
+    setFixedSize(kWidth, kHeight);
+    setStyleSheet(QStringLiteral(
+        "#Image1 { background-color: #1d3557; }"
+        "#Shape2 { border: 3px solid white; background: transparent; }"
+        "#Shape1 { border: 4px solid white; border-radius: 12px; background: transparent; }"
+        "#lMsg { color: white; background: transparent; }"
+        "#Image3 { color: #1d3557; background-color: white; border-radius: 14px; }"
+        "#SpeedButton1, #SpeedButton2, #SpeedButton3, #SpeedButton4 {"
+        " border: none; background: transparent; }"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Shape2 = new QFrame(this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    for (int n = 1; n <= 4; ++n) {
+        SpeedButton[n] = new QPushButton(this);
+        SpeedButton[n]->setObjectName(QStringLiteral("SpeedButton%1").arg(n));
+        SpeedButton[n]->setFocusPolicy(Qt::NoFocus);
+    }
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setAlignment(Qt::AlignCenter);
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->hide();
+    lMsg = new QLabel(this);
+    lMsg->setObjectName(QStringLiteral("lMsg"));
+    lMsg->setAlignment(Qt::AlignCenter);
+    lMsg->setWordWrap(true);
+    QFont msgFont = font();
+    msgFont.setPixelSize(32);
+    lMsg->setFont(msgFont);
+    Image3 = new QPushButton(QStringLiteral("취소"), this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setFocusPolicy(Qt::NoFocus);
+    QFont cancelFont = font();
+    cancelFont.setPixelSize(36);
+    cancelFont.setBold(true);
+    Image3->setFont(cancelFont);
+    connect(Image3, &QPushButton::clicked, this, &TfmPAYMENT_PREPHIS_01::Image3Click);
+    ReaderListBox = new QListWidget(this);
+    ReaderListBox->setObjectName(QStringLiteral("ReaderListBox"));
+    ReaderListBox->hide();
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        place(w);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(3000);
+    connect(Timer2, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::Timer2Timer);
+    m_answerLimit = new QTimer(this);
+    m_answerLimit->setSingleShot(true);
+    connect(m_answerLimit, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::answerNotWaitedFor);
+
+    CS = new QTcpSocket(this);
+    connect(CS, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectingState)
+            CSConnecting();
+    });
+    connect(CS, &QTcpSocket::connected, this, &TfmPAYMENT_PREPHIS_01::CSConnect);
+    connect(CS, &QTcpSocket::readyRead, this, &TfmPAYMENT_PREPHIS_01::CSRead);
+    connect(CS, &QTcpSocket::disconnected, this, [this] { replyComplete(true); });
+    connect(CS, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError e) { CSError(static_cast<int>(e)); });
+}
+
+TfmPAYMENT_PREPHIS_01::~TfmPAYMENT_PREPHIS_01()
+{
+    CS->disconnect(this); // the socket's own close below must not reach a form half gone
+    FormDestroy();
+}
+
+TReaderObject *TfmPAYMENT_PREPHIS_01::itemReader(int row) const
+{
+    QListWidgetItem *item = ReaderListBox->item(row);
+    return item ? qobject_cast<TReaderObject *>(item->data(Qt::UserRole).value<QObject *>()) : nullptr;
+}
+
+void TfmPAYMENT_PREPHIS_01::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+QSqlDatabase TfmPAYMENT_PREPHIS_01::intentDb() const
+{
+    return m_db.isValid() ? m_db : storeDb();
+}
+
+void TfmPAYMENT_PREPHIS_01::settleIntent(int state, const QString &result)
+{
+    if (m_intent > 0)
+        payintent::settle(intentDb(), m_intent, payintent::State(state), result);
+    m_intent = 0;
+}
+
+void TfmPAYMENT_PREPHIS_01::done(int result)
+{
+    // Closed while a sent request waits for its answer: the server may have taken the meals.
+    if (m_written)
+        settleIntent(int(payintent::State::Staff), QStringLiteral("closed before the answer"));
+    else
+        settleIntent(int(payintent::State::Refused), QStringLiteral("not sent"));
+    FormDestroy();
+    QDialog::done(result);
+}
+
+void TfmPAYMENT_PREPHIS_01::showMessage(const QString &text)
+{
+    lMsg->setText(text);
+}
+
+void TfmPAYMENT_PREPHIS_01::FormShow()
+{
+    for (int n = 1; n <= 4; ++n)
+        SpeedButton[n]->setEnabled(false);
+    const QString gif = Paths::programFile(QStringLiteral("image/loading.gif"));
+    if (QFile::exists(gif)) {
+        auto *movie = new QMovie(gif, QByteArray(), Image2);
+        Image2->setMovie(movie);
+        movie->start();
+        QCoreApplication::processEvents();
+    }
+    FPCSCRaw = new PcscLibrary;
+    InitPCSC();
+    ReaderListChanged();
+    FReaderListThread = new TReaderListThread(FPCSCRaw);
+    connect(FReaderListThread, &TReaderListThread::OnReaderListChanged, this,
+            &TfmPAYMENT_PREPHIS_01::ReaderListChanged, Qt::QueuedConnection);
+    FReaderListThread->start();
+    ReaderListChanged();
+}
+
+void TfmPAYMENT_PREPHIS_01::logPcscFailure(const QString &call, LONG code)
+{
+    SetErrorLog(call + QStringLiteral(" failed with error code ") + pcscCodeHex(code) + QLatin1Char(' '));
+    SetErrorLog(QLatin1Char('(') + pcscCodeName(code) + QStringLiteral(")."));
+}
+
+bool TfmPAYMENT_PREPHIS_01::InitPCSC()
+{
+    const QString name = PcscLibrary::libraryName();
+    if (!FPCSCRaw->load(name)) {
+        SetErrorLog(QStringLiteral("Cannot access ") + name + QLatin1Char('.'));
+        showMessage(QStringLiteral("카드모듈에 접근할수없습니다"));
+        Timer2->start();
+    } else {
+        SetErrorLog(name + QStringLiteral(" successfully loaded."));
+    }
+    const LONG rv = FPCSCRaw->EstablishContext(SCARD_SCOPE_SYSTEM, &FPCSCDeviceContext);
+    if (rv == SCARD_S_SUCCESS) {
+        showMessage(kWaitingText);
+        SetErrorLog(QStringLiteral("SCardEstablishContext succeeded."));
+        return true;
+    }
+    FPCSCDeviceContext = 0;
+    m_contextError = rv;
+    Timer2->start();
+    showMessage(QStringLiteral("리더기접근오류:") + pcscCodeHex(rv));
+    logPcscFailure(QStringLiteral("SCardEstablishContext"), rv);
+    return false;
+}
+
+bool TfmPAYMENT_PREPHIS_01::GetPCSCReaderList(QStringList &names)
+{
+    names.clear();
+    DWORD size = 0;
+    // Without a context the reason it is missing (no service, no library) is the answer.
+    LONG rv = !FPCSCRaw ? SCARD_F_INTERNAL_ERROR
+              : FPCSCDeviceContext ? FPCSCRaw->ListReaders(FPCSCDeviceContext, nullptr, &size)
+                                   : m_contextError;
+    if (rv == SCARD_S_SUCCESS) {
+        QByteArray buffer(static_cast<int>(qMin<DWORD>(size, 1 << 20)) + 2, '\0');
+        size = static_cast<DWORD>(buffer.size() - 2);
+        rv = FPCSCRaw->ListReaders(FPCSCDeviceContext, buffer.data(), &size);
+        if (rv == SCARD_S_SUCCESS) {
+            // Names separated by zero bytes, ended by two; the buffer ends in zeros whatever
+            // the library wrote.
+            for (const QByteArray &n : buffer.left(static_cast<int>(qMin<DWORD>(size, buffer.size() - 2))).split('\0'))
+                if (!n.isEmpty())
+                    names << QString::fromLocal8Bit(n);
+            SetErrorLog(QStringLiteral("SCardListReaders suceeded."));
+            return true;
+        }
+    }
+    Timer2->start();
+    showMessage(QStringLiteral("리더기접근오류:") + pcscCodeHex(rv));
+    logPcscFailure(QStringLiteral("SCardListReaders"), rv);
+    return false;
+}
+
+void TfmPAYMENT_PREPHIS_01::UpdatePCSCReaderList()
+{
+    QStringList attached;
+    GetPCSCReaderList(attached);
+    for (int row = ReaderListBox->count() - 1; row >= 0; --row) {
+        const QString name = ReaderListBox->item(row)->text();
+        if (attached.contains(name))
+            continue;
+        SetErrorLog(QStringLiteral("Reader removed: ") + name);
+        delete itemReader(row);
+        delete ReaderListBox->takeItem(row);
+    }
+    for (const QString &name : attached) {
+        if (!ReaderListBox->findItems(name, Qt::MatchExactly).isEmpty())
+            continue;
+        auto *reader = new TReaderObject(name, FPCSCRaw, this);
+        connect(reader, &TReaderObject::OnCardStateChanged, this, &TfmPAYMENT_PREPHIS_01::CardStateChanged);
+        auto *item = new QListWidgetItem(name, ReaderListBox);
+        item->setData(Qt::UserRole, QVariant::fromValue<QObject *>(reader));
+        SetErrorLog(QStringLiteral("New reader found: ") + name);
+    }
+}
+
+void TfmPAYMENT_PREPHIS_01::ReaderListChanged()
+{
+    if (!FPCSCRaw)
+        return; // closed: a notification still queued
+    SetErrorLog(QStringLiteral("Reader list changed"));
+    UpdatePCSCReaderList();
+    if (ReaderListBox->count() > 0 && ReaderListBox->currentRow() <= 0)
+        ReaderListBox->setCurrentRow(0);
+}
+
+void TfmPAYMENT_PREPHIS_01::CardStateChanged(TReaderObject *sender)
+{
+    const TCardState state = sender->CardState();
+    SetErrorLog(QStringLiteral("Card State changed in ") + sender->ReaderName() + QStringLiteral(" to ")
+                + cardStateWord(state));
+    if (state != csShared && state != csAvailable)
+        return;
+    if (!FCardID.isEmpty()) {
+        showMessage(QStringLiteral("처리중"));
+        return;
+    }
+    showMessage(QStringLiteral("카드번호읽는중"));
+    // The ATR of the state just reported: the reader's ATR text may still hold an earlier card.
+    const QByteArray atr = sender->lastReportedState().atr;
+    if (atr.isEmpty()) {
+        Timer2->start(); // no id to ask about: ready for the next card in a moment
+        return;
+    }
+    FCardID = atrText(atr).remove(QLatin1Char(' '));
+    // The ATR is the card's whole identity: on screen it is masked like any card number,
+    // in pairs as the reader gives it.
+    const QString masked = maskSensitive(FCardID);
+    QString shown;
+    for (int i = 0; i < masked.size(); i += 2)
+        shown += masked.mid(i, 2) + QLatin1Char(' ');
+    showMessage(QStringLiteral("카드번호:") + shown);
+    Shape1->show();
+    Timer1->start();
+}
+
+void TfmPAYMENT_PREPHIS_01::Timer1Timer()
+{
+    Timer1->stop();
+    const TSettings &s = settings();
+    SendStr = buildPrepaidRequest(Clock::now(), iQTY, FCardID, s.PrePhisID);
+    SetErrorLog(QStringLiteral("Send : ")
+                + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
+    m_reply.clear();
+    // On record before it is sent: a kill while the server answers leaves it for the next start.
+    m_intent = payintent::open(
+        intentDb(), payintent::forOrder(payintent::Kind::Prepaid, Order.tableNo, ORDER_REC_AMT.ACCEPT_AMT,
+                                        s.PrePhisIP.left(20),
+                                        payintent::keyText({{QStringLiteral("card"), FCardID},
+                                                            {QStringLiteral("meals"), QString::number(iQTY)},
+                                                            {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
+                                                            {QStringLiteral("store"), s.PrePhisID}})));
+    if (m_intent <= 0) {
+        showMessage(QStringLiteral("결제요청 기록실패"));
+        Timer2->start();
+        return;
+    }
+    m_written = false;
+    m_awaitingReply = true;
+    if (CS->state() == QAbstractSocket::ConnectedState) {
+        m_written = true;
+        CS->write(SendStr);
+    }
+    if (CS->state() == QAbstractSocket::UnconnectedState)
+        CS->connectToHost(s.PrePhisIP, static_cast<quint16>(s.PrePhisPort));
+}
+
+void TfmPAYMENT_PREPHIS_01::Timer2Timer()
+{
+    Timer2->stop();
+    FCardID.clear();
+    showMessage(kWaitingText);
+    Shape1->hide();
+}
+
+void TfmPAYMENT_PREPHIS_01::CSConnecting()
+{
+    showMessage(QStringLiteral("통신연결중"));
+}
+
+void TfmPAYMENT_PREPHIS_01::CSConnect()
+{
+    showMessage(QStringLiteral("통신연결-전문전송"));
+    if (!m_awaitingReply)
+        return;
+    m_written = true;
+    CS->write(SendStr);
+}
+
+void TfmPAYMENT_PREPHIS_01::CSRead()
+{
+    const QByteArray bytes = CS->readAll();
+    if (!m_awaitingReply)
+        return; // nothing asked: not a reply
+    if (!m_cancelPending)
+        showMessage(QStringLiteral("수신중"));
+    m_reply += bytes;
+    // However slowly the pieces come, the reply is read until it is whole or the server
+    // closes: the meals may be debited already, a piece is never an answer.
+    if (m_reply.size() >= kPrepaidReplySize)
+        replyComplete(false);
+}
+
+// The reply is whole (154 bytes) or the server closed. Parsed once. A reply cut before its
+// result code says neither yes nor no: it is no refusal, the card stays taken (presenting it
+// again sends nothing) and staff are told.
+void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
+{
+    if (!m_awaitingReply)
+        return;
+    m_awaitingReply = false;
+    m_answerLimit->stop();
+    RecvStr = m_reply.left(kPrepaidReplySize);
+    m_reply.clear();
+    const QString masked = cp949::decode(maskPrepaidCardField(RecvStr, FCardID.size()));
+    if (RecvStr.size() < kCodeEnd) {
+        SetErrorLog(QStringLiteral("Recv (incomplete, %1 bytes, server %2): ")
+                        .arg(RecvStr.size())
+                        .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
+                    + masked);
+        showMessage(QStringLiteral("응답을 끝까지 받지 못했습니다. 직원에게 문의하세요"));
+        DunmoMsg(QStringLiteral("선불카드 승인 응답을 끝까지 받지 못했습니다.\n카드 ") + maskSensitive(FCardID)
+                     + QStringLiteral(" 의 결제 여부를 확인하세요."),
+                 2);
+        settleIntent(int(payintent::State::Staff), QStringLiteral("incomplete reply, %1 bytes").arg(RecvStr.size()));
+        if (m_cancelPending)
+            done(QDialog::Rejected);
+        return;
+    }
+    SetErrorLog(QStringLiteral("Recv : ") + masked);
+    const PrepaidReply reply = parsePrepaidReply(RecvStr);
+    if (!reply.approved()) {
+        m_written = false;
+        settleIntent(int(payintent::State::Refused), reply.resultCode + QLatin1Char(' ') + reply.message.left(100));
+        showMessage(reply.message);
+        if (m_cancelPending) {
+            done(QDialog::Rejected);
+            return;
+        }
+        Timer2->start();
+        return;
+    }
+    ORDER_REC_AMT.ADV_NAME = reply.company;
+    ORDER_REC_AMT.ADV_DATE = reply.approvedAt;
+    ORDER_REC_AMT.ADV_QTY = iQTY;
+    ORDER_REC_AMT.ADV_AMT = ORDER_REC_AMT.ACCEPT_AMT;
+    PointProcess();
+    if (m_cancelPending)
+        SetErrorLog(QStringLiteral("prepaid approval after the cancel touch stored: card ") + maskSensitive(FCardID));
+    done(QDialog::Accepted);
+}
+
+// The cancel waited its limit and no answer came: the payment is unknown, staff are told.
+void TfmPAYMENT_PREPHIS_01::answerNotWaitedFor()
+{
+    if (!m_awaitingReply)
+        return;
+    m_awaitingReply = false;
+    SetErrorLog(QStringLiteral("prepaid: no answer within %1 ms after the cancel, card %2, meals %3, %4 bytes received")
+                    .arg(answerWaitMs)
+                    .arg(maskSensitive(FCardID))
+                    .arg(iQTY)
+                    .arg(m_reply.size()));
+    DunmoMsg(QStringLiteral("선불카드 승인 응답이 없습니다.\n카드 ") + maskSensitive(FCardID)
+                 + QStringLiteral(" 의 결제 여부를 확인하세요."),
+             2);
+    done(QDialog::Rejected);
+}
+
+void TfmPAYMENT_PREPHIS_01::CSError(int socketError)
+{
+    // Qt reports the server closing the connection as an error; for this dialog that is the
+    // disconnect, which ends a reply and otherwise needs nothing.
+    if (socketError == QAbstractSocket::RemoteHostClosedError)
+        return;
+    if (!m_written) {
+        // never reached the server: nothing can have been debited
+        m_awaitingReply = false;
+        m_answerLimit->stop();
+        settleIntent(int(payintent::State::Refused), QStringLiteral("not sent: ") + QString::number(socketError));
+        showMessage(QStringLiteral("통신오류:") + QString::number(socketError));
+        if (m_cancelPending)
+            done(QDialog::Rejected);
+        return;
+    }
+    showMessage(QStringLiteral("통신오류:") + QString::number(socketError));
+    // Nothing reached the server, or the connection broke: an answer can no longer come.
+    if (CS->state() != QAbstractSocket::ConnectedState)
+        replyComplete(true);
+}
+
+void TfmPAYMENT_PREPHIS_01::PointProcess()
+{
+    PrepaidApproval a;
+    a.now = Clock::now();
+    a.businessDate = businessDay().SALEORIGIN;
+    a.cardId = FCardID;
+    a.amount = ORDER_REC_AMT.PAY_AMT;
+    a.meals = iQTY;
+    a.userId = UserID;
+    a.posNo = settings().CurPosNO;
+
+    QSqlDatabase db = m_db.isValid() ? m_db : storeDb();
+    // The row and its key in the open order commit together; the meals are debited already,
+    // so a failure is told to staff and the dialog still reports the payment.
+    const qint64 key = commitPayment(
+        db, Order, PaymentKeyColumn::AdvSeq,
+        [&](ApprovalStore &, QString *error) { return insertPrepaidRow(db, a, error); },
+        [&](const QString &error) {
+            SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
+                        + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
+                        + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
+                        + QStringLiteral(": ") + error);
+            DunmoMsg(error + QLatin1Char('\n') + QStringLiteral("오류로 저장하지못하였습니다."), 2);
+        },
+        m_intent);
+    m_written = false;
+    if (key > 0)
+        m_intent = 0;
+    else
+        settleIntent(int(payintent::State::Staff),
+                     payintent::keyText({{QStringLiteral("approved"), ORDER_REC_AMT.ADV_DATE},
+                                         {QStringLiteral("why"), QStringLiteral("not stored")}}));
+    ORDER_REC_AMT.ADVSEQ = static_cast<int>(key);
+}
+
+// A cancel while the request is under way does not walk away from its answer: the meals may
+// be debited. It waits for the answer (at most answerWaitMs) and an approval that comes is
+// stored.
+void TfmPAYMENT_PREPHIS_01::Image3Click()
+{
+    if (m_awaitingReply && CS->state() == QAbstractSocket::ConnectedState) {
+        if (m_cancelPending)
+            return;
+        m_cancelPending = true;
+        Image3->setEnabled(false);
+        showMessage(QStringLiteral("승인 응답을 기다리는 중입니다"));
+        SetErrorLog(QStringLiteral("prepaid: cancel touched with a request under way, waiting for its answer"));
+        m_answerLimit->start(answerWaitMs);
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void TfmPAYMENT_PREPHIS_01::FormDestroy()
+{
+    if (!FPCSCRaw)
+        return;
+    Timer1->stop();
+    Timer2->stop();
+    if (FReaderListThread)
+        FReaderListThread->Terminate();
+    for (int row = ReaderListBox->count() - 1; row >= 0; --row) {
+        delete itemReader(row);
+        delete ReaderListBox->takeItem(row);
+    }
+    if (FPCSCDeviceContext) {
+        FPCSCRaw->Cancel(FPCSCDeviceContext);
+        FPCSCRaw->ReleaseContext(FPCSCDeviceContext);
+        FPCSCDeviceContext = 0;
+    }
+    delete FReaderListThread;
+    FReaderListThread = nullptr;
+    FPCSCRaw->unload();
+    delete FPCSCRaw;
+    FPCSCRaw = nullptr;
+}

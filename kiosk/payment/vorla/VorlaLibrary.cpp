@@ -1,0 +1,92 @@
+#include "payment/vorla/VorlaLibrary.h"
+
+#include "core/Cp949.h"
+#include "core/Log.h"
+#include "core/VorlaEnv.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <cstring>
+
+#include <dlfcn.h>
+
+namespace {
+constexpr size_t kMaxAnswerBytes = 4096;
+
+QMutex g_receiversLock;
+QHash<quintptr, QObject *> g_receivers;
+quintptr g_nextContext = 1;
+} // namespace
+
+VorlaLibrary *VorlaLibrary::load(QString *error)
+{
+    static QHash<QString, VorlaLibrary *> loaded;
+    const QString path = QFileInfo(vorlaLibraryPath()).absoluteFilePath();
+    if (VorlaLibrary *lib = loaded.value(path))
+        return lib;
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        *error = QString::fromLocal8Bit(dlerror());
+        return nullptr;
+    }
+    auto *lib = new VorlaLibrary(handle);
+    loaded.insert(path, lib);
+    return lib;
+}
+
+void *VorlaLibrary::symbol(const char *name) const
+{
+    return dlsym(m_handle, name);
+}
+
+bool VorlaLibrary::value(const char *key, QString *value) const
+{
+    auto get = reinterpret_cast<GetVorlaDataFn>(symbol("GetVorlaData"));
+    if (!get)
+        return false;
+    const char *answer = get(key);
+    if (!answer)
+        return false;
+    // The text is the library's; it is copied before anything else calls in.
+    *value = cp949::decode(QByteArray(answer, int(strnlen(answer, kMaxAnswerBytes))));
+    return true;
+}
+
+QEvent::Type VorlaAnswerEvent::kind()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+namespace vorlabridge {
+
+void *registerReceiver(QObject *receiver)
+{
+    QMutexLocker lock(&g_receiversLock);
+    const quintptr context = g_nextContext++;
+    g_receivers.insert(context, receiver);
+    return reinterpret_cast<void *>(context);
+}
+
+void unregisterReceiver(void *context)
+{
+    QMutexLocker lock(&g_receiversLock);
+    g_receivers.remove(reinterpret_cast<quintptr>(context));
+}
+
+extern "C" void vorlaAnswer(void *context, int code)
+{
+    QMutexLocker lock(&g_receiversLock);
+    QObject *receiver = g_receivers.value(reinterpret_cast<quintptr>(context));
+    if (!receiver) {
+        SetErrorLog(QStringLiteral("VORLA: answer %1 after the dialog closed, dropped").arg(code));
+        return;
+    }
+    QCoreApplication::postEvent(receiver, new VorlaAnswerEvent(code));
+}
+
+} // namespace vorlabridge

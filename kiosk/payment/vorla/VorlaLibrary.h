@@ -1,0 +1,44 @@
+#pragma once
+
+#include "payment/vorla/VorlaNfcApi.h"
+
+#include <QEvent>
+#include <QString>
+
+class QObject;
+
+// The Vorla library of the program folder (vorlaLibraryPath(), by absolute path only, never
+// from the current folder). Once loaded it stays loaded for the program's life.
+class VorlaLibrary
+{
+public:
+    // Loads the library of the current program folder; false when it cannot be loaded.
+    static VorlaLibrary *load(QString *error);
+
+    // An export by name, null when the library lacks it.
+    void *symbol(const char *name) const;
+    // GetVorlaData's answer copied at once (at most 4,096 bytes, CP949); false when the export
+    // is missing or it answered nothing.
+    bool value(const char *key, QString *value) const;
+
+private:
+    explicit VorlaLibrary(void *handle) : m_handle(handle) {}
+    void *m_handle;
+};
+
+// An answer of the library's run, delivered on the user-interface thread.
+class VorlaAnswerEvent : public QEvent
+{
+public:
+    static QEvent::Type kind();
+    explicit VorlaAnswerEvent(int code) : QEvent(kind()), code(code) {}
+    const int code;
+};
+
+// Where a run's answers go: the library calls vorlaAnswer(context, code) from any thread;
+// the answer is posted to the registered receiver, or logged and dropped once it is gone.
+namespace vorlabridge {
+void *registerReceiver(QObject *receiver);
+void unregisterReceiver(void *context);
+extern "C" void vorlaAnswer(void *context, int code);
+} // namespace vorlabridge
