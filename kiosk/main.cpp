@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/Log.h"
 #include "core/Message.h"
+#include "core/StartupTrace.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
 #include "app/TestTouches.h"
@@ -38,6 +39,8 @@ void armTestHooks(QWidget *mainWindow)
 int runKiosk(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    startupMark("application made");
+    startupMarkFirstPaints();
     app.setApplicationName(QStringLiteral("BRIOLA_K"));
     app.setApplicationDisplayName(QStringLiteral("BRIOLA_K"));
 
@@ -48,6 +51,7 @@ int runKiosk(int argc, char *argv[])
         return 1;
     }
     SetErrorLog(QStringLiteral("kiosk started"));
+    startupMark("single instance held");
     TerminationSignals termination;
 
     TDM dm;
@@ -57,12 +61,14 @@ int runKiosk(int argc, char *argv[])
         SetErrorLog(QStringLiteral("kiosk ended: database not reachable"));
         return 2;
     }
+    startupMark("step 20 splash closed");
 
     QPointer<TfmMain> main = ShowOrderingScreen(kioskMainServices(startup));
     MainWatchdogScreens watchdogScreens;
     if (startup.timeOut)
         startup.timeOut->setScreens(&watchdogScreens);
     SetErrorLog(QStringLiteral("main window shown"));
+    startupMark("main window shown");
     armTestHooks(main);
     armTestTouches();
 
@@ -91,6 +97,7 @@ void shutDownDatabaseEngine()
 
 int main(int argc, char *argv[])
 {
+    startupMark("main entered");
     const int rc = runKiosk(argc, argv);
     shutDownDatabaseEngine();
     return rc;

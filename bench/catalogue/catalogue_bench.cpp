@@ -1,5 +1,6 @@
 // Loads a full-size catalogue from an embedded Firebird file and compares GetInitData with
 // merely fetching the same rows through the same driver. Prints; asserts nothing.
+#include "core/SchemaPath.h"
 #include "core/Database.h"
 #include "core/DatabaseCreate.h"
 #include "core/Paths.h"
@@ -170,7 +171,7 @@ int main(int argc, char **argv)
     const QString file = dir.filePath(QStringLiteral("bench.fdb"));
     QTextStream out(stdout);
     out << "creating " << kStockRows << " stock rows..." << Qt::endl;
-    const QString err = DatabaseCreate::createFromSchema(file, QStringLiteral(KIOSK_BENCH_SCHEMA),
+    const QString err = DatabaseCreate::createFromSchema(file, builtSchemaFile(),
                                                          QString::fromLatin1(StoreDatabase::kUser), QString::fromLatin1(kPassword));
     if (!err.isEmpty()) {
         out << "cannot create the database: " << err << Qt::endl;

@@ -1,5 +1,6 @@
 // saleSave of a 20-line order with sets, options and a card payment, against the same rows
 // written bare in one transaction through the same driver.
+#include "core/SchemaPath.h"
 #include "checkout/KioskCheckout.h"
 #include "sale/OrderPaymentKey.h"
 #include "core/BusinessDay.h"
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 31;
 
     const QString file = dir.filePath(QStringLiteral("POS"));
-    const QString err = DatabaseCreate::createFromSchema(file, QStringLiteral(KIOSK_BENCH_SCHEMA),
+    const QString err = DatabaseCreate::createFromSchema(file, builtSchemaFile(),
                                                          QString::fromLatin1(StoreDatabase::kUser),
                                                          QString::fromLatin1(kPassword));
     if (!err.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/Settings.h"
+#include "core/StartupTrace.h"
 #include "core/VorlaEnv.h"
 #include "core/catalogue/GetInitData.h"
 #include "core/devices/CashLink.h"
@@ -133,18 +134,22 @@ bool TKioskStartup::DataModuleCreate()
     // refused (nothing can be asked that is not on record first).
     if (!payintent::ensureTable(dm.DB, &error))
         SetErrorLog(QStringLiteral("PAY_INTENT missing and not made: ") + error);
+    startupMark("step 3 database opened");
 
     // 4-5
     GetiniInfo();
     createDevices();
+    startupMark("step 4 settings read");
     if (kioskSettings().useVorla)
         VorlaDailyRun();
+    startupMark("step 5 Vorla daily job");
 
     // 6: the master-data loader, modal
     {
         TfmLoad load(dm.DB);
         load.exec();
     }
+    startupMark("step 6 master-data loader closed");
 
     // 7: the splash stays until step 20, whatever happens in between
     m_splash = new TfmLoad(dm.DB);
@@ -153,6 +158,7 @@ bool TKioskStartup::DataModuleCreate()
     m_splash->show();
     m_splash->repaint();
     letEventsRun();
+    startupMark("step 7 splash shown");
 
     // 8: catalogue
     const TSettings &s = settings();
@@ -160,12 +166,14 @@ bool TKioskStartup::DataModuleCreate()
     const QString loadError = GetInitData(dm.DB, catalogueOptionsFromSettings());
     if (!loadError.isEmpty())
         SetErrorLog(QStringLiteral("GetInitData: ") + loadError);
+    startupMark("step 8 catalogue loaded");
 
     // 9: business day
     applyOpenStatus(GetOpenStatus(dm.DB));
     // the language's own words when it has them: an English store's customer reads English
     if (businessDay().OpenStatus != QLatin1String("1"))
         DunmoMsg(lang().sMSG_ARRAY[6].isEmpty() ? kDayNotOpenMsg : lang().sMSG_ARRAY[6], 2);
+    startupMark("step 9 business day");
 
     // 10
     if (k.TAKEOUT_OPTION == 4)
@@ -174,28 +182,35 @@ bool TKioskStartup::DataModuleCreate()
     // 11-12: the serial-port keys and KitFont were read with the settings (GetiniInfo).
     // 13: main ports only logged, extended ports shown by SerialDevices itself
     serial->openPrinterPorts(serialPortSettingsFromSettings());
+    startupMark("steps 10-13 printer ports");
 
     // 14
     if (k.useCASH_MACHINE && (k.CASH_MACHINE_TYPE == 0 || k.CASH_MACHINE_TYPE == 1))
         checkCashLink();
+    startupMark("step 14 cash link");
 
     // 15
     if (k.useBell && k.Bell_Port > 0)
         serial->openPager(k.Bell_Port);
+    startupMark("step 15 pager");
 
     // 16
     if (s.useKitComm)
         kitNet->start();
+    startupMark("step 16 network kitchen printers");
 
     // 17: card-network library (Tavrin, FIRST DATA); failures are shown there
     VanClientStartUp(s.VANGB);
+    startupMark("step 17 card-network library");
 
     // 18
     if ((s.useAdvance && (s.useKITmonitor || s.useOrderListOpt)) || (!s.useAdvance && !s.NotCommSvr))
         notice->tCS.start();
+    startupMark("step 18 order-notice timer");
 
     // 19
     fetchShopSettings();
+    startupMark("step 19 shop settings");
 
     // 20: the closer hides and frees the splash
     SetErrorLog(QStringLiteral("start-up done"));

@@ -85,7 +85,7 @@ double NoComma(const QString &text)
     return ok ? v : 0;
 }
 
-static QString cutField(const QString &text, int n, QChar sep)
+static QString nthField(const QString &text, int n, QChar sep)
 {
     if (n < 1)
         return {};
@@ -101,8 +101,8 @@ static QString cutField(const QString &text, int n, QChar sep)
 }
 
 // CutString_s is defined with the master-data reply (core/loader/MasterReply.cpp), same rule.
-QString CutString_cs(const QString &text, int n) { return cutField(text, n, QLatin1Char('|')); }
-QString CutString_c(const QString &text, int n) { return cutField(text, n, QLatin1Char(',')); }
+QString CutString_cs(const QString &text, int n) { return nthField(text, n, QLatin1Char('|')); }
+QString CutString_c(const QString &text, int n) { return nthField(text, n, QLatin1Char(',')); }
 
 QByteArray GetMD5(const QByteArray &bytes)
 {

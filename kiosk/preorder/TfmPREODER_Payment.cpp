@@ -42,7 +42,7 @@ QString msg(int n)
     return lang().sMSG_ARRAY[size_t(n)];
 }
 
-QString img(const QString &name)
+QString payImg(const QString &name)
 {
     return QStringLiteral("image/") + name;
 }
@@ -74,20 +74,20 @@ QPixmap logo(const QString &name, const QString &fallback)
 {
     if (!name.isEmpty() && pictureExists(QStringLiteral("GMZ_image/") + name))
         return picture(QStringLiteral("GMZ_image/") + name);
-    return picture(img(fallback));
+    return picture(payImg(fallback));
 }
 
 QString background()
 {
     const TKioskSettings &k = kioskSettings();
     if (k.useCASH_MACHINE)
-        return img(k.useVorla ? QStringLiteral("KIOSK_PG01_Vorla.bmp") : QStringLiteral("KIOSK_PG01.bmp"));
+        return payImg(k.useVorla ? QStringLiteral("KIOSK_PG01_Vorla.bmp") : QStringLiteral("KIOSK_PG01.bmp"));
     if (k.useVorla)
-        return pictureExists(img(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp")))
-                   ? img(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp"))
-                   : img(QStringLiteral("KIOSK_PG01_Vorla.bmp"));
-    return pictureExists(img(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))) ? img(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))
-                                                                         : img(QStringLiteral("KIOSK_PG01.bmp"));
+        return pictureExists(payImg(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp")))
+                   ? payImg(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp"))
+                   : payImg(QStringLiteral("KIOSK_PG01_Vorla.bmp"));
+    return pictureExists(payImg(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))) ? payImg(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))
+                                                                         : payImg(QStringLiteral("KIOSK_PG01.bmp"));
 }
 
 QTreeWidget *list(QWidget *parent, const char *name, const QRect &r, int fontPx, const QStringList &captions,

@@ -81,7 +81,7 @@ private:
 
     void header()
     {
-        add(kInit);
+        add(receipt::kInit); // kitchentext has one too
         lines << feeds(s.RecTopCnt);
         addIf(s.UseLogoPrn1, kLogo);
         if (rec.VORLA)

@@ -26,6 +26,6 @@ public:
 
     static QByteArray golden(const QString &name)
     {
-        return readFile(QStringLiteral(ADAPTER_GOLDEN_DIR "/") + name);
+        return readFile(sourceFile(QStringLiteral("tests/adapters/golden/") + name));
     }
 };

@@ -129,7 +129,7 @@ protected:
                          .toUtf8());
         for (const auto &[library, built] : {std::pair{"NICEVCAT/libNVCAT.so", NICE_STANDIN},
                                              std::pair{"libVorlaNfc.so", VORLA_STANDIN}})
-            folder.write(QString::fromLatin1(library), StandinProgramFolder::readFile(QString::fromLocal8Bit(built)));
+            folder.write(QString::fromLatin1(library), StandinProgramFolder::readFile(builtFile(built)));
         folder.write(QStringLiteral("vorla.txt"), cp949::encode(QString::fromUtf8(kVorlaSaleAnswer)));
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));

@@ -88,7 +88,7 @@ protected:
         set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "");
         set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), "5000");
         QDir(folder.path()).mkpath(QStringLiteral("NICEVCAT"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NICE_STANDIN), folder.file(QStringLiteral("NICEVCAT/libNVCAT.so"))));
+        ASSERT_TRUE(QFile::copy(builtFile(NICE_STANDIN), folder.file(QStringLiteral("NICEVCAT/libNVCAT.so"))));
         folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), niceApprovalLine());
         // one 10,000-won note for a 9,000-won order; 1,000 won of change paid out
         folder.write(QStringLiteral("cash.txt"), "$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n"

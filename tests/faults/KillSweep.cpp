@@ -171,9 +171,9 @@ public:
         QFile::copy(templateDir + QStringLiteral("/database/POS"), file(QStringLiteral("database/POS")));
         QDir(m_dir.path()).mkpath(QStringLiteral("log"));
         QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
-        QFile::copy(QStringLiteral(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
+        QFile::copy(builtFile(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
         write(QStringLiteral("NICEVCAT/libNVCAT.script"), niceApprovalLine(700) + niceApprovalLine(700));
-        QFile::copy(QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
+        QFile::copy(builtFile(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
         write(QStringLiteral("vorla.script"), kVorlaApproval);
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
             kind.name == QLatin1String("vorla") ? "1" : "0");

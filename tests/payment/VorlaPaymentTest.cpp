@@ -50,7 +50,7 @@ protected:
     {
         ASSERT_TRUE(db.ok()) << db.error().toStdString();
         ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, CARDSEQ) VALUES (3, 1, 0)")));
-        installLibrary(QStringLiteral(VORLA_STANDIN));
+        installLibrary(builtFile(VORLA_STANDIN));
         folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n");
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("script.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("record.txt"))));
@@ -405,7 +405,7 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
 
 TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
 {
-    installLibrary(QStringLiteral(VORLA_STANDIN_NOEND));
+    installLibrary(builtFile(VORLA_STANDIN_NOEND));
     // the approval comes only once the test lets it, after the close
     script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
     TfmTong &dlg = sale();

@@ -2,6 +2,7 @@
 
 #include "core/Cp949.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -14,10 +15,10 @@
 class StandinProgramFolder : public TestProgramFolder
 {
 public:
-    // Copies the built stand-in library to <base>.so.
+    // Copies the built stand-in library (its file name in the build's bin folder) to <base>.so.
     void install(const char *base, const char *builtLibrary) const
     {
-        write(QString::fromLatin1(base) + QStringLiteral(".so"), readFile(QString::fromLocal8Bit(builtLibrary)));
+        write(QString::fromLatin1(base) + QStringLiteral(".so"), readFile(builtFile(builtLibrary)));
     }
 
     // One script line per call: result, delay in ms, answer bytes.

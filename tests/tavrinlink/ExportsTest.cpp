@@ -22,7 +22,8 @@ namespace {
 
 TEST(TavrinlinkLibrary, ExportsExactlyTheThreeEntryPoints)
 {
-    FILE *nm = popen("nm -D --defined-only '" TAVRINLINK_LIBRARY "'", "r");
+    const std::string command = "nm -D --defined-only '" + BuiltFile(TAVRINLINK_LIBRARY_FILE) + "'";
+    FILE *nm = popen(command.c_str(), "r");
     ASSERT_NE(nm, nullptr);
     std::set<std::string> names;
     char line[1024];
@@ -44,8 +45,8 @@ protected:
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtimeBase.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
-        setenv("TAVRIN_INSTALL_DIR", TAVRIN_INSTALL_FOLDER, 1);
-        m_handle = dlopen(TAVRINLINK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        setenv("TAVRIN_INSTALL_DIR", InstallFolder().c_str(), 1);
+        m_handle = dlopen(BuiltFile(TAVRINLINK_LIBRARY_FILE).c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         run = reinterpret_cast<decltype(run)>(dlsym(m_handle, "TavrinDaemonRun"));
         trans = reinterpret_cast<decltype(trans)>(dlsym(m_handle, "TavrinDaemonTrans"));

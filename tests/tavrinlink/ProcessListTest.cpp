@@ -95,7 +95,7 @@ TEST_F(LauncherTest, StartsTheProgramInItsFolderLogsAndWaits)
     const std::string install = tree.path() + "/install";
     mkdir(install.c_str(), 0700);
     const std::string program = install + "/" + UniqueName();
-    WriteFile(program, ReadFile(TAVRIN_PATCH_PATH));
+    WriteFile(program, ReadFile(InstalledFile(TAVRIN_PATCH_FILE)));
     chmod(program.c_str(), 0700);
     setenv("TAVRIN_PATCH_LIFETIME_MS", "3000", 1);
 
@@ -139,7 +139,7 @@ TEST_F(LauncherTest, StartedProgramInheritsNoDescriptorAndLeavesNoZombie)
     const std::string install = tree.path() + "/install";
     mkdir(install.c_str(), 0700);
     const std::string program = install + "/" + UniqueName();
-    WriteFile(program, ReadFile(TAVRIN_PATCH_PATH));
+    WriteFile(program, ReadFile(InstalledFile(TAVRIN_PATCH_FILE)));
     chmod(program.c_str(), 0700);
     setenv("TAVRIN_PATCH_LIFETIME_MS", "30000", 1);
 

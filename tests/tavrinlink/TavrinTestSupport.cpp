@@ -73,6 +73,26 @@ std::string ReadFile(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string BuildFolder()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return ".";
+    const std::string path(self, size_t(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string BuiltFile(const char *fileName) { return BuildFolder() + "/" + fileName; }
+
+std::string InstallFolder()
+{
+    const std::string bin = BuildFolder();
+    return bin.substr(0, bin.rfind('/')) + "/" TAVRIN_INSTALL_FOLDER_IN_BUILD;
+}
+
+std::string InstalledFile(const char *fileName) { return InstallFolder() + "/" + fileName; }
+
 void WriteFile(const std::string &path, const std::string &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -122,7 +142,7 @@ std::string CashRequest(const std::string &identity, const std::string &tradeKin
 
 DaemonTest::DaemonTest()
     : home(tree.path() + "/home"), runtimeBase(tree.path() + "/run"),
-      session(Session::ForFolders(home, runtimeBase, TAVRIN_INSTALL_FOLDER)), m_record(tree.path() + "/record")
+      session(Session::ForFolders(home, runtimeBase, InstallFolder())), m_record(tree.path() + "/record")
 {
     mkdir(home.c_str(), 0700);
     mkdir(runtimeBase.c_str(), 0700);
@@ -137,7 +157,7 @@ DaemonTest::~DaemonTest()
 
 void DaemonTest::StartDaemon(const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> words = {TAVRIN_DAEMON_PATH};
+    std::vector<std::string> words = {InstalledFile(TAVRIN_DAEMON_FILE)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.insert(words.end(), {"--record", m_record, "--exit-with-parent"});
     std::vector<char *> argv;

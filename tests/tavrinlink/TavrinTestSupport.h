@@ -89,6 +89,13 @@ private:
 
 std::string ToCp949(const std::string &utf8);
 std::string ReadFile(const std::string &path);
+// Looked up at run time from this test program's folder, so no object carries the build folder:
+// that folder (the build's bin, where the library is), a file there by name, and the stand-in
+// daemon's install folder with its programs.
+std::string BuildFolder();
+std::string BuiltFile(const char *fileName);
+std::string InstallFolder();
+std::string InstalledFile(const char *fileName);
 void WriteFile(const std::string &path, const std::string &bytes);
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 

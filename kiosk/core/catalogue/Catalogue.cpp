@@ -1,5 +1,10 @@
 #include "core/catalogue/Catalogue.h"
 
+#include "core/Log.h"
+#include "core/Paths.h"
+
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -61,10 +66,28 @@ void TCatalogue::resetLoaded()
     for (TStock &s : StockInfo)
         s = blank;
 
-    for (QImage *img : {&img_BACK, &img_SET_SELECT, &img_SET_SELECT_en, &img_SET_TOPPING, &img_SET_TOPPING_en,
-                        &img_SET_SEL_N, &img_SET_SEL_N_en, &img_SET_SEL_N_TOPPING, &img_SET_SEL_N_TOPPING_en,
-                        &img_SET_3_2_1, &img_SET_3_2_1_en})
-        *img = QImage();
+    img_BACK = QImage();
+    for (TSetPicture *p : {&img_SET_SELECT, &img_SET_SELECT_en, &img_SET_TOPPING, &img_SET_TOPPING_en, &img_SET_SEL_N,
+                           &img_SET_SEL_N_en, &img_SET_SEL_N_TOPPING, &img_SET_SEL_N_TOPPING_en, &img_SET_3_2_1,
+                           &img_SET_3_2_1_en})
+        p->file.clear();
+    m_setPictures.clear();
+}
+
+QImage TCatalogue::picture(const TSetPicture &p)
+{
+    if (p.file.isEmpty())
+        return {};
+    const auto read = m_setPictures.constFind(p.file);
+    if (read != m_setPictures.constEnd())
+        return *read;
+    // A missing picture is simply not shown; one that cannot be decoded is worth a log line.
+    const QString path = Paths::findFile(p.file);
+    QImage img;
+    if (QFileInfo::exists(path) && !img.load(path))
+        SetErrorLog(QStringLiteral("set-menu picture unreadable ") + p.file);
+    m_setPictures.insert(p.file, img);
+    return img;
 }
 
 void TCatalogue::resetAll()

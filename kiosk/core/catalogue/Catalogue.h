@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -22,6 +23,13 @@ template <typename T, int N> using Arr = std::array<T, N + 1>;
 template <typename T> using ItemArr = Arr<Arr<T, kItems>, kGroups>;
 template <typename T> using OptionArr = Arr<Arr<T, kOptions>, kOptionGroups>;
 } // namespace cat
+
+// A set-menu dialog's background. The catalogue load only names the file of each picture the
+// configured dialogs need; the file is read when a dialog first shows it (TCatalogue::picture).
+struct TSetPicture
+{
+    QString file; // relative to the program folder; empty: the load did not create it
+};
 
 struct TMENU_TIME_REC
 {
@@ -108,19 +116,27 @@ struct TCatalogue
     std::vector<TStock> StockInfo = std::vector<TStock>(cat::kStock + 1);
     std::vector<int> StockInfoQty = std::vector<int>(cat::kStock + 1, 0); // list-mode cart count
 
-    // ---- pictures of the ordering screen and the set-menu dialogs (null = not loaded)
+    // ---- pictures of the ordering screen (null = not loaded) and the set-menu dialogs
     QImage img_BACK;
-    QImage img_SET_SELECT, img_SET_SELECT_en;
-    QImage img_SET_TOPPING, img_SET_TOPPING_en;
-    QImage img_SET_SEL_N, img_SET_SEL_N_en;
-    QImage img_SET_SEL_N_TOPPING, img_SET_SEL_N_TOPPING_en;
-    QImage img_SET_3_2_1, img_SET_3_2_1_en;
+    TSetPicture img_SET_SELECT, img_SET_SELECT_en;
+    TSetPicture img_SET_TOPPING, img_SET_TOPPING_en;
+    TSetPicture img_SET_SEL_N, img_SET_SEL_N_en;
+    TSetPicture img_SET_SEL_N_TOPPING, img_SET_SEL_N_TOPPING_en;
+    TSetPicture img_SET_3_2_1, img_SET_3_2_1_en;
+
+    // The picture of a set-menu dialog, read from its file on first use and kept until the next
+    // load, so each file is read once however many pictures name it. Null when the load did not
+    // create it or the file is missing or unreadable (logged).
+    QImage picture(const TSetPicture &p);
 
     // Empties everything the load fills, including the pictures; the cart counts menuQty and
     // StockInfoQty are kept. MenuQtySet and SetMenuQTY are emptied as the load does.
     void resetLoaded();
     // Everything, cart counts included (tests, order clear is elsewhere).
     void resetAll();
+
+private:
+    QHash<QString, QImage> m_setPictures; // read set-menu pictures by file
 };
 
 TCatalogue &catalogue();

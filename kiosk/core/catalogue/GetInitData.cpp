@@ -68,13 +68,12 @@ void skipped(const char *what, int a, int b = 0)
     SetErrorLog(QStringLiteral("GetInitData: %1 %2/%3 out of range, row skipped").arg(QLatin1String(what)).arg(a).arg(b));
 }
 
-QImage loadPicture(const QString &relative, bool logMissing)
+QImage loadPicture(const QString &relative)
 {
     const QString path = Paths::findFile(relative);
     QImage img;
     if (!QFileInfo::exists(path)) {
-        if (logMissing)
-            SetErrorLog(QStringLiteral("GetInitData: picture missing ") + relative);
+        SetErrorLog(QStringLiteral("GetInitData: picture missing ") + relative);
         return img;
     }
     if (!img.load(path))
@@ -407,11 +406,13 @@ private:
     void pictures()
     {
         const bool bmp = QFileInfo::exists(Paths::findFile(QStringLiteral("image/K_BACK.bmp")));
-        m_c.img_BACK = loadPicture(bmp ? QStringLiteral("image/K_BACK.bmp") : QStringLiteral("image/K_BACK.jpg"), true);
+        m_c.img_BACK = loadPicture(bmp ? QStringLiteral("image/K_BACK.bmp") : QStringLiteral("image/K_BACK.jpg"));
 
-        auto pair = [](QImage &ko, QImage &en, const char *file) {
-            ko = loadPicture(QStringLiteral("image/") + QLatin1String(file), false);
-            en = loadPicture(QStringLiteral("image/en_") + QLatin1String(file), false);
+        // Set-menu pictures are full-screen and most are never shown before the next load:
+        // only their files are named here, each is read when a dialog first shows it.
+        auto pair = [](TSetPicture &ko, TSetPicture &en, const char *file) {
+            ko.file = QStringLiteral("image/") + QLatin1String(file);
+            en.file = QStringLiteral("image/en_") + QLatin1String(file);
         };
         switch (m_o.useSetMenuType) {
         case 0:

@@ -145,9 +145,10 @@ void SetMenuFrame::AfterFormShow(int command)
     done(kTimedOut);
 }
 
-void SetMenuFrame::setBackground(const QImage &korean, const QImage &english)
+void SetMenuFrame::setBackground(const TSetPicture &korean, const TSetPicture &english)
 {
-    const QImage &img = kioskSettings().STRING_LANGUAGE == QLatin1String("en_") ? english : korean;
+    const QImage img =
+        catalogue().picture(kioskSettings().STRING_LANGUAGE == QLatin1String("en_") ? english : korean);
     // without the picture the plain form stays usable
     if (img.isNull())
         Image1->setStyleSheet(QStringLiteral("background: #f4f1ea"));

@@ -11,6 +11,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class TfrmMenuSet;
+struct TSetPicture;
 #include "cart/SetMenuRules.h"
 
 // What the six set-menu dialogs share: the 1080x1920 form, the header of the set item
@@ -49,7 +50,8 @@ public:
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
-    void setBackground(const QImage &korean, const QImage &english);
+    // The picture of the current language, read on the first dialog that shows it.
+    void setBackground(const TSetPicture &korean, const TSetPicture &english);
     void setBackgroundFile(const QString &name); // under image/, language prefix applied
     void openHeader();
     void showQty(int q);

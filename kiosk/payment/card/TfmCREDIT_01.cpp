@@ -25,7 +25,7 @@ QPointer<TfmCREDIT_01> fmCREDIT_01;
 namespace {
 
 // One place for the geometry of the 1080 x 1920 form.
-const std::map<QString, QRect> kPlaces = {
+const std::map<QString, QRect> kCreditPlaces = {
     {QStringLiteral("Image1"), {0, 0, 1080, 1920}},
     {QStringLiteral("LV"), {40, 160, 1000, 560}},
     {QStringLiteral("lACCEPT_label"), {40, 750, 420, 90}},
@@ -39,9 +39,9 @@ const std::map<QString, QRect> kPlaces = {
     {QStringLiteral("Image2"), {340, 1690, 400, 150}},
 };
 
-QRect placeOf(const char *name)
+QRect creditPlace(const char *name)
 {
-    return kPlaces.at(QString::fromLatin1(name));
+    return kCreditPlaces.at(QString::fromLatin1(name));
 }
 
 // Keypad keys in screen order: object name, months, text.
@@ -59,13 +59,13 @@ QLabel *label(QWidget *parent, const char *name, const QString &style)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(placeOf(name));
+    l->setGeometry(creditPlace(name));
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("QLabel#%1{%2}").arg(QLatin1String(name), style));
     return l;
 }
 
-QString amountText(qint64 amount)
+QString wonText(qint64 amount)
 {
     return QLocale(QLocale::Korean).toString(amount);
 }
@@ -83,11 +83,11 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
 
     Image1 = new ClickLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(placeOf("Image1"));
+    Image1->setGeometry(creditPlace("Image1"));
 
     LV = new QTreeWidget(this);
     LV->setObjectName(QStringLiteral("LV"));
-    LV->setGeometry(placeOf("LV"));
+    LV->setGeometry(creditPlace("LV"));
     LV->setColumnCount(4);
     LV->setRootIsDecorated(false);
     LV->setColumnWidth(0, 420);
@@ -104,7 +104,7 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     lTOTAL = label(this, "lTOTAL", QStringLiteral("color:black; font-size:64px; font-weight:bold;"));
     lPROC = label(this, "lPROC", QStringLiteral("color:#003399; font-size:40px; font-weight:bold;"));
 
-    const QRect pad = placeOf("keypad");
+    const QRect pad = creditPlace("keypad");
     for (int i = 0; i < int(std::size(kKeys)); ++i) {
         const KeyDef &k = kKeys[i];
         auto *key = new ClickLabel(this);
@@ -134,7 +134,7 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
 
     Shape2 = new TfmSign(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
-    Shape2->setGeometry(placeOf("Shape2"));
+    Shape2->setGeometry(creditPlace("Shape2"));
     Shape2->setAttribute(Qt::WA_StyledBackground);
     Shape2->setStyleSheet(QStringLiteral("TfmSign#Shape2{background:white; border:3px solid #1f5fa8;}"));
     Shape2->imgSign->setFixedSize(512, 256);
@@ -156,7 +156,7 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
 
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(placeOf("Image2"));
+    Image2->setGeometry(creditPlace("Image2"));
     Image2->setText(shownWord("취소", "Cancel"));
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setStyleSheet(QStringLiteral(
@@ -217,7 +217,7 @@ void TfmCREDIT_01::FormShow()
     LV->setHeaderLabels({common(60), QStringLiteral("OPTION"), common(22), common(16)});
     Shape1->setText(common(148).isEmpty() ? shownWord("카드를 넣어주세요.", "Please insert your card.") : common(148));
     lACCEPT_label->setText(common(63));
-    lTOTAL->setText(amountText(iPAY_AMT));
+    lTOTAL->setText(wonText(iPAY_AMT));
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
     const int VANGB = settings().VANGB;
     const QString waiting = common(Tag == 2 ? 117 : 148);

@@ -3,6 +3,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
 
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -200,16 +201,33 @@ TEST_F(CatalogueLoad, PicturesLoadWhenPresentAndAMissingBackgroundIsLogged)
     QImage img(4, 4, QImage::Format_RGB32);
     img.fill(Qt::red);
     ASSERT_TRUE(img.save(folder.file("image/K_BACK.jpg")));
-    ASSERT_TRUE(img.save(folder.file("image/KIOSK_SET_3_2_1.jpg")));
     TCatalogueOptions o;
     o.useSetMenuType = 1;
     ASSERT_EQ(GetInitData(db->db(), o), QString());
     EXPECT_FALSE(c.img_BACK.isNull());
-    EXPECT_FALSE(c.img_SET_3_2_1.isNull());
-    EXPECT_TRUE(c.img_SET_3_2_1_en.isNull());
+
+    // Set-menu pictures are read when first shown, not by the load, and then kept: a file put
+    // there after the load is shown, and it stays shown after the file is gone.
+    ASSERT_TRUE(img.save(folder.file("image/KIOSK_SET_3_2_1.jpg")));
+    EXPECT_FALSE(c.picture(c.img_SET_3_2_1).isNull());
+    EXPECT_TRUE(c.picture(c.img_SET_3_2_1_en).isNull()); // missing: simply not shown
+    ASSERT_TRUE(QFile::remove(folder.file("image/KIOSK_SET_3_2_1.jpg")));
+    EXPECT_FALSE(c.picture(c.img_SET_3_2_1).isNull());
+    // Another picture naming the same file shares what was read.
+    EXPECT_FALSE(c.picture(TSetPicture{c.img_SET_3_2_1.file}).isNull());
+
+    QFile bad(folder.file("image/en_KIOSK_SET_3_2_1.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
     o.useSetMenuType = 4;
     ASSERT_EQ(GetInitData(db->db(), o), QString());
-    EXPECT_TRUE(c.img_SET_3_2_1.isNull()); // freed by the reload
+    EXPECT_TRUE(c.picture(c.img_SET_3_2_1).isNull()); // not created by this load
+    o.useSetMenuType = 1;
+    ASSERT_EQ(GetInitData(db->db(), o), QString());
+    EXPECT_TRUE(c.picture(c.img_SET_3_2_1).isNull()); // the reload forgot what was read
+    EXPECT_TRUE(c.picture(c.img_SET_3_2_1_en).isNull());
+    EXPECT_TRUE(folder.todaysLog().contains("set-menu picture unreadable image/en_KIOSK_SET_3_2_1.jpg"));
 }
 
 TEST(CatalogueLookups, EmptyCodesMatchNothingAndLastGroupWinsForKitchen)

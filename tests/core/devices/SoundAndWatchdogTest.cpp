@@ -1,4 +1,5 @@
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include "core/devices/InactivityWatchdog.h"
 #include "core/devices/SoundPlayer.h"
@@ -76,7 +77,7 @@ TEST(SoundPlayer, PlaysExistingFilesOnlyAndNothingInDebug)
 
 TEST(SoundPlayer, MakeVoicesScriptCoversEveryPrompt)
 {
-    QFile script(QStringLiteral(KIOSK_MAKE_VOICES));
+    QFile script(sourceFile(QStringLiteral("scripts/make-voices")));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(script.readAll());
     for (const QString &name : allSoundFileNames())

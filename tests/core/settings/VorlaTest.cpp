@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 #include "core/VorlaEnv.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ TEST_F(VorlaFixture, DailyRunLoadsTheLibraryOfTheProgramFolderOnly)
 
     // A library in the current folder is never loaded.
     QTemporaryDir cwd;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLA_STUB_LIBRARY), cwd.filePath("libVorlaNfc.so")));
+    ASSERT_TRUE(QFile::copy(builtFile(VORLA_STUB_LIBRARY), cwd.filePath("libVorlaNfc.so")));
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(cwd.path());
     VorlaDailyRun();
@@ -84,7 +85,7 @@ TEST_F(VorlaFixture, DailyRunLoadsTheLibraryOfTheProgramFolderOnly)
     EXPECT_FALSE(QFileInfo::exists(marker));
 
     // The program folder's library runs its daily job once.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLA_STUB_LIBRARY), pg.file("libVorlaNfc.so")));
+    ASSERT_TRUE(QFile::copy(builtFile(VORLA_STUB_LIBRARY), pg.file("libVorlaNfc.so")));
     VorlaDailyRun();
     EXPECT_EQ(pg.read("daily-run.txt"), QByteArray("run\n"));
     qunsetenv("VORLA_STUB_MARKER");
@@ -92,7 +93,7 @@ TEST_F(VorlaFixture, DailyRunLoadsTheLibraryOfTheProgramFolderOnly)
 
 TEST_F(VorlaFixture, LibraryWithoutTheExportOrUnloadableIsSkipped)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLA_NOEXPORT_LIBRARY), pg.file("libVorlaNfc.so")));
+    ASSERT_TRUE(QFile::copy(builtFile(VORLA_NOEXPORT_LIBRARY), pg.file("libVorlaNfc.so")));
     VorlaDailyRun();
     QFile::remove(pg.file("libVorlaNfc.so"));
     pg.write("libVorlaNfc.so", "not a library");
