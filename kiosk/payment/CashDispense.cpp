@@ -148,6 +148,14 @@ void CashDispense::CashRun(const QString &reply)
     // any other result: nothing; the wait goes on
 }
 
+bool CashDispense::claimsReply(const QString &reply) const
+{
+    if (!m_lateOpen || m_waiting)
+        return false;
+    const DispenseAnswer a = parseDispenseAnswer(reply, m_machineType);
+    return a.valid && (a.result == QLatin1String("0") || a.result == QLatin1String("1"));
+}
+
 void CashDispense::takeFinal(const DispenseAnswer &a)
 {
     if (a.result == QLatin1String("0")) {
