@@ -205,6 +205,31 @@ TEST_F(CashDispenseTest, ALateAnswerIsTheDispensesWhateverWindowIsInFront)
     CashReplyRegistry::instance().forget(&other);
 }
 
+// A refund gave up on a silent machine; staff start another pay-out before the machine
+// answers the first. Each answer is booked to the pay-out whose amount it names.
+TEST_F(CashDispenseTest, ALateAnswerDuringTheNextDispenseIsTheEarlierOnes)
+{
+    server.addTurnReply(QStringLiteral("$04"), QByteArray()); // silent to the first
+    CashDispense &first = make(300);
+    ASSERT_EQ(first.run(4000).end, DispenseEnd::Silent);
+
+    QList<DispenseResult> secondLate;
+    CashDispense::Hooks h;
+    h.late = [&](const DispenseResult &r) { secondLate << r; };
+    CashDispense second(link.get(), &window, 1, 3000, h);
+    // the machine answers the first, then the second
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,1,4000,3000,0,0,3,\r\n$04,8,0,2500,2500,0,1,2,\r\n");
+    const DispenseResult r = second.run(2500);
+    EXPECT_EQ(r.end, DispenseEnd::Paid);
+    EXPECT_EQ(r.paid, 2500);
+    EXPECT_EQ(r.counts.RETURN_1000, 2);
+    ASSERT_EQ(late.size(), 1);
+    EXPECT_EQ(late[0].asked, 4000);
+    EXPECT_EQ(late[0].paid, 3000);
+    EXPECT_EQ(late[0].unpaid, 1000);
+    EXPECT_TRUE(secondLate.isEmpty());
+}
+
 TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)
 {
     // "2" keeps the wait; the resent command stays unanswered until the first one's limit.
