@@ -223,16 +223,14 @@ void TfmMNG06::showVoucher(const VoucherView &v)
         Edit1->clear();
         return;
     }
-    if (v.owed() <= 0) {
-        Edit1->clear();
-        BitBtn2->setEnabled(false);
-        return;
-    }
+    // the figures as they stand now, also for a voucher just paid in full
     Panel6->setText(money(v.REQ_AMT));
     Panel7->setText(money(qint64(v.REQ_AMT) - v.RES_AMT + v.OUTAMT));
     Panel8->setText(money(v.owed()));
     Panel8->setProperty("Tag", v.OUTAMT);
     BitBtn2->setEnabled(v.owed() > 0);
+    if (v.owed() <= 0)
+        Edit1->clear();
 }
 
 void TfmMNG06::BitBtn1Click()

@@ -75,6 +75,9 @@ TEST_F(ManualDispenseTest, VoucherIsShownPaidOnceAndThenReportedPaid)
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
     EXPECT_EQ(voucher(), u("3000|9|0"));
     EXPECT_FALSE(s.BitBtn2->isEnabled());
+    // the screen shows the voucher as it stands after the payout
+    EXPECT_EQ(s.Panel7->text(), u("10,000"));
+    EXPECT_EQ(s.Panel8->text(), u("0"));
 
     // a second press finds nothing owed and sends nothing
     s.BitBtn2Click();
