@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/widgets/ScreenWidgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -68,9 +69,15 @@ QWidget *findTarget(QWidget *root, const QString &target)
     return nullptr;
 }
 
-void touch(QWidget *w)
+void touchAt(QWidget *w, const QPointF &local)
 {
-    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    // A finger gives the focus as a real press does (a sent event does not get it from Qt).
+    for (QWidget *f = w; f; f = f->isWindow() ? nullptr : f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+            f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    }
     const QPointF global = w->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -78,6 +85,26 @@ void touch(QWidget *w)
     QApplication::sendEvent(w, &press);
     if (guard)
         QApplication::sendEvent(w, &release);
+}
+
+void touch(QWidget *w)
+{
+    touchAt(w, QPointF(w->width() / 2.0, w->height() / 2.0));
+}
+
+// "row:<object name>#<n>": the n-th row (from 0) of a list, touched in its first column.
+bool touchRow(QWidget *front, const QString &target)
+{
+    const QString spec = target.mid(4);
+    const qsizetype hash = spec.indexOf(QLatin1Char('#'));
+    auto *view = qobject_cast<QAbstractItemView *>(findTarget(front, spec.left(hash)));
+    const int row = hash >= 0 ? spec.mid(hash + 1).toInt() : 0;
+    if (!view || !view->model() || row < 0 || row >= view->model()->rowCount())
+        return false;
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    touchAt(view->viewport(), QRectF(view->visualRect(index)).center());
+    return true;
 }
 
 void runFrom(std::shared_ptr<QList<Step>> steps, int index)
@@ -93,6 +120,14 @@ void runFrom(std::shared_ptr<QList<Step>> steps, int index)
             const QString file = step.target.mid(5);
             const bool saved = front && front->grab().save(file);
             SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: shot %1 %2").arg(file, saved ? "saved" : "failed"));
+            return;
+        }
+        if (step.target.startsWith(QLatin1String("row:"))) {
+            if (touchRow(front, step.target))
+                SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + step.target);
+            else
+                SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: %1 not found on %2")
+                                .arg(step.target, front ? front->objectName() : QStringLiteral("no window")));
             return;
         }
         QWidget *w = findTarget(front, step.target);

@@ -17,6 +17,7 @@
 #include "manager/menu/TfmMNG_05.h"
 #include "manager/menu/TfmMNG_07.h"
 #include "manager/settings/TfmMNG_ENV.h"
+#include "manager/day/TfmMNG06.h"
 #include "manager/TfmManage.h"
 #include "payment/points/PointServices.h"
 #include "payment/cash/TfmCASH_01.h"
@@ -303,6 +304,23 @@ TEST_F(Captions, SalesCashInOutSoldOutAndEnglishNames)
                   {"English names: a name too long", false, 158, "이름이 100자를 넘어 저장할 수 없습니다.",
                    "A name longer than 100 characters cannot be saved."},
                   {"menu: a tile whose screen is not built", false, 159, "준비 중: 사용할 수 없습니다", "Not available yet"}});
+}
+
+TEST_F(Captions, ManualDispense)
+{
+    check("manual dispense", [this] { return std::make_unique<TfmMNG06>(nullptr, store.db(), nullptr, 1, 1000); },
+          {{"Label3", "잔액배출", "Voucher payout"},
+           {"Panel2", "교환권번호", "Voucher no."},
+           {"BitBtn1", "검색", "Search"},
+           {"Panel3", "환불금액", "Refund"},
+           {"Panel4", "배출금액", "Paid out"},
+           {"Panel5", "미배출금액", "Not paid out"},
+           {"BitBtn2", "배출", "Pay out"},
+           {"Panel9", "동전일괄배출", "Coin hoppers"},
+           {"BitBtn3", "모두배출", "Empty all"},
+           {"BitBtn5", "초기화", "Reset"},
+           {"BitBtn8", "초기화", "Reset"},
+           {"Panel12", "개점/마감/현금이력 초기화", "Reset opening, close and cash history"}});
 }
 
 TEST_F(Captions, SettingsScreen)

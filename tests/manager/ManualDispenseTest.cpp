@@ -7,7 +7,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QDateEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +75,9 @@ TEST_F(ManualDispenseTest, VoucherIsShownPaidOnceAndThenReportedPaid)
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
     EXPECT_EQ(voucher(), u("3000|9|0"));
     EXPECT_FALSE(s.BitBtn2->isEnabled());
+    // the screen shows the voucher as it stands after the payout
+    EXPECT_EQ(s.Panel7->text(), u("10,000"));
+    EXPECT_EQ(s.Panel8->text(), u("0"));
 
     // a second press finds nothing owed and sends nothing
     s.BitBtn2Click();
@@ -98,6 +104,9 @@ TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
     s.BitBtn1Click();
     s.BitBtn2Click(); // the machine stays silent past the limit
     EXPECT_EQ(voucher(), u("1000|7|0"));
+    // a message box is in front when the answers come: they are still the dispense's
+    QMessageBox box;
+    CashReplyRegistry::instance().setActiveWindowProvider([&box] { return &box; });
     server.sendToClients("$04,8,0,2000,2000,0,0,2,\r\n");
     ASSERT_TRUE(waitUntil([&] { return voucher() == u("3000|9|0"); }));
 
@@ -189,6 +198,71 @@ TEST_F(ManualDispenseTest, HistoryResetDeletesOneRangeOfThisPos)
               (QStringList{u("20240629|1"), u("20240630|2")}));
     EXPECT_EQ(store.rows("SELECT POSNO FROM KIOSK_CASH_LOG"), QStringList{u("2")});
     EXPECT_EQ(store.rows("SELECT INPUTDT FROM CLOSESALE"), QStringList{u("20240701")});
+}
+
+// Staff use the screen with their fingers: a field is touched, the keypad types into it, the
+// screen's own buttons send and book.
+TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
+{
+    // md5 of "2580"
+    folder.write("Servers.ini", "[KIOSK]\nHistoryResetCode=17b3c7061788dbe82de5abe9f6fe22b3\n");
+    store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO) VALUES ('1', '20240629', '1')");
+    store.exec("INSERT INTO KIOSK_CASH_LOG (POSNO, MJDT) VALUES (1, '20240630')");
+    TfmMNG06 &s = open(1);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    auto key = [&](const char *caption) {
+        for (int i = 1; i <= 12; ++i)
+            if (s.SpeedButton[i]->text() == QString::fromUtf8(caption)) {
+                QTest::mouseClick(s.SpeedButton[i], Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no key " << caption;
+    };
+    auto type = [&](QLineEdit *field, const char *keys) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::qWait(0);
+        for (const char *k = keys; *k; ++k)
+            key(std::string(1, *k).c_str());
+    };
+
+    // The amount field: digits, a wrong one taken back, then CLEAR and typed again.
+    type(s.Edit3, "19");
+    key("←");
+    type(s.Edit3, "5");
+    EXPECT_EQ(s.Edit3->text(), u("15"));
+    key("CLEAR");
+    EXPECT_EQ(s.Edit3->text(), QString());
+    type(s.Edit3, "1500");
+    server.addTurnReply(u("$04"), "$04,8,0,1500,1500,0,1,1,\r\n");
+    QTest::mouseClick(s.bAmount, Qt::LeftButton);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,1500"});
+    EXPECT_EQ(inOut(), QStringList{u("-1|0|-1")});
+
+    // The reset of a 500-won machine; the 100-won line is off for it.
+    EXPECT_FALSE(s.BitBtn6->isEnabled());
+    QTest::mouseClick(s.BitBtn6, Qt::LeftButton);
+    QTest::mouseClick(s.BitBtn5, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 2; }));
+    EXPECT_EQ(server.lines().last(), QByteArray("$01,4,1,0,0,0"));
+
+    // The history reset stays covered until the code is typed on the keypad.
+    EXPECT_FALSE(s.Panel13->isHidden());
+    type(s.Edit2, "258");
+    EXPECT_FALSE(s.Panel13->isHidden());
+    key("0");
+    EXPECT_TRUE(s.Panel13->isHidden());
+    s.DT1->setDate(QDate(2024, 6, 30));
+    s.DT2->setDate(QDate(2024, 6, 30));
+    qputenv("KIOSK_TEST_MSGBOX", "Cancel");
+    QTest::mouseClick(s.BitBtn8, Qt::LeftButton);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH_LOG").toInt(), 1);
+    qputenv("KIOSK_TEST_MSGBOX", "OK");
+    QTest::mouseClick(s.BitBtn8, Qt::LeftButton);
+    // the day of 30 June goes (voucher, the amount row, the note log); 29 June stays
+    EXPECT_EQ(store.rows("SELECT MJDT, SALEGB FROM KIOSK_CASH"), QStringList{u("20240629|1")});
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH_LOG").toInt(), 0);
+    EXPECT_EQ(server.lines().size(), 2); // nothing sent to the machine
 }
 
 TEST_F(ManualDispenseTest, AccessCodeMatchesOnlyTheStoredDigest)

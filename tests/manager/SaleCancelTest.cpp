@@ -358,6 +358,9 @@ TEST_F(SaleCancelStore, CancelButtonMarksTheRowAndPutsTheCancellationOnTop)
     EXPECT_TRUE(screen.LV->topLevelItem(0)->text(0).endsWith(u("240701-01-0004")));
     EXPECT_EQ(screen.LV->topLevelItem(0)->text(5), u("-12,000"));
     EXPECT_EQ(screen.LV->topLevelItem(0)->text(6), u("240701-01-0003"));
+    // laid out as the rows read from the store: amounts to the right
+    for (int column : {2, 3, 5})
+        EXPECT_EQ(screen.LV->topLevelItem(0)->textAlignment(column), int(Qt::AlignRight | Qt::AlignVCenter)) << column;
     EXPECT_TRUE(screen.BitBtn16->isEnabled());
 
     // pressed again on the cancelled sale: refused, nothing asked

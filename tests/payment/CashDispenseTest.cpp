@@ -7,6 +7,7 @@
 #include "core/devices/CashReplyRegistry.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,73 @@ TEST_F(CashDispenseTest, SilenceGivesUpAtTheLimitAndALateAnswerIsTakenOnce)
     EXPECT_EQ(late[0].counts.RETURN_1000, 4);
     EXPECT_EQ(sms.size(), 1);
     EXPECT_FALSE(d.awaitsLateAnswer());
+}
+
+// A screen of the program with its own window, taking the replies meant for it.
+struct OtherScreen : ICashReplyReceiver
+{
+    QWidget *window = nullptr;
+    QStringList got;
+    void CashRun(const QString &reply) override { got << reply; }
+    QWidget *cashReplyWindow() const override { return window; }
+};
+
+TEST_F(CashDispenseTest, ALateAnswerIsTheDispensesWhateverWindowIsInFront)
+{
+    CashDispense &d = make(300);
+    ASSERT_EQ(d.run(4000).end, DispenseEnd::Silent);
+
+    // Staff are told the pay-out failed: a message box is in front, and another screen is up.
+    QMessageBox box;
+    OtherScreen other;
+    other.window = &box;
+    CashReplyRegistry::instance().addScreen(&other);
+    CashReplyRegistry::instance().setActiveWindowProvider([&box] { return &box; });
+
+    // A reply to something else still goes to the window in front.
+    server.sendToClients("$91,8,0,C-0001,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !other.got.isEmpty(); }));
+    EXPECT_TRUE(late.isEmpty());
+    EXPECT_TRUE(d.awaitsLateAnswer());
+
+    server.sendToClients("$04,8,1,4000,2500,0,1,2,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !late.isEmpty(); }));
+    ASSERT_EQ(late.size(), 1);
+    EXPECT_EQ(late[0].paid, 2500);
+    EXPECT_EQ(late[0].unpaid, 1500);
+    EXPECT_EQ(other.got.size(), 1); // the screen in front did not see the pay-out answer
+    EXPECT_FALSE(d.awaitsLateAnswer());
+
+    // Taken once: a repeat goes to the window in front like any reply.
+    server.sendToClients("$04,8,1,4000,2500,0,1,2,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return other.got.size() == 2; }));
+    EXPECT_EQ(late.size(), 1);
+    CashReplyRegistry::instance().forget(&other);
+}
+
+// A refund gave up on a silent machine; staff start another pay-out before the machine
+// answers the first. Each answer is booked to the pay-out whose amount it names.
+TEST_F(CashDispenseTest, ALateAnswerDuringTheNextDispenseIsTheEarlierOnes)
+{
+    server.addTurnReply(QStringLiteral("$04"), QByteArray()); // silent to the first
+    CashDispense &first = make(300);
+    ASSERT_EQ(first.run(4000).end, DispenseEnd::Silent);
+
+    QList<DispenseResult> secondLate;
+    CashDispense::Hooks h;
+    h.late = [&](const DispenseResult &r) { secondLate << r; };
+    CashDispense second(link.get(), &window, 1, 3000, h);
+    // the machine answers the first, then the second
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,1,4000,3000,0,0,3,\r\n$04,8,0,2500,2500,0,1,2,\r\n");
+    const DispenseResult r = second.run(2500);
+    EXPECT_EQ(r.end, DispenseEnd::Paid);
+    EXPECT_EQ(r.paid, 2500);
+    EXPECT_EQ(r.counts.RETURN_1000, 2);
+    ASSERT_EQ(late.size(), 1);
+    EXPECT_EQ(late[0].asked, 4000);
+    EXPECT_EQ(late[0].paid, 3000);
+    EXPECT_EQ(late[0].unpaid, 1000);
+    EXPECT_TRUE(secondLate.isEmpty());
 }
 
 TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)

@@ -87,6 +87,13 @@ void CashReplyRegistry::dispatch(const QString &reply)
         waiting->CashRun(reply);
         return;
     }
+    // A late answer belongs to the command that asked for it, not to the window in front.
+    for (ICashReplyReceiver *screen : m_screens) {
+        if (screen->claimsReply(reply)) {
+            screen->CashRun(reply);
+            return;
+        }
+    }
     // Both log lines below share the burst limit, asked once per reply.
     std::optional<bool> mayLog;
     auto logAllowed = [&] {

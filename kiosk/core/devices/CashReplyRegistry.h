@@ -17,11 +17,19 @@ public:
     virtual void CashRun(const QString &reply) = 0;
     // The screen's top-level window, compared with the active window; may be null.
     virtual QWidget *cashReplyWindow() const = 0;
+    // True for a reply that answers a command this receiver sent earlier: it is handed here
+    // whatever window is active (a message box in front does not leave it unclaimed).
+    virtual bool claimsReply(const QString &reply) const
+    {
+        Q_UNUSED(reply);
+        return false;
+    }
 };
 
 // Where a reply goes: to the screen waiting for the answer to its own command (the latest
-// one that started waiting), whatever window is active; otherwise to the registered screen
-// whose window is active; otherwise it is logged as "ETC Form ( <name>)<reply>".
+// one that started waiting), whatever window is active; otherwise to the first registered
+// screen that claims it as the answer to its earlier command; otherwise to the registered
+// screen whose window is active; otherwise it is logged as "ETC Form ( <name>)<reply>".
 class CashReplyRegistry
 {
 public:

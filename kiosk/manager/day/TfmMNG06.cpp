@@ -182,7 +182,8 @@ void TfmMNG06::FormShow()
     set(Label3, label[23]);
     set(Panel9, label[25]);
     set(Panel2, msg[71]);
-    set(BitBtn1, msg[51]);
+    // (common message 51 is the bill number's word: the search button keeps its own)
+    BitBtn1->setText(shownWord("검색", "Search"));
     set(Panel3, msg[72]);
     set(Panel4, msg[73]);
     set(Panel5, msg[74]);
@@ -192,7 +193,8 @@ void TfmMNG06::FormShow()
     set(BitBtn5, msg[98]);
     set(BitBtn6, msg[98]);
     set(BitBtn8, msg[98]);
-    set(Panel12, msg[56]);
+    // (common message 56 is the cash receipt's word of the sales screen: the heading keeps its own)
+    Panel12->setText(shownWord("개점/마감/현금이력 초기화", "Reset opening, close and cash history"));
     DT1->setDate(QDate::currentDate());
     DT2->setDate(QDate::currentDate());
     Edit1->setFocus();
@@ -221,16 +223,14 @@ void TfmMNG06::showVoucher(const VoucherView &v)
         Edit1->clear();
         return;
     }
-    if (v.owed() <= 0) {
-        Edit1->clear();
-        BitBtn2->setEnabled(false);
-        return;
-    }
+    // the figures as they stand now, also for a voucher just paid in full
     Panel6->setText(money(v.REQ_AMT));
     Panel7->setText(money(qint64(v.REQ_AMT) - v.RES_AMT + v.OUTAMT));
     Panel8->setText(money(v.owed()));
     Panel8->setProperty("Tag", v.OUTAMT);
     BitBtn2->setEnabled(v.owed() > 0);
+    if (v.owed() <= 0)
+        Edit1->clear();
 }
 
 void TfmMNG06::BitBtn1Click()

@@ -251,24 +251,29 @@ void TfmMNG03::GetSale()
         DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
         return;
     }
-    for (const SaleRow &r : m_rows) {
-        auto *item = new QTreeWidgetItem(LV);
-        const QString mark = r.mark() == 2 ? QStringLiteral("◀ ") : (r.mark() == 1 ? QStringLiteral("✕ ") : QString());
-        item->setText(0, mark + r.billNo);
-        item->setText(1, r.time);
-        item->setText(2, money(r.total));
-        item->setText(3, money(r.credit));
-        item->setText(4, r.regNo);
-        item->setText(5, money(r.cash));
-        item->setText(6, r.sendGb);
-        item->setTextAlignment(1, Qt::AlignCenter);
-        for (int c : {2, 3, 5})
-            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(4, Qt::AlignCenter);
-        item->setTextAlignment(6, Qt::AlignCenter);
-        if (r.mark() != 0)
-            item->setForeground(0, r.mark() == 2 ? QColor(200, 0, 0) : QColor(120, 120, 120));
-    }
+    for (const SaleRow &r : m_rows)
+        LV->addTopLevelItem(listItem(r));
+}
+
+QTreeWidgetItem *TfmMNG03::listItem(const SaleRow &r) const
+{
+    auto *item = new QTreeWidgetItem;
+    const QString mark = r.mark() == 2 ? QStringLiteral("◀ ") : (r.mark() == 1 ? QStringLiteral("✕ ") : QString());
+    item->setText(0, mark + r.billNo);
+    item->setText(1, r.time);
+    item->setText(2, money(r.total));
+    item->setText(3, money(r.credit));
+    item->setText(4, r.regNo);
+    item->setText(5, money(r.cash));
+    item->setText(6, r.sendGb);
+    item->setTextAlignment(1, Qt::AlignCenter);
+    for (int c : {2, 3, 5})
+        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(4, Qt::AlignCenter);
+    item->setTextAlignment(6, Qt::AlignCenter);
+    if (r.mark() != 0)
+        item->setForeground(0, r.mark() == 2 ? QColor(200, 0, 0) : QColor(120, 120, 120));
+    return item;
 }
 
 void TfmMNG03::LVSelectItem()
@@ -455,17 +460,7 @@ void TfmMNG03::BitBtn16Click()
             item->setForeground(0, QColor(120, 120, 120));
         }
         m_rows.prepend(out.added);
-        const SaleRow &n = out.added;
-        auto *item = new QTreeWidgetItem;
-        item->setText(0, QStringLiteral("◀ ") + n.billNo);
-        item->setText(1, n.time);
-        item->setText(2, money(n.total));
-        item->setText(3, money(n.credit));
-        item->setText(4, n.regNo);
-        item->setText(5, money(n.cash));
-        item->setText(6, n.sendGb);
-        item->setForeground(0, QColor(200, 0, 0));
-        LV->insertTopLevelItem(0, item);
+        LV->insertTopLevelItem(0, listItem(out.added));
     }
     BitBtn16->setEnabled(true);
     LV->setEnabled(true);

@@ -12,6 +12,7 @@
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class CashLink;
 class SaleRefund;
 class SerialDevices;
@@ -83,6 +84,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QTreeWidgetItem *listItem(const SaleRow &r) const; // a row of the sales list
     QSqlDatabase m_db;
     std::shared_ptr<ISaleReprints> m_reprints;
     QList<SaleRow> m_rows;

@@ -8,9 +8,19 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int kMaxSends = 4;
+
+// Every dispense alive: a late answer may come while another one waits.
+std::vector<CashDispense *> &liveDispenses()
+{
+    static std::vector<CashDispense *> all;
+    return all;
+}
 
 // A count field: separators removed; not a whole number gives `ok` false and 0.
 int countField(const QString &fields, int n, bool *ok = nullptr)
@@ -51,10 +61,13 @@ CashDispense::CashDispense(CashLink *link, QWidget *window, int machineType, int
     : m_link(link), m_window(window), m_machineType(machineType), m_limitMs(qMax(1, limitMs)),
       m_hooks(std::move(hooks))
 {
+    liveDispenses().push_back(this);
 }
 
 CashDispense::~CashDispense()
 {
+    auto &all = liveDispenses();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     CashReplyRegistry::instance().forget(this);
 }
 
@@ -123,6 +136,22 @@ void CashDispense::CashRun(const QString &reply)
             lateAnswer(a);
         return;
     }
+    // A final answer naming another amount than this one asked, which an earlier dispense
+    // that gave up did ask, is that one's late answer: taken here it would book one pay-out
+    // as the other.
+    if ((a.result == QLatin1String("0") || a.result == QLatin1String("1")) && a.asked > 0 &&
+        a.asked != m_result.asked) {
+        for (CashDispense *other : liveDispenses()) {
+            if (other != this && other->m_lateOpen && other->m_result.asked == a.asked) {
+                SetErrorLog(QStringLiteral("CashDispense: answer for %1 is the late answer of an earlier dispense, "
+                                           "still waiting for %2")
+                                .arg(a.asked)
+                                .arg(m_result.asked));
+                other->lateAnswer(a);
+                return;
+            }
+        }
+    }
     if (a.result == QLatin1String("2")) {
         ++m_retry;
         if (m_retry > kMaxSends) {
@@ -146,6 +175,14 @@ void CashDispense::CashRun(const QString &reply)
     if (a.result == QLatin1String("0") || a.result == QLatin1String("1"))
         takeFinal(a);
     // any other result: nothing; the wait goes on
+}
+
+bool CashDispense::claimsReply(const QString &reply) const
+{
+    if (!m_lateOpen || m_waiting)
+        return false;
+    const DispenseAnswer a = parseDispenseAnswer(reply, m_machineType);
+    return a.valid && (a.result == QLatin1String("0") || a.result == QLatin1String("1"));
 }
 
 void CashDispense::takeFinal(const DispenseAnswer &a)

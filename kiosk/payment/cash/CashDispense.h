@@ -58,7 +58,7 @@ DispenseAnswer parseDispenseAnswer(const QString &reply, int machineType);
 // counted from the first command and lasts `limitMs` (the shared cash wait rule); an
 // answer "2" resends inside it, at most four sends in all. While it waits this is the
 // screen that receives the cash machine's replies. A final answer that comes after the
-// dispense gave up goes to `late` once.
+// dispense gave up goes to `late` once, whichever window is in front when it comes.
 class CashDispense : public ICashReplyReceiver
 {
 public:
@@ -82,6 +82,8 @@ public:
 
     void CashRun(const QString &reply) override;
     QWidget *cashReplyWindow() const override { return m_window; }
+    // A final answer ("0" or "1") while a late answer is still taken.
+    bool claimsReply(const QString &reply) const override;
 
 private:
     void finish(DispenseEnd end, int unpaid, const DispenseCounts &counts);
