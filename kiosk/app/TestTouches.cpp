@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -68,9 +69,21 @@ QWidget *findTarget(QWidget *root, const QString &target)
     return nullptr;
 }
 
-void touch(QWidget *w)
+void touch(QWidget *w, std::optional<QPoint> at = std::nullopt)
 {
-    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    // A point given lands on the child there (a list's row lies on its viewport).
+    QPointF local(w->width() / 2.0, w->height() / 2.0);
+    if (at) {
+        if (QWidget *child = w->childAt(*at)) {
+            local = child->mapFrom(w, *at);
+            w = child;
+        } else {
+            local = *at;
+        }
+    }
+    // as a finger does, even where the window is not the active one (offscreen)
+    if (w->focusPolicy() & Qt::ClickFocus)
+        w->setFocus(Qt::MouseFocusReason);
     const QPointF global = w->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -95,14 +108,23 @@ void runFrom(std::shared_ptr<QList<Step>> steps, int index)
             SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: shot %1 %2").arg(file, saved ? "saved" : "failed"));
             return;
         }
-        QWidget *w = findTarget(front, step.target);
+        // "<target>@<x>,<y>": that point of the control instead of its centre
+        QString target = step.target;
+        std::optional<QPoint> at;
+        if (const qsizetype sign = target.lastIndexOf(QLatin1Char('@')); sign > 0) {
+            const QStringList xy = target.mid(sign + 1).split(QLatin1Char(','));
+            if (xy.size() == 2)
+                at = QPoint(xy[0].toInt(), xy[1].toInt());
+            target = target.left(sign);
+        }
+        QWidget *w = findTarget(front, target);
         if (!w) {
             SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: %1 not found on %2")
                             .arg(step.target, front ? front->objectName() : QStringLiteral("no window")));
             return;
         }
         SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + step.target);
-        touch(w);
+        touch(w, at);
     });
 }
 
