@@ -1055,4 +1055,47 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
 }
 
+// Cash through the kiosk's own cash and cash-receipt dialogs on the cash server stand-in: the
+// notes are logged under the pre-order (its table and stamp), the change is paid out and
+// journalled once, and the sale is booked.
+TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid)
+{
+    kioskSettings().useCASH_MACHINE = true;
+    kioskSettings().CASH_MACHINE_TYPE = 1;
+    storeThree();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,2,\r\n"); // two 10,000 notes
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr);
+    real->database = tdb.db();
+    realDialogs = real;
+    ModalAnswers answers([](QWidget *d) {
+        if (d->objectName() != QLatin1String("fmCASH_02"))
+            return;
+        QWidget *noReceipt = d->findChild<QWidget *>(QStringLiteral("Image4"));
+        ASSERT_TRUE(noReceipt && customerCanTouch(noReceipt));
+        QTest::mouseClick(noReceipt, Qt::LeftButton);
+    });
+    TfmPREODER_Payment &w = open();
+    select(2);
+    DialogsShown shown;
+    QTest::mouseClick(w.imCASH, Qt::LeftButton);
+
+    EXPECT_EQ(shown.names, (QStringList{QStringLiteral("TfmCASH_01"), QStringLiteral("TfmCASH_02")}));
+    QList<QByteArray> commands;
+    for (const QByteArray &l : server.lines())
+        if (l.startsWith("$02") || l.startsWith("$04"))
+            commands << l;
+    EXPECT_EQ(commands, (QList<QByteArray>{"$02,4,1,1,0,11000", "$04,1,9000"}));
+    const QStringList notes =
+        tdb.rows(QStringLiteral("SELECT TABLENO, ORDNO, INPUT_10000 FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC"));
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_EQ(notes.first(), QStringLiteral("2|20240315093005|2"));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("3|9000|0|20240315093005")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|11000|20000|-9000|31")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
+}
+
 } // namespace
