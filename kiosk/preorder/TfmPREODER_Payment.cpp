@@ -108,6 +108,14 @@ QTreeWidget *list(QWidget *parent, const char *name, const QRect &r, int fontPx,
         lv->setColumnWidth(c, widths[c]);
         lv->setColumnHidden(c, widths[c] == 0);
     }
+    // The widths add up to the whole list: the first shown column gives up what the frame and
+    // a vertical scrollbar take, so the amounts on the right stay in view.
+    lv->header()->setStretchLastSection(false);
+    for (int c = 0; c < widths.size(); ++c)
+        if (widths[c] > 0) {
+            lv->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+            break;
+        }
     lv->setStyleSheet(QStringLiteral("#%1 { background: white; gridline-color: #c0c0c0; }").arg(QLatin1String(name)));
     return lv;
 }

@@ -1,10 +1,17 @@
 #include "CashServerLink.h"
 #include "FramePeer.h"
+#include "ModalAnswers.h"
+#include "NiceAnswers.h"
+#include "VorlaAnswers.h"
 #include "PreorderFixture.h"
 #include "support/Pty.h"
+#include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
+#include "app/CheckoutDialogs.h"
 #include "checkout/CheckoutDialogs.h"
+#include "core/Cp949.h"
+#include "core/Numbering.h"
 #include "core/CashJournal.h"
 #include "core/Log.h"
 #include "core/Paths.h"
@@ -15,10 +22,15 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "preorder/PreorderPayStore.h"
 #include "preorder/TfmPREODER_Payment.h"
+#include "payment/SignPad.h"
+#include "payment/TfmCREDIT_01.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTimer>
 #include <QSqlQuery>
@@ -140,7 +152,7 @@ public:
         qputenv("KIOSK_TEST_MSGBOX", "OK"); // every message box answers at once (the tests' default)
     }
 
-    void store(int table, const QString &stamp, const QString &memName, int ordNo, std::initializer_list<Item> items)
+    void store(int table, const QString &stamp, const QString &memName, int ordNo, const std::vector<Item> &items)
     {
         int total = 0;
         for (const Item &it : items) {
@@ -168,7 +180,7 @@ public:
     {
         PreorderPayServices s;
         s.dbConnection = tdb.connectionName();
-        s.dialogs = dialogs;
+        s.dialogs = realDialogs ? realDialogs : std::shared_ptr<ICheckoutDialogs>(dialogs);
         s.cash = link.get();
         s.printer = serial.get();
         s.playVoice = [this](int n) { voices << n; };
@@ -223,6 +235,7 @@ public:
     }
 
     std::shared_ptr<PayDialogs> dialogs;
+    std::shared_ptr<ICheckoutDialogs> realDialogs; // when set, the screen pays through these
     CashServerPeer server;
     std::unique_ptr<CashLink> link;
     Pty printer;
@@ -679,6 +692,410 @@ TEST_F(PreorderPaymentTest, AMissingPictureLeavesItBlankAndTheScreenOpens)
     TfmPREODER_Payment &w = open(); // the test folder holds no pictures
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.Image2->hasPicture());
+}
+
+// A bill number that cannot be drawn (-1) stops the booking before anything is written.
+TEST_F(PreorderPaymentTest, NoBillNumberBooksNothing)
+{
+    storeThree();
+    const struct
+    {
+        const char *name;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"business day not a date", [] { businessDay().SALEORIGIN = QStringLiteral("2024031"); }},
+        {"sales tables unreadable", [this] { ASSERT_TRUE(tdb.exec(QStringLiteral("DROP TABLE WHSALETOTAL"))); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        businessDay().SALEORIGIN = QStringLiteral("20240315");
+        c.breakIt();
+        ASSERT_EQ(MaxBillNo(tdb.db()), -1);
+        TORDER_REC_AMT rec;
+        rec.PAY_AMT = rec.CASH_AMT = rec.RECV_AMT = 11000;
+        rec.ORDNO = 31;
+        const prepay::BookResult r = prepay::bookSale(tdb.db(), ibt, rec, 2, 3);
+        EXPECT_FALSE(r.saved);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("[주문23]"))) << r.message.toStdString();
+        EXPECT_EQ(rec.PSEQ, 0);
+        EXPECT_TRUE(rec.BILLNO.isEmpty());
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALE")).toInt(), 0);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 1);
+    }
+}
+
+// With more rows than the lists show, the amount columns still end inside the visible area.
+TEST_F(PreorderPaymentTest, AmountColumnsStayClearOfTheScrollbar)
+{
+    std::vector<Item> rows;
+    for (int n = 0; n < 15; ++n)
+        rows.push_back({"A001", "김치찌개", 4500, 1, 4500, "과세"});
+    for (int table = 2; table < 40; ++table)
+        store(table, QStringLiteral("202403150930%1").arg(table, 2, 10, QLatin1Char('0')), QStringLiteral("01012345678"),
+              table, table == 2 ? rows : std::vector<Item>{{"B001", "소주", 5000, 1, 5000, "과세"}});
+    TfmPREODER_Payment &w = open();
+    select(2);
+    for (QTreeWidget *lv : {w.LV, w.LV2}) {
+        SCOPED_TRACE(lv->objectName().toStdString());
+        ASSERT_TRUE(waitUntil([&] { return lv->verticalScrollBar()->isVisible(); }));
+        const int shown = lv->viewport()->width();
+        for (int c = 0; c < lv->columnCount(); ++c)
+            if (!lv->isColumnHidden(c))
+                EXPECT_LE(lv->header()->sectionViewportPosition(c) + lv->header()->sectionSize(c), shown) << c;
+    }
+    // the quantity and amount keep their widths; the name gives way
+    EXPECT_EQ(w.LV2->columnWidth(1), 100);
+    EXPECT_EQ(w.LV2->columnWidth(2), 229);
+}
+
+// Meal tickets of a pre-order, byte for byte on the printer's pty, in one transmission: no
+// stored logo, the pre-order's own number in six digits, the sale's bill number, the four shop
+// lines large by useOrdPrn10, no payment line. KitPrtOpt 0: one ticket of all rows, each
+// amount followed by "원"; KitPrtOpt 2: one ticket per unit, the quantity column blank and
+// the unit price.
+TEST_F(PreorderPaymentTest, MealTicketBytes)
+{
+    TSettings &st = settings();
+    st.RecColCnt = 42;
+    st.KitFont = QString(QChar(0x11));
+    st.KitFontSize = 0;
+    st.kitTopCnt = 1;
+    st.kitBotCnt = 1;
+    st.UseLogoPrn1 = true;
+    st.kitOrdNoPrn = true;
+    st.kitOrdNoUpPrn = true;
+    st.kitOrdNoDownPrn = false;
+    st.useOrdPrn1 = true;
+    st.UseOrdFnt1 = false;
+    st.UseOrdFnt7 = false;
+    st.UseOrdFnt8 = true;
+    st.UseOrdFnt10 = false;
+    st.useOrdPrn10 = true;
+    st.KitTitleSt = false;
+    st.kitAmountPrn = true;
+    st.KitBigoPrn = false;
+    st.PrnTitle3 = QStringLiteral("<주방주문서>");
+    st.gAddr1 = QStringLiteral("서울 중구");
+    st.gAddr2 = QStringLiteral("2층");
+    st.TelNo = QStringLiteral("02-123-4567");
+    st.GmzName = QStringLiteral("다온분식");
+    kioskSettings().CUT_STRING = QStringLiteral("\x1bi\n");
+    kioskSettings().useRecTrace = false;
+    store(2, QStringLiteral("20240315093005"), QStringLiteral("010"), 31,
+          {{"A001", "김치찌개", 4500, 3, 13500, "과세"}, {"A003", "공기밥", 2000, 1, 2000, "과세"}});
+    openPrinter();
+    TfmPREODER_Payment &w = open();
+    select(2);
+    ORDER_REC_AMT.BILLNO = QStringLiteral("240315-01-0007");
+
+    const QString gs0 = QStringLiteral("\x1d!") + QChar(0), big = QStringLiteral("\x1d!\x11");
+    const QString crlf = QStringLiteral("\r\n");
+    auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
+    // double width (KitFont 0x11): date and number in 11 and 10 columns; titles centred bold:
+    // blanks = ((42 - 2 x bytes) / 2) / 2
+    const QString header = QStringLiteral("\x1b@\n") + big + QStringLiteral("2024-03-15") + blanks(1) + blanks(4)
+                           + QStringLiteral("000031") + crlf + QStringLiteral("12:34:56") + blanks(3) + blanks(8)
+                           + QStringLiteral("P1") + crlf + QStringLiteral("\x1d!\x10") + gs0 + blanks(4)
+                           + QStringLiteral("<주방주문서>") + crlf + gs0 + QStringLiteral("\n");
+    const QString footer = gs0 + QStringLiteral("\n") + big + blanks(6) + QStringLiteral("서울 중구") + crlf + big + blanks(9)
+                           + QStringLiteral("2층") + crlf + big + blanks(5) + QStringLiteral("02-123-4567") + crlf + big
+                           + blanks(6) + QStringLiteral("다온분식") + crlf + gs0
+                           + QStringLiteral("영수NO : 240315-01-0007") + crlf + gs0 + gs0 + QStringLiteral("\n")
+                           + QStringLiteral("\x1bi\n");
+    // name column 42 - 3 - 9 = 30 print columns, quantity in 3, amount in 9
+    const QString stewLines = gs0 + QStringLiteral("김치찌개") + blanks(22) + QStringLiteral("  3") + QStringLiteral("   13,500원\n")
+                              + gs0 + QStringLiteral("공기밥") + blanks(24) + QStringLiteral("  1")
+                              + QStringLiteral("    2,000원\n");
+    const QString stewUnit = header + gs0 + QStringLiteral("김치찌개") + blanks(22) + blanks(3) + QStringLiteral("    4,500\n") + footer;
+    const QString riceUnit = header + gs0 + QStringLiteral("공기밥") + blanks(24) + blanks(3) + QStringLiteral("    2,000\n") + footer;
+    const std::pair<int, QString> cases[] = {{0, header + stewLines + footer},
+                                             {2, stewUnit + stewUnit + stewUnit + riceUnit}};
+    for (const auto &[mode, text] : cases) {
+        SCOPED_TRACE(mode);
+        st.KitPrtOpt = mode;
+        w.TicketPrn();
+        const QByteArray expected = cp949::encode(text);
+        EXPECT_EQ(printer.read(int(expected.size())), expected);
+        EXPECT_TRUE(printer.readAvailable(100).isEmpty());
+    }
+}
+
+// The class of every dialog shown, in order.
+struct DialogsShown : QObject
+{
+    QStringList names;
+    DialogsShown() { qApp->installEventFilter(this); }
+    ~DialogsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QDialog *>(o))
+            names << QString::fromLatin1(o->metaObject()->className());
+        return false;
+    }
+};
+
+// The kiosk's own card and Vorla dialogs over the stand-ins of peers/: the NICE client
+// library and the scripted Vorla library in the program folder.
+class PreorderRealDialogs : public PreorderPaymentTest
+{
+public:
+    PreorderRealDialogs()
+    {
+        folder.write(QStringLiteral("Servers.ini"), QByteArray("[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n"));
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"),
+                     StandinProgramFolder::readFile(QString::fromLocal8Bit(NICE_STANDIN)));
+        folder.write(QStringLiteral("libVorlaNfc.so"), StandinProgramFolder::readFile(QString::fromLocal8Bit(VORLA_STANDIN)));
+        qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
+        qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));
+        TSettings &s = settings();
+        s.useCredit = true;
+        s.VANGB = 3; // NICE
+        s.TermNO = QStringLiteral("DPT0TEST01");
+        kioskSettings().VORLATID = QStringLiteral("T1234567");
+        kioskSettings().VORLAGSNO = QStringLiteral("1234567890");
+        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr);
+        real->database = tdb.db();
+        realDialogs = real;
+    }
+    ~PreorderRealDialogs() override
+    {
+        qunsetenv("VORLA_SCRIPT");
+        qunsetenv("VORLA_RECORD");
+    }
+    // The NICE client's answers, one line per call: result, delay, answer.
+    void scriptCard(const QList<QByteArray> &lines)
+    {
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), lines.join('\n') + '\n');
+    }
+    int cardRequests() const
+    {
+        int n = 0;
+        while (QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.%1").arg(n + 1))))
+            ++n;
+        return n;
+    }
+    // An approved Vorla sale of `amount` won.
+    void scriptVorlaApproval(qint64 amount)
+    {
+        QString answer = QString::fromUtf8(kVorlaSaleAnswer);
+        answer.replace(QStringLiteral("ApprovalAmount\t22000"), QStringLiteral("ApprovalAmount\t%1").arg(amount));
+        folder.write(QStringLiteral("vorla.txt"), cp949::encode(answer));
+    }
+    QString cardSeqOf(int table) const
+    {
+        return tdb.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = ?"), {table}).toString();
+    }
+    int count(const char *table) const
+    {
+        return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    }
+};
+
+// The approval is stored with its key in the pre-order's own header before the sale; a booking
+// that fails keeps both and the pre-order selected, and the next press books the sale from them
+// without asking the card network again.
+TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
+{
+    storeThree();
+    scriptCard({"1|0|" + niceApproval(QStringLiteral("77001234"))});
+    ModalAnswers guard([](QWidget *) {}); // a dialog that never ends fails the test
+    TfmPREODER_Payment &w = open();
+    select(3);
+    QString keyWhenBooking;
+    onStep = [&](const char *step) {
+        if (QLatin1String(step) == QLatin1String("header"))
+            keyWhenBooking = cardSeqOf(3);
+    };
+    failAt = QStringLiteral("delete");
+    QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+    ASSERT_EQ(cardRequests(), 1);
+    EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.1")).contains("\x1c" "5000\x1c"));
+    const QString key = tdb.scalar(QStringLiteral("SELECT ISEQ FROM VAN WHERE PASSNO = '77001234'")).toString();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(count("VAN"), 1);
+    EXPECT_EQ(keyWhenBooking, key);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, CARDSEQ FROM HTABLE_SUB ORDER BY TABLENO")),
+              (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("3|") + key}));
+    EXPECT_EQ(count("HSALETOTAL"), 0);
+    EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3"));
+    w.Image10Click(); // a paid pre-order is never deleted
+    EXPECT_EQ(cardSeqOf(3), key);
+
+    failAt.clear();
+    QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+    EXPECT_EQ(cardRequests(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, CASH, REGSEQ, REGNO, TABLENO FROM HSALETOTAL")),
+              QStringList{QStringLiteral("5000|5000|0|%1|77001234|32").arg(key)});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, AMOUNT FROM HSALE")), QStringList{QStringLiteral("B001|1|5000")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 3")).toInt(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, CARDSEQ FROM HTABLE_SUB ORDER BY TABLENO")),
+              (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0")}));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+}
+
+// Refused, cut before its answer code, garbled, or no client answering: the card dialog shows
+// it and staff close it; nothing is stored or booked, the pre-order stays selected, and the
+// next press asks again and is paid once.
+TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreorder)
+{
+    int asked = 0;
+    QStringList shownOnTheDialog;
+    ModalAnswers answers([&](QWidget *d) {
+        auto *card = qobject_cast<TfmCREDIT_01 *>(d);
+        if (!card)
+            return;
+        const int call = asked + 1;
+        ASSERT_TRUE(waitUntil([&] { return !card->isVisible() || (cardRequests() >= call && !card->isApproving()); }));
+        if (!card->isVisible())
+            return; // approved: the dialog closed itself
+        shownOnTheDialog << card->lMSG->text();
+        QWidget *cancel = card->findChild<QWidget *>(QStringLiteral("Image2"));
+        ASSERT_TRUE(cancel && customerCanTouch(cancel));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    const QByteArray approval = niceApproval(QStringLiteral("77001234"));
+    const struct
+    {
+        const char *name;
+        QByteArray line;
+    } cases[] = {
+        {"refused", "1|0|" + niceRefusal()},
+        {"cut before the answer code", "1|0|" + approval.left(approval.indexOf("0000"))},
+        {"garbled", "1|0|#$%garbage"},
+        {"client not running", "-1|0|"},
+    };
+    QList<QByteArray> script;
+    for (const auto &c : cases)
+        script << c.line;
+    script << "1|0|" + approval;
+    scriptCard(script);
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    select(3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+        EXPECT_EQ(cardRequests(), ++asked);
+        EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
+        EXPECT_EQ(count("VAN"), 0);
+        EXPECT_EQ(cardSeqOf(3), QStringLiteral("0"));
+        EXPECT_EQ(count("HSALETOTAL"), 0);
+        EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3"));
+        EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+        EXPECT_FALSE(w.paying);
+    }
+    EXPECT_EQ(shownOnTheDialog.value(0), QStringLiteral("잔액부족"));
+    QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+    EXPECT_EQ(cardRequests(), asked + 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, REGNO FROM HSALETOTAL")),
+              QStringList{QStringLiteral("5000|5000|77001234")});
+}
+
+// Vorla: a refusal books nothing; the product name and list reach the library as bytes; 50,000
+// won asks no months and 50,001 won asks first; each approval is booked with its key in the
+// pre-order's header.
+TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAndBooks)
+{
+    store(2, QStringLiteral("20240315093005"), QStringLiteral("010"), 31,
+          {{"A001", "김치찌개", 4500, 2, 9000, "과세"}, {"A003", "공기밥", 41000, 1, 41000, "과세"}});
+    store(3, QStringLiteral("20240315101112"), QStringLiteral("011"), 32, {{"B001", "소주", 50001, 1, 50001, "과세"}});
+    ModalAnswers answers([](QWidget *d) {
+        if (auto *card = qobject_cast<TfmCREDIT_01 *>(d)) { // months: 3, then the signature
+            QWidget *three = card->findChild<QWidget *>(QStringLiteral("Image5"));
+            ASSERT_TRUE(three);
+            QTest::mouseClick(three, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return card->Shape2->isVisible(); }));
+            QTest::mouseClick(card->Shape2->Image14, Qt::LeftButton);
+        }
+    });
+    TfmPREODER_Payment &w = open();
+    select(2);
+
+    folder.write(QStringLiteral("vorla.txt"),
+                 cp949::encode(QStringLiteral("value\tResCd\t1101\nvalue\tResMsg\t잔액이 부족합니다\nevent\t1000\t20\n")));
+    {
+        DialogsShown shown;
+        QTest::mouseClick(w.imVorla, Qt::LeftButton);
+        EXPECT_EQ(shown.names, QStringList{QStringLiteral("TfmTong")});
+    }
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
+    EXPECT_EQ(count("HSALETOTAL"), 0);
+    EXPECT_EQ(cardSeqOf(2), QStringLiteral("0"));
+    EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2"));
+
+    QFile::remove(folder.file(QStringLiteral("vorla.record")));
+    scriptVorlaApproval(50000);
+    {
+        DialogsShown shown;
+        QTest::mouseClick(w.imVorla, Qt::LeftButton);
+        EXPECT_EQ(shown.names, QStringList{QStringLiteral("TfmTong")});
+    }
+    const QByteArray record = folder.read(QStringLiteral("vorla.record"));
+    EXPECT_TRUE(record.contains("SetVorlaData\tTotalAmount\t50000\n"));
+    EXPECT_TRUE(record.contains(cp949::encode(QStringLiteral("SetVorlaData\tProductName\t김치찌개 외 1건\n"))));
+    EXPECT_TRUE(record.contains(cp949::encode(QStringLiteral("SetVorlaData\tProductList\t\x02" "A001\x01김치찌개\x01" "4500\x01"
+                                                             "2\x01" "A003\x01공기밥\x01" "41000\x01" "1\x03\n"))));
+    const QString key2 = tdb.scalar(QStringLiteral("SELECT MAX(ISEQ) FROM VAN")).toString();
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, REGSEQ, TABLENO FROM HSALETOTAL")),
+              QStringList{QStringLiteral("50000|50000|%1|31").arg(key2)});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
+
+    select(3);
+    scriptVorlaApproval(50001);
+    {
+        DialogsShown shown;
+        QTest::mouseClick(w.imVorla, Qt::LeftButton);
+        EXPECT_EQ(shown.names, (QStringList{QStringLiteral("TfmCREDIT_01"), QStringLiteral("TfmTong")}));
+    }
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, TABLENO FROM HSALETOTAL WHERE TOTALAMT = 50001")),
+              QStringList{QStringLiteral("50001|50001|32")});
+    EXPECT_EQ(count("VAN_VORLA"), 2);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
+}
+
+// Cash through the kiosk's own cash and cash-receipt dialogs on the cash server stand-in: the
+// notes are logged under the pre-order (its table and stamp), the change is paid out and
+// journalled once, and the sale is booked.
+TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid)
+{
+    kioskSettings().useCASH_MACHINE = true;
+    kioskSettings().CASH_MACHINE_TYPE = 1;
+    storeThree();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,2,\r\n"); // two 10,000 notes
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr);
+    real->database = tdb.db();
+    realDialogs = real;
+    ModalAnswers answers([](QWidget *d) {
+        if (d->objectName() != QLatin1String("fmCASH_02"))
+            return;
+        QWidget *noReceipt = d->findChild<QWidget *>(QStringLiteral("Image4"));
+        ASSERT_TRUE(noReceipt && customerCanTouch(noReceipt));
+        QTest::mouseClick(noReceipt, Qt::LeftButton);
+    });
+    TfmPREODER_Payment &w = open();
+    select(2);
+    DialogsShown shown;
+    QTest::mouseClick(w.imCASH, Qt::LeftButton);
+
+    EXPECT_EQ(shown.names, (QStringList{QStringLiteral("TfmCASH_01"), QStringLiteral("TfmCASH_02")}));
+    QList<QByteArray> commands;
+    for (const QByteArray &l : server.lines())
+        if (l.startsWith("$02") || l.startsWith("$04"))
+            commands << l;
+    EXPECT_EQ(commands, (QList<QByteArray>{"$02,4,1,1,0,11000", "$04,1,9000"}));
+    const QStringList notes =
+        tdb.rows(QStringLiteral("SELECT TABLENO, ORDNO, INPUT_10000 FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC"));
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_EQ(notes.first(), QStringLiteral("2|20240315093005|2"));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("3|9000|0|20240315093005")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|11000|20000|-9000|31")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
 }
 
 } // namespace
