@@ -22,8 +22,8 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "preorder/PreorderPayStore.h"
 #include "preorder/TfmPREODER_Payment.h"
-#include "payment/SignPad.h"
-#include "payment/TfmCREDIT_01.h"
+#include "payment/card/SignPad.h"
+#include "payment/card/TfmCREDIT_01.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QApplication>
