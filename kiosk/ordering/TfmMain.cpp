@@ -1,5 +1,6 @@
 #include "ordering/TfmMain.h"
 
+#include "cart/CartModel.h"
 #include "checkout/CheckoutOutputs.h"
 
 #include "core/KioskSettings.h"
@@ -396,6 +397,13 @@ bool TfmMain::event(QEvent *e)
 
 void TfmMain::AfterFormShow(int code)
 {
+    // While a payment runs, its waits let events through: a screen reset now would finish the
+    // order being paid as a resumed one (a second sale) or delete it under the payment. Such a
+    // command waits until the payment is over.
+    if (gCALCING && (code == 101 || code == 104 || code == 107)) {
+        QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
+        return;
+    }
     TKioskSettings &k = kioskSettings();
     const bool grid = k.KIOSK_Sale_TYPE == 0;
     switch (code) {
@@ -635,7 +643,7 @@ void TfmMain::LaguageReload()
 void TfmMain::Image11Click(int tag)
 {
     TKioskSettings &k = kioskSettings();
-    if (tag == k.CURRENT_LANGUAGE)
+    if (tag == k.CURRENT_LANGUAGE || gCALCING)
         return;
     showOverlay();
     k.CURRENT_LANGUAGE = tag;
@@ -663,6 +671,8 @@ void TfmMain::Image3Click(ClickLabel *corner)
 
 void TfmMain::Image7Click()
 {
+    if (gCALCING)
+        return; // the order is being paid
     SetErrorLog(QStringLiteral("처음으로-Click"));
     m_s.devices->PlayVoice(234);
     postMainScreenCommand(104);

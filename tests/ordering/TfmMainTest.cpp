@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
+#include "cart/CartModel.h"
 #include "core/Clock.h"
 #include "core/KioskSettings.h"
 #include "core/Language.h"
@@ -337,6 +338,28 @@ TEST_F(MainWindowTest, ScreenCommands)
         EXPECT_TRUE(checkout->calls.isEmpty()) << code;
         EXPECT_EQ(cart->clears, clears + 1) << code;
     }
+}
+
+// A payment's waits let events through: the screen's resets and its language and back buttons
+// must not reach the order under it (the reset finished it a second time as a resumed order).
+TEST_F(MainWindowTest, NothingResetsTheOrderWhileItIsPaid)
+{
+    open();
+    checkout->calls.clear();
+    gCALCING = true;
+    command(101);
+    command(104);
+    command(107);
+    tap(w->Image11);
+    w->Image7Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(checkout->calls.isEmpty()) << checkout->calls.join(',').toStdString();
+    EXPECT_EQ(kioskSettings().CURRENT_LANGUAGE, 0);
+    // The commands posted meanwhile run once the payment is over, each once, in order.
+    gCALCING = false;
+    EXPECT_TRUE(waitUntil([this] { return checkout->calls.size() >= 3; }));
+    EXPECT_EQ(checkout->calls, (QStringList{"FirstAction", "OrderDelete", "OrderDelete"}));
+    w->Timer2.stop();
 }
 
 TEST_F(MainWindowTest, ListModeHeadingsOnceAfterReloads)
