@@ -170,6 +170,12 @@ int main(int argc, char **argv)
     TKioskCheckout checkout(CheckoutDevices{}, cart);
     checkout.setDatabase(kConnection);
 
+    // A hold waits for a line on the standard input: the test lets the kiosk go on.
+    auto waitForGo = [] {
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly))
+            in.readLine();
+    };
     const QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
     bool held = false; // once in the run: the save may work on a copy of its options
     if (!holdAt.isEmpty()) {
@@ -178,17 +184,22 @@ int main(int argc, char **argv)
                 return;
             held = true;
             out << "holding at " << step << Qt::endl;
-            QFile in;
-            if (in.open(stdin, QIODevice::ReadOnly))
-                in.readLine();
+            waitForGo();
         };
     }
+    // KIOSK_SELLER_HOLD_BEFORE_SALE=N: waits before the sale numbered N (from 0).
+    bool holdBeforeSet = false;
+    const int holdBefore = qEnvironmentVariableIntValue("KIOSK_SELLER_HOLD_BEFORE_SALE", &holdBeforeSet);
 
     const int pos = settings().CurPosNO.toInt();
     const bool sameCart = qgetenv("KIOSK_SELLER_SAME_CART") == "1";
     QStringList saveMs;
     const qint64 sellingFrom = QDateTime::currentMSecsSinceEpoch();
     for (int sale = 0; sale < sales; ++sale) {
+        if (holdBeforeSet && sale == holdBefore) {
+            out << "holding before sale " << sale << Qt::endl;
+            waitForGo();
+        }
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
         fillCart(*cart, sameCart ? 0 : pos + sale);

@@ -1,5 +1,6 @@
 #include "ManagerFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
@@ -101,8 +102,8 @@ TEST_F(SoldOut, KeypadTypesOverTheFieldAndEnterMovesOn)
     open();
     QLineEdit *first = row("A01")->Edit1;
     QTest::mouseClick(first, Qt::LeftButton);
-    QTest::qWait(10);
-    ASSERT_TRUE(first->hasFocus());
+    // the click gives the focus, then the field selects its text to be typed over
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus() && first->selectedText() == u("5"); }));
     QTest::mouseClick(screen->Keypad->key(u("3")), Qt::LeftButton);
     QTest::mouseClick(screen->Keypad->key(u("0")), Qt::LeftButton);
     EXPECT_EQ(first->text(), u("30")); // the former "5" was replaced

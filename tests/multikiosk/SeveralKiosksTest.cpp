@@ -118,6 +118,13 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
     std::vector<std::unique_ptr<QProcess>> kiosks;
     for (int pos = 1; pos <= kKiosks; ++pos) {
         kiosks.push_back(std::make_unique<QProcess>());
+        if (restart) {
+            // Each kiosk keeps its last sale until the server was back: none can finish before
+            // the stop, however the machine shares its time.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KIOSK_SELLER_HOLD_BEFORE_SALE"), QString::number(kSales - 1));
+            kiosks.back()->setProcessEnvironment(env);
+        }
         run({QString::number(pos), QString::number(kSales)}, *kiosks.back());
         ASSERT_TRUE(kiosks.back()->waitForStarted(10000));
     }
@@ -139,6 +146,8 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
         server.stop();
         QThread::msleep(1000);
         ASSERT_TRUE(server.start()) << server.error().toStdString();
+        for (const auto &kiosk : kiosks)
+            kiosk->write("\n"); // a kiosk not yet at its hold finds the line there
     }
     for (int i = 0; i < kKiosks; ++i) {
         QProcess &p = *kiosks[size_t(i)];
@@ -146,6 +155,8 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
         const QByteArray output = p.readAll();
         EXPECT_EQ(p.exitCode(), 0) << "kiosk " << i + 1 << ": " << output.toStdString();
         EXPECT_TRUE(output.contains("sold " + QByteArray::number(kSales) + ' ')) << output.toStdString();
+        if (restart)
+            EXPECT_TRUE(output.contains("holding before sale")) << output.toStdString();
     }
 
     QSqlDatabase db = check();

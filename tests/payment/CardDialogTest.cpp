@@ -172,7 +172,7 @@ TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSi
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
         saleFields(dialog, c.amount);
         dialog.show();
-        QTest::qWait(20);
+        ASSERT_TRUE(waitExposed(&dialog));
         for (QWidget *key : dialog.keys)
             EXPECT_EQ(bool(customerCanTouch(key)), c.asksMonths) << key->objectName().toStdString();
         if (c.asksMonths) {
@@ -197,7 +197,7 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitExposed(&dialog));
     QTest::mouseClick(dialog.keys.at(2), Qt::LeftButton); // "3"
     EXPECT_EQ(dialog.hint(), QStringLiteral("3|"));
     EXPECT_EQ(dialog.lPROC->text(), QStringLiteral("할부:3"));
@@ -216,7 +216,7 @@ TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
         saleFields(dialog, amount);
         dialog.show();
-        QTest::qWait(20);
+        ASSERT_TRUE(waitExposed(&dialog));
         if (amount > 50000)
             QTest::mouseClick(dialog.keys.first(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
@@ -246,7 +246,7 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
     };
     auto ok = cancel(5);
     ok->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitExposed(ok.get()));
     for (QWidget *key : ok->keys)
         EXPECT_FALSE(customerCanTouch(key)); // a cancellation never asks for months
     ASSERT_TRUE(waitUntil([&] { return !ok->isVisible(); }));
@@ -286,7 +286,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
         dialog.bVorla = true;
         dialog.iPAY_AMT = 80000;
         dialog.show();
-        QTest::qWait(20);
+        ASSERT_TRUE(waitExposed(&dialog));
         EXPECT_FALSE(customerSees(dialog.Shape2->imgSign));
         QTest::mouseClick(dialog.keys.at(5), Qt::LeftButton); // "6"
         EXPECT_TRUE(customerSees(dialog.Shape2->imgSign));
@@ -319,7 +319,7 @@ TEST_F(PaymentDialogFixture, KsnetAgentTalksDuringTheCallAndTheSignatureLetsItFi
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitExposed(&dialog));
 
     // what the customer sees while the call runs; the signature is given a little later
     ::testing::AssertionResult padSeen = ::testing::AssertionFailure() << "pad never shown";
@@ -407,7 +407,7 @@ TEST_F(PaymentDialogFixture, AgentMessagesDriveTheLinePictureAndPad)
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitExposed(&dialog));
     dialog.SetMSG(QStringLiteral("대기"), false);
     dialog.WndProc(1399, QStringLiteral("모르는 메시지"));
     EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("대기"));

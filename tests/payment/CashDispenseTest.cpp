@@ -3,15 +3,63 @@
 
 #include "payment/cash/CashDispense.h"
 #include "core/Settings.h"
+#include "core/WaitClock.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A clock the test moves: the wake-up comes when the test's time reaches it. Once let run,
+// every wake-up still set comes in turn, its time passing at once.
+class TestWaitClock final : public WaitClock
+{
+public:
+    qint64 now = 0;
+    qint64 wakeAt = -1; // -1: none set
+
+    qint64 nowMs() override { return now; }
+    void wakeIn(qint64 ms, std::function<void()> wake) override
+    {
+        wakeAt = now + ms;
+        m_wake = std::move(wake);
+        if (m_running)
+            QTimer::singleShot(0, &m_context, [this] { advanceTo(wakeAt); });
+    }
+    void cancelWake() override
+    {
+        wakeAt = -1;
+        m_wake = nullptr;
+    }
+    void advanceTo(qint64 moment)
+    {
+        if (moment < now)
+            return;
+        now = moment;
+        if (wakeAt >= 0 && now >= wakeAt) {
+            std::function<void()> wake = std::move(m_wake);
+            cancelWake();
+            if (wake)
+                wake();
+        }
+    }
+    void letRun()
+    {
+        m_running = true;
+        if (wakeAt >= 0)
+            QTimer::singleShot(0, &m_context, [this] { advanceTo(wakeAt); });
+    }
+
+private:
+    bool m_running = false;
+    std::function<void()> m_wake;
+    QObject m_context;
+};
 
 // The change pay-out against the loopback cash server.
 class CashDispenseTest : public ::testing::Test
@@ -232,13 +280,25 @@ TEST_F(CashDispenseTest, ALateAnswerDuringTheNextDispenseIsTheEarlierOnes)
 
 TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)
 {
-    // "2" keeps the wait; the resent command stays unanswered until the first one's limit.
-    server.addTurnReply(QStringLiteral("$04"), "$04,2,2,\r\n");
-    QElapsedTimer t;
-    t.start();
-    const DispenseResult r = make(400).run(3000);
-    EXPECT_LT(t.elapsed(), 1500);
-    EXPECT_EQ(r.end, DispenseEnd::Silent); // the first command's limit ended it
+    // On the test's clock the machine asks for a resend 300 ms after the first command; the
+    // resent command stays unanswered and the first command's limit of 400 ms ends the wait.
+    TestWaitClock clock;
+    CashDispense &d = make(400);
+    d.setClock(&clock);
+    qint64 wakeAtTheResend = -1;
+    QObject::connect(&server, &FramePeer::lineReceived, &server, [&] {
+        if (server.lines().size() == 1) {
+            clock.advanceTo(300);
+            server.sendToClients("$04,2,2,\r\n");
+        } else {
+            wakeAtTheResend = clock.wakeAt;
+            clock.letRun(); // a wait counted anew would end later, not hang the test
+        }
+    });
+    const DispenseResult r = d.run(3000);
+    EXPECT_EQ(wakeAtTheResend, 400);
+    EXPECT_EQ(clock.now, 400); // when it gave up
+    EXPECT_EQ(r.end, DispenseEnd::Silent);
     EXPECT_EQ(r.sends, 2);
     EXPECT_EQ(r.unpaid, 3000);
     EXPECT_EQ(shown, QList<int>{2});

@@ -262,7 +262,7 @@ TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)
 {
     TfmCASH_02_1 pad;
     pad.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(waitExposed(&pad));
     for (ClickLabel *key : pad.keys)
         EXPECT_TRUE(customerCanTouch(key)) << key->objectName().toStdString();
     auto press = [&](const char *name) {
@@ -312,7 +312,7 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
     TfmCASH_02 kinds(nullptr, nullptr, db.db());
     kinds.Order = {QStringLiteral("1"), 1};
     kinds.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(waitExposed(&kinds));
     for (QWidget *button : {static_cast<QWidget *>(kinds.Image2), static_cast<QWidget *>(kinds.Image3),
                             static_cast<QWidget *>(kinds.Image4)})
         EXPECT_TRUE(customerCanTouch(button));

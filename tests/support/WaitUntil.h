@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+class QWidget;
+
 // How long a test waits for something that must happen. Far above what any step needs even
 // on a machine busy with other work: it only bounds a test that has already failed, and the
 // wait ends as soon as the condition holds.
@@ -17,3 +19,7 @@ inline constexpr int kFarLimitMs = 10 * 60 * 1000;
 // it holds at the end. Never a fixed pause: a test that wants time to pass waits for what
 // that time brings.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = kWaitLimit);
+
+// Runs events until the window of `w`, just shown, is exposed (and so laid out and painted),
+// within the shared limit.
+bool waitExposed(QWidget *w);

@@ -3,10 +3,10 @@
 #include "core/Common.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/WaitClock.h"
 #include "core/devices/CashLink.h"
 
 #include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -104,19 +104,17 @@ DispenseResult CashDispense::run(int won)
     // The limit runs from the first command; resends do not extend it.
     m_waiting = true;
     QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer clock;
-    clock.start();
+    SystemWaitClock systemClock;
+    WaitClock &clock = m_clock ? *m_clock : systemClock;
+    const qint64 firstSent = clock.nowMs();
     m_loop = &loop;
-    // a timer may fire a little early: it is armed again for what is left
-    for (qint64 left = m_limitMs; m_waiting && left > 0; left = m_limitMs - clock.elapsed()) {
-        limit.start(int(left));
+    // a wake-up may come a little early: it is set again for what is left
+    for (qint64 left = m_limitMs; m_waiting && left > 0; left = m_limitMs - (clock.nowMs() - firstSent)) {
+        clock.wakeIn(left, [&loop] { loop.quit(); });
         if (loop.exec() < 0)
             break; // the program is ending: no loop runs any more
     }
+    clock.cancelWake();
     m_loop = nullptr;
     if (m_waiting) {
         SetErrorLog(QStringLiteral("CashDispense: no answer within %1 ms").arg(m_limitMs));

@@ -2,7 +2,6 @@
 
 #include "core/devices/CashReplyRegistry.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QString>
@@ -10,6 +9,7 @@
 #include <functional>
 
 class CashLink;
+class WaitClock;
 
 // The coins and notes the machine reports paid out.
 struct DispenseCounts
@@ -77,6 +77,9 @@ public:
     // Pays out `won` (nothing for 0 or less) and returns once the outcome is known.
     DispenseResult run(int won);
 
+    // The clock the wait runs on; nullptr (the default) is the real one. Not owned.
+    void setClock(WaitClock *clock) { m_clock = clock; }
+
     // True while a given-up dispense still takes one late final answer.
     bool awaitsLateAnswer() const { return m_lateOpen; }
 
@@ -103,6 +106,7 @@ private:
     bool m_lateOpen = false;
     QEventLoop *m_loop = nullptr;
     int m_retry = 0; // CASH_MACHINE_RETRY_CNT
+    WaitClock *m_clock = nullptr;
 };
 
 // The SMS texts of the dispense, behind the POS number.
