@@ -293,17 +293,20 @@ void TfmMNG_ENV::buildControls()
     addChoice(true, QStringLiteral("capEtcPay"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
               QStringLiteral("useETCPayUI"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
     r = row(true, QStringLiteral("capLanguages"), QStringLiteral("주문화면 언어선택"));
-    ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 76, kRowH});
-    ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 76, r.y(), 76, kRowH});
+    // Room for the English words ("English", "Default English") as well as the Korean ones.
+    ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 92, kRowH});
+    ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 92, r.y(), 92, kRowH});
+    for (QCheckBox *c : {ch_Kor, ch_Eng})
+        setFontSize(c, 11, true);
     auto *defaults = new QWidget(this);
     defaults->setObjectName(QStringLiteral("pDefault"));
-    defaults->setGeometry(r.x() + 152, r.y(), 154, kRowH);
+    defaults->setGeometry(r.x() + 184, r.y(), 122, kRowH);
     rb_Kor_def = new QRadioButton(QStringLiteral("기본한글"), defaults);
     rb_Kor_def->setObjectName(QStringLiteral("rb_Kor_def"));
-    rb_Kor_def->setGeometry(0, 0, 154, kRowH / 2);
+    rb_Kor_def->setGeometry(0, 0, 122, kRowH / 2);
     rb_Eng_Def = new QRadioButton(QStringLiteral("기본영어"), defaults);
     rb_Eng_Def->setObjectName(QStringLiteral("rb_Eng_Def"));
-    rb_Eng_Def->setGeometry(0, kRowH / 2, 154, kRowH / 2);
+    rb_Eng_Def->setGeometry(0, kRowH / 2, 122, kRowH / 2);
     defaults->setStyleSheet(QStringLiteral("QRadioButton { color:white; }"));
     for (QRadioButton *b : {rb_Kor_def, rb_Eng_Def})
         setFontSize(b, 10, true);

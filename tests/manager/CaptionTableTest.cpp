@@ -385,6 +385,8 @@ TEST_F(Captions, SettingsScreen)
            {"capEtcPay", "기타결제버튼", "Other payments"},
            {"capLanguages", "주문화면 언어선택", "Customer languages"},
            {"ch_Kor", "한글", "Korean"},
+           {"ch_Eng", "영어", "English"},
+           {"rb_Kor_def", "기본한글", "Default Korean"},
            {"rb2", "영어", "English"},
            {"rb_Eng_Def", "기본영어", "Default English"},
            {"capPoint", "POINT설정", "Points"},
