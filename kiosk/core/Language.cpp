@@ -67,6 +67,29 @@ QString shownWord(const char *korean, const char *english)
     return kioskSettings().CURRENT_LANGUAGE == 1 ? QString::fromUtf8(english) : QString::fromUtf8(korean);
 }
 
+namespace {
+QString entryOr(const std::array<QString, TLanguage::kTableSize + 1> &table, int n, const char *builtIn)
+{
+    const QString &text = n >= 1 && n <= TLanguage::kTableSize ? table[size_t(n)] : QString();
+    return text.isEmpty() ? QString::fromUtf8(builtIn) : text;
+}
+} // namespace
+
+QString orderText(int n, const char *builtIn)
+{
+    return entryOr(lang().sMSG_ARRAY, n, builtIn);
+}
+
+QString commonText(int n, const char *builtIn)
+{
+    return entryOr(lang().sMSG_ARRAY_COMMON, n, builtIn);
+}
+
+QString labelText(int n, const char *builtIn)
+{
+    return entryOr(lang().sDSP_ARRAY_LABEL, n, builtIn);
+}
+
 void ReloadCurrentLanguage()
 {
     const TKioskSettings &k = kioskSettings();

@@ -59,6 +59,12 @@ void LoadLanguage(int language, int ticketOption);
 // shown (CURRENT_LANGUAGE 1), else the Korean ones.
 QString shownWord(const char *korean, const char *english);
 
+// Entry n of a table of the current language, or `builtIn` (UTF-8) where the language file
+// leaves it empty: order messages, common messages, display labels.
+QString orderText(int n, const char *builtIn);
+QString commonText(int n, const char *builtIn);
+QString labelText(int n, const char *builtIn);
+
 // The main window's reload: loads the file of CURRENT_LANGUAGE when it differs from
 // DEFAULT_LANGUAGE (settings of KIOSK.ini).
 void ReloadCurrentLanguage();

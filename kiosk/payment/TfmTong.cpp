@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/Message.h"
 #include "core/OrderRecord.h"
@@ -24,8 +25,16 @@
 #include <cmath>
 
 namespace {
-const QString kSaveFailed = QStringLiteral("승인자료 저장중 오류... ");
-const QString kCancelStoreFailed = QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요..");
+// Notices in the language on view.
+QString saveFailed()
+{
+    return orderText(58, "승인자료 저장중 오류... ");
+}
+
+QString cancelStoreFailed()
+{
+    return orderText(59, "결제취소내역 저장실패 관리자한테 문의하세요..");
+}
 constexpr int kRunEnded = 1000;
 } // namespace
 
@@ -50,7 +59,7 @@ TfmTong::TfmTong(QWidget *owner, QSqlDatabase db)
     lMsg->setWordWrap(true);
     lMsg->setStyleSheet(QStringLiteral("QLabel#lMsg{color:black; font-size:16px;}"));
 
-    SpeedButton1 = new QPushButton(QStringLiteral("닫 기"), this);
+    SpeedButton1 = new QPushButton(commonText(98, "닫 기"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(146, 74, 120, 38);
     SpeedButton1->setStyleSheet(QStringLiteral("QPushButton#SpeedButton1{font-size:16px;}"));
@@ -88,7 +97,7 @@ void TfmTong::Timer1Timer()
         return;
     }
     if (!loadTongSale(m_db, oCardSeq, fTradeNO, &Appr)) {
-        DunmoMsg(QStringLiteral("VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."), 2);
+        DunmoMsg(orderText(60, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."), 2);
         done(mrCancel);
         return;
     }
@@ -106,25 +115,25 @@ void TfmTong::fail(const QString &line, const QString &notice)
 void TfmTong::MrTongRun()
 {
     if (!QFileInfo::exists(vorlaLibraryPath())) {
-        DunmoMsg(QStringLiteral("VORLA 모듈이 없습니다."), 2);
+        DunmoMsg(orderText(61, "VORLA 모듈이 없습니다."), 2);
         return;
     }
     QString error;
     m_lib = VorlaLibrary::load(&error);
     if (!m_lib) {
         SetErrorLog(QStringLiteral("VORLA: ") + error);
-        fail(QStringLiteral("모듈 로딩 오류,창을 닫고 다시 시도하세요"), QStringLiteral("모듈 로딩 오류"));
+        fail(orderText(62, "모듈 로딩 오류,창을 닫고 다시 시도하세요"), orderText(63, "모듈 로딩 오류"));
         return;
     }
     auto init = reinterpret_cast<NfcInitFn>(m_lib->symbol("NfcInit"));
     if (!init) {
-        fail(QStringLiteral("모듈 초기화 오류"), QStringLiteral("모듈 초기화 오류"));
+        fail(orderText(64, "모듈 초기화 오류"), orderText(64, "모듈 초기화 오류"));
         return;
     }
     init();
     auto set = reinterpret_cast<SetVorlaDataFn>(m_lib->symbol("SetVorlaData"));
     if (!set) {
-        fail(QStringLiteral("모듈 초기화 오류"), QStringLiteral("모듈 금액세팅 오류"));
+        fail(orderText(64, "모듈 초기화 오류"), orderText(65, "모듈 금액세팅 오류"));
         return;
     }
     Appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
@@ -147,7 +156,7 @@ void TfmTong::MrTongRun()
     }
     auto run = reinterpret_cast<NfcASyncRunFn>(m_lib->symbol("NfcASyncRun"));
     if (!run) {
-        fail(QStringLiteral("모듈 실행 오류"), QStringLiteral("모듈 실행 오류"));
+        fail(orderText(66, "모듈 실행 오류"), orderText(66, "모듈 실행 오류"));
         return;
     }
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
@@ -166,7 +175,7 @@ void TfmTong::MrTongRun()
     }
     m_intent = payintent::open(m_db, intent);
     if (m_intent <= 0) {
-        fail(QStringLiteral("결제요청 기록실패"), QStringLiteral("결제요청 기록실패..관리자에게 문의하세요"));
+        fail(orderText(48, "결제요청 기록실패"), orderText(67, "결제요청 기록실패..관리자에게 문의하세요"));
         return;
     }
     if (!m_context)
@@ -211,8 +220,8 @@ void TfmTong::VorlaDongleResponse()
 TfmTong::Answer TfmTong::VorlaRunResponse()
 {
     if (!m_lib || !m_lib->symbol("GetVorlaData")) {
-        lMsg->setText(QStringLiteral("응답 수신오류"));
-        DunmoMsg(QStringLiteral("응답 수신 오류"), 2);
+        lMsg->setText(orderText(68, "응답 수신오류"));
+        DunmoMsg(orderText(68, "응답 수신 오류"), 2);
         return Answer::Failed;
     }
     const TongValueReader get = [this](const char *key, QString *value) { return m_lib->value(key, value); };
@@ -220,7 +229,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     get("ResCd", &resCd);
     Appr.ResCd = resCd;
     if (resCd != QLatin1String("0")) {
-        lMsg->setText(QStringLiteral("응답 수신오류,창을 닫고 다시 시도하세요"));
+        lMsg->setText(orderText(69, "응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &Appr.ResMsg);
         lMsg->setText(Appr.ResMsg);
         settleIntent(payintent::State::Refused, QStringLiteral("ResCd ") + resCd.left(20));
@@ -251,7 +260,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         if (!MrTongCancel2())
             return Answer::KeepOpen;
     }
-    lMsg->setText(QStringLiteral("정상처리완료"));
+    lMsg->setText(orderText(70, "정상처리완료"));
     return Answer::Approved;
 }
 
@@ -296,7 +305,7 @@ int TfmTong::MrTongSave()
         },
         [&](const QString &error) {
             logApproval(QStringLiteral("승인 저장실패"), error);
-            DunmoMsg(kSaveFailed + QLatin1Char('\r') + QStringLiteral("승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
+            DunmoMsg(saveFailed() + QLatin1Char('\r') + orderText(71, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
                          + error,
                      2);
         },
@@ -339,7 +348,7 @@ bool TfmTong::MrTongCancel2()
         },
         [&](const QString &error) {
             logApproval(QStringLiteral("취소 저장실패"), error);
-            DunmoMsg(kCancelStoreFailed, 2);
+            DunmoMsg(cancelStoreFailed(), 2);
         },
         m_intent);
     if (key <= 0) {

@@ -438,7 +438,7 @@ bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo)
     return false;
 }
 
-QString describe(const Intent &i)
+QString maskedKeys(const Intent &i)
 {
     QString keys = i.keys;
     for (const QString &secret : {QStringLiteral("card"), QStringLiteral("member"), QStringLiteral("identity")}) {
@@ -446,6 +446,12 @@ QString describe(const Intent &i)
         if (!v.isEmpty())
             keys.replace(secret + QLatin1Char('=') + v, secret + QLatin1Char('=') + maskSensitive(v));
     }
+    return keys;
+}
+
+QString describe(const Intent &i)
+{
+    const QString keys = maskedKeys(i);
     return QStringLiteral("#%1 %2 %3 POS %4 테이블 %5 주문 %6/%7 금액 %8 망 %9 요청 [%10] 결과 [%11] 행 %12 시각 %13")
         .arg(i.id)
         .arg(i.kindText.isEmpty() ? kindWord(i.kind) : i.kindText)

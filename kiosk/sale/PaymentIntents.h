@@ -115,5 +115,7 @@ bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo);
 // Log line of an intent for staff, every fact of it; a card number or identity in the keys
 // is masked.
 QString describe(const Intent &intent);
+// The record's request keys with card, member and identity numbers masked.
+QString maskedKeys(const Intent &intent);
 
 } // namespace payintent

@@ -22,15 +22,23 @@
 #include "payment/points/PointServices.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/card/TfmCASH_02.h"
+#include "manager/UnsettledPaymentsScreen.h"
+#include "payment/PointServices.h"
+#include "payment/TfmCASH_01.h"
+#include "payment/TfmCASH_02.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/TfmPAYMENT_02.h"
+#include "payment/TfmPAYMENT_PREPHIS_01.h"
+#include "payment/TfmTong.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -54,7 +62,7 @@ struct Entry
 {
     const char *where;
     bool label; // display label, else common message
-    int number;
+    int number; // a common message below 0: the order message of its size
     const char *ko, *en;
 };
 
@@ -113,12 +121,38 @@ struct Captions : ::testing::Test, ManagerFixture
         for (int language : {0, 1}) {
             use(language);
             for (const Entry &e : entries) {
-                const QString text = e.label ? lang().sDSP_ARRAY_LABEL[size_t(e.number)] : lang().sMSG_ARRAY_COMMON[size_t(e.number)];
+                const QString text = e.label        ? lang().sDSP_ARRAY_LABEL[size_t(e.number)]
+                                     : e.number < 0 ? lang().sMSG_ARRAY[size_t(-e.number)]
+                                                    : lang().sMSG_ARRAY_COMMON[size_t(e.number)];
                 EXPECT_EQ(text.toStdString(), std::string(language ? e.en : e.ko)) << e.where << (language ? " (English)" : " (Korean)");
             }
         }
     }
 };
+
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+}
+
+// Every word a shown screen carries on its labels and buttons that is Korean: on an English
+// screen, a word the language file does not give.
+QStringList koreanWordsOn(QWidget *screen)
+{
+    QStringList found;
+    for (QWidget *w : screen->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(screen))
+            continue;
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        if (hasHangul(text))
+            found << w->objectName() + QStringLiteral(": ") + text;
+    }
+    return found;
+}
 
 // Printer columns of a paper line as the receipt printer counts them: CP949 bytes.
 int columns(const QString &line) { return int(cp949::encode(line).size()); }
@@ -349,7 +383,119 @@ TEST_F(Captions, SettingsScreen)
            {"Panel51", "포장선택", "Take-out choice"},
            {"Panel52", "포장비", "Packing fee"},
            {"Panel54", "식권발행", "Meal tickets"},
-           {"Panel63", "진동벨", "Pager"}});
+           {"Panel63", "진동벨", "Pager"},
+           {"capSeatWord", "좌석표시문구", "Seat word"},
+           {"capStaffCall", "직원호출", "Staff call"},
+           {"CheckBox3", "사용", "Use"},
+           {"capPriceHide", "0원 금액", "Zero price"},
+           {"CheckBox9", "금액숨김", "Hide"},
+           {"CheckBox6", "굵게", "Bold"},
+           {"capComplete", "영수증/주문완료화면", "Completion screen"},
+           {"capGroupLock", "메뉴그룹잠금", "Group hours"},
+           {"capSumOnly", "주문목록", "Order list"},
+           {"CheckBox11", "합계만 표시", "Totals only"},
+           {"capSimpleHeight", "심플타입메뉴높이", "Simple set height"},
+           {"capIdle", "대기화면", "Idle screen"},
+           {"capMovie", "동영상", "Movie"},
+           {"capMovieBack", "동영상배경", "Movie background"},
+           {"capTicketPrint", "식권출력", "Ticket print"},
+           {"CheckBox10", "식권 수량출력", "One per item"},
+           {"capVorlaIds", "VORLA TID / 사업자", "VORLA TID / Biz no."},
+           {"BitBtn3", "신용설정 불러오기", "From card"},
+           {"CheckBox4", "현금영수증 생략", "No cash receipt"},
+           {"capEtcPay", "기타결제버튼", "Other payments"},
+           {"capLanguages", "주문화면 언어선택", "Customer languages"},
+           {"ch_Kor", "한글", "Korean"},
+           {"ch_Eng", "영어", "English"},
+           {"rb_Kor_def", "기본한글", "Default Korean"},
+           {"rb2", "영어", "English"},
+           {"rb_Eng_Def", "기본영어", "Default English"},
+           {"capPoint", "POINT설정", "Points"},
+           {"CheckBox12", "상품별 적립", "Per item"},
+           {"capPointService", "포인트 서비스", "Points service"},
+           {"capPointType", "적립방식", "Saving method"},
+           {"capReceipt", "영수증발행", "Receipt"},
+           {"capPointKey", "포인트 키", "Points key"},
+           // choice rows: the chosen entry of the list, from the first opening on
+           {"Panel45", "사용안함", "Not used"},
+           {"Panel7", "사용안함", "Not used"},
+           {"Panel62", "메뉴표시", "Items"},
+           {"Panel85", "포인트", "Points"},
+           {"Panel86", "무조건발행", "Always"}});
+
+    // Nothing on the English screen, nor in any list it offers, is left in Korean; the
+    // Korean screen offers the Korean words again.
+    for (int language : {1, 0}) {
+        SCOPED_TRACE(language ? "English" : "Korean");
+        use(language);
+        kioskSettings().useWaitDisplayType = 1; // the movie rows show their "not set" word
+        auto screen = std::make_unique<TfmMNG_ENV>();
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        if (language == 1) {
+            // the font rows show the chosen fonts' own names, whatever their language
+            QStringList words = koreanWordsOn(screen.get());
+            words.removeIf([&](const QString &w) {
+                return w.startsWith(QStringLiteral("Panel10:")) || w.startsWith(QStringLiteral("Panel20:"))
+                       || w.startsWith(QStringLiteral("Panel22:"));
+            });
+            EXPECT_EQ(words, QStringList());
+        }
+        EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("pContent1"))->text().toStdString(),
+                  language ? "Not set" : "미지정");
+        if (language == 1) {
+            for (const TfmMNG_ENV::Choice &c : screen->choices)
+                for (const auto &[text, code] : c.list())
+                    EXPECT_FALSE(hasHangul(text)) << c.key.toStdString() << " " << text.toStdString();
+        } else {
+            EXPECT_EQ(optionLists().SetMenuType.value(1), u("2선택+토핑형"));
+            EXPECT_EQ(optionLists().COMMON_KIT_PRINT.value(6), u("#특별-1"));
+            EXPECT_EQ(optionLists().COMMON_RECEIPT_TYPE.value(0), u("무조건발행"));
+        }
+    }
+}
+
+// The payment check: staff read the waiting payments, their facts and decisions in the
+// language on view.
+TEST_F(Captions, PaymentCheckScreen)
+{
+    settings().CurPosNO = QStringLiteral("1");
+    ASSERT_TRUE(store.exec(QStringLiteral(
+        "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, REQKEYS, STATE, RESULT, CRT_DATE) "
+        "VALUES (7, '1', 1, 'PAYOUT', '20240630100000', 17, 3000, '', 'purpose=change', 'STAFF', 'why=silent', "
+        "'20240630100500')")));
+    check("payment check", [this] { return std::make_unique<UnsettledPaymentsScreen>(nullptr, store.db()); },
+          {{"Label3", "결제확인", "Payments"},
+           {"btnFirst", "지급됨", "Paid out"},
+           {"btnSecond", "미지급 (교환권)", "Not paid out (voucher)"}});
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "English" : "Korean");
+        use(language);
+        UnsettledPaymentsScreen screen(nullptr, store.db());
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_EQ(screen.lstItems->count(), 1);
+        EXPECT_EQ(screen.lstItems->item(0)->text().toStdString(),
+                  language ? "[Change] 3,000 won  Order No. 17  10:05:00" : "[거스름돈] 3,000원  주문번호 17  10:05:00");
+        const QString facts = screen.lblFacts->text();
+        for (const char *word : language ? std::vector<const char *>{"Order No. 17 (ordered at 20240630100000)", "Seat no. 1",
+                                                                     "Request 20240630100500", "Reason: silent",
+                                                                     "Request [purpose=change]", "Result [why=silent]"}
+                                         : std::vector<const char *>{"주문번호 17 (주문시각 20240630100000)", "좌석번호 1",
+                                                                     "요청 20240630100500", "사유: silent"})
+            EXPECT_TRUE(facts.contains(u(word))) << word << "\n" << facts.toStdString();
+        if (language == 1) {
+            EXPECT_FALSE(hasHangul(facts)) << facts.toStdString();
+            EXPECT_EQ(koreanWordsOn(&screen), QStringList());
+        }
+    }
+    // With nothing waiting, the screen says so.
+    ASSERT_TRUE(store.exec(QStringLiteral("UPDATE PAY_INTENT SET STATE = 'SETTLED'")));
+    for (int language : {0, 1}) {
+        use(language);
+        UnsettledPaymentsScreen screen(nullptr, store.db());
+        EXPECT_EQ(screen.lblResult->text().toStdString(), language ? "No payments waiting." : "확인할 결제가 없습니다");
+    }
 }
 
 // The customer's payment dialogs: every word in the language on view.
@@ -388,4 +534,27 @@ TEST_F(Captions, PaymentDialogs)
            {"Image4", "취소", "Cancel"}});
     check("completion", [] { return std::make_unique<TfmCOMPLETE_01>(PointServices{}, nullptr); },
           {{"Image2", "영수증 출력", "Print receipt"}, {"Image4", "닫기", "Close"}, {"Image16", "적립", "Save"}});
+
+    // The prepaid-card and mobile-payment dialogs' keys, as each is built (showing them starts
+    // the reader or the payment library).
+    for (int language : {0, 1}) {
+        use(language);
+        TfmPAYMENT_PREPHIS_01 prepaid(nullptr, store.db());
+        EXPECT_EQ(prepaid.Image3->text().toStdString(), language ? "Cancel" : "취소");
+        TfmTong mobile(nullptr, store.db());
+        EXPECT_EQ(mobile.SpeedButton1->text().toStdString(), language ? "Close" : "닫기");
+    }
+    // Their notices, the points dialog's and the payment check's, by number: what each place
+    // says in each language.
+    checkEntries({{"points: search failed", false, -36, "검색실패, 잠시 후 다시 시도하세요.", "Search failed. Please try again shortly."},
+                  {"points: unit of the rest in cash", false, -39,
+                   "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****",
+                   "*** To pay the rest in cash, use points in steps of %1 won ***"},
+                  {"prepaid: waiting for a card", false, -43, "카드를 리더기에 대주세요", "Please hold your card on the reader."},
+                  {"prepaid: check the card", false, -72, "카드 %1 의 결제 여부를 확인하세요.", "Check whether card %1 was charged."},
+                  {"mobile: cancellation not stored", false, -59, "결제취소내역 저장실패 관리자한테 문의하세요..",
+                   "The cancellation could not be saved. Please ask the staff."},
+                  {"mobile: done", false, -70, "정상처리완료", "Completed"},
+                  {"settings: no language ticked", false, 188, "언어선택은 한가지 이상이여얗합니다.", "Choose at least one language."},
+                  {"payment check: approval number missing", true, 97, "승인번호를 입력하세요", "Enter the approval number."}});
 }

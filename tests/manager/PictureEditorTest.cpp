@@ -205,6 +205,26 @@ TEST_F(PictureEditor, ShowsTabsTilesAndPagesOfTheSelectedGroup)
     EXPECT_LT(screen->tiles[1].picture->geometry().right(), 0);
 }
 
+// In English the editor shows what the English ordering screen shows: the English names of
+// groups and items where the store has them, the Korean ones where it has none.
+TEST_F(PictureEditor, EnglishShowsEnglishNamesWhereTheStoreHasThem)
+{
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    catalogue().en_MenuGroup[1] = QStringLiteral("Stews");
+    catalogue().en_menuName[1][1] = QStringLiteral("Kimchi stew");
+    open();
+    EXPECT_EQ(tileTexts(), QStringList({u("1:Kimchi stew:8,000 won"), u("2:된장찌개:Sold out")}));
+    ASSERT_EQ(screen->tabs.size(), 2);
+    EXPECT_EQ(screen->tabs[0]->text(), QStringLiteral("Stews"));
+    EXPECT_EQ(screen->tabs[1]->text(), u("구이"));
+
+    // The same catalogue in Korean keeps the Korean names.
+    kioskSettings().CURRENT_LANGUAGE = 0;
+    screen->FormShow();
+    EXPECT_EQ(tileTexts(), QStringList({u("1:김치찌개:8,000원"), u("2:된장찌개:품절")}));
+    EXPECT_EQ(screen->tabs[0]->text(), u("찌개"));
+}
+
 TEST_F(PictureEditor, ChosenPicturesArePlacedAndTheirNamesStored)
 {
     open();

@@ -132,8 +132,8 @@ TEST_F(SettingsEditor, CaptionsFollowTheLanguageTables)
     EXPECT_EQ(screen->findChild<QLabel *>(u("Panel6"))->text(), u("Screen"));
     EXPECT_EQ(screen->findChild<QLabel *>(u("Panel38"))->text(), u("Guide3"));
     EXPECT_EQ(screen->Label4->text(), u("Tab1"));
-    // Rows show the built-in texts on the first opening; the lists then hold the language's.
-    EXPECT_EQ(screen->choice(u("Panel4"))->panel->text(), u("사용"));
+    // Rows show the language's words from the first opening on, and so do the lists.
+    EXPECT_EQ(screen->choice(u("Panel4"))->panel->text(), u("On"));
     EXPECT_EQ(optionLists().COMMON_BOOLEAN_TYPE, QStringList({u("Off"), u("On")}));
 }
 

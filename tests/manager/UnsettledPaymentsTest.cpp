@@ -141,7 +141,7 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 2);
-    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[카드] 12,000원  주문 17")))
+    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[카드] 12,000원  주문번호 17")))
         << screen.lstItems->item(0)->text().toStdString();
     EXPECT_TRUE(customerSees(screen.lstItems));
     EXPECT_TRUE(customerSees(screen.lblFacts));

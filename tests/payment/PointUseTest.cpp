@@ -3,6 +3,7 @@
 
 #include "payment/points/TfmPOINTUSE_01.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -112,6 +113,35 @@ TEST_F(PointUse, MemberNotFoundOrNoCompanyNumber)
     EXPECT_EQ(d->lMSG->text(), QStringLiteral("검색실패, 잠시 후 다시 시도하세요, Wait & Retry"));
     EXPECT_TRUE(log().contains(QStringLiteral("COMPNPO 검색실패")));
     EXPECT_TRUE(waitUntil([&] { return d->lMSG->text().isEmpty(); })); // cleared after a while
+}
+
+// The notice of a failed search is far longer than a telephone number: the customer reads it
+// whole, in the language on view, and the number keys start again after it.
+TEST_F(PointUse, ALongNoticeIsShownWhole)
+{
+    web.COMPNO.clear();
+    server.answer("/hgmz_ccode.asp", ansi(QStringLiteral("{\"RESULT\":\"0\"}")));
+    pointTimers().useClearMs = kFarLimitMs;
+    for (const char *notice : {"검색실패, 잠시 후 다시 시도하세요, Wait & Retry",
+                               "The points service could not be reached. Please try again in a moment or ask the staff."}) {
+        SCOPED_TRACE(notice);
+        lang().sMSG_ARRAY[36] = QString::fromUtf8(notice);
+        auto d = open();
+        typePhone(*d, QStringLiteral("12345678"));
+        QTest::mouseClick(d->Image19, Qt::LeftButton);
+        ASSERT_EQ(d->lMSG->text(), QString::fromUtf8(notice));
+        EXPECT_TRUE(customerSees(d->lMSG));
+        const QFontMetrics fm(d->lMSG->font());
+        const QRect room = d->lMSG->contentsRect();
+        const QRect needed = fm.boundingRect(room, (d->lMSG->wordWrap() ? Qt::TextWordWrap : 0) | d->lMSG->alignment(),
+                                             d->lMSG->text());
+        EXPECT_TRUE(room.contains(needed)) << needed.width() << "x" << needed.height() << " in " << room.width() << "x"
+                                           << room.height();
+        // a number typed afterwards is shown at the full size again
+        typePhone(*d, QStringLiteral("1"));
+        EXPECT_EQ(d->lMSG->text(), QStringLiteral("0101"));
+        EXPECT_EQ(d->lMSG->font().pixelSize(), 48);
+    }
 }
 
 TEST_F(PointUse, AmountKeypadAndChecks)

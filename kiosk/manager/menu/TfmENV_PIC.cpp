@@ -251,7 +251,8 @@ void TfmENV_PIC::FormShow()
         f.setBold(k.bMenuGroupFontBold);
         t->setFont(f);
         t->setGeometry(i * w + 20, kTabTop, w, kMarkerHeight);
-        t->setText(c.MenuGroup[i + 1]);
+        const QString english = k.CURRENT_LANGUAGE == 1 ? c.en_MenuGroup[i + 1] : QString();
+        t->setText(english.isEmpty() ? c.MenuGroup[i + 1] : english);
         const int group = c.MenuGroupIdx[i + 1];
         setHintTag(t, QStringLiteral("TAB"), group);
         connect(t, &ClickLabel::clicked, this, [this, group] { tabClick(group); });
@@ -344,10 +345,14 @@ void TfmENV_PIC::buildTiles()
         t.picture->setGeometry(picEditorTileRect(L, p, grid::Piece::Picture));
         const QString file = QStringLiteral("GMZ_image/") + c.menuimage[g][n];
         const QPixmap own = !c.menuimage[g][n].isEmpty() && pictureExists(file) ? loadPicture(file, objectName()) : QPixmap();
-        t.picture->setPicture(own.isNull() ? touch2 : own, c.menuName[g][n]);
+        // In English the tiles show the names the ordering screen shows: the English name
+        // where the item has one.
+        const QString shownName = k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n]
+                                                                                           : c.menuName[g][n];
+        t.picture->setPicture(own.isNull() ? touch2 : own, shownName);
         connect(t.picture, &ClickLabel::clicked, this, [this, n] { chooseTilePicture(n); });
 
-        t.name = new QLabel(c.menuName[g][n], this);
+        t.name = new QLabel(shownName, this);
         t.name->setObjectName(QStringLiteral("F_NAME%1").arg(n));
         t.name->setGeometry(picEditorTileRect(L, p, grid::Piece::Name));
         t.name->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "core/CashJournal.h"
 #include "core/Clock.h"
 #include "core/DataModule.h"
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "payment/LoginCheck.h"
@@ -23,26 +24,29 @@ using payintent::Kind;
 
 QString won(qint64 amount)
 {
-    return QLocale().toString(amount) + QStringLiteral("원");
+    // "12,000원", "12,000 won"
+    const QString unit = commonText(29, "원");
+    const bool word = !unit.isEmpty() && unit.at(0).isLetter() && unit.at(0).unicode() < 0x80;
+    return QLocale().toString(amount) + (word ? QStringLiteral(" ") : QString()) + unit;
 }
 
 QString kindText(const Intent &i)
 {
     switch (i.kind) {
-    case Kind::Card: return QStringLiteral("카드");
-    case Kind::CashReceipt: return QStringLiteral("현금영수증");
-    case Kind::Vorla: return QStringLiteral("VORLA");
-    case Kind::Prepaid: return QStringLiteral("식권카드");
-    case Kind::Points: return QStringLiteral("포인트/쿠폰");
+    case Kind::Card: return commonText(40, "신용카드");
+    case Kind::CashReceipt: return commonText(56, "현금영수증");
+    case Kind::Vorla: return commonText(83, "VORLA");
+    case Kind::Prepaid: return commonText(84, "선불카드");
+    case Kind::Points: return commonText(81, "포인트") + QLatin1Char('/') + commonText(82, "쿠폰");
     case Kind::Payout:
         return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback")
-                   ? QStringLiteral("투입금 반환")
-                   : QStringLiteral("거스름돈");
-    case Kind::Accept: return QStringLiteral("현금투입");
-    case Kind::Outputs: return QStringLiteral("주문출력");
+                   ? commonText(189, "투입금 반환")
+                   : commonText(87, "거스름돈");
+    case Kind::Accept: return commonText(190, "현금투입");
+    case Kind::Outputs: return commonText(191, "주문출력");
     case Kind::Unknown: break;
     }
-    return QStringLiteral("알수없음(") + i.kindText.left(10) + QLatin1Char(')');
+    return commonText(192, "알수없음") + QLatin1Char('(') + i.kindText.left(10) + QLatin1Char(')');
 }
 
 bool isCancelRequest(const Intent &i)
@@ -75,7 +79,7 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
         if (!q.exec())
             return q.lastError();
         if (q.numRowsAffected() != 1)
-            return QSqlError(QStringLiteral("이미 처리되었습니다"), {}, QSqlError::UnknownError);
+            return QSqlError(labelText(98, "이미 처리되었습니다"), {}, QSqlError::UnknownError);
         return QSqlError();
     });
     out.ok = e.type() == QSqlError::NoError;
@@ -120,7 +124,7 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
 {
     const QString no = approvalNo.trimmed();
     if (no.isEmpty())
-        return {false, QStringLiteral("승인번호를 입력하세요"), {}, 0};
+        return {false, labelText(97, "승인번호를 입력하세요"), {}, 0};
     const QString now = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     qint64 key = 0;
     Outcome out = inOneTransaction(
@@ -202,7 +206,7 @@ Outcome payout(QSqlDatabase db, const Intent &i, bool paid)
 Offer offerFor(const Intent &i)
 {
     Offer o;
-    o.firstText = QStringLiteral("확인함");
+    o.firstText = commonText(198, "확인함");
     if (i.damaged() || isCancelRequest(i))
         return o;
     switch (i.kind) {
@@ -210,18 +214,18 @@ Offer offerFor(const Intent &i)
     case Kind::Vorla:
     case Kind::Prepaid:
         o.first = Decision::Approved;
-        o.firstText = QStringLiteral("승인됨 (승인번호)");
+        o.firstText = commonText(199, "승인됨 (승인번호)");
         o.needsApprovalNo = true;
         o.second = true;
         o.secondDecision = Decision::NotCharged;
-        o.secondText = QStringLiteral("승인 안됨");
+        o.secondText = commonText(200, "승인 안됨");
         return o;
     case Kind::Payout:
         o.first = Decision::PaidOut;
-        o.firstText = QStringLiteral("지급됨");
+        o.firstText = labelText(95, "지급됨");
         o.second = true;
         o.secondDecision = Decision::NotPaidOut;
-        o.secondText = QStringLiteral("미지급 (교환권)");
+        o.secondText = labelText(96, "미지급 (교환권)");
         return o;
     default:
         return o;
@@ -230,21 +234,31 @@ Offer offerFor(const Intent &i)
 
 QString rowText(const Intent &i)
 {
-    return QStringLiteral("[%1] %2  주문 %3  %4").arg(kindText(i), won(i.amount)).arg(i.ordNo).arg(timeText(i.created));
+    return QStringLiteral("[%1] %2  %3 %4  %5")
+        .arg(kindText(i), won(i.amount), commonText(125, "주문번호"))
+        .arg(i.ordNo)
+        .arg(timeText(i.created));
 }
 
 QString factsText(const Intent &i)
 {
     QStringList lines;
     lines << kindText(i) + QStringLiteral(" ") + won(i.amount);
-    lines << QStringLiteral("주문번호 %1 (주문시각 %2), POS %3, 테이블 %4").arg(i.ordNo).arg(i.ordStamp, i.posNo).arg(i.tableNo);
-    lines << QStringLiteral("요청 %1, 망 %2").arg(i.created, i.network);
+    lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
+                 .arg(commonText(125, "주문번호"))
+                 .arg(i.ordNo)
+                 .arg(commonText(193, "주문시각"), i.ordStamp, i.posNo, labelText(7, "좌석번호"))
+                 .arg(i.tableNo);
+    lines << QStringLiteral("%1 %2, %3 %4").arg(commonText(194, "요청"), i.created, commonText(195, "망"), i.network);
     const QString why = payintent::keyValue(i.result, QStringLiteral("why"));
     if (!why.isEmpty())
-        lines << QStringLiteral("사유: ") + why;
+        lines << commonText(196, "사유") + QStringLiteral(": ") + why;
     if (i.damaged())
-        lines << QStringLiteral("기록이 손상되었습니다: 아무 처리도 하지 않았습니다.");
-    lines << payintent::describe(i);
+        lines << commonText(197, "기록이 손상되었습니다: 아무 처리도 하지 않았습니다.");
+    // The record as it stands (secrets masked), for what the lines above leave out.
+    lines << QStringLiteral("#%1 %2 %3  %4 [%5]  %6 [%7]")
+                 .arg(i.id)
+                 .arg(i.kindText, i.stateText, commonText(194, "요청"), payintent::maskedKeys(i), labelText(89, "결과"), i.result);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -253,7 +267,7 @@ Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QStrin
     switch (decision) {
     case Decision::Approved:
         if (offerFor(i).first != Decision::Approved)
-            return {false, QStringLiteral("승인번호를 받을 수 없는 기록입니다"), {}, 0};
+            return {false, labelText(99, "승인번호를 받을 수 없는 기록입니다"), {}, 0};
         return approve(db, i, approvalNo);
     case Decision::NotCharged:
         return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("not charged")}}), {});

@@ -1,5 +1,6 @@
 #include "manager/sales/UnsettledPaymentsScreen.h"
 
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "manager/CountEntry.h"
 
@@ -27,7 +28,7 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
     : TfmMNG_STD(parent), m_db(db), m_printVoucher(std::move(printVoucher))
 {
     setObjectName(QStringLiteral("fmUnsettledPayments"));
-    Label3->setText(QStringLiteral("결제 확인"));
+    Label3->setText(commonText(165, "결제확인"));
 
     lstItems = sized(new QListWidget(this), "lstItems", {40, 220, 1000, 520}, 18);
     lstItems->setStyleSheet(QStringLiteral("QListWidget#lstItems { background:white; color:black; }"));
@@ -36,7 +37,7 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
     lblFacts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblFacts->setStyleSheet(QStringLiteral("QLabel#lblFacts { color:white; }"));
     edtApproval = sized(new QLineEdit(this), "edtApproval", {40, 1110, 520, 80}, 24);
-    edtApproval->setPlaceholderText(QStringLiteral("승인번호"));
+    edtApproval->setPlaceholderText(commonText(55, "승인번호"));
     edtApproval->setMaxLength(20);
     Keypad = new TManagerKeypad(this, 150, 100);
     Keypad->setObjectName(QStringLiteral("Keypad"));
@@ -64,9 +65,9 @@ void UnsettledPaymentsScreen::reload()
     for (const payintent::Intent &i : m_items)
         lstItems->addItem(paychecks::rowText(i));
     if (!ok)
-        lblResult->setText(QStringLiteral("결제 기록을 읽지 못했습니다"));
+        lblResult->setText(commonText(49, "자료 처리 중 오류가 발생했습니다."));
     else if (m_items.isEmpty())
-        lblResult->setText(QStringLiteral("확인할 결제가 없습니다"));
+        lblResult->setText(labelText(92, "확인할 결제가 없습니다"));
     lstItems->setCurrentRow(m_items.isEmpty() ? -1 : 0);
     showSelected();
 }
@@ -115,12 +116,14 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
     const payintent::Intent i = m_items[lstItems->currentRow()];
     const paychecks::Outcome out = paychecks::decide(m_db, i, decision, edtApproval->text());
     if (!out.ok) {
-        lblResult->setText(QStringLiteral("처리하지 못했습니다: ") + out.text);
+        lblResult->setText(labelText(93, "처리하지 못했습니다") + QStringLiteral(": ") + out.text);
         return;
     }
     if (!out.voucherCode.isEmpty() && m_printVoucher)
         m_printVoucher(out.voucherCode, int(i.amount));
     reload();
-    lblResult->setText(QStringLiteral("처리되었습니다: ") + paychecks::rowText(i)
-                       + (out.voucherCode.isEmpty() ? QString() : QStringLiteral(" 교환권 ") + out.voucherCode));
+    lblResult->setText(labelText(94, "처리되었습니다") + QStringLiteral(": ") + paychecks::rowText(i)
+                       + (out.voucherCode.isEmpty() ? QString()
+                                                    : QLatin1Char(' ') + commonText(71, "교환권번호") + QLatin1Char(' ')
+                                                          + out.voucherCode));
 }

@@ -293,17 +293,20 @@ void TfmMNG_ENV::buildControls()
     addChoice(true, QStringLiteral("capEtcPay"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
               QStringLiteral("useETCPayUI"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
     r = row(true, QStringLiteral("capLanguages"), QStringLiteral("주문화면 언어선택"));
-    ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 76, kRowH});
-    ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 76, r.y(), 76, kRowH});
+    // Room for the English words ("English", "Default English") as well as the Korean ones.
+    ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 92, kRowH});
+    ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 92, r.y(), 92, kRowH});
+    for (QCheckBox *c : {ch_Kor, ch_Eng})
+        setFontSize(c, 11, true);
     auto *defaults = new QWidget(this);
     defaults->setObjectName(QStringLiteral("pDefault"));
-    defaults->setGeometry(r.x() + 152, r.y(), 154, kRowH);
+    defaults->setGeometry(r.x() + 184, r.y(), 122, kRowH);
     rb_Kor_def = new QRadioButton(QStringLiteral("기본한글"), defaults);
     rb_Kor_def->setObjectName(QStringLiteral("rb_Kor_def"));
-    rb_Kor_def->setGeometry(0, 0, 154, kRowH / 2);
+    rb_Kor_def->setGeometry(0, 0, 122, kRowH / 2);
     rb_Eng_Def = new QRadioButton(QStringLiteral("기본영어"), defaults);
     rb_Eng_Def->setObjectName(QStringLiteral("rb_Eng_Def"));
-    rb_Eng_Def->setGeometry(0, kRowH / 2, 154, kRowH / 2);
+    rb_Eng_Def->setGeometry(0, kRowH / 2, 122, kRowH / 2);
     defaults->setStyleSheet(QStringLiteral("QRadioButton { color:white; }"));
     for (QRadioButton *b : {rb_Kor_def, rb_Eng_Def})
         setFontSize(b, 10, true);
@@ -399,11 +402,11 @@ void TfmMNG_ENV::buildControls()
         }
         return b;
     };
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"), QStringLiteral("이미지설정"),
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"), labelText(56, "이미지설정"),
                      {560, py, 240, 100});
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"), QStringLiteral("외국어메뉴"),
+    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"), labelText(57, "외국어메뉴"),
                      {820, py, 240, 100});
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), QStringLiteral("저장"),
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), commonText(97, "저장"),
                      {700, py + 116, 360, 100});
     connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
@@ -444,6 +447,9 @@ void TfmMNG_ENV::FormShow()
         {QStringLiteral("POINTGB"), s.PointGB},               {QStringLiteral("POINTTYPE"), s.POINTTYPE},
         {QStringLiteral("ReceiptPrn"), s.ReceiptPrn},
     };
+    // The words of the lists in the language on view, before the rows take their captions,
+    // so that the rows of an English screen read English from the first opening.
+    translateLists();
     for (Choice &c : choices) {
         const int code = held.value(c.key);
         QString caption;
@@ -451,11 +457,11 @@ void TfmMNG_ENV::FormShow()
             if (itemCode == QString::number(code))
                 caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
         if (c.key == QLatin1String("POINTGB"))
-            caption = code == -1 ? QStringLiteral("사용안함") : code == 14 ? QStringLiteral("자체")
-                    : code == 15 ? QStringLiteral("터칭") : QString();
+            caption = code == -1 ? commonText(105, "사용안함") : code == 14 ? commonText(179, "자체")
+                    : code == 15 ? commonText(178, "터칭") : QString();
         if (c.key == QLatin1String("ReceiptPrn"))
-            caption = code == 3 ? QStringLiteral("교환권발행안함") : code == 2 ? QStringLiteral("발행안함")
-                    : code == 1 ? QStringLiteral("선택형발행") : QStringLiteral("무조건발행");
+            caption = code == 3 ? commonText(187, "교환권발행안함") : code == 2 ? commonText(186, "발행안함")
+                    : code == 1 ? commonText(185, "선택형발행") : commonText(184, "무조건발행");
         setChoice(c, code, caption);
     }
     // 2: fonts and colours
@@ -515,7 +521,7 @@ void TfmMNG_ENV::FormShow()
     } else {
         for (ClickLabel *p : {pContent1, pContent2})
             if (p->property("Hint").toString().isEmpty())
-                p->setText(QStringLiteral("미지정"));
+                p->setText(labelText(91, "미지정"));
     }
     // 6: languages
     (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
@@ -556,26 +562,64 @@ void TfmMNG_ENV::FormShow()
         {"Panel44", label[48]},                  {"Panel47", label[49]},
         {"Panel51", label[50]},                  {"Panel52", label[51]},
         {"Panel54", label[52]},                  {"Panel63", label[55]},
+        {"capSeatWord", label[41]},              {"capStaffCall", msg[142]},
+        {"capVorla", msg[83]},                   {"capPriceHide", label[60]},
+        {"CheckBox9", label[61]},                {"capComplete", label[62]},
+        {"capGroupLock", label[63]},             {"capSumOnly", label[64]},
+        {"CheckBox11", label[65]},               {"capSimpleHeight", label[66]},
+        {"capIdle", label[67]},                  {"capMovie", label[68]},
+        {"capMovieBack", label[69]},             {"capTicketPrint", label[70]},
+        {"CheckBox10", label[71]},               {"capVorlaIds", label[72]},
+        {"BitBtn3", label[73]},                  {"capVorlaQr", label[74]},
+        {"CheckBox4", label[75]},                {"CheckBox3", label[76]},
+        {"CheckBox5", label[76]},                {"capEtcPay", label[77]},
+        {"capLanguages", label[78]},             {"ch_Kor", label[79]},
+        {"rb1", label[79]},                      {"ch_Eng", label[80]},
+        {"rb2", label[80]},                      {"rb_Kor_def", label[81]},
+        {"rb_Eng_Def", label[82]},               {"capPoint", label[83]},
+        {"CheckBox12", label[84]},               {"capPointService", label[85]},
+        {"capPointType", label[86]},             {"capReceipt", label[87]},
+        {"capPointKey", label[88]},              {"CheckBox6", label[90]},
+        {"CheckBox7", label[90]},                {"CheckBox8", label[90]},
     };
     for (const auto &[name, text] : captions)
         setText(findChild<QWidget *>(QString::fromLatin1(name)), text);
     for (int n = 1; n <= 5; ++n)
         if (!label[47].isEmpty())
             setText(findChild<QWidget *>(QStringLiteral("Panel%1").arg(32 + 2 * n)), label[47] + QString::number(n));
+    updatePreview();
+}
+
+void TfmMNG_ENV::translateLists()
+{
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &label = lang().sDSP_ARRAY_LABEL;
     TOptionLists &o = optionLists();
     auto replace = [](QStringList &list, int i, const QString &text) {
         if (i < list.size() && !text.isEmpty())
             list[i] = text;
     };
+    auto replaceAll = [&](QStringList &list, std::initializer_list<std::pair<int, const QString *>> entries) {
+        for (const auto &[i, text] : entries)
+            replace(list, i, *text);
+    };
     replace(o.aCASH_MACHINE_TYPE, 2, msg[105]);
-    const int takeout[5] = {105, 106, 107, 108, 144};
-    for (int i = 0; i < 5; ++i)
+    const int takeout[6] = {105, 106, 107, 108, 144, 175};
+    for (int i = 0; i < 6; ++i)
         replace(o.TAKEOUT_OPTION_TYPE, i, msg[size_t(takeout[i])]);
-    replace(o.ORDER_DISPLAY_TYPE, 0, msg[109]);
-    replace(o.ORDER_DISPLAY_TYPE, 1, msg[110]);
-    replace(o.COMMON_BOOLEAN_TYPE, 0, msg[105]);
-    replace(o.COMMON_BOOLEAN_TYPE, 1, msg[111]);
-    updatePreview();
+    replaceAll(o.ORDER_DISPLAY_TYPE, {{0, &msg[109]}, {1, &msg[110]}, {2, &msg[166]}});
+    replaceAll(o.COMMON_BOOLEAN_TYPE, {{0, &msg[105]}, {1, &msg[111]}});
+    replaceAll(o.SetMenuOpenTime, {{0, &msg[105]}, {1, &msg[167]}, {2, &msg[168]}, {3, &msg[169]}});
+    replaceAll(o.SetMenuType, {{0, &msg[105]}, {1, &msg[170]}, {2, &msg[171]}, {3, &msg[172]}, {4, &msg[173]}});
+    replaceAll(o.WaitDisplayType, {{0, &msg[105]}, {1, &label[68]}, {2, &msg[174]}});
+    replace(o.COMMON_SERIAL_PORT, 0, msg[176]);
+    // The three special kitchen printers follow the six numbered ones.
+    if (!msg[177].isEmpty())
+        for (int i = 6; i < o.COMMON_KIT_PRINT.size(); ++i)
+            o.COMMON_KIT_PRINT[i] = msg[177] + QString::number(i - 5);
+    replaceAll(o.COMMON_POINT_GB, {{0, &msg[105]}, {2, &msg[178]}});
+    replaceAll(o.COMMON_POINT_TYPE, {{0, &msg[81]}, {1, &msg[180]}, {2, &msg[181]}, {3, &msg[182]}, {4, &msg[183]}});
+    replaceAll(o.COMMON_RECEIPT_TYPE, {{0, &msg[184]}, {1, &msg[185]}, {2, &msg[186]}, {3, &msg[187]}});
 }
 
 void TfmMNG_ENV::choiceClick(Choice &c)
@@ -766,7 +810,7 @@ SettingValues TfmMNG_ENV::valuesToSave() const
 void TfmMNG_ENV::BitBtn2Click()
 {
     if (!ch_Kor->isChecked() && !ch_Eng->isChecked()) {
-        DunmoMsg(QStringLiteral("언어선택은 한가지 이상이여얗합니다."), 2);
+        DunmoMsg(commonText(188, "언어선택은 한가지 이상이여얗합니다."), 2);
         return;
     }
     const SettingValues values = valuesToSave();

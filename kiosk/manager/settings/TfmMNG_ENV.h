@@ -87,6 +87,8 @@ public:
     QString languageMarker; // "" Korean, "en" English guide texts on view
 
     void FormShow();
+    // Replaces the words of the program-wide choice lists by those of the language on view.
+    static void translateLists();
     void choiceClick(Choice &c);
     void fontClick(FontRow &row);
     void colourClick(ClickLabel *panel);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -77,6 +78,24 @@ bool loadKeyPicture(QPushButton *key, const QString &file)
     key->setIconSize(key->size());
     key->setText(QString());
     return true;
+}
+
+void showFitted(QLabel *label, const QString &text, int largestPx, int smallestPx)
+{
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    QFont f = label->font();
+    int px = largestPx;
+    for (; px > smallestPx; --px) {
+        f.setPixelSize(px);
+        const QFontMetrics fm(f);
+        const QRect needed = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | label->alignment(), text);
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+    }
+    f.setPixelSize(px);
+    label->setFont(f);
+    label->setWordWrap(true);
+    label->setText(text);
 }
 
 void letPaint()

@@ -21,6 +21,9 @@ QLabel *label(QWidget *parent, const QString &name, int x, int y, int w, int h, 
 bool loadPicture(QLabel *label, const QString &file);
 // The same picture as a key's face; the caption stays when the picture is missing.
 bool loadKeyPicture(QPushButton *key, const QString &file);
+// Shows `text` whole in the label: at `largestPx` when it fits there on one line, else wrapped
+// at the largest pixel size (down to `smallestPx`) at which every line fits the label.
+void showFitted(QLabel *label, const QString &text, int largestPx, int smallestPx);
 // Lets pending window messages run, so a changed picture is painted.
 void letPaint();
 

@@ -1,6 +1,7 @@
 #include "payment/points/PointUseRules.h"
 
 #include "core/Common.h"
+#include "core/Language.h"
 #include "core/web/KeyReaders.h"
 
 #include <algorithm>
@@ -161,9 +162,9 @@ QString pointUseRefusal(qint64 amount, qint64 minPoint, qint64 payAmt, qint64 ba
     if (amount < minPoint)
         return refused + QStringLiteral(":Minmum=") + QString::number(minPoint);
     if (amount > payAmt)
-        return refused + QStringLiteral(":결제금액보다 입력값이 큽니다");
+        return refused + QLatin1Char(':') + orderText(41, "결제금액보다 입력값이 큽니다");
     if (amount > balance)
-        return refused + QStringLiteral(":잔여보다 입력값이 큽니다");
+        return refused + QLatin1Char(':') + orderText(42, "잔여보다 입력값이 큽니다");
     if (amount == 0)
         return refused;
     return {};

@@ -27,8 +27,16 @@ using namespace pointscreen;
 
 namespace {
 
-const QString kSearchFailed = QStringLiteral("검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
-const QString kCouponRefused = QStringLiteral("쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
+// The customer's notices, in the language on view.
+QString searchFailed()
+{
+    return orderText(36, "검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
+}
+
+QString couponRefused()
+{
+    return orderText(37, "쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
+}
 constexpr int kPageX = 123, kPageY = 610; // where the phone page lies and the use page covers it
 
 QString menuNames()
@@ -173,7 +181,8 @@ bool TfmPOINTUSE_01::stampMode() const
 
 void TfmPOINTUSE_01::showPhone(const QString &text, int length)
 {
-    lMSG->setText(text);
+    // A service's notice can be far longer than a telephone number: it is shown whole.
+    showFitted(lMSG, text, 48, 18);
     lMSGTag = length;
 }
 
@@ -218,7 +227,7 @@ void TfmPOINTUSE_01::Image19Click()
     if (service() == 14) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
-            showPhone(kSearchFailed, 0);
+            showPhone(searchFailed(), 0);
             Timer1->start();
             return;
         }
@@ -242,16 +251,17 @@ void TfmPOINTUSE_01::Image19Click()
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
         if (r.useMinPoint > 0)
-            lMSG2->setText(QStringLiteral("최소사용 : ") + QString::number(r.useMinPoint));
+            lMSG2->setText(orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
+        const QString unitNotice = orderText(39, "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****");
         switch (kioskSettings().CASH_MACHINE_TYPE) {
-        case 0: Label1->setText(QStringLiteral("*** 포인트 사용 후 잔액을 현금 계산하실분은 100원 단위로 사용하십시요 ****")); break;
-        case 1: Label1->setText(QStringLiteral("*** 포인트 사용 후 잔액을 현금 계산하실분은 500원 단위로 사용하십시요 ****")); break;
+        case 0: Label1->setText(unitNotice.arg(100)); break;
+        case 1: Label1->setText(unitNotice.arg(500)); break;
         default: Label1->hide(); break;
         }
         return;
     }
     lMSG2->setText(lang().sMSG_ARRAY_COMMON[63] + QStringLiteral(" : ") + payAmountText(iPayAmt)
-                   + QStringLiteral(" / 최소사용 : ") + QString::number(r.useMinPoint));
+                   + QStringLiteral(" / ") + orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
     Panel2->show();
     Panel2->raise();
     if (service() == 14)
@@ -312,7 +322,7 @@ void TfmPOINTUSE_01::LVSelectItem()
                         .arg(m_coupons[row].couponNo, m_coupons[row].amount.left(40)));
         lDC->clear();
         lPayAMt->setText(payAmountText(iPayAmt));
-        lMSG3->setText(kCouponRefused);
+        lMSG3->setText(couponRefused());
         lDCTag = kNoDiscount;
         return;
     }
@@ -404,12 +414,12 @@ void TfmPOINTUSE_01::Image18Click()
         const int row = selectedRow();
         // Notice rows ("ERROR", no coupons) carry no coupon number: nothing to use.
         if (row < 0 || row >= m_coupons.size() || m_coupons[row].couponNo.isEmpty()) {
-            lMSG3->setText(refused + QStringLiteral(":쿠폰선택"));
+            lMSG3->setText(refused + QLatin1Char(':') + orderText(40, "쿠폰선택"));
             bProcessing = false;
             return;
         }
         if (lDCTag == kNoDiscount) {
-            lMSG3->setText(kCouponRefused);
+            lMSG3->setText(couponRefused());
             bProcessing = false;
             return;
         }
@@ -420,8 +430,8 @@ void TfmPOINTUSE_01::Image18Click()
         if (!m_s.member || m_s.compNo().isEmpty()) {
             bProcessing = false;
             SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
-            lMSG2->setText(kSearchFailed);
-            lMSG3->setText(kSearchFailed);
+            lMSG2->setText(searchFailed());
+            lMSG3->setText(searchFailed());
             Timer1->start();
             return;
         }

@@ -2,7 +2,8 @@
 // them, in Korean and in English: the menu, the day opening with a float typed, the close
 // screen of that day, the sales list with a sale selected, cash in and out with a change
 // typed, the sold-out screen, the settings screen, the picture editor, the English names
-// with a group chosen, the exit dialog and the pick list. Usage: kiosk-manager-screens
+// with a group chosen, the exit dialog, the pick list and the payment check with two payments
+// waiting for staff. Usage: kiosk-manager-screens
 // <output folder> (KIOSK_PG_PATH = the store).
 #include "app/Startup.h"
 #include "core/BusinessDay.h"
@@ -25,6 +26,8 @@
 #include "manager/settings/TfmMNG_ENV.h"
 #include "manager/TfmManage.h"
 #include "manager/Tfrexit.h"
+#include "manager/UnsettledPaymentsScreen.h"
+#include "core/Settings.h"
 #include "ScreenShots.h"
 
 #include <QApplication>
@@ -75,6 +78,33 @@ void demoSales(QSqlDatabase db)
         for (const QVariant &v : {QVariant(s.pseq * 10), QVariant(day), QVariant(s.pseq), QVariant(day),
                                   QVariant(QString::fromLatin1(s.code)), QVariant(s.total), QVariant(s.total),
                                   QVariant(QString::fromUtf8(s.name))})
+            q.addBindValue(v);
+        q.exec();
+    }
+    db.commit();
+}
+
+// Two payments that wait for staff: a card charge whose answer never came and a change
+// pay-out of unknown outcome.
+void demoWaitingPayments(QSqlDatabase db)
+{
+    const QString day = businessDay().SALEORIGIN;
+    QSqlQuery q(db);
+    const struct
+    {
+        int id;
+        const char *kind;
+        int ordNo, amount;
+        const char *network, *keys, *result;
+    } rows[] = {{901, "CARD", 23, 12500, "KSNET", "terminal=T1;months=0", "why=no answer"},
+                {902, "PAYOUT", 24, 3000, "", "purpose=change", "why=machine silent"}};
+    for (const auto &r : rows) {
+        q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
+                                 "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, 'STAFF', ?, ?)"));
+        for (const QVariant &v : {QVariant(r.id), QVariant(settings().CurPosNO), QVariant(QString::fromLatin1(r.kind)),
+                                  QVariant(day + QStringLiteral("121000")), QVariant(r.ordNo), QVariant(r.amount),
+                                  QVariant(QString::fromLatin1(r.network)), QVariant(QString::fromLatin1(r.keys)),
+                                  QVariant(QString::fromLatin1(r.result)), QVariant(day + QStringLiteral("121030"))})
             q.addBindValue(v);
         q.exec();
     }
@@ -151,6 +181,10 @@ void managerScreens(const QString &suffix)
             list.addItem(QStringLiteral("%1 %2").arg(lang().sMSG_ARRAY_COMMON[58]).arg(k), QString::number(k));
         screenShot(list, QStringLiteral("29-pick-list") + suffix);
     }
+    {
+        UnsettledPaymentsScreen checks(nullptr, db);
+        screenShot(checks, QStringLiteral("30-payment-check") + suffix);
+    }
 }
 
 } // namespace
@@ -179,6 +213,7 @@ int main(int argc, char **argv)
         businessDay().SALEORIGIN = Clock::now().toString(QStringLiteral("yyyyMMdd"));
     }
     demoSales(storeDb());
+    demoWaitingPayments(storeDb());
 
     TKioskSettings &k = kioskSettings();
     for (int language : {0, 1}) {
