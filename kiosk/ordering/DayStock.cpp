@@ -23,7 +23,8 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
     };
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT A.ISEQ, A.MENUNO, B.NOWMAEIP FROM HMENU A INNER JOIN HSTOCK B "
+    if (!q.exec(QStringLiteral("SELECT A.ISEQ, A.MENUNO, ") + cat::stockLeftColumn(QStringLiteral("B")) +
+                   QStringLiteral(" FROM HMENU A INNER JOIN HSTOCK B "
                                "ON A.STOCKCODE = B.STOCKCODE ORDER BY A.ISEQ, A.MENUNO")))
         return fail(q);
     while (q.next()) {
@@ -32,7 +33,8 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
             items[size_t(g)][size_t(m)] = q.value(2).toInt();
     }
     // Same order as the catalogue's option load, so that positions agree.
-    if (!q.exec(QStringLiteral("SELECT A.ISEQ, B.NOWMAEIP FROM HSETMENU A INNER JOIN HSTOCK B "
+    if (!q.exec(QStringLiteral("SELECT A.ISEQ, ") + cat::stockLeftColumn(QStringLiteral("B")) +
+                   QStringLiteral(" FROM HSETMENU A INNER JOIN HSTOCK B "
                                "ON A.SETCODE = B.STOCKCODE ORDER BY A.ISEQ, A.SETCODE")))
         return fail(q);
     cat::OptionPlaces places;

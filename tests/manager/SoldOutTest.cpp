@@ -4,6 +4,7 @@
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/catalogue/GetInitData.h"
 #include "manager/CountEntry.h"
 #include "manager/TfmMNG_05.h"
 #include "ordering/DayStock.h"
@@ -235,4 +236,35 @@ TEST_F(SoldOut, FailedSaveLeavesStoreFileAndSettings)
     EXPECT_EQ(reloads, 0);
     EXPECT_TRUE(posted.isEmpty());
     EXPECT_TRUE(folder.todaysLog().contains(u("저장실패")));
+}
+
+// A sale whose stock row another kiosk held past the lock time-out left its quantity due: the
+// customer's screen counts it as sold already, in the catalogue load and in every reload,
+// until it is taken into the row.
+TEST_F(SoldOut, StockStillDueIsNotOfferedAgain)
+{
+    // A01: 5 on the row, 3 due; A04: 9 on the row, 4 + 5 due; OPT1: 7 on the row, 2 due.
+    store.exec(QStringLiteral("INSERT INTO HSTOCK_DUE (ISEQ, STOCKCODE, QTY, POSNO, MJDT) VALUES "
+                              "(1, 'A01', 3, 2, '20261215')"));
+    store.exec(QStringLiteral("INSERT INTO HSTOCK_DUE (ISEQ, STOCKCODE, QTY, POSNO, MJDT) VALUES "
+                              "(2, 'A04', 4, 2, '20261215')"));
+    store.exec(QStringLiteral("INSERT INTO HSTOCK_DUE (ISEQ, STOCKCODE, QTY, POSNO, MJDT) VALUES "
+                              "(3, 'A04', 5, 3, '20261215')"));
+    store.exec(QStringLiteral("INSERT INTO HSTOCK_DUE (ISEQ, STOCKCODE, QTY, POSNO, MJDT) VALUES "
+                              "(4, 'OPT1', 2, 2, '20261215')"));
+    const TCatalogue &c = catalogue();
+    // Places of group 1: A05, A01, A02, A03, A04, A06.
+    auto left = [&c] { return QList<int>{c.menuCloseQTY[1][2], c.menuCloseQTY[1][5], c.menuCloseQTY[1][1],
+                                         c.SetMenuCloseQTY[3][1]}; };
+    ASSERT_EQ(GetInitData(store.db(), TCatalogueOptions{}), QString());
+    EXPECT_EQ(left(), (QList<int>{2, 0, 4, 5}));
+    // The day stock reload of the grid agrees; once a due row is taken in, nothing changes
+    // for the customer (the row is lower by what was due).
+    catalogue().menuCloseQTY[1][2] = 99;
+    ASSERT_TRUE(loadDayStock(store.db(), catalogue()));
+    EXPECT_EQ(left(), (QList<int>{2, 0, 4, 5}));
+    store.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A01'"));
+    store.exec(QStringLiteral("DELETE FROM HSTOCK_DUE WHERE ISEQ = 1"));
+    ASSERT_TRUE(loadDayStock(store.db(), catalogue()));
+    EXPECT_EQ(left(), (QList<int>{2, 0, 4, 5}));
 }

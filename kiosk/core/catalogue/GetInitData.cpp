@@ -203,7 +203,8 @@ private:
         QSqlQuery q(m_db);
         run(q, QStringLiteral(
                    " SELECT B.STOCKCODE, B.SALEAMT, B.STOCKNAME, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, A.ISEQ, "
-                   "A.MENUNO, B.QTY, B.SETCODE, B.NOWMAEIP, C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM "
+                   "A.MENUNO, B.QTY, B.SETCODE, ") + cat::stockLeftColumn(QStringLiteral("B")) +
+                   QStringLiteral(", C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM "
                    "HMENU A  INNER JOIN HSTOCK B  ON A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = "
                    "C.SETCODE  ORDER BY A.ISEQ, A.MENUNO "));
         // Column positions of the select list above.
@@ -321,7 +322,8 @@ private:
     {
         QSqlQuery q(m_db);
         run(q, QStringLiteral(" SELECT B.STOCKCODE, A.INPUTAMT as SALEAMT, B.STOCKNAME, B.STOCKNAME1, B.STOCKNAME2, "
-                              "B.VAT as VAT, B.KITPRN, A.ISEQ, B.NOWMAEIP, B.QTY , B.STANDARD  FROM HSETMENU A  INNER "
+                              "B.VAT as VAT, B.KITPRN, A.ISEQ, ") + cat::stockLeftColumn(QStringLiteral("B")) +
+                              QStringLiteral(", B.QTY , B.STANDARD  FROM HSETMENU A  INNER "
                               "JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER BY A.ISEQ, A.SETCODE "));
         enum { STOCKCODE, SALEAMT, STOCKNAME, STOCKNAME1, STOCKNAME2, VAT, KITPRN, ISEQ, NOWMAEIP, QTY, STANDARD };
         cat::OptionPlaces places;
@@ -462,6 +464,13 @@ TCatalogueOptions catalogueOptionsFromSettings()
     o.useJaegoReset = k.useJaegoReset;
     o.TICKET_OPTION_PRINT = k.TICKET_OPTION_PRINT;
     return o;
+}
+
+QString cat::stockLeftColumn(const QString &alias)
+{
+    return QStringLiteral("%1.NOWMAEIP - COALESCE((SELECT SUM(D.QTY) FROM HSTOCK_DUE D WHERE D.STOCKCODE = "
+                          "%1.STOCKCODE), 0)")
+        .arg(alias);
 }
 
 QSet<int> menuLockGroups(const QString &menuLock)

@@ -31,6 +31,11 @@ QSet<int> menuLockGroups(const QString &menuLock);
 QString GetInitData(QSqlDatabase db, const TCatalogueOptions &options);
 
 namespace cat {
+// The day stock customers may still buy of HSTOCK row `alias`: NOWMAEIP less what committed
+// sales left due (HSTOCK_DUE) while another kiosk held the row. Without it an item looks
+// available until the due quantity is taken in, and the cart could promise stock that is gone.
+QString stockLeftColumn(const QString &alias);
+
 // Numbers option items 1, 2, ... within their option group, for rows read ordered by group
 // and set code: next(group) is the place of the row's item in that group. Every reader of the
 // option rows numbers them this way, so that places agree.
