@@ -19,6 +19,7 @@
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "payment/points/PointServices.h"
+#include "payment/cash/CashPayback.h"
 #include "printing/CashReturnReceipt.h"
 #include "sale/PaymentIntents.h"
 
@@ -427,44 +428,33 @@ bool TKioskCheckout::settleHeldMoney()
 
 // Cash taken in for an order that does not become a sale goes back through the machine;
 // what it cannot pay out is owed on the reduced voucher. The note log then says nothing is
-// held any more.
+// held any more (committed with the pay-back's outcome).
 void TKioskCheckout::giveBackHeldCash(int amount)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     SetErrorLog(QStringLiteral("OrderDelete: %1 taken in for order %2 is given back").arg(amount).arg(rec.ORDER_TIME));
-    DispenseResult r;
-    r.asked = amount;
-    r.unpaid = amount;
+    CashDispense::Hooks hooks;
+    hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+    hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
+    const TORDER_REC_AMT order = rec;
+    hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
-    CashLink *link = m_devices.cash;
-    if ((type == 0 || type == 1) && link && link->isConnected()) {
-        CashDispense::Hooks hooks;
-        hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-        hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
-        const TORDER_REC_AMT order = rec;
-        hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
-        m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, hooks);
-        r = m_dispense->run(amount);
-    }
-    rec.REQ_AMT = amount;
-    rec.RES_AMT = r.unpaid;
-    rec.RETURN_100 = r.counts.RETURN_100;
-    rec.RETURN_500 = r.counts.RETURN_500;
-    rec.RETURN_1000 = r.counts.RETURN_1000;
+    CashLink *link = type == 0 || type == 1 ? m_devices.cash : nullptr;
+    m_payback = std::make_unique<CashPayback>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, database(),
+                                              openorder::kKioskTable, hooks);
     rec.RECV_AMT = amount;
-    if (r.unpaid > 0) {
-        SetErrorLog(QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.unpaid).arg(amount));
-        rec.CASH_BARCODE = GetReCashBarcodeOrder(database());
+    const PaybackResult r = m_payback->run(amount, amount);
+    if (r.earlierUnknown) {
+        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 PAYOUT ")
+                                   + QString::number(amount));
+        DunmoMsg(paybackUnknownText(amount), 2);
+    } else if (r.dispense.unpaid > 0) {
+        SetErrorLog(QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher")
+                        .arg(r.dispense.unpaid)
+                        .arg(amount));
         ::CashReturnReceipt(m_devices.serial, VoucherForm::Reduced);
         DunmoMsg(msg(13), 2);
     }
-    CashLogRow settled;
-    settled.POSNO = cashLogPosNo(settings().CurPosNO);
-    settled.ORDNO = rec.ORDER_TIME;
-    settled.INPUTDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-    settled.MJDT = businessDay().SALEORIGIN;
-    if (const QSqlError e = insertCashLogRow(settled, database()); e.type() != QSqlError::NoError)
-        SetErrorLog(QStringLiteral("OrderDelete: settled note count not logged: ") + e.text());
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
     rec.CASH_AMT = rec.RECV_AMT = 0;
 }

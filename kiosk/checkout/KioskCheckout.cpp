@@ -1,6 +1,7 @@
 #include "checkout/KioskCheckout.h"
 
 #include "payment/cash/CashDispense.h"
+#include "payment/cash/CashPayback.h"
 
 TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart)
     : m_devices(std::move(devices)), m_cart(std::move(cart))

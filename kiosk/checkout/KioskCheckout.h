@@ -20,6 +20,7 @@
 #include <memory>
 
 class CashDispense;
+class CashPayback;
 struct DispenseResult;
 class CashLink;
 class OrderNoticeLink;
@@ -167,6 +168,7 @@ private:
     bool settleHeldMoney();
     void giveBackHeldCash(int amount);
     std::unique_ptr<CashDispense> m_dispense;
+    std::unique_ptr<CashPayback> m_payback; // kept for a late answer, like m_dispense
     bool m_settlingHeld = false; // OrderDelete is giving back or selling what the order holds
     QTimer m_heldRetry;
 

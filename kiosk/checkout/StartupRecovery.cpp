@@ -6,6 +6,7 @@
 #include "checkout/KioskCheckout.h"
 
 #include "payment/cash/CashDispense.h"
+#include "payment/cash/CashPayback.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/OpenOrder.h"
 #include "core/Common.h"
@@ -15,7 +16,6 @@
 #include "core/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
-#include "checkout/CheckoutScreen.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "sale/PaymentIntents.h"
 
@@ -238,6 +238,17 @@ void TKioskCheckout::recoverIntent(const payintent::Intent &i)
     }
     switch (i.kind) {
     case payintent::Kind::Payout:
+        if (clearsNoteLog(i)) {
+            // The order's notes went to the machine to be paid back; whether they came out
+            // nobody knows. The note log no longer counts them as held (a cancel would pay
+            // them again): staff settle them, and the customer is told to call staff.
+            if (clearPaybackForStaff(db, i, QStringLiteral("pay-back asked, its outcome unknown: never paid again"))) {
+                mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
+                                           + payintent::kindWord(i.kind) + QLatin1Char(' ') + QString::number(i.amount));
+                DunmoMsg(paybackUnknownText(i.amount), 2);
+            }
+            return;
+        }
         toStaff(i, QStringLiteral("pay-out asked, its outcome unknown: never paid again"), true);
         return;
     case payintent::Kind::Points:

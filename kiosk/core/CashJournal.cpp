@@ -152,12 +152,18 @@ QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
     return {};
 }
 
-QString GetReCashBarcodeOrder(QSqlDatabase db)
+CashRow orderVoucherRow(const QDateTime &now)
 {
-    const QDateTime now = Clock::now();
     CashRow row = fromOrderRecord(QStringLiteral("0"));
     row.BARCODENO = cashVoucherCode(now);
     row.MJDT = businessDay().SALEORIGIN;
+    return row;
+}
+
+QString GetReCashBarcodeOrder(QSqlDatabase db)
+{
+    const QDateTime now = Clock::now();
+    const CashRow row = orderVoucherRow(now);
     return writeCommitted(db, row, now, kVoucherFailed) ? row.BARCODENO : QString();
 }
 
@@ -234,22 +240,28 @@ int cashLogPosNo(const QString &curPosNo)
     return ok ? n : 1;
 }
 
-QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db)
+QSqlError insertCashLogRowIn(QSqlDatabase db, const CashLogRow &row)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO KIOSK_CASH_LOG (POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, "
+                             "INPUT_5000, INPUT_1000, MJDT) VALUES (:POSNO, :TABLENO, :ORDNO, :INPUTDT, "
+                             ":INPUT_10000, :INPUT_5000, :INPUT_1000, :MJDT)"));
+    q.bindValue(QStringLiteral(":POSNO"), row.POSNO);
+    q.bindValue(QStringLiteral(":TABLENO"), row.TABLENO);
+    q.bindValue(QStringLiteral(":ORDNO"), row.ORDNO.left(14));
+    q.bindValue(QStringLiteral(":INPUTDT"), row.INPUTDT.left(14));
+    q.bindValue(QStringLiteral(":INPUT_10000"), row.INPUT_10000);
+    q.bindValue(QStringLiteral(":INPUT_5000"), row.INPUT_5000);
+    q.bindValue(QStringLiteral(":INPUT_1000"), row.INPUT_1000);
+    q.bindValue(QStringLiteral(":MJDT"), row.MJDT.left(8));
+    return q.exec() ? QSqlError() : q.lastError();
+}
+
+QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db, const JournalAlso &also)
 {
     const QSqlError error = commitOwn(db, QStringLiteral("cash note log"), [&](QSqlDatabase &d) {
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("INSERT INTO KIOSK_CASH_LOG (POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, "
-                                 "INPUT_5000, INPUT_1000, MJDT) VALUES (:POSNO, :TABLENO, :ORDNO, :INPUTDT, "
-                                 ":INPUT_10000, :INPUT_5000, :INPUT_1000, :MJDT)"));
-        q.bindValue(QStringLiteral(":POSNO"), row.POSNO);
-        q.bindValue(QStringLiteral(":TABLENO"), row.TABLENO);
-        q.bindValue(QStringLiteral(":ORDNO"), row.ORDNO.left(14));
-        q.bindValue(QStringLiteral(":INPUTDT"), row.INPUTDT.left(14));
-        q.bindValue(QStringLiteral(":INPUT_10000"), row.INPUT_10000);
-        q.bindValue(QStringLiteral(":INPUT_5000"), row.INPUT_5000);
-        q.bindValue(QStringLiteral(":INPUT_1000"), row.INPUT_1000);
-        q.bindValue(QStringLiteral(":MJDT"), row.MJDT.left(8));
-        return q.exec() ? QSqlError() : q.lastError();
+        const QSqlError e = insertCashLogRowIn(d, row);
+        return e.type() != QSqlError::NoError || !also ? e : also(d);
     });
     if (error.type() == QSqlError::NoError)
         killPoint(QStringLiteral("cashlog.commit"));

@@ -45,6 +45,8 @@ CashRow saleCashRow(const QString &saleGb);
 QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now, const JournalAlso &also = {});
 
 // Rows from the order record ORDER_REC_AMT.
+// The "0" row of cash owed for an order that is not sold, its voucher code made from `now`.
+CashRow orderVoucherRow(const QDateTime &now);
 QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns the code or ""
 QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}); // "1", the code or ""
 bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {});     // "3"
@@ -82,5 +84,8 @@ struct CashLogRow
 int cashLogPosNo(const QString &curPosNo);
 
 // Commits the row at once in a transaction of its own (a pending transaction of the
-// connection is committed first): counted notes are money taken. NoError when written.
-QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db = QSqlDatabase());
+// connection is committed first): counted notes are money taken. `also` commits with it.
+// NoError when written.
+QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {});
+// The row inside the caller's open transaction.
+QSqlError insertCashLogRowIn(QSqlDatabase db, const CashLogRow &row);

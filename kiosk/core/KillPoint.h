@@ -8,5 +8,6 @@
 // variable every call does nothing. Steps: "order.commit" (open order stored),
 // "payment.commit" (a payment row and its key), "cashlog.commit" (counted notes),
 // "journal.commit" (cash journal row), "sale.commit" (the sale), "cash.$NN" (a cash
-// machine command written to the link).
+// machine command written to the link), "payback.answer" (the machine answered a pay-back of
+// an order's cash, nothing of its outcome committed yet).
 void killPoint(const QString &step);

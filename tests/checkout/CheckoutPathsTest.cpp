@@ -710,6 +710,131 @@ TEST_F(CheckoutPathsTest, ASecondCancelDuringThePayBackPaysNothingAgain)
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), log.ORDNO).total(), 0);
 }
 
+// The order's notes (5,000 won) go back when it is given up. Whatever the machine answers,
+// the pay-back's record ends settled with its outcome, what the machine did not pay out is on
+// the order's "0" voucher row, and the note log holds nothing, so nothing is paid twice.
+struct PaybackCase
+{
+    const char *name;
+    QList<QByteArray> answers; // to each "$04" in turn
+    int sends;
+    int owed;  // on the voucher row
+    int r1000; // notes the machine reports paid out
+};
+
+void PrintTo(const PaybackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QByteArray kBusy = "$04,8,2,\r\n";
+const PaybackCase kPaybackCases[] = {
+    {"paid", {"$04,8,0,5000,5000,0,0,5,\r\n"}, 1, 0, 5},
+    {"short", {"$04,8,1,5000,2000,0,0,2,\r\n"}, 1, 3000, 2},
+    {"garbled shortage", {"\xff\xfe$04,8,1,5x00,#,0,0,0,\r\n"}, 1, 5000, 0},
+    {"busy then paid", {kBusy, "$04,8,0,5000,5000,0,0,5,\r\n"}, 2, 0, 5},
+    {"busy at every send", {kBusy, kBusy, kBusy, kBusy}, 4, 5000, 0},
+    {"silent", {}, 1, 5000, 0},
+};
+
+class PaybackCases : public CheckoutPathsTest, public ::testing::WithParamInterface<PaybackCase>
+{
+};
+
+TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
+{
+    const PaybackCase &c = GetParam();
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    CashLogRow log;
+    log.ORDNO = stamp;
+    log.INPUTDT = stamp;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    for (const QByteArray &a : c.answers)
+        server.addTurnReply(QStringLiteral("$04"), a);
+    co->OrderDelete();
+    QList<QByteArray> sent;
+    for (int n = 0; n < c.sends; ++n)
+        sent << "$04,1,5000";
+    EXPECT_EQ(server.lines(), sent);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS FROM PAY_INTENT")),
+              QStringList{"PAYOUT|5000|DONE|purpose=payback;command=$04,1,5000;log=5000"});
+    EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000 FROM KIOSK_CASH")),
+              c.owed ? QStringList{QStringLiteral("0|5000|%1|%2").arg(c.owed).arg(c.r1000)} : QStringList());
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+// A kill came after the machine answered a pay-back of the order's notes and before its
+// outcome was committed: the record is open, the note log still counts the notes. The start
+// gives the record to staff and clears the note log; the customer is told to call staff, and
+// neither the start nor the next cancel pays the notes again.
+TEST_F(CheckoutPathsTest, APayBackCutOffBeforeItsRecordIsNeverPaidAgain)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    CashLogRow log;
+    log.ORDNO = stamp;
+    log.INPUTDT = stamp;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 id = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 5000,
+                                                                           QStringLiteral("CASH"),
+                                                                           QStringLiteral("purpose=payback;log=5000")));
+    ASSERT_GT(id, 0);
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    restart();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("STAFF"));
+    EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("5,000원의 반환이 확인되지 않았습니다")), 1);
+    EXPECT_EQ(devices->sms.size(), 1);
+    EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    ASSERT_EQ(cart->model.lines().size(), 1u); // offered again, holding nothing
+    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 0);
+    co->OrderDelete();
+    FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 300);
+    EXPECT_TRUE(server.lines().isEmpty());
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_TRUE(tdb.rows(QStringLiteral("SELECT SALEGB FROM KIOSK_CASH")).isEmpty());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("STAFF")});
+}
+
+// The pay-back's record could not be settled (the store refused the commit) and the notes
+// still count as held: a second cancel in the same run asks the machine for nothing.
+TEST_F(CheckoutPathsTest, AnOpenPayBackOfTheOrderIsNotAskedAgain)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    CashLogRow log;
+    log.ORDNO = stamp;
+    log.INPUTDT = stamp;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 id = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 5000,
+                                                                           QStringLiteral("CASH"),
+                                                                           QStringLiteral("purpose=payback;log=5000")));
+    ASSERT_GT(id, 0);
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    co->OrderDelete();
+    FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 300);
+    EXPECT_TRUE(server.lines().isEmpty());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT ID, STATE FROM PAY_INTENT")), QStringList{QStringLiteral("%1|STAFF").arg(id)});
+    EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("5,000원의 반환이 확인되지 않았습니다")), 1);
+    EXPECT_EQ(openOrders(), 0);
+}
+
 // An order given up while it holds a points use (the use stays taken at the service): the use
 // goes on record for staff with its transaction instead of leaving with the order's rows.
 TEST_F(CheckoutPathsTest, AGivenUpOrderHoldingAPointsUseLeavesTheUseToStaff)

@@ -229,6 +229,81 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
     }
 }
 
+// The order's notes go back to the customer (the cash screen's cancel, or "cancel all" on a
+// resumed order); the kiosk is killed after the machine paid them out and before anything of
+// that was committed. The restart never pays them again: the pay-back waits for staff, the
+// note log holds nothing, a cancel then pays nothing, and the machine's money balances.
+class PaybackKillTest : public KillRecoveryTest
+{
+protected:
+    void SetUp() override
+    {
+        KillRecoveryTest::SetUp();
+        // the scripted machine gives way to one that takes a 5,000-won note and keeps a ledger
+        server.kill();
+        server.waitForFinished(3000);
+        server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--notes"),
+                                    QStringLiteral("450:5000"), QStringLiteral("--hopper-ms"), QStringLiteral("300"),
+                                    QStringLiteral("--ledger"), folder.file(QStringLiteral("ledger.txt")),
+                                    QStringLiteral("--record"), folder.file(QStringLiteral("cash-record.txt"))});
+        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return server.readAll().contains("listening"); }));
+    }
+    // won the machine took in and paid out, from its own ledger
+    QPair<int, int> machine() const
+    {
+        int in = 0, out = 0;
+        for (const QByteArray &l : folder.read(QStringLiteral("ledger.txt")).split('\n')) {
+            if (l.startsWith("IN "))
+                in += l.mid(3).toInt();
+            else if (l.startsWith("OUT "))
+                out += l.mid(4).toInt();
+        }
+        return {in, out};
+    }
+    void expectPaidBackOnceAndLeftToStaff()
+    {
+        const QString log = folder.todaysLog().right(3000);
+        EXPECT_EQ(machine(), qMakePair(5000, 5000)) << log.toStdString();
+        EXPECT_EQ(sentLines("$04"), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE = 'STAFF' "
+                                       "AND AMOUNT = 5000")),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE <> 'STAFF'")), 0);
+        // nothing sold, nothing owed on a voucher, the note log's newest row holds nothing
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT FIRST 1 10000 * INPUT_10000 + 5000 * INPUT_5000 + 1000 * INPUT_1000 "
+                                       "FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC")),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0) << log.toStdString();
+        EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("반환이 확인되지 않았습니다")));
+    }
+};
+
+// the cash screen's cancel after one note: "$05", "$04,1,5000", killed at the answer
+TEST_F(PaybackKillTest, TheCashScreensPayBackCutByAKillIsNeverPaidAgain)
+{
+    EXPECT_EQ(run(kOrder + QStringLiteral("Image2;2500:Image2"), QStringLiteral("payback.answer"), 20000),
+              QProcess::CrashExit)
+        << folder.todaysLog().right(2000).toStdString();
+    EXPECT_EQ(sentLines("$05"), 1);
+    // the restart, and the customer gives up the order again
+    run(QStringLiteral("2500:Image10"), QString(), 6000);
+    expectPaidBackOnceAndLeftToStaff();
+}
+
+// the note is counted and the kiosk killed; after the restart "cancel all" pays it back and
+// is killed at the answer; the next restart and "cancel all" pay nothing
+TEST_F(PaybackKillTest, AResumedOrdersPayBackCutByAKillIsNeverPaidAgain)
+{
+    EXPECT_EQ(run(kOrder + QStringLiteral("Image2"), QStringLiteral("cashlog.commit"), 20000), QProcess::CrashExit);
+    EXPECT_EQ(run(QStringLiteral("2500:Image10"), QStringLiteral("payback.answer"), 20000), QProcess::CrashExit)
+        << folder.todaysLog().right(2000).toStdString();
+    run(QStringLiteral("2500:Image10"), QString(), 6000);
+    expectPaidBackOnceAndLeftToStaff();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, KillRecoveryTest,
     ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},

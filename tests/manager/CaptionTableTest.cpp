@@ -22,14 +22,11 @@
 #include "payment/points/PointServices.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/card/TfmCASH_02.h"
-#include "manager/UnsettledPaymentsScreen.h"
-#include "payment/PointServices.h"
-#include "payment/TfmCASH_01.h"
-#include "payment/TfmCASH_02.h"
+#include "manager/sales/UnsettledPaymentsScreen.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/TfmPAYMENT_02.h"
-#include "payment/TfmPAYMENT_PREPHIS_01.h"
+#include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
 #include "payment/TfmTong.h"
 
 #include <gtest/gtest.h>

@@ -188,11 +188,20 @@ const CashCase kCases[] = {
     {"pay-out short with amounts that are not numbers", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,abc,x,0,0,0,\r\n"}},
      Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
-    {"pay-out failed twice", 12000, 0,
+    // busy: sent again at once, four sends at most; a busy answer's amounts are not believed
+    {"pay-out busy at every send", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
-      {"$04", "$04,9,2,8000,2000,0,0,2,\r\n"}},
-     Cancel::AfterFirstCount, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000"}, 2, 0, 0, 0, 8000, 6000, 2,
-     kSettled, 1, 2000},
+      {"$04", "$04,9,2,8000,2000,0,0,2,\r\n"}, {"$04", "$04,9,2,\r\n"}, {"$04", "$04,9,2,\r\n"}},
+     Cancel::AfterFirstCount, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000", "$04,1,8000", "$04,1,8000"},
+     2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
+    {"pay-out busy once, then paid", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
+      {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
+     Cancel::AfterFirstCount, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000"}, 2, 0, 0, 0, 0, 0, 8,
+     kSettled, 0, 8000},
+    {"pay-out never answered", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
     // what the stopped acceptor reports against what this payment counted (8,000)
     {"stop answer without its amount", 12000, 0, stopAnswered("$05,1,0,\r\n"), Cancel::AfterFirstCount, kStopSent, 2,
      0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
@@ -281,6 +290,9 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     const int voucher = c.vouchers ? o.RES_AMT : 0;
     const int stays = c.result == 1 ? o.RECV_AMT : held;
     EXPECT_EQ(c.before + counted, c.payBack + voucher + stays);
+    // every record the payment opened is settled by its end
+    if (c.result != 0)
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND FROM PAY_INTENT WHERE STATE <> 'DONE'")), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),
@@ -310,9 +322,10 @@ TEST_F(CashDialogTest, TheMachinesMoneyIsOnRecordBeforeItMoves)
     cancel();
     ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), 2);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, RESULT FROM PAY_INTENT ORDER BY ID")),
-              (QStringList{"ACCEPT|12000|DONE|received=8000;result=2",
-                           "PAYOUT|8000|DONE|asked=8000;paid=8000;voucher=0;answer=machine"}));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS, RESULT FROM PAY_INTENT ORDER BY ID")),
+              (QStringList{"ACCEPT|12000|DONE|before=0;due=12000|received=8000;result=2",
+                           "PAYOUT|8000|DONE|purpose=payback;command=$04,1,8000;log=8000|asked=8000;paid=8000;"
+                           "voucher=0;sends=1;r1000=8;r500=0;r100=0"}));
 }
 
 TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)

@@ -107,7 +107,7 @@ void CashPayment::CashRun(const QString &reply)
     case CashReplyKind::Notice07: m_io.messageLine(orderMsg(28)); break;
     case CashReplyKind::Count02: onCount(reply); break;
     case CashReplyKind::Stop05: onStop(reply); break;
-    case CashReplyKind::Payout04: onPayout(reply); break;
+    case CashReplyKind::Payout04: break; // the pay-back's own routine takes its answers
     case CashReplyKind::None: break;
     }
     m_inRun = false;
@@ -187,66 +187,42 @@ void CashPayment::onStop(const QString &reply)
         SetErrorLog(QStringLiteral("CASH_01: no stop was asked, reply ignored"));
         return;
     }
+    if (m_payingBack)
+        return;
     if (status(reply) == QLatin1String("0")) {
         // A resumed order's cash taken before the interruption goes back with this payment's.
         m_payoutAsked = stopAmount(reply) + iRecv_Amt;
-        buildCommand(QStringLiteral("$04"), {QString::number(m_payoutAsked)});
-        CASH_MACHINE_RETRY_CNT = 1;
-        if (!m_io.paybackAsked(m_payoutAsked)) {
-            // not on record, not paid back: all of it goes on a voucher
-            giveUp(m_received, m_received, true);
-            return;
-        }
-        m_payoutSent = true;
-        sendOrGiveUp();
+        m_payingBack = true;
+        m_io.payBack(m_payoutAsked, m_received);
         return;
     }
     retryOrGiveUp([this] { giveUp(m_received, m_received, true); });
 }
 
-void CashPayment::onPayout(const QString &reply)
+void CashPayment::paidBack(const PaybackResult &r)
 {
-    if (!m_payoutSent) {
-        SetErrorLog(QStringLiteral("CASH_01: no pay-out was asked, reply ignored"));
+    if (m_result != 0)
         return;
-    }
-    const QString first = status(reply);
-    if (first == QLatin1String("0")) // paid back: on record before anything else
-        m_io.paybackAnswered(m_payoutAsked, 0, true);
+    m_result = 2;
     TORDER_REC_AMT &o = ORDER_REC_AMT;
-    o.RETURN_1000 = qMax(0, cashReplyNumber(reply, 8));
-    if (machineType == 0) {
-        o.RETURN_100 = qMax(0, cashReplyNumber(reply, 6));
-        o.RETURN_500 = 0;
-    } else {
-        o.RETURN_500 = qMax(0, cashReplyNumber(reply, 7));
-        o.RETURN_100 = 0;
+    // the pay-back committed its outcome, its voucher row and the note log's zero row
+    o.INPUT_10000 = o.INPUT_5000 = o.INPUT_1000 = 0;
+    o.CASH_AMT = 0;
+    o.RECV_AMT = 0;
+    const DispenseEnd end = r.dispense.end;
+    if (r.dispense.unpaid <= 0 || r.earlierUnknown)
+        o.REQ_AMT = o.RES_AMT = 0; // nothing owed on paper
+    if (r.earlierUnknown) {
+        m_io.notice(paybackUnknownText(m_payoutAsked));
+    } else if (r.dispense.unpaid > 0) {
+        m_io.printVoucher();
+        // the machine failed or fell silent: nothing counts as paid back
+        if (end != DispenseEnd::Short)
+            m_io.notice(orderMsg(32));
+        m_io.notice(orderMsg(34));
     }
-    const QString st = status(reply);
-    // The amount owed is what this payment asked for less what the machine paid. A paid
-    // figure that is not a number or negative is not believed: nothing counts as paid out;
-    // one above the amount asked pays it in full.
-    auto shortfall = [this, reply] {
-        const qint64 asked = m_payoutAsked;
-        int field = 0;
-        qint64 paid = 0;
-        if (amountField(reply, 5, &field) && field >= 0)
-            paid = qMin<qint64>(field, asked);
-        else
-            SetErrorLog(QStringLiteral("CASH_01: pay-out answer without a believable paid amount, all %1 owed: ")
-                            .arg(asked)
-                        + reply.trimmed());
-        giveUp(int(asked), int(asked - paid), false);
-    };
-    if (st == QLatin1String("0")) {
-        o.CASH_AMT = 0;
-        settle();
-        finish(2);
-    } else if (st == QLatin1String("1")) {
-        shortfall();
-    } else if (st == QLatin1String("2")) {
-        retryOrGiveUp(shortfall);
-    }
+    m_io.acceptEnded(m_received, 2);
+    m_io.finish(2);
 }
 
 void CashPayment::retryOrGiveUp(const std::function<void()> &atLimit)
@@ -290,7 +266,8 @@ void CashPayment::cancel()
 
 void CashPayment::answerWaitExpired()
 {
-    if (m_result != 0)
+    // the pay-back keeps its own limit
+    if (m_result != 0 || m_payingBack)
         return;
     if (m_inRun) {
         m_expiredPending = true;
@@ -300,14 +277,11 @@ void CashPayment::answerWaitExpired()
     giveUp(m_received, m_received, true);
 }
 
+// Nothing was paid back: the money counted is owed on a voucher.
 void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
 {
     // Closed from here on: a reply that comes while the notices are shown is not handled.
     m_result = 2;
-    // A pay-back that was asked ends here: short ("1" answer, amounts known) or given up
-    // (the machine failed or fell silent: nothing counts as paid back, all on the voucher).
-    if (m_payoutSent)
-        m_io.paybackAnswered(requested, unpaid, !machineFailed);
     TORDER_REC_AMT &o = ORDER_REC_AMT;
     o.REQ_AMT = requested;
     o.RES_AMT = unpaid;

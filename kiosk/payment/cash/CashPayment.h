@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payment/cash/CashPayback.h"
+
 #include <QString>
 #include <functional>
 
@@ -27,13 +29,13 @@ public:
     virtual void startAnswerWait() = 0;
     virtual void finish(int result) = 0;                 // 1 paid, 2 cancelled
     // Intent records of the machine's money: the acceptance is on record before "$02" is
-    // sent and settled when the payment ends; a pay-back is on record before its "$04" and
-    // settled by its answer, before anything else is done with it. False: not on record,
-    // so the command must not be sent.
+    // sent and settled when the payment ends. False: not on record, so "$02" is not sent.
     virtual bool acceptAsked(int /*amount*/) { return true; }
     virtual void acceptEnded(int /*received*/, int /*result*/) {}
-    virtual bool paybackAsked(int /*amount*/) { return true; }
-    virtual void paybackAnswered(int /*asked*/, int /*unpaid*/, bool /*known*/) {}
+    // Pays back `amount`, of which the note log holds `logged`, through the one pay-out
+    // routine (CashPayback), once the reply that asked for it has been handled; its outcome
+    // comes back through CashPayment::paidBack.
+    virtual void payBack(int amount, int logged) = 0;
 };
 
 // The reply kinds of the cash machine, classified by the first of "$07", "$02", "$05", "$04"
@@ -71,6 +73,8 @@ public:
     void cancel();
     // The answer wait's limit passed without a final answer.
     void answerWaitExpired();
+    // The pay-back asked of the io ended.
+    void paidBack(const PaybackResult &r);
 
     int received() const { return m_received; }
     int remainder() const { return iPay_Amt - m_received; }
@@ -81,7 +85,6 @@ private:
     void logCountFirst(const QString &reply);
     void onCount(const QString &reply);
     void onStop(const QString &reply);
-    void onPayout(const QString &reply);
     // Counts a failed answer: resends below the third, else `atLimit`; a down link gives up.
     void retryOrGiveUp(const std::function<void()> &atLimit);
     // The money not paid back is owed: journal, voucher, notices, result 2.
@@ -96,7 +99,7 @@ private:
     int m_payoutAsked = 0;
     int m_result = 0;
     bool m_stopping = false;
-    bool m_payoutSent = false;
+    bool m_payingBack = false;
     bool m_inRun = false;
     bool m_expiredPending = false;
 };

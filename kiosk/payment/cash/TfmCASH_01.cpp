@@ -306,22 +306,18 @@ void TfmCASH_01::acceptEnded(int received, int result)
     m_acceptIntent = 0;
 }
 
-bool TfmCASH_01::paybackAsked(int amount)
+void TfmCASH_01::payBack(int amount, int logged)
 {
-    m_paybackIntent = payintent::open(
-        m_db, payintent::forOrder(payintent::Kind::Payout, tableNo, amount, QStringLiteral("CASH"),
-                                  payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
-                                                      {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)}})));
-    return m_paybackIntent > 0;
-}
-
-void TfmCASH_01::paybackAnswered(int asked, int unpaid, bool known)
-{
-    payintent::settle(m_db, m_paybackIntent, payintent::State::Done,
-                      payintent::keyText({{QStringLiteral("asked"), QString::number(asked)},
-                                          {QStringLiteral("paid"), QString::number(known ? asked - unpaid : 0)},
-                                          {QStringLiteral("voucher"), QString::number(unpaid)},
-                                          {QStringLiteral("answer"), known ? QStringLiteral("machine")
-                                                                           : QStringLiteral("given up")}}));
-    m_paybackIntent = 0;
+    // The pay-out routine waits for the machine in a loop of its own: it runs once the reply
+    // that asked for it is handled, so the replies it waits for can reach it.
+    m_answerLimit.stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this, amount, logged] {
+            m_payback = std::make_unique<CashPayback>(m_link, this, kioskSettings().CASH_MACHINE_TYPE, answerWaitMs,
+                                                      m_db, tableNo, CashDispense::Hooks());
+            const PaybackResult r = m_payback->run(amount, logged);
+            m_payment.paidBack(r);
+        },
+        Qt::QueuedConnection);
 }

@@ -76,10 +76,9 @@ private:
     void finish(int result) override;
     bool acceptAsked(int amount) override;
     void acceptEnded(int received, int result) override;
-    bool paybackAsked(int amount) override;
-    void paybackAnswered(int asked, int unpaid, bool known) override;
+    void payBack(int amount, int logged) override;
     qint64 m_acceptIntent = 0;
-    qint64 m_paybackIntent = 0;
+    std::unique_ptr<CashPayback> m_payback;
 
     void holdReplies();
 

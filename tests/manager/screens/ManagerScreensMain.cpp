@@ -26,7 +26,7 @@
 #include "manager/settings/TfmMNG_ENV.h"
 #include "manager/TfmManage.h"
 #include "manager/Tfrexit.h"
-#include "manager/UnsettledPaymentsScreen.h"
+#include "manager/sales/UnsettledPaymentsScreen.h"
 #include "core/Settings.h"
 #include "ScreenShots.h"
 

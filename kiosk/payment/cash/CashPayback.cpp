@@ -1,0 +1,175 @@
+#include "payment/cash/CashPayback.h"
+
+#include "core/BusinessDay.h"
+#include "core/CashJournal.h"
+#include "core/Clock.h"
+#include "core/Database.h"
+#include "core/KillPoint.h"
+#include "core/Log.h"
+#include "core/OrderRecord.h"
+#include "core/Settings.h"
+#include "core/devices/CashLink.h"
+#include "sale/PaymentIntents.h"
+
+#include <QLocale>
+
+namespace {
+
+const QString kLogKey = QStringLiteral("log");
+
+CashLogRow zeroRow(const QString &posNo, int tableNo, const QString &stamp)
+{
+    CashLogRow row;
+    row.POSNO = cashLogPosNo(posNo);
+    row.TABLENO = tableNo;
+    row.ORDNO = stamp;
+    row.INPUTDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    row.MJDT = businessDay().SALEORIGIN;
+    return row;
+}
+
+bool waitsForAnswer(payintent::State s)
+{
+    return s == payintent::State::Open || s == payintent::State::Working || s == payintent::State::Staff;
+}
+
+} // namespace
+
+bool clearsNoteLog(const payintent::Intent &i)
+{
+    return i.kind == payintent::Kind::Payout
+           && payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback")
+           && !payintent::keyValue(i.keys, kLogKey).isEmpty();
+}
+
+QString paybackUnknownText(qint64 won)
+{
+    return QStringLiteral("투입하신 현금 %1원의 반환이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.")
+        .arg(QLocale().toString(won));
+}
+
+bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QString &why)
+{
+    const QString facts = payintent::keyText({{QStringLiteral("why"), why}})
+                          + (i.result.isEmpty() ? QString() : QLatin1Char(';') + i.result);
+    QString reason;
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("pay-back for staff"), [&](QSqlDatabase &d) {
+        if (const QSqlError w = insertCashLogRowIn(d, zeroRow(i.posNo, i.tableNo, i.ordStamp));
+            w.type() != QSqlError::NoError)
+            return w;
+        return payintent::settleIn(d, i.id, payintent::State::Staff, facts, i.rowKey, &reason)
+                   ? QSqlError()
+                   : QSqlError(reason, {}, QSqlError::UnknownError);
+    });
+    if (e.type() == QSqlError::NoError) {
+        SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(i));
+        return true;
+    }
+    SetErrorLog(QStringLiteral("pay-back record %1 not given to staff: ").arg(i.id) + e.text());
+    return false;
+}
+
+CashPayback::CashPayback(CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db, int tableNo,
+                         CashDispense::Hooks hooks)
+    : m_link(link), m_window(window), m_machineType(machineType), m_limitMs(limitMs), m_db(db), m_tableNo(tableNo),
+      m_hooks(std::move(hooks))
+{
+}
+
+CashPayback::~CashPayback() = default;
+
+bool CashPayback::awaitsLateAnswer() const
+{
+    return m_dispense && m_dispense->awaitsLateAnswer();
+}
+
+PaybackResult CashPayback::run(int won, int logged)
+{
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const QString stamp = rec.ORDER_TIME.left(14);
+    const QString pos = settings().CurPosNO.trimmed();
+    PaybackResult out;
+    out.dispense.asked = qMax(0, won);
+    out.dispense.unpaid = out.dispense.asked;
+
+    // An earlier pay-back of these notes whose outcome nobody knows: the machine may have paid
+    // them out already, so they are not paid again; staff settle it.
+    bool ok = false;
+    for (const payintent::Intent &i : payintent::unsettled(m_db, pos, &ok)) {
+        if (!clearsNoteLog(i) || i.ordStamp != stamp || i.tableNo != m_tableNo || !waitsForAnswer(i.state))
+            continue;
+        SetErrorLog(QStringLiteral("pay-back of %1 for order %2 not asked: pay-back #%3 of %4 has no known outcome")
+                        .arg(won)
+                        .arg(stamp)
+                        .arg(i.id)
+                        .arg(i.amount));
+        out.earlierUnknown = true;
+        if (i.state == payintent::State::Staff) {
+            out.recorded = insertCashLogRow(zeroRow(pos, m_tableNo, stamp), m_db).type() == QSqlError::NoError;
+        } else {
+            out.recorded = clearPaybackForStaff(
+                m_db, i, QStringLiteral("pay-back asked, its outcome unknown: never paid again (asked again for %1)").arg(won));
+        }
+        rec.REQ_AMT = won;
+        rec.RES_AMT = 0;
+        rec.RETURN_100 = rec.RETURN_500 = rec.RETURN_1000 = 0;
+        rec.CASH_BARCODE.clear();
+        return out;
+    }
+
+    qint64 intent = 0;
+    CashDispense::Hooks hooks = m_hooks;
+    hooks.asked = [&](int amount) {
+        intent = payintent::open(
+            m_db, payintent::forOrder(payintent::Kind::Payout, m_tableNo, amount, QStringLiteral("CASH"),
+                                      payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
+                                                          {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
+                                                          {kLogKey, QString::number(logged)}})));
+        return intent > 0;
+    };
+    if (m_link && m_link->isConnected()) {
+        m_dispense = std::make_unique<CashDispense>(m_link, m_window, m_machineType, m_limitMs, hooks);
+        out.dispense = m_dispense->run(won);
+    } else {
+        SetErrorLog(QStringLiteral("pay-back of %1: the cash link is down, all of it owed").arg(won));
+    }
+    if (out.dispense.sends > 0)
+        killPoint(QStringLiteral("payback.answer"));
+
+    const DispenseResult &r = out.dispense;
+    rec.REQ_AMT = won;
+    rec.RES_AMT = r.unpaid;
+    rec.RETURN_100 = r.counts.RETURN_100;
+    rec.RETURN_500 = r.counts.RETURN_500;
+    rec.RETURN_1000 = r.counts.RETURN_1000;
+    const QDateTime now = Clock::now();
+    const CashRow voucher = orderVoucherRow(now);
+    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
+                                               {QStringLiteral("paid"), QString::number(r.paid)},
+                                               {QStringLiteral("voucher"), QString::number(r.unpaid)},
+                                               {QStringLiteral("sends"), QString::number(r.sends)},
+                                               {QStringLiteral("r1000"), QString::number(r.counts.RETURN_1000)},
+                                               {QStringLiteral("r500"), QString::number(r.counts.RETURN_500)},
+                                               {QStringLiteral("r100"), QString::number(r.counts.RETURN_100)}});
+    // The outcome, the voucher of what is owed and "nothing held any more" commit as one.
+    const QSqlError e = insertCashLogRow(zeroRow(pos, m_tableNo, stamp), m_db, [&](QSqlDatabase &d) {
+        if (r.unpaid > 0)
+            if (const QSqlError w = insertCashRow(d, voucher, now); w.type() != QSqlError::NoError)
+                return w;
+        QString why;
+        if (intent > 0 && !payintent::settleIn(d, intent, payintent::State::Done, result, 0, &why))
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        return QSqlError();
+    });
+    out.recorded = e.type() == QSqlError::NoError;
+    if (out.recorded && r.unpaid > 0)
+        out.voucherNo = voucher.BARCODENO;
+    if (!out.recorded)
+        SetErrorLog(QStringLiteral("pay-back of order %1 not on record (%2 paid, %3 owed), left to the next start: ")
+                        .arg(stamp)
+                        .arg(r.paid)
+                        .arg(r.unpaid)
+                    + e.text());
+    rec.CASH_BARCODE = out.voucherNo;
+    return out;
+}
