@@ -59,7 +59,7 @@ TfmTong::TfmTong(QWidget *owner, QSqlDatabase db)
     lMsg->setWordWrap(true);
     lMsg->setStyleSheet(QStringLiteral("QLabel#lMsg{color:black; font-size:16px;}"));
 
-    SpeedButton1 = new QPushButton(commonText(98, "닫 기"), this);
+    SpeedButton1 = new QPushButton(shownWord("닫기", "Close"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(146, 74, 120, 38);
     SpeedButton1->setStyleSheet(QStringLiteral("QPushButton#SpeedButton1{font-size:16px;}"));

@@ -406,7 +406,7 @@ void TfmMNG_ENV::buildControls()
                      {560, py, 240, 100});
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"), labelText(57, "외국어메뉴"),
                      {820, py, 240, 100});
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), commonText(97, "저장"),
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), shownWord("저장", "Save"),
                      {700, py + 116, 360, 100});
     connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
