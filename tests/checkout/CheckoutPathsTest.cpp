@@ -1,4 +1,5 @@
 #include "CheckoutScreenFixture.h"
+#include "support/CaseName.h"
 #include "support/WaitUntil.h"
 
 #include "payment/cash/CashDispense.h"
@@ -587,13 +588,7 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     EXPECT_TRUE(server.lines().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases), [](const auto &info) { return caseName(info.param.name); });
 
 // Records the start cannot read (an unknown kind, a cash acceptance with no order, a state no
 // kiosk writes) are logged and left to staff as they stand, on this start and the next; the
@@ -767,13 +762,7 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
     EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases), [](const auto &info) { return caseName(info.param.name); });
 
 // A kill came after the machine answered a pay-back of the order's notes and before its
 // outcome was committed: the record is open, the note log still counts the notes. The start

@@ -1,7 +1,7 @@
 #include "FramePeer.h"
 #include "support/Pty.h"
 #include "support/WaitUntil.h"
-#include "CaseName.h"
+#include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"

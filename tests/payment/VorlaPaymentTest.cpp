@@ -1,4 +1,4 @@
-#include "CaseName.h"
+#include "support/CaseName.h"
 #include "support/WaitUntil.h"
 #include "VorlaAnswers.h"
 #include "support/TempDir.h"
