@@ -9,6 +9,7 @@
 #include "core/widgets/ScreenWidgets.h"
 
 #include <gtest/gtest.h>
+#include <QFontMetrics>
 
 #include <QFile>
 #include <QImage>
@@ -217,6 +218,15 @@ TEST_F(PictureEditor, EnglishShowsEnglishNamesWhereTheStoreHasThem)
     ASSERT_EQ(screen->tabs.size(), 2);
     EXPECT_EQ(screen->tabs[0]->text(), QStringLiteral("Stews"));
     EXPECT_EQ(screen->tabs[1]->text(), u("구이"));
+
+    // A long name gets a smaller size and shows whole; the selected tab's caption stays
+    // readable on a white marker.
+    catalogue().en_menuName[1][2] = QStringLiteral("Ginseng Chicken Soup with Extra Rice");
+    kioskSettings().cSelMenuGroupBackColor = 0xFFFFFF;
+    screen->FormShow();
+    const QLabel *longName = screen->tiles[1].name;
+    EXPECT_LE(QFontMetrics(longName->font()).horizontalAdvance(longName->text()), longName->width());
+    EXPECT_TRUE(screen->tabs[0]->styleSheet().contains(QStringLiteral("#000000"))) << screen->tabs[0]->styleSheet().toStdString();
 
     // The same catalogue in Korean keeps the Korean names.
     kioskSettings().CURRENT_LANGUAGE = 0;

@@ -16,6 +16,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -270,8 +271,11 @@ void TfmENV_PIC::FormShow()
 void TfmENV_PIC::colourTabs()
 {
     const int g = orderingState().iSelMenuGroup;
+    // the selected caption stays readable on a light marker, as on the pre-order screen
+    const QColor marker = colourOf(kioskSettings().cSelMenuGroupBackColor);
+    const QColor selected = marker.lightness() > 160 ? QColor(Qt::black) : colourOf(screen::cSelMenuGroupFontColor);
     for (ClickLabel *t : tabs) {
-        const QColor colour = colourOf(tagOf(t) == g ? screen::cSelMenuGroupFontColor : kioskSettings().cDefMenuGroupFontColor);
+        const QColor colour = tagOf(t) == g ? selected : colourOf(kioskSettings().cDefMenuGroupFontColor);
         t->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colour.name()));
     }
 }
@@ -359,6 +363,9 @@ void TfmENV_PIC::buildTiles()
         QFont nf(k.sMenuNameFont);
         nf.setPixelSize(pixelsOfPoints(picEditorNameFontSize(L)));
         nf.setBold(k.bMenuNameFontBold);
+        // a long name (English ones are) gets a smaller size rather than losing its ends
+        while (nf.pixelSize() > 12 && QFontMetrics(nf).horizontalAdvance(shownName) > t.name->width() - 8)
+            nf.setPixelSize(nf.pixelSize() - 1);
         t.name->setFont(nf);
         t.name->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
 
