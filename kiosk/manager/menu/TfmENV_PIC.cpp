@@ -247,6 +247,7 @@ void TfmENV_PIC::FormShow()
         t->setObjectName(QStringLiteral("Tab%1").arg(i + 1));
         t->setScaledContents(false);
         t->setAlignment(Qt::AlignCenter);
+        t->setWordWrap(true); // a long group name takes two lines, as on the ordering screen
         QFont f(k.sMenuGroupFont);
         f.setPixelSize(pixelsOfPoints(k.iMenuGroupFontSize));
         f.setBold(k.bMenuGroupFontBold);
