@@ -49,7 +49,12 @@ struct ScriptedDialogs : ISettingsDialogs
         return true;
     }
     std::optional<QColor> chooseColour(QWidget *, const QColor &) override { return QColor(0x80, 0x80, 0x80); }
-    QString chooseFile(QWidget *, const QString &, const QString &) override { return file; }
+    QString chooseFile(QWidget *, const QString &t, const QString &) override
+    {
+        title = t;
+        return file;
+    }
+    QString title;
 };
 
 // Every key the settings screen writes, in its own codings and spellings.
@@ -234,11 +239,15 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     folder.write("incoming/new.avi", "movie");
     dialogs->file = folder.file("incoming/new.avi");
     screen->contentClick(screen->pContent1);
+    EXPECT_EQ(dialogs->title, u("컨텐츠선택"));
     EXPECT_EQ(screen->pContent1->property("Hint").toString(), u("new.avi"));
     EXPECT_TRUE(QFile::exists(folder.file("K_DownLoad/new.avi")));
     EXPECT_FALSE(QFile::exists(folder.file("incoming/new.avi")));
     dialogs->file.clear(); // cancelled
+    kioskSettings().CURRENT_LANGUAGE = 1; // the chooser's title in the staff's language
     screen->contentClick(screen->pContent2);
+    kioskSettings().CURRENT_LANGUAGE = 0;
+    EXPECT_EQ(dialogs->title, u("Choose the movie background"));
     EXPECT_EQ(screen->pContent2->property("Hint").toString(), u("back.jpg"));
     dialogs->file = folder.file("incoming/missing.jpg");
     screen->contentClick(screen->pContent2);

@@ -713,7 +713,7 @@ void TfmMNG_ENV::updatePreview()
 void TfmMNG_ENV::contentClick(ClickLabel *panel)
 {
     const bool movie = panel == pContent1;
-    const QString file = m_dialogs->chooseFile(this, movie ? QStringLiteral("컨텐츠선택") : QStringLiteral("동영상배경이미지선택"),
+    const QString file = m_dialogs->chooseFile(this, movie ? shownWord("컨텐츠선택", "Choose the content") : shownWord("동영상배경이미지선택", "Choose the movie background"),
                                                movie ? QStringLiteral("AVI (*.avi);;MPEG (*.mpg)")
                                                      : QStringLiteral("JPG (*.jpg);;PNG (*.PNG)"));
     if (file.isEmpty())
