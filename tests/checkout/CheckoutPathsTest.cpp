@@ -146,6 +146,20 @@ protected:
     }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
     int openOrders() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(); }
+    // The stored order holds one 5,000 note, and a pay-back of it is on record, still open.
+    void openPaybackOfOneNote(QString &stamp, qint64 &id)
+    {
+        ASSERT_TRUE(co->TableSave());
+        stamp = ORDER_REC_AMT.ORDER_TIME;
+        CashLogRow log;
+        log.ORDNO = stamp;
+        log.INPUTDT = stamp;
+        log.INPUT_5000 = 1;
+        ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+        id = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 5000, QStringLiteral("CASH"),
+                                                                 QStringLiteral("purpose=payback;log=5000")));
+        ASSERT_GT(id, 0);
+    }
     bool covered() const { return w->imBack && w->imBack->isVisible(); }
 
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
@@ -770,17 +784,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCase
 // neither the start nor the next cancel pays the notes again.
 TEST_F(CheckoutPathsTest, APayBackCutOffBeforeItsRecordIsNeverPaidAgain)
 {
-    ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
-    CashLogRow log;
-    log.ORDNO = stamp;
-    log.INPUTDT = stamp;
-    log.INPUT_5000 = 1;
-    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 id = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 5000,
-                                                                           QStringLiteral("CASH"),
-                                                                           QStringLiteral("purpose=payback;log=5000")));
-    ASSERT_GT(id, 0);
+    QString stamp;
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(openPaybackOfOneNote(stamp, id));
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
     restart();
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString(),
@@ -803,17 +809,9 @@ TEST_F(CheckoutPathsTest, APayBackCutOffBeforeItsRecordIsNeverPaidAgain)
 // still count as held: a second cancel in the same run asks the machine for nothing.
 TEST_F(CheckoutPathsTest, AnOpenPayBackOfTheOrderIsNotAskedAgain)
 {
-    ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
-    CashLogRow log;
-    log.ORDNO = stamp;
-    log.INPUTDT = stamp;
-    log.INPUT_5000 = 1;
-    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 id = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 5000,
-                                                                           QStringLiteral("CASH"),
-                                                                           QStringLiteral("purpose=payback;log=5000")));
-    ASSERT_GT(id, 0);
+    QString stamp;
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(openPaybackOfOneNote(stamp, id));
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
     co->OrderDelete();
     FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 300);
