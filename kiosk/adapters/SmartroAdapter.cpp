@@ -8,6 +8,7 @@
 #include "core/Message.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/WaitClock.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -353,19 +354,18 @@ bool SmartroAdapter::SendProtocol(int kind)
         return false;
     }
     QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    // a silent agent is aborted as a cancel is; its last word is still awaited
-    QObject::connect(&limit, &QTimer::timeout, &loop, [this] { startAbort(Outcome::TimedOut); });
+    SystemWaitClock systemClock;
+    WaitClock &limit = m_clock ? *m_clock : systemClock;
     m_outcome = Outcome::Waiting;
     m_aborting = false;
     m_loop = &loop;
-    limit.start(m_timing.waitLimitMs);
+    // a silent agent is aborted as a cancel is; its last word is still awaited
+    limit.wakeIn(m_timing.waitLimitMs, [this] { startAbort(Outcome::TimedOut); });
     while (m_outcome == Outcome::Waiting)
         if (loop.exec() < 0)
             break; // the program is ending
     m_loop = nullptr;
-    limit.stop();
+    limit.cancelWake();
     m_abortLimit->stop();
     const bool aborted = m_aborting;
     m_aborting = false;

@@ -44,6 +44,7 @@ SmartroTiming smartroTimingSetting();
 // by events; they are queued to the user-interface thread and handled there, so the control is
 // never released inside its own callback.
 class QTimer;
+class WaitClock;
 
 class SmartroAdapter final : public VanAdapter
 {
@@ -89,6 +90,8 @@ public:
     void FillRequest(const VanRequest &request) override;
     // Sends and waits (its time limit, the dialog's cancel) for the completion event.
     bool SendProtocol(int kind) override;
+    // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
+    void setClock(WaitClock *clock) { m_clock = clock; }
     VanAnswer answer(int kind) const override;
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
@@ -126,6 +129,7 @@ private:
     bool m_aborting = false;          // the waiting request was aborted
     Outcome m_abortReason = Outcome::Cancelled;
     QTimer *m_abortLimit = nullptr;
+    WaitClock *m_clock = nullptr;
     SmartroTiming m_timing;
     AdapterContext m_ctx;
     int m_kind = kCardApproval;

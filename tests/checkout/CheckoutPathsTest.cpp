@@ -122,7 +122,7 @@ protected:
     void SetUp() override
     {
         SaleCoreTest::SetUp();
-        folder.write(QStringLiteral("Servers.ini"), QByteArray("[KIOSK]\r\nCashReplyWaitMs=1500\r\n"));
+        cashReplyWait(kFarLimitMs); // the machine's answers always come inside the wait
         kioskSettings().dspCashR = true;
         kioskSettings().CASH_MACHINE_TYPE = 1;
         for (int n : {1, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16, 22})
@@ -147,6 +147,11 @@ protected:
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
     int openOrders() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(); }
     // The stored order holds one 5,000 note, and a pay-back of it is on record, still open.
+    // How long a pay-out waits for the machine's answer: read when it starts.
+    void cashReplyWait(int ms)
+    {
+        folder.write(QStringLiteral("Servers.ini"), QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\n").arg(ms).toUtf8());
+    }
     void openPaybackOfOneNote(QString &stamp, qint64 &id)
     {
         ASSERT_TRUE(co->TableSave());
@@ -229,6 +234,7 @@ TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFo
 TEST_F(CheckoutPathsTest, ALateAnswerIsJournalledOnceAndTheStaffAlerted)
 {
     // silent machine: the whole change goes on a voucher at the limit
+    cashReplyWait(300);
     dialogs->cashIn = 11000;
     co->imCASHClick(w->imCASH);
     EXPECT_EQ(sales(), 1);
@@ -762,6 +768,8 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
     for (const QByteArray &a : c.answers)
         server.addTurnReply(QStringLiteral("$04"), a);
+    if (c.answers.isEmpty())
+        cashReplyWait(300); // nothing answers: the limit is the only way the wait ends
     co->OrderDelete();
     QList<QByteArray> sent;
     for (int n = 0; n < c.sends; ++n)
@@ -848,6 +856,7 @@ TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
     ASSERT_TRUE(co->TableSave());
     const qint64 accept = payintent::open(
         co->database(), payintent::forOrder(payintent::Kind::Accept, 1, 8000, QStringLiteral("CASH"), {}));
+    cashReplyWait(300);
     restart(); // the machine never answers "$05"
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),

@@ -122,11 +122,7 @@ protected:
     {
         SaleCoreTest::SetUp();
         ASSERT_TRUE(receipt.ok() && pager.ok());
-        folder.write(QStringLiteral("Servers.ini"),
-                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=1500\r\nKtcCertNo=KTC0000000000001\r\n"
-                                    "[PORTS]\r\nCOM1=%1\r\nCOM7=%2\r\n")
-                         .arg(receipt.slavePath(), pager.slavePath())
-                         .toUtf8());
+        writeServers(kFarLimitMs); // the machine's answers always come inside the wait
         for (const auto &[library, built] : {std::pair{"NICEVCAT/libNVCAT.so", NICE_STANDIN},
                                              std::pair{"libVorlaNfc.so", VORLA_STANDIN}})
             folder.write(QString::fromLatin1(library), StandinProgramFolder::readFile(builtFile(built)));
@@ -197,6 +193,16 @@ protected:
         setTestPrinters(std::nullopt);
         PagerCallTiming::stepMs = 1000;
         BellState = {};
+    }
+    // The wait for the cash machine's answer is read from here when a dialog or a pay-out starts.
+    void writeServers(int cashReplyWaitMs)
+    {
+        folder.write(QStringLiteral("Servers.ini"),
+                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\nKtcCertNo=KTC0000000000001\r\n"
+                                    "[PORTS]\r\nCOM1=%2\r\nCOM7=%3\r\n")
+                         .arg(cashReplyWaitMs)
+                         .arg(receipt.slavePath(), pager.slavePath())
+                         .toUtf8());
     }
     void connectNotice()
     {
@@ -467,6 +473,9 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
         server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
         for (const QByteArray &a : c.answers)
             server.addTurnReply(QStringLiteral("$04"), a);
+        // A machine that never answers is given up at the limit, whatever the time it takes
+        // to get there; one that answers is always inside it.
+        writeServers(c.answers.isEmpty() ? 300 : kFarLimitMs);
         co->imCASHClick(w->imCASH);
         ASSERT_EQ(sales(), ++sold);
         int sends = 0;

@@ -5,6 +5,7 @@
 #include "ManagerFixture.h"
 #include "support/TestPaths.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
@@ -101,7 +102,7 @@ struct Captions : ::testing::Test, ManagerFixture
             use(language);
             std::unique_ptr<QWidget> screen = make();
             screen->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            ASSERT_TRUE(waitExposed(screen.get()));
             for (const Caption &c : table) {
                 const QString control = QString::fromLatin1(c.control);
                 EXPECT_EQ(shown(screen.get(), control).toStdString(), std::string(language ? c.en : c.ko)) << c.control;
@@ -428,7 +429,7 @@ TEST_F(Captions, SettingsScreen)
         kioskSettings().useWaitDisplayType = 1; // the movie rows show their "not set" word
         auto screen = std::make_unique<TfmMNG_ENV>();
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
         if (language == 1) {
             // the font rows show the chosen fonts' own names, whatever their language
             QStringList words = koreanWordsOn(screen.get());
@@ -470,7 +471,7 @@ TEST_F(Captions, PaymentCheckScreen)
         use(language);
         UnsettledPaymentsScreen screen(nullptr, store.db());
         screen.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_TRUE(waitExposed(&screen));
         ASSERT_EQ(screen.lstItems->count(), 1);
         EXPECT_EQ(screen.lstItems->item(0)->text().toStdString(),
                   language ? "[Change] 3,000 won  Order No. 17  10:05:00" : "[거스름돈] 3,000원  주문번호 17  10:05:00");

@@ -1,5 +1,6 @@
 #include "ManagerFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/KioskSettings.h"
 #include "manager/CountEntry.h"
@@ -42,7 +43,7 @@ struct CashInOut : ::testing::Test, ManagerFixture
     {
         screen = std::make_unique<TfmMNG04>(nullptr, store.db());
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     static QStringList row(const TfmMNG04::Row &r)
     {

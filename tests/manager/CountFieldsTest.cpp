@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/WaitUntil.h"
 
 #include "core/KioskSettings.h"
 #include "manager/CountEntry.h"
@@ -63,7 +64,7 @@ TEST_F(CountFields, ASignCostsNoDigitOnAnyCountScreen)
         SCOPED_TRACE(s.name);
         std::unique_ptr<QWidget> screen = s.make(store.db());
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
         TCountEdit *field = s.field(screen.get());
         TManagerKeypad *pad = s.keypad(screen.get());
         QTest::mouseClick(field, Qt::LeftButton);
@@ -81,7 +82,7 @@ TEST_F(CountFields, TheSignedCountIsJournalledWhole)
 {
     TfmMNG04 screen(nullptr, store.db());
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(waitExposed(&screen));
     QTest::mouseClick(screen.pi1000.edit, Qt::LeftButton);
     QTest::qWait(0);
     for (const char *key : {"1", "2", "5", "-"})

@@ -1,6 +1,7 @@
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
@@ -67,7 +68,7 @@ struct DayClose : ::testing::Test, ManagerFixture
     {
         screen = std::make_unique<TfmMNG01_02>(nullptr, &devices, store.db());
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     // What the printer got when `due` bytes are owed (none: whatever comes within a while).
     QByteArray paper(qsizetype due = 0) { return printer.readDue(due, 300); }

@@ -1,6 +1,7 @@
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
@@ -32,7 +33,7 @@ struct DayOpening : ::testing::Test, ManagerFixture
     {
         screen = std::make_unique<TfmMNG01_01>(nullptr, &devices, store.db());
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     void type(QLineEdit *field, const QString &keys)
     {
@@ -156,7 +157,7 @@ TEST_F(DayOpening, OneOpeningTimeOnScreenPaperAndCloseScreen)
 
     TfmMNG01_02 close(nullptr, nullptr, store.db());
     close.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&close));
+    ASSERT_TRUE(waitExposed(&close));
     EXPECT_EQ(close.pReadyTime->text(), u("2024-06-30 10:15:09"));
 }
 
@@ -239,7 +240,7 @@ TEST(CountField, EntryAndLeavingRules)
     QObject::connect(&a, &TCountEdit::entered, &pad, [&pad](TCountEdit *f) { pad.FocusControl = f; });
     QObject::connect(&b, &TCountEdit::entered, &pad, [&pad](TCountEdit *f) { pad.FocusControl = f; });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitExposed(&window));
     a.setFocus();
     QTest::qWait(0);
     EXPECT_TRUE(a.text().isEmpty()); // "0" cleared on entry

@@ -1,6 +1,7 @@
 #include "ManagerFixture.h"
 #include "XlsxFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "manager/menu/TfmMNG_07.h"
 #include "manager/settings/TfmMNG_ENV.h"
@@ -67,7 +68,7 @@ struct EnglishNames : ::testing::Test, ManagerFixture
         };
         screen->plainMessage = [this](const QString &text) { plain << text; };
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     QStringList rowTexts() const
     {

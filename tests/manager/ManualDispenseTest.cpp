@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
 #include "core/Common.h"
@@ -210,7 +211,7 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
     store.exec("INSERT INTO KIOSK_CASH_LOG (POSNO, MJDT) VALUES (1, '20240630')");
     TfmMNG06 &s = open(1);
     s.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    ASSERT_TRUE(waitExposed(&s));
     auto key = [&](const char *caption) {
         for (int i = 1; i <= 12; ++i)
             if (s.SpeedButton[i]->text() == QString::fromUtf8(caption)) {

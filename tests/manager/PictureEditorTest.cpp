@@ -1,5 +1,6 @@
 #include "ManagerFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/IniFile.h"
 #include "core/KioskSettings.h"
@@ -122,7 +123,7 @@ struct PictureEditor : ::testing::Test, ManagerFixture
         screen->notice = [this](const QString &text) { notices << text; };
         screen->stopHighlightTimer = [this] { ++stops; };
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     QStringList tileTexts() const
     {

@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
 #include "core/KioskSettings.h"
@@ -344,7 +345,7 @@ TEST_F(SaleCancelStore, CancelButtonMarksTheRowAndPutsTheCancellationOnTop)
 {
     TfmMNG03 screen(nullptr, db);
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.rows().size(), 1); // the day's sale 3
     screen.LV->setCurrentItem(screen.LV->topLevelItem(0));
     int refunds = 0;

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ struct Screen : SalesList
     {
         screen = std::make_unique<TfmMNG03>(nullptr, store.db());
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     void select(int pseq)
     {

@@ -1,5 +1,6 @@
 #include "ManagerFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/Cp949.h"
 #include "core/IniFile.h"
@@ -89,7 +90,7 @@ struct SettingsEditor : ::testing::Test, ManagerFixture
         dialogs = std::make_shared<ScriptedDialogs>();
         screen = std::make_unique<TfmMNG_ENV>(nullptr, dialogs);
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
     }
     QString kioskKey(const QString &section, const QString &key) const
     {
@@ -284,7 +285,7 @@ TEST_F(SettingsEditor, CardSettingsButtonAndEditorButtons)
     auto editors = std::make_shared<Editors>();
     screen = std::make_unique<TfmMNG_ENV>(nullptr, std::make_shared<ScriptedDialogs>(), editors);
     screen->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ASSERT_TRUE(waitExposed(screen.get()));
     EXPECT_EQ(screen->Edit6->text(), u("T100"));
     QTest::mouseClick(screen->BitBtn3, Qt::LeftButton);
     EXPECT_EQ(screen->Edit6->text(), u("T9"));

@@ -49,7 +49,7 @@ struct SoldOut : ::testing::Test, ManagerFixture
         screen = std::make_unique<TfmMNG_05>(nullptr, store.db());
         screen->postCommand = [this](int code) { posted << code; };
         screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(waitExposed(screen.get()));
         screen->Timer2Timer();
         QTest::qWait(0);
     }

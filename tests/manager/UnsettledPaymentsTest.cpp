@@ -1,6 +1,7 @@
 // Manager mode's list of the payments that wait for staff, and what staff's decisions write.
 #include "ManagerFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/OrderRecord.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -139,7 +140,7 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     UnsettledPaymentsScreen screen(nullptr, store.db(),
                                    [&](const QString &code, int amount) { vouchers << code + QString::number(amount); });
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 2);
     EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[카드] 12,000원  주문번호 17")))
         << screen.lstItems->item(0)->text().toStdString();
@@ -193,7 +194,7 @@ TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
     UnsettledPaymentsScreen screen(nullptr, store.db(),
                                    [&](const QString &code, int amount) { vouchers << QString::number(amount) + code; });
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(waitExposed(&screen));
     EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("지급됨"));
     ASSERT_TRUE(customerCanTouch(screen.btnSecond));
     EXPECT_EQ(screen.btnSecond->text(), QStringLiteral("미지급 (교환권)"));
@@ -220,7 +221,7 @@ TEST_F(PaymentChecksTest, TheMenuShowsHowManyWaitAndOpensTheList)
     auto screens = std::make_shared<CountedScreens>();
     TfmManage menu(nullptr, screens);
     menu.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(waitExposed(&menu));
     ASSERT_TRUE(customerCanTouch(menu.btnPayChecks));
     EXPECT_EQ(menu.btnPayChecks->text(), QStringLiteral("결제확인\n2"));
     QTest::mouseClick(menu.btnPayChecks, Qt::LeftButton);

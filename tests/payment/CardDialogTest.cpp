@@ -9,8 +9,11 @@
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "PaymentDialogFixture.h"
+#include "adapters/SmartroAdapter.h"
+#include "support/TestWaitClock.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -451,16 +454,28 @@ namespace {
 TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOutText)
 {
     settings().VANGB = 11;
-    // long enough for the screen to show the agent's state before the time-out comes
-    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=10\r\n");
+    // the agent never answers the request nor its abort: the limits are the only way on
+    folder.write(QStringLiteral("Servers.ini"),
+                 "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=10\r\nSmartroAbortWaitMs=100\r\n");
     folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
+    // The request's limit runs on the test's clock: it passes once the screen shows the
+    // agent's state, however long that takes.
+    TestWaitClock clock;
+    smartroAdapter().setClock(&clock);
+    const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QString stateSeen;
-    QTimer during;
+    qint64 limitSet = -1;
+    QTimer during; // the request waits in a loop of its own: the test looks from inside it
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (dialog.isApproving() && stateSeen.isEmpty())
-            stateSeen = dialog.lMSG->text() == QStringLiteral("신용카드를 삽입해주세요.") ? dialog.lMSG->text() : QString();
+        if (!dialog.isApproving() || !stateSeen.isEmpty() || clock.wakeAt < 0)
+            return;
+        if (dialog.lMSG->text() != QStringLiteral("신용카드를 삽입해주세요."))
+            return;
+        stateSeen = dialog.lMSG->text();
+        limitSet = clock.wakeAt;
+        clock.advanceTo(clock.wakeAt);
     });
     during.start(10);
     QSignalSpy closed(&dialog, &QDialog::finished);
@@ -469,6 +484,7 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOut
     EXPECT_TRUE(waitUntil([&] { return dialog.lMSG->text() == timedOut && !dialog.isApproving(); }));
     EXPECT_TRUE(closed.isEmpty());
     EXPECT_EQ(stateSeen, QStringLiteral("신용카드를 삽입해주세요."));
+    EXPECT_EQ(limitSet, 2000); // from Servers.ini
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     dialog.Image2Click();
     EXPECT_EQ(dialog.result(), 2);

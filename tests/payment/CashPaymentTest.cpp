@@ -34,10 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.ok()) << db.error().toStdString();
-        folder.write(QStringLiteral("Servers.ini"),
-                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=400\r\n[PORTS]\r\nCOM1=%1\r\n")
-                         .arg(printer.slavePath())
-                         .toUtf8());
+        writeServers(kFarLimitMs); // the machine's answers always come inside the wait
         serial.openPrinterPorts(SerialPortSettings{});
         ASSERT_TRUE(serial.billComm.isOpen());
         resetLanguage();
@@ -74,6 +71,15 @@ protected:
         resetLanguage();
     }
 
+    // The wait for the machine's answer to a stop or pay-out is read from here when a dialog opens.
+    void writeServers(int replyWaitMs)
+    {
+        folder.write(QStringLiteral("Servers.ini"),
+                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\n[PORTS]\r\nCOM1=%2\r\n")
+                         .arg(replyWaitMs)
+                         .arg(printer.slavePath())
+                         .toUtf8());
+    }
     TfmCASH_01 &open(int due, int before = 0)
     {
         dialog = std::make_unique<TfmCASH_01>(link.get(), &serial, nullptr, nullptr, db.db());
@@ -142,6 +148,9 @@ struct CashCase
     QStringList rows;                        // KIOSK_CASH_LOG counts "10000|5000|1000"
     int vouchers;
     int payBack;                             // won the machine paid back
+    // When set, the pay-out waits this long and the machine never answers it: the give-up
+    // at the limit is the only way it can end. The stop's wait, started at the cancel, stays far.
+    int payoutWaitMs = 0;
 };
 
 const QByteArray kCount1 = "$02,9,0,0,0,0,0,2,0,0,\r\n";                 // two 1,000 notes
@@ -201,7 +210,7 @@ const CashCase kCases[] = {
      kSettled, 0, 8000},
     {"pay-out never answered", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}},
-     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0, 400},
     // what the stopped acceptor reports against what this payment counted (8,000)
     {"stop answer without its amount", 12000, 0, stopAnswered("$05,1,0,\r\n"), Cancel::AfterFirstCount, kStopSent, 2,
      0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
@@ -244,6 +253,8 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
         ASSERT_TRUE(sentLines(1));
     if (c.cancel != Cancel::Never)
         cancel();
+    if (c.payoutWaitMs)
+        dlg.answerWaitMs = c.payoutWaitMs;
     if (c.result != 0)
         ASSERT_TRUE(closed());
     else
@@ -382,6 +393,7 @@ TEST_F(CashDialogTest, CancelBeforeAnyNoteClosesAtOnceSendingNothing)
 TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n");
+    writeServers(400); // nothing answers the stop: the limit ends the wait
     TfmCASH_01 &dlg = open(12000);
     ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
     EXPECT_EQ(dlg.answerWaitMs, 400); // from Servers.ini

@@ -1,4 +1,5 @@
 #include "core/BusinessDay.h"
+#include "support/WaitUntil.h"
 #include "app/ManagerScreens.h"
 #include "manager/sales/TfmMNG03.h"
 #include "payment/card/TfmCASH_02.h"
@@ -68,7 +69,7 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
     TfmMNG03 screen(nullptr, db.db());
     screen.askCashReceipt = [this](QWidget *owner) { return issueCashReceiptAfterTheFact(owner, nullptr, db.db()); };
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.rows().size(), 2);
     QStringList expected = totals();
 

@@ -86,7 +86,9 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
 // ("9902") changes nothing, even when its fields read as an approval.
 TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
 {
-    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=800\r\nSmartroPauseMs=10\r\n");
+    // the agent always answers: its wait is far from anything a slow machine takes
+    folder.write(QStringLiteral("Servers.ini"),
+                 "[KIOSK]\r\nSmartroWaitMs=" + QByteArray::number(kFarLimitMs) + "\r\nSmartroPauseMs=10\r\n");
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
     const QString phone = QStringLiteral("01012345678");
     const StandinProgramFolder::Line smartro{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))};

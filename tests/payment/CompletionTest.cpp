@@ -1,6 +1,7 @@
 #include "PointFixture.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "core/devices/SerialDevices.h"
 #include "payment/TfmCOMPLETE_01.h"
@@ -35,7 +36,7 @@ protected:
         d->sl += sl;
         d->sl_Casino += casino;
         d->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        EXPECT_TRUE(waitExposed(d.get()));
         return d;
     }
     QByteArray printed(qsizetype due = 0) { return printer.readDue(due, 60); }

@@ -1,5 +1,6 @@
 #include "PointFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "sale/OpenOrderPoints.h"
 #include "payment/points/PointRows.h"
@@ -21,7 +22,7 @@ protected:
     {
         auto d = std::make_unique<TfmPAYMENT_02>(services());
         d->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        EXPECT_TRUE(waitExposed(d.get()));
         return d;
     }
 
@@ -30,7 +31,7 @@ protected:
     static void useOnTheDialog(TfmPOINTUSE_01 &use, const QString &amount)
     {
         use.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&use));
+        ASSERT_TRUE(waitExposed(&use));
         for (QChar c : QStringLiteral("12345678"))
             QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
         QTest::mouseClick(use.Image19, Qt::LeftButton);
@@ -365,7 +366,7 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
             return use.result() == QDialog::Accepted ? int(TfmPAYMENT_02::mrOk) : int(QDialog::Rejected);
         };
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(waitExposed(&d));
         QTest::mouseClick(d.Image9, Qt::LeftButton);
         EXPECT_EQ(stores, 1);
         if (storable) {

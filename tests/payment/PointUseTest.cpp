@@ -1,5 +1,6 @@
 #include "PointFixture.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include "payment/points/TfmPOINTUSE_01.h"
 
@@ -21,7 +22,7 @@ protected:
         auto d = std::make_unique<TfmPOINTUSE_01>(services());
         d->iPayAmt = ORDER_REC_AMT.PAY_AMT;
         d->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        EXPECT_TRUE(waitExposed(d.get()));
         return d;
     }
     static void typePhone(TfmPOINTUSE_01 &d, const QString &digits)

@@ -504,7 +504,7 @@ TEST_F(PrepaidDialogTest, ScreenShowsStatusAndCancel)
 {
     server.setScript({{}, {4096}, 10, false, true});
     openWithReader();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(waitExposed(dialog.get()));
     EXPECT_EQ(dialog->size(), QSize(744, 610));
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(dialog->SpeedButton[n]->isEnabled());

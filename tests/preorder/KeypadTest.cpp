@@ -3,6 +3,7 @@
 #include "manager/ManagerFixture.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QTest>
@@ -51,7 +52,7 @@ TEST_F(KeypadTest, KeysBuildTheNumberAndOnlyOkConfirmsIt)
         int prompt = 0;
         d.playVoice = [&](int n) { prompt = n; };
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(waitExposed(&d));
         EXPECT_EQ(prompt, 221);
         for (const char *k : c.keys)
             touch(d, {k});
@@ -68,7 +69,7 @@ TEST_F(KeypadTest, StaffSeeTheNumberAndCanTouchEveryKey)
 {
     TfmSUB_PREODER d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(waitExposed(&d));
     touch(d, {"Image14", "Image4", "Image14"});
     EXPECT_TRUE(customerSees(d.lMSG));
     EXPECT_EQ(d.lMSG->text(), QStringLiteral("010"));

@@ -57,7 +57,7 @@ TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinte
     s.dbConnection = tdb.connectionName();
     TfmPREODER w(s);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(waitExposed(&w));
     const QByteArray reset("$01,4,1,1,1,1\r\n");
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == reset.size(); }));
     EXPECT_EQ(server.received(), reset);

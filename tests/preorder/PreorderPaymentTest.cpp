@@ -196,7 +196,7 @@ public:
         };
         screen = std::make_unique<TfmPREODER_Payment>(s);
         screen->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        EXPECT_TRUE(waitExposed(screen.get()));
         return *screen;
     }
     QTreeWidgetItem *rowOfTable(int table) const

@@ -8,6 +8,7 @@
 #include "preorder/PreorderSetMenus.h"
 #include "preorder/TfmPREODER.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,7 +79,7 @@ public:
             return tableAnswer;
         };
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(waitExposed(w.get()));
         return w;
     }
 

@@ -159,7 +159,7 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
     pad.resize(420, 300);
     pad.setAgentWaits(true);
     pad.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+    ASSERT_TRUE(waitExposed(&pad));
 
     QList<std::tuple<int, int, QString>> seen;
     QObject::connect(ks.agent(), &KsnetAgent::agentMessage, &pad, [&](int window, int message, const QString &text) {

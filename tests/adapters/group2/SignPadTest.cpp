@@ -1,4 +1,5 @@
 #include "Standins2.h"
+#include "support/WaitUntil.h"
 
 #include "adapters/KsnetAdapter.h"
 #include "payment/card/SignPad.h"
@@ -34,7 +35,7 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
     TfmSign pad;
     pad.resize(420, 300);
     pad.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+    ASSERT_TRUE(waitExposed(&pad));
     SetSignImage(pad.imgSign);
     EXPECT_EQ(hookedSignImage(), pad.imgSign);
     EXPECT_EQ(pad.imgSign->bitmap().size(), pad.imgSign->size());

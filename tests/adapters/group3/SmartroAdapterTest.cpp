@@ -76,7 +76,7 @@ protected:
     {
         ASSERT_TRUE(db.ok()) << db.error().toStdString();
         Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 36)));
-        timing(3000);
+        timing(kFarLimitMs); // the agent answers inside the wait unless a test shortens it
         settings().TermNO = QStringLiteral("SETTING01");
         settings().CurPosNO = QStringLiteral("5");
         ctx.VANGB = 11;

@@ -1,6 +1,7 @@
 #include "support/Visibility.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include "core/Clock.h"
 #include "core/Language.h"
@@ -184,7 +185,7 @@ protected:
         Clock::setTestNow(kNow);
         dlg = std::make_unique<TfmLOGIN>(nullptr, db.db());
         dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        ASSERT_TRUE(waitExposed(dlg.get()));
     }
     void TearDown() override
     {

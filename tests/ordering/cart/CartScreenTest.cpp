@@ -627,7 +627,7 @@ TEST(CartLine, OptionTextOfASetLineIsReadable)
     line.setText = QStringLiteral("잡곡밥(1), 콜라(1)");
     frame.showLine(line, false);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitExposed(&window));
     EXPECT_TRUE(customerSees(frame.lSet, 12.5)) << visibility::describe(frame.lSet).toStdString();
     EXPECT_TRUE(customerSees(frame.lSetAmount, 12.5)) << visibility::describe(frame.lSetAmount).toStdString();
 }
