@@ -40,7 +40,7 @@ struct ManualDispenseTest : ::testing::Test, ManagerFixture
         link.reset();
         CashReplyRegistry::instance().reset();
     }
-    TfmMNG06 &open(int machineType = 1, int limitMs = 5000)
+    TfmMNG06 &open(int machineType = 1, int limitMs = kFarLimitMs) // far: the machine answers
     {
         screen = std::make_unique<TfmMNG06>(nullptr, db, link.get(), machineType, limitMs);
         CashReplyRegistry::instance().setActiveWindowProvider([this] { return screen.get(); });

@@ -390,7 +390,7 @@ struct SaleRefundTest : SaleCancelFixture
         link.reset();
         CashReplyRegistry::instance().reset();
     }
-    SaleRefund &make(int limitMs = 5000, int machineType = 1)
+    SaleRefund &make(int limitMs = kFarLimitMs, int machineType = 1) // far: the machine answers
     {
         SaleRefund::Hooks h;
         h.notice = [this](const QString &t) { notices << t; };

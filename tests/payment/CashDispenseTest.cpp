@@ -32,7 +32,7 @@ protected:
         link.reset();
         CashReplyRegistry::instance().reset();
     }
-    CashDispense &make(int limitMs = 3000, int machineType = 1)
+    CashDispense &make(int limitMs = kFarLimitMs, int machineType = 1) // far: the machine answers
     {
         CashDispense::Hooks h;
         h.sms = [this](const QString &t) { sms << t; };
@@ -218,7 +218,7 @@ TEST_F(CashDispenseTest, ALateAnswerDuringTheNextDispenseIsTheEarlierOnes)
     QList<DispenseResult> secondLate;
     CashDispense::Hooks h;
     h.late = [&](const DispenseResult &r) { secondLate << r; };
-    CashDispense second(link.get(), &window, 1, 3000, h);
+    CashDispense second(link.get(), &window, 1, kFarLimitMs, h);
     // the machine answers the first, then the second
     server.addTurnReply(QStringLiteral("$04"), "$04,8,1,4000,3000,0,0,3,\r\n$04,8,0,2500,2500,0,1,2,\r\n");
     const DispenseResult r = second.run(2500);

@@ -86,9 +86,6 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
 // ("9902") changes nothing, even when its fields read as an approval.
 TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
 {
-    // the agent always answers: its wait is far from anything a slow machine takes
-    folder.write(QStringLiteral("Servers.ini"),
-                 "[KIOSK]\r\nSmartroWaitMs=" + QByteArray::number(kFarLimitMs) + "\r\nSmartroPauseMs=10\r\n");
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
     const QString phone = QStringLiteral("01012345678");
     const StandinProgramFolder::Line smartro{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))};
@@ -102,6 +99,7 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
         StandinProgramFolder::Line line;
         QByteArray requested; // in what the client was given
         bool stored;
+        bool waitsOut = false; // nothing the agent sends ends the wait: only its limit does
     } cases[] = {
         {"Smartro 13 digits, business", 11, false, QStringLiteral("0101234567890"), QStringLiteral("1"), smartro,
          "SetTRData|6|11\n", true},
@@ -111,7 +109,7 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
          "SetTRData|6|03\n", true},
         {"Smartro no number, business", 11, false, QString(), QStringLiteral("1"), smartro, "SetTRData|6|10\n", true},
         {"Smartro abort answer", 11, false, phone, QStringLiteral("1"),
-         {7, smartroApproval(QStringLiteral("9902"), QStringLiteral("60012345"))}, "SetTRData|6|13\n", false},
+         {7, smartroApproval(QStringLiteral("9902"), QStringLiteral("60012345"))}, "SetTRData|6|13\n", false, true},
         {"DAOU sale, business", 9, false, phone, QStringLiteral("1"), daou,
          "0200" "40" "DPT0TEST" "0000" "0             " "2 " "5000        ", true},
         {"DAOU cancellation, business", 9, true, phone, QStringLiteral("1"), daou,
@@ -119,6 +117,11 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // An agent that answers is inside its wait however slow the machine; the abort answer
+        // is no answer to a request, so that run ends by the limit.
+        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs="
+                                                        + QByteArray::number(c.waitsOut ? 800 : kFarLimitMs)
+                                                        + "\r\nSmartroPauseMs=10\r\n");
         settings().VANGB = c.VANGB;
         folder.scriptFor(c.VANGB, QList<StandinProgramFolder::Line>(4, c.line)); // whichever call this is
         folder.write(QStringLiteral("libSmtSndRcvVCAT.calls"), {});

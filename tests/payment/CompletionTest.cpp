@@ -7,6 +7,7 @@
 #include "payment/TfmCOMPLETE_01.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -232,12 +233,20 @@ TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
 {
     settings().ReceiptPrn = 1;
     auto d = open();
-    // The countdown runs from the opening; a digit sets it back to its full length.
+    // The countdown runs from the opening; a digit sets it back to its full length. The timer
+    // is made exact to the millisecond (a long one is otherwise rounded to whole seconds), so
+    // what is left after the digit is the full length less the time the digit took, however
+    // slow the machine; without the restart it would be at least half a second less.
     const int full = pointTimers().completeCloseMs;
     ASSERT_TRUE(d->Timer1->isActive());
+    d->Timer1->setTimerType(Qt::PreciseTimer);
+    d->Timer1->start();
     ASSERT_TRUE(waitUntil([&] { return d->Timer1->remainingTime() < full - 500; }));
+    QElapsedTimer typing;
+    typing.start();
     typePhone(*d, QStringLiteral("1"));
-    EXPECT_GT(d->Timer1->remainingTime(), full - 500);
+    const int left = d->Timer1->remainingTime();
+    EXPECT_GE(left, full - typing.elapsed() - 1);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->Label2->text(), "0101");
     d->Image14Click();

@@ -69,8 +69,9 @@ protected:
         web.TouchingID = QStringLiteral("Tk9aBcDeFgHiJkLmNoPqRsTuVwXyZ012");
         web.TouchingShopID = QStringLiteral("S100");
         web.rules.useMinPoint = 0;
-        maker.limits().timeoutMs = 2000;
-        touchingHttp.limits().timeoutMs = 2000;
+        // the services answer: no step may reach the limit, however slow the machine
+        maker.limits().timeoutMs = int(kWaitLimit.count());
+        touchingHttp.limits().timeoutMs = int(kWaitLimit.count());
         pointTimers() = PointTimers{};
         PointTimers &t = pointTimers();
         t.useClearMs = 200;

@@ -384,10 +384,12 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
 {
     const QString answers = folder.file(QStringLiteral("answers.txt"));
     qputenv("VORLA_ANSWERS", QFile::encodeName(answers));
-    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\t200")));
+    // the library answers once the test lets it, so the answer cannot be handled before the touch
+    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
     // No event runs from here until the close: the library's answer waits in the queue.
+    folder.write(QStringLiteral("script.txt.release"), "1");
     QElapsedTimer waited;
     waited.start();
     while (!readFile(answers).contains("answered\t1000") && waited.elapsed() < kWaitLimit.count())

@@ -184,7 +184,7 @@ public:
         s.cash = link.get();
         s.printer = serial.get();
         s.playVoice = [this](int n) { voices << n; };
-        s.dispenseLimitMs = 2000;
+        s.dispenseLimitMs = dispenseLimitMs;
         s.onBookingStep = [this](const char *step, QString *error) {
             if (onStep)
                 onStep(step);
@@ -241,6 +241,7 @@ public:
     Pty printer;
     std::unique_ptr<SerialDevices> serial;
     std::unique_ptr<TfmPREODER_Payment> screen;
+    int dispenseLimitMs = kFarLimitMs; // the machine answers unless a test says otherwise
     QList<int> voices;
     QString failAt;
     std::function<void(const char *)> onStep;
@@ -399,6 +400,7 @@ struct ChangeCase
     QList<QByteArray> turns; // answers to the n-th "$04"
     int sends;
     int owed;                // on a voucher
+    bool waitsOut = false;   // no answer ends the pay-out: only its limit does
 };
 
 class PreorderChange : public PreorderPaymentTest, public ::testing::WithParamInterface<ChangeCase>
@@ -413,6 +415,8 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
     for (const QByteArray &t : c.turns)
         server.addTurnReply(QStringLiteral("$04"), t);
     dialogs->cashIn = 20000;
+    if (c.waitsOut)
+        dispenseLimitMs = 300;
     TfmPREODER_Payment &w = open();
     select(2);
     w.imCASHClick(w.imCASH);
@@ -451,11 +455,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"busy_then_paid", {"$04,2,2,\r\n", "$04,8,0,9000,9000,0,0,9,\r\n"}, 2, 0},
                       ChangeCase{"busy_until_given_up",
                                  {"$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n"}, 4, 9000},
-                      ChangeCase{"silence", {}, 1, 9000},
+                      ChangeCase{"silence", {}, 1, 9000, true},
                       // bad answers are never settled as paid
                       ChangeCase{"short_without_numbers", {"$04,8,1,abc,x,0,0,0,\r\n"}, 1, 9000},
-                      ChangeCase{"garbage", {"#$%garbage\r\n"}, 1, 9000},
-                      ChangeCase{"short_of_fields", {"$04,8\r\n"}, 1, 9000}),
+                      ChangeCase{"garbage", {"#$%garbage\r\n"}, 1, 9000, true},
+                      ChangeCase{"short_of_fields", {"$04,8\r\n"}, 1, 9000, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)

@@ -1,5 +1,6 @@
 #include "support/Pty.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include "checkout/KioskCheckout.h"
 #include "printing/PagerCall.h"
@@ -60,6 +61,10 @@ TEST_F(PagerTest, AnswersEndTheWaitAtTheNextCheck)
                 EXPECT_EQ(pager.read(int(c.call.size())), c.call) << c.orderNo; // sent before the first check
             if (check == 2 && !c.answer.isEmpty())
                 pager.write(c.answer);
+            // An answer written at the second check is in before the third looks, however
+            // slow the machine: the test waits for the port to have taken it.
+            if (check == 3 && c.bellCount != -1)
+                EXPECT_TRUE(waitUntil([&] { return BellState.Bell_Count == c.bellCount; })) << c.orderNo;
         });
         EXPECT_EQ(checks, c.checks) << c.answer.constData();
         EXPECT_EQ(BellState.Bell_Count, c.bellCount) << c.answer.constData();

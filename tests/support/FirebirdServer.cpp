@@ -1,4 +1,5 @@
 #include "support/FirebirdServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 const QString kServerBinary = QStringLiteral("/usr/sbin/firebird");
 const QString kIsql = QStringLiteral("isql-fb");
 const QString kInstallFolder = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-constexpr int kStartMs = 15000;
+constexpr int kStartMs = int(kWaitLimit.count()); // a server start on a machine busy with other work
 
 int freePort()
 {
@@ -157,7 +158,7 @@ bool FirebirdServer::prepare()
 bool FirebirdServer::launch()
 {
     m_process.start(kServerBinary, {});
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(kStartMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(kServerBinary, m_process.errorString());
         return false;
     }

@@ -73,6 +73,27 @@ void PrintTo(const ScenarioCase &c, std::ostream *os)
 
 class ScenarioTest : public DaemonTest, public ::testing::WithParamInterface<ScenarioCase> {};
 
+// The messages the stand-in daemon posts for these arguments, by its scenarios: an answer is
+// the acceptance, each "still working" and the answer's notice.
+int DaemonMessages(const std::vector<std::string> &args)
+{
+    std::string scenario = "answer";
+    int busy = 0;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--scenario")
+            scenario = args[i + 1];
+        else if (args[i] == "--busy")
+            busy = std::stoi(args[i + 1]);
+    }
+    if (scenario == "silent")
+        return 0;
+    if (scenario == "refuse" || scenario == "odd-accept" || scenario == "accept-silent" || scenario == "die")
+        return 1;
+    if (scenario == "garbled-length" || scenario == "wrong-status")
+        return 2;
+    return busy + 2;
+}
+
 TEST_P(ScenarioTest, AnswerRecordLogAndBlock)
 {
     const ScenarioCase &c = GetParam();
@@ -82,7 +103,7 @@ TEST_P(ScenarioTest, AnswerRecordLogAndBlock)
         args.insert(args.end(), {"--answer", tree.path() + "/answer"});
     }
     StartDaemon(args);
-    const ExchangeResult r = Exchange(c.request, c.kind, c.realCapMs, c.stepMs);
+    const ExchangeResult r = Exchange(c.request, c.kind, c.realCapMs, c.stepMs, nullptr, DaemonMessages(c.daemonArgs));
 
     ASSERT_GT(r.length, 0);
     EXPECT_EQ(r.answer.size(), std::size_t(r.length));
@@ -188,7 +209,7 @@ TEST_F(DaemonTest, AcceptedWaitAfterWrongAcceptanceCodeRunsOutAfter3000ms)
     // the test clock moves by each wait that ends without a message, so the bridge's own
     // waits are what is measured, however slow the machine
     const std::int64_t started = clock.now;
-    const ExchangeResult r = Exchange(CardRequest());
+    const ExchangeResult r = Exchange(CardRequest(), 0, 5000, 0, nullptr, 1);
     const std::int64_t elapsed = clock.now - started;
     EXPECT_EQ(r.answer.substr(68, 4), "R005");
     EXPECT_GE(elapsed, 3000);
@@ -252,7 +273,7 @@ TEST_F(WithoutDaemonTest, MissingMutexAnswersR003Of107Bytes)
 TEST_F(DaemonTest, CrashedDaemonsSemaphoreIsNotTakenForALiveDaemon)
 {
     StartDaemon({"--scenario", "die"});
-    EXPECT_EQ(Exchange(CardRequest(), 0, 2000).answer.substr(68, 4), "R005");
+    EXPECT_EQ(Exchange(CardRequest(), 0, 2000, 0, nullptr, 1).answer.substr(68, 4), "R005");
     EXPECT_NE(TodaysLog().find(kUnknown), std::string::npos);
     int status = 0;
     ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
@@ -382,7 +403,7 @@ TEST_F(DaemonTest, FailedHdllWriteAnswersR009AndPostsNoAcknowledgement)
     // A folder where the value file should be: the rename over it fails.
     ASSERT_EQ(mkdir(RegistryFile("hDll").c_str(), 0700), 0);
     WriteFile(RegistryFile("hDll") + "/keep", "x");
-    const ExchangeResult r = Exchange(CardRequest());
+    const ExchangeResult r = Exchange(CardRequest(), 0, 5000, 0, nullptr, 2);
     EXPECT_EQ(r.answer.substr(68, 4), "R009");
     EXPECT_EQ(WithoutLParam(DaemonRecord(), r.ownWindow), kOnlyRequest);
     EXPECT_NE(TodaysLog().find("[DLL](511) SetRegStr Exception - RegSetValueEx(HKEY_CURRENT_USER\\Software\\Tavrin\\Wardtill\\hDll)]"),

@@ -47,8 +47,20 @@ TempTree::~TempTree()
 
 std::optional<WindowMessage> ClockedChannel::Receive(std::int64_t timeoutMs)
 {
+    if (m_received < m_announced) {
+        // it comes: no test time passes while the machine is slow to deliver it
+        auto message = m_inner.Receive(kAnnouncedWaitMs);
+        if (message) {
+            ++m_received;
+            m_clock.now += m_step;
+            return message;
+        }
+        m_announced = m_received; // it did not come after all: the test fails on what follows
+    }
     auto message = m_inner.Receive(std::min(timeoutMs, m_cap));
     m_clock.now += message ? m_step : timeoutMs;
+    if (message)
+        ++m_received;
     return message;
 }
 
@@ -231,11 +243,11 @@ bool DaemonTest::BlockWiped() const
 }
 
 ExchangeResult DaemonTest::Exchange(const std::string &request, int kind, std::int64_t realCapMs,
-                                    std::int64_t stepMs, Clock *realClock)
+                                    std::int64_t stepMs, Clock *realClock, int announced)
 {
     FileRegistry store(session.configDir);
     PosixChannel posix(session);
-    ClockedChannel clocked(posix, clock, realCapMs, stepMs);
+    ClockedChannel clocked(posix, clock, realCapMs, stepMs, announced);
     Clock &useClock = realClock ? *realClock : static_cast<Clock &>(clock);
     Channel &useChannel = realClock ? static_cast<Channel &>(posix) : clocked;
     BridgeLog log(home + "/", useClock);

@@ -57,13 +57,19 @@ public:
     }
 };
 
-// Wraps a real channel. A wait with no message moves the test clock to its end after at most
-// realCapMs of real time; every message received moves it on by stepMs.
+// How long the test waits in real time for a message the daemon is known to send: far above
+// what a loaded machine takes; the wait ends as the message comes.
+inline constexpr std::int64_t kAnnouncedWaitMs = 30000;
+
+// Wraps a real channel. The first `announced` messages (those the daemon's script sends) are
+// waited for without the test clock moving, however long they take in real time; after them,
+// a wait with no message moves the test clock to its end after at most realCapMs of real time.
+// Every message received moves the clock on by stepMs.
 class ClockedChannel final : public Channel
 {
 public:
-    ClockedChannel(Channel &inner, TestClock &clock, std::int64_t realCapMs, std::int64_t stepMs)
-        : m_inner(inner), m_clock(clock), m_cap(realCapMs), m_step(stepMs) {}
+    ClockedChannel(Channel &inner, TestClock &clock, std::int64_t realCapMs, std::int64_t stepMs, int announced = 0)
+        : m_inner(inner), m_clock(clock), m_cap(realCapMs), m_step(stepMs), m_announced(announced) {}
     int mutexProbes = 0;
     int posts = 0;
     long OwnWindow() const override { return m_inner.OwnWindow(); }
@@ -85,6 +91,7 @@ private:
     Channel &m_inner;
     TestClock &m_clock;
     std::int64_t m_cap, m_step;
+    int m_announced, m_received = 0;
 };
 
 std::string ToCp949(const std::string &utf8);
@@ -134,8 +141,9 @@ protected:
     std::string TodaysLog() const;
     bool BlockWiped() const;
 
+    // `announced`: the messages the daemon's script sends (see ClockedChannel).
     ExchangeResult Exchange(const std::string &request, int kind = 0, std::int64_t realCapMs = 5000,
-                            std::int64_t stepMs = 0, Clock *realClock = nullptr);
+                            std::int64_t stepMs = 0, Clock *realClock = nullptr, int announced = 0);
 
     TempTree tree;
     std::string home, runtimeBase;

@@ -29,15 +29,18 @@ protected:
         ASSERT_TRUE(server.listen());
     }
 
-    TMasterLink::Outcome run(const CentralServer::Script &script, int useAutoDown = 1)
+    // `silenceMs`: how long the link waits for the next bytes. Far unless the server goes
+    // quiet for good, so that a slow machine's pause between chunks is never taken for silence.
+    TMasterLink::Outcome run(const CentralServer::Script &script, int useAutoDown = 1,
+                             int silenceMs = int(kWaitLimit.count()))
     {
         server.setScript(script);
         TMasterLink link(db.db());
         link.addresses = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
         link.port = server.port();
         link.useAutoDown = useAutoDown;
-        link.connectTimeoutMs = 400;
-        link.silenceTimeoutMs = 400;
+        link.connectTimeoutMs = int(kWaitLimit.count()); // the server listens: connecting never waits
+        link.silenceTimeoutMs = silenceMs;
         QSignalSpy done(&link, &TMasterLink::finished);
         QObject::connect(&link, &TMasterLink::statusText, [this](const QString &t) { statuses << t; });
         link.DatabaseConn(buildMasterRequest(db.db(), "G100", useAutoDown, "CC1"));
@@ -101,7 +104,8 @@ TEST_F(MasterLinkTest, InterruptedReplyAppliesNothing)
     s.reply = reply("ApplyOK;RCN;1;;1;HSTOCK;;ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = 'NEW' WHERE STOCKCODE = 'A1';"
                     "ApplyOK;RCT;END;");
     s.stopAfter = s.reply.indexOf("RCT;END;") + 4;
-    EXPECT_EQ(run(s), TMasterLink::Outcome::GaveUp);
+    // the server hangs up mid-reply and sends nothing more: the silence limit ends each attempt
+    EXPECT_EQ(run(s, 1, 400), TMasterLink::Outcome::GaveUp);
     EXPECT_EQ(server.connections(), 4); // first address twice, then the second and third
     EXPECT_EQ(stock(), QStringList({"A1|OLD|1000"}));
     EXPECT_EQ(statuses.last(), "INFO-COMPLETE[LOGIN BUTTON PRESS]");
@@ -115,6 +119,7 @@ TEST_F(MasterLinkTest, SilentGarbageOversizeAndRefusingServersChangeNothing)
         CentralServer::Script script;
         TMasterLink::Outcome outcome;
         const char *last;
+        bool quietForGood; // only the silence limit ends each attempt
     };
     CentralServer::Script silent;
     silent.silent = true;
@@ -127,16 +132,16 @@ TEST_F(MasterLinkTest, SilentGarbageOversizeAndRefusingServersChangeNothing)
                      + QByteArray(17 * 1024 * 1024, 'x') + "ApplyOK;RCT;END;";
     oversize.chunkSizes = {4 * 1024 * 1024};
     const Case cases[] = {
-        {"silent", silent, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]"},
-        {"garbage", garbage, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]"},
-        {"oversize", oversize, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]"},
-        {"refusal", refusal, TMasterLink::Outcome::Refused, "!접속실패!등록되지않았거나 해지된 매장번호 입니다."},
+        {"silent", silent, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]", true},
+        {"garbage", garbage, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]", true},
+        {"oversize", oversize, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]", false},
+        {"refusal", refusal, TMasterLink::Outcome::Refused, "!접속실패!등록되지않았거나 해지된 매장번호 입니다.", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         statuses.clear();
         const int before = server.connections();
-        EXPECT_EQ(run(c.script), c.outcome);
+        EXPECT_EQ(run(c.script, 1, c.quietForGood ? 400 : int(kWaitLimit.count())), c.outcome);
         EXPECT_EQ(server.connections() - before, 4);
         EXPECT_EQ(statuses.last(), QString::fromUtf8(c.last));
         EXPECT_EQ(stock(), QStringList({"A1|OLD|1000"}));

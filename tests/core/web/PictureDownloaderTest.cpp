@@ -33,9 +33,10 @@ protected:
     {
         WebFixture::SetUp();
         settings.useAutoDown = 1;
-        downloader.limits().timeoutMs = 2000;
+        // the server answers every request: no limit may come near a step, however slow the machine
+        downloader.limits().timeoutMs = int(kWaitLimit.count());
         downloader.limits().maxRedirects = 3;
-        downloader.downloadTimeoutMs = 2000;
+        downloader.downloadTimeoutMs = int(kWaitLimit.count());
     }
     QString url(const char *path) const { return server.baseUrl() + QLatin1String(path); }
     QStringList pictureFiles() const
@@ -68,13 +69,13 @@ TEST_F(Pictures, OnlyCompleteTransferBecomesThePicture)
     EXPECT_TRUE(pictureFiles().isEmpty());
 
     ScriptedAnswer slow = ScriptedAnswer::text("JPEGDATA");
-    slow.delayMs = 1500;
+    slow.delayMs = int(kWaitLimit.count()); // an answer no step of the test waits for
     server.answer("/slow.jpg", slow);
     downloader.downloadTimeoutMs = 200;
     EXPECT_FALSE(downloader.DownLoad_IMG(url("/slow.jpg"), "slow.jpg"));
     EXPECT_TRUE(pictureFiles().isEmpty());
 
-    downloader.downloadTimeoutMs = 2000;
+    downloader.downloadTimeoutMs = int(kWaitLimit.count());
     server.answer("/ok.jpg", ScriptedAnswer::text("JPEGDATA"));
     EXPECT_TRUE(downloader.DownLoad_IMG(url("/ok.jpg"), "ok.jpg"));
     EXPECT_EQ(pictureFiles(), QStringList{"ok.jpg"});

@@ -4,6 +4,7 @@
 #include "core/web/WebHttpClient.h"
 #include "core/web/WebServiceSettings.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -28,8 +29,9 @@ protected:
         settings.CAUTION_CALL_TEL = QStringLiteral("0212345678");
         settings.TouchingID = QStringLiteral("Tk9aBcDeFgHiJkLmNoPqRsTuVwXyZ012");
         settings.TouchingShopID = QStringLiteral("S100");
-        maker.limits().timeoutMs = 2000;
-        touching.limits().timeoutMs = 2000;
+        // the server answers: a test of a silent one sets a short limit itself
+        maker.limits().timeoutMs = int(kWaitLimit.count());
+        touching.limits().timeoutMs = int(kWaitLimit.count());
     }
 
     QString log() const { return folder.todaysLog(); }

@@ -69,13 +69,16 @@ TEST_F(HttpClient, TimeLimitOnSilentOrSlowServerKeepsEventsRunning)
     for (const char *path : {"/silent", "/slow"}) {
         QElapsedTimer clock;
         clock.start();
+        const int ticksBefore = ticks;
         const web::HttpResult r = maker.get(QUrl(server.baseUrl() + path));
         // ended by the limit set here, not by the default one nor by the late answer
         EXPECT_EQ(r.outcome, HttpOutcome::Failed) << path;
         EXPECT_EQ(r.errorText, QStringLiteral("no answer within 300 ms")) << path;
         EXPECT_GE(clock.elapsed(), 250) << path;
+        // Timers kept running during the wait: the ticker, due long before the limit, came
+        // inside it. How often it came depends on the machine's load, that it came does not.
+        EXPECT_GT(ticks, ticksBefore) << path;
     }
-    EXPECT_GT(ticks, 5); // timers kept running during the waits
 }
 
 TEST_F(HttpClient, RedirectLimit)
