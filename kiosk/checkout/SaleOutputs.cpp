@@ -187,6 +187,8 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
     });
     if (e.type() != QSqlError::NoError)
         SetErrorLog(QStringLiteral("sale outputs done, mark %1 not cleared: ").arg(mark) + e.text());
+    else
+        SetErrorLog(QStringLiteral("sale outputs done, order %1 closed").arg(ORDER_REC_AMT.ORDNO));
 }
 
 payintent::Intent TKioskCheckout::pendingOutputsOf(const QString &orderStamp) const
