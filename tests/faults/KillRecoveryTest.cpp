@@ -88,6 +88,8 @@ protected:
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"), "0");
         set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), "3");
         set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "");
+        // kitchen tickets through the cash and print server, whose record shows them
+        set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("NotCommSvr"), "0");
         set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), "5000");
         QDir(folder.path()).mkpath(QStringLiteral("NICEVCAT"));
         ASSERT_TRUE(QFile::copy(builtFile(NICE_STANDIN), folder.file(QStringLiteral("NICEVCAT/libNVCAT.so"))));
@@ -182,6 +184,13 @@ protected:
             n += l.startsWith("LINE " + prefix) ? 1 : 0;
         return n;
     }
+    int kitchenJobs() const
+    {
+        int n = 0;
+        for (const QByteArray &l : folder.read(QStringLiteral("cash-record.txt")).split('\n'))
+            n += l.startsWith("FRAME ") && l.contains(";befKitPrn;") ? 1 : 0;
+        return n;
+    }
     int niceRequests() const
     {
         return int(QDir(folder.file(QStringLiteral("NICEVCAT")))
@@ -214,7 +223,8 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
     const int approvalsBefore = count(QStringLiteral("SELECT COUNT(*) FROM VAN"));
 
     // the restart: the resume completes a paid order by itself; an unpaid one is paid again
-    run(c.payAgain ? kPayAgain + tile : QString(), QString(), kSold);
+    // (the customer closes the completion screen rather than wait for its countdown)
+    run(c.payAgain ? kPayAgain + tile + QStringLiteral(";300:fmCOMPLETE_01/Image4") : QString(), QString(), kSold);
     const QString log = folder.todaysLog().right(3000);
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1) << log.toStdString();
@@ -225,6 +235,8 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
     EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), approvalsBefore);
     if (soldBefore)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALE")) > 0, true);
+    // the kitchen heard of the paid order (twice is better than never)
+    EXPECT_GE(kitchenJobs(), 1) << folder.read(QStringLiteral("cash-record.txt")).right(1500).toStdString();
     if (c.card) {
         EXPECT_EQ(niceRequests(), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), 1);
@@ -329,6 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
                       KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
                       KillCase{"journal.commit", false, false}, KillCase{"sale.commit", false, false},
+                      // killed once the kitchen ticket is marked printed: it must have left
+                      KillCase{"output.done", false, false},
                       KillCase{"order.commit", true, true}, KillCase{"payment.commit", true, false},
                       KillCase{"sale.commit", true, false}),
     [](const auto &info) {
