@@ -301,8 +301,12 @@ public:
         // The customer pays again when the order is still offered, and orders again when the
         // kill came before it was stored; a sold order is left alone.
         QString retry;
-        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 0)
-            retry = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")) > 0 ? pay : order + pay;
+        const QStringList stored = rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL) || ' ' || "
+                                                      "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
+                                       .value(0)
+                                       .split(QLatin1Char(' '));
+        if (stored.value(0).toInt() == 0)
+            retry = stored.value(1).toInt() > 0 ? pay : order + pay;
         const qsizetype before = log().size();
         startKiosk(retry);
         // the last start ends the normal way once its log shows where the order went
@@ -744,6 +748,7 @@ int main(int argc, char **argv)
     int delays = 24;
     int secondEvery = 4;
     int runs = 0;
+    QString givenTemplate;
     QStringList kinds;
     for (const Kind &k : kKinds)
         kinds << k.name;
@@ -760,14 +765,17 @@ int main(int argc, char **argv)
             secondEvery = qMax(1, args[++i].toInt()); // for the sweep inside pcscd
         } else if (args[i] == QLatin1String("--runs-before") && i + 1 < args.size()) {
             runs = qMax(0, args[++i].toInt()); // for the sweep inside pcscd
+        } else if (args[i] == QLatin1String("--store") && i + 1 < args.size()) {
+            givenTemplate = args[++i]; // for the sweep inside pcscd: the store made outside
         } else {
             std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] "
                                  "[--kinds cash,card,vorla,cashreceipt,points,prepaid]\n");
             return 2;
         }
     }
-    QTemporaryDir templateDir;
-    if (!makeTemplate(templateDir.path())) {
+    QTemporaryDir madeTemplate;
+    const QString templateDir = givenTemplate.isEmpty() ? madeTemplate.path() : givenTemplate;
+    if (givenTemplate.isEmpty() && !makeTemplate(templateDir)) {
         std::fprintf(stderr, "kill_sweep: the demo store could not be made\n");
         return 2;
     }
@@ -779,7 +787,8 @@ int main(int argc, char **argv)
         if (kind.name == kPrepaid && !insidePcscd) {
             sweepPrepaidInside({QStringLiteral("--kinds"), kPrepaid, QStringLiteral("--delays"), QString::number(delays),
                                 QStringLiteral("--second-every"), QString::number(secondEvery),
-                                QStringLiteral("--runs-before"), QString::number(runs)},
+                                QStringLiteral("--runs-before"), QString::number(runs), QStringLiteral("--store"),
+                                templateDir},
                                kills, breaks);
             runs += delays;
             continue;
@@ -791,13 +800,15 @@ int main(int argc, char **argv)
             const int delay = delays == 1 ? kind.spanMs * (1 + 2 * (runs % 5)) / 10
                                           : i * kind.spanMs / (delays - 1) + (i % 3) * 7;
             const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
-            Run run(kind, templateDir.path());
+            QElapsedTimer took;
+            took.start();
+            Run run(kind, templateDir);
             const Outcome o = run.run(delay, second);
             kills += run.kills;
             breaks += o.breaks.isEmpty() ? 0 : 1;
             out() << kind.name << ' ' << delay << " ms" << (second >= 0 ? QStringLiteral(" + %1 ms").arg(second) : QString())
                   << ": " << (o.breaks.isEmpty() ? QStringLiteral("balanced") : QStringLiteral("BREAK ") + o.breaks.join(QStringLiteral("; ")))
-                  << " (" << o.facts << ")"
+                  << " (" << o.facts << "; " << took.elapsed() / 1000 << " s)"
                   << (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP") ? QStringLiteral(" in ") + run.folder() : QString())
                   << Qt::endl;
         }
