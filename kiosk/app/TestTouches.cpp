@@ -107,38 +107,85 @@ bool touchRow(QWidget *front, const QString &target)
     return true;
 }
 
+// How long a step waits for its target to be on screen (and enabled) before the script
+// gives up: generous, so that a slow or busy machine only makes it late.
+constexpr int kTargetWaitMs = 60000;
+constexpr int kRetryMs = 20;
+
+// "<window>/<target>": the target only while the window of that object name is in front.
+QWidget *findEnabled(QWidget *front, const QString &target)
+{
+    const qsizetype slash = target.indexOf(QLatin1Char('/'));
+    if (slash >= 0 && (!front || front->objectName() != target.left(slash)))
+        return nullptr;
+    QWidget *w = findTarget(front, target.mid(slash + 1));
+    return w && w->isEnabled() ? w : nullptr;
+}
+
+// A "row:" step's list when it holds that row.
+bool rowThere(QWidget *front, const QString &target)
+{
+    const QString spec = target.mid(4);
+    const qsizetype hash = spec.indexOf(QLatin1Char('#'));
+    auto *view = qobject_cast<QAbstractItemView *>(findEnabled(front, spec.left(hash)));
+    const int row = hash >= 0 ? spec.mid(hash + 1).toInt() : 0;
+    return view && view->model() && row >= 0 && row < view->model()->rowCount();
+}
+
+void runFrom(std::shared_ptr<QList<Step>> steps, int index);
+
+// The main window has run its start-up (the recovery pass and the resume).
+bool startedUp()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("fmMain") && w->property("startUpDone").toBool())
+            return true;
+    return false;
+}
+
+// Tries the step until its target is there; the next step's delay counts from the touch.
+void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
+{
+    const Step step = steps->at(index);
+    QWidget *front = frontWindow();
+    const bool shot = step.target.startsWith(QLatin1String("shot:"));
+    const bool row = step.target.startsWith(QLatin1String("row:"));
+    const bool there = !startedUp() ? false
+                       : shot       ? front != nullptr
+                       : row ? rowThere(front, step.target)
+                             : findEnabled(front, step.target) != nullptr;
+    if (!there) {
+        if (waitedMs >= kTargetWaitMs) {
+            SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED: %1 not found on %2 within %3 ms; "
+                                       "the %4 remaining touches are dropped")
+                            .arg(step.target, front ? front->objectName() : QStringLiteral("no window"))
+                            .arg(kTargetWaitMs)
+                            .arg(steps->size() - index));
+            return;
+        }
+        QTimer::singleShot(kRetryMs, qApp, [steps, index, waitedMs] { attempt(steps, index, waitedMs + kRetryMs); });
+        return;
+    }
+    // The next step is armed first: a touch may open a dialog whose own loop runs it.
+    runFrom(steps, index + 1);
+    if (shot) {
+        const QString file = step.target.mid(5);
+        const bool saved = front->grab().save(file);
+        SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: shot %1 %2").arg(file, saved ? "saved" : "failed"));
+        return;
+    }
+    SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + step.target);
+    if (row)
+        touchRow(front, step.target);
+    else
+        touch(findEnabled(front, step.target));
+}
+
 void runFrom(std::shared_ptr<QList<Step>> steps, int index)
 {
     if (index >= steps->size())
         return;
-    const Step step = steps->at(index);
-    QTimer::singleShot(step.delayMs, qApp, [steps, index, step] {
-        // The next step is armed first: a touch may open a dialog whose own loop runs it.
-        runFrom(steps, index + 1);
-        QWidget *front = frontWindow();
-        if (step.target.startsWith(QLatin1String("shot:"))) {
-            const QString file = step.target.mid(5);
-            const bool saved = front && front->grab().save(file);
-            SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: shot %1 %2").arg(file, saved ? "saved" : "failed"));
-            return;
-        }
-        if (step.target.startsWith(QLatin1String("row:"))) {
-            if (touchRow(front, step.target))
-                SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + step.target);
-            else
-                SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: %1 not found on %2")
-                                .arg(step.target, front ? front->objectName() : QStringLiteral("no window")));
-            return;
-        }
-        QWidget *w = findTarget(front, step.target);
-        if (!w) {
-            SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: %1 not found on %2")
-                            .arg(step.target, front ? front->objectName() : QStringLiteral("no window")));
-            return;
-        }
-        SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + step.target);
-        touch(w);
-    });
+    QTimer::singleShot(steps->at(index).delayMs, qApp, [steps, index] { attempt(steps, index, 0); });
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 // Test hook of the real program: KIOSK_TEST_TOUCHES="<ms>:<target>;<ms>:<target>;..." touches
 // each target in turn, <ms> after the previous touch, on whatever window is in front (a
 // modal dialog first). A target is an object name, or "hint:<Hint>#<Tag>" for the controls
-// made at run time (menu tiles), or "row:<name>#<n>" for the n-th row (from 0) of a list.
+// made at run time (menu tiles), or "row:<name>#<n>" for the n-th row (from 0) of a list;
+// "<window>/<target>" takes the target only while the window of that object name is in front.
 // "shot:<file>" saves a picture of the window in front instead
-// of a touch. Every touch and shot is logged; a target not found is logged and skipped.
-// Without the variable nothing happens.
+// of a touch. The first step waits until the main window has run its start-up. A step whose target is not on screen (or not enabled) yet waits for it, up to
+// a minute, and the next step's delay counts from the touch; a target still missing then is
+// logged as "KIOSK_TEST_TOUCHES: FAILED: ..." and the remaining steps are dropped. Every touch
+// and shot is logged. Without the variable nothing happens.
 void armTestTouches();

@@ -138,7 +138,9 @@ void TKioskCheckout::OrderDelete()
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
                     + error);
         DunmoMsg(lang().sMSG_ARRAY[2] + error, 2);
+        return;
     }
+    SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(ORDER_REC_AMT.ORDNO));
 }
 
 bool TKioskCheckout::FirstAction()

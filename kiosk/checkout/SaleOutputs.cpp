@@ -9,6 +9,7 @@
 #include "printing/KitchenText.h"
 #include "sale/OpenOrder.h"
 #include "sale/OpenOrderPoints.h"
+#include "core/KillPoint.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "checkout/CheckoutScreen.h"
@@ -170,8 +171,10 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
             continue;
         runOneOutput(name);
         done << name;
-        if (mark > 0)
+        if (mark > 0) {
             payintent::addKeys(db, mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
+            killPoint(QStringLiteral("output.done"));
+        }
     }
     m_outputsMark = 0;
     if (mark <= 0)
@@ -187,6 +190,8 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
     });
     if (e.type() != QSqlError::NoError)
         SetErrorLog(QStringLiteral("sale outputs done, mark %1 not cleared: ").arg(mark) + e.text());
+    else
+        SetErrorLog(QStringLiteral("sale outputs done, order %1 closed").arg(ORDER_REC_AMT.ORDNO));
 }
 
 payintent::Intent TKioskCheckout::pendingOutputsOf(const QString &orderStamp) const

@@ -9,5 +9,6 @@
 // "payment.commit" (a payment row and its key), "cashlog.commit" (counted notes),
 // "journal.commit" (cash journal row), "sale.commit" (the sale), "cash.$NN" (a cash
 // machine command written to the link), "payback.answer" (the machine answered a pay-back of
-// an order's cash, nothing of its outcome committed yet).
+// an order's cash, nothing of its outcome committed yet), "output.done" (one output of a sale
+// run and marked done).
 void killPoint(const QString &step);

@@ -377,6 +377,15 @@ void TfmMain::FormShow()
     FormClear();
     QCoreApplication::processEvents();
     m_s.checkout->recoverAtStart();
+    startUp();
+    SetErrorLog(QStringLiteral("FormShow: start-up done"));
+    setProperty("startUpDone", true);
+}
+
+// What a start does with the order it finds, after the recovery pass.
+void TfmMain::startUp()
+{
+    const TKioskSettings &k = kioskSettings();
     if (!m_s.checkout->FirstAction()) {
         Timer2.start();
         return;

@@ -49,6 +49,7 @@ public:
     // shell
     void FormCreate(bool reload);
     void FormShow();
+    void startUp();
     void AfterFormShow(int code);
     void SetMSG(const QString &text, bool blink) override;
     void FormClear() override;

@@ -21,6 +21,8 @@ namespace {
 
 const QString kKiosk = (kioskBinaryDir() + QStringLiteral("/bin/kiosk"));
 const QString kLocalServer = (kioskBinaryDir() + QStringLiteral("/bin/localserver"));
+// bounds one run of the kiosk that has gone wrong; a good run ends long before
+constexpr std::chrono::milliseconds kRunLimit{180000};
 
 quint16 unusedPort()
 {
@@ -86,6 +88,8 @@ protected:
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"), "0");
         set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), "3");
         set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "");
+        // kitchen tickets through the cash and print server, whose record shows them
+        set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("NotCommSvr"), "0");
         set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), "5000");
         QDir(folder.path()).mkpath(QStringLiteral("NICEVCAT"));
         ASSERT_TRUE(QFile::copy(builtFile(NICE_STANDIN), folder.file(QStringLiteral("NICEVCAT/libNVCAT.so"))));
@@ -115,8 +119,11 @@ protected:
         ini.writeString(section, key, QString::fromUtf8(value));
         ASSERT_TRUE(ini.save());
     }
-    // Runs the kiosk until it ends by itself, is killed, or `exitAfterMs` passes.
-    QProcess::ExitStatus run(const QString &touches, const QString &killAt, int exitAfterMs)
+    // Runs the kiosk. A run given a kill step ends by that kill; any other run is ended the
+    // normal way (SIGTERM) once its log, from this start on, holds `until`. Either waits at
+    // most kRunLimit, which only bounds a run that has already gone wrong: a kill step never
+    // reached or a line never logged then ends the kiosk the normal way and the checks fail.
+    QProcess::ExitStatus run(const QString &touches, const QString &killAt, const QString &until = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -124,10 +131,10 @@ protected:
         env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
         env.insert(QStringLiteral("KIOSK_PG_PATH"), folder.path());
         env.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QString::number(exitAfterMs));
         env.insert(QStringLiteral("KIOSK_CASH_PORT"), QString::number(cashPort));
         env.insert(QStringLiteral("KIOSK_NOTICE_PORT"), QString::number(unusedPort()));
         env.insert(QStringLiteral("KIOSK_KITPRN_PORT"), QString::number(unusedPort()));
+        env.remove(QStringLiteral("KIOSK_EXIT_AFTER_MS"));
         env.remove(QStringLiteral("KIOSK_TEST_TOUCHES"));
         env.remove(QStringLiteral("KIOSK_KILL_AT"));
         if (!touches.isEmpty())
@@ -136,9 +143,21 @@ protected:
             env.insert(QStringLiteral("KIOSK_KILL_AT"), killAt);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
+        const qsizetype before = folder.todaysLog().size();
         p.start(kKiosk, {});
         EXPECT_TRUE(p.waitForStarted(10000));
-        EXPECT_TRUE(p.waitForFinished(exitAfterMs + 60000));
+        if (killAt.isEmpty())
+            EXPECT_TRUE(waitUntil([&] { return folder.todaysLog().mid(before).contains(until); }, kRunLimit))
+                << "never logged: " << until.toStdString() << "\n" << folder.todaysLog().right(2000).toStdString();
+        else
+            EXPECT_TRUE(p.waitForFinished(int(kRunLimit.count())));
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished(10000);
+            }
+        }
         return p.exitStatus();
     }
     // Read through isql-fb in a process of its own: an embedded engine in this process would
@@ -165,6 +184,13 @@ protected:
             n += l.startsWith("LINE " + prefix) ? 1 : 0;
         return n;
     }
+    int kitchenJobs() const
+    {
+        int n = 0;
+        for (const QByteArray &l : folder.read(QStringLiteral("cash-record.txt")).split('\n'))
+            n += l.startsWith("FRAME ") && l.contains(";befKitPrn;") ? 1 : 0;
+        return n;
+    }
     int niceRequests() const
     {
         return int(QDir(folder.file(QStringLiteral("NICEVCAT")))
@@ -178,14 +204,18 @@ protected:
     quint16 cashPort = 0;
 };
 
-const QString kOrder = QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:");
-const QString kPayAgain = QStringLiteral("2500:imPAYMENT;1200:");
+// the first item, the pay touch, and then a tile of the payment chooser
+const QString kOrder = QStringLiteral("300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/");
+const QString kPayAgain = QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/");
+// what a restart logs once the order is sold and its printouts are done, or given up
+const QString kSold = QStringLiteral("sale outputs done, order");
+const QString kGivenUp = QStringLiteral("OrderDelete: open order");
 
 TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
 {
     const KillCase &c = GetParam();
     const QString tile = c.card ? QStringLiteral("Image3") : QStringLiteral("Image2");
-    EXPECT_EQ(run(kOrder + tile, QString::fromLatin1(c.step), 20000), QProcess::CrashExit)
+    EXPECT_EQ(run(kOrder + tile, QString::fromLatin1(c.step)), QProcess::CrashExit)
         << "the kiosk was not killed at " << c.step << "\n" << folder.todaysLog().right(2000).toStdString();
     const bool soldBefore = count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 1;
     const int cashRowsBefore = count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH"));
@@ -193,7 +223,8 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
     const int approvalsBefore = count(QStringLiteral("SELECT COUNT(*) FROM VAN"));
 
     // the restart: the resume completes a paid order by itself; an unpaid one is paid again
-    run(c.payAgain ? kPayAgain + tile : QString(), QString(), c.payAgain ? 9000 : 5000);
+    // (the customer closes the completion screen rather than wait for its countdown)
+    run(c.payAgain ? kPayAgain + tile + QStringLiteral(";300:fmCOMPLETE_01/Image4") : QString(), QString(), kSold);
     const QString log = folder.todaysLog().right(3000);
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1) << log.toStdString();
@@ -204,6 +235,8 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
     EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), approvalsBefore);
     if (soldBefore)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALE")) > 0, true);
+    // the kitchen heard of the paid order (twice is better than never)
+    EXPECT_GE(kitchenJobs(), 1) << folder.read(QStringLiteral("cash-record.txt")).right(1500).toStdString();
     if (c.card) {
         EXPECT_EQ(niceRequests(), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VAN")), 1);
@@ -284,12 +317,11 @@ protected:
 // the cash screen's cancel after one note: "$05", "$04,1,5000", killed at the answer
 TEST_F(PaybackKillTest, TheCashScreensPayBackCutByAKillIsNeverPaidAgain)
 {
-    EXPECT_EQ(run(kOrder + QStringLiteral("Image2;2500:Image2"), QStringLiteral("payback.answer"), 20000),
-              QProcess::CrashExit)
+    EXPECT_EQ(run(kOrder + QStringLiteral("Image2;2500:fmCASH_01/Image2"), QStringLiteral("payback.answer")), QProcess::CrashExit)
         << folder.todaysLog().right(2000).toStdString();
     EXPECT_EQ(sentLines("$05"), 1);
     // the restart, and the customer gives up the order again
-    run(QStringLiteral("2500:Image10"), QString(), 6000);
+    run(QStringLiteral("300:fmMain/Image10"), QString(), kGivenUp);
     expectPaidBackOnceAndLeftToStaff();
 }
 
@@ -297,10 +329,10 @@ TEST_F(PaybackKillTest, TheCashScreensPayBackCutByAKillIsNeverPaidAgain)
 // is killed at the answer; the next restart and "cancel all" pay nothing
 TEST_F(PaybackKillTest, AResumedOrdersPayBackCutByAKillIsNeverPaidAgain)
 {
-    EXPECT_EQ(run(kOrder + QStringLiteral("Image2"), QStringLiteral("cashlog.commit"), 20000), QProcess::CrashExit);
-    EXPECT_EQ(run(QStringLiteral("2500:Image10"), QStringLiteral("payback.answer"), 20000), QProcess::CrashExit)
+    EXPECT_EQ(run(kOrder + QStringLiteral("Image2"), QStringLiteral("cashlog.commit")), QProcess::CrashExit);
+    EXPECT_EQ(run(QStringLiteral("300:fmMain/Image10"), QStringLiteral("payback.answer")), QProcess::CrashExit)
         << folder.todaysLog().right(2000).toStdString();
-    run(QStringLiteral("2500:Image10"), QString(), 6000);
+    run(QStringLiteral("300:fmMain/Image10"), QString(), kGivenUp);
     expectPaidBackOnceAndLeftToStaff();
 }
 
@@ -309,6 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
                       KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
                       KillCase{"journal.commit", false, false}, KillCase{"sale.commit", false, false},
+                      // killed once the kitchen ticket is marked printed: it must have left
+                      KillCase{"output.done", false, false},
                       KillCase{"order.commit", true, true}, KillCase{"payment.commit", true, false},
                       KillCase{"sale.commit", true, false}),
     [](const auto &info) {

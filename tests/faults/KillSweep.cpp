@@ -9,10 +9,20 @@
 //     nothing is stored that it did not see, and an order is asked for at most once;
 //   - points: the uses the service kept are the uses the store keeps (or wait for staff), and
 //     the sales and the open order count exactly those points;
-//   - at most one sale and one change pay-out per order; every sale's kitchen ticket printed.
-// The delay after the pay touch is the swept variable; every wait is on a condition. Prints
-// one line per run and "N kills, M balance breaks"; exits 1 when a balance breaks.
+//   - prepaid meal card: every request the prepaid server approved is stored or waits for
+//     staff, the order is asked for at most once, and a sale paid by it is whole;
+//   - at most one sale and one change pay-out per order; every sale's kitchen ticket printed
+//     (a prepaid sale's meal tickets, on the receipt printer).
+// The delay after the pay touch is the swept variable; every other wait is on a condition:
+// the customer's touches wait for their targets and the last start ends once its log shows
+// the order sold, refused or given up. The prepaid kind runs beside a private pcscd with a
+// virtual card on a vpcd reader (run-with-pcscd.sh) and is skipped, saying why, where this
+// machine cannot run one. Prints one line per run and "N kills, M balance breaks"; exits 1
+// when a balance breaks.
+#include "support/Pty.h"
 #include "support/TestPaths.h"
+
+#include "VirtualCard.h"
 
 #include "core/Cp949.h"
 #include "core/IniFile.h"
@@ -22,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -32,6 +43,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -108,22 +120,24 @@ const char *const kVorlaApproval = "value\tResCd\t0\n"
 struct Kind
 {
     QString name;
-    QString tile;  // the chooser's tile of the payment
+    QString tile;  // the chooser's tile of the payment; none: the pay touch opens the payment
     QString after; // the customer's touches after the tile ("<ms>:<target>;...")
-    int spanMs;    // the payment lasts about this long after the tile is touched
+    int spanMs;    // the payment lasts about this long after the tile (or pay) touch
 };
 
 // The cash receipt: asked after the notes are counted, "income deduction", a phone number
 // on the keypad, confirmed; the network's answer comes 700 ms after the request.
 const QString kCashReceiptTouches = QStringLiteral(
-    "2600:Image2;500:Image14;150:Image4;150:Image14;150:Image4;150:Image5;150:Image6;150:Image7;150:Image8;"
-    "150:Image10;150:Image11;150:Image12;300:Image3");
+    "300:fmCASH_02/Image2;300:fmCASH_02_1/Image14;150:Image4;150:Image14;150:Image4;150:Image5;150:Image6;"
+    "150:Image7;150:Image8;150:Image10;150:Image11;150:Image12;300:Image3");
 
 // Points: the chooser's points button, the member's phone number (after the "010" shown),
 // search, 1,500 points, use; the dialog closes by itself and the card pays the rest.
 const QString kPointsTouches = QStringLiteral(
-    "900:Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;300:Image19;"
-    "900:Image5;150:Image23;150:Image29;150:Image29;300:Image18;3800:Image3");
+    "300:fmPOINTUSE_01/Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;"
+    "300:Image19;300:Image5;150:Image23;150:Image29;150:Image29;300:Image18;300:fmPAYMENT_02/Image3");
+
+const QString kPrepaid = QStringLiteral("prepaid");
 
 const QList<Kind> kKinds = {
     {QStringLiteral("cash"), QStringLiteral("Image2"), {}, 4200},
@@ -131,7 +145,17 @@ const QList<Kind> kKinds = {
     {QStringLiteral("vorla"), QStringLiteral("Image4"), {}, 3000},
     {QStringLiteral("cashreceipt"), QStringLiteral("Image2"), kCashReceiptTouches, 7600},
     {QStringLiteral("points"), QStringLiteral("Image9"), kPointsTouches, 10500},
+    // an item of the meal-card class: the pay touch opens the prepaid dialog, the card lies
+    // on the reader, the server's approval comes in pieces over 300 ms
+    {kPrepaid, {}, {}, 3000},
 };
+
+// The virtual meal card: its ATR is its id at the prepaid server.
+const std::vector<uint8_t> kMealCardAtr = {0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00,
+                                           0x03, 0x06, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x6A};
+
+// How long one start may take to reach what it is waited for; only a run gone wrong comes near.
+constexpr int kRunLimitMs = 180000;
 
 // The maker's membership service: a member with 5,000 points, whose sale and use succeed.
 const struct
@@ -197,6 +221,29 @@ public:
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PointGB"), "14");
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "1234");
         }
+        if (kind.name == kPrepaid) {
+            // the first tile's item is of the meal-card class: its cart is paid by the card
+            rows(QStringLiteral("UPDATE HSTOCK SET QTY = 2 WHERE STOCKCODE = 'K101'; COMMIT"));
+            const quint16 prepaidPort = unusedPort();
+            m_prepaid.setStandardOutputFile(file(QStringLiteral("prepaid.record")));
+            m_prepaid.start(kBin + QStringLiteral("prepaidserver"),
+                            {QStringLiteral("--port"), QString::number(prepaidPort), QStringLiteral("--chunk"),
+                             QStringLiteral("40"), QStringLiteral("--pause"), QStringLiteral("100")});
+            m_prepaid.waitForStarted(5000);
+            waitFor([&] { return read(QStringLiteral("prepaid.record")).contains("listening"); }, 5000);
+            set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PREPHIS_IP"), "127.0.0.1");
+            set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PREPHIS_PORT"),
+                QByteArray::number(prepaidPort).constData());
+            set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PREPHIS_Store"), "ST0001");
+            // the receipt printer, which prints the meal tickets, on a pseudo-terminal
+            m_printer = std::make_unique<Pty>();
+            set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("port1"), "1");
+            set(QStringLiteral("Servers.ini"), QStringLiteral("PORTS"), QStringLiteral("COM1"),
+                m_printer->slavePath().toUtf8().constData());
+            // the customer's card lies on the reader all along
+            m_card = std::make_unique<VirtualCard>(quint16(qEnvironmentVariableIntValue("KIOSK_VPCD_PORT")));
+            m_card->lay(kMealCardAtr);
+        }
         m_cashPort = unusedPort();
         m_machine.setProcessChannelMode(QProcess::MergedChannels);
         m_machine.start(kBin + QStringLiteral("localserver"),
@@ -211,9 +258,11 @@ public:
     {
         m_machine.kill();
         m_machine.waitForFinished(3000);
-        if (m_web.state() != QProcess::NotRunning) {
-            m_web.kill();
-            m_web.waitForFinished(3000);
+        for (QProcess *p : {&m_web, &m_prepaid}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
         }
     }
 
@@ -221,47 +270,84 @@ public:
 
     Outcome run(int delayMs, int secondMs)
     {
-        const QString tile = m_kind.tile;
-        const QString after = m_kind.after.isEmpty() ? QString() : QLatin1Char(';') + m_kind.after;
-        // the customer orders and pays; killed `delayMs` after touching the payment's tile
-        startKiosk(QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:") + tile + after, 60000);
+        // the touch the delay counts from: the tile, or the pay touch where there is none
+        const QString swept = m_kind.tile.isEmpty() ? QStringLiteral("imPAYMENT")
+                                                    : QStringLiteral("fmPAYMENT_02/") + m_kind.tile;
+        QString pay = QStringLiteral("300:imPAYMENT");
+        if (!m_kind.tile.isEmpty())
+            pay += QStringLiteral(";300:") + swept;
+        if (!m_kind.after.isEmpty())
+            pay += QLatin1Char(';') + m_kind.after;
+        // the customer closes the completion screen rather than wait for its countdown
+        if (m_kind.name != kPrepaid)
+            pay += QStringLiteral(";300:fmCOMPLETE_01/Image4");
+        const QString order = QStringLiteral("300:hint:F_MENU#1;");
+        // the customer orders and pays; killed `delayMs` after the swept touch
+        startKiosk(order + pay);
         const bool touched =
-            waitFor([&] { return log().contains(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + tile); }, 60000);
+            waitFor([&] { return log().contains(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + swept); }, kRunLimitMs);
         sleepMs(delayMs);
         kill();
         if (!touched)
-            return {{QStringLiteral("the payment was never touched")}, {}};
+            return {{QStringLiteral("the payment was never touched: ") + log().right(600)}, {}};
         if (secondMs >= 0) {
             // killed again while it resumes
             const qsizetype before = log().size();
-            startKiosk({}, 60000);
-            waitFor([&] { return log().mid(before).contains(QStringLiteral("FormShow")); }, 60000);
+            startKiosk({});
+            waitFor([&] { return log().mid(before).contains(QStringLiteral("FormShow")); }, kRunLimitMs);
             sleepMs(secondMs);
             kill();
         }
         // The customer pays again when the order is still offered, and orders again when the
         // kill came before it was stored; a sold order is left alone.
         QString retry;
-        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 0) {
-            retry = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")) > 0
-                        ? QStringLiteral("2500:imPAYMENT;1200:")
-                        : QStringLiteral("1500:hint:F_MENU#1;500:imPAYMENT;1200:");
-            retry += tile + after;
-        }
-        startKiosk(retry, 10000 + m_kind.spanMs);
-        m_kiosk.waitForFinished(90000);
-        if (m_kiosk.state() != QProcess::NotRunning)
-            kill();
+        const QStringList stored = rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL) || ' ' || "
+                                                      "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
+                                       .value(0)
+                                       .split(QLatin1Char(' '));
+        if (stored.value(0).toInt() == 0)
+            retry = stored.value(1).toInt() > 0 ? pay : order + pay;
+        const qsizetype before = log().size();
+        startKiosk(retry);
+        // the last start ends the normal way once its log shows where the order went
+        QString ending;
+        waitFor(
+            [&] {
+                ending = endOf(log().mid(before), !retry.isEmpty());
+                return !ending.isEmpty();
+            },
+            kRunLimitMs);
+        quit();
         // the machine finishes what it was asked
         waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
-        return balance();
+        Outcome o = balance();
+        if (ending.isEmpty() || ending.startsWith(QLatin1String("touch")))
+            o.breaks << QStringLiteral("the last start %1: %2")
+                            .arg(ending.isEmpty() ? QStringLiteral("never settled") : ending, log().right(600));
+        o.facts += QStringLiteral("; last start: ") + (ending.isEmpty() ? QStringLiteral("unsettled") : ending);
+        return o;
     }
 
-private:
-public:
     QString folder() const { return m_dir.path(); }
 
 private:
+    // Where the last start left the order, from its log; empty while it is under way. Without
+    // touches of the customer the start itself is all there is to wait for.
+    static QString endOf(const QString &log, bool customerTouches)
+    {
+        if (log.contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED")))
+            return QStringLiteral("touch failed");
+        if (log.contains(QStringLiteral("sale outputs done, order")))
+            return QStringLiteral("sold");
+        if (log.contains(QStringLiteral("payment refused: a payment of this order waits for staff")))
+            return QStringLiteral("payment refused, waits for staff");
+        if (log.contains(QStringLiteral("OrderDelete: open order")))
+            return QStringLiteral("order given up");
+        if (!customerTouches && log.contains(QStringLiteral("FormShow: start-up done")))
+            return QStringLiteral("started");
+        return {};
+    }
+
     QString file(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
     void write(const QString &relative, const QByteArray &bytes) const
     {
@@ -291,14 +377,14 @@ private:
         QFile f(file(relative));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void startKiosk(const QString &touches, int exitAfterMs)
+    void startKiosk(const QString &touches)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
         env.insert(QStringLiteral("KIOSK_PG_PATH"), m_dir.path() + QLatin1Char('/'));
         env.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), m_dir.path());
-        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+        env.remove(QStringLiteral("KIOSK_EXIT_AFTER_MS"));
         env.insert(QStringLiteral("KIOSK_CASH_PORT"), QString::number(m_cashPort));
         env.insert(QStringLiteral("KIOSK_NOTICE_PORT"), QString::number(unusedPort()));
         env.insert(QStringLiteral("KIOSK_KITPRN_PORT"), QString::number(unusedPort()));
@@ -321,6 +407,24 @@ private:
         ::kill(pid_t(m_kiosk.processId()), SIGKILL);
         m_kiosk.waitForFinished(10000);
         ++kills;
+        drainPrinter();
+    }
+    // The normal way out (SIGTERM), as staff or the system end it.
+    void quit()
+    {
+        if (m_kiosk.state() != QProcess::NotRunning) {
+            m_kiosk.terminate();
+            if (!m_kiosk.waitForFinished(30000)) {
+                ::kill(pid_t(m_kiosk.processId()), SIGKILL);
+                m_kiosk.waitForFinished(10000);
+            }
+        }
+        drainPrinter();
+    }
+    void drainPrinter()
+    {
+        if (m_printer)
+            m_printed += m_printer->readAvailable(100);
     }
     QStringList ledger() const
     {
@@ -344,6 +448,8 @@ private:
     // embedded engine in this one would keep the file from the next kiosk).
     QStringList rows(const QString &sql) const
     {
+        if (m_noting)
+            return {};
         QProcess isql;
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
                                                QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
@@ -359,13 +465,48 @@ private:
                 out << l.trimmed();
         return out;
     }
+    // One number, 0 for none. While the balance is worked out its numbers come from one isql
+    // run (each start of isql costs about as much as a query): a first pass notes what it
+    // asks, they are read together, and the second pass finds them.
     qint64 number(const QString &sql) const
     {
+        if (m_noting) {
+            m_wanted << sql;
+            return 0;
+        }
+        if (const auto known = m_known.constFind(sql); known != m_known.constEnd())
+            return *known;
         const QStringList r = rows(QStringLiteral("SELECT COALESCE((") + sql + QStringLiteral("), 0) FROM RDB$DATABASE"));
         return r.isEmpty() ? -1 : r.first().toLongLong();
     }
+    void readWanted() const
+    {
+        m_known.clear();
+        QString script;
+        for (int i = 0; i < m_wanted.size(); ++i)
+            script += QStringLiteral("SELECT 'n%1', COALESCE((%2), 0) FROM RDB$DATABASE; ").arg(i).arg(m_wanted[i]);
+        script += QStringLiteral("SELECT 'end', 0 FROM RDB$DATABASE");
+        for (const QString &line : rows(script)) {
+            const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool ok = false;
+            const int i = parts.size() == 2 && parts[0].startsWith(QLatin1Char('n')) ? parts[0].mid(1).toInt(&ok) : -1;
+            if (ok && i >= 0 && i < m_wanted.size())
+                m_known.insert(m_wanted[i], parts[1].toLongLong());
+        }
+        m_wanted.clear();
+    }
 
     Outcome balance() const
+    {
+        m_noting = true;
+        balanceOnce();
+        m_noting = false;
+        readWanted();
+        const Outcome o = balanceOnce();
+        m_known.clear();
+        return o;
+    }
+    Outcome balanceOnce() const
     {
         Outcome o;
         // the machine's money
@@ -414,6 +555,24 @@ private:
         const qint64 forStaff = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND IN ('CARD', 'VORLA', "
                                                       "'CASHRCPT') AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
         const int asked = niceAsked + vorlaAsked;
+
+        // the prepaid server approves every request: each is stored or waits for staff
+        int prepaidAsked = 0;
+        for (const QByteArray &l : read(QStringLiteral("prepaid.record")).split('\n'))
+            prepaidAsked += l.startsWith("request:") ? 1 : 0;
+        const qint64 prepaidStored = number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '08'"));
+        const qint64 prepaidForStaff = number(QStringLiteral(
+            "SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PREPAID' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+        if (prepaidStored > prepaidAsked || prepaidAsked > prepaidStored + prepaidForStaff)
+            o.breaks << QStringLiteral("prepaid: %1 approved at the server, %2 stored, %3 for staff")
+                            .arg(prepaidAsked).arg(prepaidStored).arg(prepaidForStaff);
+        if (prepaidAsked > 1)
+            o.breaks << QStringLiteral("prepaid: the order was asked for %1 times").arg(prepaidAsked);
+        // a sale the card paid is paid whole by it and keeps its approval row
+        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S WHERE S.ADVAMT > 0 AND (S.ADVAMT <> S.TOTALAMT OR "
+                                  "NOT EXISTS (SELECT 1 FROM HPTAPPR P WHERE P.REGNO = S.AREGSEQ AND P.APPRGB = '08'))"))
+            != 0)
+            o.breaks << QStringLiteral("prepaid: a sale not paid whole by its stored approval");
         if (stored > asked || asked > stored + forStaff)
             o.breaks << QStringLiteral("approvals: %1 asked, %2 stored, %3 for staff").arg(asked).arg(stored).arg(forStaff);
         if (asked > 1)
@@ -453,7 +612,8 @@ private:
                                                      "'WORKING') AND KIND <> 'OUTPUTS'"));
         // an order given up is fine when nothing of its money stays taken
         const qint64 openOrder = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB"));
-        if (sales == 0 && waiting == 0 && openOrder == 0 && (held != 0 || stored > 0 || serviceUses > 0))
+        if (sales == 0 && waiting == 0 && openOrder == 0
+            && (held != 0 || stored > 0 || serviceUses > 0 || prepaidAsked > 0))
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
@@ -471,7 +631,7 @@ private:
             else if (!kitchenFrames.isEmpty() && !kitchenFrames.last().isEmpty())
                 kitchenFrames.last() += QLatin1Char('\n') + l;
         }
-        for (const QString &ordNo : rows(QStringLiteral("SELECT TABLENO FROM HSALETOTAL"))) {
+        for (const QString &ordNo : rows(QStringLiteral("SELECT TABLENO FROM HSALETOTAL WHERE COALESCE(ADVAMT, 0) = 0"))) {
             const QRegularExpression number(QStringLiteral("주문번호 : %1(\\D|$)").arg(ordNo),
                                             QRegularExpression::MultilineOption);
             bool printed = false;
@@ -480,11 +640,19 @@ private:
             if (!printed)
                 o.breaks << QStringLiteral("order %1 sold, its kitchen ticket never printed").arg(ordNo);
         }
+        // a sale the meal card paid prints its tickets (no kitchen ticket) on the receipt printer
+        const qint64 prepaidSales = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE ADVAMT > 0"));
+        const qsizetype tickets = m_printed.count(cp949::encode(QStringLiteral("< 식  권 >")));
+        if (tickets < prepaidSales)
+            o.breaks << QStringLiteral("prepaid: %1 sales, %2 meal tickets printed").arg(prepaidSales).arg(tickets);
         o.facts = QStringLiteral("machine in %1 out %2; sales %3 (cash %4, card %5); vouchers %6; open order %7; "
                                  "asked %8, stored %9, for staff %10")
                       .arg(in).arg(paid).arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
                       .arg(cashSales).arg(creditSales).arg(vouchers).arg(openNotes).arg(asked).arg(stored)
                       .arg(forStaff + unknownPayouts.size());
+        if (m_kind.name == kPrepaid)
+            o.facts += QStringLiteral("; prepaid asked %1, stored %2, for staff %3, tickets %4")
+                           .arg(prepaidAsked).arg(prepaidStored).arg(prepaidForStaff).arg(tickets);
         return o;
     }
 
@@ -492,7 +660,14 @@ private:
     QTemporaryDir m_dir;
     QProcess m_machine;
     QProcess m_web;
+    QProcess m_prepaid;
     QProcess m_kiosk;
+    std::unique_ptr<Pty> m_printer;
+    QByteArray m_printed;
+    std::unique_ptr<VirtualCard> m_card;
+    mutable bool m_noting = false;
+    mutable QStringList m_wanted;
+    mutable QHash<QString, qint64> m_known;
     quint16 m_cashPort = 0;
 };
 
@@ -525,11 +700,55 @@ bool makeTemplate(const QString &dir)
 
 } // namespace
 
+// The prepaid runs go to a second sweep inside run-with-pcscd.sh (pcscd and its virtual reader
+// live in namespaces of their own); its lines are passed on and its counts added. False when
+// this machine cannot run pcscd there: the wrapper said why.
+bool sweepPrepaidInside(const QStringList &args, int &kills, int &breaks)
+{
+    QProcess inner;
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start(QStringLiteral("bash"), QStringList{kioskSourceDir() + QStringLiteral("/tests/payment/prepaid/run-with-pcscd.sh"),
+                                                    QCoreApplication::applicationFilePath()}
+                                            + args);
+    QString last;
+    const QRegularExpression counts(QStringLiteral("^(\\d+) kills, (\\d+) balance breaks$"));
+    auto pass = [&] {
+        while (inner.canReadLine()) {
+            const QString line = QString::fromUtf8(inner.readLine()).trimmed();
+            if (counts.match(line).hasMatch())
+                last = line;
+            else
+                out() << line << Qt::endl;
+        }
+    };
+    while (!inner.waitForFinished(200))
+        pass();
+    pass();
+    if (!inner.atEnd())
+        out() << QString::fromUtf8(inner.readAll()).trimmed() << Qt::endl;
+    if (inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 77) {
+        out() << "prepaid: SKIPPED, pcscd cannot run on this machine (the reason is above)" << Qt::endl;
+        return false;
+    }
+    const QRegularExpressionMatch m = counts.match(last);
+    if (!m.hasMatch()) {
+        out() << "prepaid: BREAK the sweep inside pcscd ended without its counts (exit " << inner.exitCode() << ")"
+              << Qt::endl;
+        ++breaks;
+        return true;
+    }
+    kills += m.captured(1).toInt();
+    breaks += m.captured(2).toInt();
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int delays = 24;
     int secondEvery = 4;
+    int runs = 0;
+    QString givenTemplate;
     QStringList kinds;
     for (const Kind &k : kKinds)
         kinds << k.name;
@@ -542,20 +761,38 @@ int main(int argc, char **argv)
             delays = qMax(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--kinds") && i + 1 < args.size()) {
             kinds = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (args[i] == QLatin1String("--second-every") && i + 1 < args.size()) {
+            secondEvery = qMax(1, args[++i].toInt()); // for the sweep inside pcscd
+        } else if (args[i] == QLatin1String("--runs-before") && i + 1 < args.size()) {
+            runs = qMax(0, args[++i].toInt()); // for the sweep inside pcscd
+        } else if (args[i] == QLatin1String("--store") && i + 1 < args.size()) {
+            givenTemplate = args[++i]; // for the sweep inside pcscd: the store made outside
         } else {
-            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--kinds cash,card,vorla,cashreceipt,points]\n");
+            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] "
+                                 "[--kinds cash,card,vorla,cashreceipt,points,prepaid]\n");
             return 2;
         }
     }
-    QTemporaryDir templateDir;
-    if (!makeTemplate(templateDir.path())) {
+    QTemporaryDir madeTemplate;
+    const QString templateDir = givenTemplate.isEmpty() ? madeTemplate.path() : givenTemplate;
+    if (givenTemplate.isEmpty() && !makeTemplate(templateDir)) {
         std::fprintf(stderr, "kill_sweep: the demo store could not be made\n");
         return 2;
     }
-    int kills = 0, breaks = 0, runs = 0;
+    const bool insidePcscd = qEnvironmentVariableIsSet("KIOSK_VPCD_PORT");
+    int kills = 0, breaks = 0;
     for (const Kind &kind : kKinds) {
         if (!kinds.contains(kind.name))
             continue;
+        if (kind.name == kPrepaid && !insidePcscd) {
+            sweepPrepaidInside({QStringLiteral("--kinds"), kPrepaid, QStringLiteral("--delays"), QString::number(delays),
+                                QStringLiteral("--second-every"), QString::number(secondEvery),
+                                QStringLiteral("--runs-before"), QString::number(runs), QStringLiteral("--store"),
+                                templateDir},
+                               kills, breaks);
+            runs += delays;
+            continue;
+        }
         for (int i = 0; i < delays; ++i) {
             // spread over the payment, the first at the touch; an odd offset keeps the steps
             // from falling on the same phase of every run. One run of a kind lands at a point
@@ -563,13 +800,15 @@ int main(int argc, char **argv)
             const int delay = delays == 1 ? kind.spanMs * (1 + 2 * (runs % 5)) / 10
                                           : i * kind.spanMs / (delays - 1) + (i % 3) * 7;
             const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
-            Run run(kind, templateDir.path());
+            QElapsedTimer took;
+            took.start();
+            Run run(kind, templateDir);
             const Outcome o = run.run(delay, second);
             kills += run.kills;
             breaks += o.breaks.isEmpty() ? 0 : 1;
             out() << kind.name << ' ' << delay << " ms" << (second >= 0 ? QStringLiteral(" + %1 ms").arg(second) : QString())
                   << ": " << (o.breaks.isEmpty() ? QStringLiteral("balanced") : QStringLiteral("BREAK ") + o.breaks.join(QStringLiteral("; ")))
-                  << " (" << o.facts << ")"
+                  << " (" << o.facts << "; " << took.elapsed() / 1000 << " s)"
                   << (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP") ? QStringLiteral(" in ") + run.folder() : QString())
                   << Qt::endl;
         }

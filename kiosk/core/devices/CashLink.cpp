@@ -202,6 +202,9 @@ DeviceSendResult CashLink::sendKitchenJob(const QString &payload, Len5Count coun
         SetErrorLog(QStringLiteral("CS: kitchen job write failed: ") + CS.errorString());
         r.failed = 1;
     } else {
+        // the sale marks the ticket printed next: it must be out of this process by then
+        if (!DevicePorts::pushOut(CS))
+            SetErrorLog(QStringLiteral("CS: kitchen job still queued, %1 bytes").arg(CS.bytesToWrite()));
         r.sent = 1;
     }
     return r;

@@ -3,6 +3,8 @@
 #include "core/IniFile.h"
 #include "core/Paths.h"
 
+#include <QElapsedTimer>
+
 namespace DevicePorts {
 
 quint16 portFromEnv(const char *variable, quint16 fixed)
@@ -57,6 +59,18 @@ int socketErrorNumber(QAbstractSocket::SocketError error)
     case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
     default: return 10000 + qMax(0, int(error));
     }
+}
+
+bool pushOut(QAbstractSocket &socket, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0 || !socket.waitForBytesWritten(int(left)))
+            break;
+    }
+    return socket.bytesToWrite() == 0;
 }
 
 } // namespace DevicePorts

@@ -26,4 +26,10 @@ QString comPortPath(int n);
 // 10053 aborted, 10051 unreachable, ...); always above 0.
 int socketErrorNumber(QAbstractSocket::SocketError error);
 
+// Waits (at most limitMs) until what was written to the socket has left this process for the
+// system, which delivers it even if the process is killed next. A job marked done right
+// after its write would otherwise die in the socket's buffer with the process. True when
+// nothing is left to write.
+bool pushOut(QAbstractSocket &socket, int limitMs = 3000);
+
 } // namespace DevicePorts

@@ -82,6 +82,9 @@ DeviceSendResult NetKitchenPrinters::sendJob(const QString &payload, Len5Count c
             SetErrorLog(QStringLiteral("iKitPrn%1: kitchen job write failed: ").arg(n) + payload.left(60));
             ++r.failed;
         } else {
+            // the sale marks the ticket printed next: it must be out of this process by then
+            if (!DevicePorts::pushOut(s))
+                SetErrorLog(QStringLiteral("iKitPrn%1: kitchen job still queued, %2 bytes").arg(n).arg(s.bytesToWrite()));
             ++r.sent;
         }
     }
