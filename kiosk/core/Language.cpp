@@ -62,6 +62,12 @@ void LoadLanguage(int language, int ticketOption)
     l.loadedLanguage = language;
 }
 
+QString withUnit(const QString &amount, const QString &unit)
+{
+    const bool latin = !unit.isEmpty() && unit.front().unicode() < 0x80 && unit.front().isLetter();
+    return latin ? amount + QLatin1Char(' ') + unit : amount + unit;
+}
+
 QString shownWord(const char *korean, const char *english)
 {
     return kioskSettings().CURRENT_LANGUAGE == 1 ? QString::fromUtf8(english) : QString::fromUtf8(korean);

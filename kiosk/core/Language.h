@@ -65,6 +65,11 @@ QString orderText(int n, const char *builtIn);
 QString commonText(int n, const char *builtIn);
 QString labelText(int n, const char *builtIn);
 
+// An amount and the unit word that follows it ("원", "won"): a word that begins with a Latin
+// letter is set off by a blank (the language files keep no leading blank), any other follows
+// directly.
+QString withUnit(const QString &amount, const QString &unit);
+
 // The main window's reload: loads the file of CURRENT_LANGUAGE when it differs from
 // DEFAULT_LANGUAGE (settings of KIOSK.ini).
 void ReloadCurrentLanguage();

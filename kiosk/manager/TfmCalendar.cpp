@@ -1,12 +1,14 @@
 #include "manager/TfmCalendar.h"
 
 #include "core/Clock.h"
+#include "core/KioskSettings.h"
 #include "core/Paths.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalBlocker>
 
 namespace {
@@ -39,6 +41,8 @@ TfmCalendar::TfmCalendar(QWidget *parent) : QDialog(parent, Qt::FramelessWindowH
     Cal->setGeometry(30, 110, 438, 460);
     Cal->setFirstDayOfWeek(Qt::Sunday);
     Cal->setNavigationBarVisible(false);
+    // the weekday names in the staff's language, as every other word of the manager screens
+    Cal->setLocale(QLocale(kioskSettings().CURRENT_LANGUAGE == 1 ? QLocale::English : QLocale::Korean));
     DT1 = new QLineEdit(this);
     DT1->setObjectName(QStringLiteral("DT1"));
     DT1->hide();

@@ -1,6 +1,7 @@
 #include "ordering/GridRules.h"
 
 #include "core/KioskSettings.h"
+#include "core/Language.h"
 #include "core/catalogue/Catalogue.h"
 
 #include <QLocale>
@@ -103,7 +104,7 @@ Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, cons
 
 QString priceText(double amount, const QString &wonWord)
 {
-    return QLocale(QLocale::English).toString(amount, 'f', 0) + wonWord;
+    return withUnit(QLocale(QLocale::English).toString(amount, 'f', 0), wonWord);
 }
 
 NameFit fitName(int S, int nameBytes, int W)

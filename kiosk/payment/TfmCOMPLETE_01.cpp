@@ -30,6 +30,12 @@ QString saveFailedText()
     return shownWord("적립실패:재시도하십시요", "Not saved: please try again");
 }
 
+// What the customer reads once the saving is done: the points saved and the balance.
+QString savedText(const QString &amount, const QString &balance)
+{
+    return shownWord("적립포인트 : ", "Points saved : ") + amount + shownWord("/ 잔여포인트 : ", " / Balance : ") + balance;
+}
+
 QString takeAwayText(bool bell, bool card, bool receiptToo)
 {
     if (kioskSettings().CURRENT_LANGUAGE == 1) {
@@ -291,7 +297,7 @@ void TfmCOMPLETE_01::saveAtMember(const QString &tel)
     fJANAK = balance;
     SEQ_NO = trans;
     o.POINTSEQ = PointSave(o.POINTSEQ, trans, saved, memberNo, saleNo, balance, date, time);
-    Label2->setText(QStringLiteral("적립포인트 : ") + amount + QStringLiteral("/ 잔여포인트 : ") + balance);
+    showFitted(Label2, savedText(amount, balance), 40, 18);
     bOK = true;
     Timer1->start(pointTimers().completeSavedMs);
 }
@@ -303,7 +309,9 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
     const bool stamps = m_s.rules().useStockStamp;
     if (!stamps && m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0) {
         if (!touching.T_Shopinfo() || (m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0)) {
-            DunmoMsg(QStringLiteral("포인트(스탬프)정보가 부족합니다.\r설정을 확인 후 다시 시도하십시요"), 2);
+            DunmoMsg(shownWord("포인트(스탬프)정보가 부족합니다.\r설정을 확인 후 다시 시도하십시요",
+                               "The points (stamps) rules are missing.\rCheck the settings and try again."),
+                     2);
             retryLater();
             return;
         }
@@ -325,8 +333,7 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
     o.MEM_NO = tel;
     o.MS_NO = id;
     o.POINTSEQ = PointSave(o.POINTSEQ, id, QString::number(amount), tel, {}, balance, date, time);
-    Label2->setText(QStringLiteral("적립포인트 : ") + QString::number(amount) + QStringLiteral("/ 잔여포인트 : ")
-                    + balance);
+    showFitted(Label2, savedText(QString::number(amount), balance), 40, 18);
     Timer1->start(pointTimers().completeSavedMs);
 }
 

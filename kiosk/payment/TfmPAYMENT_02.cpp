@@ -264,7 +264,7 @@ void TfmPAYMENT_02::Image6Click()
     MemberService &member = *m_s.member;
     if (!member.m_msales_in_c(o.MEM_NO, o.MS_NO)) {
         SetErrorLog(pointLogLine());
-        DunmoMsg(QStringLiteral("포인트 판매내역 취소 실패"), 2);
+        DunmoMsg(shownWord("포인트 판매내역 취소 실패", "The points sale could not be cancelled."), 2);
         return;
     }
     QString date, time, balance;
@@ -272,7 +272,7 @@ void TfmPAYMENT_02::Image6Click()
         const QString reply = member.ASPCouponCancel(o.COUPON_NO);
         if (CutString_s(reply, 1) != QLatin1String("00")) {
             SetErrorLog(o.COUPON_NO + QLatin1Char('/') + o.MEM_NO);
-            DunmoMsg(QStringLiteral("쿠폰취소 실패") + reply, 2);
+            DunmoMsg(shownWord("쿠폰취소 실패", "The coupon could not be cancelled. ") + reply, 2);
             return;
         }
         o.COUPON_APPRDT.clear();
@@ -298,7 +298,7 @@ void TfmPAYMENT_02::Image6Click()
     if (!member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
                              QString::number(o.POINT_APPRAMT), date, time, balance)) {
         SetErrorLog(pointLogLine());
-        DunmoMsg(QStringLiteral("포인트취소 실패"), 2);
+        DunmoMsg(shownWord("포인트취소 실패", "The points could not be cancelled."), 2);
         return;
     }
     PointSaveCancel(o.POINT_SEQ_NO, QStringLiteral("02"), QStringLiteral("0"), QString::number(o.POINT_APPRAMT),

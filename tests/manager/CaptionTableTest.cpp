@@ -10,6 +10,8 @@
 #include "core/Cp949.h"
 #include "core/KioskSettings.h"
 #include "manager/ManagerPrintout.h"
+#include "core/widgets/TfmLIST.h"
+#include "manager/TfmCalendar.h"
 #include "manager/TfmLOGIN.h"
 #include "manager/day/TfmMNG01_01.h"
 #include "manager/day/TfmMNG01_02.h"
@@ -21,9 +23,12 @@
 #include "manager/day/TfmMNG06.h"
 #include "manager/TfmManage.h"
 #include "payment/points/PointServices.h"
+#include "payment/cash/CashPayback.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/card/TfmCASH_02.h"
+#include "manager/sales/SaleReprintReceipt.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
+#include "printing/ReceiptBuilder.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/TfmPAYMENT_02.h"
@@ -38,6 +43,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -290,6 +296,8 @@ TEST_F(Captions, SalesCashInOutSoldOutAndEnglishNames)
            {"SpeedButton3", "현금", "Cash"},
            {"BitBtn1", "조회", "Search"},
            {"BitBtn15", "달력", "Date"},
+           {"BitBtn16", "매출취소", "Cancel sale"},
+           {"BitBtn2", "재출력", "Reprint"},
            {"Panel1", "금액", "Amount"},
            {"LV#0", "영수증번호", "Bill no."},
            {"LV#1", "판매시간", "Time"},
@@ -352,7 +360,19 @@ TEST_F(Captions, ManualDispense)
            {"BitBtn3", "모두배출", "Empty all"},
            {"BitBtn5", "초기화", "Reset"},
            {"BitBtn8", "초기화", "Reset"},
-           {"Panel12", "개점/마감/현금이력 초기화", "Reset opening, close and cash history"}});
+           {"Panel12", "개점/마감/현금이력 초기화", "Reset opening, close and cash history"},
+           {"Panel1", "교환번호배출", "Pay out by voucher"},
+           {"Panel14", "금액배출", "Amount"},
+           {"bAmount", "금액배출", "Pay out amount"},
+           {"Panel10", "500원", "500"},
+           {"Panel11", "100원", "100"},
+           {"PasswordCaption", "비밀번호", "Password"}});
+    // the cover's word is read at the size of the screen's other captions
+    use(1);
+    TfmMNG06 screen(nullptr, store.db(), nullptr, 1, 1000);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_TRUE(customerSees(screen.PasswordCaption, visibility::fontPoints(screen.Panel2)));
 }
 
 TEST_F(Captions, SettingsScreen)
@@ -524,6 +544,7 @@ TEST_F(Captions, PaymentDialogs)
           {{"lACCEPT_label", "결제금액", "Amount"},
            {"Shape1", "카드를 넣어주세요.", "Please insert your card."},
            {"lPROC", "할부:일시불", "Months: lump sum"},
+           {"Image8", "일시불", "Lump sum"},
            {"Image2", "취소", "Cancel"},
            {"LV#0", "상품명", "Item"}});
     check("cash receipt", [] { return std::make_unique<TfmCASH_02>(); },
@@ -542,6 +563,13 @@ TEST_F(Captions, PaymentDialogs)
         TfmTong mobile(nullptr, store.db());
         EXPECT_EQ(mobile.SpeedButton1->text().toStdString(), language ? "Close" : "닫기");
     }
+    // The notice of a pay-back whose outcome is unknown speaks the customer's language.
+    for (int language : {0, 1}) {
+        use(language);
+        const QString text = paybackUnknownText(5000);
+        EXPECT_EQ(hasHangul(text), language == 0) << text.toStdString();
+        EXPECT_TRUE(text.contains(language ? u("5,000 won") : u("5,000원"))) << text.toStdString();
+    }
     // Their notices, the points dialog's and the payment check's, by number: what each place
     // says in each language.
     checkEntries({{"points: search failed", false, -36, "검색실패, 잠시 후 다시 시도하세요.", "Search failed. Please try again shortly."},
@@ -555,4 +583,78 @@ TEST_F(Captions, PaymentDialogs)
                   {"mobile: done", false, -70, "정상처리완료", "Completed"},
                   {"settings: no language ticked", false, 188, "언어선택은 한가지 이상이여얗합니다.", "Choose at least one language."},
                   {"payment check: approval number missing", true, 97, "승인번호를 입력하세요", "Enter the approval number."}});
+}
+
+// The papers a customer takes home and the kitchen reads: the English receipt and its reprint
+// take their words from the English file, each word in its column; the tickets' words by
+// number in both languages.
+TEST_F(Captions, ReceiptReprintAndTicketWords)
+{
+    use(1);
+    ReceiptInput in;
+    in.rec.BILLNO = u("20240630010001");
+    in.rec.ORDNO = 12;
+    in.rec.PAY_AMT = 10000;
+    in.rec.NET = 9091;
+    in.rec.VAT = 909;
+    in.rec.CASH_AMT = 10000;
+    in.rec.RECV_AMT = 20000;
+    in.rec.SEND_AMT = -10000;
+    in.now = kNow;
+    const QStringList receipt = buildReceipt(in, ReceiptLanguage::English).receipt;
+    const QString all = receipt.join(QLatin1Char('\n'));
+    EXPECT_FALSE(hasHangul(all)) << all.toStdString();
+    // the heads over the name, quantity, unit price and amount columns of the item lines
+    EXPECT_TRUE(receipt.contains(u(" Item                 Qty   Price     Amount"))) << all.toStdString();
+    for (const char *line : {" Taxable :       9,091", "     VAT :         909", "   TOTAL :      10,000",
+                             "    Cash :      10,000", "Received :      20,000", "  Change :      10,000"})
+        EXPECT_TRUE(std::any_of(receipt.cbegin(), receipt.cend(), [&](const QString &l) { return l.endsWith(u(line)); }))
+            << line << "\n" << all.toStdString();
+    for (const char *word : {"<RECEIPT>", " Bill No. : 20240630010001", " Order No. : 12", " Sale time : 2024-06-30"})
+        EXPECT_TRUE(all.contains(u(word))) << word << "\n" << all.toStdString();
+
+    SaleRow row;
+    row.billNo = u("240630-01-0001");
+    row.otime = u("20240630101500");
+    row.total = row.cash = row.acceptAmt = 10000;
+    row.recvAmt = 20000;
+    SaleDetail detail;
+    detail.iNet = 9091;
+    detail.iVat = 909;
+    const QStringList reprint = salereceipt::receiptLines(row, detail, true);
+    const QString reprinted = reprint.join(QLatin1Char('\n'));
+    EXPECT_FALSE(hasHangul(reprinted)) << reprinted.toStdString();
+    EXPECT_TRUE(reprint.contains(u(" Item               Qty   Price     Amount"))) << reprinted.toStdString();
+    for (const char *word : {"<RECEIPT>", " Bill No. : 240630-01-0001", " Sale time : 2024-06-30 10:15:00"})
+        EXPECT_TRUE(reprinted.contains(u(word))) << word << "\n" << reprinted.toStdString();
+
+    // the words the kitchen and order tickets, the change voucher and the staff call print
+    checkEntries({{"ticket: kitchen title", false, 143, "<주방주문서>", "<KITCHEN ORDER>"},
+                  {"ticket: order number", false, 125, "주문번호", "Order No."},
+                  {"ticket: eat in", false, 128, "홀", "Eat-in"},
+                  {"ticket: take out", false, 129, "포장", "Take-out"},
+                  {"change voucher title", false, 70, "잔액배출교환권", "Change voucher"},
+                  {"staff-call ticket", false, 142, "직원호출", "Staff call"},
+                  {"table or phone number missing", false, 6, "번호를 선택해주세요", "Please enter a number."}});
+}
+
+// The pick list and the sales list's calendar speak the staff's language.
+TEST_F(Captions, PickListAndCalendar)
+{
+    check("pick list", [] { return std::make_unique<TfmLIST>(nullptr); },
+          {{"Label3", "설정선택", "Choose"}, {"LV#0", "구성명", "Name"}, {"LV#1", "코드", "Code"}});
+
+    for (int language : {0, 1}) {
+        use(language);
+        TfmCalendar calendar;
+        calendar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+        auto *days = calendar.findChild<QTableView *>();
+        ASSERT_NE(days, nullptr);
+        QStringList heads;
+        for (int c = 0; c < days->model()->columnCount(); ++c)
+            heads << days->model()->index(0, c).data().toString();
+        for (const char *day : language ? std::vector<const char *>{"Sun", "Mon", "Sat"} : std::vector<const char *>{"일", "월", "토"})
+            EXPECT_TRUE(heads.contains(u(day))) << day << " in " << heads.join(u(",")).toStdString();
+    }
 }

@@ -43,6 +43,9 @@ TEST(GridRules, PageArrowsPriceAndNameFit)
     EXPECT_EQ(grid::priceText(4500, QStringLiteral("원")), QStringLiteral("4,500원"));
     EXPECT_EQ(grid::priceText(1234567, QString()), QStringLiteral("1,234,567"));
     EXPECT_EQ(grid::priceText(0, QStringLiteral("원")), QStringLiteral("0원"));
+    // an English unit, whose leading blank the language file cannot keep, is set off
+    EXPECT_EQ(grid::priceText(9000, QStringLiteral("won")), QStringLiteral("9,000 won"));
+    EXPECT_EQ(grid::priceText(9000, QStringLiteral(" won")), QStringLiteral("9,000 won"));
     // 10 syllables = 20 bytes at size 20 on a 312-pixel label: 312 < 320
     EXPECT_EQ(grid::fitName(20, 20, 312).size, 18);
     EXPECT_EQ(grid::fitName(20, 40, 312).size, 14);

@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, LanguageSwitchAndReturnAfterManagerReset)
     EXPECT_FALSE(w->imBack->isVisible());
     EXPECT_EQ(tab(*w, 1)->text(), QStringLiteral("Meals"));
     EXPECT_EQ(texts(*w, "F_NAME").at(0), QStringLiteral("Menu 1"));
-    EXPECT_EQ(texts(*w, "F_AMOUNT").at(0), QStringLiteral("1,500won"));
+    EXPECT_EQ(texts(*w, "F_AMOUNT").at(0), QStringLiteral("1,500 won"));
     EXPECT_EQ(w->Image1->property("file").toString(), QStringLiteral("en_KIOSK_PG01.jpg"));
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("Choose a menu"));
 

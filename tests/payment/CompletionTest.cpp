@@ -56,6 +56,15 @@ protected:
     SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
 };
 
+// The label's text lies whole inside it, on its lines (wrapped where the label wraps).
+bool shownWhole(const QLabel *l)
+{
+    const QRect room = l->contentsRect();
+    const QRect needed = QFontMetrics(l->font()).boundingRect(QRect(0, 0, room.width(), 100000),
+                                                             l->wordWrap() ? int(Qt::TextWordWrap) : 0, l->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
 const QStringList kLines{QStringLiteral("합계"), QStringLiteral("\x1b@"), QStringLiteral("X\n"), QStringLiteral("")};
 
 } // namespace
@@ -354,23 +363,29 @@ TEST_F(Completion, SavingAtTouching)
                                   "WHERE REGNO = %1").arg(o.POINTSEQ)),
               QStringList{"01|01012345678||185|1685|1500|123700"});
     EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 185/ 잔여포인트 : 1685"));
+    EXPECT_TRUE(shownWhole(d->Label2));
     EXPECT_FALSE(d->bOK);
     EXPECT_FALSE(d->Image16->isEnabled());
     EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
 
-    // Stamp type 2: the stamps once the order reaches the amount.
+    // Stamp type 2: the stamps once the order reaches the amount; a customer on the English
+    // screen reads the result in English, whole inside its box.
     web.rules.useStockPoint = false;
     web.rules.useStockStamp = true;
     web.rules.StampType = 2;
     web.rules.StampType1Qty = 3;
     web.rules.StampType1Amount = 8000;
     server.clearReceived();
+    kioskSettings().CURRENT_LANGUAGE = 1;
     d = open();
     typePhone(*d, QStringLiteral("12345678"));
     QTest::mouseClick(d->Image16, Qt::LeftButton);
     const QJsonObject stamps = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
     EXPECT_EQ(stamps.value("new_mile").toInt(), 3);
     EXPECT_FALSE(stamps.contains("total_amount"));
+    EXPECT_EQ(d->Label2->text(), QStringLiteral("Points saved : 3 / Balance : 1685"));
+    EXPECT_TRUE(shownWhole(d->Label2));
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 TEST_F(Completion, TouchingWithoutRatesAsksTheShop)

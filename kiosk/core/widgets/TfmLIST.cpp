@@ -1,5 +1,6 @@
 #include "core/widgets/TfmLIST.h"
 
+#include "core/Language.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QHeaderView>
@@ -16,7 +17,7 @@ TfmLIST::TfmLIST(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    Label3 = new QLabel(QStringLiteral("설정선택"), this);
+    Label3 = new QLabel(shownWord("설정선택", "Choose"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(16, 10, 500, 60);
     Label3->setStyleSheet(QStringLiteral("color:white; font-weight:bold; font-size:32px;"));
@@ -32,7 +33,7 @@ TfmLIST::TfmLIST(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::
     LV->setObjectName(QStringLiteral("LV"));
     LV->setGeometry(8, 84, 600, 587);
     LV->setColumnCount(2);
-    LV->setHeaderLabels({QStringLiteral("구성명"), QStringLiteral("코드")});
+    LV->setHeaderLabels({shownWord("구성명", "Name"), shownWord("코드", "Code")});
     LV->setColumnWidth(0, 400);
     LV->setColumnWidth(1, 150);
     LV->setRootIsDecorated(false);

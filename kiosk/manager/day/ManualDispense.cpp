@@ -194,7 +194,7 @@ VoucherView ManualDispense::search(const QString &number)
     }
     m_voucher = v;
     if (v.owed() <= 0)
-        notice(v.UP_DATE + QLatin1Char(' ') + mngprint::amountText(v.OUTAMT) + msg[29] + QLatin1Char(' ') + msg[101]);
+        notice(v.UP_DATE + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[29]) + QLatin1Char(' ') + msg[101]);
     return m_voucher;
 }
 
@@ -338,7 +338,7 @@ void ManualDispense::CashRun(const QString &reply)
         const int r500 = m_machineType == 1 ? coins : 0;
         SetCashINOUT(0, -r100, 0, -r500, 0, 0, 0, 0, 0, 0, m_db);
         if (coins > 0)
-            notice(msg[m_machineType == 0 ? 21 : 20] + QStringLiteral(" : ") + QString::number(coins) + msg[99] +
+            notice(msg[m_machineType == 0 ? 21 : 20] + QStringLiteral(" : ") + withUnit(QString::number(coins), msg[99]) +
                    QStringLiteral("\r\n"));
         return;
     }

@@ -87,9 +87,7 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
     BitBtn8 = button(this, QStringLiteral("BitBtn8"), {720, 1000, 320, 60}, QStringLiteral("초기화"));
     // the cover over the dates and the reset button until the access code is typed
     Panel13 = mngform::panel(this, QStringLiteral("Panel13"), {40, 1000, 1000, 60}, QString());
-    auto *cover = new QLabel(QStringLiteral("PASSWORD"), Panel13);
-    cover->setGeometry(0, 0, 240, 60);
-    cover->setAlignment(Qt::AlignCenter);
+    PasswordCaption = mngform::panel(Panel13, QStringLiteral("PasswordCaption"), {0, 0, 240, 60}, QStringLiteral("비밀번호"));
     Edit2 = edit(Panel13, QStringLiteral("Edit2"), {244, 0, 500, 60});
     Edit2->setEchoMode(QLineEdit::Password);
     Panel13->raise();
@@ -187,6 +185,12 @@ void TfmMNG06::FormShow()
     set(Panel3, msg[72]);
     set(Panel4, msg[73]);
     set(Panel5, msg[74]);
+    Panel1->setText(shownWord("교환번호배출", "Pay out by voucher"));
+    Panel14->setText(shownWord("금액배출", "Amount"));
+    bAmount->setText(shownWord("금액배출", "Pay out amount"));
+    set(Panel10, msg[20]);
+    set(Panel11, msg[21]);
+    set(PasswordCaption, label[3]);
     set(BitBtn2, msg[96]);
     set(BitBtn3, msg[97]);
     set(BitBtn4, msg[97]);

@@ -149,11 +149,11 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
         SpeedButton[k.number] = b;
         connect(b, &QPushButton::clicked, this, [this, b] { keypad(b); });
     }
-    BitBtn17 = button(this, QStringLiteral("BitBtn17"), {560, 1360, 230, 180}, QStringLiteral("현금영수증"),
+    BitBtn17 = button(this, QStringLiteral("BitBtn17"), {560, 1360, 230, 180}, shownWord("현금영수증", "Cash receipt"),
                       QStringLiteral("image\\K_BTN_CASHR.bmp"));
-    BitBtn2 = button(this, QStringLiteral("BitBtn2"), {810, 1360, 230, 180}, QStringLiteral("재출력"),
+    BitBtn2 = button(this, QStringLiteral("BitBtn2"), {810, 1360, 230, 180}, shownWord("재출력", "Reprint"),
                      QStringLiteral("image\\K_BTN_RECP.bmp"));
-    BitBtn16 = button(this, QStringLiteral("BitBtn16"), {560, 1550, 480, 90}, QStringLiteral("매출취소"),
+    BitBtn16 = button(this, QStringLiteral("BitBtn16"), {560, 1550, 480, 90}, shownWord("매출취소", "Cancel sale"),
                       QStringLiteral("image\\K_BTN_CAN_SALE.bmp"));
     BitBtn17->hide();
 

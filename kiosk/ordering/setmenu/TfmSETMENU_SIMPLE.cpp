@@ -7,6 +7,7 @@
 #include "ordering/setmenu/SetMenuDialogs.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QScrollArea>
 
 using namespace setmenu;
@@ -144,7 +145,11 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
         name->setText(optionName(g, item, k.CURRENT_LANGUAGE == 1));
         QFont f(k.sMenuNameFont);
         f.setPointSize(12);
-        name->setFont(f);
+        // a long name ("Scorched Rice Soup") gets a smaller size until it fits its one line
+        QFont nameFont = f;
+        while (nameFont.pointSize() > 9 && QFontMetrics(nameFont).horizontalAdvance(name->text()) > name->width() - 4)
+            nameFont.setPointSize(nameFont.pointSize() - 1);
+        name->setFont(nameFont);
         setHintTag(name, QStringLiteral("F_SET%1").arg(row), tag);
         auto *price = new ClickLabel(panel);
         price->setGeometry(left + 5, labelTop + nameH + (hasPic ? 0 : 10), 130, 30);

@@ -13,6 +13,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/card/SignPad.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMovie>
@@ -112,9 +113,19 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
         key->setGeometry(pad.x() + 10 + (i % 5) * 202, pad.y() + 10 + (i / 5) * 160, 190, 145);
         key->setText(k.months == 0 ? shownWord(k.text, "Lump sum") : QString::fromUtf8(k.text));
         key->setAlignment(Qt::AlignCenter);
-        key->setStyleSheet(QStringLiteral("QLabel#%1{background:#1f5fa8; color:white; font-size:44px; "
+        // a longer word ("Lump sum") gets a smaller size until it fits its key
+        QFont face = key->font();
+        face.setBold(true);
+        int px = 44;
+        for (; px > 24; px -= 2) {
+            face.setPixelSize(px);
+            if (QFontMetrics(face).horizontalAdvance(key->text()) <= key->width() - 16)
+                break;
+        }
+        key->setStyleSheet(QStringLiteral("QLabel#%1{background:#1f5fa8; color:white; font-size:%2px; "
                                           "font-weight:bold; border-radius:14px;}")
-                               .arg(QLatin1String(k.name)));
+                               .arg(QLatin1String(k.name))
+                               .arg(px));
         const int months = k.months;
         const QString text = key->text();
         connect(key, &ClickLabel::clicked, this, [this, months, text] { Image4Click(months, text); });

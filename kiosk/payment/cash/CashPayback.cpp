@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/KillPoint.h"
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/OrderRecord.h"
 #include "core/Settings.h"
@@ -44,7 +45,9 @@ bool clearsNoteLog(const payintent::Intent &i)
 
 QString paybackUnknownText(qint64 won)
 {
-    return QStringLiteral("투입하신 현금 %1원의 반환이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.")
+    return shownWord("투입하신 현금 %1원의 반환이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.",
+                     "The return of the %1 won you inserted could not be confirmed.\rPlease call the staff: they "
+                     "will check it and give it to you.")
         .arg(QLocale().toString(won));
 }
 

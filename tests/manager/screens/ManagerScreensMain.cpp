@@ -1,9 +1,9 @@
 // Renders every manager screen of a store folder (the demo store) to PNG files as staff meet
 // them, in Korean and in English: the menu, the day opening with a float typed, the close
 // screen of that day, the sales list with a sale selected, cash in and out with a change
-// typed, the sold-out screen, the settings screen, the picture editor, the English names
-// with a group chosen, the exit dialog, the pick list and the payment check with two payments
-// waiting for staff. Usage: kiosk-manager-screens
+// typed, the sold-out screen, the manual dispense, the settings screen, the picture editor,
+// the English names with a group chosen, the exit dialog, the pick list, the sales list's
+// calendar and the payment check with two payments waiting for staff. Usage: kiosk-manager-screens
 // <output folder> (KIOSK_PG_PATH = the store).
 #include "app/Startup.h"
 #include "core/BusinessDay.h"
@@ -21,6 +21,8 @@
 #include "manager/day/TfmMNG01_02.h"
 #include "manager/sales/TfmMNG03.h"
 #include "manager/day/TfmMNG04.h"
+#include "manager/day/TfmMNG06.h"
+#include "manager/TfmCalendar.h"
 #include "manager/menu/TfmMNG_05.h"
 #include "manager/menu/TfmMNG_07.h"
 #include "manager/settings/TfmMNG_ENV.h"
@@ -155,6 +157,10 @@ void managerScreens(const QString &suffix)
         screenShot(soldOut, QStringLiteral("25-sold-out") + suffix);
     }
     {
+        TfmMNG06 dispense(nullptr, db, nullptr, 1, 1000);
+        screenShot(dispense, QStringLiteral("25-manual-dispense") + suffix);
+    }
+    {
         TfmMNG_ENV settingsScreen;
         screenShot(settingsScreen, QStringLiteral("26-settings") + suffix);
     }
@@ -180,6 +186,10 @@ void managerScreens(const QString &suffix)
         for (int k = 1; k <= 4; ++k)
             list.addItem(QStringLiteral("%1 %2").arg(lang().sMSG_ARRAY_COMMON[58]).arg(k), QString::number(k));
         screenShot(list, QStringLiteral("29-pick-list") + suffix);
+    }
+    {
+        TfmCalendar calendar(nullptr);
+        screenShot(calendar, QStringLiteral("29-calendar") + suffix);
     }
     {
         UnsettledPaymentsScreen checks(nullptr, db);

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -379,6 +380,34 @@ TEST_P(DemoSetDialogs, EveryDialogSurvivesTouchesOnEveryControl)
     QStringList expected = GetParam().dialogs;
     expected.sort();
     EXPECT_EQ(opened.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
+// The demo's option names as a customer on the English screen reads them on the simple
+// dialog's tiles: each on its one line, at a readable size ("Scorched Rice Soup" was cut).
+TEST_P(DemoSetDialogs, SimpleTileNamesFitTheirLineInEnglish)
+{
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    SetMenuHandler handler;
+    int names = 0;
+    handler.runDialog = [&](SetMenuFrame &d) {
+        d.show();
+        settle();
+        if (qobject_cast<TfmSETMENU_SIMPLE *>(&d))
+            for (QLabel *l : d.findChildren<QLabel *>())
+                if (l->isVisible() && hintOf(l).startsWith(QLatin1String("F_SET")) && l->wordWrap() && !l->text().isEmpty()) {
+                    ++names;
+                    EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
+                        << l->text().toStdString();
+                    EXPECT_GE(visibility::fontPoints(l), visibility::kMinPointSize) << l->text().toStdString();
+                }
+        return 2;
+    };
+    for (int g = 1; g <= cat::kGroups; ++g)
+        for (int i = 1; i <= cat::kItems; ++i)
+            if (handler.opensDialog(g, i))
+                handler.openSetDialog(g, i, 1, 99);
+    if (GetParam().dialogs.contains(QStringLiteral("TfmSETMENU_SIMPLE")))
+        EXPECT_GT(names, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
