@@ -38,6 +38,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <map>
+
 namespace {
 
 const QString kConnection = QStringLiteral("seller");
@@ -176,17 +178,27 @@ int main(int argc, char **argv)
         if (in.open(stdin, QIODevice::ReadOnly))
             in.readLine();
     };
+    // Where a sale's time goes: the time from each phase's start to the next one's, summed over
+    // the run (the sale save's own steps, and before it the open order and the card row).
+    std::map<QString, double> phaseMs;
+    QString phase;
+    QElapsedTimer phaseTimer;
+    auto enterPhase = [&](const QString &next) {
+        if (!phase.isEmpty())
+            phaseMs[phase] += phaseTimer.nsecsElapsed() / 1e6;
+        phase = next;
+        phaseTimer.start();
+    };
     const QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
     bool held = false; // once in the run: the save may work on a copy of its options
-    if (!holdAt.isEmpty()) {
-        checkout.saleOptions.onStep = [&](const char *step) {
-            if (held || holdAt != step)
-                return;
-            held = true;
-            out << "holding at " << step << Qt::endl;
-            waitForGo();
-        };
-    }
+    checkout.saleOptions.onStep = [&](const char *step) {
+        enterPhase(QString::fromLatin1(step));
+        if (holdAt.isEmpty() || held || holdAt != step)
+            return;
+        held = true;
+        out << "holding at " << step << Qt::endl;
+        waitForGo();
+    };
     // KIOSK_SELLER_HOLD_BEFORE_SALE=N: waits before the sale numbered N (from 0).
     bool holdBeforeSet = false;
     const int holdBefore = qEnvironmentVariableIntValue("KIOSK_SELLER_HOLD_BEFORE_SALE", &holdBeforeSet);
@@ -210,17 +222,25 @@ int main(int argc, char **argv)
         bool stored = false, paid = false, saved = false;
         for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
             QString error;
-            if (!stored)
+            if (!stored) {
+                enterPhase(QStringLiteral("order"));
                 stored = checkout.TableSave();
-            if (stored && !paid)
+            }
+            if (stored && !paid) {
+                enterPhase(QStringLiteral("card"));
                 paid = storeCard(db, checkout, &error);
+            }
             if (paid) {
                 if (!savingStarted) {
                     saving.start();
                     savingStarted = true;
                 }
-                saved = checkout.saleSave() || openOrderGone(db);
+                enterPhase(QStringLiteral("begin"));
+                saved = checkout.saleSave();
+                enterPhase(QString());
+                saved = saved || openOrderGone(db);
             }
+            enterPhase(QString());
             if (saved)
                 break;
             const QSqlError last = db.lastError();
@@ -246,5 +266,9 @@ int main(int argc, char **argv)
     out << "sold " << counts.sold << " retries " << counts.retries << " reconnects " << counts.reconnects << Qt::endl;
     out << "save ms " << saveMs.join(QLatin1Char(' ')) << Qt::endl;
     out << "selling ms " << sellingFrom << ' ' << sellingTo << Qt::endl;
+    out << "phases ms";
+    for (const auto &[name, ms] : phaseMs)
+        out << ' ' << name << '=' << QString::number(ms, 'f', 1);
+    out << Qt::endl;
     return 0;
 }

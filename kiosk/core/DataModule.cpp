@@ -102,18 +102,12 @@ bool beginOwnTransaction(QSqlDatabase &db)
 
 QSqlError commitOrRollBackError(QSqlDatabase &db)
 {
-    QSqlError error;
-    {
-        QSqlQuery commit(db);
-        if (!commit.exec(QStringLiteral("COMMIT RETAIN"))) {
-            error = commit.lastError();
-            if (error.type() == QSqlError::NoError)
-                error = QSqlError(QString(), QStringLiteral("COMMIT RETAIN failed"), QSqlError::TransactionError);
-        }
-    }
-    // Refused: this undoes the work. Committed: nothing is left to undo, this only ends the
-    // retained transaction.
-    db.rollback();
+    if (db.commit())
+        return {};
+    // Refused: the client wrapper rolled the transaction back already (TransactionParameters.h).
+    QSqlError error = db.lastError();
+    if (error.type() == QSqlError::NoError)
+        error = QSqlError(QString(), QStringLiteral("commit failed"), QSqlError::TransactionError);
     return error;
 }
 

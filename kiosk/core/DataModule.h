@@ -90,8 +90,8 @@ bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile,
 bool beginOwnTransaction(QSqlDatabase &db);
 // Commits the connection's transaction; when the database refuses, rolls it back and says why.
 // Qt's Firebird driver forgets its transaction handle when a commit fails, while the server
-// keeps the transaction and its locks, so the commit is done by a retaining commit, which
-// leaves the handle usable either way, and the emptied transaction then ended.
+// keeps the transaction and its locks; the client's commit is wrapped so that a refused commit
+// is rolled back on that handle (TransactionParameters.h).
 bool commitOrRollBack(QSqlDatabase &db, QString *error = nullptr);
 // The same, with the database's own error when it refuses (none when committed).
 QSqlError commitOrRollBackError(QSqlDatabase &db);

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kOrdNoAttempts = 50;
+// Increments of the number row in one transaction while the kiosks holding it before this one
+// keep committing under it.
+constexpr int kOrdNoRetakes = 20;
 const QString kOrdNoSuffix = QStringLiteral("#ordno");
 
 QSqlDatabase connectionOrDefault(QSqlDatabase db)
@@ -80,7 +83,10 @@ int GetOrdNo(QSqlDatabase db)
         return nd.open();
     };
     for (int attempt = 0; attempt < kOrdNoAttempts; ++attempt) {
-        if (!nd.transaction()) {
+        // Read committed: a kiosk that waited for another's increment takes the number after it
+        // at once, in the same transaction, where a snapshot could only fail and start over.
+        if (!StoreDatabase::beginTransaction(nd, StoreDatabase::Isolation::ReadCommitted,
+                                             StoreDatabase::LockWait::Bounded)) {
             lastError = nd.lastError().text();
             if (reopen(nd.lastError()))
                 continue;
@@ -102,9 +108,21 @@ int GetOrdNo(QSqlDatabase db)
             up.bindValue(QStringLiteral(":INIT1"), s.INITORDNO);
             up.bindValue(QStringLiteral(":INIT2"), s.INITORDNO);
             up.bindValue(QStringLiteral(":D"), day);
-            if (!up.exec()) {
+            bool updated = false;
+            for (int take = 1; take <= kOrdNoRetakes; ++take) {
+                waited.restart();
+                if (up.exec()) {
+                    updated = true;
+                    break;
+                }
                 error = up.lastError();
-            } else if (up.numRowsAffected() > 0) {
+                // Woken by the holder's commit: the row is free and its committed number is the
+                // one to raise now. A wait for the whole lock time-out ends the attempt.
+                if (!StoreDatabase::isConflict(error) || StoreDatabase::waitedOutLock(waited.elapsed()))
+                    break;
+            }
+            if (updated && up.numRowsAffected() > 0) {
+                error = QSqlError();
                 QSqlQuery read(nd);
                 read.prepare(QStringLiteral("SELECT ISEQ FROM HORDNO WHERE SALEDT = :D"));
                 read.bindValue(QStringLiteral(":D"), day);
@@ -112,7 +130,8 @@ int GetOrdNo(QSqlDatabase db)
                     result = read.value(0).toInt();
                 else
                     error = read.lastError();
-            } else {
+            } else if (updated) {
+                error = QSqlError();
                 // First number of the day (or a row left at 0): a second writer of the same
                 // date updates the row instead of adding one.
                 QSqlQuery ins(nd);

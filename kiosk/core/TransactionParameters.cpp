@@ -36,16 +36,30 @@ struct TransactionEntry
 };
 
 using StartMultipleFn = IscStatus (*)(IscStatus *, FbHandle *, short, void *);
+using EndTransactionFn = IscStatus (*)(IscStatus *, FbHandle *);
+
+// The client library's own definition of `name`.
+void *clientFunction(const char *name)
+{
+    static void *const lib = [] {
+        void *l = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+        return l ? l : dlopen("libfbclient.so.2", RTLD_NOW);
+    }();
+    return lib ? dlsym(lib, name) : nullptr;
+}
 
 StartMultipleFn startMultiple()
 {
-    static const StartMultipleFn fn = [] {
-        void *lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            lib = dlopen("libfbclient.so.2", RTLD_NOW);
-        return lib ? reinterpret_cast<StartMultipleFn>(dlsym(lib, "isc_start_multiple")) : nullptr;
-    }();
+    static const StartMultipleFn fn = reinterpret_cast<StartMultipleFn>(clientFunction("isc_start_multiple"));
     return fn;
+}
+
+void badCall(IscStatus *status)
+{
+    // isc_arg_gds, isc_bad_teb_form (the same answer the client gives a malformed call)
+    status[0] = 1;
+    status[1] = 335544304;
+    status[2] = 0;
 }
 
 } // namespace
@@ -58,10 +72,7 @@ extern "C" __attribute__((visibility("default"))) IscStatus isc_start_transactio
 {
     const StartMultipleFn start = startMultiple();
     if (!start || count < 1) {
-        // isc_arg_gds, isc_bad_teb_form (the same answer the client gives a malformed call)
-        status[0] = 1;
-        status[1] = 335544304;
-        status[2] = 0;
+        badCall(status);
         return status[1];
     }
     const QByteArray defaults = StoreDatabase::transactionParameters(
@@ -83,6 +94,27 @@ extern "C" __attribute__((visibility("default"))) IscStatus isc_start_transactio
     }
     va_end(args);
     return start(status, transaction, count, entries.data());
+}
+
+// The client's commit, wrapped: a commit the database refuses (a commit trigger, a lost
+// connection) leaves the transaction open with its locks, and the driver forgets the handle all
+// the same. So a refused commit is rolled back here, on the handle it still has; the caller
+// gets the commit's own error.
+extern "C" __attribute__((visibility("default"))) IscStatus isc_commit_transaction(IscStatus *status,
+                                                                                    FbHandle *transaction)
+{
+    static const auto commit = reinterpret_cast<EndTransactionFn>(clientFunction("isc_commit_transaction"));
+    static const auto rollback = reinterpret_cast<EndTransactionFn>(clientFunction("isc_rollback_transaction"));
+    if (!commit) {
+        badCall(status);
+        return status[1];
+    }
+    const IscStatus result = commit(status, transaction);
+    if (result != 0 && rollback && transaction && *transaction) {
+        IscStatus ignored[20] = {};
+        rollback(ignored, transaction);
+    }
+    return result;
 }
 
 namespace StoreDatabase {

@@ -6,14 +6,14 @@
 
 // How the program's transactions meet rows that another connection holds.
 //
-// Qt's Firebird driver starts every transaction with the client's default parameters
-// (snapshot, read-write, wait), and a default wait on a held row never ends: one kiosk that
-// stops inside its transaction would stop every other kiosk that needs the same row. The
-// transaction parameter buffer has a lock time-out for this (isc_tpb_lock_timeout), but the
-// driver takes no parameters. So the client's isc_start_transaction is wrapped here (each
-// executable that links the kiosk exports this definition, so the driver's call reaches it):
-// a transaction started without parameters gets the driver's defaults plus the lock time-out,
-// and one started through beginTransaction() below gets the parameters asked for.
+// Qt's Firebird driver starts every transaction with the client's defaults (snapshot,
+// read-write, wait), and a default wait on a held row never ends: one kiosk stopped inside its
+// transaction would stop every kiosk that needs the same row. The transaction parameter buffer
+// has a lock time-out (isc_tpb_lock_timeout), but the driver takes no parameters. So the
+// client's isc_start_transaction is wrapped here (exported by each executable that links the
+// kiosk, so the driver's call reaches it): the driver's defaults plus the lock time-out, or what
+// beginTransaction() asked for. Its isc_commit_transaction is wrapped too: a refused commit is
+// rolled back on the handle the driver then forgets, so no refused transaction holds rows.
 namespace StoreDatabase {
 
 // Servers.ini [KIOSK] "LockTimeout": whole seconds a statement waits for a row that another
