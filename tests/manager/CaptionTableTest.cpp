@@ -52,8 +52,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // A control of a screen ("LV#2": column 2 of the list's heading) and its words.
 struct Caption
 {

@@ -15,8 +15,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // The business day 2024-06-30 of POS 1 with a row of every kind, and rows of another POS
 // and another day that the balances leave out.
 struct CashInOut : ::testing::Test, ManagerFixture

@@ -18,8 +18,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 struct CountFields : ::testing::Test, ManagerFixture
 {
     CountFields()

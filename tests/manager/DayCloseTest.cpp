@@ -19,8 +19,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 QString sp(int n) { return QString(n, QLatin1Char(' ')); }
 
 // Sales and cash rows of POS 1 and POS 2: today's (2024-06-30) and an unclosed earlier day.

@@ -19,8 +19,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // The opening screen with the receipt printer on COM1, a pseudo-terminal.
 struct DayOpening : ::testing::Test, ManagerFixture
 {

@@ -19,8 +19,6 @@ using namespace xlsxfixture;
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // The file the import dialog "chooses".
 struct ScriptedDialogs : ISettingsDialogs
 {

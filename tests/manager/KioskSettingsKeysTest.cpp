@@ -11,8 +11,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 struct SettingsKeys : ::testing::Test, ManagerFixture
 {
 };

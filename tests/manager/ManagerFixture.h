@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QWidget>
 
+// Korean text in the tests' own source.
+inline QString u(const char *s) { return QString::fromUtf8(s); }
+
 // A program folder with the language texts the manager screens show, a store database,
 // the test clock at 2024-06-30 10:15:07 and the settings back to their defaults.
 struct ManagerFixture

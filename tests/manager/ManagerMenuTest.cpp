@@ -22,8 +22,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 struct RecordingScreens : IManagerScreens
 {
     QStringList opened;

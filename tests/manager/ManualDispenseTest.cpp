@@ -16,8 +16,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // The manual-dispense screen of POS 1 against the loopback cash server, with the voucher V1
 // (asked 10,000, not paid 3,000, paid out later 1,000).
 struct ManualDispenseTest : ::testing::Test, ManagerFixture

@@ -20,8 +20,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // Expected values worked out from the grid table (W, H, C, margins) and the placement rules,
 // with the grid's top at 342.
 TEST(PictureEditorGeometry, TilePiecesOfEveryGrid)

@@ -19,8 +19,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // Business day 2024-07-01 of POS 1. Sale 3 of the day (cash 12,000, coupon row 4, two item
 // lines) and the archived card sale 8 of 2024-06-30.
 struct SaleCancelFixture : ::testing::Test, ManagerFixture

@@ -19,8 +19,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // POS 1 and POS 123 on 2024-06-30: day sales, archived sales, a card sale and its
 // cancellation, a cash sale with a coupon and points, a Vorla sale and a tax-free line.
 struct SalesList : ::testing::Test, ManagerFixture

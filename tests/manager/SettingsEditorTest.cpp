@@ -22,8 +22,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 QByteArray cp949(const QString &text)
 {
     QStringEncoder enc("CP949");

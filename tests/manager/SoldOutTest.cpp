@@ -20,8 +20,6 @@
 
 namespace {
 
-QString u(const char *s) { return QString::fromUtf8(s); }
-
 // Six items of group 1 (stored flags 0, 1, 3, 6, 8 and 6), one option item, and the texts
 // of the sold-out screen.
 struct SoldOut : ::testing::Test, ManagerFixture

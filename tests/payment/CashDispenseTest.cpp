@@ -71,7 +71,7 @@ struct DispenseCase
     QList<int> shown;
 };
 
-const DispenseCase kCases[] = {
+const DispenseCase kDispenseCases[] = {
     {"nothing to pay out", 0, {}, 0, DispenseEnd::Nothing, 0, 0, 0, {}, {}},
     {"paid at once", 3000, {"$04,8,0,3000,3000,0,2,2,\r\n"}, 1, DispenseEnd::Paid, 0, 2, 2, {}, {}},
     {"short 5000 asked 3000 paid", 5000, {"$04,8,1,5000,3000,0,0,3,\r\n"}, 1, DispenseEnd::Short, 2000, 0, 3,
@@ -131,7 +131,7 @@ TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
         EXPECT_TRUE(server.received().endsWith("\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kDispenseCases),
                          [](const auto &info) {
                              std::string n = info.param.name;
                              for (char &ch : n)
