@@ -4,10 +4,10 @@
 
 #include <dlfcn.h>
 
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/StartupTrace.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/runtime/StartupTrace.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
 #include "app/TestTouches.h"
@@ -19,7 +19,7 @@
 
 namespace {
 // Test and demo hooks: end the event loop after N ms; save a picture of the main window
-// (touches and kill points: TestTouches.h, core/KillPoint.h).
+// (touches and kill points: TestTouches.h, core/runtime/KillPoint.h).
 void armTestHooks(QWidget *mainWindow)
 {
     bool ok = false;

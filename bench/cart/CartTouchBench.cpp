@@ -1,8 +1,8 @@
 // One item touch on a cart of 50 lines: from the touch until the totals are updated and the
 // screen has repainted (offscreen), against the bare model update with its totals.
-#include "core/BusinessDay.h"
-#include "core/KioskSettings.h"
-#include "core/OrderRecord.h"
+#include "core/store/BusinessDay.h"
+#include "core/settings/KioskSettings.h"
+#include "core/store/OrderRecord.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/CartController.h"

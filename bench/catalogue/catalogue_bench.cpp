@@ -1,9 +1,9 @@
 // Loads a full-size catalogue from an embedded Firebird file and compares GetInitData with
 // merely fetching the same rows through the same driver. Prints; asserts nothing.
-#include "core/SchemaPath.h"
-#include "core/Database.h"
-#include "core/DatabaseCreate.h"
-#include "core/Paths.h"
+#include "core/store/SchemaPath.h"
+#include "core/store/Database.h"
+#include "core/store/DatabaseCreate.h"
+#include "core/runtime/Paths.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
 

@@ -1,7 +1,7 @@
 // A customer receipt of 20 item lines (sets with their options) and a card block: the bytes
 // it sends, the time a 9600-baud printer needs for them, and the time to build them.
 #include "printing/ReceiptBuilder.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/SerialDevices.h"
 

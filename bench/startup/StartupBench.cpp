@@ -10,7 +10,7 @@
 // printer, central master-data server with automatic download, web services).
 #include "support/TestPaths.h"
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

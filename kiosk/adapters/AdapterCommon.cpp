@@ -1,8 +1,8 @@
 #include "adapters/AdapterCommon.h"
 
 #include "adapters/AnsiField.h"
-#include "core/Clock.h"
-#include "core/Log.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Log.h"
 
 namespace vancommon {
 

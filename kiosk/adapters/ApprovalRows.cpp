@@ -1,9 +1,9 @@
 #include "adapters/ApprovalRows.h"
 
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "core/Numbering.h"
-#include "core/Message.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
+#include "core/store/Numbering.h"
+#include "core/text/Message.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

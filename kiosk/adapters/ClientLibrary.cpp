@@ -1,7 +1,7 @@
 #include "adapters/ClientLibrary.h"
 
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 
 #include <QFileInfo>
 #include <dlfcn.h>

@@ -2,10 +2,10 @@
 
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
-#include "core/Clock.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/settings/Settings.h"
 
 #include <cstring>
 #include <vector>

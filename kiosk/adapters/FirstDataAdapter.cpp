@@ -3,9 +3,9 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/Settings.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/settings/Settings.h"
 
 #include <array>
 #include <utility>

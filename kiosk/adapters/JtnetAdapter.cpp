@@ -3,10 +3,10 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Clock.h"
-#include "core/IniFile.h"
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/IniFile.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 
 #include <cstring>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
-#include "core/Clock.h"
-#include "core/Paths.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Paths.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <array>
 #include <cstring>

@@ -3,12 +3,12 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/IniFile.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/Paths.h"
-#include "core/Settings.h"
-#include "core/WaitClock.h"
+#include "core/settings/IniFile.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/runtime/Paths.h"
+#include "core/settings/Settings.h"
+#include "core/runtime/WaitClock.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -3,8 +3,8 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/Clock.h"
-#include "core/Log.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Log.h"
 
 #include <array>
 #include <cstring>

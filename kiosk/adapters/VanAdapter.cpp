@@ -9,7 +9,7 @@
 #include "adapters/NiceAdapter.h"
 #include "adapters/SmartroAdapter.h"
 #include "adapters/TavrinAdapter.h"
-#include "core/Message.h"
+#include "core/text/Message.h"
 
 VanAdapter *adapterFor(int VANGB)
 {

@@ -1,8 +1,8 @@
 #include "app/CheckoutDialogs.h"
 
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "sale/OpenOrder.h"
 
 #include <QTreeWidget>

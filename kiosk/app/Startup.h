@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DataModule.h"
+#include "core/store/DataModule.h"
 #include "core/web/WebServiceSettings.h"
 
 #include <QObject>

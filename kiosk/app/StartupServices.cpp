@@ -1,7 +1,7 @@
 #include "app/StartupServices.h"
 
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "app/Startup.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
@@ -9,7 +9,7 @@
 #include "core/devices/SerialReplies.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
-#include "core/DataModule.h"
+#include "core/store/DataModule.h"
 #include "core/devices/OrderNoticeLink.h"
 #include "payment/points/PointRows.h"
 #include "payment/TfmCOMPLETE_01.h"

@@ -1,6 +1,6 @@
 #include "app/TestTouches.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QAbstractItemView>

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 
 namespace {
 const QString kTaxFree = QStringLiteral("면세");

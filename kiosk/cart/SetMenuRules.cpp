@@ -1,6 +1,6 @@
 #include "cart/SetMenuRules.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "checkout/CheckoutOutputs.h"
 
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "checkout/MainServices.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "checkout/MainServices.h"
-#include "core/Language.h"
+#include "core/text/Language.h"
 #include "core/devices/InactivityWatchdog.h"
 
 #include <QTimer>

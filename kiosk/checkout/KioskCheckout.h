@@ -2,9 +2,9 @@
 
 #include "checkout/CheckoutDialogs.h"
 #include "checkout/MainServices.h"
-#include "core/DataModule.h"
-#include "core/HeldCashRows.h"
-#include "core/OrderRecord.h"
+#include "core/store/DataModule.h"
+#include "core/store/HeldCashRows.h"
+#include "core/store/OrderRecord.h"
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenTickets.h"
 #include "printing/ReceiptBuilder.h"

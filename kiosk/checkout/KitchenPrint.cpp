@@ -3,8 +3,8 @@
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenTickets.h"
 
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 #include "checkout/CheckoutScreen.h"
 

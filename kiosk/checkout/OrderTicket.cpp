@@ -3,7 +3,7 @@
 #include "printing/KitchenText.h"
 #include "printing/KitchenTickets.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 #include "core/devices/SerialDevices.h"
 
 void TKioskCheckout::OrderKitPrn()

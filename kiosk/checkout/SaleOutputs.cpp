@@ -9,9 +9,9 @@
 #include "printing/KitchenText.h"
 #include "sale/OpenOrder.h"
 #include "sale/OpenOrderPoints.h"
-#include "core/KillPoint.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/runtime/KillPoint.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/PaymentIntents.h"
 

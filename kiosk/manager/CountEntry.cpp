@@ -1,6 +1,6 @@
 #include "manager/CountEntry.h"
 
-#include "core/Common.h"
+#include "core/text/Common.h"
 
 #include <QApplication>
 #include <QKeyEvent>

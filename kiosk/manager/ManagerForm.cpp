@@ -1,6 +1,6 @@
 #include "manager/ManagerForm.h"
 
-#include "core/Paths.h"
+#include "core/runtime/Paths.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "manager/ManagerMenuState.h"
 
-#include "core/Common.h"
-#include "core/Language.h"
+#include "core/text/Common.h"
+#include "core/text/Language.h"
 
 ManagerMenuState managerMenuState(const QString &openStatus, const QString &saleOrigin,
                                   const QString &closeDate, const QDate &today, int saleType)

@@ -1,11 +1,11 @@
 #include "manager/ManagerPrintout.h"
 
 #include "printing/ReceiptRules.h"
-#include "core/Common.h"
-#include "core/Log.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/text/Common.h"
+#include "core/runtime/Log.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "core/devices/SerialDevices.h"
 
 

@@ -1,8 +1,8 @@
 #include "manager/TfmCalendar.h"
 
-#include "core/Clock.h"
-#include "core/KioskSettings.h"
-#include "core/Paths.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Paths.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

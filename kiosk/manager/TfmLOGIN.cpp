@@ -1,10 +1,10 @@
 #include "manager/TfmLOGIN.h"
 
-#include "core/Clock.h"
-#include "core/DataModule.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Message.h"
+#include "core/runtime/Clock.h"
+#include "core/store/DataModule.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
 #include "payment/LoginCheck.h"
 
 #include <QEvent>

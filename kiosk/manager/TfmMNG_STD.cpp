@@ -1,7 +1,7 @@
 #include "manager/TfmMNG_STD.h"
 
-#include "core/Clock.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/widgets/ScreenWidgets.h"
 

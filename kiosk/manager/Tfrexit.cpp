@@ -1,10 +1,10 @@
 #include "manager/Tfrexit.h"
 
-#include "core/IniFile.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/Paths.h"
+#include "core/settings/IniFile.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/runtime/Paths.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "platform/Processes.h"
 

@@ -1,7 +1,7 @@
 #include "ordering/DayStock.h"
 
-#include "core/DataModule.h"
-#include "core/Log.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
 #include "ordering/TfmMain.h"

@@ -1,6 +1,6 @@
 #include "ordering/GroupTiles.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/GridRules.h"
 #include "ordering/OrderingState.h"

@@ -1,7 +1,7 @@
 #include "ordering/IdleRules.h"
 
-#include "core/KioskSettings.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 #include "ordering/OrderingState.h"
 
 #include <QDir>

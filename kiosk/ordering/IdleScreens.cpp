@@ -1,8 +1,8 @@
 #include "ordering/IdleScreens.h"
 
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 

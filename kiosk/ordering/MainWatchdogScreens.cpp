@@ -1,7 +1,7 @@
 #include "ordering/MainWatchdogScreens.h"
 
-#include "core/Message.h"
-#include "core/OrderRecord.h"
+#include "core/text/Message.h"
+#include "core/store/OrderRecord.h"
 #include "ordering/TfmMain.h"
 #include "ordering/setmenu/SetMenuFrame.h"
 

@@ -1,11 +1,11 @@
 // Menu-group tabs, item grid and group view of the main window.
 #include "ordering/TfmMain.h"
 
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Log.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/GridRules.h"
 #include "ordering/GroupHours.h"

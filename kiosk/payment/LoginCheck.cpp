@@ -1,9 +1,9 @@
 #include "payment/LoginCheck.h"
 
-#include "core/Common.h"
-#include "core/Cp949.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/text/Common.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -1,11 +1,11 @@
 #include "payment/PaymentCommit.h"
 
-#include "core/KillPoint.h"
+#include "core/runtime/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
 #include "sale/SqlSteps.h"
-#include "core/DataModule.h"
-#include "core/Log.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
 #include "sale/PaymentIntents.h"
 
 #include <QSqlError>

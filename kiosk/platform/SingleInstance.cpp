@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

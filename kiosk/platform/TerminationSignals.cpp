@@ -1,6 +1,6 @@
 #include "platform/TerminationSignals.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OrderRecord.h"
+#include "core/store/OrderRecord.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QSqlDatabase>

@@ -1,9 +1,9 @@
 #include "preorder/PreorderPrint.h"
 
-#include "core/Common.h"
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
-#include "core/Settings.h"
+#include "core/text/Common.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 #include "payment/vorla/VorlaApproval.h"
 #include "printing/ReceiptRules.h"
 #include "printing/TicketText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OrderRecord.h"
+#include "core/store/OrderRecord.h"
 #include "preorder/PreorderPayStore.h"
 
 #include <QDateTime>

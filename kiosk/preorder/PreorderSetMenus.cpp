@@ -1,6 +1,6 @@
 #include "preorder/PreorderSetMenus.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 
 namespace {
 bool preorderDialog()

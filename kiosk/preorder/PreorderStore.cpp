@@ -3,10 +3,10 @@
 #include "sale/CartRows.h"
 #include "sale/OpenOrderRows.h"
 #include "sale/SqlSteps.h"
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/KioskSettings.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 
 namespace preorder {
 

@@ -1,6 +1,6 @@
 #include "preorder/TfmSUB_PREODER.h"
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QFont>

@@ -2,12 +2,12 @@
 
 #include "printing/ReceiptRules.h"
 #include "printing/ReceiptSend.h"
-#include "core/Common.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/Settings.h"
+#include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/settings/Settings.h"
 
 using namespace receipt;
 

@@ -2,10 +2,10 @@
 
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenText.h"
-#include "core/Clock.h"
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 
 using namespace kitchentext;

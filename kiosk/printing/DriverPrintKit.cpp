@@ -1,8 +1,8 @@
 #include "printing/DriverPrint.h"
 
 #include "printing/DriverPrinters.h"
-#include "core/Log.h"
-#include "core/Message.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
 
 #include <QPageLayout>
 #include <QPainter>

@@ -3,13 +3,13 @@
 #include "cart/CartTotals.h"
 #include "printing/KitchenText.h"
 #include "printing/ReceiptRules.h"
-#include "core/Clock.h"
-#include "core/Common.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 
 using namespace kitchentext;
 

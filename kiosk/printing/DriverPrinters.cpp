@@ -1,6 +1,6 @@
 #include "printing/DriverPrinters.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>

@@ -1,8 +1,8 @@
 #include "printing/KitchenRoute.h"
 
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/Settings.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/SerialDevices.h"

@@ -2,11 +2,11 @@
 
 #include "printing/DriverPrinters.h"
 #include "printing/LabelPrinter.h"
-#include "core/Clock.h"
-#include "core/Common.h"
-#include "core/Log.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Common.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "printing/DriverPrinters.h"
 #include "printing/LabelPrinter.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <QPageLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "printing/PagerCall.h"
 
 #include "sale/SqlSteps.h"
-#include "core/Log.h"
-#include "core/OrderRecord.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
 #include "core/devices/SerialDevices.h"
 
 #include <QCoreApplication>

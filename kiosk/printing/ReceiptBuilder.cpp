@@ -1,11 +1,11 @@
 #include "printing/ReceiptBuilder.h"
 
 #include "printing/ReceiptRules.h"
-#include "core/Common.h"
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/text/Common.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 
 using namespace receipt;

@@ -1,8 +1,8 @@
 #include "printing/ReceiptSend.h"
 
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Message.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
 #include "core/devices/SerialDevices.h"
 
 DeviceSendResult sendReceiptCopies(SerialDevices *port, const QStringList &lines, int copies,

@@ -1,9 +1,9 @@
 #include "printing/TicketPrint.h"
 
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Message.h"
-#include "core/OrderRecord.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/store/OrderRecord.h"
 #include "core/devices/SerialDevices.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include "sale/CartRows.h"
 #include "sale/SqlSteps.h"
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Numbering.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/store/Numbering.h"
+#include "core/settings/Settings.h"
 
 #include <QSqlQuery>
 

@@ -2,9 +2,9 @@
 
 #include "sale/CartRows.h"
 #include "sale/OpenOrder.h"
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "core/Numbering.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
+#include "core/store/Numbering.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

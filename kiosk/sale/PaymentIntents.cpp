@@ -1,10 +1,10 @@
 #include "sale/PaymentIntents.h"
 
-#include "core/Clock.h"
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #include "sale/SaleStock.h"
 
-#include "core/Database.h"
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "core/TransactionParameters.h"
+#include "core/store/Database.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
+#include "core/store/TransactionParameters.h"
 #include "sale/OpenOrder.h"
 
 #include <QElapsedTimer>

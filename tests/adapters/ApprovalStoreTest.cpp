@@ -2,7 +2,7 @@
 
 #include "adapters/NiceAdapter.h"
 #include "adapters/TavrinAdapter.h"
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "support/TestDatabase.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "StandinFolder.h"
 
 #include "adapters/NiceAdapter.h"
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 
 #include <gtest/gtest.h>
 

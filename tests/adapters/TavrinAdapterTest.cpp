@@ -1,7 +1,7 @@
 #include "StandinFolder.h"
 
 #include "adapters/TavrinAdapter.h"
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "support/TestDatabase.h"
 #include "support/WaitUntil.h"
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

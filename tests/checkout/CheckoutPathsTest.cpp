@@ -4,7 +4,7 @@
 
 #include "payment/cash/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
-#include "core/CashJournal.h"
+#include "core/store/CashJournal.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/widgets/ScreenWidgets.h"

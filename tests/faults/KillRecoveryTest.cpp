@@ -4,8 +4,8 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
-#include "core/Cp949.h"
-#include "core/IniFile.h"
+#include "core/text/Cp949.h"
+#include "core/settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

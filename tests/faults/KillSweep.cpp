@@ -24,8 +24,8 @@
 
 #include "VirtualCard.h"
 
-#include "core/Cp949.h"
-#include "core/IniFile.h"
+#include "core/text/Cp949.h"
+#include "core/settings/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -7,8 +7,8 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
 #include "manager/ManagerPrintout.h"
 #include "core/widgets/TfmLIST.h"
 #include "manager/TfmCalendar.h"

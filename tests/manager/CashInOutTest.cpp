@@ -2,7 +2,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 #include "manager/CountEntry.h"
 #include "manager/day/TfmMNG04.h"
 

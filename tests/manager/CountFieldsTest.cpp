@@ -1,7 +1,7 @@
 #include "ManagerFixture.h"
 #include "support/WaitUntil.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 #include "manager/CountEntry.h"
 #include "manager/day/TfmMNG01_01.h"
 #include "manager/day/TfmMNG01_02.h"

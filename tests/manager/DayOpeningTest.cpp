@@ -3,8 +3,8 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
 #include "manager/CountEntry.h"
 #include "manager/day/ManagerCashData.h"

@@ -1,7 +1,7 @@
 #include "ManagerFixture.h"
 
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
 #include "manager/menu/FilePlacement.h"
 #include "manager/settings/KioskSettingsKeys.h"
 

@@ -3,10 +3,10 @@
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 
 #include <QDateTime>
 #include <QDir>

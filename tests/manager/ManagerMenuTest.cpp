@@ -4,7 +4,7 @@
 
 #include "app/CheckoutDialogs.h"
 #include "app/ManagerScreens.h"
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 #include "manager/ManagerEntry.h"
 #include "manager/ManagerMenuState.h"
 #include "manager/ManagerScreens.h"

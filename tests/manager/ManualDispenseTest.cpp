@@ -2,7 +2,7 @@
 #include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
-#include "core/Common.h"
+#include "core/text/Common.h"
 #include "manager/day/ManualDispense.h"
 #include "manager/day/TfmMNG06.h"
 

@@ -2,8 +2,8 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
 #include "manager/menu/TfmENV_PIC.h"
 #include "ordering/OrderingState.h"

@@ -2,7 +2,7 @@
 #include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 #include "core/devices/Frames.h"
 #include "manager/day/ManualDispense.h"
 #include "manager/sales/SaleCancelRun.h"

@@ -1,7 +1,7 @@
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 
-#include "core/KioskSettings.h"
+#include "core/settings/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
 #include "manager/sales/SaleReprintReceipt.h"
 #include "manager/sales/SaleReprints.h"

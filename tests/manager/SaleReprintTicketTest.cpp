@@ -3,8 +3,8 @@
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
 #include "CashServerLink.h"
 #include "core/devices/CashLink.h"

@@ -1,8 +1,8 @@
 #include "ManagerFixture.h"
 #include "support/Visibility.h"
 
-#include "core/KioskSettings.h"
-#include "core/OrderRecord.h"
+#include "core/settings/KioskSettings.h"
+#include "core/store/OrderRecord.h"
 #include "manager/sales/SalesList.h"
 #include "manager/sales/TfmMNG03.h"
 

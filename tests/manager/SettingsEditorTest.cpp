@@ -2,9 +2,9 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/Cp949.h"
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
+#include "core/text/Cp949.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
 #include "manager/menu/FilePlacement.h"
 #include "manager/settings/KioskSettingsKeys.h"
 #include "manager/settings/TfmMNG_ENV.h"

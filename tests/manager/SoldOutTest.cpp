@@ -2,8 +2,8 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
 #include "manager/CountEntry.h"

@@ -3,7 +3,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/OrderRecord.h"
+#include "core/store/OrderRecord.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerScreens.h"

@@ -1,5 +1,5 @@
-#include "core/Database.h"
-#include "core/TransactionParameters.h"
+#include "core/store/Database.h"
+#include "core/store/TransactionParameters.h"
 #include "support/FirebirdServer.h"
 #include "support/PrivateNetwork.h"
 #include "support/TcpRelay.h"

@@ -1,6 +1,6 @@
 #include <QSet>
-#include "core/KioskSettings.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/GridRules.h"
 #include "ordering/GroupHours.h"

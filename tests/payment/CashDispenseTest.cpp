@@ -3,7 +3,7 @@
 #include "support/WaitUntil.h"
 
 #include "payment/cash/CashDispense.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 

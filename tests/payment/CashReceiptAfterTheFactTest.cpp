@@ -1,4 +1,4 @@
-#include "core/BusinessDay.h"
+#include "core/store/BusinessDay.h"
 #include "support/WaitUntil.h"
 #include "app/ManagerScreens.h"
 #include "manager/sales/TfmMNG03.h"

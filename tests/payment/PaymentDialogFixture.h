@@ -1,11 +1,11 @@
 #pragma once
 
 #include "adapters/TavrinAdapter.h"
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/Language.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/text/Language.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "support/AdapterTestSupport.h"
 #include "NiceAnswers.h"
 #include "support/TestDatabase.h"

@@ -5,7 +5,7 @@
 
 #include "support/Visibility.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <dlfcn.h>
 

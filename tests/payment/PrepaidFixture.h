@@ -7,11 +7,11 @@
 
 #include "PrepaidServer.h"
 
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
 

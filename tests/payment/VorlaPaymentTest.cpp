@@ -5,12 +5,12 @@
 #include "support/TestDatabase.h"
 #include "support/Visibility.h"
 
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
 

@@ -3,9 +3,9 @@
 #include "support/TempDir.h"
 
 #include "printing/DriverPrinters.h"
-#include "core/Clock.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "cart/CartModel.h"
 

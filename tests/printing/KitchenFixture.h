@@ -2,12 +2,12 @@
 
 #include "support/TempDir.h"
 
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/SerialReplies.h"
 #include "cart/CartModel.h"

@@ -3,9 +3,9 @@
 #include "printing/DriverPrinters.h"
 #include "printing/LabelPrint.h"
 #include "printing/LabelPrinter.h"
-#include "core/Clock.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 
 #include <QFile>

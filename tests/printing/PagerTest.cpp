@@ -4,7 +4,7 @@
 
 #include "checkout/KioskCheckout.h"
 #include "printing/PagerCall.h"
-#include "core/OrderRecord.h"
+#include "core/store/OrderRecord.h"
 #include "core/devices/SerialDevices.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "ReceiptFixture.h"
 
 #include "printing/CashReturnReceipt.h"
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 using namespace receipttest;
 

@@ -1,7 +1,7 @@
 #include "printing/ReceiptRules.h"
-#include "core/Common.h"
-#include "core/Cp949.h"
-#include "core/Settings.h"
+#include "core/text/Common.h"
+#include "core/text/Cp949.h"
+#include "core/settings/Settings.h"
 
 #include <gtest/gtest.h>
 

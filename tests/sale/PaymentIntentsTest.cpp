@@ -1,9 +1,9 @@
 // Intent records: what a restart finds of an effect asked for and never answered.
 #include "sale/PaymentIntents.h"
 
-#include "core/Clock.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 

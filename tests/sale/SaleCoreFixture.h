@@ -1,12 +1,12 @@
 #pragma once
 
 #include "checkout/KioskCheckout.h"
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/OrderingState.h"
 #include "ordering/cart/CartController.h"

@@ -2,8 +2,8 @@
 
 #include "sale/OpenOrder.h"
 #include "sale/SaleSave.h"
-#include "core/TransactionParameters.h"
-#include "core/CashJournal.h"
+#include "core/store/TransactionParameters.h"
+#include "core/store/CashJournal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // scripts/demo-store run as on a machine where no locale is set (an empty environment but
 // PATH): the database it makes holds the sample menu's text whole, and a database that lost
 // its Korean text on the way in is refused.
-#include "core/Database.h"
+#include "core/store/Database.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // cannot run.
 #include "InstalledLayout.h"
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

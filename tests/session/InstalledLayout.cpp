@@ -1,6 +1,6 @@
 #include "InstalledLayout.h"
 
-#include "core/Cp949.h"
+#include "core/text/Cp949.h"
 
 #include <QDir>
 #include <QFile>

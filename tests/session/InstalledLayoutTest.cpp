@@ -2,7 +2,7 @@
 // started from it, the store's own database server, and the unit files.
 #include "InstalledLayout.h"
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/TempDir.h"
 
-#include "core/Clock.h"
-#include "core/Cp949.h"
-#include "core/Paths.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "support/TestDatabase.h"
 
-#include "core/Database.h"
-#include "core/DatabaseCreate.h"
-#include "core/Numbering.h"
-#include "core/SchemaPath.h"
+#include "core/store/Database.h"
+#include "core/store/DatabaseCreate.h"
+#include "core/store/Numbering.h"
+#include "core/store/SchemaPath.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WaitClock.h"
+#include "core/runtime/WaitClock.h"
 
 #include <QObject>
 #include <QTimer>

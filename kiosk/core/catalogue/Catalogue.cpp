@@ -1,7 +1,7 @@
 #include "core/catalogue/Catalogue.h"
 
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 
 #include <QFileInfo>
 

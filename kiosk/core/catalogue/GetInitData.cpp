@@ -1,9 +1,9 @@
 #include "core/catalogue/GetInitData.h"
 
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Paths.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "core/devices/CashLink.h"
 
-#include "core/KillPoint.h"
-#include "core/Cp949.h"
-#include "core/Log.h"
+#include "core/runtime/KillPoint.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Log.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/DevicePorts.h"
 

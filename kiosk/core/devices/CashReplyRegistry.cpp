@@ -1,7 +1,7 @@
 #include "core/devices/CashReplyRegistry.h"
 
-#include "core/Clock.h"
-#include "core/Log.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Log.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "core/devices/DevicePorts.h"
 
-#include "core/IniFile.h"
-#include "core/Paths.h"
+#include "core/settings/IniFile.h"
+#include "core/runtime/Paths.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 #include "core/devices/DeviceSettings.h"
 
-#include "core/KioskSettings.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 #include "core/devices/DevicePorts.h"
 
 CashLinkConfig cashLinkConfigFromSettings()

@@ -1,8 +1,8 @@
 #include "core/devices/Frames.h"
 
-#include "core/Common.h"
+#include "core/text/Common.h"
 
-#include "core/Cp949.h"
+#include "core/text/Cp949.h"
 
 namespace {
 QString TCASH_MACHINE::*const paramFields[9] = {

@@ -1,6 +1,6 @@
 #include "core/devices/OrderNoticeLink.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 #include "core/devices/DevicePorts.h"
 #include "core/devices/Frames.h"
 

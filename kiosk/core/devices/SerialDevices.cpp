@@ -1,9 +1,9 @@
 #include "core/devices/SerialDevices.h"
 
-#include "core/Cp949.h"
-#include "core/IniFile.h"
-#include "core/Log.h"
-#include "core/Message.h"
+#include "core/text/Cp949.h"
+#include "core/settings/IniFile.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
 #include "core/devices/DevicePorts.h"
 #include "core/devices/Frames.h"
 

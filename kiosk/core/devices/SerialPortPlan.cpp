@@ -1,6 +1,6 @@
 #include "core/devices/SerialPortPlan.h"
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 
 void readSerialPortKeys(const IniFile &ini, SerialPortSettings &s)
 {

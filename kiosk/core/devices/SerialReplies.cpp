@@ -1,7 +1,7 @@
 #include "core/devices/SerialReplies.h"
 
-#include "core/IniFile.h"
-#include "core/Log.h"
+#include "core/settings/IniFile.h"
+#include "core/runtime/Log.h"
 
 void applyReceiptStatusByte(TPRINT_STATUS &s, quint8 byte)
 {

@@ -1,6 +1,6 @@
 #include "core/devices/SoundPlayer.h"
 
-#include "core/Paths.h"
+#include "core/runtime/Paths.h"
 
 #include <QFileInfo>
 #include <QUrl>

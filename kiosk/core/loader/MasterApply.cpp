@@ -1,8 +1,8 @@
 #include "core/loader/MasterApply.h"
 
-#include "core/Common.h"
-#include "core/DataModule.h"
-#include "core/Log.h"
+#include "core/text/Common.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
 #include "core/loader/MasterReply.h"
 #include "core/loader/StatementFilter.h"
 

@@ -1,10 +1,10 @@
 #include "core/loader/TfmLoad.h"
 
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Paths.h"
-#include "core/Settings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
+#include "core/settings/Settings.h"
 #include "core/loader/MasterLink.h"
 #include "core/web/PictureDownloader.h"
 

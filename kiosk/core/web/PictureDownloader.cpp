@@ -1,7 +1,7 @@
 #include "core/web/PictureDownloader.h"
 
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 #include "core/web/KeyReaders.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "core/Cp949.h"
+#include "core/text/Cp949.h"
 
 QString GetURLRoot(const QString &url)
 {

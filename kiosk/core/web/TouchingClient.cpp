@@ -1,8 +1,8 @@
 #include "core/web/TouchingClient.h"
 
-#include "core/Cp949.h"
-#include "core/Log.h"
-#include "core/Message.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
 #include "core/web/KeyReaders.h"
 #include "core/web/WebHttpClient.h"
 

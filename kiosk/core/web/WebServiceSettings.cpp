@@ -1,6 +1,6 @@
 #include "core/web/WebServiceSettings.h"
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 
 void applyPointRules(const PointRules &rules)
 {

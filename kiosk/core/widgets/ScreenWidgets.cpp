@@ -1,8 +1,8 @@
 #include "core/widgets/ScreenWidgets.h"
 
-#include "core/KioskSettings.h"
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 
 #include <QFileInfo>
 

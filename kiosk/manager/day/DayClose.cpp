@@ -1,12 +1,12 @@
 #include "manager/day/DayClose.h"
 
-#include "core/BusinessDay.h"
-#include "core/Common.h"
-#include "core/DataModule.h"
-#include "core/Numbering.h"
-#include "core/Language.h"
-#include "core/Message.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/text/Common.h"
+#include "core/store/DataModule.h"
+#include "core/store/Numbering.h"
+#include "core/text/Language.h"
+#include "core/text/Message.h"
+#include "core/settings/Settings.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

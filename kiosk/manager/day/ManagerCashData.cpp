@@ -1,6 +1,6 @@
 #include "manager/day/ManagerCashData.h"
 
-#include "core/DataModule.h"
+#include "core/store/DataModule.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "manager/menu/FilePlacement.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <QDir>
 #include <QFile>

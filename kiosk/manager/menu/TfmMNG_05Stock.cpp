@@ -1,6 +1,6 @@
 #include "manager/menu/TfmMNG_05Stock.h"
 
-#include "core/DataModule.h"
+#include "core/store/DataModule.h"
 #include "core/catalogue/Catalogue.h"
 #include "manager/CountEntry.h"
 

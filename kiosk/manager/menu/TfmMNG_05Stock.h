@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StockEdit.h"
+#include "core/store/StockEdit.h"
 
 #include <QList>
 #include <QSqlDatabase>

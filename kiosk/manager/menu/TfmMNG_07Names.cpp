@@ -1,7 +1,7 @@
 #include "manager/menu/TfmMNG_07Names.h"
 
-#include "core/Common.h"
-#include "core/DataModule.h"
+#include "core/text/Common.h"
+#include "core/store/DataModule.h"
 #include "manager/menu/XlsxReader.h"
 
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #include "manager/sales/SaleCancel.h"
 
-#include "core/DataModule.h"
-#include "core/Log.h"
-#include "core/Numbering.h"
+#include "core/store/DataModule.h"
+#include "core/runtime/Log.h"
+#include "core/store/Numbering.h"
 #include "sale/PaymentIntents.h"
 
 #include <QSqlError>

@@ -1,12 +1,12 @@
 #include "manager/sales/SaleCancelRun.h"
 
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/Common.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/Numbering.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Common.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/store/Numbering.h"
+#include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 
 #include <QSqlError>

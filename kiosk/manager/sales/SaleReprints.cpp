@@ -1,8 +1,8 @@
 #include "manager/sales/SaleReprints.h"
 
 #include "printing/KitchenRoute.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 #include "core/devices/SerialDevices.h"
 #include "manager/sales/SaleReprintReceipt.h"

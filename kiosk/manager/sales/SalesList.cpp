@@ -1,8 +1,8 @@
 #include "manager/sales/SalesList.h"
 
-#include "core/Common.h"
-#include "core/Language.h"
-#include "core/Log.h"
+#include "core/text/Common.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "manager/ManagerPrintout.h"
 

@@ -1,7 +1,7 @@
 #include "manager/sales/UnsettledPaymentsScreen.h"
 
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 
 #include <QLabel>

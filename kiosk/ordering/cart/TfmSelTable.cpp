@@ -1,9 +1,9 @@
 #include "ordering/cart/TfmSelTable.h"
 
-#include "core/Common.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Message.h"
+#include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/text/Message.h"
 
 #include <QApplication>
 #include <QKeyEvent>

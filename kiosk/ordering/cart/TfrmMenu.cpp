@@ -1,8 +1,8 @@
 #include "ordering/cart/TfrmMenu.h"
 
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"

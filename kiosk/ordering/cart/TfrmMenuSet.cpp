@@ -1,6 +1,6 @@
 #include "ordering/cart/TfrmMenuSet.h"
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartTotals.h"
 

@@ -1,8 +1,8 @@
 #include "ordering/setmenu/SetMenuFrame.h"
 
-#include "core/KioskSettings.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/BlinkingMessage.h"

@@ -1,7 +1,7 @@
 #include "ordering/setmenu/SetMenuHandler.h"
 
-#include "core/KioskSettings.h"
-#include "core/Log.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "ordering/TfmMain.h"

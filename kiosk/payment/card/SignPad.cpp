@@ -2,8 +2,8 @@
 
 #include "adapters/ClientCall.h"
 #include "adapters/KsnetAdapter.h"
-#include "core/Log.h"
-#include "core/Paths.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "payment/card/TfmCASH_02.h"
 
-#include "core/Language.h"
-#include "core/Log.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/card/TfmCASH_03.h"

@@ -5,9 +5,9 @@
 #include "adapters/KovanAdapter.h"
 #include "adapters/KsnetAdapter.h"
 #include "adapters/SmartroAdapter.h"
-#include "core/BusinessDay.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "payment/PaymentCommit.h"
 #include "sale/PaymentIntents.h"
 

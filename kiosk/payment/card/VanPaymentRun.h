@@ -2,7 +2,7 @@
 
 #include "adapters/VanAdapter.h"
 #include "sale/OrderPaymentKey.h"
-#include "core/OrderRecord.h"
+#include "core/store/OrderRecord.h"
 #include "sale/PaymentIntents.h"
 
 #include <QSqlDatabase>

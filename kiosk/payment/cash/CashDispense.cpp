@@ -1,9 +1,9 @@
 #include "payment/cash/CashDispense.h"
 
-#include "core/Common.h"
-#include "core/Log.h"
-#include "core/Settings.h"
-#include "core/WaitClock.h"
+#include "core/text/Common.h"
+#include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
+#include "core/runtime/WaitClock.h"
 #include "core/devices/CashLink.h"
 
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #include "payment/cash/CashPayment.h"
 
-#include "core/Common.h"
-#include "core/Language.h"
-#include "core/Log.h"
-#include "core/OrderRecord.h"
+#include "core/text/Common.h"
+#include "core/text/Language.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
 #include "core/devices/CashLink.h"
 
 #include <QtGlobal>

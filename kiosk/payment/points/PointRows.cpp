@@ -1,11 +1,11 @@
 #include "payment/points/PointRows.h"
 
-#include "core/Common.h"
-#include "core/Log.h"
-#include "core/Numbering.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
-#include "core/DataModule.h"
+#include "core/text/Common.h"
+#include "core/runtime/Log.h"
+#include "core/store/Numbering.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
+#include "core/store/DataModule.h"
 #include "payment/PaymentCommit.h"
 
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #include "payment/points/PointScreen.h"
 
-#include "core/KioskSettings.h"
-#include "core/Paths.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Paths.h"
 
 #include <QCoreApplication>
 #include <QDialog>

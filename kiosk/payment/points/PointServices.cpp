@@ -1,6 +1,6 @@
 #include "payment/points/PointServices.h"
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
 #include "payment/points/PointTimers.h"
 

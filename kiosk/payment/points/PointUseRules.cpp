@@ -1,7 +1,7 @@
 #include "payment/points/PointUseRules.h"
 
-#include "core/Common.h"
-#include "core/Language.h"
+#include "core/text/Common.h"
+#include "core/text/Language.h"
 #include "core/web/KeyReaders.h"
 
 #include <algorithm>

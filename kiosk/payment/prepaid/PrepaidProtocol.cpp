@@ -1,7 +1,7 @@
 #include "payment/prepaid/PrepaidProtocol.h"
 
-#include "core/Cp949.h"
-#include "core/Log.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Log.h"
 
 namespace {
 

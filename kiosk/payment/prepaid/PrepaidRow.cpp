@@ -1,6 +1,6 @@
 #include "payment/prepaid/PrepaidRow.h"
 
-#include "core/Numbering.h"
+#include "core/store/Numbering.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

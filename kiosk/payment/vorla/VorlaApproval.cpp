@@ -1,6 +1,6 @@
 #include "payment/vorla/VorlaApproval.h"
 
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

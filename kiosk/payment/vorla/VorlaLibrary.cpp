@@ -1,8 +1,8 @@
 #include "payment/vorla/VorlaLibrary.h"
 
-#include "core/Cp949.h"
-#include "core/Log.h"
-#include "core/VorlaEnv.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Log.h"
+#include "core/settings/VorlaEnv.h"
 
 #include <QCoreApplication>
 #include <QFile>

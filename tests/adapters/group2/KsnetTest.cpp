@@ -4,7 +4,7 @@
 #include "adapters/AnsiField.h"
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
-#include "core/Log.h"
+#include "core/runtime/Log.h"
 #include "payment/card/SignPad.h"
 
 #include <QLabel>

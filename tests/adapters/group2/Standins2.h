@@ -2,8 +2,8 @@
 
 #include "adapters/ApprovalRows.h"
 #include "adapters/VanTypes.h"
-#include "core/Clock.h"
-#include "core/Cp949.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
 #include "support/AdapterTestSupport.h"
 #include "support/TestDatabase.h"
 

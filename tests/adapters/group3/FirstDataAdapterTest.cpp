@@ -3,8 +3,8 @@
 #include "adapters/ApprovalRows.h"
 #include "adapters/FirstDataAdapter.h"
 #include "adapters/VanAdapter.h"
-#include "core/Clock.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/Settings.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "adapters/ApprovalRows.h"
 #include "adapters/KisAdapter.h"
-#include "core/Clock.h"
-#include "core/Paths.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Paths.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "adapters/ApprovalRows.h"
 #include "adapters/KovanAdapter.h"
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>

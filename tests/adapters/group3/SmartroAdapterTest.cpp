@@ -3,8 +3,8 @@
 
 #include "adapters/ApprovalRows.h"
 #include "adapters/SmartroAdapter.h"
-#include "core/Clock.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/Settings.h"
 #include "support/TestDatabase.h"
 
 #include <QElapsedTimer>

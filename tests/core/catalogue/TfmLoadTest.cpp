@@ -1,9 +1,9 @@
 #include "CentralServer.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
-#include "core/Settings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 #include "core/loader/TfmLoad.h"
 
 #include <QFile>

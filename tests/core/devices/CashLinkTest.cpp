@@ -2,8 +2,8 @@
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
-#include "core/Clock.h"
-#include "core/Cp949.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 

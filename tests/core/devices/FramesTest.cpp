@@ -1,5 +1,5 @@
-#include "core/Common.h"
-#include "core/Cp949.h"
+#include "core/text/Common.h"
+#include "core/text/Cp949.h"
 #include "core/devices/Frames.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ TEST(Frames, CutField)
         EXPECT_EQ(cutField(c.text, c.n, ';'), QString(c.want)) << c.text << " field " << c.n;
 }
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/devices/DevicePorts.h"
 #include "core/devices/DeviceSettings.h"
 

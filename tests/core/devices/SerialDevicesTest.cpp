@@ -3,8 +3,8 @@
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
-#include "core/Cp949.h"
-#include "core/IniFile.h"
+#include "core/text/Cp949.h"
+#include "core/settings/IniFile.h"
 #include "core/devices/DevicePorts.h"
 #include "core/devices/Frames.h"
 #include "core/devices/SerialDevices.h"

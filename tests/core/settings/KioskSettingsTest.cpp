@@ -1,6 +1,6 @@
-#include "core/Cp949.h"
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "core/text/Cp949.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Settings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/Cp949.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/text/Cp949.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "support/TempDir.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "core/Settings.h"
-#include "core/VorlaEnv.h"
+#include "core/settings/Settings.h"
+#include "core/settings/VorlaEnv.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "core/BusinessDay.h"
+#include "core/store/BusinessDay.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "core/CashJournal.h"
+#include "core/store/CashJournal.h"
 
 #include <QSqlQuery>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "core/Common.h"
+#include "core/text/Common.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "StoreTestSupport.h"
 
-#include "core/DataModule.h"
-#include "core/Database.h"
+#include "core/store/DataModule.h"
+#include "core/store/Database.h"
 
 #include <QDir>
 #include <QSqlQuery>

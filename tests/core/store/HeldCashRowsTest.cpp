@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "core/HeldCashRows.h"
+#include "core/store/HeldCashRows.h"
 
 #include <QDir>
 #include <QFile>

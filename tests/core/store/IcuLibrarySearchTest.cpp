@@ -1,4 +1,4 @@
-#include "core/IcuLibrarySearch.h"
+#include "core/store/IcuLibrarySearch.h"
 
 #include <gtest/gtest.h>
 

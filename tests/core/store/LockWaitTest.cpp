@@ -1,8 +1,8 @@
 #include "StoreTestSupport.h"
 
-#include "core/DataModule.h"
-#include "core/Database.h"
-#include "core/TransactionParameters.h"
+#include "core/store/DataModule.h"
+#include "core/store/Database.h"
+#include "core/store/TransactionParameters.h"
 
 #include <QDir>
 #include <QElapsedTimer>

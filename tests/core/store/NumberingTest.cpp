@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "core/Numbering.h"
+#include "core/store/Numbering.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/OrderRecord.h"
-#include "core/Settings.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 

@@ -1,9 +1,9 @@
 #include "WebFixture.h"
 #include "support/WaitUntil.h"
 
-#include "core/Cp949.h"
+#include "core/text/Cp949.h"
 #include "core/web/MemberService.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "cart/CartTotals.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "WebFixture.h"
 
-#include "core/Cp949.h"
+#include "core/text/Cp949.h"
 #include "core/web/TouchingClient.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "cart/CartTotals.h"
 
 class Touching : public WebFixture

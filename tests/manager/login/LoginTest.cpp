@@ -3,9 +3,9 @@
 #include "support/TestDatabase.h"
 #include "support/WaitUntil.h"
 
-#include "core/Clock.h"
-#include "core/Language.h"
-#include "core/Settings.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Language.h"
+#include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "manager/TfmLOGIN.h"
 #include "core/widgets/ScreenWidgets.h"

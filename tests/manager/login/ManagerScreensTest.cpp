@@ -1,7 +1,7 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
-#include "core/Clock.h"
+#include "core/runtime/Clock.h"
 #include "manager/TfmCalendar.h"
 #include "manager/TfmMNG_STD.h"
 #include "manager/Tfrexit.h"

@@ -6,11 +6,11 @@
 // calendar and the payment check with two payments waiting for staff. Usage: kiosk-manager-screens
 // <output folder> (KIOSK_PG_PATH = the store).
 #include "app/Startup.h"
-#include "core/BusinessDay.h"
-#include "core/Clock.h"
-#include "core/DataModule.h"
-#include "core/KioskSettings.h"
-#include "core/Language.h"
+#include "core/store/BusinessDay.h"
+#include "core/runtime/Clock.h"
+#include "core/store/DataModule.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Language.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "manager/CountEntry.h"
 #include "app/ManagerScreens.h"
@@ -29,7 +29,7 @@
 #include "manager/TfmManage.h"
 #include "manager/Tfrexit.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "ScreenShots.h"
 
 #include <QApplication>

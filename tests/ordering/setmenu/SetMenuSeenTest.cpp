@@ -1,9 +1,9 @@
 #include "SetMenuFixture.h"
 #include "support/WaitUntil.h"
 
-#include "core/IniFile.h"
-#include "core/KioskSettings.h"
-#include "core/OrderRecord.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/KioskSettings.h"
+#include "core/store/OrderRecord.h"
 #include "core/catalogue/GetInitData.h"
 #include "checkout/MainServices.h"
 #include "core/widgets/ScreenWidgets.h"

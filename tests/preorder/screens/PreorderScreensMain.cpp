@@ -3,8 +3,8 @@
 // number keypad with a number typed, the take-out question and the seat number dialog.
 // Usage: kiosk-preorder-screens <output folder> (KIOSK_PG_PATH = the store).
 #include "app/Startup.h"
-#include "core/DataModule.h"
-#include "core/KioskSettings.h"
+#include "core/store/DataModule.h"
+#include "core/settings/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -12,7 +12,7 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "cart/SetMenuRules.h"
 #include "preorder/PreorderSetMenus.h"
-#include "core/OrderRecord.h"
+#include "core/store/OrderRecord.h"
 #include "preorder/PreorderStore.h"
 #include "preorder/TfmPREODER.h"
 #include "preorder/TfmPREODER_Payment.h"

@@ -1,3 +1,0 @@
-#include "core/OrderRecord.h"
-
-TORDER_REC_AMT ORDER_REC_AMT;

@@ -1,0 +1,236 @@
+#include "core/store/DataModule.h"
+
+#include "core/store/DatabaseCreate.h"
+#include "core/runtime/Log.h"
+#include "core/store/SchemaPath.h"
+#include "core/runtime/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+TDM *DM = nullptr;
+
+QSqlDatabase storeDb()
+{
+    if (DM)
+        return DM->DB;
+    return QSqlDatabase::database();
+}
+
+// ---- TIBTransaction
+
+bool TIBTransaction::StartTransaction()
+{
+    if (m_active)
+        return false;
+    QSqlDatabase d = db();
+    m_active = d.transaction();
+    return m_active;
+}
+
+bool TIBTransaction::StartTransaction(StoreDatabase::Isolation isolation, StoreDatabase::LockWait wait)
+{
+    if (m_active)
+        return false;
+    QSqlDatabase d = db();
+    m_active = StoreDatabase::beginTransaction(d, isolation, wait);
+    return m_active;
+}
+
+bool TIBTransaction::Commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    QSqlDatabase d = db();
+    m_error.clear();
+    return StoreDatabase::commitOrRollBack(d, &m_error);
+}
+
+bool TIBTransaction::Rollback()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    QSqlDatabase d = db();
+    return d.rollback();
+}
+
+bool TIBTransaction::CommitAndStart()
+{
+    if (m_active)
+        Commit();
+    return StartTransaction();
+}
+
+// ---- StoreDatabase helpers
+
+namespace StoreDatabase {
+
+bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile, QString *error)
+{
+    if (!isLocal(config))
+        return true;
+    const QString name = databaseName(config);
+    if (QFileInfo::exists(name))
+        return true;
+    if (!QFileInfo(databaseFolder(config)).isDir())
+        return true; // opening then fails with the usual message
+    const QString result = DatabaseCreate::createFromSchema(name, schemaFile,
+                                                            QString::fromLatin1(kUser), config.password);
+    if (!result.isEmpty()) {
+        if (error)
+            *error = result;
+        SetErrorLog(QStringLiteral("store database not created: ") + name + QStringLiteral(" ") + result);
+        return false;
+    }
+    SetErrorLog(QStringLiteral("store database created: ") + name);
+    return true;
+}
+
+bool beginOwnTransaction(QSqlDatabase &db)
+{
+    if (db.transaction())
+        return true;
+    // A transaction is pending on the connection: commit it first.
+    commitOrRollBack(db);
+    if (DM && DM->DB.connectionName() == db.connectionName())
+        DM->IBT = TIBTransaction(db.connectionName());
+    return db.transaction();
+}
+
+QSqlError commitOrRollBackError(QSqlDatabase &db)
+{
+    if (db.commit())
+        return {};
+    // Refused: the client wrapper rolled the transaction back already (TransactionParameters.h).
+    QSqlError error = db.lastError();
+    if (error.type() == QSqlError::NoError)
+        error = QSqlError(QString(), QStringLiteral("commit failed"), QSqlError::TransactionError);
+    return error;
+}
+
+bool commitOrRollBack(QSqlDatabase &db, QString *error)
+{
+    const QSqlError e = commitOrRollBackError(db);
+    if (e.type() == QSqlError::NoError)
+        return true;
+    if (error)
+        *error = e.text();
+    return false;
+}
+
+} // namespace StoreDatabase
+
+// ---- TDM
+
+TDM::TDM(QObject *parent)
+    : QObject(parent), IBT(QString::fromLatin1(kConnectionName))
+{
+    tDB.setInterval(kReconnectMs);
+    connect(&tDB, &QTimer::timeout, this, &TDM::tDBTimer);
+    if (!DM)
+        DM = this;
+}
+
+TDM::~TDM()
+{
+    AppClosing = true;
+    tDB.stop();
+    if (DB.isValid()) {
+        if (DB.isOpen())
+            DB.close();
+        DB = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(kConnectionName));
+    }
+    if (DM == this)
+        DM = nullptr;
+}
+
+QString TDM::dbOpenFailedText()
+{
+    return QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요");
+}
+
+QString TDM::schemaFile()
+{
+    const QString shipped = Paths::programFile(QStringLiteral("store/schema.sql"));
+    if (QFileInfo::exists(shipped))
+        return shipped;
+    return builtSchemaFile();
+}
+
+bool TDM::OpenDB(QString *error)
+{
+    const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    DBIP = config.address;
+    StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
+    QString createError;
+    StoreDatabase::createLocalIfMissing(config, schemaFile(), &createError);
+    DB = StoreDatabase::addConnection(QString::fromLatin1(kConnectionName),
+                                      StoreDatabase::databaseName(config), config.password);
+    IBT = TIBTransaction(QString::fromLatin1(kConnectionName));
+    if (!DB.open()) {
+        const QString text = DB.lastError().text();
+        SetErrorLog(QStringLiteral("DB open failed: ") + DB.databaseName() + QStringLiteral(" ")
+                    + (createError.isEmpty() ? text : createError));
+        if (error)
+            *error = text;
+        return false;
+    }
+    DBAfterConnect();
+    return true;
+}
+
+void TDM::DBAfterConnect()
+{
+    tDB.stop();
+    if (m_outageLogged)
+        SetErrorLog(QStringLiteral("DB reconnected"));
+    m_outageLogged = false;
+}
+
+void TDM::DBAfterDisconnect()
+{
+    IBT = TIBTransaction(QString::fromLatin1(kConnectionName));
+    if (!AppClosing && !tDB.isActive())
+        tDB.start();
+}
+
+void TDM::tDBTimer()
+{
+    if (AppClosing) {
+        tDB.stop();
+        return;
+    }
+    if (DB.isOpen()) {
+        QSqlQuery probe(DB);
+        if (probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
+            DBAfterConnect();
+            return;
+        }
+        DB.close();
+    }
+    if (DB.open()) {
+        DBAfterConnect();
+        return;
+    }
+    // One log line per outage; the timer keeps trying every 10 s.
+    if (!m_outageLogged) {
+        SetErrorLog(QStringLiteral("DB reconnect failed: ") + DB.lastError().text());
+        m_outageLogged = true;
+    }
+}
+
+void TDM::reportDatabaseError(const QSqlError &error)
+{
+    if (StoreDatabase::isConnectionLost(error))
+        DBAfterDisconnect();
+}
+
+void TDM::DataModuleDestroy()
+{
+    AppClosing = true;
+    tDB.stop();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/store/Database.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QTimer>
+
+// The shared transaction of the data module's connection. Qt's connection does not say
+// whether a transaction is open, so this keeps track for the routines that commit a
+// pending one before starting their own.
+class TIBTransaction
+{
+public:
+    explicit TIBTransaction(QString connectionName = {}) : m_connection(std::move(connectionName)) {}
+    void setConnection(const QString &connectionName) { m_connection = connectionName; }
+    bool InTransaction() const { return m_active; }
+    bool StartTransaction();   // false when one is open already or the database refuses
+    // The same with chosen parameters (the driver's own are a snapshot with the bounded lock wait).
+    bool StartTransaction(StoreDatabase::Isolation isolation, StoreDatabase::LockWait wait);
+    // Commits through StoreDatabase::commitOrRollBack: a refused commit leaves nothing open
+    // on the server (no rows kept locked for other kiosks); its reason is in lastError().
+    bool Commit();
+    QString lastError() const { return m_error; }
+    bool Rollback();
+    // Commits a pending transaction (when one is open) and starts a new one.
+    bool CommitAndStart();
+
+private:
+    QSqlDatabase db() const { return QSqlDatabase::database(m_connection, false); }
+    QString m_connection;
+    QString m_error;
+    bool m_active = false;
+};
+
+// The data module: owner of the store database connection `DB` and its transaction `IBT`,
+// and of the reconnection timer `tDB`. Other parts add their devices and clients.
+class TDM : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kConnectionName = "kiosk_store";
+    static constexpr int kReconnectMs = 10000;
+
+    explicit TDM(QObject *parent = nullptr);
+    ~TDM() override;
+
+    QSqlDatabase DB;
+    TIBTransaction IBT;
+    QTimer tDB;
+    bool AppClosing = false;
+    QString DBIP;              // database server address from Servers.ini
+
+    // Reads Servers.ini, creates the local database file on first start when it is
+    // missing and its folder exists, and opens DB. On failure the caller shows
+    // kDbOpenFailedText and ends the program.
+    bool OpenDB(QString *error = nullptr);
+    static QString dbOpenFailedText();
+
+    // Where the schema is read from when the local file must be created.
+    static QString schemaFile();
+
+    // Reconnection: a routine that sees a lost connection reports it here.
+    void DBAfterConnect();
+    void DBAfterDisconnect();
+    void tDBTimer();
+    void reportDatabaseError(const QSqlError &error);
+
+    // Shutdown: stops reconnection for good.
+    void DataModuleDestroy();
+
+private:
+    bool m_outageLogged = false;
+};
+
+// The one data module (null before it is created).
+extern TDM *DM;
+
+// The data module's connection, or the default connection when there is no data module.
+QSqlDatabase storeDb();
+
+namespace StoreDatabase {
+// First start: creates `config`'s local database file from `schemaFile` when the file is
+// missing and its folder exists. Never creates folders, never touches a server. Returns
+// false (with the reason) only when creating was tried and failed.
+bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile, QString *error);
+// Commits a pending transaction of the connection and starts a new one.
+bool beginOwnTransaction(QSqlDatabase &db);
+// Commits the connection's transaction; when the database refuses, rolls it back and says why.
+// Qt's Firebird driver forgets its transaction handle when a commit fails, while the server
+// keeps the transaction and its locks; the client's commit is wrapped so that a refused commit
+// is rolled back on that handle (TransactionParameters.h).
+bool commitOrRollBack(QSqlDatabase &db, QString *error = nullptr);
+// The same, with the database's own error when it refuses (none when committed).
+QSqlError commitOrRollBackError(QSqlDatabase &db);
+} // namespace StoreDatabase

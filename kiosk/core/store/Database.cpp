@@ -1,0 +1,148 @@
+#include "core/store/Database.h"
+
+#include "core/store/DataModule.h"
+#include "core/settings/IniFile.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace StoreDatabase {
+
+ServerConfig readServersIni()
+{
+    ServerConfig config;
+    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
+    config.address = ini.readString(QStringLiteral("POS"), QStringLiteral("Address"), config.address);
+    config.dbPath = ini.readString(QStringLiteral("POS"), QStringLiteral("DBPATH"), config.dbPath);
+    config.password = ini.readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"),
+                                     config.password);
+    const int seconds = ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("LockTimeout"),
+                                        config.lockTimeoutSeconds);
+    if (seconds >= 1 && seconds <= kMaxLockTimeoutSeconds)
+        config.lockTimeoutSeconds = seconds;
+    return config;
+}
+
+bool isLocal(const ServerConfig &config)
+{
+    return config.address == QLatin1String(kLocalAddress);
+}
+
+QString databaseFolder(const ServerConfig &config)
+{
+    QString folder = config.dbPath;
+    if (!isLocal(config)) {
+        if (folder.isEmpty())
+            return folder;
+        const QChar sep = folder.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+        if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+            folder += sep;
+        return folder;
+    }
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]?"));
+    QString normal = folder;
+    normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (normal.compare(QLatin1String("C:/BRIOLA/DATABASE/"), Qt::CaseInsensitive) == 0
+        || normal.compare(QLatin1String("C:/BRIOLA/DATABASE"), Qt::CaseInsensitive) == 0)
+        return Paths::PG_PATH() + QStringLiteral("database/");
+    QString result;
+    const auto m = drive.match(folder);
+    if (m.hasMatch())
+        result = Paths::PG_PATH() + normal.mid(m.capturedLength());
+    else if (QDir::isAbsolutePath(normal))
+        result = normal;
+    else
+        result = Paths::PG_PATH() + normal;
+    if (!result.endsWith(QLatin1Char('/')))
+        result += QLatin1Char('/');
+    return result;
+}
+
+QString databaseName(const ServerConfig &config)
+{
+    const QString path = databaseFolder(config) + QStringLiteral("POS");
+    if (isLocal(config))
+        return path;
+    return config.address + QLatin1Char(':') + path;
+}
+
+QSqlDatabase addConnection(const QString &connectionName, const QString &databaseName,
+                           const QString &password)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), connectionName);
+    db.setDatabaseName(databaseName);
+    db.setUserName(QString::fromLatin1(kUser));
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    return db;
+}
+
+bool isConnectionLost(const QSqlError &error)
+{
+    const QString text = error.text().toLower() + QLatin1Char(' ') + error.nativeErrorCode();
+    static const char *const markers[] = {
+        "unable to complete network request", "error reading data from the connection",
+        "error writing data to the connection", "connection lost", "connection shutdown",
+        "connection is not open", "335544721", "335544726", "335544727", "335544741", "335544856",
+    };
+    for (const char *m : markers)
+        if (text.contains(QLatin1String(m)))
+            return true;
+    return false;
+}
+
+bool isConflict(const QSqlError &error)
+{
+    const QString text = error.text().toLower() + QLatin1Char(' ') + error.nativeErrorCode();
+    static const char *const markers[] = {
+        "update conflict", "deadlock", "concurrent transaction", "lock conflict", "lock time-out",
+        "violation of primary or unique key", "335544336", "335544345", "335544665",
+        "335544349", "335544510",
+    };
+    for (const char *m : markers)
+        if (text.contains(QLatin1String(m)))
+            return true;
+    return false;
+}
+
+void pauseAfterConflict()
+{
+    QThread::msleep(2 + QRandomGenerator::global()->bounded(20));
+}
+
+QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
+                            const std::function<QSqlError(QSqlDatabase &)> &work, int attempts)
+{
+    QSqlError error;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (!beginOwnTransaction(db))
+            return db.lastError();
+        QElapsedTimer waited;
+        waited.start();
+        error = work(db);
+        if (error.type() == QSqlError::NoError) {
+            error = commitOrRollBackError(db);
+            if (error.type() == QSqlError::NoError)
+                return {};
+        } else {
+            db.rollback();
+        }
+        if (!isConflict(error))
+            return error;
+        SetErrorLog(what + QStringLiteral(": update conflict, attempt ") + QString::number(attempt) + QLatin1Char(' ')
+                    + error.text());
+        // Held for the whole lock time-out: another attempt would only wait as long again.
+        if (waitedOutLock(waited.elapsed()))
+            return error;
+        if (attempt < attempts)
+            pauseAfterConflict();
+    }
+    return error;
+}
+
+} // namespace StoreDatabase

@@ -1,0 +1,203 @@
+#include "core/store/HeldCashRows.h"
+
+#include "core/store/Database.h"
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kStamp = "yyyyMMddHHmmsszzz";
+
+// Text and integer columns of a row, by name, in the order of the journal.
+struct TextField
+{
+    const char *name;
+    QString CashRow::*field;
+};
+struct IntField
+{
+    const char *name;
+    int CashRow::*field;
+};
+const TextField kTexts[] = {{"BARCODENO", &CashRow::BARCODENO}, {"SALEGB", &CashRow::SALEGB},
+                            {"MJDT", &CashRow::MJDT},           {"POSNO", &CashRow::POSNO},
+                            {"ORDSTAMP", &CashRow::ORDSTAMP}};
+const IntField kInts[] = {{"TOTALAMT", &CashRow::TOTALAMT},       {"RECVAMT", &CashRow::RECVAMT},
+                          {"SENDAMT", &CashRow::SENDAMT},         {"ORDNO", &CashRow::ORDNO},
+                          {"PSEQ", &CashRow::PSEQ},               {"REQ_AMT", &CashRow::REQ_AMT},
+                          {"RETURN_100", &CashRow::RETURN_100},   {"RETURN_1000", &CashRow::RETURN_1000},
+                          {"RETURN_500", &CashRow::RETURN_500},   {"RETURN_5000", &CashRow::RETURN_5000},
+                          {"RES_AMT", &CashRow::RES_AMT},         {"INPUT_10000", &CashRow::INPUT_10000},
+                          {"INPUT_5000", &CashRow::INPUT_5000},   {"INPUT_1000", &CashRow::INPUT_1000}};
+
+QByteArray encode(const CashRow &row, const QDateTime &at)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("AT"), at.toString(QLatin1String(kStamp)));
+    for (const TextField &f : kTexts)
+        o.insert(QLatin1String(f.name), row.*f.field);
+    for (const IntField &f : kInts)
+        o.insert(QLatin1String(f.name), row.*f.field);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool decode(const QByteArray &bytes, HeldCashRows::Entry *e)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    e->at = QDateTime::fromString(o.value(QStringLiteral("AT")).toString(), QLatin1String(kStamp));
+    if (!e->at.isValid())
+        return false;
+    for (const TextField &f : kTexts)
+        e->row.*f.field = o.value(QLatin1String(f.name)).toString();
+    for (const IntField &f : kInts)
+        e->row.*f.field = o.value(QLatin1String(f.name)).toInt();
+    return true;
+}
+
+// The folder's entries reach the disk too: a file that was synced but whose name was not
+// would be lost with the power.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The journal has the row already: a commit whose file was not removed before a crash.
+bool inJournal(QSqlDatabase &db, const HeldCashRows::Entry &e, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB = :G AND POSNO = :P AND "
+                             "COALESCE(ORDSTAMP, '') = :S AND CRT_DATE = :C AND REQ_AMT = :R AND RES_AMT = :U"));
+    q.bindValue(QStringLiteral(":G"), e.row.SALEGB);
+    q.bindValue(QStringLiteral(":P"), e.row.POSNO);
+    q.bindValue(QStringLiteral(":S"), e.row.ORDSTAMP.left(14));
+    q.bindValue(QStringLiteral(":C"), e.at.toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.bindValue(QStringLiteral(":R"), e.row.REQ_AMT);
+    q.bindValue(QStringLiteral(":U"), e.row.RES_AMT);
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError();
+        return false;
+    }
+    return q.value(0).toInt() > 0;
+}
+
+} // namespace
+
+HeldCashRows::HeldCashRows(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QString HeldCashRows::folder() const
+{
+    return m_folder.isEmpty() ? Paths::programFile(QStringLiteral("held-cash-rows")) : m_folder;
+}
+
+bool HeldCashRows::hold(const CashRow &row, const QDateTime &at, QString *file)
+{
+    const QString dir = folder();
+    if (!QDir().mkpath(dir)) {
+        SetErrorLog(QStringLiteral("cash row not held: folder %1 cannot be made").arg(dir));
+        return false;
+    }
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("%1/%2-%3-%4.row")
+                             .arg(dir, at.toString(QLatin1String(kStamp)))
+                             .arg(::getpid())
+                             .arg(++serial);
+    QSaveFile out(name);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(encode(row, at)) < 0 || !out.flush()
+        || ::fsync(out.handle()) != 0 || !out.commit()) {
+        SetErrorLog(QStringLiteral("cash row not held: %1 %2").arg(name, out.errorString()));
+        out.cancelWriting();
+        return false;
+    }
+    syncFolder(dir);
+    if (file)
+        *file = name;
+    return true;
+}
+
+void HeldCashRows::release(const QString &file)
+{
+    if (file.isEmpty())
+        return;
+    if (!QFile::remove(file) && QFile::exists(file))
+        SetErrorLog(QStringLiteral("held cash row not released: ") + file);
+    syncFolder(folder());
+}
+
+QList<HeldCashRows::Entry> HeldCashRows::pending() const
+{
+    QList<Entry> out;
+    const QDir dir(folder());
+    for (const QString &name : dir.entryList({QStringLiteral("*.row")}, QDir::Files, QDir::Name)) {
+        Entry e;
+        e.file = dir.filePath(name);
+        QFile f(e.file);
+        if (!f.open(QIODevice::ReadOnly) || !decode(f.readAll(), &e)) {
+            SetErrorLog(QStringLiteral("held cash row unreadable, left for staff: ") + e.file);
+            continue;
+        }
+        out << e;
+    }
+    return out;
+}
+
+bool HeldCashRows::holds(const QString &saleGb, const QString &posNo, const QString &stamp) const
+{
+    if (stamp.isEmpty())
+        return false;
+    const QList<Entry> rows = pending();
+    return std::any_of(rows.begin(), rows.end(), [&](const Entry &e) {
+        return e.row.SALEGB == saleGb && e.row.POSNO == posNo && e.row.ORDSTAMP.left(14) == stamp.left(14);
+    });
+}
+
+int HeldCashRows::flush(QSqlDatabase db)
+{
+    int left = 0;
+    for (const Entry &e : pending()) {
+        const QSqlError error = StoreDatabase::runOwnTransaction(db, QStringLiteral("held cash row"), [&](QSqlDatabase &d) {
+            QSqlError found;
+            if (inJournal(d, e, &found))
+                return QSqlError();
+            if (found.type() != QSqlError::NoError)
+                return found;
+            return insertCashRow(d, e.row, e.at);
+        });
+        if (error.type() != QSqlError::NoError) {
+            SetErrorLog(QStringLiteral("held cash row still not journalled (%1): %2").arg(e.file, error.text()));
+            ++left;
+            continue;
+        }
+        SetErrorLog(QStringLiteral("held cash row journalled: kind %1, %2 asked, %3 owed, order %4")
+                        .arg(e.row.SALEGB)
+                        .arg(e.row.REQ_AMT)
+                        .arg(e.row.RES_AMT)
+                        .arg(e.row.ORDSTAMP));
+        release(e.file);
+    }
+    return left;
+}

@@ -1,0 +1,3 @@
+#include "core/store/OrderRecord.h"
+
+TORDER_REC_AMT ORDER_REC_AMT;

@@ -1,0 +1,114 @@
+#include "core/text/TfmMessage.h"
+
+#include "core/runtime/Paths.h"
+#include "core/settings/Settings.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+QPushButton *touchArea(QWidget *parent, const char *name, const QRect &geometry, const QString &caption)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    button->setProperty("caption", caption); // shown only when the picture is missing
+    return button;
+}
+} // namespace
+
+TfmMessage::TfmMessage(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("TfmMessage"));
+    setModal(true);
+    setFixedSize(720, 495);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 720, 495);
+    Image1->setScaledContents(true);
+
+    lMsg = new QLabel(this);
+    lMsg->setObjectName(QStringLiteral("lMsg"));
+    lMsg->setGeometry(213, 150, 476, 259);
+    lMsg->setWordWrap(true);
+    lMsg->setAttribute(Qt::WA_TranslucentBackground);
+    lMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    SpeedButton1 = touchArea(this, "SpeedButton1", QRect(256, 442, 102, 42), QStringLiteral("확인"));
+    SpeedButton3 = touchArea(this, "SpeedButton3", QRect(319, 442, 103, 42), QStringLiteral("확인"));
+    SpeedButton2 = touchArea(this, "SpeedButton2", QRect(367, 442, 102, 42), QStringLiteral("취소"));
+    SpeedButton4 = touchArea(this, "SpeedButton4", QRect(595, 35, 111, 48), QString());
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { closeWith(mrCancel); });
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] { closeWith(mrNo); });
+}
+
+void TfmMessage::setMessage(const QString &text)
+{
+    lMsg->setText(text);
+}
+
+QString TfmMessage::pictureFor(int style)
+{
+    return style == 1 ? QStringLiteral("image\\K_MS02B.JPG") : QStringLiteral("image\\K_MS03B.JPG");
+}
+
+void TfmMessage::showEvent(QShowEvent *event)
+{
+    QFont font(settings().ApplicationFontName);
+    font.setPixelSize(32);
+    lMsg->setFont(font);
+
+    const QPixmap picture(Paths::findFile(pictureFor(m_tag)));
+    const bool confirmation = m_tag == 1;
+    SpeedButton1->setVisible(confirmation);
+    SpeedButton2->setVisible(confirmation);
+    SpeedButton3->setVisible(!confirmation);
+    SpeedButton1->setEnabled(confirmation);
+    SpeedButton2->setEnabled(confirmation);
+    SpeedButton3->setEnabled(!confirmation);
+    SpeedButton4->setEnabled(false);
+    SpeedButton4->setVisible(false);
+
+    // The picture draws the button faces. Without it the dialog must still be usable, so the
+    // touch areas then draw plain faces of their own.
+    const bool hasPicture = !picture.isNull();
+    Image1->setPixmap(picture);
+    if (!hasPicture)
+        setStyleSheet(QStringLiteral("TfmMessage { background: white; border: 2px solid #404040; }"));
+    for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+        b->setText(hasPicture ? QString() : b->property("caption").toString());
+        b->setStyleSheet(hasPicture ? QStringLiteral("QPushButton { background: transparent; border: none; }")
+                                    : QStringLiteral("QPushButton { background: #e8e8e8; border: 1px solid #606060; "
+                                                     "font-size: 20px; }"));
+    }
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+void TfmMessage::keyPressEvent(QKeyEvent *event)
+{
+    event->accept(); // no key closes the dialog
+}
+
+void TfmMessage::reject()
+{
+    // Escape and window-close requests are ignored; only the touch areas close it.
+}
+
+void TfmMessage::closeWith(int result)
+{
+    done(result);
+}

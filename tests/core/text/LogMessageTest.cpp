@@ -1,0 +1,236 @@
+#include "core/runtime/Clock.h"
+#include "core/text/Cp949.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/settings/Settings.h"
+#include "core/text/TfmMessage.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QLabel>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the message-box test hook that CTest sets for every test.
+class HookGuard
+{
+public:
+    HookGuard() : m_value(qgetenv("KIOSK_TEST_MSGBOX")) {}
+    ~HookGuard()
+    {
+        if (m_value.isNull())
+            qunsetenv("KIOSK_TEST_MSGBOX");
+        else
+            qputenv("KIOSK_TEST_MSGBOX", m_value);
+    }
+private:
+    QByteArray m_value;
+};
+
+// Clicks `button` of the dialog as soon as it is shown; records what the dialog looked like.
+struct Clicker
+{
+    QString button;
+    bool shown = false;
+    bool buttonEnabled = false;
+    QString text;
+    QString caption;
+    void arm()
+    {
+        QTimer::singleShot(0, [this] { poll(); });
+    }
+    void poll()
+    {
+        auto *dialog = qobject_cast<TfmMessage *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(5, [this] { poll(); });
+            return;
+        }
+        shown = true;
+        text = dialog->lMsg->text();
+        auto *b = dialog->findChild<QPushButton *>(button);
+        buttonEnabled = b && b->isEnabled() && b->isVisible();
+        caption = b ? b->text() : QString();
+        // Keys never close the dialog.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (buttonEnabled) {
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            dialog->findChild<QPushButton *>(dialog->tag() == 1 ? QStringLiteral("SpeedButton1")
+                                                                 : QStringLiteral("SpeedButton3"))
+                ->click();
+        }
+    }
+};
+
+} // namespace
+
+TEST(SetErrorLog, LinesAreStampedAppendedAndSplitByDay)
+{
+    TestProgramFolder pg;
+    Clock::setTestNow(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)));
+    SetErrorLog(QStringLiteral("첫 줄"));
+    // A peer's text cannot start a line of its own: its line breaks show as escapes.
+    SetErrorLog(QStringLiteral("두 줄\r\n2024-01-31 23:59:59 forged\rend\n"));
+    Clock::setTestNow(QDateTime(QDate(2024, 2, 1), QTime(0, 0, 1)));
+    SetErrorLog(QStringLiteral("next day"));
+    EXPECT_EQ(pg.read("log/K_ErrLog20240131.txt"),
+              cp949::encode(QStringLiteral("2024-01-31 23:59:58 첫 줄\r\n"
+                                           "2024-01-31 23:59:58 두 줄\\r\\n2024-01-31 23:59:59 forged\\rend\\n\r\n")));
+    EXPECT_EQ(pg.read("log/K_ErrLog20240201.txt"), QByteArray("2024-02-01 00:00:01 next day\r\n"));
+}
+
+TEST(SetErrorLog, WithoutTheLogFolderNothingIsWrittenAndNoFolderIsMade)
+{
+    TestProgramFolder pg(false);
+    SetErrorLog(QStringLiteral("lost"));
+    EXPECT_FALSE(QFileInfo::exists(pg.file("log")));
+}
+
+TEST(SetErrorLog, LinesFromSeveralThreadsStayWhole)
+{
+    TestProgramFolder pg;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 150; ++i)
+                SetErrorLog(QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, QChar(u'가'))));
+        });
+    for (auto &th : threads)
+        th.join();
+    const QStringList lines = pg.todaysLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 6 * 150);
+    static const QRegularExpression whole(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d thread \\d line \\d+ 가{40}$"));
+    for (const QString &line : lines)
+        ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
+}
+
+TEST(MaskSensitive, KeepsOnlyTheLastFourCharacters)
+{
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"9410123456781234", "************1234"}, {"8001011234567", "*********4567"}, {"1234", "****"},
+        {"12", "**"}, {"", ""}, {";9410123456781234=2512?", "*******************512?"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(maskSensitive(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+        EXPECT_EQ(maskSensitive(QByteArray(c.in)), QByteArray(c.out)) << c.in;
+    }
+}
+
+TEST(DunmoMsg, TestHookAnswersAtOnceAndLogs)
+{
+    HookGuard guard;
+    TestProgramFolder pg;
+    struct Case { const char *answer; int style; const char *result; };
+    const Case cases[] = {
+        {"OK", 1, "mrOK"}, {"Cancel", 1, "mrCancel"}, {"Yes", 1, "mrOK"}, {"No", 1, "mrCancel"},
+        {"OK", 2, "mrOK"}, {"Cancel", 2, "mrOK"},
+    };
+    for (const Case &c : cases) {
+        qputenv("KIOSK_TEST_MSGBOX", c.answer);
+        const QString text = QStringLiteral("질문 %1 %2").arg(QLatin1String(c.answer)).arg(c.style);
+        EXPECT_EQ(DunmoMsg(text, c.style), QLatin1String(c.result)) << c.answer << c.style;
+        EXPECT_TRUE(pg.todaysLog().contains(text));
+    }
+}
+
+TEST(PlainMessageBox, TestHookAnswersWithAButtonOfTheBox)
+{
+    HookGuard guard;
+    TestProgramFolder pg;
+    struct Case { const char *answer; QMessageBox::StandardButtons buttons; QMessageBox::StandardButton result; };
+    const Case cases[] = {
+        {"Yes", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
+        {"No", QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+        {"OK", QMessageBox::Ok, QMessageBox::Ok},
+        {"Cancel", QMessageBox::Ok, QMessageBox::Ok},
+        {"Cancel", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel},
+    };
+    for (const Case &c : cases) {
+        qputenv("KIOSK_TEST_MSGBOX", c.answer);
+        EXPECT_EQ(plainMessageBox(QMessageBox::Question, QStringLiteral("BRIOLA_K"), QStringLiteral("실행중입니다."),
+                                  c.buttons),
+                  c.result)
+            << c.answer;
+    }
+    EXPECT_TRUE(pg.todaysLog().contains(QStringLiteral("실행중입니다.")));
+}
+
+TEST(DunmoMsg, RealClicksGiveTheButtonsResult)
+{
+    HookGuard guard;
+    qunsetenv("KIOSK_TEST_MSGBOX");
+    TestProgramFolder pg; // no pictures: the dialog shows without them
+    struct Case { int style; const char *button; bool enabled; const char *result; };
+    const Case cases[] = {
+        {1, "SpeedButton1", true, "mrOK"}, {1, "SpeedButton2", true, "mrCancel"},
+        {2, "SpeedButton3", true, "mrOK"}, {2, "SpeedButton2", false, "mrOK"}, {1, "SpeedButton4", false, "mrOK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " style " + std::to_string(c.style));
+        Clicker clicker;
+        clicker.button = QLatin1String(c.button);
+        clicker.arm();
+        EXPECT_EQ(DunmoMsg(QStringLiteral("첫째 줄\n둘째 줄"), c.style), QLatin1String(c.result));
+        EXPECT_TRUE(clicker.shown);
+        EXPECT_EQ(clicker.buttonEnabled, c.enabled);
+        EXPECT_EQ(clicker.text, QStringLiteral("첫째 줄\n둘째 줄"));
+        if (c.enabled) // without the picture the touch areas draw their own captions
+            EXPECT_FALSE(clicker.caption.isEmpty());
+    }
+}
+
+TEST(DunmoMsg, ShowsWithTheLogFolderRemovedAndWritesNothing)
+{
+    HookGuard guard;
+    qunsetenv("KIOSK_TEST_MSGBOX");
+    TestProgramFolder pg(false);
+    Clicker clicker;
+    clicker.button = QStringLiteral("SpeedButton3");
+    clicker.arm();
+    EXPECT_EQ(DunmoMsg(QStringLiteral("알림"), 2), QStringLiteral("mrOK"));
+    EXPECT_TRUE(clicker.shown);
+    EXPECT_FALSE(QFileInfo::exists(pg.file("log")));
+}
+
+TEST(TfmMessage, LayoutAndPictureOfEachStyle)
+{
+    TestProgramFolder pg;
+    QImage picture(720, 495, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QDir().mkpath(pg.file("image"));
+    ASSERT_TRUE(picture.save(pg.file("image/K_MS02B.JPG"), "JPG"));
+    resetSettings();
+    for (int style : {1, 2}) {
+        TfmMessage dialog;
+        dialog.setTag(style);
+        dialog.setMessage(QStringLiteral("확인하세요"));
+        dialog.show();
+        EXPECT_EQ(dialog.size(), QSize(720, 495));
+        EXPECT_EQ(dialog.lMsg->geometry(), QRect(213, 150, 476, 259));
+        EXPECT_TRUE(dialog.lMsg->wordWrap());
+        EXPECT_EQ(dialog.lMsg->font().family(), QStringLiteral("나눔바른고딕"));
+        EXPECT_EQ(dialog.lMsg->font().pixelSize(), 32);
+        EXPECT_EQ(dialog.SpeedButton3->geometry(), QRect(319, 442, 103, 42));
+        EXPECT_FALSE(dialog.SpeedButton4->isEnabled());
+        // Style 1 has its picture here, style 2 does not.
+        EXPECT_EQ(dialog.Image1->pixmap().isNull(), style == 2);
+        EXPECT_EQ(dialog.SpeedButton1->text().isEmpty(), style == 1);
+        dialog.close();
+    }
+    EXPECT_EQ(TfmMessage::pictureFor(1), QStringLiteral("image\\K_MS02B.JPG"));
+    EXPECT_EQ(TfmMessage::pictureFor(7), QStringLiteral("image\\K_MS03B.JPG"));
+}
