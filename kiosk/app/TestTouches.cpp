@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -143,22 +144,40 @@ bool startedUp()
     return false;
 }
 
+// "<target>[<label>=<text>]": the target only once that label of the window in front shows
+// that text (a touch that must follow what the screen says, not a time).
+bool conditionHolds(QWidget *front, const QString &condition)
+{
+    if (condition.isEmpty())
+        return true;
+    const qsizetype eq = condition.indexOf(QLatin1Char('='));
+    auto *label = qobject_cast<QLabel *>(findTarget(front, condition.left(eq)));
+    return eq > 0 && label && label->text() == condition.mid(eq + 1);
+}
+
 // Tries the step until its target is there; the next step's delay counts from the touch.
 void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
 {
-    const Step step = steps->at(index);
+    Step step = steps->at(index);
+    QString condition;
+    if (step.target.endsWith(QLatin1Char(']')) && step.target.contains(QLatin1Char('['))) {
+        const qsizetype open = step.target.lastIndexOf(QLatin1Char('['));
+        condition = step.target.mid(open + 1, step.target.size() - open - 2);
+        step.target = step.target.left(open);
+    }
     QWidget *front = frontWindow();
     const bool shot = step.target.startsWith(QLatin1String("shot:"));
     const bool row = step.target.startsWith(QLatin1String("row:"));
-    const bool there = !startedUp() ? false
-                       : shot       ? front != nullptr
+    const bool there = !startedUp()                    ? false
+                       : !conditionHolds(front, condition) ? false
+                       : shot                          ? front != nullptr
                        : row ? rowThere(front, step.target)
                              : findEnabled(front, step.target) != nullptr;
     if (!there) {
         if (waitedMs >= kTargetWaitMs) {
             SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED: %1 not found on %2 within %3 ms; "
                                        "the %4 remaining touches are dropped")
-                            .arg(step.target, front ? front->objectName() : QStringLiteral("no window"))
+                            .arg(steps->at(index).target, front ? front->objectName() : QStringLiteral("no window"))
                             .arg(kTargetWaitMs)
                             .arg(steps->size() - index));
             return;

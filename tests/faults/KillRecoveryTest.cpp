@@ -317,7 +317,7 @@ protected:
 // the cash screen's cancel after one note: "$05", "$04,1,5000", killed at the answer
 TEST_F(PaybackKillTest, TheCashScreensPayBackCutByAKillIsNeverPaidAgain)
 {
-    EXPECT_EQ(run(kOrder + QStringLiteral("Image2;2500:fmCASH_01/Image2"), QStringLiteral("payback.answer")), QProcess::CrashExit)
+    EXPECT_EQ(run(kOrder + QStringLiteral("Image2;300:fmCASH_01/Image2[lRECV=5,000]"), QStringLiteral("payback.answer")), QProcess::CrashExit)
         << folder.todaysLog().right(2000).toStdString();
     EXPECT_EQ(sentLines("$05"), 1);
     // the restart, and the customer gives up the order again
