@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -51,7 +52,8 @@ StartupPrefetch::StartupPrefetch()
 {
     const QString path = picturePath();
     Prefetched &p = prefetched();
-    {
+    // Without a thread (none can be made) the loader reads both itself, as it would anyway.
+    try {
         std::lock_guard lock(p.mutex);
         p.path = path;
         p.modified = QFileInfo(path).lastModified();
@@ -60,10 +62,14 @@ StartupPrefetch::StartupPrefetch()
             QImageReader(path).read(&image);
             return image;
         });
+    } catch (const std::system_error &) {
     }
     // Reading the font configuration is the first text's cost; the font database is shared by
     // every thread.
-    m_fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
+    try {
+        m_fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
+    } catch (const std::system_error &) {
+    }
 }
 
 void StartupPrefetch::finishReading()
