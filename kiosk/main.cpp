@@ -8,6 +8,7 @@
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/runtime/StartupTrace.h"
+#include "core/loader/StartupPrefetch.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
 #include "app/TestTouches.h"
@@ -41,6 +42,8 @@ int runKiosk(int argc, char *argv[])
     QApplication app(argc, argv);
     startupMark("application made");
     startupMarkFirstPaints();
+    // The loader's picture and the fonts are read while the database opens.
+    StartupPrefetch prefetch;
     app.setApplicationName(QStringLiteral("BRIOLA_K"));
     app.setApplicationDisplayName(QStringLiteral("BRIOLA_K"));
 

@@ -6,6 +6,7 @@
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/loader/MasterLink.h"
+#include "core/loader/StartupPrefetch.h"
 #include "core/web/PictureDownloader.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,8 @@ TfmLoad::TfmLoad(QSqlDatabase db, QWidget *parent) : QDialog(parent, Qt::Framele
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 1080, 1920);
     Image1->setScaledContents(true);
-    QPixmap splash;
-    if (splash.load(Paths::findFile(QStringLiteral("image/K_SPLASH.jpg"))))
+    const QPixmap splash = loaderPicture();
+    if (!splash.isNull())
         Image1->setPixmap(splash);
 
     lmsg = new QLabel(this);

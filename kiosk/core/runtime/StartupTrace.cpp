@@ -43,7 +43,10 @@ protected:
             const QString name = watched->objectName();
             if (!m_seen.contains(name)) {
                 m_seen.insert(name);
-                writeMark("painted " + name.toUtf8());
+                // The window's own paint comes first; its children and the flush to the screen
+                // follow in the same event. The mark is written when that event is done.
+                QMetaObject::invokeMethod(
+                    this, [label = "painted " + name.toUtf8()] { writeMark(label); }, Qt::QueuedConnection);
             }
         }
         return false;

@@ -5,5 +5,6 @@
 // it starts the program); otherwise a mark costs one check of a cached flag.
 void startupMark(const char *label);
 
-// Marks the first paint of every top-level window ("painted <object name>") from then on.
+// Marks the first paint of every top-level window ("painted <object name>") from then on, once
+// the window and its children are painted.
 void startupMarkFirstPaints();

@@ -45,6 +45,15 @@ bool encodableInCp949(const QString &text)
 
 } // namespace
 
+IniFile::Line::Line(QByteArray rawBytes, QString lineText, bool isChanged)
+    : raw(std::move(rawBytes)), text(std::move(lineText)), changed(isChanged)
+{
+    if (isSectionHeader(text, &name))
+        kind = Kind::Section;
+    else if (splitKey(text, &name, nullptr))
+        kind = Kind::Key;
+}
+
 IniFile::IniFile(const QString &path)
 {
     load(path);
@@ -78,10 +87,8 @@ bool IniFile::load(const QString &path)
             raw.chop(1);
         if (i == rawLines.size() - 1 && raw.isEmpty())
             break; // the final line end
-        Line line;
-        line.text = m_utf8 ? utf8Line(raw) : cp949::decode(raw);
-        line.raw = raw;
-        m_lines.push_back(std::move(line));
+        QString text = m_utf8 ? utf8Line(raw) : cp949::decode(raw);
+        m_lines.emplace_back(std::move(raw), std::move(text), false);
     }
     return true;
 }
@@ -133,12 +140,21 @@ bool IniFile::splitKey(const QString &line, QString *key, QString *value)
     return true;
 }
 
+namespace {
+// Names that differ in length never compare equal without regard to case (each UTF-16 unit
+// folds to one), so the length is checked first.
+bool sameName(const QString &name, const QString &wanted)
+{
+    return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 int IniFile::findSection(const QString &section) const
 {
     const QString wanted = section.trimmed();
     for (int i = 0; i < int(m_lines.size()); ++i) {
-        QString name;
-        if (isSectionHeader(m_lines[i].text, &name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
+        const Line &l = m_lines[size_t(i)];
+        if (l.kind == Line::Kind::Section && sameName(l.name, wanted))
             return i;
     }
     return -1;
@@ -147,7 +163,7 @@ int IniFile::findSection(const QString &section) const
 int IniFile::sectionEnd(int sectionLine) const
 {
     int i = sectionLine + 1;
-    while (i < int(m_lines.size()) && !isSectionHeader(m_lines[i].text))
+    while (i < int(m_lines.size()) && m_lines[size_t(i)].kind != Line::Kind::Section)
         ++i;
     return i;
 }
@@ -157,10 +173,11 @@ int IniFile::findKey(int sectionLine, const QString &key) const
     if (sectionLine < 0)
         return -1;
     const QString wanted = key.trimmed();
-    const int end = sectionEnd(sectionLine);
-    for (int i = sectionLine + 1; i < end; ++i) {
-        QString k;
-        if (splitKey(m_lines[i].text, &k, nullptr) && k.compare(wanted, Qt::CaseInsensitive) == 0)
+    for (int i = sectionLine + 1; i < int(m_lines.size()); ++i) {
+        const Line &l = m_lines[size_t(i)];
+        if (l.kind == Line::Kind::Section)
+            break;
+        if (l.kind == Line::Kind::Key && sameName(l.name, wanted))
             return i;
     }
     return -1;
@@ -179,11 +196,9 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 QStringList IniFile::sections() const
 {
     QStringList out;
-    for (const Line &l : m_lines) {
-        QString name;
-        if (isSectionHeader(l.text, &name))
-            out << name;
-    }
+    for (const Line &l : m_lines)
+        if (l.kind == Line::Kind::Section)
+            out << l.name;
     return out;
 }
 
@@ -194,11 +209,9 @@ QStringList IniFile::keys(const QString &section) const
     if (s < 0)
         return out;
     const int end = sectionEnd(s);
-    for (int i = s + 1; i < end; ++i) {
-        QString k;
-        if (splitKey(m_lines[i].text, &k, nullptr))
-            out << k;
-    }
+    for (int i = s + 1; i < end; ++i)
+        if (m_lines[size_t(i)].kind == Line::Kind::Key)
+            out << m_lines[size_t(i)].name;
     return out;
 }
 
@@ -318,13 +331,10 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const int k = findKey(s, key);
     if (k >= 0) {
         // The key keeps the spelling it has in the file.
-        QString existing;
-        splitKey(m_lines[k].text, &existing, nullptr);
-        const QString text = existing + QLatin1Char('=') + value;
-        if (m_lines[k].text != text) {
-            m_lines[k].text = text;
-            m_lines[k].changed = true;
-        }
+        Line &line = m_lines[size_t(k)];
+        const QString text = line.name + QLatin1Char('=') + value;
+        if (line.text != text)
+            line = Line(QByteArray(), text, true);
         return true;
     }
     const QString text = key + QLatin1Char('=') + value;

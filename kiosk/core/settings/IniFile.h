@@ -54,10 +54,17 @@ public:
     static bool parseFloat(const QString &text, double *out);
 
 private:
+    // A line with what it is, worked out once when it is read or written: lookups compare
+    // names, they do not parse every line again.
     struct Line {
+        enum class Kind { Other, Section, Key };
+        Line() = default;
+        Line(QByteArray raw, QString text, bool changed);
         QByteArray raw;   // bytes as read (without the line end), kept for unchanged lines
         QString text;     // decoded text
         bool changed = false;
+        Kind kind = Kind::Other;
+        QString name;     // the section's or key's name, trimmed
     };
     int findSection(const QString &section) const;            // index of its header line or -1
     int findKey(int sectionLine, const QString &key) const;   // index of its line or -1

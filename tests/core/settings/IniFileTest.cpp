@@ -164,3 +164,34 @@ TEST(IniFile, WritesKeepTheFilesEncodingAndRefuseWhatItCannotHold)
     ASSERT_TRUE(fresh.save());
     EXPECT_EQ(IniFile(pg.file("new.ini")).readString("S", QStringLiteral("\uFEFFKey")), QStringLiteral("1"));
 }
+
+// Lookups on the same object after writes, deletions and erased sections, before any save:
+// what a key or section is, is worked out when a line is read or written.
+TEST(IniFile, LookupsFollowEditsMadeInMemory)
+{
+    TestProgramFolder pg;
+    pg.write("a.ini", "; [NotASection]\r\n[First]\r\nA=1\r\n  b = two = 2 \r\n[x\r\n[Second]\r\nC=3\r\n");
+    IniFile ini(pg.file("a.ini"));
+    EXPECT_EQ(ini.sections(), QStringList({"First", "Second"}));
+    EXPECT_EQ(ini.keys("first"), QStringList({"A", "b"}));
+    EXPECT_EQ(ini.readString("FIRST", "B"), QStringLiteral("two = 2"));
+
+    EXPECT_TRUE(ini.writeString("first", "a", QStringLiteral("[Second]")));
+    EXPECT_EQ(ini.readString("First", "A"), QStringLiteral("[Second]"));
+    EXPECT_EQ(ini.readString("Second", "C"), QStringLiteral("3"));
+
+    EXPECT_TRUE(ini.writeString("Third", "D", QStringLiteral("4")));
+    EXPECT_TRUE(ini.writeString("third", "E", QStringLiteral("5")));
+    EXPECT_EQ(ini.keys("Third"), QStringList({"D", "E"}));
+    EXPECT_EQ(ini.readInteger("THIRD", "e", 0), 5);
+
+    ini.deleteKey("First", "A");
+    EXPECT_FALSE(ini.hasKey("First", "A"));
+    EXPECT_EQ(ini.readString("First", "b"), QStringLiteral("two = 2"));
+
+    ini.eraseSection("first");
+    EXPECT_EQ(ini.sections(), QStringList({"Second", "Third"}));
+    EXPECT_FALSE(ini.hasKey("First", "b"));
+    EXPECT_EQ(ini.readString("Second", "C"), QStringLiteral("3"));
+    EXPECT_EQ(ini.readString("Third", "D"), QStringLiteral("4"));
+}
