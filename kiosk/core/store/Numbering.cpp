@@ -132,17 +132,27 @@ int GetOrdNo(QSqlDatabase db)
                     error = read.lastError();
             } else if (updated) {
                 error = QSqlError();
-                // First number of the day (or a row left at 0): a second writer of the same
-                // date updates the row instead of adding one.
+                // First number of the day (or a row left at 0). Read committed sees another
+                // kiosk's first number as soon as it commits, so nothing here may overwrite a
+                // number already taken: the row left at 0 is taken only while it is still 0 (a
+                // kiosk that changed it meanwhile makes this a conflict), and a new row is
+                // inserted, never merged (a second insert of the date is refused by its unique
+                // key). Either refusal starts the attempt again, which then raises the number.
+                QSqlQuery first(nd);
+                first.prepare(QStringLiteral(
+                    "UPDATE HORDNO SET ISEQ = :INIT WHERE SALEDT = :D AND COALESCE(ISEQ, 0) = 0"));
+                first.bindValue(QStringLiteral(":INIT"), s.INITORDNO);
+                first.bindValue(QStringLiteral(":D"), day);
                 QSqlQuery ins(nd);
-                ins.prepare(QStringLiteral(
-                    "UPDATE OR INSERT INTO HORDNO (SALEDT, ISEQ) VALUES (:D, :INIT) MATCHING (SALEDT)"));
+                ins.prepare(QStringLiteral("INSERT INTO HORDNO (SALEDT, ISEQ) VALUES (:D, :INIT)"));
                 ins.bindValue(QStringLiteral(":D"), day);
                 ins.bindValue(QStringLiteral(":INIT"), s.INITORDNO);
                 QSqlQuery del(nd);
                 del.prepare(QStringLiteral("DELETE FROM HORDNO WHERE SALEDT < :D"));
                 del.bindValue(QStringLiteral(":D"), day);
-                if (!ins.exec())
+                if (!first.exec())
+                    error = first.lastError();
+                else if (first.numRowsAffected() == 0 && !ins.exec())
                     error = ins.lastError();
                 else if (!del.exec())
                     error = del.lastError();
