@@ -307,6 +307,13 @@ public:
                                        .split(QLatin1Char(' '));
         if (stored.value(0).toInt() == 0)
             retry = stored.value(1).toInt() > 0 ? pay : order + pay;
+        // An open order that already holds its points use is offered no second one: the
+        // customer pays the rest by card.
+        if (m_kind.name == QLatin1String("points") && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
+            && number(QStringLiteral("SELECT (SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02') - "
+                                     "(SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04') FROM RDB$DATABASE"))
+                   > 0)
+            retry = QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCOMPLETE_01/Image4");
         const qsizetype before = log().size();
         startKiosk(retry);
         // the last start ends the normal way once its log shows where the order went
