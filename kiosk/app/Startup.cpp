@@ -4,6 +4,7 @@
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/TakeoutFeeVat.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
 #include "core/text/Language.h"
