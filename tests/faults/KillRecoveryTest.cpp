@@ -4,7 +4,7 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 
 #include <gtest/gtest.h>

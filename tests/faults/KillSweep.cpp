@@ -24,7 +24,7 @@
 
 #include "VirtualCard.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "manager/menu/FilePlacement.h"
