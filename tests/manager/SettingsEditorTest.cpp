@@ -5,7 +5,7 @@
 #include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
-#include "manager/menu/FilePlacement.h"
+#include "manager/FilePlacement.h"
 #include "manager/settings/KioskSettingsKeys.h"
 #include "manager/settings/TfmMNG_ENV.h"
 #include "core/widgets/ScreenWidgets.h"

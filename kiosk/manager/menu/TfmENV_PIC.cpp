@@ -10,7 +10,7 @@
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/web/PictureDownloader.h"
-#include "manager/menu/FilePlacement.h"
+#include "manager/FilePlacement.h"
 #include "manager/settings/KioskSettingsKeys.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"

@@ -7,7 +7,7 @@
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
-#include "manager/menu/FilePlacement.h"
+#include "manager/FilePlacement.h"
 #include "manager/ManagerForm.h"
 #include "core/widgets/TfmLIST.h"
 #include "core/widgets/ScreenWidgets.h"
