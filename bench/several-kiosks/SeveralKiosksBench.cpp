@@ -94,7 +94,6 @@ double median(std::vector<double> v)
 // One run: N kiosks on a fresh store database.
 struct Run
 {
-    bool ok = false;
     int sold = 0, retries = 0, failed = 0, stockConflicts = 0, leftDue = 0;
     double seconds = 0, rate = 0, p50 = 0, p99 = 0;
     double kioskCpuMs = 0, serverCpuMs = -1; // over the kiosks' selling
@@ -211,7 +210,6 @@ Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int 
     r.stockConflicts = int(log.count(QStringLiteral("재고품절시Lock")));
     r.leftDue = int(log.count(QStringLiteral("left due")));
     r.rate = r.sold / r.seconds;
-    r.ok = r.sold > 0;
     return r;
 }
 
