@@ -73,6 +73,16 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
                                            : failed(ibt, rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error);
     };
 
+    // The rows' keys in one draw: a row each line, its options, the take-out fee (a key left
+    // unused is only a gap).
+    int rows = int(cart.lines().size()) + 1;
+    if (!list)
+        for (const CartLine &line : cart.lines())
+            if (cartItem(c, line.group(), line.item()))
+                rows += int(cartrows::lineOptions(c, line).size());
+    if (!writer.reserveKeys(rows))
+        return noKey(ibt);
+
     for (const CartLine &line : cart.lines()) {
         SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));
         RowValues r;
