@@ -40,6 +40,8 @@
 
 #include <map>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString kConnection = QStringLiteral("seller");
@@ -115,6 +117,14 @@ void fillCart(CartController &cart, int n)
     rec.iQTY[2] = 1;
     cart.model.addSetLine(1, 7 + n % 4, 1, 1, rec, 1000, QString());
     cart.GetTotal();
+}
+
+// User and system CPU time of this process so far.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 bool openOrderGone(QSqlDatabase db)
@@ -206,11 +216,16 @@ int main(int argc, char **argv)
     const int pos = settings().CurPosNO.toInt();
     const bool sameCart = qgetenv("KIOSK_SELLER_SAME_CART") == "1";
     QStringList saveMs;
-    const qint64 sellingFrom = QDateTime::currentMSecsSinceEpoch();
+    qint64 sellingFrom = 0;
+    double cpuFrom = 0;
     for (int sale = 0; sale < sales; ++sale) {
         if (holdBeforeSet && sale == holdBefore) {
             out << "holding before sale " << sale << Qt::endl;
             waitForGo();
+        }
+        if (sale == 0) { // after a hold before the first sale: the load driver starts all kiosks at once
+            sellingFrom = QDateTime::currentMSecsSinceEpoch();
+            cpuFrom = cpuMs();
         }
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
@@ -262,10 +277,12 @@ int main(int argc, char **argv)
         saveMs << QString::number(saving.nsecsElapsed() / 1e6, 'f', 2);
     }
     const qint64 sellingTo = QDateTime::currentMSecsSinceEpoch();
+    const double cpuSelling = cpuMs() - cpuFrom;
     db.close();
     out << "sold " << counts.sold << " retries " << counts.retries << " reconnects " << counts.reconnects << Qt::endl;
     out << "save ms " << saveMs.join(QLatin1Char(' ')) << Qt::endl;
     out << "selling ms " << sellingFrom << ' ' << sellingTo << Qt::endl;
+    out << "cpu ms " << QString::number(cpuSelling, 'f', 1) << Qt::endl;
     out << "phases ms";
     for (const auto &[name, ms] : phaseMs)
         out << ' ' << name << '=' << QString::number(ms, 'f', 1);

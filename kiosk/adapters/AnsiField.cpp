@@ -1,6 +1,6 @@
 #include "adapters/AnsiField.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 namespace ansi {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/store/CashJournal.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"

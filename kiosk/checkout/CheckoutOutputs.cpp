@@ -1,7 +1,7 @@
 #include "checkout/CheckoutOutputs.h"
 
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 #include "checkout/MainServices.h"

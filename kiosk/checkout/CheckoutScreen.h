@@ -1,7 +1,7 @@
 #pragma once
 
 #include "checkout/MainServices.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/devices/InactivityWatchdog.h"
 
 #include <QTimer>

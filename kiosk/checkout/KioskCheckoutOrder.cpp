@@ -7,7 +7,7 @@
 #include "sale/SqlSteps.h"
 #include "core/store/BusinessDay.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"

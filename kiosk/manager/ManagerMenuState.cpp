@@ -1,7 +1,7 @@
 #include "manager/ManagerMenuState.h"
 
 #include "core/text/Common.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 
 ManagerMenuState managerMenuState(const QString &openStatus, const QString &saleOrigin,
                                   const QString &closeDate, const QDate &today, int saleType)

@@ -3,7 +3,7 @@
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 #include "manager/ManagerMenuState.h"

@@ -1,7 +1,7 @@
 #include "manager/Tfrexit.h"
 
 #include "core/settings/IniFile.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"

@@ -1,7 +1,7 @@
 #include "ordering/GridRules.h"
 
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/catalogue/Catalogue.h"
 
 #include <QLocale>

@@ -2,9 +2,9 @@
 #include "ordering/TfmMain.h"
 
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "ordering/GridRules.h"

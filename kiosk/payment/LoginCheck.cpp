@@ -1,7 +1,7 @@
 #include "payment/LoginCheck.h"
 
 #include "core/text/Common.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 

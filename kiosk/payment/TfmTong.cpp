@@ -2,11 +2,11 @@
 
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"

@@ -1,7 +1,7 @@
 #include "preorder/PreorderPrint.h"
 
 #include "core/text/Common.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 #include "payment/vorla/VorlaApproval.h"

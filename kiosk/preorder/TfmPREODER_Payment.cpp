@@ -1,4 +1,5 @@
 #include "preorder/TfmPREODER_Payment.h"
+#include "preorder/PreorderWidgets.h"
 
 #include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
@@ -6,7 +7,7 @@
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"
@@ -47,22 +48,8 @@ QString payImg(const QString &name)
     return QStringLiteral("image/") + name;
 }
 
-ClickLabel *area(QWidget *parent, const char *name, const QRect &r)
-{
-    auto *l = new ClickLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(r);
-    return l;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QRect &r, const QString &text, const QString &style)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(r);
-    l->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(QLatin1String(name), style));
-    return l;
-}
+using preorder::area;
+using preorder::label;
 
 // A picture of the program folder; a missing one is logged by the loader and left blank.
 QPixmap picture(const QString &relative)

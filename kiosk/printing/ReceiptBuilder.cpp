@@ -2,9 +2,9 @@
 
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 

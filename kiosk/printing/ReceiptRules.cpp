@@ -2,7 +2,7 @@
 
 #include "core/text/Common.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/Settings.h"
 #include "cart/CartTotals.h"
 

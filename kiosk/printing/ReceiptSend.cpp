@@ -1,6 +1,6 @@
 #include "printing/ReceiptSend.h"
 
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/devices/SerialDevices.h"

@@ -4,8 +4,8 @@
 #include "sale/SqlSteps.h"
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
-#include "core/text/Language.h"
+#include "core/runtime/Cp949.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
@@ -49,15 +49,33 @@ public:
             return;
         }
         sp.rollback();
-        ++m_out.failedLines;
         if (!sp.ok() && error.isEmpty())
             error = sp.error();
+        failed(error);
+    }
+
+    // A line of one statement: a statement that fails leaves nothing behind, so it needs no
+    // savepoint of its own.
+    template <class Row>
+    void singleRow(Row &&row)
+    {
+        QString error;
+        if (row(error)) {
+            ++m_out.rows;
+            return;
+        }
+        failed(error);
+    }
+
+private:
+    void failed(const QString &error)
+    {
+        ++m_out.failedLines;
         SetErrorLog(lang().sMSG_ARRAY[1] + error);
         if (m_out.message.isEmpty())
             m_out.message = lang().sMSG_ARRAY[1] + error;
     }
 
-private:
     QSqlDatabase m_db;
     Outcome &m_out;
 };
@@ -168,6 +186,11 @@ Outcome OrderList(QSqlDatabase db, const std::vector<MonitorLine> &lines, const 
     const int iSeq = saleStamp.mid(8, 6).toInt();
     const int posNo = s.CurPosNO.trimmed().toInt();
     LineWriter writer(db, out);
+    // One statement prepared for every line.
+    QSqlQuery insert(db);
+    const bool prepared = insert.prepare(QStringLiteral(
+        "INSERT INTO HKITCHEN VALUES (:POSGR, :iSeq, :PosNo, :TableNo, 0, :STOCKCODE, :STOCKNAME, :QTY, :QTY2, "
+        ":ITIME, '', '', '', '', :BIGO, '', 0)"));
     for (const MonitorLine &l : lines) {
         if (l.kitPrn == cartrows::kNoKitchen)
             continue;
@@ -175,24 +198,23 @@ Outcome OrderList(QSqlDatabase db, const std::vector<MonitorLine> &lines, const 
         for (const MonitorOption &o : l.options)
             bigo = cutToBytes(bigo + o.name.trimmed() + QLatin1Char('(') + QString::number(o.qty) + QLatin1Char(')'),
                               50);
-        writer.line([&](QString &error, int &written) {
-            const bool ok = sqlsteps::run(
-                db,
-                QStringLiteral("INSERT INTO HKITCHEN VALUES (:POSGR, :iSeq, :PosNo, :TableNo, 0, :STOCKCODE, "
-                               ":STOCKNAME, :QTY, :QTY2, :ITIME, '', '', '', '', :BIGO, '', 0)"),
-                {{"POSGR", numberOr1(s.useKITmonitor2 ? l.kitPrn : s.PosGrNo)},
-                 {"iSeq", iSeq},
-                 {"PosNo", posNo},
-                 {"TableNo", rec.ORDNO},
-                 {"STOCKCODE", l.code.left(20).trimmed()},
-                 {"STOCKNAME", kitchenName(l.name, takeout)},
-                 {"QTY", l.qty},
-                 {"QTY2", l.qty},
-                 {"ITIME", saleStamp},
-                 {"BIGO", bigo}},
-                &error);
-            written += ok ? 1 : 0;
-            return ok;
+        writer.singleRow([&](QString &error) {
+            if (!prepared) {
+                error = insert.lastError().text();
+                return false;
+            }
+            return sqlsteps::exec(insert,
+                                  {{"POSGR", numberOr1(s.useKITmonitor2 ? l.kitPrn : s.PosGrNo)},
+                                   {"iSeq", iSeq},
+                                   {"PosNo", posNo},
+                                   {"TableNo", rec.ORDNO},
+                                   {"STOCKCODE", l.code.left(20).trimmed()},
+                                   {"STOCKNAME", kitchenName(l.name, takeout)},
+                                   {"QTY", l.qty},
+                                   {"QTY2", l.qty},
+                                   {"ITIME", saleStamp},
+                                   {"BIGO", bigo}},
+                                  &error);
         });
     }
     return out;

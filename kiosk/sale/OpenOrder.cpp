@@ -8,7 +8,7 @@
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
@@ -72,6 +72,16 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         return st == StoreStatus::NoRowKey ? noKey(ibt)
                                            : failed(ibt, rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error);
     };
+
+    // The rows' keys in one draw: a row each line, its options, the take-out fee (a key left
+    // unused is only a gap).
+    int rows = int(cart.lines().size()) + 1;
+    if (!list)
+        for (const CartLine &line : cart.lines())
+            if (cartItem(c, line.group(), line.item()))
+                rows += int(cartrows::lineOptions(c, line).size());
+    if (!writer.reserveKeys(rows))
+        return noKey(ibt);
 
     for (const CartLine &line : cart.lines()) {
         SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));

@@ -64,12 +64,30 @@ public:
             m_error = m_q.lastError().text();
     }
 
+    // Draws the keys of the next `count` rows at once (one statement instead of one per row);
+    // rows beyond them draw their own. False when none could be drawn.
+    bool reserveKeys(int count)
+    {
+        const int first = NextSeqs(QStringLiteral("hTable"), QStringLiteral("iSeq"), count, m_db);
+        if (first <= 0)
+            return false;
+        m_nextKey = first;
+        m_keysLeft = count;
+        return true;
+    }
+
     // NoRowKey or Failed on error; the key and row are logged under `logTag`.
     StoreStatus insert(const RowValues &r, const QString &logTag)
     {
         if (!m_prepared)
             return StoreStatus::Failed;
-        const int key = NextSeq(QStringLiteral("hTable"), QStringLiteral("iSeq"), m_db);
+        int key = -1;
+        if (m_keysLeft > 0) {
+            key = m_nextKey++;
+            --m_keysLeft;
+        } else {
+            key = NextSeq(QStringLiteral("hTable"), QStringLiteral("iSeq"), m_db);
+        }
         if (key <= 0)
             return StoreStatus::NoRowKey;
         const qint64 amount = qint64(r.danga) * r.qty;
@@ -112,6 +130,7 @@ private:
     int m_tableNo;
     bool m_prepared = false;
     QString m_error;
+    int m_nextKey = 0, m_keysLeft = 0;
 };
 
 // Kitchen order number of a row: the order's, or a fresh one per row in food-court mode.

@@ -45,6 +45,13 @@ Outcome lowerInSale(QSqlDatabase db, const std::vector<StockRow> &rows, int posN
 {
     Outcome out;
     enum class Fate { Lowered, Due, Lost };
+    // Stock other sales left due, looked for before the first row is lowered: the shared rows
+    // are then held only for their own updates and the commit.
+    bool othersDue = false;
+    {
+        QSqlQuery waiting(db);
+        othersDue = waiting.exec(QStringLiteral("SELECT FIRST 1 1 FROM HSTOCK_DUE")) && waiting.next();
+    }
     QSqlQuery lower(db);
     const bool prepared = lower.prepare(kLower);
     // Once one wait ran out, the other rows are not waited for in this sale: a kiosk that stopped
@@ -105,9 +112,7 @@ Outcome lowerInSale(QSqlDatabase db, const std::vector<StockRow> &rows, int posN
             out.lost.push_back(r);
         }
     }
-    QSqlQuery waiting(db);
-    out.dueWaiting = !out.due.empty()
-                     || (waiting.exec(QStringLiteral("SELECT FIRST 1 1 FROM HSTOCK_DUE")) && waiting.next());
+    out.dueWaiting = !out.due.empty() || othersDue;
     return out;
 }
 

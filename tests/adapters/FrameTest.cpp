@@ -4,7 +4,7 @@
 #include "adapters/ClientLibrary.h"
 #include "adapters/TavrinAdapter.h"
 #include "adapters/VanAdapter.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 #include <gtest/gtest.h>
 

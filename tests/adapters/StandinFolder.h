@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "support/AdapterTestSupport.h"
 
 #include <QByteArray>

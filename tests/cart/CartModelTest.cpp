@@ -1,5 +1,5 @@
 #include "core/store/OrderRecord.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/catalogue/Catalogue.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"

@@ -9,7 +9,7 @@
 #include "printing/DriverPrinters.h"
 #include "sale/OpenOrder.h"
 #include "printing/PagerCall.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/devices/OrderNoticeLink.h"
 #include "core/devices/SerialDevices.h"
 #include "core/web/WebServiceSettings.h"

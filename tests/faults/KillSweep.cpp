@@ -24,7 +24,8 @@
 
 #include "VirtualCard.h"
 
-#include "core/text/Cp949.h"
+#include "NiceScript.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 
 #include <QCoreApplication>
@@ -78,30 +79,6 @@ bool waitFor(const std::function<bool()> &condition, int limitMs)
 void sleepMs(int ms)
 {
     QThread::msleep(ulong(qMax(0, ms)));
-}
-
-// NICE's answer items for an approval, FS-separated, as the stand-in's script escapes them.
-QByteArray niceApprovalLine(int delayMs)
-{
-    const QStringList items = {QStringLiteral("0210"), QStringLiteral("10"), QStringLiteral("0000"),
-                               QStringLiteral("8500"), QStringLiteral("772"), QStringLiteral("0"),
-                               QStringLiteral("00"), QStringLiteral("77001234"), QStringLiteral("261214120000"),
-                               QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"),
-                               QStringLiteral("NH채움"), QStringLiteral("998877665"), QStringLiteral("CAT01"),
-                               QStringLiteral("0"), QStringLiteral("정상승인"), QStringLiteral("5365101234567890"),
-                               QStringLiteral("1")};
-    QByteArray raw;
-    for (int i = 0; i < items.size(); ++i)
-        raw += (i ? "\x1c" : "") + cp949::encode(items[i]);
-    QByteArray line = "1|" + QByteArray::number(delayMs) + "|";
-    for (char c : raw) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 32 && u < 127 && c != '\\')
-            line += c;
-        else
-            line += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
-    }
-    return line + '\n';
 }
 
 const char *const kVorlaApproval = "value\tResCd\t0\n"

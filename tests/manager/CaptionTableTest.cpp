@@ -7,7 +7,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "manager/ManagerPrintout.h"
 #include "core/widgets/TfmLIST.h"

@@ -3,7 +3,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
 #include "manager/CountEntry.h"

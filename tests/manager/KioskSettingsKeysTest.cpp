@@ -2,7 +2,7 @@
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
-#include "manager/menu/FilePlacement.h"
+#include "manager/FilePlacement.h"
 #include "manager/settings/KioskSettingsKeys.h"
 
 #include <gtest/gtest.h>

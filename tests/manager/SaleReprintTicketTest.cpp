@@ -3,7 +3,7 @@
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/catalogue/Catalogue.h"
 #include "CashServerLink.h"

@@ -2,10 +2,10 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
-#include "manager/menu/FilePlacement.h"
+#include "manager/FilePlacement.h"
 #include "manager/settings/KioskSettingsKeys.h"
 #include "manager/settings/TfmMNG_ENV.h"
 #include "core/widgets/ScreenWidgets.h"

@@ -8,9 +8,9 @@
 
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"

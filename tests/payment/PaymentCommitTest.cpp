@@ -1,6 +1,6 @@
 #include "adapters/TavrinAdapter.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "payment/PaymentCommit.h"
 #include "support/AdapterTestSupport.h"
 #include "support/TestDatabase.h"

@@ -2,8 +2,8 @@
 
 #include "adapters/TavrinAdapter.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
-#include "core/text/Language.h"
+#include "core/runtime/Cp949.h"
+#include "core/settings/Language.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "support/AdapterTestSupport.h"

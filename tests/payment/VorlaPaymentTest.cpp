@@ -7,7 +7,7 @@
 
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"

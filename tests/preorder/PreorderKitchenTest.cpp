@@ -5,7 +5,7 @@
 
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenTickets.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "CashServerLink.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/NetKitchenPrinters.h"

@@ -11,7 +11,7 @@
 
 #include "app/CheckoutDialogs.h"
 #include "checkout/CheckoutDialogs.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/store/Numbering.h"
 #include "core/store/CashJournal.h"
 #include "core/runtime/Log.h"

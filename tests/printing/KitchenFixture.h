@@ -3,9 +3,9 @@
 #include "support/TempDir.h"
 
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"

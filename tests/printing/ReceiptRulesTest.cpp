@@ -1,6 +1,6 @@
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/Settings.h"
 
 #include <gtest/gtest.h>

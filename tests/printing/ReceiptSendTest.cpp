@@ -1,7 +1,7 @@
 #include "support/Pty.h"
 #include "support/TempDir.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/devices/SerialDevices.h"
 
 #include <gtest/gtest.h>

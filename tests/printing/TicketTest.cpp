@@ -4,7 +4,7 @@
 #include "checkout/KioskCheckout.h"
 #include "printing/TicketPrint.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"

@@ -103,6 +103,23 @@ TEST_F(KitchenMonitorTest, AFailedLineLeavesNoHalfOfItselfAndOneMessage)
     EXPECT_TRUE(ready.message.contains(QStringLiteral("refused by the test")));
 }
 
+// A kitchen line is one statement: the refused one leaves no row, the lines around it stay and
+// the sale's transaction goes on to its commit.
+TEST_F(KitchenMonitorTest, ARefusedKitchenLineIsLeftOutAndTheOthersStay)
+{
+    ASSERT_TRUE(exec("CREATE TRIGGER T_NO_SET FOR HKITCHEN BEFORE INSERT AS BEGIN "
+                     "IF (NEW.STOCKCODE = 'S001') THEN EXCEPTION E_TEST_FAIL; END"));
+    addItem(1, 1);
+    addSet(3, 1, {{1001, 1}});
+    addSet(6, 2, {{1001, 2}});
+    kitchenmonitor::Outcome kitchen;
+    writeBoth(nullptr, &kitchen);
+    EXPECT_EQ(rows("SELECT STOCKCODE, QTY FROM HKITCHEN ORDER BY STOCKCODE").toStdString(), "A001|1\nS004|2");
+    EXPECT_EQ(kitchen.rows, 2);
+    EXPECT_EQ(kitchen.failedLines, 1);
+    EXPECT_TRUE(kitchen.message.contains(QStringLiteral("refused by the test")));
+}
+
 TEST(KitchenMonitorText, NamesAndOptionTextAreCutWithoutSplittingACharacter)
 {
     using kitchenmonitor::cutToBytes;

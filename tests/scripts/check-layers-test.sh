@@ -52,5 +52,25 @@ expect "two folders of one rank that include each other fail" "$TMP/circle/kiosk
 put "$TMP/unknown" gadgets/Widget.cpp '#include "core/Log.h"'
 expect "a folder with no place in the order fails" "$TMP/unknown/kiosk" 1 "gadgets/Widget.cpp"
 
+put "$TMP/subdown" core/runtime/Log.h '#pragma once'
+put "$TMP/subdown" core/text/Message.cpp '#include "core/runtime/Log.h"'
+put "$TMP/subdown" payment/TfmTong.cpp '#include "payment/vorla/Vorla.h"'
+put "$TMP/subdown" payment/vorla/Vorla.cpp '#include "payment/PaymentCommit.h"'
+expect "a subfolder that includes a lower one passes, and a folder's own level composes its subfolders" \
+  "$TMP/subdown/kiosk" 0
+
+put "$TMP/subup" core/text/Message.h '#pragma once'
+put "$TMP/subup" core/runtime/Log.cpp '#include "core/runtime/Log.h"' '#include "core/text/Message.h"'
+expect "a core subfolder that includes one above it fails with its file and line" "$TMP/subup/kiosk" 1 \
+  'core/runtime/Log.cpp:2: includes "core/text/Message.h" from core/text/, which is above core/runtime/'
+
+put "$TMP/subcircle" manager/menu/Menu.cpp '#include "manager/settings/Keys.h"'
+put "$TMP/subcircle" manager/settings/Env.cpp '#include "manager/menu/Placement.h"'
+expect "two subfolders that include each other fail" "$TMP/subcircle/kiosk" 1 \
+  'manager/menu/Menu.cpp:1' 'manager/settings/Env.cpp:1' 'a circle'
+
+put "$TMP/subunknown" core/gadgets/Widget.cpp '#include "core/runtime/Log.h"'
+expect "a core subfolder with no place in its order fails" "$TMP/subunknown/kiosk" 1 "core/gadgets/Widget.cpp"
+
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "check-layers: all cases hold"

@@ -1,6 +1,6 @@
 #include "InstalledLayout.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,6 +27,7 @@ public:
 
     QString error() const { return m_error; }
     int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     // "127.0.0.1/port": the Servers.ini [POS] "Address" of a kiosk using this server.
     QString address() const;
     QString password() const { return m_password; }

@@ -1,7 +1,7 @@
 #include "support/TempDir.h"
 
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Paths.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/devices/CashLink.h"
 
 #include "core/runtime/KillPoint.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/DevicePorts.h"

@@ -2,7 +2,7 @@
 
 #include "core/text/Common.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 namespace {
 QString TCASH_MACHINE::*const paramFields[9] = {

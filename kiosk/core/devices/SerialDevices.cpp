@@ -1,6 +1,6 @@
 #include "core/devices/SerialDevices.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"

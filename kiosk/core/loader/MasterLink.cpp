@@ -1,7 +1,7 @@
 #include "core/loader/MasterLink.h"
 
 #include "core/runtime/Log.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/devices/Frames.h"
 
 #include <QCoreApplication>

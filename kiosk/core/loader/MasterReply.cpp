@@ -1,6 +1,6 @@
 #include "core/loader/MasterReply.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 const QByteArray &ReplyAssembler::endMarker()
 {

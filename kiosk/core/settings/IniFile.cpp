@@ -1,6 +1,6 @@
 #include "core/settings/IniFile.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 
 #include <QFile>

@@ -231,6 +231,11 @@ constexpr KeyColumn kKeys[] = {
 
 int NextSeq(const QString &table, const QString &column, QSqlDatabase db)
 {
+    return NextSeqs(table, column, 1, db);
+}
+
+int NextSeqs(const QString &table, const QString &column, int count, QSqlDatabase db)
+{
     db = connectionOrDefault(db);
     const KeyColumn *key = nullptr;
     for (const KeyColumn &k : kKeys)
@@ -241,18 +246,25 @@ int NextSeq(const QString &table, const QString &column, QSqlDatabase db)
         SetErrorLog(QStringLiteral("NextSeq: no key for ") + table + QLatin1Char('.') + column);
         return -1;
     }
+    if (count < 1 || count > 10000) {
+        SetErrorLog(QStringLiteral("NextSeq: %1 keys asked for").arg(count));
+        return -1;
+    }
     // The generator is raised past the highest key this transaction can see (its own
-    // rows included); every draw of a generator is unique across connections.
+    // rows included) by `count`: the keys up to the value it returns are this caller's alone,
+    // as every draw of a generator is unique across connections.
     QSqlQuery q(db);
     const QString sql = QStringLiteral(
-        "SELECT GEN_ID(%1, MAXVALUE(1, COALESCE((SELECT MAX(%2) FROM %3), 0) + 1 - GEN_ID(%1, 0))) "
+        "SELECT GEN_ID(%1, MAXVALUE(%4, COALESCE((SELECT MAX(%2) FROM %3), 0) + %4 - GEN_ID(%1, 0))) "
         "FROM RDB$DATABASE")
-        .arg(QLatin1String(key->generator), QLatin1String(key->column), QLatin1String(key->table));
+        .arg(QLatin1String(key->generator), QLatin1String(key->column), QLatin1String(key->table))
+        .arg(count);
     if (!q.exec(sql) || !q.next()) {
         if (DM)
             DM->reportDatabaseError(q.lastError());
         return -1;
     }
-    const qint64 value = q.value(0).toLongLong();
-    return value > 0 && value <= INT_MAX ? static_cast<int>(value) : -1;
+    const qint64 last = q.value(0).toLongLong();
+    const qint64 first = last - count + 1;
+    return first > 0 && last <= INT_MAX ? static_cast<int>(first) : -1;
 }

@@ -24,5 +24,9 @@ int MaxBillNo(QSqlDatabase db = QSqlDatabase());
 // the number from a database generator so that two kiosks never get the same key.
 int NextSeq(const QString &table, const QString &column, QSqlDatabase db = QSqlDatabase());
 
+// The first of `count` consecutive keys of the same table and column, drawn at once (one
+// statement for the rows of a whole order); the same rules as NextSeq. -1 on error.
+int NextSeqs(const QString &table, const QString &column, int count, QSqlDatabase db = QSqlDatabase());
+
 // Closes the extra connections GetOrdNo opened for `connectionName` (before it is removed).
 void releaseNumberingConnections(const QString &connectionName);

@@ -1,14 +1,11 @@
 #include "core/text/Common.h"
 
-#include "core/text/Cp949.h"
-#include "core/store/DataModule.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 
 QString InMask(const QString &value, const QString &mask)
 {
@@ -107,23 +104,6 @@ QString CutString_c(const QString &text, int n) { return nthField(text, n, QLati
 QByteArray GetMD5(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-}
-
-QString GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT(QSqlDatabase db)
-{
-    const QString fallback = QStringLiteral("과세");
-    if (!db.isValid())
-        db = storeDb();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT VAT FROM HSTOCK WHERE STOCKCODE = :S"));
-    q.bindValue(QStringLiteral(":S"), QStringLiteral("00000000"));
-    if (!q.exec()) {
-        SetErrorLog(QStringLiteral("GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT:") + q.lastError().text());
-        return fallback;
-    }
-    if (!q.next())
-        return fallback;
-    return q.value(0).toString().trimmed();
 }
 
 static void findFiles(const QString &folder, QStringList &list, const QString &patterns,

@@ -40,9 +40,6 @@ QString CutString_c(const QString &text, int n);
 // Lower-case hexadecimal MD5 of the bytes.
 QByteArray GetMD5(const QByteArray &bytes);
 
-// Tax kind of the packing-fee item (HSTOCK row "00000000"), "과세" when there is none.
-// Uses the data module's connection when none is given.
-QString GetTAKEOUT_PREORDER_ADD_AMOUNT_VAT(QSqlDatabase db = QSqlDatabase());
 
 // Clears the list and fills it with the files of the folder whose extension occurs in the
 // patterns ("*.jpg;*.png"; case does not matter; "*.*" takes every file with an

@@ -1,6 +1,6 @@
 #include "core/web/MemberService.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/web/KeyReaders.h"

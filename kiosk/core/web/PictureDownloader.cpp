@@ -11,7 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 QString GetURLRoot(const QString &url)
 {

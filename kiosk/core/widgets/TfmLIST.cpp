@@ -1,6 +1,6 @@
 #include "core/widgets/TfmLIST.h"
 
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
 #include "core/store/Numbering.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
 

@@ -6,7 +6,7 @@
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"

@@ -3,7 +3,7 @@
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"

@@ -1,7 +1,7 @@
 #include "manager/menu/TfmMNG_07.h"
 
 #include "core/store/DataModule.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"

@@ -6,7 +6,7 @@
 #include "core/store/CashJournal.h"
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"

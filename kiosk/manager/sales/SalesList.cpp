@@ -1,7 +1,7 @@
 #include "manager/sales/SalesList.h"
 
 #include "core/text/Common.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
 #include "manager/ManagerPrintout.h"

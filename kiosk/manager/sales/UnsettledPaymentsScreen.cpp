@@ -1,6 +1,6 @@
 #include "manager/sales/UnsettledPaymentsScreen.h"
 
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/text/Message.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/widgets/ScreenWidgets.h"
 
 TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)

@@ -1,7 +1,7 @@
 #include "ordering/cart/TfrmMenu.h"
 
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartModel.h"

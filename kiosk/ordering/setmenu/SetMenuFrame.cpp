@@ -1,7 +1,7 @@
 #include "ordering/setmenu/SetMenuFrame.h"
 
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"

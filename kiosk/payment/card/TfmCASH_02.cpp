@@ -1,6 +1,6 @@
 #include "payment/card/TfmCASH_02.h"
 
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"

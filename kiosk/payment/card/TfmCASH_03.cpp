@@ -4,7 +4,7 @@
 #include "adapters/KsnetAdapter.h"
 #include "adapters/SmartroAdapter.h"
 #include "core/store/DataModule.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/devices/SoundPlayer.h"

@@ -3,7 +3,7 @@
 #include "adapters/KsnetAdapter.h"
 #include "adapters/SmartroAdapter.h"
 #include "core/store/DataModule.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"

@@ -5,7 +5,7 @@
 #include "core/runtime/Clock.h"
 #include "core/store/Database.h"
 #include "core/runtime/KillPoint.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"

@@ -1,7 +1,7 @@
 #include "payment/cash/CashPayment.h"
 
 #include "core/text/Common.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 #include "core/devices/CashLink.h"

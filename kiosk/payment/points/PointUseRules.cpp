@@ -1,7 +1,7 @@
 #include "payment/points/PointUseRules.h"
 
 #include "core/text/Common.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/web/KeyReaders.h"
 
 #include <algorithm>

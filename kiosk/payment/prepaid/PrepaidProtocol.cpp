@@ -1,6 +1,6 @@
 #include "payment/prepaid/PrepaidProtocol.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 
 namespace {

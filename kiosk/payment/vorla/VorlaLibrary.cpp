@@ -1,6 +1,6 @@
 #include "payment/vorla/VorlaLibrary.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/settings/VorlaEnv.h"
 

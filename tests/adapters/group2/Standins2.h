@@ -3,7 +3,7 @@
 #include "adapters/ApprovalRows.h"
 #include "adapters/VanTypes.h"
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "support/AdapterTestSupport.h"
 #include "support/TestDatabase.h"
 

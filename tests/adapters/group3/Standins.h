@@ -1,7 +1,7 @@
 #pragma once
 
 #include "adapters/VanTypes.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "support/AdapterTestSupport.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/loader/MasterApply.h"
 #include "core/loader/MasterLink.h"
 

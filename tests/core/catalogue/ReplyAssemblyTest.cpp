@@ -1,4 +1,4 @@
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/loader/MasterReply.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "support/TempDir.h"
 
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 

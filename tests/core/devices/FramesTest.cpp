@@ -1,5 +1,5 @@
 #include "core/text/Common.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/devices/Frames.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/devices/Frames.h"
 #include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/OrderNoticeLink.h"

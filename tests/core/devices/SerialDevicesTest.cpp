@@ -3,7 +3,7 @@
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 #include "core/devices/DevicePorts.h"
 #include "core/devices/Frames.h"

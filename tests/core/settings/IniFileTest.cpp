@@ -1,4 +1,4 @@
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 #include "support/TempDir.h"
 

@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "core/store/TakeoutFeeVat.h"
 #include "core/text/Common.h"
 
 #include <QDir>

@@ -214,6 +214,24 @@ TEST_F(StoreTest, NextSeqTwoKiosksInOpenTransactionsGetDifferentKeys)
     b.commit();
 }
 
+// The keys of a whole order in one draw: past the highest key, the next draw after the block,
+// and two kiosks' blocks never overlap.
+TEST_F(StoreTest, NextSeqsDrawsABlockOfKeys)
+{
+    QSqlDatabase a = tdb.db();
+    QSqlDatabase b = tdb.openConnection(tdb.connectionName() + QStringLiteral("_b"));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE (ISEQ) VALUES (41)")));
+    ASSERT_TRUE(a.transaction());
+    ASSERT_TRUE(b.transaction());
+    EXPECT_EQ(NextSeqs(QStringLiteral("hTable"), QStringLiteral("iSeq"), 5, a), 42); // 42..46
+    EXPECT_EQ(NextSeqs(QStringLiteral("hTable"), QStringLiteral("iSeq"), 3, b), 47); // 47..49
+    EXPECT_EQ(NextSeq(QStringLiteral("hTable"), QStringLiteral("iSeq"), a), 50);
+    for (int count : {0, -1, 10001})
+        EXPECT_EQ(NextSeqs(QStringLiteral("hTable"), QStringLiteral("iSeq"), count, a), -1) << count;
+    a.commit();
+    b.commit();
+}
+
 TEST_F(StoreTest, NextSeqRefusesNamesOutsideItsList)
 {
     EXPECT_EQ(NextSeq(QStringLiteral("HSTOCK"), QStringLiteral("QTY"), tdb.db()), -1);

@@ -1,5 +1,5 @@
 #include "core/runtime/Clock.h"
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"

@@ -1,7 +1,7 @@
 #include "WebFixture.h"
 #include "support/WaitUntil.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/web/MemberService.h"
 #include "core/settings/Settings.h"
 #include "cart/CartTotals.h"

@@ -1,6 +1,6 @@
 #include "WebFixture.h"
 
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/web/TouchingClient.h"
 #include "core/settings/Settings.h"
 #include "cart/CartTotals.h"

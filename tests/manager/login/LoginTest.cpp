@@ -4,7 +4,7 @@
 #include "support/WaitUntil.h"
 
 #include "core/runtime/Clock.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "manager/TfmLOGIN.h"

@@ -10,7 +10,7 @@
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "manager/CountEntry.h"
 #include "app/ManagerScreens.h"

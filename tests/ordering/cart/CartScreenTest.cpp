@@ -5,7 +5,7 @@
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"

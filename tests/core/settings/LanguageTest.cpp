@@ -1,6 +1,6 @@
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "support/TempDir.h"
 

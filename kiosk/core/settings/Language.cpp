@@ -1,4 +1,4 @@
-#include "core/text/Language.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"

@@ -1,4 +1,4 @@
-#include "manager/menu/FilePlacement.h"
+#include "manager/FilePlacement.h"
 
 #include "core/runtime/Log.h"
 

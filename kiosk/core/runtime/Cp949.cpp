@@ -1,4 +1,4 @@
-#include "core/text/Cp949.h"
+#include "core/runtime/Cp949.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
