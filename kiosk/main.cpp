@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <dlfcn.h>
 
 #include "core/store/DataModule.h"
@@ -37,6 +38,33 @@ void armTestHooks(QWidget *mainWindow)
     }
 }
 
+// The database client library answers SIGTERM and SIGINT itself: besides passing them on to
+// our handler (which ends the kiosk in order and then shuts the engine down), it wakes a thread
+// of its own that shuts the engine down at once, racing our shutdown and the exit handlers;
+// now and then the process then crashes at exit. That thread asks for a confirmation first,
+// which is refused here; every other shutdown goes ahead.
+int refuseSignalShutdown(const int reason, const int /*mask*/, void * /*arg*/)
+{
+    constexpr int signalReason = -5; // fb_shutrsn_signal
+    return reason == signalReason ? 1 : 0;
+}
+
+void keepDatabaseEngineFromSignals()
+{
+    void *fb = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!fb)
+        return;
+    using Callback = int (*)(const int, const int, void *);
+    using AddCallback = intptr_t (*)(intptr_t *status, Callback, const int mask, void *arg);
+    if (auto add = reinterpret_cast<AddCallback>(::dlsym(fb, "fb_shutdown_callback"))) {
+        intptr_t status[20] = {};
+        constexpr int confirmation = 1; // fb_shut_confirmation
+        if (add(status, &refuseSignalShutdown, confirmation, nullptr) != 0)
+            SetErrorLog(QStringLiteral("database engine: signals not kept from it"));
+    }
+    ::dlclose(fb);
+}
+
 int runKiosk(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -64,6 +92,7 @@ int runKiosk(int argc, char *argv[])
         SetErrorLog(QStringLiteral("kiosk ended: database not reachable"));
         return 2;
     }
+    keepDatabaseEngineFromSignals();
     startupMark("step 20 splash closed");
 
     QPointer<TfmMain> main = ShowOrderingScreen(kioskMainServices(startup));

@@ -5,6 +5,7 @@
 #include "VorlaAnswers.h"
 #include "PreorderFixture.h"
 #include "support/Pty.h"
+#include "support/TestPaths.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -849,8 +850,8 @@ public:
     {
         folder.write(QStringLiteral("Servers.ini"), QByteArray("[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n"));
         folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"),
-                     StandinProgramFolder::readFile(QString::fromLocal8Bit(NICE_STANDIN)));
-        folder.write(QStringLiteral("libVorlaNfc.so"), StandinProgramFolder::readFile(QString::fromLocal8Bit(VORLA_STANDIN)));
+                     StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
+        folder.write(QStringLiteral("libVorlaNfc.so"), StandinProgramFolder::readFile(builtFile(VORLA_STANDIN)));
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));
         TSettings &s = settings();
