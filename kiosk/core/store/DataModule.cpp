@@ -1,4 +1,5 @@
 #include "core/store/DataModule.h"
+#include "core/store/SchemaIndexes.h"
 
 #include "core/store/DatabaseCreate.h"
 #include "core/runtime/Log.h"
@@ -179,6 +180,7 @@ bool TDM::OpenDB(QString *error)
             *error = text;
         return false;
     }
+    SchemaIndexes::addMissing(DB, schemaFile());
     DBAfterConnect();
     return true;
 }

@@ -1,0 +1,102 @@
+#include "core/store/SchemaIndexes.h"
+
+#include "core/runtime/Log.h"
+#include "core/store/DatabaseCreate.h"
+#include "core/store/TransactionParameters.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace SchemaIndexes {
+
+namespace {
+
+QSet<QString> names(QSqlDatabase db, const QString &sql, bool *ok)
+{
+    QSet<QString> out;
+    QSqlQuery q(db);
+    *ok = q.exec(sql);
+    while (*ok && q.next())
+        out.insert(q.value(0).toString().trimmed().toUpper());
+    return out;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> indexStatements(const QString &script)
+{
+    static const QRegularExpression create(
+        QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?((ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<QPair<QString, QString>> out;
+    for (const QString &statement : DatabaseCreate::splitStatements(script)) {
+        const QRegularExpressionMatch m = create.match(statement.simplified());
+        if (m.hasMatch())
+            out.append({m.captured(4).toUpper(), statement});
+    }
+    return out;
+}
+
+QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
+{
+    QStringList created;
+    QFile file(schemaFile);
+    if (!db.isOpen() || !file.open(QIODevice::ReadOnly))
+        return created;
+    bool indexesRead = false, tablesRead = false;
+    const QSet<QString> present = names(db, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES"), &indexesRead);
+    const QSet<QString> tables =
+        names(db, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS"), &tablesRead);
+    if (!indexesRead || !tablesRead) {
+        SetErrorLog(QStringLiteral("schema indexes not checked: ") + db.lastError().text());
+        return created;
+    }
+    static const QRegularExpression onTable(QStringLiteral("\\sON\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    QList<QPair<QString, QString>> missing;
+    for (const auto &[name, statement] : indexStatements(QString::fromUtf8(file.readAll())))
+        if (!present.contains(name) && tables.contains(onTable.match(statement).captured(1).toUpper()))
+            missing.append({name, statement});
+    if (missing.isEmpty())
+        return created;
+
+    // Building an index keeps its table from other connections until it commits: it is done only
+    // while no other kiosk (or tool) is connected, else at a later start.
+    QSqlQuery others(db);
+    if (!others.exec(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                    "CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"))
+        || !others.next() || others.value(0).toInt() != 0) {
+        QStringList names;
+        for (const auto &m : missing)
+            names << m.first;
+        SetErrorLog(QStringLiteral("schema indexes %1 missing, left for a start with no other connection to the "
+                                   "database (%2)")
+                        .arg(names.join(QStringLiteral(", ")),
+                             others.isActive() ? QStringLiteral("%1 connected").arg(others.value(0).toInt())
+                                               : others.lastError().text()));
+        return created;
+    }
+    for (const auto &[name, statement] : missing) {
+        QString error;
+        // No wait: a connection that came meanwhile makes the index wait for a later start.
+        if (StoreDatabase::beginTransaction(db, StoreDatabase::Isolation::Snapshot, StoreDatabase::LockWait::None)) {
+            QSqlQuery q(db);
+            if (q.exec(statement) && db.commit()) {
+                created << name;
+                SetErrorLog(QStringLiteral("schema index ") + name + QStringLiteral(" created"));
+                continue;
+            }
+            error = (q.lastError().type() != QSqlError::NoError ? q.lastError() : db.lastError()).text();
+            db.rollback();
+        } else {
+            error = db.lastError().text();
+        }
+        SetErrorLog(QStringLiteral("schema index ") + name + QStringLiteral(" not created, left for the next start: ")
+                    + error);
+    }
+    return created;
+}
+
+} // namespace SchemaIndexes
