@@ -26,16 +26,16 @@ QSet<QString> names(QSqlDatabase db, const QString &sql, bool *ok)
 
 } // namespace
 
-QList<QPair<QString, QString>> indexStatements(const QString &script)
+QList<IndexStatement> indexStatements(const QString &script)
 {
     static const QRegularExpression create(
         QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?((ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
-    QList<QPair<QString, QString>> out;
+    QList<IndexStatement> out;
     for (const QString &statement : DatabaseCreate::splitStatements(script)) {
         const QRegularExpressionMatch m = create.match(statement.simplified());
         if (m.hasMatch())
-            out.append({m.captured(4).toUpper(), statement});
+            out.append({m.captured(4).toUpper(), m.captured(5).toUpper(), statement});
     }
     return out;
 }
@@ -54,11 +54,10 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
         SetErrorLog(QStringLiteral("schema indexes not checked: ") + db.lastError().text());
         return created;
     }
-    static const QRegularExpression onTable(QStringLiteral("\\sON\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
-    QList<QPair<QString, QString>> missing;
-    for (const auto &[name, statement] : indexStatements(QString::fromUtf8(file.readAll())))
-        if (!present.contains(name) && tables.contains(onTable.match(statement).captured(1).toUpper()))
-            missing.append({name, statement});
+    QList<IndexStatement> missing;
+    for (const IndexStatement &index : indexStatements(QString::fromUtf8(file.readAll())))
+        if (!present.contains(index.name) && tables.contains(index.table))
+            missing.append(index);
     if (missing.isEmpty())
         return created;
 
@@ -69,8 +68,8 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
                                     "CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"))
         || !others.next() || others.value(0).toInt() != 0) {
         QStringList names;
-        for (const auto &m : missing)
-            names << m.first;
+        for (const IndexStatement &index : missing)
+            names << index.name;
         SetErrorLog(QStringLiteral("schema indexes %1 missing, left for a start with no other connection to the "
                                    "database (%2)")
                         .arg(names.join(QStringLiteral(", ")),
@@ -78,14 +77,14 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
                                                : others.lastError().text()));
         return created;
     }
-    for (const auto &[name, statement] : missing) {
+    for (const IndexStatement &index : missing) {
         QString error;
         // No wait: a connection that came meanwhile makes the index wait for a later start.
         if (StoreDatabase::beginTransaction(db, StoreDatabase::Isolation::Snapshot, StoreDatabase::LockWait::None)) {
             QSqlQuery q(db);
-            if (q.exec(statement) && db.commit()) {
-                created << name;
-                SetErrorLog(QStringLiteral("schema index ") + name + QStringLiteral(" created"));
+            if (q.exec(index.statement) && db.commit()) {
+                created << index.name;
+                SetErrorLog(QStringLiteral("schema index ") + index.name + QStringLiteral(" created"));
                 continue;
             }
             error = (q.lastError().type() != QSqlError::NoError ? q.lastError() : db.lastError()).text();
@@ -93,7 +92,7 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
         } else {
             error = db.lastError().text();
         }
-        SetErrorLog(QStringLiteral("schema index ") + name + QStringLiteral(" not created, left for the next start: ")
+        SetErrorLog(QStringLiteral("schema index ") + index.name + QStringLiteral(" not created, left for the next start: ")
                     + error);
     }
     return created;

@@ -7,8 +7,15 @@
 // reach an existing database here, when a kiosk connects.
 namespace SchemaIndexes {
 
-// The CREATE INDEX statements of a schema script, by index name (upper case).
-QList<QPair<QString, QString>> indexStatements(const QString &script);
+struct IndexStatement
+{
+    QString name;      // upper case
+    QString table;     // upper case
+    QString statement; // the CREATE INDEX statement as the script has it
+};
+
+// The CREATE INDEX statements of a schema script.
+QList<IndexStatement> indexStatements(const QString &script);
 
 // Creates each index of `schemaFile` that `db` lacks, on a table it has, each in a transaction of
 // its own that waits for no lock; only while no other connection is open to the database (an

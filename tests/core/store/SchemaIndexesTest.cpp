@@ -60,9 +60,9 @@ TEST(SchemaIndexStatements, EveryKindOfIndexAndNothingElse)
         "-- CREATE INDEX IX_IN_LINE_COMMENT ON T (B);\n"
         "INSERT INTO T VALUES (1, 2);\n");
     QStringList names;
-    for (const auto &[name, statement] : SchemaIndexes::indexStatements(script))
-        names << name;
-    EXPECT_EQ(names, (QStringList{"IX_T_A", "IX_T_B", "IX_T_AB", "IX_T_BA"}));
+    for (const SchemaIndexes::IndexStatement &index : SchemaIndexes::indexStatements(script))
+        names << index.name + QLatin1Char(' ') + index.table;
+    EXPECT_EQ(names, (QStringList{"IX_T_A T", "IX_T_B T", "IX_T_AB T", "IX_T_BA T"}));
 }
 
 // A database made before the key-column indexes were added gets them, as the schema defines
