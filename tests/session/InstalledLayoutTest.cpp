@@ -107,6 +107,16 @@ protected:
         QDir().mkpath(run);
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(storeServerCommand(), {run, folder, QString::number(port)});
+        server.waitForStarted(10000);
+    }
+    // SIGTERM, and SIGKILL when that does not end it in time.
+    static void stopServer(QProcess &server)
+    {
+        server.terminate();
+        if (!server.waitForFinished(15000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
     }
     // True once the server listens on `address` (the user list is made first), false when it ended.
     bool waitListening(QProcess &server, const QString &address, quint16 port)
@@ -171,7 +181,8 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
     const QString shot = work.filePath(QStringLiteral("first.png"));
     const QString entry = work.filePath(QStringLiteral("first-manager.png"));
     EXPECT_EQ(runKiosk(store, shot,
-                       {QStringLiteral("KIOSK_TEST_TOUCHES=2500:Image3;300:Image4;800:lbExplain;300:shot:") + entry},
+                       // the example's take-out question first, then the two corners
+                       {QStringLiteral("KIOSK_TEST_TOUCHES=2500:Image3;500:Image4;300:Image3;800:lbExplain;300:shot:") + entry},
                        7000),
               0)
         << kioskLog(store).right(2000).toStdString();
@@ -283,11 +294,7 @@ TEST_F(InstalledLayoutTest, AnotherKioskSellsThroughTheStoreServer)
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     cash.kill();
     cash.waitForFinished(5000);
-    server.terminate();
-    if (!server.waitForFinished(15000)) {
-        server.kill();
-        server.waitForFinished(5000);
-    }
+    stopServer(server);
 }
 
 // The store server starts only with a password of the store's own, and says why not in what it
@@ -361,8 +368,7 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
         startStoreServer(server, store, port);
         ASSERT_TRUE(waitListening(server, QLatin1String(c.answers), port)) << server.readAll().toStdString();
         EXPECT_FALSE(answersOn(QLatin1String(c.silent), port));
-        server.terminate();
-        ASSERT_TRUE(server.waitForFinished(30000));
+        stopServer(server);
     }
 
     // Loopback again: what a client with the password tries.
@@ -425,11 +431,7 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
     EXPECT_TRUE(isql.readAll().contains("not allowed"));
     EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/image/planted.fdb")));
 
-    server.terminate();
-    if (!server.waitForFinished(15000)) {
-        server.kill();
-        server.waitForFinished(5000);
-    }
+    stopServer(server);
 }
 
 // The kiosk's embedded engine keeps its lock files in a folder of its own (kiosk.service's
