@@ -29,6 +29,9 @@ public:
     void BitBtn3Click(QPushButton *button);
     void BitBtn2Click();
 
+    // Shown while the store's server answers to a password anyone knows (TDM::wellKnownPassword).
+    QLabel *lbWarning = nullptr;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,6 +40,37 @@ private:
     QSqlDatabase m_db;
 };
 
-// The manager entry of the order screen: creates, shows and frees the login; true when
-// the staff member logged in.
+// The first manager of a store that has no staff account: a new ID and a password typed twice
+// (at least kMinStaffPasswordLength digits), stored with its hash. Modal result 1 = stored
+// and logged in as that manager.
+class TfmNewManager : public TfmMNG_STD
+{
+    Q_OBJECT
+public:
+    explicit TfmNewManager(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase());
+
+    QLabel *lbExplain = nullptr;
+    QLineEdit *edID = nullptr;    // at most 20 characters
+    QLineEdit *edPWD = nullptr;   // at most 10 characters, shown as '*'
+    QLineEdit *edPWD2 = nullptr;  // the same again
+    QLabel *lbID = nullptr, *lbPWD = nullptr, *lbPWD2 = nullptr;
+    QPushButton *btnStore = nullptr;
+    std::array<QPushButton *, 13> SpeedButton{}; // as the login's
+    QLabel *lbWarning = nullptr;
+    QPointer<QLineEdit> FocusControl;
+
+    void KeyClick(QPushButton *button);
+    void StoreClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// The manager entry of the order screen: while the store has no staff account, the first
+// manager's screen, else the login; creates, shows and frees it; true when the staff member
+// logged in.
 bool runManagerLogin(QWidget *parent);

@@ -812,11 +812,12 @@ CREATE TABLE HORDNO (
   CONSTRAINT UQ_HORDNO_SALEDT UNIQUE (SALEDT)
 );
 
-/* PASS holds the lower-case hex MD5 of the password; no clear-text column */
+/* PASS holds a salted slow hash of the password ($y$..., yescrypt), or in a store made
+   before it the lower-case hex MD5 (replaced at the next login); no clear-text column */
 CREATE TABLE HSTAFF (
   USERID      VARCHAR(20) NOT NULL,
   USERNAME    VARCHAR(40),
-  PASS        VARCHAR(32),
+  PASS        VARCHAR(128),
   CANGB       VARCHAR(1) DEFAULT '0',
   UPDT        VARCHAR(8),
   SIGUB       VARCHAR(1),

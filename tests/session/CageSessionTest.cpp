@@ -336,6 +336,10 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     QProcessEnvironment env = base;
     for (const QString &assignment : unit.environment())
         env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
+    // the unit's lock folder is its run-time folder under /run, which systemd makes: the test's
+    // own stands in for it
+    ASSERT_TRUE(env.value(QStringLiteral("FIREBIRD_LOCK")).startsWith(QStringLiteral("/run/")));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
     env.insert(QStringLiteral("KIOSK_PG_PATH"), store);
     env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
     env.insert(QStringLiteral("KIOSK_CASH_PORT"), QString::number(cashPort));

@@ -3,6 +3,8 @@
 #include "InstalledLayout.h"
 
 #include "core/settings/IniFile.h"
+#include "core/store/Database.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +28,30 @@ quint16 unusedPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// isql-fb on an embedded file with a lock folder of its own; what it printed.
+QString isqlEmbedded(const QString &database, const QString &lockFolder, const QString &sql)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+    QProcess isql;
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
+    if (!isql.waitForStarted(5000))
+        return QStringLiteral("isql-fb did not start");
+    isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    return QString::fromUtf8(isql.readAll()).trimmed();
+}
+
+bool answersOn(const QString &address, quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(address), port);
+    return s.waitForConnected(1000);
 }
 
 class InstalledLayoutTest : public ::testing::Test
@@ -43,19 +72,64 @@ protected:
         lastOutput = QString::fromLocal8Bit(out);
         return rc;
     }
-    // The installed /usr/bin/kiosk on `folder`, ended by its own timer.
-    int runKiosk(const QString &folder, const QString &screenshot)
+    // The installed /usr/bin/kiosk on `folder`, ended by its own timer; `hooks` are further
+    // NAME=value settings of its environment (touches, a cash machine's port, a lock folder).
+    int runKiosk(const QString &folder, const QString &screenshot, const QStringList &hooks = {}, int exitAfterMs = 3000)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
         env.insert(QStringLiteral("KIOSK_PG_PATH"), folder);
         env.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), work.path());
-        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QStringLiteral("3000"));
+        env.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QString::number(exitAfterMs));
         env.insert(QStringLiteral("KIOSK_SCREENSHOT"), screenshot);
         for (const char *port : {"KIOSK_CASH_PORT", "KIOSK_NOTICE_PORT", "KIOSK_KITPRN_PORT"})
             env.insert(QString::fromLatin1(port), QString::number(unusedPort()));
+        for (const QString &hook : hooks)
+            env.insert(hook.section(QLatin1Char('='), 0, 0), hook.section(QLatin1Char('='), 1));
         return runToEnd(layout.path(QStringLiteral("/usr/bin/kiosk")), {}, env, 90000);
+    }
+    // The store server as kiosk-store-server.service runs it, with a run-time folder and a port
+    // of the test's own in place of /run and 3050. Empty when the Firebird server is missing.
+    QString storeServerCommand()
+    {
+        UnitFile unit;
+        if (!unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))))
+            return {};
+        if (!QFileInfo(unit.value(QStringLiteral("ConditionFileIsExecutable"))).isExecutable())
+            return {};
+        const QStringList command = unit.words(QStringLiteral("ExecStart"));
+        return command.size() == 4 ? layout.resolve(command[0]) : QString();
+    }
+    void startStoreServer(QProcess &server, const QString &folder, quint16 port)
+    {
+        const QString run = work.filePath(QStringLiteral("run%1").arg(port));
+        QDir().mkpath(run);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(storeServerCommand(), {run, folder, QString::number(port)});
+        server.waitForStarted(10000);
+    }
+    // SIGTERM, and SIGKILL when that does not end it in time.
+    static void stopServer(QProcess &server)
+    {
+        server.terminate();
+        if (!server.waitForFinished(15000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    // True once the server listens on `address` (the user list is made first), false when it ended.
+    bool waitListening(QProcess &server, const QString &address, quint16 port)
+    {
+        return waitUntil([&] { return answersOn(address, port) || server.state() != QProcess::Running; },
+                         std::chrono::minutes(2))
+               && server.state() == QProcess::Running;
+    }
+    void setKiosk(const QString &folder, const QString &key, const QString &value)
+    {
+        IniFile servers(folder + QStringLiteral("/Servers.ini"));
+        servers.writeString(QStringLiteral("KIOSK"), key, value);
+        ASSERT_TRUE(servers.save());
     }
 
     InstalledLayout layout;
@@ -85,10 +159,45 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
     EXPECT_EQ(servers.readString(QStringLiteral("KIOSK"), QStringLiteral("RestartCommand")),
               QStringLiteral("systemctl reboot"));
 
+    // The store's own database password, readable by the kiosk's user alone; no staff account.
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("Servers.ini"))).permissions() & 0x0077, 0)
+        << "Servers.ini is readable by others";
+    const QString password = servers.readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{24}$")).match(password).hasMatch()) << password.toStdString();
+    const QString database = folder.filePath(QStringLiteral("database/POS"));
+    const QString lock = work.filePath(QStringLiteral("isql-lock"));
+    EXPECT_EQ(isqlEmbedded(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSTAFF")), QStringLiteral("0"));
+    EXPECT_NE(isqlEmbedded(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSTOCK")), QStringLiteral("0"));
+    QStringList leftOver = folder.entryList({QStringLiteral(".new.*")}, QDir::AllEntries | QDir::Hidden);
+    leftOver += QDir(folder.filePath(QStringLiteral("database"))).entryList({QStringLiteral(".new.*")}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(leftOver.isEmpty()) << leftOver.join(QLatin1Char(' ')).toStdString();
+    // A second store gets a password of its own.
+    const QString second = work.filePath(QStringLiteral("second"));
+    ASSERT_EQ(makeStore(second), 0) << lastOutput.toStdString();
+    EXPECT_NE(IniFile(second + QStringLiteral("/Servers.ini")).readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")),
+              password);
+
+    // The first manager entry (the two corners) asks for the new manager before anything else.
     const QString shot = work.filePath(QStringLiteral("first.png"));
-    EXPECT_EQ(runKiosk(store, shot), 0) << kioskLog(store).right(2000).toStdString();
+    const QString entry = work.filePath(QStringLiteral("first-manager.png"));
+    EXPECT_EQ(runKiosk(store, shot,
+                       // the example's take-out question first, then the two corners
+                       {QStringLiteral("KIOSK_TEST_TOUCHES=2500:Image3;500:Image4;300:Image3;800:lbExplain;300:shot:") + entry},
+                       7000),
+              0)
+        << kioskLog(store).right(2000).toStdString();
     EXPECT_TRUE(kioskLog(store).contains(QStringLiteral("main window shown")));
     EXPECT_TRUE(QFileInfo(shot).size() > 0);
+    EXPECT_TRUE(kioskLog(store).contains(QStringLiteral("no staff account yet: the first manager is asked for")))
+        << kioskLog(store).right(2000).toStdString();
+    EXPECT_TRUE(kioskLog(store).contains(QStringLiteral("shot %1 saved").arg(entry)));
+    EXPECT_FALSE(kioskLog(store).contains(QStringLiteral("LOGIN: ") + QStringLiteral("1 logged in")));
+
+    // A manager of the store's own, as the screen stores it.
+    EXPECT_EQ(isqlEmbedded(database, lock,
+                           QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('55', '관리자', '$y$x', 'M'); "
+                                          "COMMIT; SELECT COUNT(*) FROM HSTAFF")),
+              QStringLiteral("1"));
 
     // An update runs make-store again: the store's own settings stay, a missing file comes back,
     // the database is not made again.
@@ -103,43 +212,27 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
               QStringLiteral("우리 가게"));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("KIOSK.ini"))));
     EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("database/POS"))).lastModified(), databaseTime);
+    // the store's password and its staff stay
+    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Servers.ini"))).readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")),
+              password);
+    EXPECT_EQ(isqlEmbedded(database, lock, QStringLiteral("SELECT USERID FROM HSTAFF")), QStringLiteral("55"));
 }
 
 // The store server of kiosk-store-server.service, as its unit runs it, serves the store
-// database to a kiosk whose Servers.ini points at it, with the store's own password.
-TEST_F(InstalledLayoutTest, StoreServerServesTheStoreDatabaseToAnotherKiosk)
+// database to a kiosk whose Servers.ini points at it, with the store's own password: the kiosk
+// sells through it (a 9,000-won order paid with a 10,000-won note).
+TEST_F(InstalledLayoutTest, AnotherKioskSellsThroughTheStoreServer)
 {
-    UnitFile unit;
-    ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))));
-    const QString condition = unit.value(QStringLiteral("ConditionFileIsExecutable"));
-    if (!QFileInfo(condition).isExecutable())
-        GTEST_SKIP() << "Firebird server not installed: " << condition.toStdString();
-
+    if (storeServerCommand().isEmpty())
+        GTEST_SKIP() << "Firebird server not installed";
     ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
-    IniFile servers(store + QStringLiteral("/Servers.ini"));
-    servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"), QStringLiteral("it's ours"));
-    ASSERT_TRUE(servers.save());
-
-    // The unit's command, with a folder and a port of the test's own in place of /run and 3050.
-    const QStringList command = unit.words(QStringLiteral("ExecStart"));
-    ASSERT_EQ(command.size(), 4);
-    const QString run = work.filePath(QStringLiteral("run"));
-    ASSERT_TRUE(QDir().mkpath(run));
+    setKiosk(store, QStringLiteral("DBPassword"), QStringLiteral("it's ours"));
     const quint16 port = unusedPort();
     QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(layout.resolve(command[0]), {run, store, QString::number(port)});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    const bool listening = waitUntil(
-        [&] {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            return s.waitForConnected(200) || server.state() != QProcess::Running;
-        },
-        std::chrono::minutes(2)); // the user list is made first
-    ASSERT_TRUE(listening && server.state() == QProcess::Running) << server.readAll().toStdString();
+    startStoreServer(server, store, port);
+    ASSERT_TRUE(waitListening(server, QStringLiteral("127.0.0.1"), port)) << server.readAll().toStdString();
 
-    // Another kiosk: its own settings, no database of its own.
+    // Another kiosk: its own settings, no database of its own, a cash machine.
     const QString other = work.filePath(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/log")));
     for (const QString &name : {QStringLiteral("Morvent.ini"), QStringLiteral("KIOSK.ini"), QStringLiteral("KOREAN.ini"),
@@ -148,17 +241,279 @@ TEST_F(InstalledLayoutTest, StoreServerServesTheStoreDatabaseToAnotherKiosk)
     IniFile otherServers(other + QStringLiteral("/Servers.ini"));
     otherServers.writeString(QStringLiteral("POS"), QStringLiteral("Address"), QStringLiteral("127.0.0.1/%1").arg(port));
     otherServers.writeString(QStringLiteral("POS"), QStringLiteral("DBPATH"), store + QStringLiteral("/database/"));
+    otherServers.writeString(QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), QStringLiteral("5000"));
     ASSERT_TRUE(otherServers.save());
+    IniFile kiosk(other + QStringLiteral("/KIOSK.ini"));
+    for (const auto &[key, value] : {std::pair{"CASH_MACHINE_TYPE", "1"}, {"TAKEOUT_OPTION", "1"}, {"dspCashR", "1"}, {"useVORLA", "0"}})
+        kiosk.writeString(QStringLiteral("기타설정"), QString::fromLatin1(key), QString::fromLatin1(value));
+    ASSERT_TRUE(kiosk.save());
+    IniFile morvent(other + QStringLiteral("/Morvent.ini"));
+    morvent.writeString(QStringLiteral("Morvent"), QStringLiteral("VanGB"), QStringLiteral("3"));
+    morvent.writeString(QStringLiteral("Morvent"), QStringLiteral("GMZNO"), QString());
+    ASSERT_TRUE(morvent.save());
+    const QString script = work.filePath(QStringLiteral("cash.txt"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n"
+                "$05\t$05,1,0,\\r\\n\n");
+    }
+    const quint16 cashPort = unusedPort();
+    QProcess cash;
+    cash.setProcessChannelMode(QProcess::MergedChannels);
+    cash.start(kioskBinaryDir() + QStringLiteral("/bin/localserver"),
+               {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"), script});
+    ASSERT_TRUE(cash.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return cash.readAll().contains("listening"); }));
 
-    EXPECT_EQ(runKiosk(other, work.filePath(QStringLiteral("other.png"))), 0)
+    EXPECT_EQ(runKiosk(other, work.filePath(QStringLiteral("other.png")),
+                       {QStringLiteral("KIOSK_TEST_TOUCHES=1500:hint:F_MENU#1;500:imPAYMENT;1200:Image2"),
+                        QStringLiteral("KIOSK_CASH_PORT=%1").arg(cashPort)},
+                       15000),
+              0)
         << kioskLog(other).right(2000).toStdString();
-    EXPECT_TRUE(kioskLog(other).contains(QStringLiteral("main window shown")));
+    const QString log = kioskLog(other);
+    EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
+    EXPECT_TRUE(log.indexOf(QStringLiteral("FormClear-END"), log.indexOf(QStringLiteral("saleSave"))) > 0)
+        << log.right(3000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("/database/POS")));
+    EXPECT_FALSE(log.contains(QStringLiteral("well-known password")));
 
-    server.terminate();
-    if (!server.waitForFinished(15000)) {
-        server.kill();
-        server.waitForFinished(5000);
+    // the sale is in the store's database, read through the server
+    {
+        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("check"),
+                                                       QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store),
+                                                       QStringLiteral("it's ours"));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TOTALAMT) FROM HSALETOTAL")) && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        EXPECT_EQ(q.value(1).toInt(), 9000);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    cash.kill();
+    cash.waitForFinished(5000);
+    stopServer(server);
+}
+
+// The store server starts only with a password of the store's own, and says why not in what it
+// prints (the journal).
+TEST_F(InstalledLayoutTest, StoreServerRefusesAPasswordAnyoneKnows)
+{
+    if (storeServerCommand().isEmpty())
+        GTEST_SKIP() << "Firebird server not installed";
+    ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
+    struct Case
+    {
+        const char *password; // nullptr: no key
+        const char *address;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"masterkey", nullptr, "DBPassword is masterkey"},
+        {"MasterKey", nullptr, "DBPassword is masterkey"},
+        {"", nullptr, "DBPassword is empty"},
+        {nullptr, nullptr, "has no DBPassword"},
+        {"it's ours", "127.0.0.1;x", "is not an address"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        IniFile servers(store + QStringLiteral("/Servers.ini"));
+        if (c.password)
+            servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"), QString::fromUtf8(c.password));
+        else
+            servers.deleteKey(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
+        servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"),
+                            QString::fromLatin1(c.address ? c.address : "127.0.0.1"));
+        ASSERT_TRUE(servers.save());
+        const quint16 port = unusedPort();
+        QProcess server;
+        startStoreServer(server, store, port);
+        ASSERT_TRUE(server.waitForFinished(60000));
+        EXPECT_EQ(server.exitCode(), 78); // not started again by the unit
+        const QString said = QString::fromLocal8Bit(server.readAll());
+        EXPECT_TRUE(said.contains(QLatin1String(c.why)) && said.contains(QStringLiteral("not started"))) << said.toStdString();
+        EXPECT_FALSE(answersOn(QStringLiteral("127.0.0.1"), port));
+    }
+    UnitFile unit;
+    ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))));
+    EXPECT_EQ(unit.value(QStringLiteral("RestartPreventExitStatus")), QStringLiteral("78"));
+}
+
+// The store server listens on the address set (this machine only unless set), and a client with
+// its password can run no code on the machine, read or write no file outside the store's folder.
+TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFolder)
+{
+    if (storeServerCommand().isEmpty())
+        GTEST_SKIP() << "Firebird server not installed";
+    ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
+    const QString password = IniFile(store + QStringLiteral("/Servers.ini")).readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
+    struct Case
+    {
+        const char *setting; // StoreServerAddress, nullptr: none
+        const char *answers, *silent;
+    };
+    const Case cases[] = {{nullptr, "127.0.0.1", "127.0.0.2"}, {"127.0.0.2", "127.0.0.2", "127.0.0.1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers);
+        IniFile servers(store + QStringLiteral("/Servers.ini"));
+        if (c.setting)
+            servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"), QString::fromLatin1(c.setting));
+        else
+            servers.deleteKey(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"));
+        ASSERT_TRUE(servers.save());
+        const quint16 port = unusedPort();
+        QProcess server;
+        startStoreServer(server, store, port);
+        ASSERT_TRUE(waitListening(server, QLatin1String(c.answers), port)) << server.readAll().toStdString();
+        EXPECT_FALSE(answersOn(QLatin1String(c.silent), port));
+        stopServer(server);
+    }
+
+    // Loopback again: what a client with the password tries.
+    IniFile servers(store + QStringLiteral("/Servers.ini"));
+    servers.deleteKey(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"));
+    ASSERT_TRUE(servers.save());
+    const quint16 port = unusedPort();
+    QProcess server;
+    startStoreServer(server, store, port);
+    ASSERT_TRUE(waitListening(server, QStringLiteral("127.0.0.1"), port)) << server.readAll().toStdString();
+    const QString at = QStringLiteral("127.0.0.1/%1:").arg(port);
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("intruder"), at + store + QStringLiteral("/database/POS"),
+                                                       password);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        struct Attempt
+        {
+            const char *what;
+            QStringList statements; // the last one must fail
+        };
+        const QList<Attempt> attempts = {
+            {"a C library function",
+             {QStringLiteral("DECLARE EXTERNAL FUNCTION LIBC_ABS INTEGER RETURNS INTEGER BY VALUE "
+                             "ENTRY_POINT 'abs' MODULE_NAME 'libc.so.6'"),
+              QStringLiteral("SELECT LIBC_ABS(-3) FROM RDB$DATABASE")}},
+            {"Firebird's own function library",
+             {QStringLiteral("DECLARE EXTERNAL FUNCTION IB_ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "
+                             "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf'"),
+              QStringLiteral("SELECT IB_ABS(-3) FROM RDB$DATABASE")}},
+            {"an external table",
+             {QStringLiteral("CREATE TABLE OUTSIDE_FILE EXTERNAL FILE '%1/table.txt' (A CHAR(10))").arg(elsewhere),
+              QStringLiteral("INSERT INTO OUTSIDE_FILE VALUES ('x')")}},
+        };
+        for (const Attempt &a : attempts) {
+            for (int i = 0; i < a.statements.size(); ++i) {
+                QSqlQuery q(db);
+                const bool done = q.exec(a.statements[i]);
+                if (i + 1 < a.statements.size())
+                    EXPECT_TRUE(done) << a.what << ": " << q.lastError().text().toStdString();
+                else
+                    EXPECT_FALSE(done) << a.what;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("intruder"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    // a new database in another folder (the program folder's pictures, say)
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+    ASSERT_TRUE(isql.waitForStarted(5000));
+    isql.write(QStringLiteral("CREATE DATABASE '%1%2/planted.fdb' USER 'SYSDBA' PASSWORD '%3';\nQUIT;\n")
+                   .arg(at, store + QStringLiteral("/image"), password)
+                   .toUtf8());
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    EXPECT_TRUE(isql.readAll().contains("not allowed"));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/image/planted.fdb")));
+
+    stopServer(server);
+}
+
+// The kiosk's embedded engine keeps its lock files in a folder of its own (kiosk.service's
+// run-time folder); another engine with another lock folder still cannot open the store file
+// while the kiosk has it, nor the kiosk while another engine has it.
+TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStaysItsAlone)
+{
+    UnitFile unit;
+    ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk.service"))));
+    const QString runtime = QStringLiteral("/run/") + unit.value(QStringLiteral("RuntimeDirectory"));
+    EXPECT_TRUE(unit.environment().contains(QStringLiteral("FIREBIRD_LOCK=") + runtime)) << unit.environment().join(' ').toStdString();
+
+    ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
+    const QString database = store + QStringLiteral("/database/POS");
+    const QString kioskLock = work.filePath(QStringLiteral("kiosk-lock"));
+    const QString otherLock = work.filePath(QStringLiteral("other-lock"));
+    ASSERT_TRUE(QDir().mkpath(kioskLock));
+
+    // another engine holds the file
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), otherLock);
+    QProcess holder;
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
+    ASSERT_TRUE(waitUntil([&] { return holder.readAll().contains("holding") || holder.state() != QProcess::Running; }));
+    ASSERT_EQ(holder.state(), QProcess::Running);
+    EXPECT_NE(runKiosk(store, work.filePath(QStringLiteral("refused.png")), {QStringLiteral("FIREBIRD_LOCK=") + kioskLock}), 0);
+    EXPECT_TRUE(kioskLog(store).contains(QStringLiteral("DB open failed"))) << kioskLog(store).right(2000).toStdString();
+    holder.write("QUIT;\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+
+    // the kiosk alone: its lock files in its own folder; meanwhile another engine is refused
+    QProcess kiosk;
+    QProcessEnvironment kioskEnv = QProcessEnvironment::systemEnvironment();
+    kioskEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kioskEnv.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
+    kioskEnv.insert(QStringLiteral("KIOSK_PG_PATH"), store);
+    kioskEnv.insert(QStringLiteral("KIOSK_RUNTIME_DIR"), work.path());
+    kioskEnv.insert(QStringLiteral("KIOSK_EXIT_AFTER_MS"), QStringLiteral("60000"));
+    kioskEnv.insert(QStringLiteral("FIREBIRD_LOCK"), kioskLock);
+    for (const char *port : {"KIOSK_CASH_PORT", "KIOSK_NOTICE_PORT", "KIOSK_KITPRN_PORT"})
+        kioskEnv.insert(QString::fromLatin1(port), QString::number(unusedPort()));
+    kiosk.setProcessEnvironment(kioskEnv);
+    kiosk.setProcessChannelMode(QProcess::MergedChannels);
+    kiosk.start(layout.path(QStringLiteral("/usr/bin/kiosk")), {});
+    ASSERT_TRUE(kiosk.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return kioskLog(store).count(QStringLiteral("main window shown")) == 1; }, std::chrono::minutes(2)))
+        << kioskLog(store).right(2000).toStdString();
+    EXPECT_FALSE(QDir(kioskLock).isEmpty());
+    const QString refused = isqlEmbedded(database, otherLock, QStringLiteral("SELECT COUNT(*) FROM HSTOCK"));
+    EXPECT_FALSE(refused.contains(QRegularExpression(QStringLiteral("^\\s*\\d+\\s*$")))) << refused.toStdString();
+    kiosk.terminate();
+    EXPECT_TRUE(kiosk.waitForFinished(30000));
+    EXPECT_EQ(kiosk.exitCode(), 0) << kiosk.readAll().toStdString();
+}
+
+// The units' sandboxes, as systemd rates them (lower is safer; 10 is no sandbox at all), and the
+// stop command of a session that ended by itself (no process id).
+TEST_F(InstalledLayoutTest, BothUnitsAreSandboxed)
+{
+    QByteArray out;
+    EXPECT_EQ(runToEnd(layout.path(QStringLiteral("/usr/lib/kiosk/stop-kiosk")), {}, QProcessEnvironment::systemEnvironment(),
+                       10000, &out),
+              0)
+        << out.toStdString();
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        GTEST_SKIP() << "systemd-analyze not installed (package systemd)";
+    for (const QString &name : {QStringLiteral("kiosk.service"), QStringLiteral("kiosk-store-server.service")}) {
+        const QString file = layout.path(QStringLiteral("/usr/lib/systemd/system/") + name);
+        ASSERT_EQ(runToEnd(analyze, {QStringLiteral("security"), QStringLiteral("--offline=true"), QStringLiteral("--no-pager"), file},
+                           QProcessEnvironment::systemEnvironment(), 120000, &out),
+                  0)
+            << out.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Overall exposure level for [^:]+: ([0-9.]+)")).match(QString::fromUtf8(out));
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        EXPECT_LE(m.captured(1).toDouble(), 4.0) << name.toStdString() << "\n" << out.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/store/DatabaseCreate.h"
 #include "core/runtime/Log.h"
+#include "core/store/WellKnownPassword.h"
 #include "core/store/SchemaPath.h"
 #include "core/runtime/Paths.h"
 
@@ -180,6 +181,13 @@ bool TDM::OpenDB(QString *error)
             *error = text;
         return false;
     }
+    StoreDatabase::wellKnownPasswordInUse =
+        !StoreDatabase::isLocal(config) && StoreDatabase::isWellKnownPassword(config.password);
+    if (StoreDatabase::wellKnownPasswordInUse)
+        SetErrorLog(QStringLiteral("WARNING: the store database server ") + config.address
+                    + QStringLiteral(" answers to the well-known password masterkey: anyone on the network can read "
+                                     "and change the store's data; set a password of the store's own "
+                                     "(Servers.ini [KIOSK] DBPassword, on the server machine and every kiosk)"));
     SchemaIndexes::addMissing(DB, schemaFile());
     DBAfterConnect();
     return true;

@@ -4,6 +4,7 @@
 #include "support/WaitUntil.h"
 
 #include "core/runtime/Clock.h"
+#include "core/store/Database.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QLabel>
+#include <QSqlError>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -286,4 +291,224 @@ TEST_F(LoginDialog, CloseButtonGivesAnotherResult)
     QTest::mouseClick(dlg->Image2, Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_NE(dlg->result(), TfmLOGIN::mrOk);
+}
+
+// ---- the passwords' hashes
+
+TEST(StaffPassword, ASaltedHashOfItsOwnEachTimeAndTheOldDigestStillRecognised)
+{
+    const QString first = staffPasswordHash(QStringLiteral("246810"));
+    const QString second = staffPasswordHash(QStringLiteral("246810"));
+    ASSERT_TRUE(first.startsWith(QStringLiteral("$y$"))) << qPrintable(first); // yescrypt
+    EXPECT_NE(first, second);                                                   // salted
+    EXPECT_FALSE(first.contains(QStringLiteral("246810")));
+    struct Case
+    {
+        QString stored, typed;
+        StaffPasswordMatch match;
+    };
+    const QList<Case> cases = {
+        {first, "246810", StaffPasswordMatch::Hash},
+        {second, "246810", StaffPasswordMatch::Hash},
+        {first, "246811", StaffPasswordMatch::No},
+        {first, "", StaffPasswordMatch::No},
+        {first.left(first.size() - 1), "246810", StaffPasswordMatch::No}, // a cut hash
+        {"$y$nonsense", "246810", StaffPasswordMatch::No},
+        {md5Hex("1234"), "1234", StaffPasswordMatch::OldDigest},
+        {md5Hex("1234"), "1235", StaffPasswordMatch::No},
+        {md5Hex("1234").toUpper(), "1234", StaffPasswordMatch::No},
+        {md5Hex("1234"), md5Hex("1234"), StaffPasswordMatch::No}, // the digest itself is no password
+        {"", "", StaffPasswordMatch::No},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(staffPasswordMatches(c.stored, c.typed), c.match) << qPrintable(c.stored) << " / " << qPrintable(c.typed);
+}
+
+TEST_F(LoginFixture, AnOldDigestIsAcceptedOnceAndReplacedByAHashAtTheNextSuccessfulLogin)
+{
+    const auto pass = [&](const char *id) {
+        return db.scalar(QStringLiteral("SELECT PASS FROM HSTAFF WHERE USERID = ?"), {QString::fromUtf8(id)}).toString();
+    };
+    // refused logins leave the digest
+    EXPECT_EQ(checkLogin(db.db(), "100", "9999", kNow).kind, TLoginResult::WrongPassword);
+    EXPECT_EQ(checkLogin(db.db(), "off", "1234", kNow).kind, TLoginResult::Disabled);
+    EXPECT_EQ(pass("100"), md5Hex("1234"));
+    EXPECT_EQ(pass("off"), md5Hex("1234"));
+
+    EXPECT_EQ(checkLogin(db.db(), "100", "1234", kNow).kind, TLoginResult::LoggedIn);
+    const QString hash = pass("100");
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$y$"))) << qPrintable(hash);
+    EXPECT_EQ(staffPasswordMatches(hash, QStringLiteral("1234")), StaffPasswordMatch::Hash);
+    // from now on the hash is what counts, and it stays as it is
+    EXPECT_EQ(checkLogin(db.db(), "100", "1234", kNow).kind, TLoginResult::LoggedIn);
+    EXPECT_EQ(checkLogin(db.db(), "100", "1235", kNow).kind, TLoginResult::WrongPassword);
+    EXPECT_EQ(checkLogin(db.db(), "100", md5Hex("1234"), kNow).kind, TLoginResult::WrongPassword);
+    EXPECT_EQ(pass("100"), hash);
+    // a Korean password too
+    EXPECT_EQ(checkLogin(db.db(), "korean", QStringLiteral("비번1"), kNow).kind, TLoginResult::LoggedIn);
+    EXPECT_EQ(checkLogin(db.db(), "korean", QStringLiteral("비번1"), kNow).kind, TLoginResult::LoggedIn);
+    EXPECT_TRUE(pass("korean").startsWith(QStringLiteral("$y$")));
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("1234")));
+}
+
+// A store made before the hashes: its PASS column is too short for one and is widened.
+TEST(LoginOldSchema, ThePassColumnOfAnEarlierStoreIsWidenedForTheHash)
+{
+    TestProgramFolder folder;
+    resetSettings();
+    TestDatabase db;
+    ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE HSTAFF")));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE HSTAFF (USERID VARCHAR(20) NOT NULL PRIMARY KEY, USERNAME VARCHAR(40), "
+                                       "PASS VARCHAR(32), CANGB VARCHAR(1) DEFAULT '0', UPDT VARCHAR(8), SIGUB VARCHAR(1))")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('1', '점장', ?, 'M')"),
+                        {md5Hex("1234")}));
+    EXPECT_EQ(checkLogin(db.db(), "1", "1234", kNow).kind, TLoginResult::LoggedIn);
+    const QString hash = db.scalar(QStringLiteral("SELECT PASS FROM HSTAFF WHERE USERID = '1'")).toString();
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$y$"))) << qPrintable(hash);
+    EXPECT_EQ(checkLogin(db.db(), "1", "1234", kNow).kind, TLoginResult::LoggedIn);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("PASS widened")));
+}
+
+// ---- the first manager of a store without staff
+
+class FirstManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetSettings();
+        ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+        Clock::setTestNow(kNow);
+        UserID.clear();
+        UserNM.clear();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        Clock::setTestNow({});
+        resetSettings();
+    }
+    void open()
+    {
+        dlg = std::make_unique<TfmNewManager>(nullptr, db.db());
+        dlg->show();
+        ASSERT_TRUE(waitExposed(dlg.get()));
+    }
+    // typed on the screen's keypad into `box`, as staff would
+    void type(QLineEdit *box, const QString &digits)
+    {
+        box->setFocus();
+        QTest::qWait(0);
+        ASSERT_TRUE(customerCanTouch(dlg->SpeedButton[12]));
+        QTest::mouseClick(dlg->SpeedButton[12], Qt::LeftButton); // CLEAR
+        for (QChar c : digits) {
+            QPushButton *key = dlg->SpeedButton[c == QLatin1Char('0') ? 11 : c.digitValue()];
+            ASSERT_TRUE(customerCanTouch(key));
+            QTest::mouseClick(key, Qt::LeftButton);
+        }
+    }
+    void store(const QString &id, const QString &password, const QString &again)
+    {
+        type(dlg->edID, id);
+        type(dlg->edPWD, password);
+        type(dlg->edPWD2, again);
+        ASSERT_TRUE(customerCanTouch(dlg->btnStore));
+        QTest::mouseClick(dlg->btnStore, Qt::LeftButton);
+    }
+    int staffRows() { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM HSTAFF")).toInt(); }
+
+    TestProgramFolder folder;
+    TestDatabase db;
+    std::unique_ptr<TfmNewManager> dlg;
+};
+
+TEST_F(FirstManager, OnlyAStoreWithoutAnAccountTheLoginLooksAtAsksForOne)
+{
+    EXPECT_TRUE(staffAccountMissing(db.db()));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS, SIGUB) VALUES ('gone', 'x', 'A')")));
+    EXPECT_TRUE(staffAccountMissing(db.db())); // the login never looks at an "A" row
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS, CANGB) VALUES ('off', 'x', '1')")));
+    EXPECT_FALSE(staffAccountMissing(db.db()));
+    // unreadable: never taken for "no account"
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE HSTAFF")));
+    EXPECT_FALSE(staffAccountMissing(db.db()));
+}
+
+TEST_F(FirstManager, RefusedEntriesKeepTheScreenAndStoreNothing)
+{
+    open();
+    EXPECT_TRUE(customerSees(dlg->lbExplain, 14));
+    for (QLabel *caption : {dlg->lbID, dlg->lbPWD, dlg->lbPWD2})
+        EXPECT_TRUE(customerSees(caption, 14));
+    EXPECT_FALSE(dlg->lbWarning->isVisible()); // no server, no well-known password
+    struct Case
+    {
+        QString id, password, again, message;
+    };
+    const QList<Case> cases = {
+        {"", "246810", "246810", "관리자 번호를 입력하십시오."},
+        {"7", "24681", "24681", "비밀번호는 6자리 이상이어야 합니다."},
+        {"7", "246810", "246811", "두 비밀번호가 다릅니다. 다시 입력하십시오."},
+        {"7", "246810", "", "두 비밀번호가 다릅니다. 다시 입력하십시오."},
+    };
+    for (const Case &c : cases) {
+        store(c.id, c.password, c.again);
+        EXPECT_TRUE(dlg->isVisible()) << qPrintable(c.message);
+        EXPECT_TRUE(folder.todaysLog().contains(c.message)) << qPrintable(c.message);
+    }
+    // after two different passwords both boxes are empty again
+    EXPECT_TRUE(dlg->edPWD->text().isEmpty());
+    EXPECT_TRUE(dlg->edPWD2->text().isEmpty());
+    EXPECT_EQ(staffRows(), 0);
+    EXPECT_TRUE(UserID.isEmpty());
+}
+
+TEST_F(FirstManager, TheNewManagerIsStoredWithAHashAndLogsInFromThenOn)
+{
+    open();
+    store(QStringLiteral("77"), QStringLiteral("2468101214"), QStringLiteral("2468101214"));
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), TfmNewManager::mrOk);
+    EXPECT_EQ(UserID, QStringLiteral("77"));
+    const QStringList rows = db.rows(QStringLiteral("SELECT USERID, CANGB, UPDT, SIGUB FROM HSTAFF"));
+    EXPECT_EQ(rows, QStringList{QStringLiteral("77|0|20240630|M")});
+    const QString hash = db.scalar(QStringLiteral("SELECT PASS FROM HSTAFF")).toString();
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$y$"))) << qPrintable(hash);
+    EXPECT_FALSE(staffAccountMissing(db.db()));
+    EXPECT_EQ(checkLogin(db.db(), "77", "2468101214", kNow).kind, TLoginResult::LoggedIn);
+    EXPECT_EQ(checkLogin(db.db(), "77", "246810121", kNow).kind, TLoginResult::WrongPassword);
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("2468101214")));
+
+    // Another kiosk that still shows the screen stores no second manager.
+    QString error;
+    EXPECT_FALSE(createFirstManager(db.db(), QStringLiteral("88"), QStringLiteral("13579111"), kNow, &error));
+    EXPECT_EQ(staffRows(), 1);
+}
+
+// The manager entry opens the first manager's screen while there is no account, the login after.
+TEST_F(FirstManager, TheManagerEntryAsksForTheFirstManagerBeforeAnythingElse)
+{
+    const QString name = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    {
+        QSqlDatabase entry = StoreDatabase::addConnection(name, db.path(), QStringLiteral("masterkey"));
+        ASSERT_TRUE(entry.open()) << qPrintable(entry.lastError().text());
+    }
+    QStringList shown;
+    const auto closeWhatIsShown = [&] {
+        QTimer::singleShot(300, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            shown << (modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"));
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+    };
+    closeWhatIsShown();
+    EXPECT_FALSE(runManagerLogin(nullptr));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS) VALUES ('1', ?)"), {md5Hex("1234")}));
+    closeWhatIsShown();
+    EXPECT_FALSE(runManagerLogin(nullptr));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("TfmNewManager"), QStringLiteral("TfmLOGIN")}));
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }

@@ -9,6 +9,7 @@
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
+#include "core/store/WellKnownPassword.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/devices/InactivityWatchdog.h"
@@ -120,6 +121,21 @@ void managerScreens(const QString &suffix)
     {
         TfmLOGIN login;
         screenShot(login, QStringLiteral("20-manager-login") + suffix);
+    }
+    {
+        // a store without staff: the first manager entry
+        TfmNewManager first;
+        screenShot<TfmNewManager>(first, QStringLiteral("20-manager-first") + suffix, [](TfmNewManager &s) {
+            s.edID->setText(QStringLiteral("77"));
+            s.edPWD->setText(QStringLiteral("246810"));
+        });
+    }
+    {
+        // the store's server answering to masterkey
+        StoreDatabase::wellKnownPasswordInUse = true;
+        TfmLOGIN login;
+        screenShot(login, QStringLiteral("20-manager-login-masterkey") + suffix);
+        StoreDatabase::wellKnownPasswordInUse = false;
     }
     {
         TfmManage menu(nullptr, std::make_shared<TManagerScreens>());
