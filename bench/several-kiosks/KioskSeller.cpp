@@ -14,7 +14,8 @@
 //                                                     its order), "sql:TEXT" (after the first statement whose
 //                                                     SQL begins with TEXT) or "step:NAME" (at a step of the
 //                                                     sale save); at the stop it prints "holding after call K
-//                                                     KIND SQL" and goes on once a line arrives. After each sale
+//                                                     KIND SQL" and goes on once a line arrives; each wait
+//                                                     for a lock prints "waited T ms at call K KIND SQL". After each sale
 //                                                     "sale done saved S retries R calls C waits W
 //                                                     longest-wait-ms L longest-call-ms M sale-ms T" (W: calls
 //                                                     that waited 100 ms or more and met a lock); "quit" ends it.
