@@ -8,6 +8,22 @@
 //                                                     and the last ended (ms since the epoch)
 //   several_kiosks_seller PROGRAM_FOLDER seed          gives every item of the menu a day stock
 //
+//   several_kiosks_seller PROGRAM_FOLDER POSNO serve   sells one sale per line on its standard input:
+//                                                     "sell" alone, or "sell HOLD" with HOLD a number K (stop
+//                                                     after the K-th statement call of the sale, counted from
+//                                                     its order), "sql:TEXT" (after the first statement whose
+//                                                     SQL begins with TEXT) or "step:NAME" (at a step of the
+//                                                     sale save); at the stop it prints "holding after call K
+//                                                     KIND SQL" and goes on once a line arrives; each wait
+//                                                     for a lock prints "waited T ms at call K KIND SQL". After each sale
+//                                                     "sale done saved S retries R calls C waits W
+//                                                     longest-wait-ms L longest-call-ms M sale-ms T" (W: calls
+//                                                     that waited 100 ms or more and met a lock); "quit" ends it.
+//
+// Every statement call the kiosk makes on the server (execute, fetch) is timed: "lock waits ms
+// L M" gives the longest call that ended on another connection's lock (a conflict, a lock
+// time-out) and the longest call of all.
+//
 // Exits 0 when every sale was saved. With KIOSK_SELLER_HOLD_AT=STEP (a step of the sale save)
 // the first sale stops inside its transaction at that step, prints "holding at STEP" and goes
 // on once a line arrives on its standard input (tests stop the server meanwhile). With
@@ -38,9 +54,144 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
+
+
+// The statement calls of the client library, wrapped (exported by this executable, so the
+// driver's calls reach them first): each is timed, and a hold can stop the kiosk right after one.
+namespace calls {
+
+using IscStatus = intptr_t;
+using FbHandle = unsigned int;
+
+void *client(const char *name)
+{
+    static void *const lib = [] {
+        void *l = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+        return l ? l : dlopen("libfbclient.so.2", RTLD_NOW);
+    }();
+    return lib ? dlsym(lib, name) : nullptr;
+}
+
+// Codes of a call that met another connection's lock: deadlock (update conflict), lock conflict,
+// lock time-out.
+bool metLock(const IscStatus *status)
+{
+    if (!status || status[0] != 1)
+        return false;
+    for (const IscStatus code : {IscStatus(335544336), IscStatus(335544345), IscStatus(335544510)})
+        if (status[1] == code)
+            return true;
+    return false;
+}
+
+struct Counter
+{
+    int calls = 0;          // since the sale began
+    int lockWaits = 0;      // calls of the sale that met a lock after waiting for it (100 ms or more)
+    double longestWait = 0; // ms, of the sale
+    double longestCall = 0; // ms, of the sale
+    double runLongestWait = 0, runLongestCall = 0;
+    int holdAfter = 0;      // stop after this call of the sale (0: none)
+    QByteArray holdSql;     // or after the first statement whose SQL begins with this
+    bool held = false;
+    std::unordered_map<FbHandle, QByteArray> sql; // statement handle -> its SQL's beginning
+    std::function<void(const QString &)> hold;   // prints and waits
+    std::function<void(const QString &)> report; // prints (serve mode)
+};
+Counter counter;
+
+// The client's own entry points call each other (execute through execute2): only the outer call counts.
+thread_local int depth = 0;
+
+template<typename F>
+IscStatus timed(const char *kind, FbHandle *statement, IscStatus *status, F call)
+{
+    if (depth > 0)
+        return call();
+    QElapsedTimer t;
+    t.start();
+    ++depth;
+    const IscStatus result = call();
+    --depth;
+    const double ms = t.nsecsElapsed() / 1e6;
+    Counter &c = counter;
+    ++c.calls;
+    c.longestCall = std::max(c.longestCall, ms);
+    c.runLongestCall = std::max(c.runLongestCall, ms);
+    if (result != 0 && metLock(status)) {
+        if (ms >= 100) {
+            ++c.lockWaits;
+            if (c.report)
+                c.report(QStringLiteral("waited %1 ms at call %2 %3 %4")
+                             .arg(QString::number(ms, 'f', 0))
+                             .arg(c.calls)
+                             .arg(QLatin1String(kind),
+                                  QString::fromUtf8(statement ? c.sql[*statement] : QByteArray())));
+        }
+        c.longestWait = std::max(c.longestWait, ms);
+        c.runLongestWait = std::max(c.runLongestWait, ms);
+    }
+    const QByteArray sql = statement ? c.sql[*statement] : QByteArray();
+    if (!c.held && c.hold
+        && ((c.holdAfter > 0 && c.calls == c.holdAfter) || (!c.holdSql.isEmpty() && sql.startsWith(c.holdSql)))) {
+        c.held = true;
+        c.hold(QStringLiteral("holding after call %1 %2 %3").arg(c.calls).arg(QLatin1String(kind), QString::fromUtf8(sql)));
+    }
+    return result;
+}
+
+} // namespace calls
+
+extern "C" __attribute__((visibility("default"))) calls::IscStatus
+isc_dsql_prepare(calls::IscStatus *status, calls::FbHandle *transaction, calls::FbHandle *statement,
+                 unsigned short length, const char *sql, unsigned short dialect, void *sqlda)
+{
+    using Fn = calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, calls::FbHandle *, unsigned short,
+                                    const char *, unsigned short, void *);
+    static const auto real = reinterpret_cast<Fn>(calls::client("isc_dsql_prepare"));
+    const calls::IscStatus result = real(status, transaction, statement, length, sql, dialect, sqlda);
+    if (result == 0 && statement && sql)
+        calls::counter.sql[*statement] =
+            QByteArray(sql, length ? int(length) : int(qstrlen(sql))).simplified().left(60);
+    return result;
+}
+
+extern "C" __attribute__((visibility("default"))) calls::IscStatus
+isc_dsql_execute(calls::IscStatus *status, calls::FbHandle *transaction, calls::FbHandle *statement,
+                 unsigned short dialect, const void *in)
+{
+    using Fn = calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, calls::FbHandle *, unsigned short,
+                                    const void *);
+    static const auto real = reinterpret_cast<Fn>(calls::client("isc_dsql_execute"));
+    return calls::timed("execute", statement, status, [&] { return real(status, transaction, statement, dialect, in); });
+}
+
+extern "C" __attribute__((visibility("default"))) calls::IscStatus
+isc_dsql_execute2(calls::IscStatus *status, calls::FbHandle *transaction, calls::FbHandle *statement,
+                  unsigned short dialect, const void *in, const void *out)
+{
+    using Fn = calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, calls::FbHandle *, unsigned short,
+                                    const void *, const void *);
+    static const auto real = reinterpret_cast<Fn>(calls::client("isc_dsql_execute2"));
+    return calls::timed("execute", statement, status,
+                        [&] { return real(status, transaction, statement, dialect, in, out); });
+}
+
+extern "C" __attribute__((visibility("default"))) calls::IscStatus
+isc_dsql_fetch(calls::IscStatus *status, calls::FbHandle *statement, unsigned short dialect, const void *out)
+{
+    using Fn = calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, unsigned short, const void *);
+    static const auto real = reinterpret_cast<Fn>(calls::client("isc_dsql_fetch"));
+    return calls::timed("fetch", statement, status, [&] { return real(status, statement, dialect, out); });
+}
 
 namespace {
 
@@ -148,7 +299,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const bool seed = QByteArray(argv[2]) == "seed";
-    const int sales = seed ? 0 : atoi(argv[3]);
+    const bool serve = !seed && QByteArray(argv[3]) == "serve";
+    const int sales = seed || serve ? 0 : atoi(argv[3]);
 
     const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
     StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
@@ -199,8 +351,8 @@ int main(int argc, char **argv)
         phase = next;
         phaseTimer.start();
     };
-    const QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
-    bool held = false; // once in the run: the save may work on a copy of its options
+    QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
+    bool held = false; // once in the run (in serve mode once a sale): the save may work on a copy of its options
     checkout.saleOptions.onStep = [&](const char *step) {
         enterPhase(QString::fromLatin1(step));
         if (holdAt.isEmpty() || held || holdAt != step)
@@ -209,6 +361,12 @@ int main(int argc, char **argv)
         out << "holding at " << step << Qt::endl;
         waitForGo();
     };
+    calls::counter.hold = [&](const QString &where) {
+        out << where << Qt::endl;
+        waitForGo();
+    };
+    if (serve)
+        calls::counter.report = [&](const QString &what) { out << what << Qt::endl; };
     // KIOSK_SELLER_HOLD_BEFORE_SALE=N: waits before the sale numbered N (from 0).
     bool holdBeforeSet = false;
     const int holdBefore = qEnvironmentVariableIntValue("KIOSK_SELLER_HOLD_BEFORE_SALE", &holdBeforeSet);
@@ -218,15 +376,8 @@ int main(int argc, char **argv)
     QStringList saveMs;
     qint64 sellingFrom = 0;
     double cpuFrom = 0;
-    for (int sale = 0; sale < sales; ++sale) {
-        if (holdBeforeSet && sale == holdBefore) {
-            out << "holding before sale " << sale << Qt::endl;
-            waitForGo();
-        }
-        if (sale == 0) { // after a hold before the first sale: the load driver starts all kiosks at once
-            sellingFrom = QDateTime::currentMSecsSinceEpoch();
-            cpuFrom = cpuMs();
-        }
+    // One sale, from the cart to the saved sale; false when it could not be saved.
+    auto sellOne = [&](int sale) -> bool {
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
         fillCart(*cart, sameCart ? 0 : pos + sale);
@@ -262,7 +413,7 @@ int main(int argc, char **argv)
             if (!db.isOpen() || StoreDatabase::isConnectionLost(last) || !QSqlQuery(db).exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
                 if (!reconnect(db, counts)) {
                     out << "server gone for good" << Qt::endl;
-                    return 1;
+                    return false;
                 }
             } else {
                 ++counts.retries;
@@ -271,10 +422,50 @@ int main(int argc, char **argv)
         }
         if (!saved) {
             out << "sale " << sale << " not saved: " << db.lastError().text() << Qt::endl;
-            return 1;
+            return false;
         }
         ++counts.sold;
         saveMs << QString::number(saving.nsecsElapsed() / 1e6, 'f', 2);
+        return true;
+    };
+    if (serve) {
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        for (int sale = 0;; ++sale) {
+            const QByteArray line = in.readLine().trimmed();
+            if (line.isEmpty() || line == "quit")
+                break;
+            const QByteArray hold = line.startsWith("sell ") ? line.mid(5).trimmed() : QByteArray();
+            calls::Counter &c = calls::counter;
+            c.calls = c.lockWaits = 0;
+            c.longestWait = c.longestCall = 0;
+            c.held = held = false;
+            c.holdAfter = hold.toInt();
+            c.holdSql = hold.startsWith("sql:") ? hold.mid(4) : QByteArray();
+            holdAt = hold.startsWith("step:") ? hold.mid(5) : QByteArray();
+            const int retriesBefore = counts.retries;
+            QElapsedTimer whole;
+            whole.start();
+            const bool saved = sellOne(sale);
+            out << "sale done saved " << (saved ? 1 : 0) << " retries " << counts.retries - retriesBefore << " calls "
+                << c.calls << " waits " << c.lockWaits << " longest-wait-ms " << QString::number(c.longestWait, 'f', 0)
+                << " longest-call-ms " << QString::number(c.longestCall, 'f', 0) << " sale-ms "
+                << QString::number(whole.nsecsElapsed() / 1e6, 'f', 0) << Qt::endl;
+        }
+        db.close();
+        return 0;
+    }
+    for (int sale = 0; sale < sales; ++sale) {
+        if (holdBeforeSet && sale == holdBefore) {
+            out << "holding before sale " << sale << Qt::endl;
+            waitForGo();
+        }
+        if (sale == 0) { // after a hold before the first sale: the load driver starts all kiosks at once
+            sellingFrom = QDateTime::currentMSecsSinceEpoch();
+            cpuFrom = cpuMs();
+        }
+        if (!sellOne(sale))
+            return 1;
     }
     const qint64 sellingTo = QDateTime::currentMSecsSinceEpoch();
     const double cpuSelling = cpuMs() - cpuFrom;
@@ -283,6 +474,8 @@ int main(int argc, char **argv)
     out << "save ms " << saveMs.join(QLatin1Char(' ')) << Qt::endl;
     out << "selling ms " << sellingFrom << ' ' << sellingTo << Qt::endl;
     out << "cpu ms " << QString::number(cpuSelling, 'f', 1) << Qt::endl;
+    out << "lock waits ms " << QString::number(calls::counter.runLongestWait, 'f', 1) << ' '
+        << QString::number(calls::counter.runLongestCall, 'f', 1) << Qt::endl;
     out << "phases ms";
     for (const auto &[name, ms] : phaseMs)
         out << ' ' << name << '=' << QString::number(ms, 'f', 1);

@@ -7,8 +7,8 @@
 // share of sale steps tried again, the stock-row updates that met a held row and the stock rows
 // left due to a later sale), then per N over the rounds: the median rate, its spread and the
 // ratio of medians to N = 1, the median p50 and p99 and the p99 ratio, where a sale's time goes
-// (its phases, in ms per sale) and the server's transactions and page I/O per sale. Asserts
-// nothing.
+// (its phases, in ms per sale), the longest a kiosk's statement waited for another kiosk's lock,
+// and the server's transactions and page I/O per sale. Asserts nothing.
 //
 //   bench_several_kiosks [SALES_PER_KIOSK [ROUNDS]]
 #include "support/FirebirdServer.h"
@@ -97,6 +97,7 @@ struct Run
     int sold = 0, retries = 0, failed = 0, stockConflicts = 0, leftDue = 0;
     double seconds = 0, rate = 0, p50 = 0, p99 = 0;
     double kioskCpuMs = 0, serverCpuMs = -1; // over the kiosks' selling
+    double longestWait = 0, longestCall = 0;  // ms: of a statement that met another's lock, of any statement
     std::map<QString, double> phaseMs; // summed over the kiosks
     bool counted = false;
     ServerCounts server;               // the run's share of the server's counts
@@ -159,6 +160,7 @@ Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int 
     static const QRegularExpression window(QStringLiteral("selling ms (\\d+) (\\d+)"));
     static const QRegularExpression phaseTimes(QStringLiteral("phases ms ([^\\n]*)"));
     static const QRegularExpression cpu(QStringLiteral("cpu ms ([0-9.]+)"));
+    static const QRegularExpression waits(QStringLiteral("lock waits ms ([0-9.]+) ([0-9.]+)"));
     for (size_t i = 0; i < running.size(); ++i) {
         QProcess *p = running[i].get();
         p->waitForFinished(600000);
@@ -186,6 +188,11 @@ Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int 
         const auto c = cpu.match(text);
         if (c.hasMatch())
             r.kioskCpuMs += c.captured(1).toDouble();
+        const auto lw = waits.match(text);
+        if (lw.hasMatch()) {
+            r.longestWait = std::max(r.longestWait, lw.captured(1).toDouble());
+            r.longestCall = std::max(r.longestCall, lw.captured(2).toDouble());
+        }
         const auto t = times.match(text);
         if (t.hasMatch())
             for (const QString &v : t.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -270,7 +277,7 @@ int main(int argc, char **argv)
             std::vector<double> rates, p50s, p99s;
             int sold = 0, retries = 0, conflicts = 0, leftDue = 0, failed = 0;
             bool counted = true;
-            double kioskCpuMs = 0, serverCpuMs = 0;
+            double kioskCpuMs = 0, serverCpuMs = 0, longestWait = 0, longestCall = 0;
             ServerCounts server;
             std::map<QString, double> phaseMs;
             for (const Run &r : rs) {
@@ -284,6 +291,8 @@ int main(int argc, char **argv)
                 failed += r.failed;
                 counted = counted && r.counted;
                 kioskCpuMs += r.kioskCpuMs;
+                longestWait = std::max(longestWait, r.longestWait);
+                longestCall = std::max(longestCall, r.longestCall);
                 serverCpuMs += std::max(0.0, r.serverCpuMs);
                 server.transactions += r.server.transactions;
                 server.pageWrites += r.server.pageWrites;
@@ -318,6 +327,8 @@ int main(int argc, char **argv)
             if (sold > 0)
                 out << "    CPU ms per sale: kiosks " << fixed(kioskCpuMs / sold, 2) << ", server "
                     << fixed(serverCpuMs / sold, 2) << Qt::endl;
+            out << "    longest wait of a kiosk for another's lock " << fixed(longestWait, 1)
+                << " ms (longest statement call " << fixed(longestCall, 1) << " ms)" << Qt::endl;
             if (counted && sold > 0)
                 out << "    server per sale: transactions " << fixed(double(server.transactions) / sold, 1)
                     << ", page writes " << fixed(double(server.pageWrites) / sold, 1) << ", page reads "

@@ -44,7 +44,7 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
     if (!ibt.StartTransaction())
         return from(failed(ibt, rec, db.lastError().text()));
     if (rec.ORDNO == 0) {
-        // GetOrdNo commits each number on a connection of its own: a failed save keeps it
+        // GetOrdNo commits each number in a transaction of its own: a failed save keeps it
         const int n = GetOrdNo(db);
         if (n <= 0)
             return from(failed(ibt, rec, QStringLiteral("order number not drawn")));

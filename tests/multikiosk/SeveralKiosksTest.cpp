@@ -7,6 +7,8 @@
 #include "support/TestDatabase.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,7 +18,11 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 #include "support/TestPaths.h"
 
@@ -387,5 +393,354 @@ TEST_P(HeldStockTest, AnotherKioskWaitsOnceAtMostTheLockTimeOutAndNothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(Server, HeldStockTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "KilledWithTheServerNotTold" : "Stopped"; });
+
+// A kiosk process in serve mode: one sale per "sell" line, its lines read as they come.
+class ServingKiosk
+{
+public:
+    ServingKiosk(const QString &folder, int pos)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIOSK_SELLER_SAME_CART"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(kSeller, {folder, QString::number(pos), QStringLiteral("serve")});
+    }
+    ~ServingKiosk()
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(p.processId()), SIGCONT);
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    void send(const QByteArray &line)
+    {
+        sinceSend.clear();
+        p.write(line + '\n');
+        p.waitForBytesWritten(5000);
+    }
+    // The next line that begins with one of `starts` (other lines are kept in the output); empty
+    // when none came within `ms`.
+    QByteArray next(std::initializer_list<const char *> starts, int ms = 120000)
+    {
+        const QDeadlineTimer deadline(ms);
+        for (;;) {
+            while (pending.contains('\n')) {
+                const qsizetype end = pending.indexOf('\n');
+                const QByteArray line = pending.left(end).trimmed();
+                pending.remove(0, end + 1);
+                output += line + '\n';
+                sinceSend += line + '\n';
+                for (const char *start : starts)
+                    if (line.startsWith(start))
+                        return line;
+            }
+            if (deadline.hasExpired() || !p.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                return {};
+            pending += p.readAll();
+        }
+    }
+    // The number after `word` in a "sale done" line.
+    static int figure(const QByteArray &line, const char *word)
+    {
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray w(word);
+        for (qsizetype i = 0; i + 1 < words.size(); ++i)
+            if (words[i] == w)
+                return words[i + 1].toInt();
+        return -1;
+    }
+    void stop() { ::kill(pid_t(p.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(p.processId()), SIGCONT); }
+
+    QProcess p;
+    QByteArray pending, output, sinceSend; // all its lines; those since the last line sent to it
+};
+
+class StalledKioskTest : public SellerTest
+{
+protected:
+    static constexpr int kLockTimeout = 2;
+
+    // Every sale saved once and whole, no order number twice, each kiosk's numbers rising with its
+    // bill sequence, the day's number row at the last number drawn (no gap but the `unsold` numbers
+    // drawn for orders never sold), and the day stock lowered by exactly what was sold (lowered or
+    // still due). `paidUnsold` card rows belong to orders not sold.
+    void verifySales(int sales, int unsold, int paidUnsold = 0)
+    {
+        QSqlDatabase db = check();
+        ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), sales);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT TABLENO) FROM HSALETOTAL")).toInt(), sales);
+        EXPECT_GE(scalar(db, QStringLiteral("SELECT MIN(TABLENO) FROM HSALETOTAL")).toInt(), 1);
+        const int last = scalar(db, QStringLiteral("SELECT ISEQ FROM HORDNO")).toInt();
+        EXPECT_GE(last, scalar(db, QStringLiteral("SELECT MAX(TABLENO) FROM HSALETOTAL")).toInt());
+        EXPECT_GE(last, sales);
+        EXPECT_LE(last, sales + unsold);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL A JOIN HSALETOTAL B ON B.POSNO = A.POSNO "
+                                            "AND B.PSEQ > A.PSEQ WHERE B.TABLENO < A.TABLENO"))
+                      .toInt(),
+                  0)
+            << "a kiosk's later sale with an earlier order number";
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALE")).toInt(), sales * kLinesPerSale);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HKITCHEN")).toInt(), sales * kKitchenPerSale);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), sales + paidUnsold);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSTOCK_DUE")).toInt(), 0);
+        const QString stockOff = QStringLiteral(
+            "SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP - COALESCE((SELECT SUM(D.QTY) FROM HSTOCK_DUE D WHERE "
+            "D.STOCKCODE = K.STOCKCODE), 0) %1 100000 - COALESCE((SELECT SUM(S.QTY) FROM HSALE S WHERE "
+            "S.STOCKCODE = K.STOCKCODE), 0)");
+        EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('<'))).toInt(), 0) << "stock lowered more than sold";
+        EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('>'))).toInt(), 0) << "stock lowered less than sold";
+    }
+
+    // The other kiosk's sale while the first one is stalled: saved, after one wait for the first
+    // kiosk's rows at most and one retry at most.
+    void expectDelayedOnceAtMost(ServingKiosk &other, const std::string &where)
+    {
+        const QByteArray done = other.next({"sale done"});
+        const std::string lines = other.sinceSend.toStdString();
+        ASSERT_FALSE(done.isEmpty()) << "the other kiosk's sale did not end, " << where << ": " << lines;
+        EXPECT_EQ(ServingKiosk::figure(done, "saved"), 1) << where << ": " << lines;
+        EXPECT_LE(ServingKiosk::figure(done, "retries"), 1) << where << ": " << lines;
+        EXPECT_LE(ServingKiosk::figure(done, "waits"), 1) << where << ": " << lines;
+        last = done;
+    }
+    QByteArray last; // the other kiosk's last "sale done" line
+};
+
+// The first kiosk is stopped (SIGSTOP) after each statement call of its order and sale in turn,
+// from the open order and its order-number draw to the sale's commit; each time the second kiosk
+// sells the same cart meanwhile. It is delayed no more than one wait for the stopped kiosk's rows
+// (the lock time-out) and one retry, and nothing is lost.
+TEST_F(StalledKioskTest, AKioskStoppedAtAnyStepDelaysAnotherOnceAtMost)
+{
+    seed();
+    const QString dbFolder = QFileInfo(tdb.path()).absolutePath();
+    TestProgramFolder first(false), second(false);
+    ASSERT_TRUE(server.writeServersIni(first.path(), dbFolder, 0, kLockTimeout));
+    ASSERT_TRUE(server.writeServersIni(second.path(), dbFolder, 0, kLockTimeout));
+    ServingKiosk a(first.path(), 1), b(second.path(), 2);
+    int sales = 0, longestSale = 0, longestWait = 0, waited = 0;
+    bool drawStopped = false;
+    int call = 1;
+    for (;; ++call) {
+        a.send("sell " + QByteArray::number(call));
+        const QByteArray at = a.next({"holding after call", "sale done"});
+        ASSERT_FALSE(at.isEmpty()) << "call " << call << ": " << a.output.toStdString();
+        if (at.startsWith("sale done")) { // the sale has fewer calls: every one was a stop
+            EXPECT_EQ(ServingKiosk::figure(at, "saved"), 1) << at.toStdString();
+            ++sales;
+            break;
+        }
+        const std::string where = at.toStdString();
+        drawStopped = drawStopped || at.contains("EXECUTE BLOCK");
+        a.stop();
+        b.send("sell");
+        expectDelayedOnceAtMost(b, where);
+        const QByteArray done = last;
+        ++sales;
+        longestSale = std::max(longestSale, ServingKiosk::figure(done, "sale-ms"));
+        longestWait = std::max(longestWait, ServingKiosk::figure(done, "longest-wait-ms"));
+        waited += ServingKiosk::figure(done, "waits") > 0;
+        a.resume();
+        a.send("");
+        const QByteArray after = a.next({"sale done"});
+        ASSERT_EQ(ServingKiosk::figure(after, "saved"), 1) << where << ": " << after.toStdString();
+        ++sales;
+        if (HasFatalFailure())
+            return;
+    }
+    std::cout << "[ note ] stopped after each of " << call - 1 << " calls; the other kiosk waited for it in " << waited
+              << " sales, longest wait " << longestWait << " ms, longest sale " << longestSale << " ms (lock time-out "
+              << kLockTimeout << " s)\n";
+    EXPECT_GT(call, 20) << "too few calls for an order and a sale";
+    EXPECT_TRUE(drawStopped) << "never stopped inside the order-number draw";
+    EXPECT_GT(waited, 0) << "the stopped kiosk never held a row the other needed";
+    // The last due stock is taken by the next sale.
+    b.send("sell");
+    expectDelayedOnceAtMost(b, "after");
+    ++sales;
+    a.send("quit");
+    b.send("quit");
+    verifySales(sales, 0);
+}
+
+// The first kiosk's network goes away without a word to the server (its packets are dropped, as
+// with a machine that lost power or its cable) inside its order-number draw and inside its sale
+// with the stock rows lowered. With the store server's TCP settings of the package the server
+// drops its connection, and frees its rows, within 30 s; meanwhile the second kiosk's sale is
+// delayed once at most, and nothing of the cut kiosk's sale is half stored.
+struct CutPoint
+{
+    const char *name;
+    const char *hold;  // where the kiosk stops before its network goes
+    int paidUnsold;    // its open order stored and its card row committed before the cut
+};
+
+class CutOffKioskTest : public StalledKioskTest, public ::testing::WithParamInterface<CutPoint>
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!network.enter(&why))
+            GTEST_SKIP() << "no network of the test's own: " << why.toStdString();
+        ASSERT_TRUE(applyStoreServerSettings(&why)) << why.toStdString();
+        StalledKioskTest::SetUp();
+    }
+
+    // The package's store-server.sysctl, written into this network's own settings.
+    bool applyStoreServerSettings(QString *why)
+    {
+        QFile conf(sourceFile(QStringLiteral("machine/store-server.sysctl")));
+        if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            *why = conf.fileName() + QStringLiteral(": ") + conf.errorString();
+            return false;
+        }
+        int applied = 0;
+        for (const QString &raw : QString::fromUtf8(conf.readAll()).split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+            QFile setting(QStringLiteral("/proc/sys/") + QString(key).replace(QLatin1Char('.'), QLatin1Char('/')));
+            if (!setting.open(QIODevice::WriteOnly)
+                || setting.write(line.section(QLatin1Char('='), 1).trimmed().toLatin1() + '\n') <= 0) {
+                *why = key + QStringLiteral(": ") + setting.errorString();
+                return false;
+            }
+            ++applied;
+        }
+        return applied > 0;
+    }
+
+    // The local port of the connection of the kiosk process `pid`, as the server sees it.
+    int kioskPort(qint64 pid)
+    {
+        int port = 0;
+        {
+            QSqlDatabase db = check();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
+            q.addBindValue(pid);
+            if (q.exec() && q.next())
+                port = q.value(0).toString().section(QLatin1Char('/'), 1).toInt();
+        }
+        TestDatabase::closeConnection(QStringLiteral("check"));
+        return port;
+    }
+    bool connected(qint64 pid)
+    {
+        bool found = false;
+        {
+            QSqlDatabase db = check();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
+            q.addBindValue(pid);
+            found = !q.exec() || q.next();
+        }
+        TestDatabase::closeConnection(QStringLiteral("check"));
+        return found;
+    }
+    // Every packet to and from `port` on this network's loopback vanishes from now on: it is queued
+    // behind a class of 8 bit/s whose budget is spent beforehand (a queue that drops would count as
+    // the machine's own congestion, which TCP tries again without end).
+    bool cut(int port, QString *why)
+    {
+        auto tc = [why](const QString &args) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("tc"), args.split(QLatin1Char(' ')));
+            if (p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return true;
+            *why = QStringLiteral("tc ") + args + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll())
+                   + p.errorString();
+            return false;
+        };
+        const QString filter = QStringLiteral("filter add dev lo parent 1: protocol ip prio 1 u32 match ip %1 0xffff "
+                                              "flowid 1:20");
+        if (!tc(QStringLiteral("qdisc add dev lo root handle 1: htb default 10"))
+            || !tc(QStringLiteral("class add dev lo parent 1: classid 1:10 htb rate 10gbit"))
+            || !tc(QStringLiteral("class add dev lo parent 1: classid 1:20 htb rate 8bit"))
+            || !tc(QStringLiteral("qdisc add dev lo parent 1:20 pfifo limit 100000"))
+            || !tc(filter.arg(QStringLiteral("dport 9"))))
+            return false;
+        // The budget: one large datagram to the discard port.
+        const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray junk(1400, 'x');
+        const bool sent = udp >= 0 && ::sendto(udp, junk.constData(), size_t(junk.size()), 0,
+                                               reinterpret_cast<const sockaddr *>(&to), sizeof to) == junk.size();
+        if (udp >= 0)
+            ::close(udp);
+        if (!sent) {
+            *why = QStringLiteral("the datagram that spends the budget was not sent");
+            return false;
+        }
+        QThread::msleep(200);
+        return tc(filter.arg(QStringLiteral("dport %1").arg(port))) && tc(filter.arg(QStringLiteral("sport %1").arg(port)));
+    }
+
+    PrivateNetwork network;
+};
+
+TEST_P(CutOffKioskTest, ItsRowsAreFreeWithinThirtySecondsAndTheOtherKioskWaitsOnceAtMost)
+{
+    seed();
+    const QString dbFolder = QFileInfo(tdb.path()).absolutePath();
+    TestProgramFolder first(false), second(false);
+    ASSERT_TRUE(server.writeServersIni(first.path(), dbFolder, 0, kLockTimeout));
+    ASSERT_TRUE(server.writeServersIni(second.path(), dbFolder, 0, kLockTimeout));
+    ServingKiosk a(first.path(), 1), b(second.path(), 2);
+    // A sale of each first, so that both have drawn and stored before.
+    for (ServingKiosk *k : {&a, &b}) {
+        k->send("sell");
+        ASSERT_EQ(ServingKiosk::figure(k->next({"sale done"}), "saved"), 1) << k->output.toStdString();
+    }
+    a.send(QByteArray("sell ") + GetParam().hold);
+    const QByteArray at = a.next({"holding after call", "holding at", "sale done"});
+    ASSERT_TRUE(at.startsWith("holding")) << a.output.toStdString();
+    const qint64 pid = a.p.processId();
+    const int port = kioskPort(pid);
+    ASSERT_GT(port, 0);
+    QString why;
+    ASSERT_TRUE(cut(port, &why)) << why.toStdString();
+    QElapsedTimer sinceCut;
+    sinceCut.start();
+
+    b.send("sell");
+    expectDelayedOnceAtMost(b, at.toStdString());
+
+    while (connected(pid) && sinceCut.elapsed() < 60000)
+        QThread::msleep(250);
+    const qint64 droppedMs = sinceCut.elapsed();
+    std::cout << "[ note ] " << GetParam().name << ": the cut kiosk's connection was dropped " << droppedMs
+              << " ms after the cut\n";
+    EXPECT_LE(droppedMs, 30000) << "the server kept the cut kiosk's connection";
+    a.p.kill();
+    a.p.waitForFinished(10000);
+
+    // The next sale takes any stock left due.
+    b.send("sell");
+    expectDelayedOnceAtMost(b, "after the cut");
+    b.send("quit");
+    ASSERT_TRUE(b.p.waitForFinished(30000));
+    verifySales(4, 1, GetParam().paidUnsold); // the cut kiosk's order may have drawn its number
+    // The cut kiosk's sale was undone whole; its open order, once stored, stays to be resumed.
+    QSqlDatabase db = check();
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE POSNO = 1")).toInt(), 1);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = 1")).toInt(),
+              GetParam().paidUnsold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, CutOffKioskTest,
+                         ::testing::Values(CutPoint{"InsideItsOrderNumberDraw", "sql:EXECUTE BLOCK", 0},
+                                           CutPoint{"InsideItsSaleWithTheStockLowered", "step:commit", 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "core/store/Database.h"
 #include "core/store/DatabaseCreate.h"
-#include "core/store/Numbering.h"
 #include "core/store/SchemaPath.h"
 
 #include <QAtomicInt>
@@ -109,7 +108,6 @@ QSqlDatabase TestDatabase::openConnection(const QString &name) const
 
 void TestDatabase::closeConnection(const QString &name)
 {
-    releaseNumberingConnections(name);
     if (!QSqlDatabase::contains(name))
         return;
     {

@@ -7,53 +7,72 @@
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
+#include <algorithm>
 
 namespace {
-
-constexpr int kOrdNoAttempts = 50;
-// Increments of the number row in one transaction while the kiosks holding it before this one
-// keep committing under it.
-constexpr int kOrdNoRetakes = 20;
-const QString kOrdNoSuffix = QStringLiteral("#ordno");
 
 QSqlDatabase connectionOrDefault(QSqlDatabase db)
 {
     return db.isValid() ? db : storeDb();
 }
 
-// The second connection of GetOrdNo: one per connection and thread (Qt connections are
-// bound to the thread that made them).
-QSqlDatabase numberingConnection(const QSqlDatabase &db)
-{
-    const QString name = db.connectionName() + kOrdNoSuffix
-                         + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-    QSqlDatabase nd = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::cloneDatabase(db, name);
-    if (!nd.isOpen())
-        nd.open();
-    return nd;
-}
+// The draw, whole inside the server in one statement: each try takes the number in a transaction
+// of its own (autonomous) that is committed before the statement answers, so the day's row is
+// locked only while the server works on it and never while the kiosk (stopped, cut off, or just
+// slow) is between two round trips. Another kiosk's draw holding the row meanwhile makes the try
+// conflict once that draw commits; the next try takes the number after it. A try that waited for
+// the row longer than WAITED_OUT ms met a holder that is not finishing (no draw holds it that
+// long): the draw gives up, as it does after LIMIT ms or 100 tries in all. Rotation and the first
+// number of a day as before; the first number inserts the day's row (never merged: a second
+// insert of the date is refused by its unique key and tried again) and drops earlier days.
+// The values are written into the block (the driver binds no parameters of a block); they are
+// numbers and the date, checked to be eight digits. The statement is run as it stands (never
+// prepared with bound values, which would take the block's variables for placeholders).
+const char *const kDrawSql =
+    "EXECUTE BLOCK RETURNS (N INTEGER) AS "
+    "DECLARE D VARCHAR(8) = '%1'; "
+    "DECLARE INIT_NO INTEGER = %2; "
+    "DECLARE ROT SMALLINT = %3; "
+    "DECLARE RMAX INTEGER = %4; "
+    "DECLARE WAITED_OUT INTEGER = %5; "
+    "DECLARE LIMIT_MS INTEGER = %6; "
+    "DECLARE TRIES INTEGER = 0; "
+    "DECLARE FIRST_TRY TIMESTAMP; "
+    "DECLARE THIS_TRY TIMESTAMP; "
+    "BEGIN "
+    "  FIRST_TRY = CAST('NOW' AS TIMESTAMP); "
+    "  N = NULL; "
+    "  WHILE (N IS NULL) DO "
+    "  BEGIN "
+    "    TRIES = TRIES + 1; "
+    "    THIS_TRY = CAST('NOW' AS TIMESTAMP); "
+    "    IN AUTONOMOUS TRANSACTION DO "
+    "    BEGIN "
+    "      UPDATE HORDNO SET ISEQ = CASE WHEN :ROT = 1 AND (ISEQ + 1 > :RMAX OR ISEQ < :INIT_NO) THEN :INIT_NO "
+    "        ELSE ISEQ + 1 END WHERE SALEDT = :D AND COALESCE(ISEQ, 0) <> 0 RETURNING ISEQ INTO :N; "
+    "      IF (ROW_COUNT = 0) THEN "
+    "      BEGIN "
+    "        UPDATE HORDNO SET ISEQ = :INIT_NO WHERE SALEDT = :D AND COALESCE(ISEQ, 0) = 0; "
+    "        IF (ROW_COUNT = 0) THEN INSERT INTO HORDNO (SALEDT, ISEQ) VALUES (:D, :INIT_NO); "
+    "        DELETE FROM HORDNO WHERE SALEDT < :D; "
+    "        N = INIT_NO; "
+    "      END "
+    "    END "
+    "    WHEN ANY DO "
+    "    BEGIN "
+    "      N = NULL; "
+    "      IF (GDSCODE NOT IN (335544336, 335544345, 335544510, 335544665, 335544349) OR TRIES >= 100 "
+    "          OR DATEDIFF(MILLISECOND FROM THIS_TRY TO CAST('NOW' AS TIMESTAMP)) >= WAITED_OUT "
+    "          OR DATEDIFF(MILLISECOND FROM FIRST_TRY TO CAST('NOW' AS TIMESTAMP)) >= LIMIT_MS) THEN "
+    "        EXCEPTION; "
+    "    END "
+    "  END "
+    "  SUSPEND; "
+    "END";
 
 } // namespace
-
-void releaseNumberingConnections(const QString &connectionName)
-{
-    const QString prefix = connectionName + kOrdNoSuffix;
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        if (!name.startsWith(prefix))
-            continue;
-        {
-            QSqlDatabase d = QSqlDatabase::database(name, false);
-            if (d.isOpen())
-                d.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-}
 
 int GetOrdNo(QSqlDatabase db)
 {
@@ -64,125 +83,24 @@ int GetOrdNo(QSqlDatabase db)
         return -1;
     }
     const TSettings &s = settings();
-    QSqlDatabase nd = numberingConnection(db);
-    if (!nd.isOpen()) {
-        SetErrorLog(QStringLiteral("GetORdNO:") + nd.lastError().text());
-        if (DM)
-            DM->reportDatabaseError(nd.lastError());
-        return -1;
-    }
-    QString lastError;
-    bool reopened = false;
-    // The numbering connection outlives a server restart only as a dead handle: reopened
-    // once when the connection is found lost.
-    auto reopen = [&](const QSqlError &e) {
-        if (reopened || !StoreDatabase::isConnectionLost(e))
-            return false;
-        reopened = true;
-        nd.close();
-        return nd.open();
-    };
-    for (int attempt = 0; attempt < kOrdNoAttempts; ++attempt) {
-        // Read committed: a kiosk that waited for another's increment takes the number after it
-        // at once, in the same transaction, where a snapshot could only fail and start over.
-        if (!StoreDatabase::beginTransaction(nd, StoreDatabase::Isolation::ReadCommitted,
-                                             StoreDatabase::LockWait::Bounded)) {
-            lastError = nd.lastError().text();
-            if (reopen(nd.lastError()))
-                continue;
-            break;
-        }
-        QSqlError error;
-        int result = -1;
-        QElapsedTimer waited;
-        waited.start();
-        {
-            // The increment (or the restart of a wrapped number) is one statement; the row
-            // lock it takes covers the read-back.
-            QSqlQuery up(nd);
-            up.prepare(QStringLiteral(
-                "UPDATE HORDNO SET ISEQ = CASE WHEN :ROT = 1 AND (ISEQ + 1 > :RMAX OR ISEQ < :INIT1) "
-                "THEN :INIT2 ELSE ISEQ + 1 END WHERE SALEDT = :D AND COALESCE(ISEQ, 0) <> 0"));
-            up.bindValue(QStringLiteral(":ROT"), s.useOrdnoRotate ? 1 : 0);
-            up.bindValue(QStringLiteral(":RMAX"), s.ordNoRotateMax);
-            up.bindValue(QStringLiteral(":INIT1"), s.INITORDNO);
-            up.bindValue(QStringLiteral(":INIT2"), s.INITORDNO);
-            up.bindValue(QStringLiteral(":D"), day);
-            bool updated = false;
-            for (int take = 1; take <= kOrdNoRetakes; ++take) {
-                waited.restart();
-                if (up.exec()) {
-                    updated = true;
-                    break;
-                }
-                error = up.lastError();
-                // Woken by the holder's commit: the row is free and its committed number is the
-                // one to raise now. A wait for the whole lock time-out ends the attempt.
-                if (!StoreDatabase::isConflict(error) || StoreDatabase::waitedOutLock(waited.elapsed()))
-                    break;
-            }
-            if (updated && up.numRowsAffected() > 0) {
-                error = QSqlError();
-                QSqlQuery read(nd);
-                read.prepare(QStringLiteral("SELECT ISEQ FROM HORDNO WHERE SALEDT = :D"));
-                read.bindValue(QStringLiteral(":D"), day);
-                if (read.exec() && read.next())
-                    result = read.value(0).toInt();
-                else
-                    error = read.lastError();
-            } else if (updated) {
-                error = QSqlError();
-                // First number of the day (or a row left at 0). Read committed sees another
-                // kiosk's first number as soon as it commits, so nothing here may overwrite a
-                // number already taken: the row left at 0 is taken only while it is still 0 (a
-                // kiosk that changed it meanwhile makes this a conflict), and a new row is
-                // inserted, never merged (a second insert of the date is refused by its unique
-                // key). Either refusal starts the attempt again, which then raises the number.
-                QSqlQuery first(nd);
-                first.prepare(QStringLiteral(
-                    "UPDATE HORDNO SET ISEQ = :INIT WHERE SALEDT = :D AND COALESCE(ISEQ, 0) = 0"));
-                first.bindValue(QStringLiteral(":INIT"), s.INITORDNO);
-                first.bindValue(QStringLiteral(":D"), day);
-                QSqlQuery ins(nd);
-                ins.prepare(QStringLiteral("INSERT INTO HORDNO (SALEDT, ISEQ) VALUES (:D, :INIT)"));
-                ins.bindValue(QStringLiteral(":D"), day);
-                ins.bindValue(QStringLiteral(":INIT"), s.INITORDNO);
-                QSqlQuery del(nd);
-                del.prepare(QStringLiteral("DELETE FROM HORDNO WHERE SALEDT < :D"));
-                del.bindValue(QStringLiteral(":D"), day);
-                if (!first.exec())
-                    error = first.lastError();
-                else if (first.numRowsAffected() == 0 && !ins.exec())
-                    error = ins.lastError();
-                else if (!del.exec())
-                    error = del.lastError();
-                else
-                    result = s.INITORDNO;
-            }
-        }
-        if (error.type() == QSqlError::NoError && result >= 0) {
-            // A refused commit leaves nothing open that would hold the row from other kiosks.
-            error = StoreDatabase::commitOrRollBackError(nd);
-            if (error.type() == QSqlError::NoError)
-                return result;
-        } else {
-            nd.rollback();
-        }
-        lastError = error.text();
-        if (reopen(error))
-            continue;
-        if (!StoreDatabase::isConflict(error)) {
-            if (DM)
-                DM->reportDatabaseError(error);
-            break;
-        }
-        // The row stayed held for the whole lock time-out: its holder is not finishing, and
-        // each further attempt would wait as long again.
-        if (StoreDatabase::waitedOutLock(waited.elapsed()))
-            break;
-        StoreDatabase::pauseAfterConflict();
-    }
-    SetErrorLog(QStringLiteral("GetORdNO:") + lastError);
+    const int lockTimeoutMs = StoreDatabase::lockTimeoutSeconds() * 1000;
+    // A wait that ended with the lock time-out (the server ends it up to a second early); never
+    // below half a second, which no draw takes.
+    const int waitedOutMs = std::max(lockTimeoutMs - 1100, 500);
+    QSqlQuery q(db);
+    if (q.exec(QString::fromLatin1(kDrawSql)
+                   .arg(day)
+                   .arg(s.INITORDNO)
+                   .arg(s.useOrdnoRotate ? 1 : 0)
+                   .arg(s.ordNoRotateMax)
+                   .arg(waitedOutMs)
+                   .arg(lockTimeoutMs))
+        && q.next() && !q.value(0).isNull())
+        return q.value(0).toInt();
+    const QSqlError error = q.lastError();
+    SetErrorLog(QStringLiteral("GetORdNO:") + error.text());
+    if (DM && error.type() != QSqlError::NoError)
+        DM->reportDatabaseError(error);
     return -1;
 }
 

@@ -7,11 +7,12 @@
 // for it) and never stores -1. Without a connection argument they use the data module's.
 
 // Next order number of the business day SALEORIGIN from HORDNO (INITORDNO,
-// useOrdnoRotate, ordNoRotateMax). Several kiosks may draw at once: the number is taken
-// and committed in a short transaction of its own on a second connection to the same
-// database, retried a bounded number of times on an update conflict (not after a wait for the
-// whole lock time-out), so two kiosks never get the same number and the caller's transaction
-// holds no lock on HORDNO.
+// useOrdnoRotate, ordNoRotateMax). Several kiosks may draw at once: the number is taken in one
+// statement that the server runs whole, in a transaction of its own committed before the
+// statement answers, so the day's row is never held while a kiosk is between round trips (a kiosk
+// stopped or cut off anywhere keeps no other kiosk from its number), two kiosks never get the same
+// number, and a number handed out stays used whatever becomes of the caller's transaction. A
+// draw that meets the row held for the whole lock time-out gives up (-1).
 int GetOrdNo(QSqlDatabase db = QSqlDatabase());
 
 // Next bill sequence of SALEORIGIN and this POS: highest PSEQ of hSaleTotal + 1, else of
@@ -27,6 +28,3 @@ int NextSeq(const QString &table, const QString &column, QSqlDatabase db = QSqlD
 // The first of `count` consecutive keys of the same table and column, drawn at once (one
 // statement for the rows of a whole order); the same rules as NextSeq. -1 on error.
 int NextSeqs(const QString &table, const QString &column, int count, QSqlDatabase db = QSqlDatabase());
-
-// Closes the extra connections GetOrdNo opened for `connectionName` (before it is removed).
-void releaseNumberingConnections(const QString &connectionName);

@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "core/store/Database.h"
 #include "core/store/Numbering.h"
 
 #include <QSet>
@@ -81,6 +82,28 @@ TEST_F(StoreTest, GetOrdNoKeepsItsNumberOutOfTheCallersTransaction)
     EXPECT_EQ(GetOrdNo(db), 3);
 }
 
+// A kiosk's transaction stays open after its draws (it is stopped, or still storing its order): the
+// day's row is free at once, so another kiosk's draw or change of the row waits for nothing.
+TEST_F(StoreTest, GetOrdNoLeavesTheDaysRowFreeWhileTheCallersTransactionStaysOpen)
+{
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    settings().useOrdnoRotate = false;
+    QSqlDatabase a = tdb.db();
+    QSqlDatabase b = tdb.openConnection(tdb.connectionName() + QStringLiteral("_b"));
+    ASSERT_TRUE(a.transaction());
+    EXPECT_EQ(GetOrdNo(a), 1); // the day's row inserted
+    EXPECT_EQ(GetOrdNo(a), 2); // and raised
+    ASSERT_TRUE(StoreDatabase::beginTransaction(b, StoreDatabase::Isolation::Snapshot, StoreDatabase::LockWait::None));
+    QSqlQuery q(b);
+    EXPECT_TRUE(q.exec(QStringLiteral("UPDATE HORDNO SET ISEQ = ISEQ WHERE SALEDT = '20240315'")))
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(q.numRowsAffected(), 1);
+    b.rollback();
+    EXPECT_EQ(GetOrdNo(b), 3);
+    EXPECT_EQ(GetOrdNo(a), 4);
+    a.rollback();
+}
+
 // The database refuses the commit of a number: -1, and nothing stays open on the numbering
 // connection that would hold the day's row from the next draw (of this kiosk or another).
 TEST_F(StoreTest, GetOrdNoWithARefusedCommitLeavesTheRowFree)
@@ -116,7 +139,6 @@ TEST_F(StoreTest, TwoConnectionsOnTwoThreadsNeverShareAnOrderNumber)
             drawn[k] << GetOrdNo(db);
             db.commit();
         }
-        releaseNumberingConnections(name);
         TestDatabase::closeConnection(name);
     };
     QThread *a = QThread::create(worker, 0);
