@@ -15,6 +15,7 @@
 #include "core/settings/VorlaEnv.h"
 #include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
+#include "payment/card/CancelRecord.h"
 #include "payment/vorla/VorlaLibrary.h"
 #include "sale/PaymentIntents.h"
 
@@ -102,6 +103,27 @@ void TfmTong::Timer1Timer()
         return;
     }
     m_saleRow = Appr;
+    // A cancellation is asked of the service once: an earlier one that it made, or whose
+    // outcome nobody knows yet, decides instead.
+    const cancelrecord::Found earlier = cancelrecord::earlierCancel(m_db, {QStringLiteral("VORLA")}, Appr.APPROVAL_NO,
+                                                                    {}, QString::number(oCardSeq));
+    if (earlier.earlier == cancelrecord::Earlier::Done && earlier.rowKey > 0) {
+        SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 이미 취소됨 (취소자료 %1)").arg(earlier.rowKey));
+        RegNo = int(earlier.rowKey);
+        done(mrOK);
+        return;
+    }
+    if (earlier.earlier != cancelrecord::Earlier::None) {
+        SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 승인번호 %1 기록 %2 %3")
+                        .arg(Appr.APPROVAL_NO)
+                        .arg(earlier.intent)
+                        .arg(earlier.error));
+        DunmoMsg(earlier.earlier == cancelrecord::Earlier::Done ? cancelStoreFailed()
+                                                                : QString::fromUtf8(cancelrecord::kCancelPending),
+                 2);
+        done(mrCancel);
+        return;
+    }
     MrTongRun();
 }
 
@@ -403,7 +425,12 @@ void TfmTong::done(int result)
         }
     }
     // closed during the run with no answer taken: the library was told to end it, nothing was
-    // approved (an approval taken above has settled the record already)
-    settleIntent(payintent::State::Refused, QStringLiteral("closed"));
+    // approved (an approval taken above has settled the record already). A cancellation without
+    // any word may have been made all the same: its outcome is staff's to find, never refused.
+    if (CancelGb)
+        settleIntent(payintent::State::Staff,
+                     payintent::keyText({{QStringLiteral("why"), QStringLiteral("closed without an answer: outcome unknown")}}));
+    else
+        settleIntent(payintent::State::Refused, QStringLiteral("closed"));
     QDialog::done(result);
 }

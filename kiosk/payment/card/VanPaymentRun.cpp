@@ -8,7 +8,9 @@
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
+#include "adapters/AdapterCommon.h"
 #include "payment/PaymentCommit.h"
+#include "payment/card/CancelRecord.h"
 #include "sale/PaymentIntents.h"
 
 AdapterContext adapterContextFromSettings()
@@ -159,13 +161,14 @@ VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
     return result;
 }
 
-payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
+payintent::Intent vanRequestIntent(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
+                                   const VanRequest &request)
 {
     const bool card = isCardKind(request.kind);
     const bool cancel = isCancelKind(request.kind);
     QList<QPair<QString, QString>> keys{{QStringLiteral("request"), cancel ? QStringLiteral("cancel")
                                                                           : QStringLiteral("approval")},
-                                        {QStringLiteral("terminal"), m_ctx.TermNO.trimmed()},
+                                        {QStringLiteral("terminal"), ctx.TermNO.trimmed()},
                                         {QStringLiteral("months"), QString::number(request.installment)}};
     if (cancel)
         keys << qMakePair(QStringLiteral("approval"), request.approvalNo.trimmed())
@@ -173,10 +176,23 @@ payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
     if (!card)
         keys << qMakePair(QStringLiteral("purpose"), request.purpose)
              << qMakePair(QStringLiteral("identity"), request.identity.trimmed());
+    // What a cancellation of this request needs should it never be answered: its amounts and the
+    // network's own names of it.
+    const QHash<QString, QString> reference = adapter.requestReference();
+    if (!reference.isEmpty()) {
+        keys << qMakePair(QStringLiteral("supply"), QString::number(request.supply))
+             << qMakePair(QStringLiteral("vat"), QString::number(request.vat))
+             << qMakePair(QStringLiteral("taxFree"), QString::number(request.taxFree))
+             << qMakePair(QStringLiteral("service"), QString::number(request.service));
+        QStringList names = reference.keys();
+        names.sort();
+        for (const QString &name : names)
+            keys << qMakePair(QStringLiteral("ref.") + name, reference.value(name));
+    }
     payintent::Intent i = payintent::forOrder(card ? payintent::Kind::Card : payintent::Kind::CashReceipt,
-                                              m_order.isNone() ? 0 : m_order.tableNo, request.total,
-                                              QStringLiteral("VAN%1").arg(m_ctx.VANGB), payintent::keyText(keys));
-    if (m_order.isNone()) {
+                                              order.isNone() ? 0 : order.tableNo, request.total,
+                                              QStringLiteral("VAN%1").arg(ctx.VANGB), payintent::keyText(keys));
+    if (order.isNone()) {
         // manager mode: no open order is paid
         i.ordStamp.clear();
         i.ordNo = 0;
@@ -184,10 +200,86 @@ payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
     return i;
 }
 
+bool VanPaymentRun::earlierCancelDecides(const VanRequest &request, VanRunResult &result) const
+{
+    const payintent::Kind kind = isCardKind(request.kind) ? payintent::Kind::Card : payintent::Kind::CashReceipt;
+    const cancelrecord::Found earlier = cancelrecord::earlierCancel(m_db, {payintent::kindWord(kind)}, request.approvalNo,
+                                                                    request.approvalDate);
+    switch (earlier.earlier) {
+    case cancelrecord::Earlier::None:
+        return false;
+    case cancelrecord::Earlier::Done:
+        SetErrorLog(QStringLiteral("취소 재요청 안함: 승인번호 %1 이미 취소됨 (기록 %2, 취소자료 %3)")
+                        .arg(request.approvalNo.trimmed())
+                        .arg(earlier.intent)
+                        .arg(earlier.rowKey));
+        if (earlier.rowKey > 0) {
+            result.state = VanRunState::Approved;
+            result.key = earlier.rowKey;
+            result.message = QString::fromUtf8(cancelrecord::kAlreadyCancelled);
+        } else {
+            result.state = VanRunState::CancelNotStored;
+            result.message = QString::fromUtf8(kCancelNotStored);
+        }
+        return true;
+    case cancelrecord::Earlier::Pending:
+        SetErrorLog(QStringLiteral("취소 재요청 안함: 승인번호 %1 이전 요청 결과 미확인 (기록 %2)")
+                        .arg(request.approvalNo.trimmed())
+                        .arg(earlier.intent));
+        result.state = VanRunState::Refused;
+        result.message = QString::fromUtf8(cancelrecord::kCancelPending);
+        return true;
+    case cancelrecord::Earlier::Unreadable:
+        SetErrorLog(QStringLiteral("취소 재요청 안함: 이전 요청을 읽지 못함 ") + earlier.error);
+        result.state = VanRunState::Refused;
+        result.message = QString::fromUtf8(kNotAsked);
+        return true;
+    }
+    return false;
+}
+
+// A KSNET cancellation given up at its time limit may still be answered: its late approval is
+// stored against the row it cancels and settles this run's record, and a late end without one
+// settles it too (no word at all: with staff).
+void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) const
+{
+    KsnetAdapter::LateRun late;
+    late.cancelledKey = cancelledKey;
+    QSqlDatabase db = m_db;
+    late.store = [db, kind, intent](const std::function<int(ApprovalStore &)> &save) {
+        const qint64 key = commitPayment(
+            db, OpenOrderRef{}, isCardKind(kind) ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
+            [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
+            [&](const QString &error) {
+                vancommon::RejectingStore lost(error);
+                save(lost);
+            },
+            intent);
+        if (key <= 0) {
+            const VanAnswer a = ksnetAdapter().answer(kind);
+            payintent::settle(db, intent, payintent::State::Staff,
+                              payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
+                                                  {QStringLiteral("date"), a.dateTime},
+                                                  {QStringLiteral("why"), QStringLiteral("late approval, not stored")}}));
+        }
+        return int(key);
+    };
+    late.ended = [db, intent](bool answered, const QString &message) {
+        if (answered)
+            payintent::settle(db, intent, payintent::State::Refused, message.left(200));
+        else
+            payintent::settle(db, intent, payintent::State::Staff,
+                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+    };
+    ksnetAdapter().setNextRun(late);
+}
+
 VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKey)
 {
     VanRunResult result;
     const int kind = request.kind;
+    if (isCancelKind(kind) && earlierCancelDecides(request, result))
+        return result;
     const VanNetwork network = m_adapter->network();
     m_adapter->InitProtocol(kind, m_ctx);
     if (network == VanNetwork::FirstData) {
@@ -204,18 +296,30 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
 
     // What is asked of the network is on record before it is asked: a kill during the call
     // leaves the request for the next start, never a charge nobody knows of.
-    const qint64 intent = payintent::open(m_db, requestIntent(request));
+    const qint64 intent = payintent::open(m_db, vanRequestIntent(m_ctx, m_order, *m_adapter, request));
     if (intent <= 0) {
         result.state = VanRunState::Refused;
         result.message = QString::fromUtf8(kNotAsked);
         return result;
     }
+    if (network == VanNetwork::KSNET && isCancelKind(kind))
+        keepLateCancel(kind, cancelledKey, intent);
     VanAdapter *adapter = m_adapter;
     const bool sent = sendsOnWorker(network)
                           ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
                           : adapter->SendProtocol(kind);
     result.answer = m_adapter->answer(kind);
     result.message = result.answer.message;
+    if (!result.answer.approved && isCancelKind(kind) && m_adapter->outcomeUnknown()) {
+        // no word: never settled as refused, and not asked again until its outcome is known
+        result.state = VanRunState::Unknown;
+        result.message = QString::fromUtf8(kCancelUnknown);
+        SetErrorLog(QStringLiteral("%1 승인번호=%2 원거래키=%3").arg(result.message, request.approvalNo.trimmed()).arg(cancelledKey));
+        if (network != VanNetwork::KSNET) // KSNET's late end settles it
+            payintent::settle(m_db, intent, payintent::State::Staff,
+                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+        return result;
+    }
     if (!result.answer.approved) {
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)

@@ -37,6 +37,11 @@ QString kovanRequestLogLine();
 // their screen keeps working (KSNET, Tavrin and Smartro wait by themselves).
 bool sendsOnWorker(VanNetwork network);
 
+// The intent record of a request just filled into `adapter` (the open order's, or none in manager
+// mode): what was asked, and what a cancellation of it would need should it never be answered.
+payintent::Intent vanRequestIntent(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
+                                   const VanRequest &request);
+
 enum class VanRunState {
     NoNetwork,       // VANGB selects none: nothing starts
     LoadFailed,      // the client could not be loaded
@@ -45,6 +50,7 @@ enum class VanRunState {
     Refused,         // refused, not answered or garbage: `message` says so
     Approved,        // approved and committed (key 0: the store failed and said so)
     CancelNotStored, // a cancellation the network approved but whose row or mark was not stored
+    Unknown,         // a cancellation sent without any word back: with staff (or its late answer)
 };
 
 struct VanRunResult
@@ -74,7 +80,10 @@ public:
 
 private:
     VanRunResult runLoaded(const VanRequest &request, int cancelledKey);
-    payintent::Intent requestIntent(const VanRequest &request) const;
+    // An earlier request to cancel the same approval decides instead of a new one; false when
+    // there is none and the request may go out.
+    bool earlierCancelDecides(const VanRequest &request, VanRunResult &result) const;
+    void keepLateCancel(int kind, int cancelledKey, qint64 intent) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
     OpenOrderRef m_order;
@@ -89,6 +98,9 @@ void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 ke
 
 // The text shown when the request could not be put on record first, so it was not sent.
 inline const char *const kNotAsked = "결제요청 기록실패..관리자에게 문의하세요";
+
+// The text shown when a cancellation got no word back: it is not asked again until its outcome is known.
+inline const char *const kCancelUnknown = "취소 응답이 없어 결과를 알 수 없습니다. 관리자에게 문의하세요..";
 
 // The text shown when a network-approved cancellation could not be stored.
 inline const char *const kCancelNotStored = "결제취소내역 저장실패 관리자한테 문의하세요..";
