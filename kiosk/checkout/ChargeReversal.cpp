@@ -5,6 +5,7 @@
 #include "core/runtime/KillPoint.h"
 #include "core/runtime/Log.h"
 #include "payment/card/VanPaymentRun.h"
+#include "sale/MoneyGuard.h"
 
 #include <QHash>
 
@@ -78,8 +79,8 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
     adapter->InitProtocol(kCardCancel, ctx);
     // Found again in this state, the next start leaves it to staff: the reversal is asked once.
     if (!adapter->FillUnansweredCancel(original, reference)
-        || !payintent::settle(db, i.id, payintent::State::Working,
-                              payintent::keyText({{QStringLiteral("reversal"), QStringLiteral("asked")}}))) {
+        || !moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Working,
+                                              payintent::keyText({{QStringLiteral("reversal"), QStringLiteral("asked")}}))) {
         if (adapter->loadsPerRun())
             adapter->UnloadClient();
         log(i, QStringLiteral("no cancellation of this request, not reversed"));
@@ -97,7 +98,7 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
         return false;
     }
     // Charged and reversed: the order is owed by nobody and may be paid again.
-    payintent::settle(db, i.id, payintent::State::Refused,
+    moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Refused,
                       payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed at the restart")},
                                           {QStringLiteral("reversal"), a.approvalNo},
                                           {QStringLiteral("date"), a.dateTime}}));

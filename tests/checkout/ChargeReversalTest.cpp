@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "core/store/OrderRecord.h"
 #include "payment/card/VanPaymentRun.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "support/AdapterTestSupport.h"
 #include "support/TestDatabase.h"
@@ -66,8 +67,7 @@ protected:
         EXPECT_TRUE(jt.LoadClient());
         jt.InitProtocol(kCardApproval, ctx);
         jt.FillRequest(r);
-        const payintent::Intent intent = vanRequestIntent(ctx, {QStringLiteral("2"), 1}, jt, r);
-        const qint64 id = payintent::open(db.db(), intent);
+        const qint64 id = moneyguard::MoneyGuard(db.db()).begin(vanGuardRequest(ctx, {QStringLiteral("2"), 1}, jt, r)).id;
         EXPECT_GT(id, 0);
         jt.SendProtocol(kCardApproval);
         jt.UnloadClient();

@@ -9,7 +9,7 @@
 #include "manager/sales/SaleRefund.h"
 #include "manager/sales/TfmMNG03.h"
 #include "printing/CashReturnReceipt.h"
-#include "payment/card/CancelRecord.h"
+#include "payment/card/VanPaymentRun.h"
 #include "sale/PaymentIntents.h"
 
 #include <QTest>
@@ -397,7 +397,7 @@ TEST_F(SaleCancelStore, AnEarlierCancellationOnRecordIsNeverAskedAgain)
         payintent::Intent i;
         i.posNo = u("1");
         i.kind = payintent::kindOf(QString::fromLatin1(c.kind));
-        i.keys = detail.Vorla_GB ? payintent::keyText({{u("request"), u("cancel")}, {u("approval"), u("V123")}, {u("sale"), u("5")}})
+        i.keys = detail.Vorla_GB ? payintent::keyText({{u("request"), u("cancel")}, {u("approval"), u("AP5")}, {u("sale"), u("5")}})
                                  : payintent::keyText({{u("request"), u("cancel")}, {u("approval"), receipt ? u("C777") : u("AP5")}});
         const qint64 id = payintent::open(db, i);
         if (c.state == payintent::State::Settled)
@@ -419,7 +419,7 @@ TEST_F(SaleCancelStore, AnEarlierCancellationOnRecordIsNeverAskedAgain)
         EXPECT_EQ(store.rows("SELECT CREDIT, CASH, REGSEQ, ORDNO FROM HSALETOTAL WHERE PSEQ > ?", {before}).join(u(";")),
                   QString::fromLatin1(c.stored));
         if (c.end == SaleCancelOutcome::End::Failed) {
-            EXPECT_EQ(messages, QStringList{QString::fromUtf8(cancelrecord::kCancelPending)});
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(kCancelPending)});
             EXPECT_NE(store.scalar("SELECT CANGB FROM HSALETOTAL WHERE PSEQ = ?", {pseq}).toString(), u("1"));
         } else {
             // the sale's approval row or receipt carries the cancellation's mark

@@ -3,7 +3,6 @@
 // that never comes is never taken for a refusal.
 #include "adapters/KsnetAdapter.h"
 #include "adapters/SmartroAdapter.h"
-#include "payment/card/CancelRecord.h"
 #include "payment/card/VanPaymentRun.h"
 #include "PaymentDialogFixture.h"
 #include "sale/PaymentIntents.h"
@@ -118,7 +117,9 @@ TEST_F(CardCancelOnce, WhatIsOnRecordDecidesTheNextPress)
         {"interrupted at the restart", payintent::State::Working, {}, 0, false, VanRunState::Refused},
         {"no word, with staff", payintent::State::Staff, QStringLiteral("why=no answer"), 0, false, VanRunState::Refused},
         {"approved, with staff", payintent::State::Staff, staffApproved, 0, false, VanRunState::CancelNotStored},
-        {"approved, staff settled it", payintent::State::Settled, staffApproved, 0, false, VanRunState::CancelNotStored},
+        {"approved, staff settled it", payintent::State::Settled,
+         payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), QStringLiteral("77001111")}}),
+         0, false, VanRunState::CancelNotStored},
         {"stored", payintent::State::Done, QStringLiteral("stored"), 6, false, VanRunState::Approved},
         {"refused", payintent::State::Refused, QStringLiteral("8100"), 0, true, VanRunState::Approved},
         {"staff found nothing", payintent::State::Settled, QStringLiteral("staff=checked"), 0, true, VanRunState::Approved},
@@ -136,7 +137,7 @@ TEST_F(CardCancelOnce, WhatIsOnRecordDecidesTheNextPress)
         EXPECT_EQ(r.state, c.end);
         EXPECT_EQ(folder.hasRequest("NICEVCAT/libNVCAT", 1), c.sent);
         if (c.end == VanRunState::Refused)
-            EXPECT_EQ(r.message, QString::fromUtf8(cancelrecord::kCancelPending));
+            EXPECT_EQ(r.message, QString::fromUtf8(kCancelPending));
         if (c.state == payintent::State::Done)
             EXPECT_EQ(r.key, 6);
     }

@@ -3,7 +3,7 @@
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
-#include "payment/card/CancelRecord.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -56,6 +56,32 @@ qint64 negated(const QSqlRecord &r, const char *name) { return -r.value(QLatin1S
 
 } // namespace
 
+namespace {
+
+// The guard's word on a reversal of the sale's payment `ref` (an approval number).
+struct GuardWord
+{
+    bool done = false, pending = false;
+    qint64 rowKey = 0;
+    QString error;
+};
+GuardWord reversalOnRecord(QSqlDatabase db, const SaleRow &row, moneyguard::Effect effect, const QString &ref)
+{
+    GuardWord w;
+    if (ref.trimmed().isEmpty())
+        return w;
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(db).check(moneyguard::Request::forThing(
+        moneyguard::For::sale(row.mjdt, row.posNo, row.pseq), effect, 0, {}, {}, ref.trimmed()));
+    w.done = v.go == moneyguard::Go::Done;
+    w.pending = v.go == moneyguard::Go::Busy;
+    w.rowKey = w.done ? v.earlier.rowKey : 0;
+    if (v.go == moneyguard::Go::NoStore)
+        w.error = v.why;
+    return w;
+}
+
+} // namespace
+
 PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row)
 {
     PriorReversal p;
@@ -69,17 +95,19 @@ PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row)
         }
         while (q.next())
             p.card = p.card || q.value(0).toString().trimmed() == QLatin1String("1");
-        const cancelrecord::Found c = cancelrecord::earlierCancel(db, {QStringLiteral("CARD"), QStringLiteral("VORLA")},
-                                                                  row.regNo, {}, QString::number(row.regSeq));
-        if (c.earlier == cancelrecord::Earlier::Unreadable) {
-            p.error = c.error;
-            return p;
+        for (const moneyguard::Effect effect : {moneyguard::Effect::CardCancel, moneyguard::Effect::VorlaCancel}) {
+            const GuardWord w = reversalOnRecord(db, row, effect, row.regNo);
+            if (!w.error.isEmpty()) {
+                p.error = w.error;
+                return p;
+            }
+            if (w.done) {
+                p.card = true;
+                p.cardKey = p.cardKey > 0 ? p.cardKey : int(w.rowKey);
+            }
+            p.cardPending = p.cardPending || w.pending;
         }
-        if (c.earlier == cancelrecord::Earlier::Done) {
-            p.card = true;
-            p.cardKey = int(c.rowKey);
-        }
-        p.cardPending = !p.card && c.earlier == cancelrecord::Earlier::Pending;
+        p.cardPending = p.cardPending && !p.card;
     }
     if (row.ordNo > 0) {
         q.prepare(QStringLiteral("SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = :K"));
@@ -90,16 +118,16 @@ PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row)
         }
         while (q.next())
             p.cashReceipt = p.cashReceipt || q.value(0).toString().trimmed() == QLatin1String("1");
-        const cancelrecord::Found c = cancelrecord::earlierCancel(db, {QStringLiteral("CASHRCPT")}, row.sendGb);
-        if (c.earlier == cancelrecord::Earlier::Unreadable) {
-            p.error = c.error;
+        const GuardWord w = reversalOnRecord(db, row, moneyguard::Effect::CashReceiptCancel, row.sendGb);
+        if (!w.error.isEmpty()) {
+            p.error = w.error;
             return p;
         }
-        if (c.earlier == cancelrecord::Earlier::Done) {
+        if (w.done) {
             p.cashReceipt = true;
-            p.receiptKey = int(c.rowKey);
+            p.receiptKey = int(w.rowKey);
         }
-        p.receiptPending = !p.cashReceipt && c.earlier == cancelrecord::Earlier::Pending;
+        p.receiptPending = !p.cashReceipt && w.pending;
     }
     // A refund row carries no order stamp; the sale's own change voucher does.
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '1' AND MJDT = :D AND POSNO = :P "

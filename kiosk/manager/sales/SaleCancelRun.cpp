@@ -8,7 +8,7 @@
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
-#include "payment/card/CancelRecord.h"
+#include "payment/card/VanPaymentRun.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,7 +84,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     if ((cardPart && prior.cardPending) || (cashPart && !row.sendGb.trimmed().isEmpty() && prior.receiptPending)) {
         SetErrorLog(QStringLiteral("sale cancel: an earlier cancellation's outcome is unknown, not asked again: ") +
                     saleText(row));
-        ask(s, QString::fromUtf8(cancelrecord::kCancelPending), 2);
+        ask(s, QString::fromUtf8(kCancelPending), 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }

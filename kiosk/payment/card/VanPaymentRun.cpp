@@ -10,7 +10,6 @@
 #include "core/settings/Settings.h"
 #include "adapters/AdapterCommon.h"
 #include "payment/PaymentCommit.h"
-#include "payment/card/CancelRecord.h"
 #include "sale/PaymentIntents.h"
 
 AdapterContext adapterContextFromSettings()
@@ -161,8 +160,8 @@ VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
     return result;
 }
 
-payintent::Intent vanRequestIntent(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
-                                   const VanRequest &request)
+moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
+                                    const VanRequest &request)
 {
     const bool card = isCardKind(request.kind);
     const bool cancel = isCancelKind(request.kind);
@@ -189,52 +188,46 @@ payintent::Intent vanRequestIntent(const AdapterContext &ctx, const OpenOrderRef
         for (const QString &name : names)
             keys << qMakePair(QStringLiteral("ref.") + name, reference.value(name));
     }
-    payintent::Intent i = payintent::forOrder(card ? payintent::Kind::Card : payintent::Kind::CashReceipt,
-                                              order.isNone() ? 0 : order.tableNo, request.total,
-                                              QStringLiteral("VAN%1").arg(ctx.VANGB), payintent::keyText(keys));
-    if (order.isNone()) {
-        // manager mode: no open order is paid
-        i.ordStamp.clear();
-        i.ordNo = 0;
-    }
-    return i;
+    using moneyguard::Effect;
+    const Effect effect = card ? (cancel ? Effect::CardCancel : Effect::CardCharge)
+                               : (cancel ? Effect::CashReceiptCancel : Effect::CashReceipt);
+    const QString network = QStringLiteral("VAN%1").arg(ctx.VANGB);
+    if (order.isNone()) // manager mode: no open order is paid; a cancellation names what it undoes
+        return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, effect, request.total, network,
+                                             payintent::keyText(keys), cancel ? request.approvalNo.trimmed() : QString());
+    return moneyguard::Request::forOrder(effect, order.tableNo, request.total, network, payintent::keyText(keys));
 }
 
-bool VanPaymentRun::earlierCancelDecides(const VanRequest &request, VanRunResult &result) const
+bool VanPaymentRun::guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const
 {
-    const payintent::Kind kind = isCardKind(request.kind) ? payintent::Kind::Card : payintent::Kind::CashReceipt;
-    const cancelrecord::Found earlier = cancelrecord::earlierCancel(m_db, {payintent::kindWord(kind)}, request.approvalNo,
-                                                                    request.approvalDate);
-    switch (earlier.earlier) {
-    case cancelrecord::Earlier::None:
-        return false;
-    case cancelrecord::Earlier::Done:
-        SetErrorLog(QStringLiteral("취소 재요청 안함: 승인번호 %1 이미 취소됨 (기록 %2, 취소자료 %3)")
-                        .arg(request.approvalNo.trimmed())
-                        .arg(earlier.intent)
-                        .arg(earlier.rowKey));
-        if (earlier.rowKey > 0) {
+    moneyguard::MoneyGuard guard(m_db);
+    const moneyguard::Ticket ticket = guard.begin(vanGuardRequest(m_ctx, m_order, *m_adapter, request));
+    *intent = ticket.id;
+    if (ticket.asked())
+        return true;
+    const bool cancel = isCancelKind(request.kind);
+    const moneyguard::Verdict &v = ticket.verdict;
+    switch (v.go) {
+    case moneyguard::Go::Done:
+        if (cancel && v.earlier.rowKey > 0) {
             result.state = VanRunState::Approved;
-            result.key = earlier.rowKey;
-            result.message = QString::fromUtf8(cancelrecord::kAlreadyCancelled);
+            result.key = v.earlier.rowKey;
+            result.message = QString::fromUtf8(kAlreadyCancelled);
         } else {
             result.state = VanRunState::CancelNotStored;
             result.message = QString::fromUtf8(kCancelNotStored);
         }
-        return true;
-    case cancelrecord::Earlier::Pending:
-        SetErrorLog(QStringLiteral("취소 재요청 안함: 승인번호 %1 이전 요청 결과 미확인 (기록 %2)")
-                        .arg(request.approvalNo.trimmed())
-                        .arg(earlier.intent));
+        break;
+    case moneyguard::Go::Busy:
         result.state = VanRunState::Refused;
-        result.message = QString::fromUtf8(cancelrecord::kCancelPending);
-        return true;
-    case cancelrecord::Earlier::Unreadable:
-        SetErrorLog(QStringLiteral("취소 재요청 안함: 이전 요청을 읽지 못함 ") + earlier.error);
+        result.message = QString::fromUtf8(cancel ? kCancelPending : kChargePending);
+        break;
+    default:
         result.state = VanRunState::Refused;
         result.message = QString::fromUtf8(kNotAsked);
-        return true;
+        break;
     }
+    SetErrorLog(QStringLiteral("%1 승인번호=%2: ").arg(result.message, request.approvalNo.trimmed()) + v.why);
     return false;
 }
 
@@ -257,7 +250,7 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
             intent);
         if (key <= 0) {
             const VanAnswer a = ksnetAdapter().answer(kind);
-            payintent::settle(db, intent, payintent::State::Staff,
+            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Staff,
                               payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
                                                   {QStringLiteral("date"), a.dateTime},
                                                   {QStringLiteral("why"), QStringLiteral("late approval, not stored")}}));
@@ -266,9 +259,9 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
     };
     late.ended = [db, intent](bool answered, const QString &message) {
         if (answered)
-            payintent::settle(db, intent, payintent::State::Refused, message.left(200));
+            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Refused, message.left(200));
         else
-            payintent::settle(db, intent, payintent::State::Staff,
+            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Staff,
                               payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
     };
     ksnetAdapter().setNextRun(late);
@@ -278,8 +271,6 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
 {
     VanRunResult result;
     const int kind = request.kind;
-    if (isCancelKind(kind) && earlierCancelDecides(request, result))
-        return result;
     const VanNetwork network = m_adapter->network();
     m_adapter->InitProtocol(kind, m_ctx);
     if (network == VanNetwork::FirstData) {
@@ -295,13 +286,12 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         SetErrorLog(kovanRequestLogLine());
 
     // What is asked of the network is on record before it is asked: a kill during the call
-    // leaves the request for the next start, never a charge nobody knows of.
-    const qint64 intent = payintent::open(m_db, vanRequestIntent(m_ctx, m_order, *m_adapter, request));
-    if (intent <= 0) {
-        result.state = VanRunState::Refused;
-        result.message = QString::fromUtf8(kNotAsked);
+    // leaves the request for the next start, never a charge nobody knows of. Nothing is asked
+    // while an earlier request of the same approval (or of the order) is not known, and a
+    // cancellation already made is never asked again.
+    qint64 intent = 0;
+    if (!guardLetsAsk(request, result, &intent))
         return result;
-    }
     if (network == VanNetwork::KSNET && isCancelKind(kind))
         keepLateCancel(kind, cancelledKey, intent);
     VanAdapter *adapter = m_adapter;
@@ -316,7 +306,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         result.message = QString::fromUtf8(kCancelUnknown);
         SetErrorLog(QStringLiteral("%1 승인번호=%2 원거래키=%3").arg(result.message, request.approvalNo.trimmed()).arg(cancelledKey));
         if (network != VanNetwork::KSNET) // KSNET's late end settles it
-            payintent::settle(m_db, intent, payintent::State::Staff,
+            moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Staff,
                               payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
         return result;
     }
@@ -324,12 +314,12 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
-        payintent::settle(m_db, intent, payintent::State::Refused, result.message.left(200));
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, result.message.left(200));
         return result;
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
     if (result.key <= 0)
-        payintent::settle(m_db, intent, payintent::State::Staff,
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Staff,
                           payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
                                               {QStringLiteral("date"), result.answer.dateTime},
                                               {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
