@@ -8,6 +8,7 @@
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 
+#include <QRegularExpression>
 #include <cstring>
 #include <vector>
 
@@ -199,6 +200,32 @@ void JtnetAdapter::FillRequest(const VanRequest &r)
             k.Cancel_code = QStringLiteral("1");
         }
     }
+}
+
+QHash<QString, QString> JtnetAdapter::requestReference() const
+{
+    const auto &h = JTVAN_COMMON_PROTOCOL;
+    if (h.TCode != QLatin1String("1010"))
+        return {};
+    return {{QStringLiteral("serial"), ansi::trim(h.Tran_Serial)}, {QStringLiteral("sent"), h.Tran_DateTime}};
+}
+
+bool JtnetAdapter::FillUnansweredCancel(const VanRequest &original, const QHash<QString, QString> &reference)
+{
+    const QString serial = reference.value(QStringLiteral("serial")).trimmed();
+    const QString sent = reference.value(QStringLiteral("sent")).trimmed();
+    static const QRegularExpression sentDate(QStringLiteral("^\\d{12}$"));
+    if (serial.isEmpty() || ansi::length(serial) > 12 || !sentDate.match(sent).hasMatch() || !isCardKind(original.kind)
+        || JTVAN_COMMON_PROTOCOL.TCode != QLatin1String("1050"))
+        return false;
+    VanRequest cancel = original;
+    cancel.kind = kCardCancel;
+    cancel.monthDiv = ansi::zeroPad(original.installment, 2);
+    cancel.approvalNo.clear();
+    cancel.approvalDate = QStringLiteral("20") + sent.left(6);
+    FillRequest(cancel);
+    JTVAN_SND_CARD_PROTOCOL.Ori_SerialNo = ansi::padRight(serial, 12);
+    return true;
 }
 
 QByteArray JtnetAdapter::buildRequest(int kind, bool forLog) const

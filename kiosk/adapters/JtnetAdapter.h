@@ -80,6 +80,10 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override { return JTVAN_SendProtocol(kind); }
     VanAnswer answer(int kind) const override;
+    // A card approval is named by its serial and its date and time; a card cancellation naming
+    // them (Ori_SerialNo, Ori_Date, no approval number) cancels it when it was never answered.
+    QHash<QString, QString> requestReference() const override;
+    bool FillUnansweredCancel(const VanRequest &original, const QHash<QString, QString> &reference) override;
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return JTVANCreditDataSave(store, ctx, cancelledKey);

@@ -275,7 +275,10 @@ int KovanAdapter::KOVANCreditDataSave(ApprovalStore &store, const AdapterContext
     const auto &s = KOVAN_SND_PROTOCOL;
     VanRow row;
     fillVanRowCommon(row, ctx);
-    row.TRS = r.TranType == QLatin1String("0210") ? QStringLiteral("CB") : QStringLiteral("CD");
+    // The answer's type tells an approval's row from a cancellation's; a cancellation request is
+    // never booked as an approval, whatever type its answer carries.
+    const bool cancelRequest = s.TCode == QLatin1String("S1");
+    row.TRS = r.TranType == QLatin1String("0210") && !cancelRequest ? QStringLiteral("CB") : QStringLiteral("CD");
     row.TERMNO = s.TID;
     row.CustNo = QStringLiteral("20") + ansi::left(r.TranDate, 6);
     row.SERINO = ansi::trim(ansi::left(r.TranSerial, 12));
@@ -309,7 +312,8 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
     row.SERIALNO = ansi::left(r.TranTime, 6);
     row.GRTM = row.SERIALNO;
     row.APPRNO = r.AuthNo;
-    row.APPRGB = r.TranType == QLatin1String("0210") ? QStringLiteral("01") : QStringLiteral("02");
+    const bool cancelRequest = s.TCode == QLatin1String("42");
+    row.APPRGB = r.TranType == QLatin1String("0210") && !cancelRequest ? QStringLiteral("01") : QStringLiteral("02");
     row.TRACKII = ansi::left(r.CardNo, 37);
     qint64 total = 0, tax = 0, free = 0, fee = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)

@@ -67,6 +67,7 @@ struct KsnetAdapter::PendingCall
     std::atomic<bool> done{false};
     int result = 0;
     QPointer<QThread> thread;
+    LateRun run; // what the run that sent it wants done with a late answer
 };
 
 KsnetAdapter::KsnetAdapter()
@@ -267,6 +268,9 @@ bool KsnetAdapter::waitForPending(int msecs) const
 bool KsnetAdapter::SendProtocol()
 {
     m_answered = false;
+    m_leftPending = false;
+    const LateRun run = std::move(m_nextRun);
+    m_nextRun = {};
     if (!m_library.isLoaded() || !KSCATApproval) {
         m_failure = QString::fromUtf8(kModuleLoadFailed);
         return false;
@@ -284,6 +288,7 @@ bool KsnetAdapter::SendProtocol()
     SetErrorLog(QStringLiteral("KSNET 요청: ") + visible(buildRequest(true)));
 
     auto call = std::make_shared<PendingCall>();
+    call->run = run;
     std::memcpy(call->request.data(), text.constData(), size_t(text.size()));
     const int length = int(text.size());
     const ApprovalFn fn = KSCATApproval;
@@ -310,6 +315,7 @@ bool KsnetAdapter::SendProtocol()
         if (!waitForPending(m_abortGrace)) {
             // The library still runs the call: it keeps its buffers, and UnLoadDll keeps it loaded.
             watchLateAnswer(call);
+            m_leftPending = true;
             m_failure = kCallFailed;
             return false;
         }
@@ -344,7 +350,7 @@ void KsnetAdapter::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
     auto handled = std::make_shared<std::atomic<bool>>(false);
     auto handle = [this, call, request, ctx, kind, handled] {
         if (!handled->exchange(true))
-            lateAnswer(call, kind, request, ctx);
+            lateAnswer(call, kind, request, ctx, call->run);
     };
     if (call->thread)
         QObject::connect(call->thread, &QThread::finished, &m_agent, handle, Qt::QueuedConnection);
@@ -353,12 +359,14 @@ void KsnetAdapter::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
 }
 
 void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
-                              const AdapterContext &ctx)
+                              const AdapterContext &ctx, const LateRun &run)
 {
     if (m_pending == call)
         m_pending.reset();
     if (call->result < 1) {
         SetErrorLog(QStringLiteral("KSNET: 시간초과 거래 종료, 응답 없음 (결과=%1)").arg(call->result));
+        if (run.ended)
+            run.ended(false, kCallFailed);
         return;
     }
     SetErrorLog(QStringLiteral("KSNET: 시간초과 후 늦은 응답"));
@@ -366,14 +374,22 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
     m_ctx = ctx;
     readAnswer(call);
     const VanAnswer a = answer(kind);
-    if (!a.approved)
+    if (!a.approved) {
+        if (run.ended)
+            run.ended(true, a.message);
         return;
+    }
+    const int cancelledKey = run.cancelledKey > 0 ? run.cancelledKey : late.cancelledKey;
+    auto save = [this, kind, ctx, cancelledKey](ApprovalStore &store) {
+        return isCardKind(kind) ? KSCreditDataSave(store, ctx, cancelledKey) : KSCashRDataSave(store, ctx, cancelledKey);
+    };
     int key = 0;
-    if (late.store) {
+    if (run.store) {
+        key = run.store(save);
+    } else if (late.store) {
         const std::unique_ptr<ApprovalStore> store = late.store();
         if (store)
-            key = isCardKind(kind) ? KSCreditDataSave(*store, ctx, late.cancelledKey)
-                                   : KSCashRDataSave(*store, ctx, late.cancelledKey);
+            key = save(*store);
     }
     if (key == 0)
         vancommon::logApproval(QStringLiteral("KSNET"), QString::number(kind), a.approvalNo, a.dateTime, a.cardNo);

@@ -96,6 +96,18 @@ public:
     };
     LateAnswerHooks late;
 
+    // What the next request's run wants done with a late answer, kept with that call: the row a
+    // late cancellation cancels, its store (which also settles the run's own record, in the same
+    // transaction; the new row's key or 0), and the end of a late call that brought no approval
+    // (`answered` false: no word at all). Taken by the next SendProtocol and cleared there.
+    struct LateRun
+    {
+        int cancelledKey = 0;
+        std::function<int(const std::function<int(ApprovalStore &)> &save)> store;
+        std::function<void(bool answered, const QString &message)> ended;
+    };
+    void setNextRun(LateRun run) { m_nextRun = std::move(run); }
+
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KSNET; }
     bool loadsPerRun() const override { return true; }
@@ -105,6 +117,8 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override;
     VanAnswer answer(int kind) const override;
+    // The last call was given up at its time limit and still runs: its answer comes late or never.
+    bool outcomeUnknown() const override { return m_leftPending; }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return KSCreditDataSave(store, ctx, cancelledKey);
@@ -122,7 +136,7 @@ private:
     void readAnswer(const std::shared_ptr<PendingCall> &call);
     void watchLateAnswer(const std::shared_ptr<PendingCall> &call);
     void lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
-                    const AdapterContext &ctx);
+                    const AdapterContext &ctx, const LateRun &run);
 
     using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request,
                                    int32_t length, int32_t flags);
@@ -143,6 +157,8 @@ private:
     int m_kind = kCardApproval;
     bool m_answered = false;
     QString m_failure; // why the last send got no answer
+    LateRun m_nextRun;
+    bool m_leftPending = false;
 };
 
 KsnetAdapter &ksnetAdapter();

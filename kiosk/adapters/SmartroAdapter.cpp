@@ -143,6 +143,7 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
     switch (event) {
     case SMT_OnRcvState: showStatus(SmtSnd_RcvState(state)); break;
     case SMT_OnTermComplete:
+        m_heard = true;
         // read through the request's own handle: an abort sent meanwhile does not replace it
         SMT_RCV_PROTOCOL.RcvServiceType = resField(1);
         if (SMT_RCV_PROTOCOL.RcvServiceType == QLatin1String("9902")
@@ -157,6 +158,7 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
         finish(SmtSnd_TermComplete() ? Outcome::Approved : Outcome::Declined);
         break;
     case SMT_OnTermExit:
+        m_heard = true;
         if (m_aborting)
             finish(m_abortReason);
         else
@@ -336,6 +338,8 @@ bool SmartroAdapter::SendProtocol(int kind)
 {
     m_approved = false;
     m_refused = false;
+    m_sent = false;
+    m_heard = false;
     m_kind = kind;
     if (!m_control) {
         m_message = QString::fromUtf8(kModuleLoadFailed);
@@ -353,6 +357,7 @@ bool SmartroAdapter::SendProtocol(int kind)
         releaseControl();
         return false;
     }
+    m_sent = true;
     QEventLoop loop;
     SystemWaitClock systemClock;
     WaitClock &limit = m_clock ? *m_clock : systemClock;
@@ -574,7 +579,9 @@ int SmartroAdapter::SmtDataSave_Credit(ApprovalStore &store, const AdapterContex
     m_ctx.TermNO = r.RcvReaderNumb;
     VanRow row;
     fillVanRowCommon(row, ctx);
-    row.TRS = r.RcvServiceType == QLatin1String("0102") ? QStringLiteral("CB") : QStringLiteral("CD");
+    // a cancellation request is never booked as an approval, whatever service type its answer carries
+    row.TRS = r.RcvServiceType == QLatin1String("0102") && !isCancelKind(m_kind) ? QStringLiteral("CB")
+                                                                                 : QStringLiteral("CD");
     row.TERMNO = r.RcvReaderNumb;
     row.CustNo = r.RcvTradeDate;
     row.SERINO = r.RcvPKNumb;
@@ -608,7 +615,8 @@ int SmartroAdapter::SmtDataSave_Cash(ApprovalStore &store, const AdapterContext 
     row.SERIALNO = r.RcvTradeTime;
     row.APPRNO = r.RcvTradeNumb;
     row.GRTM = r.RcvTradeTime;
-    row.APPRGB = r.RcvServiceType == QLatin1String("0102") ? QStringLiteral("01") : QStringLiteral("02");
+    row.APPRGB = r.RcvServiceType == QLatin1String("0102") && !isCancelKind(m_kind) ? QStringLiteral("01")
+                                                                                    : QStringLiteral("02");
     row.TRACKII = r.RcvCard;
     row.NPOINT = 0;
     qint64 price = 0, tax = 0, tip = 0;

@@ -93,6 +93,8 @@ public:
     // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
     void setClock(WaitClock *clock) { m_clock = clock; }
     VanAnswer answer(int kind) const override;
+    // Sent, then ended by the time limit or the cancel button without any word of the agent.
+    bool outcomeUnknown() const override { return m_sent && !m_heard && !m_approved; }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return SmtDataSave_Credit(store, ctx, cancelledKey);
@@ -135,6 +137,8 @@ private:
     int m_kind = kCardApproval;
     bool m_approved = false;
     bool m_refused = false;
+    bool m_sent = false;  // the last request reached the agent
+    bool m_heard = false; // the agent said something of it (its answer, or of the abort)
     QString m_message;
     QString m_status;
     QString m_purpose;

@@ -3,6 +3,8 @@
 #include "adapters/ApprovalRows.h"
 #include "adapters/VanTypes.h"
 
+#include <QHash>
+
 // What the card and cash-receipt dialogs drive, whatever the network. One run:
 // (LoadClient when loadsPerRun), InitProtocol, FillRequest, SendProtocol, answer, and on an
 // approval CreditDataSave or CashRDataSave; the dialog's close calls UnloadClient when
@@ -24,6 +26,23 @@ public:
     // False when no answer could be had; answer() then says why.
     virtual bool SendProtocol(int kind) = 0;
     virtual VanAnswer answer(int kind) const = 0;
+    // The last request reached the network's client and no word came back, neither its answer
+    // nor an answer to its abort: whether the network acted on it is not known.
+    virtual bool outcomeUnknown() const { return false; }
+
+    // The cancellation of a request that was never answered (the time-out cancellation), where the
+    // network's client has one: the request names the unanswered one by what the kiosk sent with
+    // it. requestReference(): those values of the request just filled (empty: no such
+    // cancellation). FillUnansweredCancel(): after InitProtocol(kCardCancel), fills the
+    // cancellation of `original` (its amounts and months) named by `reference`; false where the
+    // network has none or the reference is incomplete.
+    virtual QHash<QString, QString> requestReference() const { return {}; }
+    virtual bool FillUnansweredCancel(const VanRequest &original, const QHash<QString, QString> &reference)
+    {
+        Q_UNUSED(original);
+        Q_UNUSED(reference);
+        return false;
+    }
 
     // Store the approved (or cancelling) answer; `cancelledKey` is the key of the row being
     // cancelled. The new row's key, or 0 when it could not be stored.

@@ -7,6 +7,7 @@
 
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashPayback.h"
+#include "checkout/ChargeReversal.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/OpenOrder.h"
 #include "core/text/Common.h"
@@ -255,6 +256,8 @@ void TKioskCheckout::recoverIntent(const payintent::Intent &i)
         toStaff(i, QStringLiteral("use at the points service not known to the order"), true);
         return;
     default:
+        if (reverseUnansweredCharge(db, i))
+            return;
         toStaff(i, QStringLiteral("request asked, no answer on record: the order is not charged until staff settle it"),
                 true);
         return;

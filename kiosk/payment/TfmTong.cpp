@@ -15,6 +15,8 @@
 #include "core/settings/VorlaEnv.h"
 #include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
+#include "payment/card/VanPaymentRun.h"
+#include "sale/MoneyGuard.h"
 #include "payment/vorla/VorlaLibrary.h"
 #include "sale/PaymentIntents.h"
 
@@ -102,6 +104,21 @@ void TfmTong::Timer1Timer()
         return;
     }
     m_saleRow = Appr;
+    // A cancellation is asked of the service once: an earlier one that it made, or whose
+    // outcome nobody knows yet, decides instead.
+    const moneyguard::Verdict earlier = moneyguard::MoneyGuard(m_db).check(cancelRequest());
+    if (earlier.go == moneyguard::Go::Done && earlier.earlier.rowKey > 0) {
+        SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 이미 취소됨 (취소자료 %1)").arg(earlier.earlier.rowKey));
+        RegNo = int(earlier.earlier.rowKey);
+        done(mrOK);
+        return;
+    }
+    if (!earlier.proceed()) {
+        SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 승인번호 %1 %2").arg(Appr.APPROVAL_NO, earlier.why));
+        DunmoMsg(earlier.go == moneyguard::Go::Done ? cancelStoreFailed() : QString::fromUtf8(kCancelPending), 2);
+        done(mrCancel);
+        return;
+    }
     MrTongRun();
 }
 
@@ -160,21 +177,23 @@ void TfmTong::MrTongRun()
         return;
     }
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
-    payintent::Intent intent =
-        payintent::forOrder(payintent::Kind::Vorla, order.isNone() ? 0 : order.tableNo,
-                            qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"),
-                            payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel")
-                                                                                     : QStringLiteral("approval")},
-                                                {QStringLiteral("pos"), r.VORLATID},
-                                                {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
-                                                {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq)
-                                                                                  : QString()}}));
-    if (order.isNone()) {
-        intent.ordStamp.clear();
-        intent.ordNo = 0;
+    moneyguard::Request request =
+        CancelGb ? cancelRequest()
+                 : moneyguard::Request::forOrder(moneyguard::Effect::VorlaCharge, order.isNone() ? 0 : order.tableNo,
+                                                 qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"), {});
+    request.keys = payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel") : QStringLiteral("approval")},
+                                       {QStringLiteral("pos"), r.VORLATID},
+                                       {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
+                                       {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq) : QString()}});
+    if (order.isNone() && !CancelGb) {
+        // no open order of this kiosk is paid (as before the guard: no stamp, no order number)
+        request.what = {moneyguard::Thing::Sale, {}};
+        request.ordStamp.clear();
+        request.ordNo = 0;
     }
-    m_intent = payintent::open(m_db, intent);
-    if (m_intent <= 0) {
+    const moneyguard::Ticket ticket = moneyguard::MoneyGuard(m_db).begin(request);
+    m_intent = ticket.id;
+    if (!ticket.asked()) {
         fail(orderText(48, "결제요청 기록실패"), orderText(67, "결제요청 기록실패..관리자에게 문의하세요"));
         return;
     }
@@ -366,10 +385,17 @@ void TfmTong::SpeedButton1Click()
     done(mrCancel);
 }
 
+moneyguard::Request TfmTong::cancelRequest() const
+{
+    return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, moneyguard::Effect::VorlaCancel,
+                                         qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"), {},
+                                         Appr.APPROVAL_NO.trimmed());
+}
+
 void TfmTong::settleIntent(payintent::State state, const QString &result)
 {
     if (m_intent > 0)
-        payintent::settle(m_db, m_intent, state, result);
+        moneyguard::MoneyGuard(m_db).settle(m_intent, state, result);
     m_intent = 0;
 }
 
@@ -403,7 +429,12 @@ void TfmTong::done(int result)
         }
     }
     // closed during the run with no answer taken: the library was told to end it, nothing was
-    // approved (an approval taken above has settled the record already)
-    settleIntent(payintent::State::Refused, QStringLiteral("closed"));
+    // approved (an approval taken above has settled the record already). A cancellation without
+    // any word may have been made all the same: its outcome is staff's to find, never refused.
+    if (CancelGb)
+        settleIntent(payintent::State::Staff,
+                     payintent::keyText({{QStringLiteral("why"), QStringLiteral("closed without an answer: outcome unknown")}}));
+    else
+        settleIntent(payintent::State::Refused, QStringLiteral("closed"));
     QDialog::done(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sale/OrderPaymentKey.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "payment/vorla/VorlaApproval.h"
 
@@ -60,6 +61,8 @@ protected:
 
 private:
     void settleIntent(payintent::State state, const QString &result);
+    // The guard's request for this dialog's cancellation (of the sale's approval).
+    moneyguard::Request cancelRequest() const;
     enum class Answer { Approved, Failed, KeepOpen };
     Answer VorlaRunResponse();
     void VorlaDongleResponse();

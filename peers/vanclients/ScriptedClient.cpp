@@ -84,18 +84,39 @@ std::string libraryBase(const void *symbol)
     return path;
 }
 
-int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize)
+namespace {
+
+// Under g_mutex: the next call's number, its request written.
+int writeRequest(const std::string &base, const char *request, size_t length)
+{
+    int number = 1;
+    while (exists(base + ".request." + std::to_string(number)))
+        ++number;
+    std::ofstream(base + ".request." + std::to_string(number), std::ios::binary).write(request, std::streamsize(length));
+    return number;
+}
+
+} // namespace
+
+int recordRequest(const void *symbol, const char *request, size_t length)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return writeRequest(libraryBase(symbol), request, length);
+}
+
+int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize,
+                 const Received &received)
 {
     const std::string base = libraryBase(symbol);
     Line line;
     int number = 1;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        while (exists(base + ".request." + std::to_string(number)))
-            ++number;
-        std::ofstream(base + ".request." + std::to_string(number), std::ios::binary).write(request, std::streamsize(length));
+        number = writeRequest(base, request, length);
         line = scriptLine(base, number);
     }
+    if (received)
+        received(line.result, line.answer);
     if (line.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
     if (line.delayMs < 0) {

@@ -9,6 +9,7 @@
 //   lib<name>.request.N   the N-th request, byte for byte (written before answering).
 //   lib<name>.run         one line per call of a start-up export.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace scripted {
@@ -18,7 +19,15 @@ std::string libraryBase(const void *symbol);
 
 // Records `request`, waits the line's delay and copies its answer into `answer` (at most
 // `answerSize` bytes; a zero byte follows when there is room). Returns the line's result.
-int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize);
+// `received` (when set) hears the line's result and answer as the request arrives, before the
+// delay: what the network did with it is done by then, whether or not the caller is still there
+// to read the answer.
+using Received = std::function<void(int32_t result, const std::string &answer)>;
+int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize,
+                 const Received &received = {});
+
+// Records `request` as the next call's (lib<name>.request.N) without reading the script; returns N.
+int recordRequest(const void *symbol, const char *request, size_t length);
 
 // Appends a line to lib<name>.run.
 void noteRun(const void *symbol, const char *what);

@@ -9,6 +9,7 @@
 #include "manager/sales/SaleRefund.h"
 #include "manager/sales/TfmMNG03.h"
 #include "printing/CashReturnReceipt.h"
+#include "payment/card/VanPaymentRun.h"
 #include "sale/PaymentIntents.h"
 
 #include <QTest>
@@ -324,6 +325,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaleCancelDispatch, ::testing::ValuesIn(kDispatc
             ch = '_';
     return n;
 });
+
+// What an earlier cancellation request of the sale's payment left on record decides the press:
+// one whose outcome nobody knows stops it before anything is undone; one the network made is
+// reused (also when its row could not be stored: the sale's approval row is marked with the
+// sale's cancellation); one refused, or settled by staff without an approval, is asked again.
+TEST_F(SaleCancelStore, AnEarlierCancellationOnRecordIsNeverAskedAgain)
+{
+    const QString approved = payintent::keyText({{u("approval"), u("77001111")}, {u("why"), u("approved, not stored")}});
+    const struct
+    {
+        const char *name;
+        const char *kind;     // of the earlier request
+        const char *payment;  // "card", "vorla" or "receipt"
+        payintent::State state;
+        QString result;
+        qint64 rowKey;
+        const char *calls;
+        SaleCancelOutcome::End end;
+        const char *stored;   // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
+    } cases[] = {
+        {"card asked, the kiosk stopped", "CARD", "card", payintent::State::Open, {}, 0, "", SaleCancelOutcome::End::Failed, ""},
+        {"card without a word, with staff", "CARD", "card", payintent::State::Staff, u("why=no answer"), 0, "",
+         SaleCancelOutcome::End::Failed, ""},
+        {"card interrupted at a restart", "CARD", "card", payintent::State::Working, {}, 0, "", SaleCancelOutcome::End::Failed, ""},
+        {"card approved, not stored", "CARD", "card", payintent::State::Staff, approved, 0, "",
+         SaleCancelOutcome::End::Stored, "-6000|0|0|0"},
+        {"card stored", "CARD", "card", payintent::State::Done, u("stored"), 77, "", SaleCancelOutcome::End::Stored,
+         "-6000|0|77|0"},
+        {"card refused", "CARD", "card", payintent::State::Refused, u("8100"), 0, "credit", SaleCancelOutcome::End::Stored,
+         "-6000|0|21|0"},
+        {"card settled by staff, nothing found", "CARD", "card", payintent::State::Settled, u("staff=checked"), 0, "credit",
+         SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+        {"Vorla asked, the kiosk stopped", "VORLA", "vorla", payintent::State::Open, {}, 0, "", SaleCancelOutcome::End::Failed, ""},
+        {"Vorla approved, not stored", "VORLA", "vorla", payintent::State::Staff, approved, 0, "",
+         SaleCancelOutcome::End::Stored, "-6000|0|0|0"},
+        {"receipt asked, the kiosk stopped", "CASHRCPT", "receipt", payintent::State::Open, {}, 0, "",
+         SaleCancelOutcome::End::Failed, ""},
+        {"receipt approved, not stored", "CASHRCPT", "receipt", payintent::State::Staff, approved, 0, "refund",
+         SaleCancelOutcome::End::Stored, "0|-5000|0|0"},
+    };
+    settings().PointGB = 0;
+    settings().bDebug = u("0");
+    int pseq = 30;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool receipt = QLatin1String(c.payment) == QLatin1String("receipt");
+        store.exec("DELETE FROM PAY_INTENT");
+        store.exec("DELETE FROM VAN");
+        store.exec("DELETE FROM HCASHRECPAPPR");
+        store.exec("INSERT INTO VAN (ISEQ, TRS, STRS, CR, PASSNO) VALUES (5, 'CB', '', '1', 'AP5')");
+        store.exec("INSERT INTO HCASHRECPAPPR (REGNO, APPRNO, VANFEE, APPRGB) VALUES (6, 'C777', 1, '01')");
+        total("HSALETOTAL", pseq, "20240701", receipt ? 5000 : 6000, receipt ? 0 : 6000, receipt ? 5000 : 0,
+              receipt ? 0 : 5, receipt ? 6 : 0, receipt ? "C777" : "", 0, 0);
+        SaleRow row;
+        row.billNo = u("240701-01-00") + QString::number(pseq);
+        row.total = receipt ? 5000 : 6000;
+        row.credit = receipt ? 0 : 6000;
+        row.cash = receipt ? 5000 : 0;
+        row.regSeq = receipt ? 0 : 5;
+        row.regNo = receipt ? QString() : u("AP5");
+        row.ordNo = receipt ? 6 : 0;
+        row.sendGb = receipt ? u("C777") : QString();
+        row.mjdt = u("20240701");
+        row.posNo = 1;
+        row.pseq = pseq;
+        row.tableNo = 37;
+        SaleDetail detail;
+        detail.Vorla_GB = QLatin1String(c.payment) == QLatin1String("vorla");
+
+        payintent::Intent i;
+        i.posNo = u("1");
+        i.kind = payintent::kindOf(QString::fromLatin1(c.kind));
+        i.keys = detail.Vorla_GB ? payintent::keyText({{u("request"), u("cancel")}, {u("approval"), u("AP5")}, {u("sale"), u("5")}})
+                                 : payintent::keyText({{u("request"), u("cancel")}, {u("approval"), receipt ? u("C777") : u("AP5")}});
+        const qint64 id = payintent::open(db, i);
+        if (c.state == payintent::State::Settled)
+            payintent::settleByStaff(db, id, c.result);
+        else if (c.state != payintent::State::Open)
+            payintent::settle(db, id, c.state, c.result, c.rowKey);
+
+        QStringList calls, messages;
+        SaleCancelServices s;
+        s.CreditCancel = [&] { calls << u("credit"); return 21; };
+        s.TongCancel = [&] { calls << u("tong"); return 31; };
+        s.CashRCancel = [&] { calls << u("cashr"); return 41; };
+        s.CashCancel = [&](const SaleRow &) { calls << u("refund"); return true; };
+        s.message = [&](const QString &text, int) { messages << text; return u("mrOK"); };
+        const int before = store.scalar("SELECT MAX(PSEQ) FROM HSALETOTAL").toInt();
+        const SaleCancelOutcome out = runSaleCancel(db, row, detail, s);
+        EXPECT_EQ(out.end, c.end);
+        EXPECT_EQ(calls.join(QLatin1Char(' ')), QString::fromLatin1(c.calls));
+        EXPECT_EQ(store.rows("SELECT CREDIT, CASH, REGSEQ, ORDNO FROM HSALETOTAL WHERE PSEQ > ?", {before}).join(u(";")),
+                  QString::fromLatin1(c.stored));
+        if (c.end == SaleCancelOutcome::End::Failed) {
+            EXPECT_EQ(messages, QStringList{QString::fromUtf8(kCancelPending)});
+            EXPECT_NE(store.scalar("SELECT CANGB FROM HSALETOTAL WHERE PSEQ = ?", {pseq}).toString(), u("1"));
+        } else {
+            // the sale's approval row or receipt carries the cancellation's mark
+            EXPECT_EQ(store.scalar(receipt ? "SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = 6"
+                                           : "SELECT STRS FROM VAN WHERE ISEQ = 5").toString(),
+                      u("1"));
+        }
+        pseq += 10;
+    }
+}
 
 TEST_F(SaleCancelStore, NewBillNumberMissingStopsBeforeAnythingIsUndone)
 {

@@ -3,7 +3,7 @@
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -18,28 +18,6 @@ struct Failure
 {
     QString error, statement;
 };
-
-// The row key of the newest stored cancellation request of `kinds` whose keys name
-// `name`=`value`; 0 when there is none.
-int reversalKey(QSqlDatabase db, const QStringList &kinds, const QList<QPair<QString, QString>> &matches)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT KIND, REQKEYS, ROWKEY FROM PAY_INTENT WHERE STATE = 'DONE' AND ROWKEY > 0 "
-                             "ORDER BY ID DESC"));
-    if (!q.exec())
-        return 0;
-    while (q.next()) {
-        if (!kinds.contains(q.value(0).toString().trimmed()))
-            continue;
-        const QString keys = q.value(1).toString();
-        if (payintent::keyValue(keys, QStringLiteral("request")) != QLatin1String("cancel"))
-            continue;
-        for (const auto &m : matches)
-            if (!m.second.isEmpty() && payintent::keyValue(keys, m.first) == m.second)
-                return q.value(2).toInt();
-    }
-    return 0;
-}
 
 // The columns of `target` taken from `source`, with `set` applied; inserted into `target`.
 bool insertCopy(QSqlDatabase db, const QString &target, const QSqlRecord &source,
@@ -78,6 +56,32 @@ qint64 negated(const QSqlRecord &r, const char *name) { return -r.value(QLatin1S
 
 } // namespace
 
+namespace {
+
+// The guard's word on a reversal of the sale's payment `ref` (an approval number).
+struct GuardWord
+{
+    bool done = false, pending = false;
+    qint64 rowKey = 0;
+    QString error;
+};
+GuardWord reversalOnRecord(QSqlDatabase db, const SaleRow &row, moneyguard::Effect effect, const QString &ref)
+{
+    GuardWord w;
+    if (ref.trimmed().isEmpty())
+        return w;
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(db).check(moneyguard::Request::forThing(
+        moneyguard::For::sale(row.mjdt, row.posNo, row.pseq), effect, 0, {}, {}, ref.trimmed()));
+    w.done = v.go == moneyguard::Go::Done;
+    w.pending = v.go == moneyguard::Go::Busy;
+    w.rowKey = w.done ? v.earlier.rowKey : 0;
+    if (v.go == moneyguard::Go::NoStore)
+        w.error = v.why;
+    return w;
+}
+
+} // namespace
+
 PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row)
 {
     PriorReversal p;
@@ -91,13 +95,19 @@ PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row)
         }
         while (q.next())
             p.card = p.card || q.value(0).toString().trimmed() == QLatin1String("1");
-        const int key = reversalKey(db, {QStringLiteral("CARD"), QStringLiteral("VORLA")},
-                                    {{QStringLiteral("sale"), QString::number(row.regSeq)},
-                                     {QStringLiteral("approval"), row.regNo.trimmed()}});
-        if (key > 0) {
-            p.card = true;
-            p.cardKey = key;
+        for (const moneyguard::Effect effect : {moneyguard::Effect::CardCancel, moneyguard::Effect::VorlaCancel}) {
+            const GuardWord w = reversalOnRecord(db, row, effect, row.regNo);
+            if (!w.error.isEmpty()) {
+                p.error = w.error;
+                return p;
+            }
+            if (w.done) {
+                p.card = true;
+                p.cardKey = p.cardKey > 0 ? p.cardKey : int(w.rowKey);
+            }
+            p.cardPending = p.cardPending || w.pending;
         }
+        p.cardPending = p.cardPending && !p.card;
     }
     if (row.ordNo > 0) {
         q.prepare(QStringLiteral("SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = :K"));
@@ -108,9 +118,16 @@ PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row)
         }
         while (q.next())
             p.cashReceipt = p.cashReceipt || q.value(0).toString().trimmed() == QLatin1String("1");
-        if (p.cashReceipt)
-            p.receiptKey = reversalKey(db, {QStringLiteral("CASHRCPT")},
-                                       {{QStringLiteral("approval"), row.sendGb.trimmed()}});
+        const GuardWord w = reversalOnRecord(db, row, moneyguard::Effect::CashReceiptCancel, row.sendGb);
+        if (!w.error.isEmpty()) {
+            p.error = w.error;
+            return p;
+        }
+        if (w.done) {
+            p.cashReceipt = true;
+            p.receiptKey = int(w.rowKey);
+        }
+        p.receiptPending = !p.cashReceipt && w.pending;
     }
     // A refund row carries no order stamp; the sale's own change voucher does.
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '1' AND MJDT = :D AND POSNO = :P "
@@ -225,6 +242,27 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
             s[QStringLiteral("ASEQ")] = 0;
             if (!insertCopy(db, QStringLiteral("HSALE"), line, s, &f))
                 return false;
+        }
+
+        // The reversal's own row marks what it cancelled; one the network made but that could not
+        // be stored left the mark undone.
+        if (in.kind == QLatin1String("Credit") && r.regSeq > 0) {
+            sql = QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :K AND COALESCE(STRS, '') <> '1'");
+            q.prepare(sql);
+            q.bindValue(QStringLiteral(":K"), r.regSeq);
+            if (!q.exec()) {
+                f = {q.lastError().text(), sql};
+                return false;
+            }
+        }
+        if (in.kind == QLatin1String("Cash") && r.ordNo > 0 && !r.sendGb.trimmed().isEmpty()) {
+            sql = QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :K AND COALESCE(CANGB, '') <> '1'");
+            q.prepare(sql);
+            q.bindValue(QStringLiteral(":K"), r.ordNo);
+            if (!q.exec()) {
+                f = {q.lastError().text(), sql};
+                return false;
+            }
         }
 
         if (r.dseq > 0) {

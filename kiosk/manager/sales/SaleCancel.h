@@ -17,6 +17,10 @@ struct PriorReversal
     bool cashReceipt = false; // the sale's HCASHRECPAPPR row carries CANGB "1"
     int receiptKey = 0;       // the receipt cancellation's row, 0 when it cannot be found
     bool refund = false;      // a refund row of this sale is in the cash journal
+    // An earlier request to cancel the card (or Vorla) payment or the cash receipt whose outcome
+    // is not known yet (open, interrupted, with staff): nothing may be asked again meanwhile.
+    bool cardPending = false;
+    bool receiptPending = false;
     QString error;            // a database error: nothing may be decided from it
 };
 PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row);
@@ -41,7 +45,9 @@ struct SaleCancelResult
 };
 
 // In one transaction: marks the cancelled sale (only when it is not marked yet), writes the
-// negated total, item rows and coupon row. Any failure rolls all of it back.
+// negated total, item rows and coupon row, and marks the sale's approval row (card) or cash
+// receipt (cash) as cancelled when the reversal did not (a cancellation the network made but
+// whose row could not be stored). Any failure rolls all of it back.
 SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in);
 
 // The kitchen monitor's rows of the cancelled order set to cancelled, in a transaction of

@@ -8,6 +8,7 @@
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
+#include "payment/card/VanPaymentRun.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,6 +79,15 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     }
     const bool cardPart = row.credit > 0;
     const bool cashPart = !cardPart && row.cash > 0;
+    // An earlier cancellation of this payment whose outcome nobody knows yet is never asked again:
+    // staff settle it first (the payments waiting for them).
+    if ((cardPart && prior.cardPending) || (cashPart && !row.sendGb.trimmed().isEmpty() && prior.receiptPending)) {
+        SetErrorLog(QStringLiteral("sale cancel: an earlier cancellation's outcome is unknown, not asked again: ") +
+                    saleText(row));
+        ask(s, QString::fromUtf8(kCancelPending), 2);
+        out.end = SaleCancelOutcome::End::Failed;
+        return out;
+    }
     const bool reversed = (cardPart && prior.card) || (cashPart && prior.refund);
     const bool debug = settings().bDebug == QLatin1String("1");
     const int pointGb = settings().PointGB;

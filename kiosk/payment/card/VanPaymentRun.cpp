@@ -8,6 +8,7 @@
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
+#include "adapters/AdapterCommon.h"
 #include "payment/PaymentCommit.h"
 #include "sale/PaymentIntents.h"
 
@@ -159,13 +160,14 @@ VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
     return result;
 }
 
-payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
+moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
+                                    const VanRequest &request)
 {
     const bool card = isCardKind(request.kind);
     const bool cancel = isCancelKind(request.kind);
     QList<QPair<QString, QString>> keys{{QStringLiteral("request"), cancel ? QStringLiteral("cancel")
                                                                           : QStringLiteral("approval")},
-                                        {QStringLiteral("terminal"), m_ctx.TermNO.trimmed()},
+                                        {QStringLiteral("terminal"), ctx.TermNO.trimmed()},
                                         {QStringLiteral("months"), QString::number(request.installment)}};
     if (cancel)
         keys << qMakePair(QStringLiteral("approval"), request.approvalNo.trimmed())
@@ -173,15 +175,96 @@ payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
     if (!card)
         keys << qMakePair(QStringLiteral("purpose"), request.purpose)
              << qMakePair(QStringLiteral("identity"), request.identity.trimmed());
-    payintent::Intent i = payintent::forOrder(card ? payintent::Kind::Card : payintent::Kind::CashReceipt,
-                                              m_order.isNone() ? 0 : m_order.tableNo, request.total,
-                                              QStringLiteral("VAN%1").arg(m_ctx.VANGB), payintent::keyText(keys));
-    if (m_order.isNone()) {
-        // manager mode: no open order is paid
-        i.ordStamp.clear();
-        i.ordNo = 0;
+    // What a cancellation of this request needs should it never be answered: its amounts and the
+    // network's own names of it.
+    const QHash<QString, QString> reference = adapter.requestReference();
+    if (!reference.isEmpty()) {
+        keys << qMakePair(QStringLiteral("supply"), QString::number(request.supply))
+             << qMakePair(QStringLiteral("vat"), QString::number(request.vat))
+             << qMakePair(QStringLiteral("taxFree"), QString::number(request.taxFree))
+             << qMakePair(QStringLiteral("service"), QString::number(request.service));
+        QStringList names = reference.keys();
+        names.sort();
+        for (const QString &name : names)
+            keys << qMakePair(QStringLiteral("ref.") + name, reference.value(name));
     }
-    return i;
+    using moneyguard::Effect;
+    const Effect effect = card ? (cancel ? Effect::CardCancel : Effect::CardCharge)
+                               : (cancel ? Effect::CashReceiptCancel : Effect::CashReceipt);
+    const QString network = QStringLiteral("VAN%1").arg(ctx.VANGB);
+    if (order.isNone()) // manager mode: no open order is paid; a cancellation names what it undoes
+        return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, effect, request.total, network,
+                                             payintent::keyText(keys), cancel ? request.approvalNo.trimmed() : QString());
+    return moneyguard::Request::forOrder(effect, order.tableNo, request.total, network, payintent::keyText(keys));
+}
+
+bool VanPaymentRun::guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const
+{
+    moneyguard::MoneyGuard guard(m_db);
+    const moneyguard::Ticket ticket = guard.begin(vanGuardRequest(m_ctx, m_order, *m_adapter, request));
+    *intent = ticket.id;
+    if (ticket.asked())
+        return true;
+    const bool cancel = isCancelKind(request.kind);
+    const moneyguard::Verdict &v = ticket.verdict;
+    switch (v.go) {
+    case moneyguard::Go::Done:
+        if (cancel && v.earlier.rowKey > 0) {
+            result.state = VanRunState::Approved;
+            result.key = v.earlier.rowKey;
+            result.message = QString::fromUtf8(kAlreadyCancelled);
+        } else {
+            result.state = VanRunState::CancelNotStored;
+            result.message = QString::fromUtf8(kCancelNotStored);
+        }
+        break;
+    case moneyguard::Go::Busy:
+        result.state = VanRunState::Refused;
+        result.message = QString::fromUtf8(cancel ? kCancelPending : kChargePending);
+        break;
+    default:
+        result.state = VanRunState::Refused;
+        result.message = QString::fromUtf8(kNotAsked);
+        break;
+    }
+    SetErrorLog(QStringLiteral("%1 승인번호=%2: ").arg(result.message, request.approvalNo.trimmed()) + v.why);
+    return false;
+}
+
+// A KSNET cancellation given up at its time limit may still be answered: its late approval is
+// stored against the row it cancels and settles this run's record, and a late end without one
+// settles it too (no word at all: with staff).
+void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) const
+{
+    KsnetAdapter::LateRun late;
+    late.cancelledKey = cancelledKey;
+    QSqlDatabase db = m_db;
+    late.store = [db, kind, intent](const std::function<int(ApprovalStore &)> &save) {
+        const qint64 key = commitPayment(
+            db, OpenOrderRef{}, isCardKind(kind) ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
+            [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
+            [&](const QString &error) {
+                vancommon::RejectingStore lost(error);
+                save(lost);
+            },
+            intent);
+        if (key <= 0) {
+            const VanAnswer a = ksnetAdapter().answer(kind);
+            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Staff,
+                              payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
+                                                  {QStringLiteral("date"), a.dateTime},
+                                                  {QStringLiteral("why"), QStringLiteral("late approval, not stored")}}));
+        }
+        return int(key);
+    };
+    late.ended = [db, intent](bool answered, const QString &message) {
+        if (answered)
+            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Refused, message.left(200));
+        else
+            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Staff,
+                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+    };
+    ksnetAdapter().setNextRun(late);
 }
 
 VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKey)
@@ -203,29 +286,40 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         SetErrorLog(kovanRequestLogLine());
 
     // What is asked of the network is on record before it is asked: a kill during the call
-    // leaves the request for the next start, never a charge nobody knows of.
-    const qint64 intent = payintent::open(m_db, requestIntent(request));
-    if (intent <= 0) {
-        result.state = VanRunState::Refused;
-        result.message = QString::fromUtf8(kNotAsked);
+    // leaves the request for the next start, never a charge nobody knows of. Nothing is asked
+    // while an earlier request of the same approval (or of the order) is not known, and a
+    // cancellation already made is never asked again.
+    qint64 intent = 0;
+    if (!guardLetsAsk(request, result, &intent))
         return result;
-    }
+    if (network == VanNetwork::KSNET && isCancelKind(kind))
+        keepLateCancel(kind, cancelledKey, intent);
     VanAdapter *adapter = m_adapter;
     const bool sent = sendsOnWorker(network)
                           ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
                           : adapter->SendProtocol(kind);
     result.answer = m_adapter->answer(kind);
     result.message = result.answer.message;
+    if (!result.answer.approved && isCancelKind(kind) && m_adapter->outcomeUnknown()) {
+        // no word: never settled as refused, and not asked again until its outcome is known
+        result.state = VanRunState::Unknown;
+        result.message = QString::fromUtf8(kCancelUnknown);
+        SetErrorLog(QStringLiteral("%1 승인번호=%2 원거래키=%3").arg(result.message, request.approvalNo.trimmed()).arg(cancelledKey));
+        if (network != VanNetwork::KSNET) // KSNET's late end settles it
+            moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Staff,
+                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+        return result;
+    }
     if (!result.answer.approved) {
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
-        payintent::settle(m_db, intent, payintent::State::Refused, result.message.left(200));
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, result.message.left(200));
         return result;
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
     if (result.key <= 0)
-        payintent::settle(m_db, intent, payintent::State::Staff,
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Staff,
                           payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
                                               {QStringLiteral("date"), result.answer.dateTime},
                                               {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));

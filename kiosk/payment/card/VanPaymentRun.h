@@ -3,6 +3,7 @@
 #include "adapters/VanAdapter.h"
 #include "sale/OrderPaymentKey.h"
 #include "core/store/OrderRecord.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 
 #include <QSqlDatabase>
@@ -37,6 +38,13 @@ QString kovanRequestLogLine();
 // their screen keeps working (KSNET, Tavrin and Smartro wait by themselves).
 bool sendsOnWorker(VanNetwork network);
 
+// What the money guard is asked for a request just filled into `adapter`: a charge of the open
+// order (or, in manager mode, of no order), or the cancellation of an approval (by its number).
+// Its keys say what was asked, and what a cancellation of it would need should it never be
+// answered.
+moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
+                                    const VanRequest &request);
+
 enum class VanRunState {
     NoNetwork,       // VANGB selects none: nothing starts
     LoadFailed,      // the client could not be loaded
@@ -45,6 +53,7 @@ enum class VanRunState {
     Refused,         // refused, not answered or garbage: `message` says so
     Approved,        // approved and committed (key 0: the store failed and said so)
     CancelNotStored, // a cancellation the network approved but whose row or mark was not stored
+    Unknown,         // a cancellation sent without any word back: with staff (or its late answer)
 };
 
 struct VanRunResult
@@ -74,7 +83,10 @@ public:
 
 private:
     VanRunResult runLoaded(const VanRequest &request, int cancelledKey);
-    payintent::Intent requestIntent(const VanRequest &request) const;
+    // The guard's word on the request: true with the record's id when it may go out; false
+    // with `result` set (an earlier request of the same approval or order decides).
+    bool guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const;
+    void keepLateCancel(int kind, int cancelledKey, qint64 intent) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
     OpenOrderRef m_order;
@@ -89,6 +101,15 @@ void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 ke
 
 // The text shown when the request could not be put on record first, so it was not sent.
 inline const char *const kNotAsked = "결제요청 기록실패..관리자에게 문의하세요";
+
+// The texts of a request the guard did not let out: an earlier cancellation of the same approval
+// is not known yet, or done already; an earlier payment of the order waits for staff.
+inline const char *const kCancelPending = "이전 취소요청의 결과를 알 수 없습니다. 미처리 결제에서 먼저 확인하세요.";
+inline const char *const kAlreadyCancelled = "이미 취소된 거래입니다.";
+inline const char *const kChargePending = "결제 확인이 필요합니다. 직원을 불러 주세요.";
+
+// The text shown when a cancellation got no word back: it is not asked again until its outcome is known.
+inline const char *const kCancelUnknown = "취소 응답이 없어 결과를 알 수 없습니다. 관리자에게 문의하세요..";
 
 // The text shown when a network-approved cancellation could not be stored.
 inline const char *const kCancelNotStored = "결제취소내역 저장실패 관리자한테 문의하세요..";

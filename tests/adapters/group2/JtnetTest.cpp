@@ -186,3 +186,54 @@ TEST_F(JtnetTest, FailuresAreClearAndNeverAnApproval)
     EXPECT_FALSE(jt.JTVAN_LoadDll());
     EXPECT_FALSE(jt.JTVAN_UnLoadDll());
 }
+
+// A card approval left unanswered is cancelled by naming it: a card cancellation carrying its
+// serial (Ori_SerialNo) and date (Ori_Date) and no approval number. The stand-in reverses the
+// charge it made once, and refuses a cancellation of a charge it never made or already reversed.
+TEST_F(JtnetTest, AnUnansweredApprovalIsCancelledByItsSerial)
+{
+    const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("300123456789240305142530"));
+    folder.script(Standins2::kJtnet, {{1, card}});
+    const VanRequest approval = Standins2::request(kCardApproval);
+    ASSERT_TRUE(run(approval));
+    ASSERT_TRUE(jt.LoadClient());
+    jt.InitProtocol(kCardApproval, ctx);
+    jt.FillRequest(approval);
+    const QHash<QString, QString> reference = jt.requestReference();
+    EXPECT_EQ(reference, (QHash<QString, QString>{{"serial", "2142540"}, {"sent", "240305142540"}}));
+
+    // the approval's own request with the cancellation's code and the three names of the original
+    QByteArray expected = Standins2::golden(QStringLiteral("jtnet_kind0.bin"));
+    ASSERT_EQ(expected.size(), 517);
+    expected.replace(0, 4, "1050");
+    expected.replace(171, 6, "240305");
+    expected.replace(189, 12, "2142540     ");
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        jt.InitProtocol(kCardCancel, ctx);
+        ASSERT_TRUE(jt.FillUnansweredCancel(approval, reference));
+        const bool sent = jt.SendProtocol(kCardCancel);
+        EXPECT_EQ(folder.request(Standins2::kJtnet, 2 + n), expected);
+        // reversed once; the second finds nothing left to reverse
+        EXPECT_EQ(sent && jt.answer(kCardCancel).approved, n == 0);
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("libJTPosSeqDmDll.ledger")), QByteArray("charge 2142540 60000\n"
+                                                                                  "reverse 2142540 60000\n"));
+
+    // nothing to name, or not a card approval's cancellation: nothing is filled
+    const struct
+    {
+        int initKind;
+        QHash<QString, QString> reference;
+    } refused[] = {{kCardCancel, {}},
+                   {kCardCancel, {{"serial", "2142540"}}},
+                   {kCardCancel, {{"serial", "2142540"}, {"sent", "2403051425"}}},
+                   {kCardCancel, {{"serial", "2142540 too long"}, {"sent", "240305142540"}}},
+                   {kCardApproval, reference}};
+    for (const auto &c : refused) {
+        jt.InitProtocol(c.initKind, ctx);
+        EXPECT_FALSE(jt.FillUnansweredCancel(approval, c.reference)) << c.reference.value("sent").toStdString();
+    }
+    jt.InitProtocol(kCashApproval, ctx);
+    EXPECT_TRUE(jt.requestReference().isEmpty());
+}

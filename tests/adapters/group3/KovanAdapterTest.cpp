@@ -146,6 +146,29 @@ TEST_F(KovanTest, ApprovalAndCancellationRowsAreCommittedAndMarked)
                                               + kCard + QStringLiteral("|03|000012000|000001091|00|2")}));
 }
 
+// The answer's "0210" marks an approval only when an approval was asked: a cancellation answered
+// with it is still booked as a cancellation and marks the row it cancels.
+TEST_F(KovanTest, CancellationAnsweredAsApprovalIsStoredAsCancellation)
+{
+    QStringList receipt = approvedFields();
+    receipt[3] = QStringLiteral("11");
+    folder.script(Standins::kKovan, line(0, approvedFields()).repeated(2) + line(0, receipt).repeated(2));
+    SqlApprovalStore store(db.db());
+    ASSERT_TRUE(run(request(kCardApproval)));
+    ASSERT_EQ(k.CreditDataSave(store, ctx, 0), 1);
+    ASSERT_TRUE(run(request(kCardCancel)));
+    ASSERT_EQ(k.CreditDataSave(store, ctx, 1), 2);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, STRS FROM VAN ORDER BY ISEQ")),
+              (QStringList{"1|CB|1", "2|CD|"}));
+
+    ASSERT_TRUE(run(request(kCashApproval)));
+    ASSERT_EQ(k.CashRDataSave(store, ctx, 0), 1);
+    ASSERT_TRUE(run(request(kCashCancel)));
+    ASSERT_EQ(k.CashRDataSave(store, ctx, 1), 2);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT REGNO, APPRGB, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
+              (QStringList{"1|01|1", "2|02|0"}));
+}
+
 TEST_F(KovanTest, CashReceiptRowTakesThePurposeFromTheAnswer)
 {
     QStringList answer = approvedFields();

@@ -1,0 +1,107 @@
+#include "checkout/ChargeReversal.h"
+
+#include "adapters/ClientCall.h"
+#include "adapters/VanAdapter.h"
+#include "core/runtime/KillPoint.h"
+#include "core/runtime/Log.h"
+#include "payment/card/VanPaymentRun.h"
+#include "sale/MoneyGuard.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, QString> keyMap(const QString &keys)
+{
+    QHash<QString, QString> out;
+    for (const QString &pair : keys.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            out.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    return out;
+}
+
+bool amount(const QHash<QString, QString> &keys, const char *name, qint64 limit, qint64 *out)
+{
+    bool ok = false;
+    *out = keys.value(QLatin1String(name)).toLongLong(&ok);
+    return ok && *out >= 0 && *out <= limit;
+}
+
+void log(const payintent::Intent &i, const QString &what)
+{
+    SetErrorLog(QStringLiteral("start-up reversal: ") + what + QLatin1Char(' ') + payintent::describe(i));
+}
+
+} // namespace
+
+bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
+{
+    if (i.kind != payintent::Kind::Card || i.state != payintent::State::Open || i.ordStamp.isEmpty())
+        return false;
+    const QHash<QString, QString> keys = keyMap(i.keys);
+    if (keys.value(QStringLiteral("request")) != QLatin1String("approval"))
+        return false;
+    QHash<QString, QString> reference;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        if (it.key().startsWith(QLatin1String("ref.")))
+            reference.insert(it.key().mid(4), it.value());
+    if (reference.isEmpty())
+        return false; // the network has no cancellation of an unanswered request
+    AdapterContext ctx = adapterContextFromSettings();
+    if (i.network != QStringLiteral("VAN%1").arg(ctx.VANGB)) {
+        log(i, QStringLiteral("the card network changed since, not reversed"));
+        return false;
+    }
+    VanAdapter *adapter = adapterFor(ctx.VANGB);
+    VanRequest original;
+    original.kind = kCardApproval;
+    original.total = i.amount;
+    bool months = false;
+    original.installment = keys.value(QStringLiteral("months")).toInt(&months);
+    if (!adapter || i.amount <= 0 || !months || original.installment < 0 || original.installment > 99
+        || !amount(keys, "supply", i.amount, &original.supply) || !amount(keys, "vat", i.amount, &original.vat)
+        || !amount(keys, "taxFree", i.amount, &original.taxFree)
+        || !amount(keys, "service", i.amount, &original.service)) {
+        log(i, QStringLiteral("record not readable, not reversed"));
+        return false;
+    }
+    // the terminal that was asked, should the setting have changed since
+    const QString terminal = keys.value(QStringLiteral("terminal"));
+    if (!terminal.isEmpty())
+        ctx.TermNO = terminal;
+
+    if (adapter->loadsPerRun() && !adapter->LoadClient()) {
+        log(i, QStringLiteral("client not loaded, not reversed"));
+        return false;
+    }
+    adapter->InitProtocol(kCardCancel, ctx);
+    // Found again in this state, the next start leaves it to staff: the reversal is asked once.
+    if (!adapter->FillUnansweredCancel(original, reference)
+        || !moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Working,
+                                              payintent::keyText({{QStringLiteral("reversal"), QStringLiteral("asked")}}))) {
+        if (adapter->loadsPerRun())
+            adapter->UnloadClient();
+        log(i, QStringLiteral("no cancellation of this request, not reversed"));
+        return false;
+    }
+    killPoint(QStringLiteral("reversal.send"));
+    const bool sent = sendsOnWorker(adapter->network())
+                          ? clientcall::runOnWorker([adapter] { return adapter->SendProtocol(kCardCancel) ? 1 : 0; }) != 0
+                          : adapter->SendProtocol(kCardCancel);
+    const VanAnswer a = adapter->answer(kCardCancel);
+    if (adapter->loadsPerRun())
+        adapter->UnloadClient();
+    if (!sent || !a.approved) {
+        log(i, QStringLiteral("the network did not reverse it (%1), left to staff").arg(a.message.trimmed()));
+        return false;
+    }
+    // Charged and reversed: the order is owed by nobody and may be paid again.
+    moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Refused,
+                      payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed at the restart")},
+                                          {QStringLiteral("reversal"), a.approvalNo},
+                                          {QStringLiteral("date"), a.dateTime}}));
+    log(i, QStringLiteral("reversed by the network, its approval %1").arg(a.approvalNo));
+    return true;
+}

@@ -1,0 +1,184 @@
+// A card charge whose request was out when the kiosk stopped, taken up at the next start: the
+// network reverses it by its cancellation of an unanswered request, or it stays with staff.
+// The JTNet client stand-in keeps the network's ledger of what it charged and reversed.
+#include "checkout/ChargeReversal.h"
+
+#include "adapters/JtnetAdapter.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Cp949.h"
+#include "core/settings/Settings.h"
+#include "core/store/OrderRecord.h"
+#include "payment/card/VanPaymentRun.h"
+#include "sale/MoneyGuard.h"
+#include "sale/PaymentIntents.h"
+#include "support/AdapterTestSupport.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char *kJtnet = "libJTPosSeqDmDll";
+
+// The client's answer to a card approval: four length digits, then the fields at their places.
+QByteArray reversalApprovalAnswer(const QString &code)
+{
+    QByteArray a;
+    put(a, 1, QStringLiteral("1010"));
+    put(a, 79, QStringLiteral("240305142540"));
+    put(a, 97, code);
+    put(a, 101, QStringLiteral("300123456789240305142540"));
+    put(a, 527, QStringLiteral("9411123456781234"));
+    return "0714" + a.leftJustified(714, ' ');
+}
+
+class ChargeReversalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        folder.install(kJtnet, JTNET_STANDIN);
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
+        TSettings &s = settings();
+        s.VANGB = 4;
+        s.TermNO = QStringLiteral("DPT0TEST01");
+        s.CurPosNO = QStringLiteral("2");
+        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240305142500");
+        ORDER_REC_AMT.ORDNO = 17;
+    }
+    void TearDown() override
+    {
+        jtnetAdapter().UnloadClient();
+        ORDER_REC_AMT.clear();
+        resetSettings();
+    }
+
+    // A 9,000-won card approval sent to the network as the card dialog sends it, its record
+    // written first; the network answers `answer`, which the kiosk never reads: it stopped.
+    payintent::Intent chargeOut(const QList<StandinProgramFolder::Line> &script)
+    {
+        folder.script(kJtnet, script);
+        VanRequest r;
+        r.kind = kCardApproval;
+        r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
+        const AdapterContext ctx = adapterContextFromSettings();
+        JtnetAdapter &jt = jtnetAdapter();
+        EXPECT_TRUE(jt.LoadClient());
+        jt.InitProtocol(kCardApproval, ctx);
+        jt.FillRequest(r);
+        const qint64 id = moneyguard::MoneyGuard(db.db()).begin(vanGuardRequest(ctx, {QStringLiteral("2"), 1}, jt, r)).id;
+        EXPECT_GT(id, 0);
+        jt.SendProtocol(kCardApproval);
+        jt.UnloadClient();
+        return payintent::byId(db.db(), id);
+    }
+    QString state(qint64 id) const
+    {
+        return db.scalar(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT WHERE ID = ?"), {id}).toString();
+    }
+    // won the network holds of the customer: charged less reversed
+    int charged() const
+    {
+        int won = 0;
+        for (const QByteArray &l : folder.read(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")).split('\n')) {
+            const QList<QByteArray> w = l.split(' ');
+            if (w.size() == 3)
+                won += (w[0] == "charge" ? 1 : -1) * w[2].toInt();
+        }
+        return won;
+    }
+
+    StandinProgramFolder folder;
+    TestDatabase db;
+};
+
+} // namespace
+
+TEST_F(ChargeReversalTest, AChargeTheNetworkMadeIsReversedOnce)
+{
+    const payintent::Intent i = chargeOut({{1, reversalApprovalAnswer(QStringLiteral("0000"))}});
+    ASSERT_EQ(charged(), 9000);
+    ASSERT_EQ(i.state, payintent::State::Open);
+
+    EXPECT_TRUE(reverseUnansweredCharge(db.db(), i));
+    EXPECT_EQ(charged(), 0);
+    EXPECT_EQ(state(i.id), QStringLiteral("REFUSED"));
+    // the cancellation named the unanswered approval: its serial and date, no approval number
+    const QByteArray cancel = folder.request(kJtnet, 2);
+    EXPECT_EQ(cancel.left(4), QByteArray("1050"));
+    EXPECT_EQ(cancel.mid(171, 30), QByteArray("240305            2142540     "));
+    EXPECT_EQ(cancel.mid(141, 18), QByteArray("000008182000000818"));
+    // settled: a second pass has nothing to do and asks nothing
+    EXPECT_FALSE(reverseUnansweredCharge(db.db(), payintent::byId(db.db(), i.id)));
+    EXPECT_FALSE(folder.hasRequest(kJtnet, 3));
+    EXPECT_FALSE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
+}
+
+// What the network says to the reversal, or what the record holds, leaves the charge with staff:
+// the record is marked as worked on (or left open) and the caller hands it to staff.
+TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)
+{
+    const struct
+    {
+        const char *name;
+        QList<StandinProgramFolder::Line> script; // the approval's answer
+        QString keys;                             // replaces the record's keys when set
+        int VANGB = 4;
+        bool asked = true; // a reversal went out
+        int charged = 0;
+    } cases[] = {
+        // the network refused the approval: nothing to reverse, and it says so
+        {"never charged", {{1, reversalApprovalAnswer(QStringLiteral("8100"))}}, {}, 4, true, 0},
+        // garbled or missing answers to the approval: the ledger holds no charge, the reversal is refused
+        {"garbled answer", {{1, "garbage"}}, {}, 4, true, 0},
+        {"no answer", {{0, ""}}, {}, 4, true, 0},
+        // a record the reversal cannot be built from
+        {"no reference", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
+         QStringLiteral("request=approval;terminal=DPT0TEST01;months=0"), 4, false, 9000},
+        {"absurd amount", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
+         QStringLiteral("request=approval;terminal=DPT0TEST01;months=0;supply=8182;vat=99999999;taxFree=0;service=0;"
+                        "ref.sent=240305142540;ref.serial=2142540"),
+         4, false, 9000},
+        {"garbled reference", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
+         QStringLiteral("request=approval;terminal=DPT0TEST01;months=0;supply=8182;vat=818;taxFree=0;service=0;"
+                        "ref.sent=2403;ref.serial=2142540"),
+         4, false, 9000},
+        // the kiosk was moved to another network since
+        {"network changed", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}}, {}, 3, false, 9000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")));
+        for (int n = 1; n <= 3; ++n)
+            QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".request.%1").arg(n)));
+        settings().VANGB = 4;
+        payintent::Intent i = chargeOut(c.script);
+        if (!c.keys.isEmpty()) {
+            ASSERT_TRUE(db.exec(QStringLiteral("UPDATE PAY_INTENT SET REQKEYS = ? WHERE ID = ?"), {c.keys, i.id}));
+            i = payintent::byId(db.db(), i.id);
+        }
+        settings().VANGB = c.VANGB;
+        EXPECT_FALSE(reverseUnansweredCharge(db.db(), i));
+        EXPECT_EQ(folder.hasRequest(kJtnet, 2), c.asked);
+        EXPECT_EQ(charged(), c.charged);
+        EXPECT_EQ(state(i.id), c.asked ? QStringLiteral("WORKING") : QStringLiteral("OPEN"));
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+    }
+}
+
+// Vorla and prepaid charges, cash receipts and cancellations have no such reversal: untouched.
+TEST_F(ChargeReversalTest, OtherRecordsAreLeftAsTheyAre)
+{
+    const payintent::Intent card = chargeOut({{1, reversalApprovalAnswer(QStringLiteral("0000"))}});
+    for (const payintent::Kind kind : {payintent::Kind::Vorla, payintent::Kind::Prepaid, payintent::Kind::CashReceipt}) {
+        payintent::Intent i = card;
+        i.kind = kind;
+        EXPECT_FALSE(reverseUnansweredCharge(db.db(), i)) << payintent::kindWord(kind).toStdString();
+    }
+    payintent::Intent cancel = card;
+    cancel.keys.replace(QStringLiteral("request=approval"), QStringLiteral("request=cancel"));
+    EXPECT_FALSE(reverseUnansweredCharge(db.db(), cancel));
+    EXPECT_FALSE(folder.hasRequest(kJtnet, 2));
+    EXPECT_EQ(state(card.id), QStringLiteral("OPEN"));
+}
