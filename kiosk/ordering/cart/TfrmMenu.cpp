@@ -115,8 +115,21 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     Shape2->hide();
 }
 
+namespace {
+bool sameLine(const CartLine &a, const CartLine &b)
+{
+    return a.no == b.no && a.Tag == b.Tag && a.Setm == b.Setm && a.qty == b.qty && a.price == b.price &&
+           a.takeout == b.takeout && a.setAmount == b.setAmount && a.State5 == b.State5 && a.setText == b.setText &&
+           a.name == b.name && a.enName == b.enName;
+}
+} // namespace
+
 void TfrmMenu::showLine(const CartLine &line, bool english)
 {
+    const bool sumSet = line.Setm > 0 && kioskSettings().DspSetSumAmount;
+    if (m_shown && m_shown->english == english && m_shown->sumSet == sumSet && sameLine(m_shown->line, line))
+        return;
+    m_shown = Shown{line, english, sumSet};
     lineNo = line.no;
     Setm = line.Setm;
     State5 = line.State5;
@@ -128,7 +141,6 @@ void TfrmMenu::showLine(const CartLine &line, bool english)
     setQty(line.qty);
     lAMOUNT->setProperty("Tag", line.unitPrice());
     // "합계표시": the set's extra price is shown inside the line amount, not beside it
-    const bool sumSet = line.Setm > 0 && kioskSettings().DspSetSumAmount;
     const QString amount = amountText(line.amount() + (sumSet ? line.setAmount : 0));
     if (lAMOUNT->text() != amount)
         lAMOUNT->setText(amount);
@@ -209,6 +221,7 @@ void TfrmMenu::imQTYClick()
 {
     if (gCALCING)
         return;
+    m_shown.reset(); // the stepper writes the frame before the owner has changed the line
     const int w = imQTY->width();
     const int x = mX;
     const int qty = lQTY->property("Tag").toInt();
@@ -238,6 +251,7 @@ void TfrmMenu::lTakeoutClick()
 {
     if (gCALCING)
         return;
+    m_shown.reset();
     QString number;
     if (askTakeout) {
         number = askTakeout(this);
