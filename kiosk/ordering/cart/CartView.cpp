@@ -3,6 +3,29 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartModel.h"
 #include "ordering/cart/TfrmMenu.h"
+#include "core/runtime/Paths.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPixmapCache>
+
+QPixmap cartPicture(const QString &relative, const QString &context)
+{
+    const QFileInfo file(Paths::findFile(pictureInLanguage(relative)));
+    if (!file.exists())
+        return loadPicture(relative, context);
+    const QString key = QStringLiteral("cartPicture:%1:%2:%3")
+                            .arg(file.absoluteFilePath())
+                            .arg(file.size())
+                            .arg(file.lastModified().toMSecsSinceEpoch());
+    QPixmap p;
+    if (QPixmapCache::find(key, &p))
+        return p;
+    p = loadPicture(relative, context);
+    if (!p.isNull())
+        QPixmapCache::insert(key, p);
+    return p;
+}
 
 void updateCountBadge(QWidget *form, int i, int count)
 {
@@ -36,7 +59,7 @@ void updateCountBadge(QWidget *form, int i, int count)
     }
     // a missing badge picture still shows the count
     const QString file = QStringLiteral("image/") + QString::number(count) + QStringLiteral("num_on.png");
-    const QPixmap p = pictureExists(file) ? loadPicture(file, QStringLiteral("menuClick")) : QPixmap();
+    const QPixmap p = pictureExists(file) ? cartPicture(file, QStringLiteral("menuClick")) : QPixmap();
     if (p.isNull()) {
         badge->setPixmap(QPixmap());
         badge->setText(QString::number(count));

@@ -6,6 +6,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"
+#include "ordering/cart/CartView.h"
 #include "ordering/cart/TfmNumbering.h"
 
 #include <QMouseEvent>
@@ -95,7 +96,7 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     imClear = new ClickLabel(this);
     imClear->setObjectName(QStringLiteral("imClear"));
     imClear->setGeometry(607, 9, 50, 50);
-    imClear->setPicture(loadPicture(QStringLiteral("image/MENU_DEL.png"), QStringLiteral("TfrmMenu")), QStringLiteral("X"));
+    imClear->setPicture(cartPicture(QStringLiteral("image/MENU_DEL.png"), QStringLiteral("TfrmMenu")), QStringLiteral("X"));
     Image1 = new ClickLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(647, 68, 40, 34);
