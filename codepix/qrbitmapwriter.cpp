@@ -5,6 +5,9 @@
 
 #include <qrencode.h>
 
+#include <sys/uio.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,42 +20,55 @@ struct SymbolFree {
 };
 
 struct BufferFree {
-    void operator()(unsigned char* buffer) const { std::free(buffer); }
+    void operator()(void* buffer) const { std::free(buffer); }
 };
 
-// Paints the whole buffer: white (FF, padding included), dark modules in blue, green, red order.
-// Each module row is drawn once into the first pixel row of its band and copied to the rest,
-// so every byte is written about once.
-void PaintModules(const QRcode& symbol, int scale, const codepix::BmpLayout& layout,
-                  const unsigned char (&bgr)[3], unsigned char* pixels)
+// Copies of a fixed width, made in place of one of the exact cell width: the copy of a cell
+// runs over into the next cell, which the next copy writes again, and past the row into the
+// slack of the buffer.
+constexpr std::size_t kCopyWidths[] = {16, 32, 64};
+constexpr std::size_t kSlack = 64;
+
+template <std::size_t Copy>
+void PaintRowFixed(const unsigned char* modules, std::size_t n, std::size_t cell,
+                   const unsigned char* light, const unsigned char* dark, unsigned char* row)
 {
-    if (layout.pixelBytes == 0)
-        return;
+    for (std::size_t x = 0; x < n; ++x, row += cell)
+        std::memcpy(row, (modules[x] & 1) ? dark : light, Copy);  // bit 0: dark module
+}
+
+void PaintRowExact(const unsigned char* modules, std::size_t n, std::size_t cell,
+                   const unsigned char* light, const unsigned char* dark, unsigned char* row)
+{
+    for (std::size_t x = 0; x < n; ++x, row += cell)
+        std::memcpy(row, (modules[x] & 1) ? dark : light, cell);
+}
+
+// The pixel row of every module row, built once: N rows of R bytes, row y for module row y,
+// white (FF, padding included) and dark modules in blue, green, red order. `rows` holds
+// N x R + kSlack bytes; `cells` holds two cells of max(3 x scale, kSlack) bytes.
+void PaintModuleRows(const QRcode& symbol, std::size_t scale, const codepix::BmpLayout& layout,
+                     const unsigned char (&bgr)[3], unsigned char* cells, unsigned char* rows)
+{
     const std::size_t n = std::size_t(symbol.width);
-    const std::size_t s = std::size_t(scale);
-    const std::size_t rowBytes = layout.rowBytes;
-    for (std::size_t y = 0; y < n; ++y) {
-        unsigned char* band = pixels + y * s * rowBytes;
-        std::memset(band, 0xFF, rowBytes);
-        const unsigned char* modules = symbol.data + y * n;
-        for (std::size_t x = 0; x < n;) {
-            if (!(modules[x] & 1)) {  // bit 0: dark module
-                ++x;
-                continue;
-            }
-            std::size_t end = x + 1;
-            while (end < n && (modules[end] & 1))
-                ++end;
-            unsigned char* stop = band + end * s * 3;
-            for (unsigned char* px = band + x * s * 3; px < stop; px += 3) {
-                px[0] = bgr[0];
-                px[1] = bgr[1];
-                px[2] = bgr[2];
-            }
-            x = end;
+    const std::size_t cell = 3 * scale;
+    const std::size_t cellBytes = std::max(cell, kSlack);
+    unsigned char* light = cells;
+    unsigned char* dark = cells + cellBytes;
+    std::memset(light, 0xFF, cellBytes);
+    for (std::size_t i = 0; i < cellBytes; ++i)  // every cell starts on a pixel
+        dark[i] = bgr[i % 3];
+    auto paint = &PaintRowExact;
+    for (const std::size_t copy : kCopyWidths)
+        if (cell <= copy) {
+            paint = copy == 16 ? &PaintRowFixed<16> : copy == 32 ? &PaintRowFixed<32> : &PaintRowFixed<64>;
+            break;
         }
-        for (std::size_t k = 1; k < s; ++k)
-            std::memcpy(band + k * rowBytes, band, rowBytes);
+    const std::size_t pixelsBytes = n * cell;  // 3W
+    for (std::size_t y = 0; y < n; ++y) {
+        unsigned char* row = rows + y * layout.rowBytes;
+        paint(symbol.data + y * n, n, cell, light, dark, row);
+        std::memset(row + pixelsBytes, 0xFF, layout.rowBytes - pixelsBytes);
     }
 }
 
@@ -85,21 +101,30 @@ int CQrBitmapWriter::Write() const noexcept
     codepix::BmpLayout layout;
     if (!codepix::ComputeBmpLayout(symbol->width, m_scale, layout))
         return 0;
-    // malloc(0) may give null; scale 0 still writes its headers.
-    const std::unique_ptr<unsigned char, BufferFree> pixels(
-        static_cast<unsigned char*>(std::malloc(layout.pixelBytes ? layout.pixelBytes : 1)));
-    if (!pixels)
+    // Every pixel row of one module row is the same: each is built once, and the file's W rows
+    // are W references to those N rows, gathered into one write. Nothing is painted twice.
+    const std::size_t n = std::size_t(symbol->width);
+    const std::size_t scale = std::size_t(m_scale);
+    const std::size_t cellBytes = std::max(3 * scale, kSlack);
+    const std::size_t rowsBytes = n * layout.rowBytes + kSlack;
+    const std::unique_ptr<void, BufferFree> buffer(std::malloc(2 * cellBytes + rowsBytes));
+    const std::size_t parts = 1 + std::size_t(layout.width);
+    const std::unique_ptr<void, BufferFree> partsBuffer(std::malloc(parts * sizeof(iovec)));
+    if (!buffer || !partsBuffer)
         return 0;
+    unsigned char* cells = static_cast<unsigned char*>(buffer.get());
+    unsigned char* rows = cells + 2 * cellBytes;
 
     const unsigned char bgr[3] = {static_cast<unsigned char>(m_blue),
                                   static_cast<unsigned char>(m_green),
                                   static_cast<unsigned char>(m_red)};
-    PaintModules(*symbol, m_scale, layout, bgr, pixels.get());
+    PaintModuleRows(*symbol, scale, layout, bgr, cells, rows);
 
     unsigned char header[codepix::kBmpHeaderBytes];
     codepix::FillBmpHeaders(layout, header);
-    return codepix::WriteBitmapFile(m_path.c_str(), header, sizeof header, pixels.get(),
-                                    layout.pixelBytes)
-               ? 1
-               : 0;
+    iovec* part = static_cast<iovec*>(partsBuffer.get());
+    part[0] = {header, sizeof header};
+    for (std::size_t y = 0; y < layout.width; ++y)
+        part[1 + y] = {rows + (y / scale) * layout.rowBytes, layout.rowBytes};
+    return codepix::WriteBitmapFile(m_path.c_str(), part, parts) ? 1 : 0;
 }

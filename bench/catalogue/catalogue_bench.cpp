@@ -190,9 +190,19 @@ int main(int argc, char **argv)
         catalogue(); // the fixed arrays, before any load
         const long rssArrays = rssKb();
 
+        // The first load fills an empty catalogue; the later ones write over an unchanged one,
+        // as the reload after the sold-out screen's save does.
+        QElapsedTimer first;
+        first.start();
+        if (const QString e = GetInitData(db, o); !e.isEmpty()) {
+            out << "load failed: " << e << Qt::endl;
+            return 1;
+        }
+        const double firstMs = first.nsecsElapsed() / 1e6;
         std::vector<qint64> load, fetch;
         qint64 rows = 0;
-        for (int run = 0; run < 7; ++run) { // alternate, so that caches favour neither side
+        const int runs = 15;
+        for (int run = 0; run < runs; ++run) { // alternate, so that caches favour neither side
             QElapsedTimer t;
             t.start();
             rows = fetchOnly(db);
@@ -208,10 +218,12 @@ int main(int argc, char **argv)
         std::sort(load.begin(), load.end());
         std::sort(fetch.begin(), fetch.end());
         const double l = load[load.size() / 2] / 1e6, f = fetch[fetch.size() / 2] / 1e6;
-        out << "rows fetched per run:      " << rows << Qt::endl;
-        out << "GetInitData (median of 7): " << QString::number(l, 'f', 1) << " ms" << Qt::endl;
-        out << "fetch only (median of 7):  " << QString::number(f, 'f', 1) << " ms" << Qt::endl;
-        out << "ratio:                     " << QString::number(l / f, 'f', 2) << " (target <= 1.5)" << Qt::endl;
+        out << "rows fetched per run:       " << rows << Qt::endl;
+        out << "GetInitData, first load:    " << QString::number(firstMs, 'f', 1) << " ms" << Qt::endl;
+        out << "GetInitData (median of " << runs << "): " << QString::number(l, 'f', 1) << " ms" << Qt::endl;
+        out << "fetch only (median of " << runs << "):  " << QString::number(f, 'f', 1) << " ms" << Qt::endl;
+        out << "ratio:                      " << QString::number(l / f, 'f', 3) << " (target <= 1.1: "
+            << (l / f <= 1.1 ? "met" : "MISSED") << ")" << Qt::endl;
         out << "catalogue memory:          " << QString::number(catalogueBytes(catalogue()) / 1048576.0, 'f', 1)
             << " MiB (arrays and texts)" << Qt::endl;
         out << "process RSS: " << rssBefore / 1024 << " MiB before, " << rssArrays / 1024 << " MiB with the arrays, "

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -446,6 +448,33 @@ TEST_F(CodepixTest, LockedFileIsRefusedAndKeptAsItWas)
     ::close(fd);
     const std::vector<unsigned char> bytes = ReadWholeFile(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep");
+}
+
+// A write that stops part way (here at a file size limit of 4,096 bytes) over a longer old
+// file: result 0, and the file holds the bytes written, nothing of the old file behind them.
+TEST_F(CodepixTest, WriteStoppedPartWayLeavesOnlyWhatWasWritten)
+{
+    const std::string path = PathOf("cut.bmp");
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << std::string(100000, 'x');
+    }
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        // scale 4 on a version-1 symbol: 21,222 bytes, far past the limit
+        if (MakeQrBitmap("1234", 0, 0, 0, 4, path.c_str()) != 0)
+            return 3;
+        const std::vector<unsigned char> bytes = ReadWholeFile(path);
+        if (bytes.size() != 4096)
+            return 4;
+        if (bytes[0] != 'B' || bytes[1] != 'M' || std::count(bytes.begin(), bytes.end(), 'x') != 0)
+            return 5;
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(child()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CodepixTest, FailedWriteReturnsZero)

@@ -27,6 +27,15 @@ template <typename T> void fillOptions(cat::OptionArr<T> &arr, const T &v)
 
 void TCatalogue::resetLoaded()
 {
+    resetLoadedButStock();
+    // Assigning in place keeps the allocation of the 50,000 entries.
+    const TStock blank;
+    for (TStock &s : StockInfo)
+        s = blank;
+}
+
+void TCatalogue::resetLoadedButStock()
+{
     const QString empty;
     const QString zero = QStringLiteral("0");
     for (GroupText *g : {&MenuGroup, &en_MenuGroup, &MenuGroupOpenTime, &MenuGroupCloseTime, &MenuGroupTAKEOUT})
@@ -60,11 +69,6 @@ void TCatalogue::resetLoaded()
     fillOptions(SetMenuQTY, 0);
 
     fillAll(SetMenuMaster, TSetMaster_Rec{});
-
-    // Assigning in place keeps the allocation of the 50,000 entries.
-    const TStock blank;
-    for (TStock &s : StockInfo)
-        s = blank;
 
     img_BACK = QImage();
     for (TSetPicture *p : {&img_SET_SELECT, &img_SET_SELECT_en, &img_SET_TOPPING, &img_SET_TOPPING_en, &img_SET_SEL_N,

@@ -132,6 +132,9 @@ struct TCatalogue
     // Empties everything the load fills, including the pictures; the cart counts menuQty and
     // StockInfoQty are kept. MenuQtySet and SetMenuQTY are emptied as the load does.
     void resetLoaded();
+    // The same but for StockInfo, which the load writes over entry by entry (a text that
+    // did not change keeps its memory) and empties behind the last entry it loads.
+    void resetLoadedButStock();
     // Everything, cart counts included (tests, order clear is elsewhere).
     void resetAll();
 

@@ -22,14 +22,39 @@ public:
 
 QString text(const QSqlQuery &q, int col)
 {
-    return q.isNull(col) ? QString() : q.value(col).toString().trimmed();
+    const QVariant v = q.value(col);
+    return v.isNull() ? QString() : v.toString().trimmed();
 }
+
+// Writes a text over the one an entry holds unless it is the same: a reload of an unchanged
+// catalogue keeps its texts, and the copy just fetched is freed at once.
+void keep(QString &to, QString &&value)
+{
+    if (to != value)
+        to = std::move(value);
+}
+
+// The text of a column that repeats from row to row (tax kind, group, unit, printer): a row
+// with the same text as the row before shares its memory.
+class Repeated
+{
+public:
+    QString share(QString &&value)
+    {
+        if (value != m_last)
+            m_last = std::move(value);
+        return m_last;
+    }
+
+private:
+    QString m_last;
+};
 
 int integer(const QSqlQuery &q, int col)
 {
-    if (q.isNull(col))
-        return 0;
     const QVariant v = q.value(col);
+    if (v.isNull())
+        return 0;
     if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
         return v.toInt();
     bool ok = false; // a text column: only a whole number counts
@@ -88,7 +113,7 @@ public:
 
     void load()
     {
-        m_c.resetLoaded();
+        m_c.resetLoadedButStock();
         m_lock = menuLockGroups(m_o.MenuLock);
         m_locked = !m_o.MenuLock.trimmed().isEmpty();
         groups();
@@ -109,8 +134,7 @@ public:
             if (english)
                 englishOptions();
         }
-        if (m_o.KIOSK_Sale_TYPE == 1)
-            listMode();
+        listMode(m_o.KIOSK_Sale_TYPE == 1);
         pictures();
     }
 
@@ -369,38 +393,49 @@ private:
         }
     }
 
-    void listMode()
+    // The list-mode entries, written over in place; the entries behind the last one loaded
+    // (all of them when the list mode is off) are emptied.
+    void listMode(bool on)
     {
-        QSqlQuery q(m_db);
-        run(q, QStringLiteral(" SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, "
-                              "StockName2, StockName1, Standard FROM HSTOCK  where VAT <> '단종'"));
-        enum { StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2, StockName1,
-               Standard };
         int k = 0;
-        while (q.next()) {
-            if (++k > cat::kStock) {
-                SetErrorLog(QStringLiteral("GetInitData: more than %1 list-mode items, the rest skipped").arg(cat::kStock));
-                break;
+        if (on) {
+            QSqlQuery q(m_db);
+            run(q, QStringLiteral(" SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, "
+                                  "Qty, StockName2, StockName1, Standard FROM HSTOCK  where VAT <> '단종'"));
+            enum { StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2,
+                   StockName1, Standard };
+            Repeated setCode, vat, gubun, driverKit, standard;
+            while (q.next()) {
+                if (k == cat::kStock) {
+                    SetErrorLog(QStringLiteral("GetInitData: more than %1 list-mode items, the rest skipped")
+                                    .arg(cat::kStock));
+                    break;
+                }
+                TStock &s = m_c.StockInfo[++k];
+                keep(s.StockCode, text(q, StockCode));
+                keep(s.StockName, text(q, StockName));
+                s.Amount = integer(q, SaleAmt);
+                s.KitPrn = integer(q, KitPrn);
+                keep(s.SetCode, setCode.share(text(q, SetCode)));
+                keep(s.VatGB, vat.share(text(q, Vat).left(4).trimmed()));
+                // The store database holds Unicode text, so the English name needs no re-decoding.
+                const QVariant name2 = q.value(StockName2);
+                keep(s.StockName2, name2.isNull() ? QString() : name2.toString());
+                s.EngName = s.StockName2;
+                s.SaleRate = integer(q, NowMaeip);
+                keep(s.GubunCode, gubun.share(text(q, GubunCode)));
+                const int qty = integer(q, Qty);
+                s.MenuGaksu = qty % 10;
+                s.Close = qtyflags::text(qtyflags::close(qty));
+                s.TUNIT = s.TOVER = s.TADD = 0;
+                keep(s.DriverKit, driverKit.share(text(q, StockName1)));
+                keep(s.Standard, standard.share(text(q, Standard)));
+                s.StockPoint = qtyflags::text(qtyflags::optionStockPoint(qty));
             }
-            TStock &s = m_c.StockInfo[k];
-            s.StockCode = text(q, StockCode);
-            s.StockName = text(q, StockName);
-            s.Amount = integer(q, SaleAmt);
-            s.KitPrn = integer(q, KitPrn);
-            s.SetCode = text(q, SetCode);
-            s.VatGB = text(q, Vat).left(4).trimmed();
-            // The store database holds Unicode text, so the English name needs no re-decoding.
-            s.StockName2 = q.isNull(StockName2) ? QString() : q.value(StockName2).toString();
-            s.EngName = s.StockName2;
-            s.SaleRate = integer(q, NowMaeip);
-            s.GubunCode = text(q, GubunCode);
-            const int qty = integer(q, Qty);
-            s.MenuGaksu = qty % 10;
-            s.Close = qtyflags::text(qtyflags::close(qty));
-            s.DriverKit = text(q, StockName1);
-            s.Standard = text(q, Standard);
-            s.StockPoint = qtyflags::text(qtyflags::optionStockPoint(qty));
         }
+        const TStock blank;
+        for (size_t i = size_t(k) + 1; i < m_c.StockInfo.size(); ++i)
+            m_c.StockInfo[i] = blank;
     }
 
     void pictures()

@@ -96,6 +96,10 @@ void CartController::attach(TfmMain *main)
     if (m_main == main)
         return;
     m_main = main;
+    // The lines stack from the top: when the cart grows or shrinks only the part that comes
+    // into view is painted, not every line shown.
+    if (m_main)
+        m_main->cartArea()->setAttribute(Qt::WA_StaticContents);
     model.listMode = listMode();
     // the scanner types into whatever has the focus: the main window previews every key
     qApp->removeEventFilter(this);

@@ -3,24 +3,52 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartModel.h"
 #include "ordering/cart/TfrmMenu.h"
+#include "core/runtime/Paths.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPixmapCache>
+
+QPixmap cartPicture(const QString &relative, const QString &context)
+{
+    const QFileInfo file(Paths::findFile(pictureInLanguage(relative)));
+    if (!file.exists())
+        return loadPicture(relative, context);
+    const QString key = QStringLiteral("cartPicture:%1:%2:%3")
+                            .arg(file.absoluteFilePath())
+                            .arg(file.size())
+                            .arg(file.lastModified().toMSecsSinceEpoch());
+    QPixmap p;
+    if (QPixmapCache::find(key, &p))
+        return p;
+    p = loadPicture(relative, context);
+    if (!p.isNull())
+        QPixmapCache::insert(key, p);
+    return p;
+}
 
 void updateCountBadge(QWidget *form, int i, int count)
 {
+    // One pass over the form's controls finds both the badge and the item's tile.
     ClickLabel *badge = nullptr;
-    for (QWidget *b : controlsWithHint(form, QStringLiteral("F_QTY")))
-        if (tagOf(b) == i)
-            badge = static_cast<ClickLabel *>(b);
+    QWidget *tile = nullptr;
+    const QString badgeHint = QStringLiteral("F_QTY"), tileHint = QStringLiteral("F_MENU");
+    for (QObject *o : form->children()) {
+        if (!o->isWidgetType())
+            continue;
+        const QString hint = hintOf(o);
+        if (hint == badgeHint) {
+            if (tagOf(o) == i)
+                badge = static_cast<ClickLabel *>(o);
+        } else if (hint == tileHint && !tile && tagOf(o) == i) {
+            tile = static_cast<QWidget *>(o);
+        }
+    }
     if (count <= 0) {
         delete badge;
         return;
     }
     if (!badge) {
-        QWidget *tile = nullptr;
-        for (QWidget *p : controlsWithHint(form, QStringLiteral("F_MENU")))
-            if (tagOf(p) == i) {
-                tile = p;
-                break;
-            }
         if (!tile)
             return; // the item is not on the page shown; the grid draws it when it is
         badge = new ClickLabel(form);
@@ -31,12 +59,15 @@ void updateCountBadge(QWidget *form, int i, int count)
     }
     // a missing badge picture still shows the count
     const QString file = QStringLiteral("image/") + QString::number(count) + QStringLiteral("num_on.png");
-    const QPixmap p = pictureExists(file) ? loadPicture(file, QStringLiteral("menuClick")) : QPixmap();
+    const QPixmap p = pictureExists(file) ? cartPicture(file, QStringLiteral("menuClick")) : QPixmap();
     if (p.isNull()) {
         badge->setPixmap(QPixmap());
         badge->setText(QString::number(count));
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
+        const QString sheet =
+            QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;");
+        if (badge->styleSheet() != sheet) // setting it again would style the badge again
+            badge->setStyleSheet(sheet);
     } else {
         badge->setText(QString());
         badge->setPixmap(p);

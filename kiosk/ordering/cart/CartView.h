@@ -4,6 +4,8 @@
 #include <map>
 
 class CartModel;
+class QPixmap;
+class QString;
 class QWidget;
 class TfrmMenu;
 
@@ -18,3 +20,8 @@ void updateCountBadge(QWidget *form, int i, int count);
 // Frames whose line left the model go from the screen at once, from memory later (the frame
 // may be the sender that is still running).
 void dropGoneFrames(std::map<int, QPointer<TfrmMenu>> &frames, const CartModel &model);
+
+// loadPicture for the pictures a cart shows again and again (count badges, the remove key):
+// a file is read once and kept while it stays the same file (path, size, change time); a
+// missing or unreadable one is logged as loadPicture does, each time.
+QPixmap cartPicture(const QString &relative, const QString &context);

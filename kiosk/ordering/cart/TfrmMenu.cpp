@@ -6,6 +6,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"
+#include "ordering/cart/CartView.h"
 #include "ordering/cart/TfmNumbering.h"
 
 #include <QMouseEvent>
@@ -95,7 +96,7 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     imClear = new ClickLabel(this);
     imClear->setObjectName(QStringLiteral("imClear"));
     imClear->setGeometry(607, 9, 50, 50);
-    imClear->setPicture(loadPicture(QStringLiteral("image/MENU_DEL.png"), QStringLiteral("TfrmMenu")), QStringLiteral("X"));
+    imClear->setPicture(cartPicture(QStringLiteral("image/MENU_DEL.png"), QStringLiteral("TfrmMenu")), QStringLiteral("X"));
     Image1 = new ClickLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(647, 68, 40, 34);
@@ -115,8 +116,21 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     Shape2->hide();
 }
 
+namespace {
+bool sameLine(const CartLine &a, const CartLine &b)
+{
+    return a.no == b.no && a.Tag == b.Tag && a.Setm == b.Setm && a.qty == b.qty && a.price == b.price &&
+           a.takeout == b.takeout && a.setAmount == b.setAmount && a.State5 == b.State5 && a.setText == b.setText &&
+           a.name == b.name && a.enName == b.enName;
+}
+} // namespace
+
 void TfrmMenu::showLine(const CartLine &line, bool english)
 {
+    const bool sumSet = line.Setm > 0 && kioskSettings().DspSetSumAmount;
+    if (m_shown && m_shown->english == english && m_shown->sumSet == sumSet && sameLine(m_shown->line, line))
+        return;
+    m_shown = Shown{line, english, sumSet};
     lineNo = line.no;
     Setm = line.Setm;
     State5 = line.State5;
@@ -128,7 +142,6 @@ void TfrmMenu::showLine(const CartLine &line, bool english)
     setQty(line.qty);
     lAMOUNT->setProperty("Tag", line.unitPrice());
     // "합계표시": the set's extra price is shown inside the line amount, not beside it
-    const bool sumSet = line.Setm > 0 && kioskSettings().DspSetSumAmount;
     const QString amount = amountText(line.amount() + (sumSet ? line.setAmount : 0));
     if (lAMOUNT->text() != amount)
         lAMOUNT->setText(amount);
@@ -209,6 +222,7 @@ void TfrmMenu::imQTYClick()
 {
     if (gCALCING)
         return;
+    m_shown.reset(); // the stepper writes the frame before the owner has changed the line
     const int w = imQTY->width();
     const int x = mX;
     const int qty = lQTY->property("Tag").toInt();
@@ -238,6 +252,7 @@ void TfrmMenu::lTakeoutClick()
 {
     if (gCALCING)
         return;
+    m_shown.reset();
     QString number;
     if (askTakeout) {
         number = askTakeout(this);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cart/CartModel.h"
+
 #include <QFrame>
 #include <functional>
+#include <optional>
 
 class ClickLabel;
 class QLabel;
-struct CartLine;
 
 // One line of the order cart: shows a CartLine and reports its buttons. It never changes the
 // cart itself: it puts the button in ClickedBtn ("X", "-", "+", "V") and calls OnClick; the
@@ -47,4 +49,14 @@ protected:
 private:
     void report(const QString &button);
     void setQty(int qty);
+
+    // What showLine last put on the frame; a line shown again unchanged costs nothing (a cart
+    // shows every line again after each change). Dropped when the frame changes itself.
+    struct Shown
+    {
+        CartLine line;
+        bool english = false;
+        bool sumSet = false;
+    };
+    std::optional<Shown> m_shown;
 };

@@ -171,6 +171,39 @@ TEST_F(CatalogueLoad, ReloadKeepsCartCountsOnlyAndReadsSaleHoursByName)
     EXPECT_EQ(c.StockInfoQty[1], 4);
 }
 
+// A reload writes the list-mode entries over in place: a changed text is taken, a text one row
+// shares with the row before does not pass to a row without it, and the entries behind the last
+// one loaded (all of them with the list mode off) are emptied.
+TEST_F(CatalogueLoad, ListModeReloadWritesOverEntriesAndEmptiesTheRest)
+{
+    TCatalogueOptions o;
+    o.KIOSK_Sale_TYPE = 1;
+    load(stock("A", 0, "2", "S1") + stock("B", 1) + stock("C", 1), o);
+    ASSERT_EQ(GetStockSeq2("C"), 3);
+    EXPECT_EQ(c.StockInfo[1].SetCode, "S1");
+    EXPECT_EQ(c.StockInfo[2].SetCode, QString());
+    EXPECT_EQ(c.StockInfo[2].VatGB, "과세세금");
+    EXPECT_EQ(c.StockInfo[3].Close, "1");
+
+    ASSERT_TRUE(db->exec("UPDATE HSTOCK SET STOCKNAME = 'B2', SETCODE = 'S2', VAT = '면세', QTY = 0 WHERE STOCKCODE = 'B'"));
+    ASSERT_TRUE(db->exec("UPDATE HSTOCK SET VAT = '단종' WHERE STOCKCODE = 'C'"));
+    ASSERT_EQ(GetInitData(db->db(), o), QString());
+    ASSERT_EQ(GetStockSeq2("B"), 2);
+    EXPECT_EQ(c.StockInfo[2].StockName, "B2");
+    EXPECT_EQ(c.StockInfo[2].SetCode, "S2");
+    EXPECT_EQ(c.StockInfo[2].VatGB, "면세");
+    EXPECT_EQ(c.StockInfo[2].Close, "0");
+    EXPECT_EQ(c.StockInfo[1].VatGB, "과세세금");
+    EXPECT_EQ(c.StockInfo[3].StockCode, QString());
+    EXPECT_EQ(c.StockInfo[3].StockName, QString());
+    EXPECT_EQ(c.StockInfo[3].Close, "0");
+
+    o.KIOSK_Sale_TYPE = 0;
+    ASSERT_EQ(GetInitData(db->db(), o), QString());
+    EXPECT_EQ(c.StockInfo[1].StockCode, QString());
+    EXPECT_EQ(c.StockInfo[2].StockName, QString());
+}
+
 // Items whose name is empty or blank are counted in one line per load, which names the first
 // of them; an item outside the arrays is not counted. A menu with every name says nothing.
 TEST_F(CatalogueLoad, ItemsWithoutANameAreLoggedInOneLine)
