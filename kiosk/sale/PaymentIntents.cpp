@@ -37,7 +37,7 @@ QString stampNow()
 }
 
 const QString kColumns = QStringLiteral("ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, REQKEYS, STATE, "
-                                        "RESULT, ROWKEY, CRT_DATE, UPD_DATE");
+                                        "RESULT, ROWKEY, CRT_DATE, UPD_DATE, THING, THINGKEY, EFFECT, REF");
 
 Intent fromQuery(const QSqlQuery &q)
 {
@@ -58,6 +58,11 @@ Intent fromQuery(const QSqlQuery &q)
     i.rowKey = q.value(11).toLongLong();
     i.created = q.value(12).toString().trimmed();
     i.updated = q.value(13).toString().trimmed();
+    i.thing = q.value(14).toString().trimmed();
+    i.thingKey = q.value(15).toString().trimmed();
+    i.effect = q.value(16).toString().trimmed();
+    i.ref = q.value(17).toString().trimmed();
+    derive(i);
     return i;
 }
 
@@ -208,6 +213,123 @@ QString keyValue(const QString &keys, const QString &name)
     return {};
 }
 
+void derive(Intent &i)
+{
+    const QString purpose = keyValue(i.keys, QStringLiteral("purpose"));
+    const bool cancel = keyValue(i.keys, QStringLiteral("request")) == QLatin1String("cancel");
+    QString thing = QStringLiteral("ORDER"), key = i.ordStamp, effect;
+    switch (i.kind) {
+    case Kind::Payout:
+        if (purpose == QLatin1String("refund")) {
+            thing = QStringLiteral("SALE");
+            key = keyValue(i.keys, QStringLiteral("sale"));
+            effect = QStringLiteral("REFUND");
+        } else if (purpose == QLatin1String("voucher")) {
+            thing = QStringLiteral("VOUCHER");
+            key = keyValue(i.keys, QStringLiteral("voucher"));
+            effect = QStringLiteral("VPAYOUT");
+        } else if (purpose == QLatin1String("dispense")) {
+            thing = QStringLiteral("DRAWER");
+            key.clear();
+            effect = QStringLiteral("DISPENSE");
+        } else {
+            effect = purpose == QLatin1String("payback") ? QStringLiteral("PAYBACK") : QStringLiteral("CHANGE");
+        }
+        break;
+    case Kind::Accept: effect = QStringLiteral("ACCEPT"); break;
+    case Kind::Card: effect = cancel ? QStringLiteral("CARDCANCEL") : QStringLiteral("CARD"); break;
+    case Kind::CashReceipt: effect = cancel ? QStringLiteral("CASHRCPTCANCEL") : QStringLiteral("CASHRCPT"); break;
+    case Kind::Vorla: effect = cancel ? QStringLiteral("VORLACANCEL") : QStringLiteral("VORLA"); break;
+    case Kind::Prepaid: effect = cancel ? QStringLiteral("PREPAIDCANCEL") : QStringLiteral("PREPAID"); break;
+    case Kind::Points: effect = cancel ? QStringLiteral("POINTSCANCEL") : QStringLiteral("POINTS"); break;
+    case Kind::Outputs: effect = QStringLiteral("OUTPUTS"); break;
+    case Kind::Unknown: effect = QStringLiteral("UNKNOWN"); break;
+    }
+    if (cancel && i.kind != Kind::Payout) {
+        // a reversal from the sales list belongs to the sale it undoes
+        thing = QStringLiteral("SALE");
+        key = keyValue(i.keys, QStringLiteral("sale"));
+    } else if (thing == QLatin1String("ORDER") && key.isEmpty()) {
+        thing = QStringLiteral("SALE"); // asked in manager mode, no open order
+    }
+    if (i.thing.isEmpty()) {
+        i.thing = thing;
+        if (i.thingKey.isEmpty())
+            i.thingKey = key;
+    }
+    if (i.effect.isEmpty())
+        i.effect = effect;
+    if (i.ref.isEmpty() && cancel)
+        i.ref = keyValue(i.keys, QStringLiteral("approval")).trimmed();
+}
+
+namespace {
+
+bool columnExists(QSqlDatabase db, const QString &column, bool *exists)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'PAY_INTENT' AND "
+                             "TRIM(RDB$FIELD_NAME) = ?"));
+    q.addBindValue(column);
+    if (!q.exec() || !q.next())
+        return false;
+    *exists = q.value(0).toInt() > 0;
+    return true;
+}
+
+// A table made before the thing and effect columns gets them, and its rows get the words
+// their kind and keys give.
+bool addThingColumns(QSqlDatabase db, QString *error)
+{
+    bool has = false;
+    if (!columnExists(db, QStringLiteral("THING"), &has)) {
+        if (error)
+            *error = QStringLiteral("the columns of PAY_INTENT could not be read");
+        return false;
+    }
+    if (!has) {
+        SetErrorLog(QStringLiteral("PAY_INTENT: thing and effect columns added on this store"));
+        const bool made =
+            define(db,
+                   QStringLiteral("ALTER TABLE PAY_INTENT ADD THING VARCHAR(10), ADD THINGKEY VARCHAR(40), ADD EFFECT "
+                                  "VARCHAR(16), ADD REF VARCHAR(40)"),
+                   error)
+            && define(db, QStringLiteral("CREATE INDEX IX_PAY_INTENT_THING ON PAY_INTENT (THING, THINGKEY)"), error);
+        if (!made && !(columnExists(db, QStringLiteral("THING"), &has) && has))
+            return false;
+    }
+    bool ok = false;
+    const QList<Intent> rows = select(db, QStringLiteral("THING IS NULL OR EFFECT IS NULL"), {}, &ok);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("the rows of PAY_INTENT could not be read");
+        return false;
+    }
+    if (rows.isEmpty())
+        return true;
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+        for (const Intent &i : rows) { // fromQuery derived the words
+            QSqlQuery q(d);
+            q.prepare(QStringLiteral("UPDATE PAY_INTENT SET THING = ?, THINGKEY = ?, EFFECT = ?, REF = ? WHERE ID = ?"));
+            q.addBindValue(i.thing.left(10));
+            q.addBindValue(i.thingKey.left(40));
+            q.addBindValue(i.effect.left(16));
+            q.addBindValue(i.ref.left(40));
+            q.addBindValue(i.id);
+            if (!q.exec())
+                return q.lastError();
+        }
+        return QSqlError();
+    });
+    if (e.type() == QSqlError::NoError)
+        return true;
+    if (error)
+        *error = e.text();
+    return false;
+}
+
+} // namespace
+
 bool ensureTable(QSqlDatabase db, QString *error)
 {
     bool table = false, generator = false;
@@ -224,9 +346,11 @@ bool ensureTable(QSqlDatabase db, QString *error)
                                   "DEFAULT 1, KIND VARCHAR(10), ORDSTAMP VARCHAR(14), ORDNO INTEGER DEFAULT 0, AMOUNT "
                                   "INTEGER DEFAULT 0, NETWORK VARCHAR(20), REQKEYS VARCHAR(1000), STATE VARCHAR(8), "
                                   "RESULT VARCHAR(1000), ROWKEY INTEGER DEFAULT 0, CRT_DATE VARCHAR(14), UPD_DATE "
-                                  "VARCHAR(14), CONSTRAINT PK_PAY_INTENT PRIMARY KEY (ID))"),
+                                  "VARCHAR(14), THING VARCHAR(10), THINGKEY VARCHAR(40), EFFECT VARCHAR(16), REF "
+                                  "VARCHAR(40), CONSTRAINT PK_PAY_INTENT PRIMARY KEY (ID))"),
                    error)
-            && define(db, QStringLiteral("CREATE INDEX IX_PAY_INTENT_STATE ON PAY_INTENT (POSNO, STATE)"), error);
+            && define(db, QStringLiteral("CREATE INDEX IX_PAY_INTENT_STATE ON PAY_INTENT (POSNO, STATE)"), error)
+            && define(db, QStringLiteral("CREATE INDEX IX_PAY_INTENT_THING ON PAY_INTENT (THING, THINGKEY)"), error);
         // another kiosk of the store may have made it meanwhile
         if (!made && !(relationExists(db, QStringLiteral("PAY_INTENT"), &table) && table))
             return false;
@@ -236,7 +360,7 @@ bool ensureTable(QSqlDatabase db, QString *error)
         if (!made && !(generatorExists(db, &generator) && generator))
             return false;
     }
-    return true;
+    return addThingColumns(db, error);
 }
 
 Intent forOrder(Kind kind, int tableNo, qint64 amount, const QString &network, const QString &keys)
@@ -263,8 +387,10 @@ QSqlError insertIntent(QSqlDatabase &d, const Intent &intent, qint64 &id)
     id = gen.value(0).toLongLong();
     QSqlQuery q(d);
     q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (") + kColumns
-              + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+              + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QString now = stampNow();
+    Intent named = intent;
+    derive(named);
     q.addBindValue(id);
     q.addBindValue(intent.posNo.left(10));
     q.addBindValue(intent.tableNo);
@@ -279,6 +405,10 @@ QSqlError insertIntent(QSqlDatabase &d, const Intent &intent, qint64 &id)
     q.addBindValue(intent.rowKey);
     q.addBindValue(now);
     q.addBindValue(now);
+    q.addBindValue(named.thing.left(10));
+    q.addBindValue(named.thingKey.left(40));
+    q.addBindValue(named.effect.left(16));
+    q.addBindValue(named.ref.left(40));
     return q.exec() ? QSqlError() : q.lastError();
 }
 } // namespace
@@ -357,31 +487,60 @@ bool settle(QSqlDatabase db, qint64 id, State state, const QString &result, qint
     return false;
 }
 
+bool settleLateIn(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey, QString *error)
+{
+    return update(db, id, state, result, rowKey, kOpenStates + QStringLiteral(", 'STAFF'"), error);
+}
+
+bool settleLate(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey)
+{
+    if (id <= 0)
+        return true;
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+        QString why;
+        return settleLateIn(d, id, state, result, rowKey, &why) ? QSqlError()
+                                                               : QSqlError(why, {}, QSqlError::UnknownError);
+    });
+    if (e.type() == QSqlError::NoError)
+        return true;
+    SetErrorLog(QStringLiteral("결제기록 정리실패 %1 %2: ").arg(id).arg(stateWord(state)) + e.text());
+    return false;
+}
+
+bool settleByStaffIn(QSqlDatabase db, qint64 id, const QString &decision, QString *error)
+{
+    QSqlQuery q(db);
+    // a damaged row may hold any state word; only a settled one stays as it is
+    q.prepare(QStringLiteral("UPDATE PAY_INTENT SET STATE = 'SETTLED', RESULT = ?, UPD_DATE = ? WHERE ID = ? AND "
+                             "(STATE IS NULL OR STATE <> 'SETTLED')"));
+    q.addBindValue(decision.left(1000));
+    q.addBindValue(stampNow());
+    q.addBindValue(id);
+    QString why;
+    if (!q.exec())
+        why = q.lastError().text();
+    else if (q.numRowsAffected() != 1)
+        why = QStringLiteral("already settled");
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
 bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString *error)
 {
-    QString why;
     const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
-        QSqlQuery q(d);
-        // a damaged row may hold any state word; only a settled one stays as it is
-        q.prepare(QStringLiteral("UPDATE PAY_INTENT SET STATE = 'SETTLED', RESULT = ?, UPD_DATE = ? WHERE ID = ? AND "
-                                 "(STATE IS NULL OR STATE <> 'SETTLED')"));
-        q.addBindValue(decision.left(1000));
-        q.addBindValue(stampNow());
-        q.addBindValue(id);
-        if (!q.exec())
-            return q.lastError();
-        if (q.numRowsAffected() != 1)
-            return QSqlError(QStringLiteral("already settled"), {}, QSqlError::UnknownError);
-        return QSqlError();
+        QString why;
+        return settleByStaffIn(d, id, decision, &why) ? QSqlError() : QSqlError(why, {}, QSqlError::UnknownError);
     });
     if (e.type() == QSqlError::NoError) {
         SetErrorLog(QStringLiteral("결제기록 %1 직원처리: ").arg(id) + decision);
         return true;
     }
-    why = e.text();
     if (error)
-        *error = why;
-    SetErrorLog(QStringLiteral("결제기록 %1 직원처리 실패: ").arg(id) + why);
+        *error = e.text();
+    SetErrorLog(QStringLiteral("결제기록 %1 직원처리 실패: ").arg(id) + e.text());
     return false;
 }
 
@@ -409,6 +568,22 @@ Intent byId(QSqlDatabase db, qint64 id)
 {
     const QList<Intent> rows = select(db, QStringLiteral("ID = ?"), {id}, nullptr);
     return rows.isEmpty() ? Intent() : rows.first();
+}
+
+// An empty key is bound as '' (a null one would match nothing).
+QString notNull(const QString &s)
+{
+    return s.isNull() ? QString(QLatin1String("")) : s;
+}
+
+QList<Intent> ofThing(QSqlDatabase db, const QString &thing, const QString &thingKey, bool *ok)
+{
+    return select(db, QStringLiteral("THING = ? AND COALESCE(THINGKEY, '') = ?"), {thing, notNull(thingKey)}, ok);
+}
+
+QList<Intent> ofRef(QSqlDatabase db, const QString &effect, const QString &ref, bool *ok)
+{
+    return select(db, QStringLiteral("EFFECT = ? AND COALESCE(REF, '') = ?"), {effect, notNull(ref)}, ok);
 }
 
 bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo)
@@ -440,13 +615,17 @@ bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo)
 
 QString maskedKeys(const Intent &i)
 {
-    QString keys = i.keys;
-    for (const QString &secret : {QStringLiteral("card"), QStringLiteral("member"), QStringLiteral("identity")}) {
-        const QString v = keyValue(keys, secret);
-        if (!v.isEmpty())
-            keys.replace(secret + QLatin1Char('=') + v, secret + QLatin1Char('=') + maskSensitive(v));
+    // each pair on its own: a secret key written twice has both values masked
+    QStringList parts = i.keys.split(QLatin1Char(';'));
+    for (QString &part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString name = part.left(eq).trimmed();
+        if (name == QLatin1String("card") || name == QLatin1String("member") || name == QLatin1String("identity"))
+            part = part.left(eq + 1) + maskSensitive(part.mid(eq + 1));
     }
-    return keys;
+    return parts.join(QLatin1Char(';'));
 }
 
 QString describe(const Intent &i)

@@ -58,6 +58,11 @@ struct Intent
     QString result;
     qint64 rowKey = 0;
     QString created, updated;
+    // What the money is for and what is done with it (see sale/MoneyGuard.h for the words):
+    // the thing (ORDER, SALE, VOUCHER, PREORDER, DRAWER) and its key, the effect, and the
+    // earlier payment a reversal undoes (an approval number). Filled from the kind and keys
+    // when a writer leaves them empty, and on rows a store kept from before these columns.
+    QString thing, thingKey, effect, ref;
 
     // A row no restart can act on: a kind or state it does not know, or no order where the
     // kind needs one. Shown to staff as it stands.
@@ -69,8 +74,13 @@ QString keyText(const QList<QPair<QString, QString>> &pairs);
 // The value of `name` in a key text, empty when it is not there.
 QString keyValue(const QString &keys, const QString &name);
 
+// Fills an empty thing, key and effect from the record's kind and keys (a writer that named
+// none, or a row from before those columns).
+void derive(Intent &intent);
+
 // Creates the table and its generator on a store made before them (a store made from the
-// schema has both). Returns false with the reason when they are missing and cannot be made.
+// schema has both), adds the thing and effect columns to a table made before them and fills
+// them on its rows. Returns false with the reason when they are missing and cannot be made.
 bool ensureTable(QSqlDatabase db, QString *error = nullptr);
 
 // An intent of the kiosk's current order: POS number, stamp and order number from the
@@ -95,8 +105,14 @@ bool addKeys(QSqlDatabase db, qint64 id, const QString &keys);
 bool settleIn(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey, QString *error);
 // The same in a transaction of its own. An id of 0 does nothing and returns true.
 bool settle(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey = 0);
+// A late answer, or more facts, for an intent that may already wait for staff: settles an
+// open, worked-on or staff-held row (not one staff settled).
+bool settleLateIn(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey, QString *error);
+bool settleLate(QSqlDatabase db, qint64 id, State state, const QString &result, qint64 rowKey = 0);
 // Staff's decision on an intent waiting for them (or a damaged one): Settled with their words.
 bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString *error = nullptr);
+// The same inside the caller's open transaction, with the rows the decision books.
+bool settleByStaffIn(QSqlDatabase db, qint64 id, const QString &decision, QString *error = nullptr);
 
 // Rows of this POS in a state a restart must look at (Open and Working) or that wait for
 // staff (Staff), oldest first; `ok` false on a database error. Rows of any state that are
@@ -106,6 +122,10 @@ QList<Intent> unsettled(QSqlDatabase db, const QString &posNo, bool *ok = nullpt
 QList<Intent> awaitingStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
 // One row by id (id 0 when not found).
 Intent byId(QSqlDatabase db, qint64 id);
+// Every row of a thing, and every row of an effect on one earlier payment (`ref`), any
+// state, oldest first; `ok` false on a database error.
+QList<Intent> ofThing(QSqlDatabase db, const QString &thing, const QString &thingKey, bool *ok = nullptr);
+QList<Intent> ofRef(QSqlDatabase db, const QString &effect, const QString &ref, bool *ok = nullptr);
 
 // True when an order of this POS and table may not be charged: a charge of it (card, Vorla,
 // prepaid) or a pay-out of its money waits for staff or is still open. A database error
@@ -115,7 +135,8 @@ bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo);
 // Log line of an intent for staff, every fact of it; a card number or identity in the keys
 // is masked.
 QString describe(const Intent &intent);
-// The record's request keys with card, member and identity numbers masked.
+// The record's request keys with card, member and identity numbers masked (every value of
+// such a key, however often it is written).
 QString maskedKeys(const Intent &intent);
 
 } // namespace payintent

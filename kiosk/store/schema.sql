@@ -792,9 +792,14 @@ CREATE TABLE PAY_INTENT (
   ROWKEY      INTEGER DEFAULT 0,  /* the row the answer was stored in */
   CRT_DATE    VARCHAR(14),
   UPD_DATE    VARCHAR(14),
+  THING       VARCHAR(10),        /* what the money is for: ORDER SALE VOUCHER PREORDER DRAWER */
+  THINGKEY    VARCHAR(40),        /* its key: order stamp, sale mjdt/pos/pseq, voucher code, ... */
+  EFFECT      VARCHAR(16),        /* ACCEPT CHANGE PAYBACK REFUND VPAYOUT DISPENSE CARD CARDCANCEL ... */
+  REF         VARCHAR(40),        /* the earlier payment a reversal undoes (approval number) */
   CONSTRAINT PK_PAY_INTENT PRIMARY KEY (ID)
 );
 CREATE INDEX IX_PAY_INTENT_STATE ON PAY_INTENT (POSNO, STATE);
+CREATE INDEX IX_PAY_INTENT_THING ON PAY_INTENT (THING, THINGKEY);
 CREATE SEQUENCE GEN_PAY_INTENT_ID;
 
 /* ---------- business day, numbering, staff ---------- */

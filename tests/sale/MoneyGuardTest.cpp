@@ -1,0 +1,261 @@
+// The gate of every money effect: nothing more is asked for a thing while an earlier effect
+// for it is not known, and a reversal on record is never asked for again.
+#include "sale/MoneyGuard.h"
+
+#include "core/runtime/Clock.h"
+#include "core/settings/Settings.h"
+#include "core/store/OrderRecord.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using moneyguard::Effect;
+using moneyguard::For;
+using moneyguard::Go;
+using moneyguard::MoneyGuard;
+using moneyguard::Request;
+using payintent::State;
+
+const For kSale = For::sale(QStringLiteral("20240315"), 3, 17);
+const For kOtherSale = For::sale(QStringLiteral("20240315"), 3, 18);
+const For kOrder = For::order(QStringLiteral("20240315115900"));
+
+class MoneyGuardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+        resetSettings();
+        settings().CurPosNO = QStringLiteral("3");
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0, 0)));
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240315115900");
+        ORDER_REC_AMT.ORDNO = 41;
+    }
+    // An earlier record, written through the guard and then left in `state` with `result`.
+    qint64 earlier(const For &what, Effect effect, State state, const QString &result = {}, const QString &ref = {})
+    {
+        const moneyguard::Ticket t = guard().begin(Request::forThing(what, effect, 9000, QStringLiteral("CASH"), {}, ref));
+        EXPECT_TRUE(t.asked()) << t.verdict.why.toStdString();
+        if (state == State::Settled)
+            EXPECT_TRUE(guard().settleByStaff(t.id, result));
+        else if (state != State::Open)
+            EXPECT_TRUE(guard().settle(t.id, state, result));
+        return t.id;
+    }
+    MoneyGuard guard() { return MoneyGuard(tdb.db()); }
+    int intents() { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT")).toInt(); }
+
+    TestProgramFolder folder;
+    TestDatabase tdb;
+};
+
+struct GateCase
+{
+    const char *name;
+    For earlierFor;
+    Effect earlierEffect;
+    State earlierState;
+    const char *earlierResult;
+    const char *earlierRef;
+    For askedFor;
+    Effect asked;
+    const char *askedRef;
+    Go expected;
+    qint64 paid; // Done: what the earlier record says it paid (-1: not said)
+};
+
+void PrintTo(const GateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GateCases : public MoneyGuardTest, public ::testing::WithParamInterface<GateCase>
+{
+};
+
+TEST_P(GateCases, TheGuardAnswersFromWhatIsOnRecordForTheThing)
+{
+    const GateCase &c = GetParam();
+    earlier(c.earlierFor, c.earlierEffect, c.earlierState, QString::fromLatin1(c.earlierResult),
+            QString::fromLatin1(c.earlierRef));
+    const int before = intents();
+    const moneyguard::Ticket t = guard().begin(
+        Request::forThing(c.askedFor, c.asked, 9000, QStringLiteral("CASH"), {}, QString::fromLatin1(c.askedRef)));
+    EXPECT_EQ(t.verdict.go, c.expected) << t.verdict.why.toStdString();
+    // only a request that may go is put on record
+    EXPECT_EQ(t.asked(), c.expected == Go::Proceed);
+    EXPECT_EQ(intents(), before + (c.expected == Go::Proceed ? 1 : 0));
+    if (c.expected == Go::Done)
+        EXPECT_EQ(t.verdict.paid, c.paid);
+}
+
+const GateCase kGateCases[] = {
+    // a refund whose pay-out nobody knows the end of is never paid again
+    {"refund still out", kSale, Effect::Refund, State::Open, "", "", kSale, Effect::Refund, "", Go::Busy, -1},
+    {"refund looked into at start", kSale, Effect::Refund, State::Working, "", "", kSale, Effect::Refund, "", Go::Busy, -1},
+    {"refund paid amount unknown", kSale, Effect::Refund, State::Staff, "why=paid, amount unknown", "", kSale,
+     Effect::Refund, "", Go::Busy, -1},
+    {"refund paid, not journalled", kSale, Effect::Refund, State::Staff, "asked=9000;paid=9000", "", kSale,
+     Effect::Refund, "", Go::Done, 9000},
+    {"refund part paid with staff", kSale, Effect::Refund, State::Staff, "asked=9000;paid=4000", "", kSale,
+     Effect::Refund, "", Go::Done, 4000},
+    {"refund booked", kSale, Effect::Refund, State::Done, "asked=9000;paid=9000", "", kSale, Effect::Refund, "",
+     Go::Done, 9000},
+    {"refund refused by the machine", kSale, Effect::Refund, State::Refused, "paid=0", "", kSale, Effect::Refund, "",
+     Go::Proceed, -1},
+    {"refund staff put on a voucher", kSale, Effect::Refund, State::Settled, "staff=voucher", "", kSale,
+     Effect::Refund, "", Go::Done, -1},
+    {"refund staff found unpaid", kSale, Effect::Refund, State::Settled, "staff=not paid", "", kSale, Effect::Refund,
+     "", Go::Proceed, -1},
+    {"refund of another sale", kSale, Effect::Refund, State::Open, "", "", kOtherSale, Effect::Refund, "", Go::Proceed,
+     -1},
+    // a card cancellation of an approval is sent once
+    {"cancel approved, not stored", kSale, Effect::CardCancel, State::Staff, "approval=77001122;why=not stored",
+     "55550001", kSale, Effect::CardCancel, "55550001", Go::Done, -1},
+    {"cancel with no word", kSale, Effect::CardCancel, State::Staff, "why=no answer", "55550001", kSale,
+     Effect::CardCancel, "55550001", Go::Busy, -1},
+    {"cancel under an old key", For::sale({}, 0, 0), Effect::CardCancel, State::Open, "", "55550001", kSale,
+     Effect::CardCancel, "55550001", Go::Busy, -1},
+    {"cancel refused", kSale, Effect::CardCancel, State::Refused, "8000 no such", "55550001", kSale, Effect::CardCancel,
+     "55550001", Go::Proceed, -1},
+    {"cancel of the sale's other approval", For::sale({}, 0, 0), Effect::CardCancel, State::Done, "", "55550001",
+     kOtherSale, Effect::CardCancel, "55550002", Go::Proceed, -1},
+    {"cancel open stops the cash refund", kSale, Effect::VorlaCancel, State::Open, "", "9001", kSale, Effect::Refund,
+     "", Go::Busy, -1},
+    // voucher and drawer
+    {"voucher payout with staff", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Staff,
+     "why=killed", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Busy, -1},
+    {"voucher paid by staff", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Settled,
+     "staff=paid out;paid=5000", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Done, 5000},
+    {"dispense with staff", For::drawer(), Effect::AmountDispense, State::Staff, "", "", For::drawer(),
+     Effect::AmountDispense, "", Go::Busy, -1},
+    {"dispense settled", For::drawer(), Effect::AmountDispense, State::Settled, "staff=paid out", "", For::drawer(),
+     Effect::AmountDispense, "", Go::Proceed, -1},
+    // the order: points and cash receipts are held apart, printouts never block
+    {"change unknown", kOrder, Effect::Change, State::Staff, "", "", kOrder, Effect::Change, "", Go::Busy, -1},
+    {"card of the order still out", kOrder, Effect::CardCharge, State::Open, "", "", kOrder, Effect::CashAccept, "",
+     Go::Busy, -1},
+    {"points use with staff", kOrder, Effect::PointsUse, State::Staff, "", "", kOrder, Effect::CardCharge, "",
+     Go::Proceed, -1},
+    {"points use with staff, more points", kOrder, Effect::PointsUse, State::Staff, "", "", kOrder, Effect::PointsUse,
+     "", Go::Busy, -1},
+    {"cash receipt unknown", kOrder, Effect::CashReceipt, State::Staff, "", "", kOrder, Effect::Change, "", Go::Proceed,
+     -1},
+    {"printouts pending", kOrder, Effect::Outputs, State::Open, "", "", kOrder, Effect::Change, "", Go::Proceed, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, GateCases, ::testing::ValuesIn(kGateCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWork)
+{
+    // the order's change: the keys the start-up pass reads are there
+    const moneyguard::Ticket change = guard().begin(Request::forOrder(Effect::Change, 1, 3000, QStringLiteral("CASH"),
+                                                                 payintent::keyText({{QStringLiteral("command"),
+                                                                                      QStringLiteral("$04,1,3000")}})));
+    ASSERT_TRUE(change.asked());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, ORDSTAMP, ORDNO, AMOUNT, REQKEYS, STATE, THING, THINGKEY, EFFECT "
+                                      "FROM PAY_INTENT WHERE ID = ?"),
+                       {change.id}),
+              QStringList{QStringLiteral("PAYOUT|20240315115900|41|3000|purpose=change;command=$04,1,3000|OPEN|ORDER|"
+                                         "20240315115900|CHANGE")});
+
+    // inside the caller's transaction: rolled back with it, nothing stays on record
+    QSqlDatabase db = tdb.db();
+    ASSERT_TRUE(db.transaction());
+    QString why;
+    const moneyguard::Ticket refund =
+        guard().beginIn(db, Request::forThing(kSale, Effect::Refund, 9000, QStringLiteral("CASH"), {}), &why);
+    ASSERT_TRUE(refund.asked()) << why.toStdString();
+    db.rollback();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'REFUND'")).toInt(), 0);
+    EXPECT_TRUE(guard().check(Request::forThing(kSale, Effect::Refund, 9000, {}, {})).proceed());
+
+    // settled in the transaction of the rows: rolled back, it stays open and blocks
+    ASSERT_TRUE(db.transaction());
+    EXPECT_TRUE(guard().settleIn(db, change.id, State::Done, QStringLiteral("paid=3000"), 0, &why));
+    db.rollback();
+    EXPECT_EQ(guard().check(Request::forOrder(Effect::Change, 1, 3000, {}, {})).go, Go::Busy);
+    EXPECT_TRUE(guard().settle(change.id, State::Done, QStringLiteral("paid=3000")));
+    EXPECT_EQ(guard().check(Request::forOrder(Effect::Change, 1, 3000, {}, {})).go, Go::Proceed);
+}
+
+// A pay-out given up on waits for staff; its late answer still books it, unless staff
+// settled it first (their word stands and nothing is booked twice).
+TEST_F(MoneyGuardTest, ALateAnswerSettlesARecordWithStaffButNotOneStaffSettled)
+{
+    const qint64 first = earlier(kSale, Effect::Refund, State::Staff, QStringLiteral("why=no final answer"));
+    const qint64 second = earlier(kOtherSale, Effect::Refund, State::Settled, QStringLiteral("staff=paid out;paid=9000"));
+    EXPECT_TRUE(guard().settleLate(first, State::Done, QStringLiteral("paid=9000;late=1")));
+    EXPECT_FALSE(guard().settleLate(second, State::Done, QStringLiteral("paid=9000;late=1")));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT ORDER BY ID")),
+              (QStringList{QStringLiteral("DONE|paid=9000;late=1"), QStringLiteral("SETTLED|staff=paid out;paid=9000")}));
+}
+
+// The pay-back of the order's notes gives back what its acceptance took: that acceptance,
+// still open (or being looked into at start), does not hold it up; a change of the order
+// whose outcome is unknown does.
+TEST_F(MoneyGuardTest, APaybackIsNotHeldUpByTheAcceptanceWhoseNotesItGivesBack)
+{
+    const moneyguard::Ticket accept = guard().begin(Request::forOrder(Effect::CashAccept, 1, 16000, QStringLiteral("CASH"),
+                                                                      QStringLiteral("before=0")));
+    ASSERT_TRUE(accept.asked());
+    ASSERT_TRUE(guard().settle(accept.id, State::Working, QStringLiteral("probe")));
+    const Request payback = Request::forOrder(Effect::Payback, 1, 10000, QStringLiteral("CASH"), {});
+    EXPECT_EQ(guard().check(payback).go, Go::Proceed);
+    EXPECT_EQ(guard().check(Request::forOrder(Effect::CardCharge, 1, 16000, {}, {})).go, Go::Busy);
+
+    ASSERT_TRUE(guard().settle(accept.id, State::Done, QStringLiteral("received=16000")));
+    earlier(kOrder, Effect::Change, State::Staff);
+    EXPECT_EQ(guard().check(payback).go, Go::Busy);
+}
+
+// A store whose record table came before the thing columns: they are added, its rows get
+// their words, and the guard reads an old refund still out as such.
+TEST_F(MoneyGuardTest, AStoreMadeBeforeTheThingColumnsGetsThemAndItsRowsAreRead)
+{
+    ASSERT_TRUE(tdb.exec(QStringLiteral("DROP TABLE PAY_INTENT")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral(
+        "CREATE TABLE PAY_INTENT (ID INTEGER NOT NULL, POSNO VARCHAR(10), TABLENO INTEGER DEFAULT 1, KIND VARCHAR(10), "
+        "ORDSTAMP VARCHAR(14), ORDNO INTEGER DEFAULT 0, AMOUNT INTEGER DEFAULT 0, NETWORK VARCHAR(20), REQKEYS "
+        "VARCHAR(1000), STATE VARCHAR(8), RESULT VARCHAR(1000), ROWKEY INTEGER DEFAULT 0, CRT_DATE VARCHAR(14), "
+        "UPD_DATE VARCHAR(14), CONSTRAINT PK_PAY_INTENT PRIMARY KEY (ID))")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, AMOUNT, REQKEYS, STATE) "
+                                        "VALUES (1, '3', 0, 'PAYOUT', 9000, 'purpose=refund;sale=20240315/3/17;"
+                                        "bill=0017;command=$04,1,9000', 'OPEN')")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, AMOUNT, REQKEYS, STATE, "
+                                        "RESULT) VALUES (2, '3', 0, 'CARD', 9000, 'request=cancel;approval=55550001', "
+                                        "'STAFF', 'approval=77001122')")));
+    QString error;
+    ASSERT_TRUE(payintent::ensureTable(tdb.db(), &error)) << error.toStdString();
+    ASSERT_TRUE(payintent::ensureTable(tdb.db(), &error)) << error.toStdString(); // again: nothing to do
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT THING, THINGKEY, EFFECT, COALESCE(REF, '') FROM PAY_INTENT ORDER BY ID")),
+              (QStringList{QStringLiteral("SALE|20240315/3/17|REFUND|"), QStringLiteral("SALE||CARDCANCEL|55550001")}));
+
+    EXPECT_EQ(guard().check(Request::forThing(kSale, Effect::Refund, 9000, {}, {})).go, Go::Busy);
+    EXPECT_EQ(guard().check(Request::forThing(kSale, Effect::CardCancel, 9000, {}, {}, QStringLiteral("55550001"))).go,
+              Go::Done);
+    EXPECT_TRUE(guard().begin(Request::forThing(kOtherSale, Effect::Refund, 5000, QStringLiteral("CASH"), {})).asked());
+}
+
+TEST_F(MoneyGuardTest, ASecretKeyWrittenTwiceHasEveryValueMasked)
+{
+    payintent::Intent i;
+    i.keys = QStringLiteral("card=AAAA;months=0;card=9410123412345678;identity=8001011234567");
+    const QString masked = payintent::maskedKeys(i);
+    EXPECT_EQ(masked, QStringLiteral("card=****;months=0;card=************5678;identity=*********4567"));
+    EXPECT_FALSE(masked.contains(QStringLiteral("94101234")));
+}
+
+} // namespace
