@@ -194,20 +194,14 @@ ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo
             return c;
         }
     // A change pay-out on record in any state with no row: its outcome is staff's.
-    QSqlQuery i(db);
-    i.prepare(QStringLiteral("SELECT STATE, REQKEYS FROM PAY_INTENT WHERE POSNO = :P AND TABLENO = :T AND "
-                             "ORDSTAMP = :S AND KIND = 'PAYOUT'"));
-    i.bindValue(QStringLiteral(":P"), posNo.trimmed());
-    i.bindValue(QStringLiteral(":T"), tableNo);
-    i.bindValue(QStringLiteral(":S"), stamp.left(14));
-    if (!i.exec()) {
-        SetErrorLog(QStringLiteral("pay-out records not read: ") + i.lastError().text());
-        c.readFailed = true;
-        return c;
-    }
-    while (i.next())
-        if (payintent::keyValue(i.value(1).toString(), QStringLiteral("purpose")) == QLatin1String("change"))
+    bool ok = false;
+    for (const payintent::Intent &i : payintent::ofThing(db, QStringLiteral("ORDER"), stamp.left(14), &ok))
+        if (i.effect == QLatin1String("CHANGE") && i.posNo.trimmed() == posNo.trimmed() && i.tableNo == tableNo)
             c.unknown = true;
+    if (!ok) {
+        SetErrorLog(QStringLiteral("pay-out records not read"));
+        c.readFailed = true;
+    }
     return c;
 }
 

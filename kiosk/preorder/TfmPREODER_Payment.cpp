@@ -26,6 +26,7 @@
 #include "printing/ReceiptSend.h"
 #include "checkout/KioskCheckout.h"
 #include "core/runtime/KillPoint.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
 
@@ -163,6 +164,19 @@ const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. �
 // How often change rows held on disk are offered to the journal again.
 constexpr int kHeldRetryMs = 10000;
 
+// A pre-order's money is booked under its order stamp, where its payment dialogs book theirs:
+// the guard then sees a card, the notes and the change of one pre-order as one thing.
+moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &stamp, int tableNo, int ordNo,
+                                    qint64 amount, const QString &network, const QString &keys)
+{
+    moneyguard::Request r = moneyguard::Request::forThing(moneyguard::For::order(stamp), effect, amount, network, keys);
+    r.posNo = settings().CurPosNO.trimmed();
+    r.tableNo = tableNo;
+    r.ordStamp = stamp.left(14);
+    r.ordNo = ordNo;
+    return r;
+}
+
 const QColor kBtnBackColor[4] = {Qt::white, QColor(230, 94, 27), QColor(40, 184, 149), Qt::white};
 
 // The journal row of a pay-out settles its intent record in the same transaction.
@@ -175,7 +189,7 @@ JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
                                                {QStringLiteral("voucher"), QString::number(rec.RES_AMT)}});
     return [payout, result](QSqlDatabase &d) {
         QString why;
-        if (!payintent::settleIn(d, payout, payintent::State::Done, result, 0, &why))
+        if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
             SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
         return QSqlError();
     };
@@ -470,7 +484,9 @@ void TfmPREODER_Payment::deleteSelected(bool commitPending)
     const int table = item->text(1).toInt();
     // A pre-order that holds a payment becomes a sale, never nothing.
     const prepay::HeldPayment held = prepay::heldPayment(db(), pos, table, prepay::GET_MASK_DATE(item->text(3)));
-    if (held.cardSeq > 0 || held.notes > 0 || payintent::blocksCharging(db(), settings().CurPosNO, table)) {
+    const moneyguard::Verdict money = moneyguard::MoneyGuard(db()).check(preorderRequest(
+        moneyguard::Effect::CardCharge, prepay::GET_MASK_DATE(item->text(3)), table, item->text(5).toInt(), 0, {}, {}));
+    if (held.cardSeq > 0 || held.notes > 0 || !money.proceed()) {
         SetErrorLog(QStringLiteral("pre-order %1 holds a payment (card %2, notes %3): not deleted")
                         .arg(table)
                         .arg(held.cardSeq)
@@ -637,12 +653,13 @@ void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
         }
         done << name;
         if (mark > 0) {
-            payintent::addKeys(db(), mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
+            moneyguard::MoneyGuard(db()).addKeys(mark,
+                                                 payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
             killPoint(QStringLiteral("output.done"));
         }
     }
     m_outputsMark = 0;
-    if (mark > 0 && !payintent::settle(db(), mark, payintent::State::Done, QStringLiteral("printed")))
+    if (mark > 0 && !moneyguard::MoneyGuard(db()).settle(mark, payintent::State::Done, QStringLiteral("printed")))
         SetErrorLog(QStringLiteral("pre-order sale outputs done, mark %1 not cleared").arg(mark));
 }
 
@@ -664,8 +681,8 @@ void TfmPREODER_Payment::finishPendingOutputs()
                                  ORDER_REC_AMT, m_items, &error)) {
             SetErrorLog(QStringLiteral("직원확인 필요: pre-order sale outputs not printed, ") + error + QLatin1Char(' ')
                         + payintent::describe(mark));
-            payintent::settle(db(), mark.id, payintent::State::Staff,
-                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("sale not read: ") + error}}));
+            moneyguard::MoneyGuard(db()).toStaff(
+                mark.id, payintent::keyText({{QStringLiteral("why"), QStringLiteral("sale not read: ") + error}}));
             continue;
         }
         m_outputsMark = mark.id;
@@ -675,11 +692,13 @@ void TfmPREODER_Payment::finishPendingOutputs()
     m_items.clear();
 }
 
-bool TfmPREODER_Payment::refuseBlocked()
+bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
 {
-    if (!payintent::blocksCharging(db(), settings().CurPosNO, m_tableNo))
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(db()).check(
+        preorderRequest(charge, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, totalTag, {}, {}));
+    if (v.proceed())
         return false;
-    SetErrorLog(QStringLiteral("pre-order %1: a payment of it waits for staff, nothing charged").arg(m_tableNo));
+    SetErrorLog(QStringLiteral("pre-order %1: nothing charged, ").arg(m_tableNo) + v.why);
     SetMSG(kBlockedText, true);
     endPayment();
     return true;
@@ -779,7 +798,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld() || refuseBlocked())
+    if (payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
         return;
     showBusy();
     SetMSG(msg(9), false);
@@ -829,12 +848,11 @@ void TfmPREODER_Payment::payChange()
                 CashDispense::Hooks hooks;
                 hooks.resendShown = [this](int n) { SetMSG(msg(22) + QString::number(n), true); };
                 hooks.asked = [this, payout](int won) {
-                    *payout = payintent::open(
-                        db(), payintent::forOrder(payintent::Kind::Payout, m_tableNo, won, QStringLiteral("CASH"),
-                                                  payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("change")},
-                                                                      {QStringLiteral("command"),
-                                                                       QStringLiteral("$04,1,%1").arg(won)}})));
-                    return *payout > 0;
+                    const moneyguard::Ticket t = moneyguard::MoneyGuard(db()).begin(preorderRequest(
+                        moneyguard::Effect::Change, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, won, QStringLiteral("CASH"),
+                        payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})));
+                    *payout = t.id;
+                    return t.asked();
                 };
                 const TORDER_REC_AMT order = rec;
                 hooks.late = [this, payout, voucher, order](const DispenseResult &late) {
@@ -871,7 +889,8 @@ void TfmPREODER_Payment::lateChange(const DispenseResult &late, const QString &v
                         .arg(late.paid)
                         .arg(voucher));
         if (payout > 0)
-            payintent::addKeys(db(), payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+            moneyguard::MoneyGuard(db()).addKeys(
+                payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
         return;
     }
     // No voucher to lower (it has no number): the pay-out is journalled as change paid.
@@ -1071,7 +1090,7 @@ void TfmPREODER_Payment::imCREDITClick(QObject *sender)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld() || refuseBlocked())
+    if (payHeld() || refuseBlocked(moneyguard::Effect::CardCharge))
         return;
     showBusy();
     bool paid = false;
@@ -1123,7 +1142,7 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld() || refuseBlocked())
+    if (payHeld() || refuseBlocked(moneyguard::Effect::VorlaCharge))
         return;
     VorlaRequest req;
     req.ProdName = vorlaProdName();

@@ -3,6 +3,7 @@
 #include "checkout/CheckoutDialogs.h"
 #include "core/store/HeldCashRows.h"
 #include "preorder/PreorderPayStore.h"
+#include "sale/MoneyGuard.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -104,7 +105,7 @@ private:
     // A payment the pre-order already holds is booked without asking again.
     bool payHeld();
     // A payment of the pre-order waits for staff (or is still open): nothing is charged.
-    bool refuseBlocked();
+    bool refuseBlocked(moneyguard::Effect charge);
     void payChange();
     void journalChange(qint64 payout);
     void lateChange(const DispenseResult &late, const QString &voucher, qint64 payout, const TORDER_REC_AMT &order);

@@ -13,6 +13,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 
 #include <QElapsedTimer>
@@ -43,24 +44,22 @@ bool hasLines(QSqlDatabase db, int posNo)
 bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, const QString &saleOrigin,
                         const QString &outputs, int tableNo, qint64 *id, QString *error)
 {
-    payintent::Intent i;
-    i.posNo = settings().CurPosNO.trimmed();
-    i.tableNo = tableNo;
-    i.kind = payintent::Kind::Outputs;
-    i.ordStamp = rec.ORDER_TIME.left(14);
-    i.ordNo = rec.ORDNO;
-    i.amount = rec.PAY_AMT;
-    i.network = QStringLiteral("PRINT");
-    i.keys = payintent::keyText({{QStringLiteral("outputs"), outputs},
-                                 {QStringLiteral("mjdt"), saleOrigin},
-                                 {QStringLiteral("pseq"), QString::number(pseq)}});
-    i.rowKey = pseq;
+    moneyguard::Request r = moneyguard::Request::forThing(
+        moneyguard::For::order(rec.ORDER_TIME), moneyguard::Effect::Outputs, rec.PAY_AMT, QStringLiteral("PRINT"),
+        payintent::keyText({{QStringLiteral("outputs"), outputs},
+                            {QStringLiteral("mjdt"), saleOrigin},
+                            {QStringLiteral("pseq"), QString::number(pseq)}}));
+    r.posNo = settings().CurPosNO.trimmed();
+    r.tableNo = tableNo;
+    r.ordStamp = rec.ORDER_TIME.left(14);
+    r.ordNo = rec.ORDNO;
+    r.rowKey = pseq;
     sqlsteps::Savepoint sp(db, "SALE_OUTPUTS");
     if (!sp.ok()) {
         *error = sp.error();
         return false;
     }
-    *id = payintent::openIn(db, i, error);
+    *id = moneyguard::MoneyGuard(db).beginIn(db, r, error).id;
     if (*id > 0) {
         sp.release();
         return true;

@@ -28,6 +28,7 @@
 #include "payment/card/TfmCREDIT_01.h"
 #include "checkout/KioskCheckout.h"
 #include "sale/OrderPaymentKey.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 
 #include <QApplication>
@@ -1429,8 +1430,8 @@ TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
 
     // staff find it was not charged: the pre-order is paid once
-    ASSERT_TRUE(payintent::settleByStaff(tdb.db(), intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(),
-                                         QStringLiteral("승인 안됨")));
+    ASSERT_TRUE(moneyguard::MoneyGuard(tdb.db()).settleByStaff(intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(),
+                                                               QStringLiteral("승인 안됨")));
     w.imCREDITClick(w.imCREDIT);
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});

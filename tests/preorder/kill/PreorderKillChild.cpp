@@ -24,7 +24,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "preorder/TfmPREODER_Payment.h"
 #include "sale/OrderPaymentKey.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,8 +69,11 @@ struct ChildDialogs : ICheckoutDialogs
     bool payCard(const QList<CheckoutListRow> &, int, qint64 payAmt) override
     {
         TORDER_REC_AMT &o = ORDER_REC_AMT;
-        const qint64 intent = payintent::open(
-            db, payintent::forOrder(payintent::Kind::Card, tableNo, payAmt, QStringLiteral("NICE"), QString()));
+        moneyguard::MoneyGuard guard(db);
+        const qint64 intent = guard
+                                  .begin(moneyguard::Request::forOrder(moneyguard::Effect::CardCharge, tableNo, payAmt,
+                                                                       QStringLiteral("NICE"), QString()))
+                                  .id;
         if (intent <= 0)
             return false;
         killPoint(QStringLiteral("card.request"));
@@ -83,7 +86,7 @@ struct ChildDialogs : ICheckoutDialogs
         QString error;
         if (!q.exec() || !writeOrderPaymentKey(db, OpenOrderRef{QStringLiteral("1"), tableNo}, PaymentKeyColumn::CardSeq,
                                                key, &error)
-            || !payintent::settleIn(db, intent, payintent::State::Done, QStringLiteral("approved"), key, &error)
+            || !guard.settleIn(db, intent, payintent::State::Done, QStringLiteral("approved"), key, &error)
             || !db.commit()) {
             db.rollback();
             return false;
