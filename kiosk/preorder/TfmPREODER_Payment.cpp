@@ -31,6 +31,7 @@
 #include "sale/SqlSteps.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QFile>
 #include <QHeaderView>
 #include <QLocale>
@@ -177,6 +178,62 @@ moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &st
     return r;
 }
 
+// The machine paid change after the kiosk had given up and put it on a voucher: the voucher
+// owes that much less, and the pay-out is on the voucher's journal row. It may come after the
+// screen closed: it needs nothing of the screen.
+void lateChange(const QString &connection, HeldCashRows held, const DispenseResult &late, const QString &voucher,
+                qint64 payout, const TORDER_REC_AMT &order)
+{
+    if (late.paid <= 0)
+        return;
+    QSqlDatabase db = connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection);
+    QString error;
+    if (prepay::lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
+                                    late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
+        SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, taken off voucher %2")
+                        .arg(late.paid)
+                        .arg(voucher));
+        if (payout > 0)
+            moneyguard::MoneyGuard(db).addKeys(payout,
+                                               payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+        return;
+    }
+    // No voucher to lower (it has no number): the pay-out is journalled as change paid.
+    SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, no voucher lowered (%2): journalled")
+                    .arg(late.paid)
+                    .arg(error));
+    CashRow row;
+    row.SALEGB = QStringLiteral("3");
+    row.TOTALAMT = order.PAY_AMT;
+    row.RECVAMT = order.RECV_AMT;
+    row.SENDAMT = order.SEND_AMT;
+    row.ORDNO = order.ORDNO;
+    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
+    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
+    row.REQ_AMT = late.asked;
+    row.RES_AMT = late.unpaid;
+    row.RETURN_100 = late.counts.RETURN_100;
+    row.RETURN_500 = late.counts.RETURN_500;
+    row.RETURN_1000 = late.counts.RETURN_1000;
+    row.ORDSTAMP = order.ORDER_TIME;
+    const QDateTime now = Clock::now();
+    QString file;
+    const bool onDisk = held.hold(row, now, &file);
+    const QSqlError e = commitCashRow(db, row, now, {});
+    if (e.type() == QSqlError::NoError && onDisk)
+        held.release(file);
+    else if (e.type() != QSqlError::NoError)
+        SetErrorLog(QStringLiteral("late change row held until the journal takes it: ") + e.text());
+}
+
+// Pay-outs whose screen closed while the machine may still answer: kept, so that a late
+// answer is still booked to its own pay-out.
+std::vector<std::unique_ptr<CashDispense>> &outlivingDispenses()
+{
+    static std::vector<std::unique_ptr<CashDispense>> kept;
+    return kept;
+}
+
 const QColor kBtnBackColor[4] = {Qt::white, QColor(230, 94, 27), QColor(40, 184, 149), Qt::white};
 
 // The journal row of a pay-out settles its intent record in the same transaction.
@@ -293,7 +350,14 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     });
 }
 
-TfmPREODER_Payment::~TfmPREODER_Payment() = default;
+TfmPREODER_Payment::~TfmPREODER_Payment()
+{
+    auto &kept = outlivingDispenses();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto &d) { return !d->awaitsLateAnswer(); }),
+               kept.end());
+    if (m_dispense && m_dispense->awaitsLateAnswer())
+        kept.push_back(std::move(m_dispense));
+}
 
 QSqlDatabase TfmPREODER_Payment::db() const
 {
@@ -855,8 +919,9 @@ void TfmPREODER_Payment::payChange()
                     return t.asked();
                 };
                 const TORDER_REC_AMT order = rec;
-                hooks.late = [this, payout, voucher, order](const DispenseResult &late) {
-                    lateChange(late, *voucher, *payout, order);
+                hooks.late = [connection = m_s.dbConnection, held = m_held, payout, voucher,
+                              order](const DispenseResult &late) {
+                    lateChange(connection, held, late, *voucher, *payout, order);
                 };
                 const int limit = m_s.dispenseLimitMs >= 0 ? m_s.dispenseLimitMs : cashWaitRuleSetting().limitMs;
                 m_dispense = std::make_unique<CashDispense>(m_s.cash, this, type, limit, hooks);
@@ -873,56 +938,6 @@ void TfmPREODER_Payment::payChange()
     journalChange(*payout);
     if (iCASH_RUN > 0)
         *voucher = rec.CASH_BARCODE;
-}
-
-// The machine paid change after the kiosk had given up and put it on a voucher: the voucher
-// owes that much less, and the pay-out is on the voucher's journal row.
-void TfmPREODER_Payment::lateChange(const DispenseResult &late, const QString &voucher, qint64 payout,
-                                    const TORDER_REC_AMT &order)
-{
-    if (late.paid <= 0)
-        return;
-    QString error;
-    if (prepay::lateChangeOnVoucher(db(), voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000, late.counts.RETURN_500,
-                                    late.counts.RETURN_100, &error)) {
-        SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, taken off voucher %2")
-                        .arg(late.paid)
-                        .arg(voucher));
-        if (payout > 0)
-            moneyguard::MoneyGuard(db()).addKeys(
-                payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
-        return;
-    }
-    // No voucher to lower (it has no number): the pay-out is journalled as change paid.
-    SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, no voucher lowered (%2): journalled")
-                    .arg(late.paid)
-                    .arg(error));
-    CashRow row;
-    row.SALEGB = QStringLiteral("3");
-    row.TOTALAMT = order.PAY_AMT;
-    row.RECVAMT = order.RECV_AMT;
-    row.SENDAMT = order.SEND_AMT;
-    row.ORDNO = order.ORDNO;
-    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
-    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
-    row.REQ_AMT = late.asked;
-    row.RES_AMT = late.unpaid;
-    row.RETURN_100 = late.counts.RETURN_100;
-    row.RETURN_500 = late.counts.RETURN_500;
-    row.RETURN_1000 = late.counts.RETURN_1000;
-    row.ORDSTAMP = order.ORDER_TIME;
-    const QDateTime now = Clock::now();
-    QString file;
-    const bool held = m_held.hold(row, now, &file);
-    const QSqlError e = commitCashRow(db(), row, now, {});
-    if (e.type() == QSqlError::NoError) {
-        if (held)
-            m_held.release(file);
-    } else {
-        SetErrorLog(QStringLiteral("late change row held until the journal takes it: ") + e.text());
-        if (!m_heldRetry.isActive())
-            m_heldRetry.start(kHeldRetryMs);
-    }
 }
 
 void TfmPREODER_Payment::journalChange(qint64 payout)

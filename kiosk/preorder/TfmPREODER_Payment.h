@@ -108,7 +108,6 @@ private:
     bool refuseBlocked(moneyguard::Effect charge);
     void payChange();
     void journalChange(qint64 payout);
-    void lateChange(const DispenseResult &late, const QString &voucher, qint64 payout, const TORDER_REC_AMT &order);
     void flushHeldRows();
     bool writeKey(const char *column, int key);
     bool book(const QStringList &outputs);

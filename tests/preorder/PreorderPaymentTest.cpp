@@ -1249,7 +1249,7 @@ void expectCashBalance(const TestDatabase &tdb, const QString &stamp, int ordNo)
     auto sum = [&](const char *sql) { return tdb.scalar(QString::fromLatin1(sql), {stamp}).toInt(); };
     const int sale = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(CASH), 0) FROM HSALETOTAL WHERE TABLENO = ?"), {ordNo}).toInt();
     const int paidOut =
-        sum("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '3' AND ORDSTAMP = ?")
+        sum("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB IN ('1', '3') AND ORDSTAMP = ?")
         + sum("SELECT COALESCE(SUM(OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
     const int owed = sum("SELECT COALESCE(SUM(RES_AMT - OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
     const int staff = sum("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE = 'STAFF' "
@@ -1260,8 +1260,9 @@ void expectCashBalance(const TestDatabase &tdb, const QString &stamp, int ordNo)
         << " open " << open;
 }
 
-// Change the machine pays after the kiosk gave up and put it on a voucher: the voucher owes
-// that much less, on its own journal row, and a second late answer changes nothing.
+// Change the machine pays after the kiosk gave up and put it on a voucher, also once the screen
+// is closed: the voucher owes that much less, on its own journal row, and a second late answer
+// changes nothing.
 TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
 {
     const struct
@@ -1290,6 +1291,7 @@ TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
         ASSERT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
                            {stamp}),
                   QStringList{QStringLiteral("1|%1|%1|0").arg(c.due)});
+        screen.reset(); // staff closed the screen: the answer still counts
         server.sendToClients(c.late);
         ASSERT_TRUE(waitUntil([&] {
             return tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ?"), {stamp}).toInt() > 0;
@@ -1459,6 +1461,57 @@ TEST_F(PreorderKill, ChangeOfUnknownOutcomeIsNeitherPaidAgainNorVouchered)
     EXPECT_EQ(voices, QList<int>{214}); // no "change paid"
     expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
 }
+
+// Killed right after the change's outcome was journalled, before the sale: the restarted
+// screen books the sale on the counted notes without asking the customer or the machine
+// again, and a voucher journalled before the kill is printed with the sale.
+struct JournalledKill
+{
+    const char *name;
+    QByteArray answer; // the machine's answer to the pay-out
+    const char *rows;  // the change journal after the restart: SALEGB|REQ_AMT|RES_AMT|PSEQ
+    bool voucher;      // a change voucher is printed after the restart
+};
+
+class PreorderKillJournalled : public PreorderKill, public ::testing::WithParamInterface<JournalledKill>
+{
+};
+
+TEST_P(PreorderKillJournalled, BooksOnceWithoutPayingOrVoucheringAgain)
+{
+    const JournalledKill &c = GetParam();
+    storeThree();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$04"), c.answer);
+    ASSERT_TRUE(killedAt(QStringLiteral("journal.commit"), "cash", 2, 20000));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+
+    settings().useRecPrn = true;
+    settings().ReceiptPrn = 2; // the voucher alone on the paper
+    kioskSettings().useRecTrace = false;
+    openPrinter();
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    EXPECT_EQ(dispenses().size(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, PSEQ FROM KIOSK_CASH")),
+              QStringList{QString::fromLatin1(c.rows)});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|20000|-9000")});
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).isEmpty());
+    const QByteArray printed = printer.readAvailable(300);
+    EXPECT_EQ(printed.contains(cp949(QStringLiteral("잔액배출교환권"))), c.voucher);
+    if (c.voucher)
+        EXPECT_TRUE(printed.contains(cp949(QStringLiteral("미처리 금액 : 1,000"))));
+    expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CashServer, PreorderKillJournalled,
+    ::testing::Values(JournalledKill{"paid", "$04,8,0,9000,9000,0,0,9,\r\n", "3|9000|0|1", false},
+                      JournalledKill{"short", "$04,8,1,9000,8000,0,0,8,\r\n", "1|9000|1000|1", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Killed right after the sale's commit, before anything was printed: the restarted screen
 // prints the receipt from the sale once, and never again.
