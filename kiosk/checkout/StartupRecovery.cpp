@@ -217,6 +217,9 @@ void TKioskCheckout::recoverIntent(const payintent::Intent &i)
         return; // already staff's
     switch (i.kind) {
     case payintent::Kind::Outputs: {
+        // A pre-order's sale is their source: its payment screen prints them when shown.
+        if (i.tableNo > openorder::kKioskTable)
+            return;
         // The open order is their source: the resume runs them. Without it they cannot run.
         openorder::StoredOrder order;
         QString error;

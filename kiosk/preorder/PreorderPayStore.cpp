@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "payment/vorla/VorlaApproval.h"
 #include "sale/SaleSave.h"
+#include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
 
 #include <QSqlError>
@@ -141,9 +142,179 @@ HeldPayment heldPayment(QSqlDatabase db, int posNo, int tableNo, const QString &
             *error = n.lastError().text();
         return h;
     }
-    if (n.next())
-        h.notes = 10000 * n.value(0).toInt() + 5000 * n.value(1).toInt() + 1000 * n.value(2).toInt();
+    if (n.next()) {
+        h.n10000 = n.value(0).toInt();
+        h.n5000 = n.value(1).toInt();
+        h.n1000 = n.value(2).toInt();
+        h.notes = 10000 * h.n10000 + 5000 * h.n5000 + 1000 * h.n1000;
+    }
     return h;
+}
+
+ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo, const QString &stamp,
+                              const HeldCashRows &held)
+{
+    ChangeOnRecord c;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT, RETURN_100, RETURN_500, RETURN_1000 "
+                             "FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P AND SALEGB IN ('1', '3') ORDER BY CRT_DATE"));
+    q.bindValue(QStringLiteral(":S"), stamp);
+    q.bindValue(QStringLiteral(":P"), posNo);
+    if (!q.exec()) {
+        SetErrorLog(QStringLiteral("change journal not read: ") + q.lastError().text());
+        c.readFailed = true;
+        return c;
+    }
+    while (q.next()) {
+        CashRow r;
+        r.SALEGB = q.value(0).toString().trimmed();
+        r.BARCODENO = q.value(1).toString().trimmed();
+        r.REQ_AMT = q.value(2).toInt();
+        r.RES_AMT = q.value(3).toInt();
+        r.RETURN_100 = q.value(4).toInt();
+        r.RETURN_500 = q.value(5).toInt();
+        r.RETURN_1000 = q.value(6).toInt();
+        if (r.SALEGB == QLatin1String("3") && !c.voucher) {
+            c.paid = true;
+            c.row = r;
+        } else if (r.SALEGB == QLatin1String("1")) {
+            c.paid = false;
+            c.voucher = true;
+            c.row = r;
+        }
+    }
+    if (c.paid || c.voucher)
+        return c;
+    // paid out while the journal could not take the row: paid all the same
+    for (const HeldCashRows::Entry &e : held.pending())
+        if (e.row.SALEGB == QLatin1String("3") && e.row.POSNO.trimmed() == posNo.trimmed()
+            && e.row.ORDSTAMP.left(14) == stamp.left(14)) {
+            c.paid = true;
+            c.row = e.row;
+            return c;
+        }
+    // A change pay-out on record in any state with no row: its outcome is staff's.
+    bool ok = false;
+    for (const payintent::Intent &i : payintent::ofThing(db, QStringLiteral("ORDER"), stamp.left(14), &ok))
+        if (i.effect == QLatin1String("CHANGE") && i.posNo.trimmed() == posNo.trimmed() && i.tableNo == tableNo)
+            c.unknown = true;
+    if (!ok) {
+        SetErrorLog(QStringLiteral("pay-out records not read"));
+        c.readFailed = true;
+    }
+    return c;
+}
+
+bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString &stamp, int paid, int r1000, int r500,
+                         int r100, QString *error)
+{
+    if (barcode.isEmpty() || paid <= 0) {
+        *error = QStringLiteral("no voucher or nothing paid");
+        return false;
+    }
+    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("late change"), [&](QSqlDatabase &d) {
+        QSqlQuery q(d);
+        // never more paid on it than it owes
+        q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = MINVALUE(COALESCE(RES_AMT, 0), COALESCE(OUTAMT, 0) + "
+                                 ":PAID), RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, RETURN_500 = "
+                                 "COALESCE(RETURN_500, 0) + :R500, RETURN_100 = COALESCE(RETURN_100, 0) + :R100, UP_DATE "
+                                 "= :T WHERE BARCODENO = :N AND ORDSTAMP = :S AND SALEGB = '1'"));
+        q.bindValue(QStringLiteral(":PAID"), paid);
+        q.bindValue(QStringLiteral(":R1000"), r1000);
+        q.bindValue(QStringLiteral(":R500"), r500);
+        q.bindValue(QStringLiteral(":R100"), r100);
+        q.bindValue(QStringLiteral(":T"), Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+        q.bindValue(QStringLiteral(":N"), barcode);
+        q.bindValue(QStringLiteral(":S"), stamp);
+        if (!q.exec())
+            return q.lastError();
+        if (q.numRowsAffected() != 1)
+            return QSqlError(QStringLiteral("voucher %1 not found").arg(barcode), {}, QSqlError::UnknownError);
+        return QSqlError();
+    });
+    if (e.type() == QSqlError::NoError)
+        return true;
+    *error = e.text();
+    return false;
+}
+
+bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &stamp, TORDER_REC_AMT &rec,
+                 std::vector<ItemRow> &items, QString *error)
+{
+    const QString pos = settings().CurPosNO;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT TOTALAMT, CASH, CREDIT, RECVAMT, SENDAMT, VAT, REGNO, REGSEQ, TABLENO, ORDNO, "
+                             "SENDGB FROM HSALETOTAL WHERE POSNO = :P AND MJDT = :D AND PSEQ = :Q"));
+    q.bindValue(QStringLiteral(":P"), pos.trimmed().toInt());
+    q.bindValue(QStringLiteral(":D"), mjdt);
+    q.bindValue(QStringLiteral(":Q"), pseq);
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().type() != QSqlError::NoError ? q.lastError().text()
+                                                            : QStringLiteral("sale %1/%2 not found").arg(mjdt).arg(pseq);
+        return false;
+    }
+    rec.clear();
+    rec.PAY_AMT = rec.ACCEPT_AMT = q.value(0).toInt();
+    const int cardSeq = q.value(7).toInt();
+    if (cardSeq > 0)
+        restoreCardApproval(db, pos.trimmed().toInt(), cardSeq, rec.PAY_AMT, rec);
+    rec.CASH_AMT = q.value(1).toInt();
+    rec.CARD_AMT = q.value(2).toInt();
+    rec.RECV_AMT = q.value(3).toInt();
+    rec.SEND_AMT = q.value(4).toInt();
+    rec.CARD_APPR_NO = q.value(6).toString().trimmed();
+    rec.CARDSEQ = cardSeq;
+    rec.ORDNO = q.value(8).toInt();
+    rec.CASHSEQ = q.value(9).toInt();
+    rec.CASH_APPR_NO = q.value(10).toString().trimmed();
+    rec.MJDT = mjdt;
+    rec.POSNO = pos;
+    rec.PSEQ = pseq;
+    rec.BILLNO = salesave::billNo(mjdt, pos, pseq);
+    rec.ORDER_TIME = stamp;
+
+    items.clear();
+    QSqlQuery l(db);
+    l.prepare(QStringLiteral("SELECT STOCKNAME, QTY, AMOUNT, DANGA, SENDGB, VAT, STOCKCODE FROM HSALE WHERE POSNO = :P "
+                             "AND MJDT = :D AND PSEQ = :Q ORDER BY RDB$DB_KEY"));
+    l.bindValue(QStringLiteral(":P"), pos.trimmed().toInt());
+    l.bindValue(QStringLiteral(":D"), mjdt);
+    l.bindValue(QStringLiteral(":Q"), pseq);
+    if (!l.exec()) {
+        *error = l.lastError().text();
+        return false;
+    }
+    while (l.next()) {
+        ItemRow r;
+        r.name = l.value(0).toString().trimmed();
+        r.qty = l.value(1).toInt();
+        r.amount = l.value(2).toLongLong();
+        r.danga = l.value(3).toLongLong();
+        r.kitPrn = l.value(4).toString().trimmed();
+        r.vatGb = l.value(5).toString().trimmed();
+        r.stockCode = l.value(6).toString().trimmed();
+        items.push_back(r);
+    }
+    const Totals t = totalsOf(items);
+    rec.VAT = q.value(5).toInt();
+    rec.NONET = int(t.noNet);
+    rec.NET = rec.PAY_AMT - rec.VAT - rec.NONET;
+
+    // the change as journalled
+    QSqlQuery c(db);
+    c.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT FROM KIOSK_CASH WHERE ORDSTAMP = :S AND "
+                             "POSNO = :P AND SALEGB IN ('1', '3') ORDER BY CRT_DATE"));
+    c.bindValue(QStringLiteral(":S"), stamp);
+    c.bindValue(QStringLiteral(":P"), pos);
+    if (c.exec())
+        while (c.next()) {
+            rec.REQ_AMT = c.value(2).toInt();
+            if (c.value(0).toString().trimmed() == QLatin1String("1")) {
+                rec.CASH_BARCODE = c.value(1).toString().trimmed();
+                rec.RES_AMT = c.value(3).toInt();
+            }
+        }
+    return true;
 }
 
 bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, TORDER_REC_AMT &rec)
@@ -203,138 +374,26 @@ bool deletePreorder(QSqlDatabase db, TIBTransaction &ibt, int posNo, int tableNo
 }
 
 BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, int tableNo, int gaksu,
-                    const BookStep &onStep)
+                    const BookStep &onStep, const QString &pendingOutputs)
 {
-    const TSettings &s = settings();
-    const QString saleOrigin = businessDay().SALEORIGIN;
-    const int posNo = s.CurPosNO.trimmed().toInt();
+    salesave::Options o;
+    o.preorderTable = tableNo;
+    o.preorderQty = gaksu;
+    o.pendingOutputs = pendingOutputs;
+    if (onStep)
+        o.failStep = [&onStep](const char *step) {
+            QString error;
+            if (onStep(step, &error))
+                return QString();
+            return error.isEmpty() ? QStringLiteral("failed") : error;
+        };
+    static const CartModel noCart;
+    const salesave::Result r = salesave::saleSave(db, ibt, noCart, gaksu, rec, o);
     BookResult result;
-    auto fail = [&](int message, const QString &error) {
-        if (ibt.InTransaction())
-            ibt.Rollback();
-        result.message = orderMsg(message) + error;
-        SetErrorLog(result.message);
-        return result;
-    };
-    if (ibt.InTransaction() && !ibt.Commit())
-        return fail(23, ibt.lastError());
-    if (!ibt.StartTransaction())
-        return fail(23, db.lastError().text());
-    QString stepError;
-    auto step = [&](const char *name) { return !onStep || onStep(name, &stepError); };
-
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-    const QString saveDate = stamp.left(8), saveTime = stamp.mid(8, 6);
-    if (!step("numbers"))
-        return fail(23, stepError);
-    const int pseq = MaxBillNo(db);
-    if (pseq <= 0)
-        return fail(23, QStringLiteral("bill sequence not read"));
-    rec.MJDT = saleOrigin;
-    rec.POSNO = s.CurPosNO;
-    rec.PSEQ = pseq;
-    rec.BILLNO = salesave::billNo(saleOrigin, s.CurPosNO, pseq);
-
-    if (!step("header"))
-        return fail(23, stepError);
-    QString error;
-    if (!sqlsteps::run(
-            db,
-            salesave::saleHeaderInsertSql(),
-            {{"POSNO", posNo},
-             {"PNDT", saveDate},
-             {"PSEQ", pseq},
-             {"MJDT", saleOrigin},
-             {"TOTALAMT", rec.PAY_AMT},
-             {"CASH", rec.CASH_AMT},
-             {"CREDIT", rec.CARD_AMT},
-             {"ADVAMT", QStringLiteral("0")},
-             {"GIFTAMT", 0},
-             {"POINTAMT", 0},
-             {"DIVAMT", 0},
-             {"SALEAMT", QStringLiteral("0")},
-             {"ACCEPTAMT", rec.PAY_AMT},
-             {"RECVAMT", rec.RECV_AMT},
-             {"SENDAMT", rec.SEND_AMT},
-             {"VATGB", s.VatGB},
-             {"VAT", rec.VAT},
-             {"SVCAMT", rec.SVC},
-             {"PANMEGB", QStringLiteral("판매")},
-             {"GJGB", QString()},
-             {"GAKCH", 0},
-             {"GAKSU", gaksu},
-             {"CHECKIN", saveTime},
-             {"CHECKOUT", saveTime},
-             {"CARDNO", QString()},
-             {"REGNO", rec.CARD_APPR_NO},
-             {"REGSEQ", rec.CARDSEQ},
-             {"POINTCARD", QString()},
-             {"PREGNO", QStringLiteral("0")},
-             {"PREGSEQ", QStringLiteral("0")},
-             {"ADVCARD", QString()},
-             {"AREGNO", QString()},
-             {"AREGSEQ", QStringLiteral("0")},
-             {"GIFTCARD", QStringLiteral("0")},
-             {"GREGNO", QStringLiteral("0")},
-             {"GREGSEQ", 0},
-             {"INPUTID", QString()},
-             {"INPUTDT", stamp},
-             {"SALEAMT2", 0},
-             {"GAKSUSEQ", 0},
-             {"TABLENO", rec.ORDNO},
-             {"TABLENM", QString()},
-             {"ORDPOS", s.CurPosNO},
-             {"ORDNO", rec.CASHSEQ},
-             {"SMAN", QString()},
-             {"DTIME", 0},
-             {"ITIME", stamp},
-             {"OTIME", stamp},
-             {"DSEQ", 0},
-             {"SENDGB", rec.CASH_APPR_NO}},
-            &error))
-        return fail(23, error);
-
-    if (!step("lines"))
-        return fail(24, stepError);
-    // Each line keeps the order stamp the pre-order stored it with.
-    if (!sqlsteps::run(
-            db,
-            QStringLiteral(
-                "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
-                "CAST(:pSeq AS INTEGER), CAST(:mjDT AS VARCHAR(8)), OTIME, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, "
-                "DCAMT, VATGB, CAST(:PanmeGB AS VARCHAR(10)), CAST(:gjGB AS VARCHAR(10)), VAT, CAST(:JruseAmt AS "
-                "INTEGER), CAST(:sMan AS VARCHAR(20)), 1001, CAST(:CheckIn AS VARCHAR(6)), ORDNO, CAST(UNIT AS INTEGER), "
-                "DLCARDNO, SMAN, KITPRN, STOCKNAME, CAST(:OTime AS VARCHAR(14)), UNIT, 0 FROM HTABLE WHERE POSNO = "
-                ":POSNO AND TABLENO = :TABLENO AND (CANGB IS NULL OR CANGB <> '취소')"),
-            {{"iSeq", 0},
-             {"PosNo", posNo},
-             {"PnDT", saveDate},
-             {"pSeq", pseq},
-             {"mjDT", saleOrigin},
-             {"PanmeGB", QStringLiteral("판매")},
-             {"gjGB", QString()},
-             {"JruseAmt", 0},
-             {"sMan", QStringLiteral("self")},
-             {"CheckIn", saveTime},
-             {"OTime", stamp},
-             {"POSNO", posNo},
-             {"TABLENO", tableNo}},
-            &error))
-        return fail(24, error);
-
-    if (!step("delete"))
-        return fail(24, stepError);
-    if (!sqlsteps::run(db, QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
-                       {{"POSNO", posNo}, {"TABLENO", tableNo}}, &error)
-        || !sqlsteps::run(db, QStringLiteral("DELETE FROM HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
-                          {{"POSNO", posNo}, {"TABLENO", tableNo}}, &error))
-        return fail(24, error);
-
-    if (!step("commit"))
-        return fail(24, stepError);
-    if (!ibt.Commit())
-        return fail(24, ibt.lastError());
-    result.saved = true;
+    result.saved = r.saved;
+    result.outputsMark = r.outputsMark;
+    if (!r.saved)
+        result.message = r.messages.join(QLatin1Char('\r'));
     return result;
 }
 

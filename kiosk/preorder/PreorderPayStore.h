@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/HeldCashRows.h"
 #include "core/store/OrderRecord.h"
 #include "sale/OrderPaymentKey.h"
 
@@ -53,10 +54,35 @@ struct HeldPayment
 {
     int cardSeq = 0, cashSeq = 0;
     int notes = 0; // won counted in
+    int n10000 = 0, n5000 = 0, n1000 = 0; // the notes of the last count
     bool found = false;  // the header row exists
     bool paidBy(qint64 total) const { return cardSeq > 0 || (total > 0 && notes >= total); }
 };
 HeldPayment heldPayment(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, QString *error = nullptr);
+
+// What became of a cash payment's change, as the store and the held rows on disk say: paid
+// out (a paid row), owed on a voucher (its row), or asked of the machine with no outcome on
+// record (its pay-out record left for staff, or settled by them): then it is neither paid
+// again nor put on a voucher.
+struct ChangeOnRecord
+{
+    bool paid = false, voucher = false, unknown = false;
+    CashRow row; // the paid or voucher row
+    bool readFailed = false;
+};
+ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo, const QString &stamp,
+                              const HeldCashRows &held);
+
+// Change the machine paid after the kiosk had put it on the voucher `barcode` of the order of
+// `stamp`: the voucher's amount paid out grows by it (never beyond its amount owed) with the
+// machine's counts, in one commit. False (with the reason) when no such voucher could be changed.
+bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString &stamp, int paid, int r1000, int r500,
+                         int r100, QString *error);
+
+// A saved pre-order sale whose printouts were still pending: the order record and the item
+// rows as the booking left them, read back from the sale, its approval and its change rows.
+bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &stamp, TORDER_REC_AMT &rec,
+                 std::vector<ItemRow> &items, QString *error);
 
 // Reads the card or Vorla approval of `cardSeq` back into `rec` (and the Vorla approval
 // record); false when no approval row of that key and POS is stored.
@@ -67,19 +93,21 @@ bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, 
 bool deletePreorder(QSqlDatabase db, TIBTransaction &ibt, int posNo, int tableNo, bool commitPending,
                     QString *error);
 
-// Books the paid pre-order as a sale in one transaction: bill number, sale header, the
-// pre-order's rows as sale lines (each keeps its own order stamp), and both tables' rows
-// of the pre-order deleted. Fixes MJDT, POSNO, PSEQ and BILLNO of `rec`. On failure
+// Books the paid pre-order as a sale in one transaction, through the checkout's own sale
+// save: bill number, sale header, the pre-order's rows as sale lines (each keeps its own
+// order stamp), both tables' rows of the pre-order deleted and, when `pendingOutputs` names
+// printouts, their pending mark. Fixes MJDT, POSNO, PSEQ and BILLNO of `rec`. On failure
 // everything is rolled back and `message` holds order message 23 or 24 with the error.
 struct BookResult
 {
     bool saved = false;
+    qint64 outputsMark = 0; // the pending mark of `pendingOutputs`, 0 without one
     QString message;
 };
 // `onStep` is called inside the transaction before each step ("numbers", "header", "lines",
 // "delete", "commit"); false (with its reason) fails that step (tests act between steps).
 using BookStep = std::function<bool(const char *step, QString *error)>;
 BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, int tableNo, int gaksu,
-                    const BookStep &onStep = {});
+                    const BookStep &onStep = {}, const QString &pendingOutputs = {});
 
 } // namespace prepay

@@ -24,12 +24,17 @@
 #include "printing/CashReturnReceipt.h"
 #include "printing/ReceiptRules.h"
 #include "printing/ReceiptSend.h"
+#include "checkout/KioskCheckout.h"
+#include "core/runtime/KillPoint.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QFile>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSqlError>
@@ -150,6 +155,85 @@ private:
     QColor m_back;
 };
 
+// The printouts of a booked sale, by name, as they are kept pending with it.
+const QString kTicketsOutput = QStringLiteral("TicketPrn");
+const QString kReceiptOutput = QStringLiteral("PrintReceipt");
+const QString kVoucherOutput = QStringLiteral("CashReturnReceipt");
+
+const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
+
+// How often change rows held on disk are offered to the journal again.
+constexpr int kHeldRetryMs = 10000;
+
+// A pre-order's money is booked under its order stamp, where its payment dialogs book theirs:
+// the guard then sees a card, the notes and the change of one pre-order as one thing.
+moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &stamp, int tableNo, int ordNo,
+                                    qint64 amount, const QString &network, const QString &keys)
+{
+    moneyguard::Request r = moneyguard::Request::forThing(moneyguard::For::order(stamp), effect, amount, network, keys);
+    r.posNo = settings().CurPosNO.trimmed();
+    r.tableNo = tableNo;
+    r.ordStamp = stamp.left(14);
+    r.ordNo = ordNo;
+    return r;
+}
+
+// The machine paid change after the kiosk had given up and put it on a voucher: the voucher
+// owes that much less, and the pay-out is on the voucher's journal row. It may come after the
+// screen closed: it needs nothing of the screen.
+void lateChange(const QString &connection, HeldCashRows held, const DispenseResult &late, const QString &voucher,
+                qint64 payout, const TORDER_REC_AMT &order)
+{
+    if (late.paid <= 0)
+        return;
+    QSqlDatabase db = connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection);
+    QString error;
+    if (prepay::lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
+                                    late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
+        SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, taken off voucher %2")
+                        .arg(late.paid)
+                        .arg(voucher));
+        if (payout > 0)
+            moneyguard::MoneyGuard(db).addKeys(payout,
+                                               payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+        return;
+    }
+    // No voucher to lower (it has no number): the pay-out is journalled as change paid.
+    SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, no voucher lowered (%2): journalled")
+                    .arg(late.paid)
+                    .arg(error));
+    CashRow row;
+    row.SALEGB = QStringLiteral("3");
+    row.TOTALAMT = order.PAY_AMT;
+    row.RECVAMT = order.RECV_AMT;
+    row.SENDAMT = order.SEND_AMT;
+    row.ORDNO = order.ORDNO;
+    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
+    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
+    row.REQ_AMT = late.asked;
+    row.RES_AMT = late.unpaid;
+    row.RETURN_100 = late.counts.RETURN_100;
+    row.RETURN_500 = late.counts.RETURN_500;
+    row.RETURN_1000 = late.counts.RETURN_1000;
+    row.ORDSTAMP = order.ORDER_TIME;
+    const QDateTime now = Clock::now();
+    QString file;
+    const bool onDisk = held.hold(row, now, &file);
+    const QSqlError e = commitCashRow(db, row, now, {});
+    if (e.type() == QSqlError::NoError && onDisk)
+        held.release(file);
+    else if (e.type() != QSqlError::NoError)
+        SetErrorLog(QStringLiteral("late change row held until the journal takes it: ") + e.text());
+}
+
+// Pay-outs whose screen closed while the machine may still answer: kept, so that a late
+// answer is still booked to its own pay-out.
+std::vector<std::unique_ptr<CashDispense>> &outlivingDispenses()
+{
+    static std::vector<std::unique_ptr<CashDispense>> kept;
+    return kept;
+}
+
 const QColor kBtnBackColor[4] = {Qt::white, QColor(230, 94, 27), QColor(40, 184, 149), Qt::white};
 
 // The journal row of a pay-out settles its intent record in the same transaction.
@@ -162,7 +246,7 @@ JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
                                                {QStringLiteral("voucher"), QString::number(rec.RES_AMT)}});
     return [payout, result](QSqlDatabase &d) {
         QString why;
-        if (!payintent::settleIn(d, payout, payintent::State::Done, result, 0, &why))
+        if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
             SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
         return QSqlError();
     };
@@ -171,7 +255,7 @@ JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
 } // namespace
 
 TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *parent)
-    : QDialog(parent), m_s(std::move(services))
+    : QDialog(parent), m_s(std::move(services)), m_held(m_s.heldRowsFolder)
 {
     setObjectName(QStringLiteral("fmPREODER_Payment"));
     setWindowTitle(QStringLiteral("KIOSK"));
@@ -257,6 +341,8 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     connect(imVorla, &ClickLabel::clicked, this, [this] { imVorlaClick(imVorla); });
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    m_heldRetry.setSingleShot(true);
+    connect(&m_heldRetry, &QTimer::timeout, this, &TfmPREODER_Payment::flushHeldRows);
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] {
         if (imBack)
@@ -264,7 +350,14 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     });
 }
 
-TfmPREODER_Payment::~TfmPREODER_Payment() = default;
+TfmPREODER_Payment::~TfmPREODER_Payment()
+{
+    auto &kept = outlivingDispenses();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto &d) { return !d->awaitsLateAnswer(); }),
+               kept.end());
+    if (m_dispense && m_dispense->awaitsLateAnswer())
+        kept.push_back(std::move(m_dispense));
+}
 
 QSqlDatabase TfmPREODER_Payment::db() const
 {
@@ -292,8 +385,16 @@ void TfmPREODER_Payment::showEvent(QShowEvent *e)
 
 void TfmPREODER_Payment::FormShow()
 {
+    flushHeldRows();
+    finishPendingOutputs();
     FormClear();
     ShowPreOder();
+}
+
+void TfmPREODER_Payment::flushHeldRows()
+{
+    if (m_held.flush(db()) > 0)
+        m_heldRetry.start(kHeldRetryMs);
 }
 
 void TfmPREODER_Payment::closeEvent(QCloseEvent *e)
@@ -447,7 +548,9 @@ void TfmPREODER_Payment::deleteSelected(bool commitPending)
     const int table = item->text(1).toInt();
     // A pre-order that holds a payment becomes a sale, never nothing.
     const prepay::HeldPayment held = prepay::heldPayment(db(), pos, table, prepay::GET_MASK_DATE(item->text(3)));
-    if (held.cardSeq > 0 || held.notes > 0) {
+    const moneyguard::Verdict money = moneyguard::MoneyGuard(db()).check(preorderRequest(
+        moneyguard::Effect::CardCharge, prepay::GET_MASK_DATE(item->text(3)), table, item->text(5).toInt(), 0, {}, {}));
+    if (held.cardSeq > 0 || held.notes > 0 || !money.proceed()) {
         SetErrorLog(QStringLiteral("pre-order %1 holds a payment (card %2, notes %3): not deleted")
                         .arg(table)
                         .arg(held.cardSeq)
@@ -579,13 +682,90 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
     return false;
 }
 
-bool TfmPREODER_Payment::book()
+bool TfmPREODER_Payment::book(const QStringList &outputs)
 {
-    const prepay::BookResult r =
-        prepay::bookSale(db(), ibt(), ORDER_REC_AMT, m_tableNo, int(lQTY->text().toDouble()), m_s.onBookingStep);
+    const prepay::BookResult r = prepay::bookSale(db(), ibt(), ORDER_REC_AMT, m_tableNo, int(lQTY->text().toDouble()),
+                                                  m_s.onBookingStep, outputs.join(QLatin1Char(',')));
+    m_outputsMark = r.outputsMark;
     if (!r.saved)
         DunmoMsg(r.message, 2);
     return r.saved;
+}
+
+// The sale's printouts in order; with a pending mark each one done is noted on it, and the
+// mark is settled after the last.
+void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
+{
+    const qint64 mark = m_outputsMark;
+    for (const QString &name : names) {
+        if (done.contains(name))
+            continue;
+        try {
+            if (name == kTicketsOutput) {
+                TicketPrn();
+            } else if (name == kReceiptOutput) {
+                PrintReceipt();
+            } else if (name == kVoucherOutput) {
+                CashReturnReceipt();
+                m_vouchersPrinted << ORDER_REC_AMT.CASH_BARCODE;
+                DunmoMsg(msg(13), 2);
+            } else {
+                SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
+            }
+        } catch (const std::exception &e) {
+            SetErrorLog(name + QStringLiteral(" error: ") + QString::fromLocal8Bit(e.what()));
+        }
+        done << name;
+        if (mark > 0) {
+            moneyguard::MoneyGuard(db()).addKeys(mark,
+                                                 payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
+            killPoint(QStringLiteral("output.done"));
+        }
+    }
+    m_outputsMark = 0;
+    if (mark > 0 && !moneyguard::MoneyGuard(db()).settle(mark, payintent::State::Done, QStringLiteral("printed")))
+        SetErrorLog(QStringLiteral("pre-order sale outputs done, mark %1 not cleared").arg(mark));
+}
+
+void TfmPREODER_Payment::finishPendingOutputs()
+{
+    bool ok = false;
+    const QList<payintent::Intent> rows = payintent::unsettled(db(), settings().CurPosNO, &ok);
+    for (const payintent::Intent &mark : rows) {
+        if (mark.kind != payintent::Kind::Outputs || mark.state != payintent::State::Open
+            || mark.tableNo <= openorder::kKioskTable)
+            continue;
+        const QString outputs = payintent::keyValue(mark.keys, QStringLiteral("outputs"));
+        SetErrorLog(QStringLiteral("pending outputs of pre-order %1 (%2): %3 done %4")
+                        .arg(mark.ordNo)
+                        .arg(mark.ordStamp, outputs, payintent::keyValue(mark.keys, QStringLiteral("done"))));
+        QString error;
+        if (!prepay::restoreSale(db(), payintent::keyValue(mark.keys, QStringLiteral("mjdt")),
+                                 payintent::keyValue(mark.keys, QStringLiteral("pseq")).toInt(), mark.ordStamp,
+                                 ORDER_REC_AMT, m_items, &error)) {
+            SetErrorLog(QStringLiteral("직원확인 필요: pre-order sale outputs not printed, ") + error + QLatin1Char(' ')
+                        + payintent::describe(mark));
+            moneyguard::MoneyGuard(db()).toStaff(
+                mark.id, payintent::keyText({{QStringLiteral("why"), QStringLiteral("sale not read: ") + error}}));
+            continue;
+        }
+        m_outputsMark = mark.id;
+        runOutputs(outputs.split(QLatin1Char(','), Qt::SkipEmptyParts),
+                   payintent::keyValue(mark.keys, QStringLiteral("done")).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    }
+    m_items.clear();
+}
+
+bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
+{
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(db()).check(
+        preorderRequest(charge, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, totalTag, {}, {}));
+    if (v.proceed())
+        return false;
+    SetErrorLog(QStringLiteral("pre-order %1: nothing charged, ").arg(m_tableNo) + v.why);
+    SetMSG(kBlockedText, true);
+    endPayment();
+    return true;
 }
 
 // A payment of this pre-order already on record (a card or Vorla approval in its header, or
@@ -614,41 +794,52 @@ bool TfmPREODER_Payment::payHeld()
         endPayment();
         return true;
     }
-    // Cash: the notes counted tell the change; the journal tells what became of it.
+    // Cash: the notes counted tell the change; the store tells what became of it.
     rec.CASHSEQ = held.cashSeq;
     rec.RECV_AMT = held.notes;
     rec.CASH_AMT = int(totalTag);
     rec.SEND_AMT = int(totalTag) - held.notes;
     rec.REQ_AMT = -rec.SEND_AMT;
+    rec.INPUT_10000 = held.n10000;
+    rec.INPUT_5000 = held.n5000;
+    rec.INPUT_1000 = held.n1000;
     iCASH_RUN = 0;
-    bool voucherDue = false;
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, RES_AMT FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P"));
-    q.bindValue(QStringLiteral(":S"), m_stamp);
-    q.bindValue(QStringLiteral(":P"), settings().CurPosNO);
-    bool journalled = false;
-    if (q.exec()) {
-        while (q.next()) {
-            journalled = true;
-            if (q.value(0).toString().trimmed() == QLatin1String("1")) {
-                rec.RES_AMT = q.value(2).toInt();
-                rec.CASH_BARCODE = q.value(1).toString().trimmed();
-                iCASH_RUN = rec.RES_AMT;
-            }
-        }
-    } else {
-        SetErrorLog(QStringLiteral("change journal not read: ") + q.lastError().text());
-        journalled = true; // never owe it twice on a read error
+    flushHeldRows();
+    const prepay::ChangeOnRecord c = prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_held);
+    if (c.readFailed) {
+        // never owe or pay it twice on a read error: the next press tries again
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[49], 2);
+        endPayment();
+        return true;
     }
-    if (!journalled && rec.REQ_AMT > 0) {
+    bool voucherDue = false, changeKnown = true;
+    if (c.paid) {
+        rec.RETURN_100 = c.row.RETURN_100;
+        rec.RETURN_500 = c.row.RETURN_500;
+        rec.RETURN_1000 = c.row.RETURN_1000;
+    } else if (c.voucher) {
+        rec.RES_AMT = c.row.RES_AMT;
+        rec.CASH_BARCODE = c.row.BARCODENO;
+        iCASH_RUN = rec.RES_AMT;
+        // a voucher printed before is the same number: a second copy cannot be paid twice
+        voucherDue = rec.RES_AMT > 0 && !m_vouchersPrinted.contains(rec.CASH_BARCODE);
+    } else if (c.unknown && rec.REQ_AMT > 0) {
+        // Asked of the machine, its answer never on record: never paid again, never put on a
+        // voucher; staff settle it.
+        changeKnown = false;
+        SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
+                        .arg(rec.REQ_AMT)
+                        .arg(m_stamp));
+        DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
+    } else if (rec.REQ_AMT > 0) {
         // change never asked of the machine: owed on a voucher
         iCASH_RUN = rec.REQ_AMT;
         journalChange(0);
         voucherDue = true;
-    } else if (!journalled) {
+    } else {
         journalChange(0);
     }
-    finishCash(voucherDue);
+    finishCash(voucherDue, changeKnown);
     return true;
 }
 
@@ -671,14 +862,20 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld())
+    if (payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
         return;
     showBusy();
     SetMSG(msg(9), false);
+    // Notes counted for this pre-order before (the kiosk stopped while taking them) are its.
+    const prepay::HeldPayment held = prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
+    const int recv = held.notes > 0 && held.notes < totalTag ? held.notes : 0;
+    if (recv > 0)
+        SetErrorLog(QStringLiteral("pre-order %1: %2 counted before, handed to the cash dialog").arg(m_tableNo).arg(recv));
     bool paid = false;
     if (m_s.dialogs) {
         m_s.dialogs->tableNo = m_tableNo;
-        paid = m_s.dialogs->payCash({}, int(totalTag), 0, 0, 0, 0);
+        paid = m_s.dialogs->payCash({}, int(totalTag), recv, recv ? held.n10000 : 0, recv ? held.n5000 : 0,
+                                    recv ? held.n1000 : 0);
     }
     if (!paid) {
         if (m_s.dialogs)
@@ -691,7 +888,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     m_s.dialogs->tableNo = 1;
     activateWindow();
     payChange();
-    finishCash(iCASH_RUN > 0);
+    finishCash(iCASH_RUN > 0, true);
 }
 
 // Change due is asked of the machine once; the outcome is journalled at once in a
@@ -700,7 +897,9 @@ void TfmPREODER_Payment::payChange()
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     iCASH_RUN = 0;
-    qint64 payout = 0;
+    // Filled once known: a late answer finds its pay-out record and the voucher it lowers.
+    auto payout = std::make_shared<qint64>(0);
+    auto voucher = std::make_shared<QString>();
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
         SetMSG(receipt::amount(rec.REQ_AMT) + msg(11), true);
@@ -712,21 +911,21 @@ void TfmPREODER_Payment::payChange()
             } else {
                 CashDispense::Hooks hooks;
                 hooks.resendShown = [this](int n) { SetMSG(msg(22) + QString::number(n), true); };
-                hooks.asked = [this, &payout](int won) {
-                    payout = payintent::open(
-                        db(), payintent::forOrder(payintent::Kind::Payout, m_tableNo, won, QStringLiteral("CASH"),
-                                                  payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("change")},
-                                                                      {QStringLiteral("command"),
-                                                                       QStringLiteral("$04,1,%1").arg(won)}})));
-                    return payout > 0;
+                hooks.asked = [this, payout](int won) {
+                    const moneyguard::Ticket t = moneyguard::MoneyGuard(db()).begin(preorderRequest(
+                        moneyguard::Effect::Change, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, won, QStringLiteral("CASH"),
+                        payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})));
+                    *payout = t.id;
+                    return t.asked();
                 };
-                hooks.late = [](const DispenseResult &late) {
-                    if (late.paid > 0)
-                        SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, on a voucher too")
-                                        .arg(late.paid));
+                const TORDER_REC_AMT order = rec;
+                hooks.late = [connection = m_s.dbConnection, held = m_held, payout, voucher,
+                              order](const DispenseResult &late) {
+                    lateChange(connection, held, late, *voucher, *payout, order);
                 };
                 const int limit = m_s.dispenseLimitMs >= 0 ? m_s.dispenseLimitMs : cashWaitRuleSetting().limitMs;
                 m_dispense = std::make_unique<CashDispense>(m_s.cash, this, type, limit, hooks);
+                m_dispense->setClock(m_s.dispenseClock);
                 iCASH_RUN = -2;
                 const DispenseResult r = m_dispense->run(rec.REQ_AMT);
                 rec.RETURN_100 = r.counts.RETURN_100;
@@ -736,7 +935,9 @@ void TfmPREODER_Payment::payChange()
             }
         }
     }
-    journalChange(payout);
+    journalChange(*payout);
+    if (iCASH_RUN > 0)
+        *voucher = rec.CASH_BARCODE;
 }
 
 void TfmPREODER_Payment::journalChange(qint64 payout)
@@ -747,12 +948,28 @@ void TfmPREODER_Payment::journalChange(qint64 payout)
     if (rec.POSNO.isEmpty())
         rec.POSNO = settings().CurPosNO;
     if (iCASH_RUN == 0) {
+        // The change has left the machine: that is kept on disk before the row is tried, so a
+        // store that cannot take it loses nothing and no later press owes it again.
         rec.RES_AMT = 0;
         CashRow row = saleCashRow(QStringLiteral("3"));
         row.ORDSTAMP = m_stamp;
-        const QSqlError e = commitCashRow(db(), row, Clock::now(), settlePayout(payout, rec));
-        if (e.type() != QSqlError::NoError)
-            DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + e.text(), 2);
+        const QDateTime now = Clock::now();
+        QString file;
+        const bool held = m_held.hold(row, now, &file);
+        const QSqlError e = commitCashRow(db(), row, now, settlePayout(payout, rec));
+        if (e.type() == QSqlError::NoError) {
+            if (held)
+                m_held.release(file);
+            return;
+        }
+        DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + e.text(), 2);
+        if (held) {
+            SetErrorLog(QStringLiteral("paid-out change %1 of pre-order %2 held until the journal takes it")
+                            .arg(rec.REQ_AMT)
+                            .arg(m_stamp));
+            if (!m_heldRetry.isActive())
+                m_heldRetry.start(kHeldRetryMs);
+        }
         return;
     }
     rec.RES_AMT = iCASH_RUN;
@@ -764,7 +981,17 @@ void TfmPREODER_Payment::journalChange(qint64 payout)
                         .arg(m_stamp));
 }
 
-void TfmPREODER_Payment::finishCash(bool voucherDue)
+QStringList TfmPREODER_Payment::saleOutputs() const
+{
+    QStringList names;
+    if (kioskSettings().TICKET_OPTION == 1)
+        names << kTicketsOutput;
+    if (settings().ReceiptPrn != 2)
+        names << kReceiptOutput;
+    return names;
+}
+
+void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     SetMSG(msg(12), true);
@@ -772,7 +999,12 @@ void TfmPREODER_Payment::finishCash(bool voucherDue)
         endPayment();
         return;
     }
-    const bool saved = book();
+    // The voucher is the customer's money on paper: one of the sale's printouts.
+    const bool voucherPrintable = voucherDue && iCASH_RUN > 0 && !rec.CASH_BARCODE.isEmpty();
+    QStringList outputs = saleOutputs();
+    if (voucherPrintable)
+        outputs << kVoucherOutput;
+    const bool saved = book(outputs);
     if (saved) {
         // the change rows point at the sale
         const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
@@ -787,22 +1019,18 @@ void TfmPREODER_Payment::finishCash(bool voucherDue)
             SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + e.text());
         if (rec.REQ_AMT > 0 && m_s.playVoice)
             m_s.playVoice(214);
-        if (kioskSettings().TICKET_OPTION == 1)
-            TicketPrn();
-        if (settings().ReceiptPrn != 2)
-            PrintReceipt();
-        if (iCASH_RUN == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
+        runOutputs(outputs, {});
+        if (changeKnown && iCASH_RUN == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
             m_s.playVoice(211);
+    } else if (voucherPrintable) {
+        CashReturnReceipt();
+        m_vouchersPrinted << rec.CASH_BARCODE;
+        DunmoMsg(msg(13), 2);
     }
-    if (voucherDue && iCASH_RUN > 0) {
-        if (rec.CASH_BARCODE.isEmpty()) {
-            // no number, no voucher: staff see what is owed
-            SetErrorLog(QStringLiteral("voucher not printed without a number: %1 owed").arg(rec.RES_AMT));
-            DunmoMsg(msg(13) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
-        } else {
-            CashReturnReceipt();
-            DunmoMsg(msg(13), 2);
-        }
+    if (voucherDue && iCASH_RUN > 0 && rec.CASH_BARCODE.isEmpty()) {
+        // no number, no voucher: staff see what is owed
+        SetErrorLog(QStringLiteral("voucher not printed without a number: %1 owed").arg(rec.RES_AMT));
+        DunmoMsg(msg(13) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
     }
     if (!saved) {
         // The payment stays on record and the pre-order selected: the next press books it.
@@ -821,17 +1049,15 @@ void TfmPREODER_Payment::finishCard()
         endPayment();
         return;
     }
-    if (!book()) {
+    const QStringList outputs = saleOutputs();
+    if (!book(outputs)) {
         // the approval stands; the overlay stays and the next press books it
         lockPayment(false);
         return;
     }
     if (m_s.playVoice)
         m_s.playVoice(214);
-    if (kioskSettings().TICKET_OPTION == 1)
-        TicketPrn();
-    if (settings().ReceiptPrn != 2)
-        PrintReceipt();
+    runOutputs(outputs, {});
     selectedGone();
 }
 
@@ -879,7 +1105,7 @@ void TfmPREODER_Payment::imCREDITClick(QObject *sender)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld())
+    if (payHeld() || refuseBlocked(moneyguard::Effect::CardCharge))
         return;
     showBusy();
     bool paid = false;
@@ -931,7 +1157,7 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld())
+    if (payHeld() || refuseBlocked(moneyguard::Effect::VorlaCharge))
         return;
     VorlaRequest req;
     req.ProdName = vorlaProdName();

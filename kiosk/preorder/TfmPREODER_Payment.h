@@ -1,7 +1,9 @@
 #pragma once
 
 #include "checkout/CheckoutDialogs.h"
+#include "core/store/HeldCashRows.h"
 #include "preorder/PreorderPayStore.h"
+#include "sale/MoneyGuard.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -11,6 +13,8 @@
 #include <vector>
 
 class CashDispense;
+struct DispenseResult;
+class WaitClock;
 class CashLink;
 class ClickLabel;
 class QLabel;
@@ -28,6 +32,8 @@ struct PreorderPayServices
     SerialDevices *printer = nullptr;           // billComm
     std::function<void(int)> playVoice;         // voice prompts
     int dispenseLimitMs = -1;                   // below 0: the shared cash wait rule
+    WaitClock *dispenseClock = nullptr;         // the pay-out's wait clock; nullptr: the real one
+    QString heldRowsFolder;                     // empty: the program folder's held cash rows
     // Called at each step of the booking's transaction (tests force a failure there).
     prepay::BookStep onBookingStep;
 };
@@ -71,6 +77,9 @@ public:
     void PrintReceipt();
     void TicketPrn();
     void CashReturnReceipt();
+    // Printouts of a saved pre-order sale that a restart found still pending: printed from the
+    // sale now (the screen calls it when shown).
+    void finishPendingOutputs();
     // Zeroes the order record's payment fields on closing.
     static void INIT_ORDER_REC_AMT();
 
@@ -95,11 +104,16 @@ private:
     bool dayOpen(bool blink);
     // A payment the pre-order already holds is booked without asking again.
     bool payHeld();
+    // A payment of the pre-order waits for staff (or is still open): nothing is charged.
+    bool refuseBlocked(moneyguard::Effect charge);
     void payChange();
     void journalChange(qint64 payout);
+    void flushHeldRows();
     bool writeKey(const char *column, int key);
-    bool book();
-    void finishCash(bool voucherDue);
+    bool book(const QStringList &outputs);
+    void runOutputs(const QStringList &names, QStringList done);
+    QStringList saleOutputs() const;
+    void finishCash(bool voucherDue, bool changeKnown);
     void finishCard();
     void afterCancel();
     void endPayment();
@@ -109,6 +123,10 @@ private:
     std::unique_ptr<TIBTransaction> m_ownIbt;
     std::vector<prepay::ItemRow> m_items;
     std::unique_ptr<CashDispense> m_dispense;
+    HeldCashRows m_held;
+    QTimer m_heldRetry;
+    qint64 m_outputsMark = 0;
+    QStringList m_vouchersPrinted; // voucher numbers this screen printed
     QString m_stamp;
     int m_posNo = 0, m_tableNo = 0;
     bool m_shown = false;

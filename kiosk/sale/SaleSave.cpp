@@ -13,6 +13,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 
 #include <QElapsedTimer>
@@ -41,26 +42,24 @@ bool hasLines(QSqlDatabase db, int posNo)
 
 // The mark that the sale's outputs are still to run, inside the sale's transaction.
 bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, const QString &saleOrigin,
-                        const QString &outputs, qint64 *id, QString *error)
+                        const QString &outputs, int tableNo, qint64 *id, QString *error)
 {
-    payintent::Intent i;
-    i.posNo = settings().CurPosNO.trimmed();
-    i.tableNo = openorder::kKioskTable;
-    i.kind = payintent::Kind::Outputs;
-    i.ordStamp = rec.ORDER_TIME.left(14);
-    i.ordNo = rec.ORDNO;
-    i.amount = rec.PAY_AMT;
-    i.network = QStringLiteral("PRINT");
-    i.keys = payintent::keyText({{QStringLiteral("outputs"), outputs},
-                                 {QStringLiteral("mjdt"), saleOrigin},
-                                 {QStringLiteral("pseq"), QString::number(pseq)}});
-    i.rowKey = pseq;
+    moneyguard::Request r = moneyguard::Request::forThing(
+        moneyguard::For::order(rec.ORDER_TIME), moneyguard::Effect::Outputs, rec.PAY_AMT, QStringLiteral("PRINT"),
+        payintent::keyText({{QStringLiteral("outputs"), outputs},
+                            {QStringLiteral("mjdt"), saleOrigin},
+                            {QStringLiteral("pseq"), QString::number(pseq)}}));
+    r.posNo = settings().CurPosNO.trimmed();
+    r.tableNo = tableNo;
+    r.ordStamp = rec.ORDER_TIME.left(14);
+    r.ordNo = rec.ORDNO;
+    r.rowKey = pseq;
     sqlsteps::Savepoint sp(db, "SALE_OUTPUTS");
     if (!sp.ok()) {
         *error = sp.error();
         return false;
     }
-    *id = payintent::openIn(db, i, error);
+    *id = moneyguard::MoneyGuard(db).beginIn(db, r, error).id;
     if (*id > 0) {
         sp.release();
         return true;
@@ -99,16 +98,22 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     const TKioskSettings &k = kioskSettings();
     const QString saleOrigin = businessDay().SALEORIGIN;
     const int posNo = s.CurPosNO.trimmed().toInt();
+    // A pre-order's sale: its own table, its own order number, none of the cart's extras.
+    const bool pre = options.preorderTable > openorder::kKioskTable;
+    const int table = pre ? options.preorderTable : openorder::kKioskTable;
+    // The step's forced failure (tests), empty when it goes on.
     auto step = [&](const char *name) {
         if (options.onStep)
             options.onStep(name);
+        return options.failStep ? options.failStep(name) : QString();
     };
     Result result;
-    SetErrorLog(QStringLiteral("saleSave"));
+    if (!pre)
+        SetErrorLog(QStringLiteral("saleSave"));
 
     // Advance mode: a new order number, drawn before the sale's transaction so that the
     // waits between attempts hold no transaction open.
-    if (s.useAdvance) {
+    if (s.useAdvance && !pre) {
         int n = -1;
         for (int attempt = 1; attempt <= options.ordNoAttempts && n <= 0; ++attempt) {
             if (ibt.InTransaction())
@@ -132,8 +137,9 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     }
 
     // Pending payment work (the key in the open order, approval rows) commits first.
+    const QString tag0 = pre ? QString() : QStringLiteral(":0");
     if (ibt.InTransaction() && !ibt.Commit()) {
-        result.messages << msg(23) + QStringLiteral(":0") + ibt.lastError();
+        result.messages << msg(23) + tag0 + ibt.lastError();
         return result;
     }
     QStringList later; // shown after the commit
@@ -145,18 +151,20 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         // Read committed: the stock rows, lowered last, see what other kiosks committed
         // meanwhile instead of conflicting with it.
         if (!ibt.StartTransaction(StoreDatabase::Isolation::ReadCommitted, StoreDatabase::LockWait::Bounded)) {
-            result.messages << msg(23) + QStringLiteral(":0") + db.lastError().text();
+            result.messages << msg(23) + tag0 + db.lastError().text();
             return result;
         }
-        auto fatal = [&](const char *tag, const QString &error) {
+        // A pre-order's booking says 23 up to its header and 24 from its lines on, without tags.
+        auto fatal = [&](const char *tag, const QString &error, int message = 23) {
             ibt.Rollback();
-            const QString text = msg(23) + QLatin1String(tag) + error;
+            const QString text = msg(pre ? message : 23) + (pre ? QString() : QLatin1String(tag)) + error;
             SetErrorLog(text);
             result.messages = QStringList{text};
             return result;
         };
 
-        step("numbers");
+        if (const QString e = step("numbers"); !e.isEmpty())
+            return fatal(":0", e);
         const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
         const QString saveDate = stamp.left(8), saveTime = stamp.mid(8, 6);
         const int pseq = MaxBillNo(db);
@@ -168,7 +176,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         rec.BILLNO = billNo(saleOrigin, s.CurPosNO, pseq);
         // In advance mode the order number is drawn only now: the change journalled for this
         // order before (found by its stamp) takes it with the sale.
-        if (s.useAdvance && !rec.ORDER_TIME.isEmpty()
+        if (s.useAdvance && !pre && !rec.ORDER_TIME.isEmpty()
             && !sqlsteps::run(db,
                               QStringLiteral("UPDATE KIOSK_CASH SET ORDNO = :ORDNO WHERE POSNO = :POSNO AND "
                                              "ORDSTAMP = :ORDSTAMP AND ORDNO = 0"),
@@ -177,9 +185,10 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             SetErrorLog(QStringLiteral("saleSave: the change journal keeps order number 0: ") + error);
 
         error.clear();
-        step("coupon");
         int dseq = 0;
-        if (!rec.COUPON_APPRNO.isEmpty()) {
+        if (const QString e = pre ? QString() : step("coupon"); !e.isEmpty())
+            return fatal(":2", e);
+        if (!pre && !rec.COUPON_APPRNO.isEmpty()) {
             sqlsteps::Savepoint sp(db, "SALE_COUPON");
             const int key = NextSeq(QStringLiteral("hDC"), QStringLiteral("iSeq"), db);
             bool ok = key > 0 && sp.ok();
@@ -211,7 +220,9 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             }
         }
 
-        step("header");
+        if (const QString e = step("header"); !e.isEmpty())
+            return fatal(":1", e);
+        const QVariant zeroText = QStringLiteral("0");
         if (!sqlsteps::run(
                 db,
                 saleHeaderInsertSql(),
@@ -222,13 +233,13 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                  {"TOTALAMT", rec.PAY_AMT},
                  {"CASH", rec.CASH_AMT},
                  {"CREDIT", rec.CARD_AMT},
-                 {"ADVAMT", rec.ADV_AMT},
+                 {"ADVAMT", pre ? zeroText : QVariant(rec.ADV_AMT)},
                  {"GIFTAMT", 0},
-                 {"POINTAMT", std::min(rec.POINT_APPRAMT, rec.PAY_AMT)},
+                 {"POINTAMT", pre ? 0 : std::min(rec.POINT_APPRAMT, rec.PAY_AMT)},
                  {"DIVAMT", 0},
                  // a discount never exceeds the sale it belongs to
-                 {"SALEAMT", std::min<qint64>(rec.pointUseAmount(), rec.PAY_AMT)},
-                 {"ACCEPTAMT", rec.ACCEPT_AMT},
+                 {"SALEAMT", pre ? zeroText : QVariant(std::min<qint64>(rec.pointUseAmount(), rec.PAY_AMT))},
+                 {"ACCEPTAMT", pre ? rec.PAY_AMT : rec.ACCEPT_AMT},
                  {"RECVAMT", rec.RECV_AMT},
                  {"SENDAMT", rec.SEND_AMT},
                  {"VATGB", s.VatGB},
@@ -237,7 +248,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                  {"PANMEGB", QStringLiteral("판매")},
                  {"GJGB", QString()},
                  {"GAKCH", 0},
-                 {"GAKSU", itemCount},
+                 {"GAKSU", pre ? options.preorderQty : itemCount},
                  {"CHECKIN", saveTime},
                  {"CHECKOUT", saveTime},
                  {"CARDNO", QString()},
@@ -245,10 +256,10 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                  {"REGSEQ", rec.CARDSEQ},
                  {"POINTCARD", QString()},
                  {"PREGNO", QStringLiteral("0")},
-                 {"PREGSEQ", rec.POINTSEQ},
+                 {"PREGSEQ", pre ? zeroText : QVariant(rec.POINTSEQ)},
                  {"ADVCARD", QString()},
                  {"AREGNO", QString()},
-                 {"AREGSEQ", rec.ADVSEQ},
+                 {"AREGSEQ", pre ? zeroText : QVariant(rec.ADVSEQ)},
                  {"GIFTCARD", QStringLiteral("0")},
                  {"GREGNO", QStringLiteral("0")},
                  {"GREGSEQ", 0},
@@ -257,7 +268,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                  {"SALEAMT2", 0},
                  {"GAKSUSEQ", 0},
                  {"TABLENO", rec.ORDNO},
-                 {"TABLENM", rec.COUPON_APPRNO},
+                 {"TABLENM", pre ? QString() : rec.COUPON_APPRNO},
                  {"ORDPOS", s.CurPosNO},
                  {"ORDNO", rec.CASHSEQ},
                  {"SMAN", QString()},
@@ -269,8 +280,10 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                 &error))
             return fatal(":1", error);
 
-        step("lines");
-        const bool monitor = s.useKITmonitor || s.useOrderListOpt;
+        if (const QString e = step("lines"); !e.isEmpty())
+            return fatal(":2", e, 24);
+        // A pre-order's lines keep the stamps they were ordered with.
+        const bool monitor = !pre && (s.useKITmonitor || s.useOrderListOpt);
         const QString pntm = monitor ? QStringLiteral("CAST(:PNTM AS VARCHAR(14))") : QStringLiteral("OTIME");
         const QString linesSql = QStringLiteral(
             "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
@@ -286,21 +299,22 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                                      {"mjDT", saleOrigin}, {"PNTM", stamp}, {"PanmeGB", QStringLiteral("판매")},
                                      {"gjGB", QString()}, {"JruseAmt", 0}, {"sMan", QStringLiteral("self")},
                                      {"CheckIn", saveTime}, {"OTime", stamp}, {"POSNO", posNo},
-                                     {"TABLENO", openorder::kKioskTable}},
+                                     {"TABLENO", table}},
                                     &error);
         else
             linesOk = sqlsteps::run(db, linesSql,
                                     {{"iSeq", 0}, {"PosNo", posNo}, {"PnDT", saveDate}, {"pSeq", pseq},
                                      {"mjDT", saleOrigin}, {"PanmeGB", QStringLiteral("판매")}, {"gjGB", QString()},
                                      {"JruseAmt", 0}, {"sMan", QStringLiteral("self")}, {"CheckIn", saveTime},
-                                     {"OTime", stamp}, {"POSNO", posNo}, {"TABLENO", openorder::kKioskTable}},
+                                     {"OTime", stamp}, {"POSNO", posNo}, {"TABLENO", table}},
                                     &error);
         if (!linesOk)
-            return fatal(":2", error);
-        if (!hasLines(db, posNo))
+            return fatal(":2", error, 24);
+        if (!pre && !hasLines(db, posNo))
             SetErrorLog(QStringLiteral("saleSave: the sale has no lines, no open order was stored"));
 
-        step("monitor");
+        if (!pre)
+            step("monitor");
         if (monitor) {
             const std::vector<kitchenmonitor::MonitorLine> lines = kitchenmonitor::monitorLines(cart);
             const kitchenmonitor::Outcome o = s.useAdvance ? kitchenmonitor::AdvOrderList(db, lines, rec)
@@ -312,18 +326,23 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
 
         // The stock rows of the open order, read before it is deleted.
         std::vector<salestock::StockRow> stockRows;
-        if (k.useJaegoClose && !salestock::readOpenOrderStock(db, posNo, stockRows, &error))
+        if (k.useJaegoClose && !pre && !salestock::readOpenOrderStock(db, posNo, stockRows, &error))
             SetErrorLog(msg(23) + QStringLiteral(":4") + error);
 
-        step("delete");
+        if (const QString e = step("delete"); !e.isEmpty())
+            return fatal(":5", e, 24);
         if (!options.pendingOutputs.isEmpty()) {
             // The outputs still to run and their source, the open order, commit with the sale.
-            if (!markOutputsPending(db, rec, pseq, saleOrigin, options.pendingOutputs, &outputsMark, &error)) {
+            if (!markOutputsPending(db, rec, pseq, saleOrigin, options.pendingOutputs, table, &outputsMark, &error)) {
                 SetErrorLog(QStringLiteral("saleSave: outputs not marked, they run once: ") + error);
                 outputsMark = 0;
             }
         }
-        if (outputsMark <= 0) { // with the mark the open order is kept until the outputs ran
+        if (pre) {
+            // The pre-order goes with its sale, or the sale is not made; its outputs read the sale.
+            if (!openorder::deleteOrderRows(db, posNo, table, &error))
+                return fatal(":5", error, 24);
+        } else if (outputsMark <= 0) { // with the mark the open order is kept until the outputs ran
             sqlsteps::Savepoint sp(db, "SALE_DELETE");
             if (sp.ok() && openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
                 sp.release();
@@ -339,14 +358,16 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         }
 
         // Last, so that the shared stock rows are held for the commit only.
-        step("stock");
+        if (!pre)
+            step("stock");
         if (!stockRows.empty())
             dueWaiting = salestock::lowerInSale(db, stockRows, posNo, saleOrigin, msg(23) + QStringLiteral(":4"))
                              .dueWaiting;
 
-        step("commit");
+        if (const QString e = step("commit"); !e.isEmpty())
+            return fatal(":6", e, 24);
         if (!ibt.Commit()) {
-            const QString text = msg(23) + ibt.lastError();
+            const QString text = msg(pre ? 24 : 23) + ibt.lastError();
             SetErrorLog(text);
             result.messages = QStringList{text};
             result.noticeDue = false;

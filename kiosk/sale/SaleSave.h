@@ -31,6 +31,16 @@ struct Options
     // kind Outputs) and the open order is kept as their source: the checkout deletes it
     // with the mark once they ran, and a restart that finds the mark runs them.
     QString pendingOutputs;
+    // Above the kiosk's own table: the sale of the pre-order stored under this table. Its lines
+    // are that table's rows, each keeping its own order stamp; the header counts `preorderQty`
+    // and carries no prepaid, points or coupon part; no order number is drawn, no coupon,
+    // kitchen-monitor or stock row is written; the pre-order's rows go with the sale (a failure
+    // there undoes it). Its pending outputs are kept under the pre-order's table and print from
+    // the sale itself.
+    int preorderTable = 0;
+    int preorderQty = 0;
+    // Tests: a non-empty answer fails that step with it as the error text.
+    std::function<QString(const char *step)> failStep;
 };
 
 struct Result

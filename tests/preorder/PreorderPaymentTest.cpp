@@ -5,6 +5,7 @@
 #include "VorlaAnswers.h"
 #include "PreorderFixture.h"
 #include "support/Pty.h"
+#include "support/TestWaitClock.h"
 #include "support/TestPaths.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -25,11 +26,15 @@
 #include "preorder/TfmPREODER_Payment.h"
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
+#include "checkout/KioskCheckout.h"
 #include "sale/OrderPaymentKey.h"
+#include "sale/MoneyGuard.h"
+#include "sale/PaymentIntents.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -55,9 +60,12 @@ struct PayDialogs : ICheckoutDialogs
     int cardKey = 12;
     QString keyAtPay; // CARDSEQ of the pre-order's header right after the card dialog
 
-    bool payCash(const QList<CheckoutListRow> &, int payAmt, int, int, int, int) override
+    QList<int> recvGiven; // cash already taken, as each cash dialog was handed it
+
+    bool payCash(const QList<CheckoutListRow> &, int payAmt, int recv, int, int, int) override
     {
         calls << QStringLiteral("cash %1 table %2").arg(payAmt).arg(tableNo);
+        recvGiven << recv;
         if (!pay)
             return false;
         TORDER_REC_AMT &o = ORDER_REC_AMT;
@@ -186,6 +194,8 @@ public:
         s.printer = serial.get();
         s.playVoice = [this](int n) { voices << n; };
         s.dispenseLimitMs = dispenseLimitMs;
+        s.dispenseClock = dispenseClock;
+        s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
         s.onBookingStep = [this](const char *step, QString *error) {
             if (onStep)
                 onStep(step);
@@ -243,6 +253,7 @@ public:
     std::unique_ptr<SerialDevices> serial;
     std::unique_ptr<TfmPREODER_Payment> screen;
     int dispenseLimitMs = kFarLimitMs; // the machine answers unless a test says otherwise
+    WaitClock *dispenseClock = nullptr; // the pay-out's wait clock, the real one unless set
     QList<int> voices;
     QString failAt;
     std::function<void(const char *)> onStep;
@@ -404,6 +415,31 @@ struct ChangeCase
     bool waitsOut = false;   // no answer ends the pay-out: only its limit does
 };
 
+// The pay-out's limit passes on the test's clock once the machine has had its say: at once
+// for silence, else when its answer has reached the kiosk. What happened decides, never a
+// time limit racing a busy machine.
+struct LimitAfterTheAnswer
+{
+    TestWaitClock clock;
+    QTimer poll;
+    LimitAfterTheAnswer(CashServerPeer &server, const QList<QByteArray> &turns)
+    {
+        CashLinkState.CASH_MACHINE_RECV_DATA.clear();
+        const QString answer = turns.isEmpty() ? QString() : QString::fromLatin1(turns.first()).trimmed();
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this, answer] {
+            if (answer.isEmpty() || CashLinkState.CASH_MACHINE_RECV_DATA.trimmed() == answer) {
+                poll.stop();
+                clock.letRun();
+            }
+        });
+        QObject::connect(&server, &FramePeer::lineReceived, &poll, [this](const QByteArray &line) {
+            if (line.startsWith("$04"))
+                poll.start();
+        });
+    }
+};
+
 class PreorderChange : public PreorderPaymentTest, public ::testing::WithParamInterface<ChangeCase>
 {
 };
@@ -416,8 +452,12 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
     for (const QByteArray &t : c.turns)
         server.addTurnReply(QStringLiteral("$04"), t);
     dialogs->cashIn = 20000;
-    if (c.waitsOut)
+    std::unique_ptr<LimitAfterTheAnswer> limit;
+    if (c.waitsOut) {
+        limit = std::make_unique<LimitAfterTheAnswer>(server, c.turns);
         dispenseLimitMs = 300;
+        dispenseClock = &limit->clock;
+    }
     TfmPREODER_Payment &w = open();
     select(2);
     w.imCASHClick(w.imCASH);
@@ -728,6 +768,96 @@ TEST_F(PreorderPaymentTest, NoBillNumberBooksNothing)
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALE")).toInt(), 0);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 1);
+    }
+}
+
+// The sale of a pre-order, every column the booking writes, as the pre-order's booking differs
+// from the checkout's: no prepaid, points or coupon part whatever the order record still
+// holds, the accepted amount is the total, the item count is the pre-order's quantity, no
+// order number is drawn (advance mode), the lines keep their own order stamps (kitchen
+// monitor on), no monitor or coupon row, and only the pre-order's own rows go.
+TEST_F(PreorderPaymentTest, BookedRowsAreThePreordersColumnByColumn)
+{
+    settings().VatGB = 1;
+    settings().useAdvance = true;
+    settings().useKITmonitor = true;
+    const struct
+    {
+        const char *name;
+        std::function<void(TORDER_REC_AMT &)> paid;
+        const char *header;
+    } cases[] = {
+        {"cash with a cash receipt",
+         [](TORDER_REC_AMT &r) {
+             r.CASH_AMT = 11000;
+             r.RECV_AMT = 20000;
+             r.SEND_AMT = -9000;
+             r.CASHSEQ = 7;
+             r.CASH_APPR_NO = QStringLiteral("C123");
+         },
+         "1|20240315|1|20240315|11000|11000|0|0|0|0|0|0|11000|20000|-9000|1|1000|0|판매||0|3|123456|123456||"
+         "|0||0|0|||0|0|0|0||20240315123456|0|0|31||1|7||0|20240315123456|20240315123456|0|C123|0"},
+        {"card",
+         [](TORDER_REC_AMT &r) {
+             r.CARD_AMT = 11000;
+             r.RECV_AMT = 11000;
+             r.CARDSEQ = 12;
+             r.CARD_APPR_NO = QStringLiteral("30001234");
+         },
+         "1|20240315|1|20240315|11000|0|11000|0|0|0|0|0|11000|11000|0|1|1000|0|판매||0|3|123456|123456||"
+         "30001234|12||0|0|||0|0|0|0||20240315123456|0|0|31||1|0||0|20240315123456|20240315123456|0||0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *t : {"HSALETOTAL", "HSALE", "HTABLE", "HTABLE_SUB", "HKITCHEN", "HREADYTABLE", "HDC", "PAY_INTENT"})
+            ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
+        storeThree();
+        TORDER_REC_AMT rec;
+        rec.PAY_AMT = 11000;
+        rec.VAT = 1000;
+        rec.NET = 10000;
+        rec.ORDNO = 31;
+        rec.ORDER_TIME = QStringLiteral("20240315093005");
+        // what only a checkout's order carries, left over: never part of a pre-order's sale
+        rec.ACCEPT_AMT = 10000;
+        rec.ADV_AMT = 4000;
+        rec.ADVSEQ = 5;
+        rec.POINT_APPRAMT = 500;
+        rec.POINTSEQ = 9;
+        rec.COUPON_APPRNO = QStringLiteral("CPN0000000000000000000000001");
+        rec.COUPON_APPRAMT = 300;
+        c.paid(rec);
+        const prepay::BookResult r =
+            prepay::bookSale(tdb.db(), ibt, rec, 2, 3, {}, QStringLiteral("TicketPrn,PrintReceipt"));
+        ASSERT_TRUE(r.saved) << r.message.toStdString();
+        EXPECT_EQ(tdb.rows(QStringLiteral(
+                      "SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
+                      "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
+                      "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
+                      "GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
+                      "OTIME, DSEQ, SENDGB, ASEQ FROM HSALETOTAL")),
+                  QStringList{QString::fromUtf8(c.header)});
+        EXPECT_EQ(rec.BILLNO, QStringLiteral("240315-01-0001"));
+        EXPECT_EQ(rec.ORDNO, 31);
+        // each line: its own order stamp, the save's date, time and stamp, the row's kitchen
+        // route, order number and unit
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT ISEQ, POSNO, PNDT, PSEQ, MJDT, PNTM, STOCKCODE, QTY, DANGA, AMOUNT, VAT, "
+                                          "PANMEGB, GJGB, JRUSEAMT, SMAN, TABLENO, CHECKIN, NAM, YU, SENDGB, STOCKNAME, "
+                                          "OTIME, UNIT, ASEQ FROM HSALE ORDER BY STOCKCODE")),
+                  (QStringList{QStringLiteral("0|1|20240315|1|20240315|20240315093005|A001|2|4500|9000|과세|판매||0|self|1001|"
+                                              "123456|31|0|1|김치찌개|20240315123456|0|0"),
+                               QStringLiteral("0|1|20240315|1|20240315|20240315093005|A003|1|2000|2000|과세|판매||0|self|1001|"
+                                              "123456|31|0|1|공기밥|20240315123456|0|0")}));
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, COUNT(*) FROM HTABLE GROUP BY TABLENO ORDER BY TABLENO")),
+                  (QStringList{QStringLiteral("1|1"), QStringLiteral("3|1")}));
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO FROM HTABLE_SUB ORDER BY TABLENO")),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        for (const char *t : {"HKITCHEN", "HREADYTABLE", "HDC"})
+            EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0) << t;
+        // the printouts still to run are marked with the sale, under the pre-order
+        EXPECT_GT(r.outputsMark, 0);
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, STATE, TABLENO, ORDSTAMP, ORDNO FROM PAY_INTENT")),
+                  QStringList{QStringLiteral("OUTPUTS|OPEN|2|20240315093005|31")});
     }
 }
 
@@ -1101,6 +1231,311 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL")),
               QStringList{QStringLiteral("11000|11000|20000|-9000|31")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
+}
+
+// Where a cash-paid pre-order's money went: the notes counted in = the sale + change paid out
+// (at once or later on its voucher) + voucher still owed + a pay-out waiting for staff + notes
+// of a pre-order still open.
+void expectCashBalance(const TestDatabase &tdb, const QString &stamp, int ordNo)
+{
+    const QStringList count = tdb.rows(QStringLiteral("SELECT FIRST 1 INPUT_10000, INPUT_5000, INPUT_1000 FROM "
+                                                      "KIOSK_CASH_LOG WHERE ORDNO = ? ORDER BY SEQ_NO DESC"),
+                                       {stamp});
+    int in = 0;
+    if (!count.isEmpty()) {
+        const QStringList n = count.first().split(QLatin1Char('|'));
+        in = 10000 * n[0].toInt() + 5000 * n[1].toInt() + 1000 * n[2].toInt();
+    }
+    auto sum = [&](const char *sql) { return tdb.scalar(QString::fromLatin1(sql), {stamp}).toInt(); };
+    const int sale = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(CASH), 0) FROM HSALETOTAL WHERE TABLENO = ?"), {ordNo}).toInt();
+    const int paidOut =
+        sum("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB IN ('1', '3') AND ORDSTAMP = ?")
+        + sum("SELECT COALESCE(SUM(OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
+    const int owed = sum("SELECT COALESCE(SUM(RES_AMT - OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
+    const int staff = sum("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE = 'STAFF' "
+                          "AND ORDSTAMP = ?");
+    const int open = tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE DLNAME = ?"), {stamp}).toInt() > 0 ? in : 0;
+    EXPECT_EQ(in, sale + paidOut + owed + staff + open)
+        << "in " << in << " sale " << sale << " paid out " << paidOut << " owed " << owed << " staff " << staff
+        << " open " << open;
+}
+
+// Change the machine pays after the kiosk gave up and put it on a voucher, also once the screen
+// is closed: the voucher owes that much less, on its own journal row, and a second late answer
+// changes nothing.
+TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
+{
+    const struct
+    {
+        const char *name;
+        int table, cashIn;
+        const char *stamp;
+        int due;
+        QByteArray late;
+        int outamt, r1000;
+    } cases[] = {
+        {"all paid late", 2, 20000, "20240315093005", 9000, "$04,8,0,9000,9000,0,0,9,\r\n", 9000, 9},
+        {"part paid late", 3, 10000, "20240315101112", 5000, "$04,8,1,5000,3000,0,0,3,\r\n", 3000, 3},
+    };
+    storeThree();
+    connectCash();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stamp = QString::fromLatin1(c.stamp);
+        LimitAfterTheAnswer limit(server, {}); // the machine says nothing: the kiosk gives up
+        dispenseClock = &limit.clock;
+        dialogs->cashIn = c.cashIn;
+        TfmPREODER_Payment &w = open();
+        select(c.table);
+        w.imCASHClick(w.imCASH);
+        ASSERT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
+                           {stamp}),
+                  QStringList{QStringLiteral("1|%1|%1|0").arg(c.due)});
+        screen.reset(); // staff closed the screen: the answer still counts
+        server.sendToClients(c.late);
+        ASSERT_TRUE(waitUntil([&] {
+            return tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ?"), {stamp}).toInt() > 0;
+        }));
+        // said twice: taken once (the marker after it tells the kiosk has read it)
+        server.sendToClients(c.late + "$99,read\r\n");
+        ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.startsWith(QStringLiteral("$99")); }));
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, OUTAMT, RETURN_1000 FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
+                           {stamp}),
+                  QStringList{QStringLiteral("1|%1|%2|%3").arg(c.due).arg(c.outamt).arg(c.r1000)});
+        expectCashBalance(tdb, stamp, c.table == 2 ? 31 : 32);
+        dispenseClock = nullptr;
+    }
+}
+
+// The journal refuses the paid change's row and the sale cannot be booked: the change is held
+// on disk, so the next press books the sale without a voucher or a second pay-out, and the
+// row reaches the journal once it takes rows again.
+TEST_F(PreorderPaymentTest, PaidChangeIsHeldOnDiskWhileTheJournalRefusesIt)
+{
+    storeThree();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    dialogs->cashIn = 20000;
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION NO_JOURNAL 'journal down'")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TRIGGER NO_JOURNAL_ROWS FOR KIOSK_CASH BEFORE INSERT AS BEGIN "
+                                        "EXCEPTION NO_JOURNAL; END")));
+    TfmPREODER_Payment &w = open();
+    select(2);
+    failAt = QStringLiteral("lines");
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).size(), 1);
+
+    failAt.clear();
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(dispenses().size(), 1);
+    EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|20000|-9000")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 0); // no voucher
+
+    ASSERT_TRUE(tdb.exec(QStringLiteral("DROP TRIGGER NO_JOURNAL_ROWS")));
+    w.close();
+    open(); // shown again: the held row goes to the journal
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("3|9000|0|20240315093005")});
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).isEmpty());
+    expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
+}
+
+// A kiosk killed (SIGKILL) in the middle of a pre-order payment, then started again on the same
+// store: the start-up pass runs, and staff carry on as the screen asks.
+class PreorderKill : public PreorderPaymentTest
+{
+public:
+    PreorderKill() { kioskSettings().useCASH_MACHINE = true; }
+
+    // The pre-order of `table` paid by `pay` in a process of its own that dies at `killAt`;
+    // false when it was not killed there.
+    bool killedAt(const QString &killAt, const char *pay, int table, int cashIn)
+    {
+        tdb.db().close(); // the store is the dying kiosk's while it runs
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KIOSK_KILL_AT"), killAt);
+        e.insert(QStringLiteral("KIOSK_PG_PATH"), folder.path());
+        e.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
+        e.insert(QStringLiteral("PREORDER_KILL_STORE"), tdb.path());
+        e.insert(QStringLiteral("PREORDER_KILL_HELD"), folder.file(QStringLiteral("held-cash-rows")));
+        e.insert(QStringLiteral("PREORDER_KILL_PAY"), QString::fromLatin1(pay));
+        e.insert(QStringLiteral("PREORDER_KILL_TABLE"), QString::number(table));
+        e.insert(QStringLiteral("PREORDER_KILL_CASH_IN"), QString::number(cashIn));
+        e.insert(QStringLiteral("PREORDER_KILL_CASH_PORT"), QString::number(link ? server.port() : 0));
+        child.setProcessEnvironment(e);
+        child.start(builtFile(PREORDER_KILL_CHILD));
+        // the cash server of this process answers the child meanwhile
+        const bool ended = waitUntil([&] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(120));
+        const bool killed = ended && child.exitStatus() == QProcess::CrashExit;
+        if (!killed)
+            ADD_FAILURE() << "not killed at " << killAt.toStdString() << ": " << child.readAllStandardError().toStdString();
+        EXPECT_TRUE(tdb.db().open());
+        // the restart: the start-up pass over what the kill left open
+        TKioskCheckout startup(CheckoutDevices{}, nullptr);
+        startup.setDatabase(tdb.connectionName());
+        startup.recoverAtStart();
+        return killed;
+    }
+};
+
+// Killed after the first of two notes was counted: the restarted screen hands the 10,000 taken
+// to the cash dialog, which asks only for the rest.
+TEST_F(PreorderKill, NotesCountedBeforeTheKillAreHandedToTheCashDialog)
+{
+    storeThree();
+    ASSERT_TRUE(killedAt(QStringLiteral("cashlog.commit#1"), "cash", 2, 20000));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, INPUT_10000 FROM KIOSK_CASH_LOG")), QStringList{QStringLiteral("2|1")});
+
+    connectCash();
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    dialogs->cashIn = 20000;
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+    EXPECT_EQ(dialogs->recvGiven, QList<int>{10000});
+    EXPECT_EQ(dispenses(), QStringList{QStringLiteral("$04,1,9000")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|20000|-9000")});
+    expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
+}
+
+// Killed while the card request was at the network: the start-up pass leaves it to staff, and
+// until they settle it no button charges the pre-order again nor deletes it.
+TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
+{
+    storeThree();
+    ASSERT_TRUE(killedAt(QStringLiteral("card.request"), "card", 3, 0));
+    const QStringList intent = tdb.rows(QStringLiteral("SELECT ID, KIND, STATE, TABLENO FROM PAY_INTENT"));
+    ASSERT_EQ(intent.size(), 1);
+    EXPECT_TRUE(intent.first().endsWith(QStringLiteral("|CARD|STAFF|3"))) << intent.first().toStdString();
+
+    TfmPREODER_Payment &w = open();
+    select(3);
+    const std::pair<const char *, std::function<void()>> presses[] = {
+        {"delete", [&] { w.Image10Click(); }},
+        {"card", [&] { w.imCREDITClick(w.imCREDIT); }},
+        {"vorla", [&] { w.imVorlaClick(w.imVorla); }},
+        {"cash", [&] { w.imCASHClick(w.imCASH); }},
+    };
+    for (const auto &[name, press] : presses) {
+        SCOPED_TRACE(name);
+        press();
+        EXPECT_TRUE(dialogs->calls.isEmpty());
+        EXPECT_FALSE(w.paying);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 1);
+    }
+    EXPECT_EQ(w.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+
+    // staff find it was not charged: the pre-order is paid once
+    ASSERT_TRUE(moneyguard::MoneyGuard(tdb.db()).settleByStaff(intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(),
+                                                               QStringLiteral("승인 안됨")));
+    w.imCREDITClick(w.imCREDIT);
+    EXPECT_EQ(dialogs->cardRequests, 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});
+}
+
+// Killed while the machine paid the change: the start-up pass leaves the pay-out to staff, and
+// the pre-order is booked on its counted notes with neither a voucher nor a second pay-out.
+TEST_F(PreorderKill, ChangeOfUnknownOutcomeIsNeitherPaidAgainNorVouchered)
+{
+    storeThree();
+    connectCash(); // the machine the child pays out on
+    ASSERT_TRUE(killedAt(QStringLiteral("cash.$04"), "cash", 2, 20000));
+    ASSERT_EQ(dispenses(), QStringList{QStringLiteral("$04,1,9000")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, STATE, AMOUNT FROM PAY_INTENT")),
+              QStringList{QStringLiteral("PAYOUT|STAFF|9000")});
+
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+    EXPECT_TRUE(dialogs->calls.isEmpty()); // its notes pay it
+    EXPECT_EQ(dispenses().size(), 1);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|20000|-9000")});
+    EXPECT_EQ(voices, QList<int>{214}); // no "change paid"
+    expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
+}
+
+// Killed right after the change's outcome was journalled, before the sale: the restarted
+// screen books the sale on the counted notes without asking the customer or the machine
+// again, and a voucher journalled before the kill is printed with the sale.
+struct JournalledKill
+{
+    const char *name;
+    QByteArray answer; // the machine's answer to the pay-out
+    const char *rows;  // the change journal after the restart: SALEGB|REQ_AMT|RES_AMT|PSEQ
+    bool voucher;      // a change voucher is printed after the restart
+};
+
+class PreorderKillJournalled : public PreorderKill, public ::testing::WithParamInterface<JournalledKill>
+{
+};
+
+TEST_P(PreorderKillJournalled, BooksOnceWithoutPayingOrVoucheringAgain)
+{
+    const JournalledKill &c = GetParam();
+    storeThree();
+    connectCash();
+    server.addTurnReply(QStringLiteral("$04"), c.answer);
+    ASSERT_TRUE(killedAt(QStringLiteral("journal.commit"), "cash", 2, 20000));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+
+    settings().useRecPrn = true;
+    settings().ReceiptPrn = 2; // the voucher alone on the paper
+    kioskSettings().useRecTrace = false;
+    openPrinter();
+    TfmPREODER_Payment &w = open();
+    select(2);
+    w.imCASHClick(w.imCASH);
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    EXPECT_EQ(dispenses().size(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, PSEQ FROM KIOSK_CASH")),
+              QStringList{QString::fromLatin1(c.rows)});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("11000|20000|-9000")});
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).isEmpty());
+    const QByteArray printed = printer.readAvailable(300);
+    EXPECT_EQ(printed.contains(cp949(QStringLiteral("잔액배출교환권"))), c.voucher);
+    if (c.voucher)
+        EXPECT_TRUE(printed.contains(cp949(QStringLiteral("미처리 금액 : 1,000"))));
+    expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CashServer, PreorderKillJournalled,
+    ::testing::Values(JournalledKill{"paid", "$04,8,0,9000,9000,0,0,9,\r\n", "3|9000|0|1", false},
+                      JournalledKill{"short", "$04,8,1,9000,8000,0,0,8,\r\n", "1|9000|1000|1", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Killed right after the sale's commit, before anything was printed: the restarted screen
+// prints the receipt from the sale once, and never again.
+TEST_F(PreorderKill, ReceiptPendingAtTheKillIsPrintedOnceAfterTheRestart)
+{
+    storeThree();
+    ASSERT_TRUE(killedAt(QStringLiteral("sale.commit"), "card", 3, 0));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, STATE, TABLENO FROM PAY_INTENT ORDER BY ID")),
+              (QStringList{QStringLiteral("CARD|DONE|3"), QStringLiteral("OUTPUTS|OPEN|3")}));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
+
+    settings().useRecPrn = true;
+    kioskSettings().useRecTrace = false;
+    openPrinter();
+    open();
+    const QByteArray printed = printer.readAvailable(500);
+    EXPECT_TRUE(printed.contains(cp949(QStringLiteral(" 승인번호 : 30001234")))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(cp949(QStringLiteral("소주"))));
+    EXPECT_TRUE(printed.contains(cp949(QStringLiteral("합계금액 :       5,000"))));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE KIND = 'OUTPUTS'")), QStringList{QStringLiteral("DONE")});
+    screen->close();
+    open();
+    EXPECT_TRUE(printer.readAvailable(300).isEmpty());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});
 }
 
 } // namespace
