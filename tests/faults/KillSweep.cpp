@@ -278,6 +278,7 @@ public:
             waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
             if (ending != QLatin1String("sold"))
                 return {{QStringLiteral("the sale to act on was not made (%1): %2").arg(ending, log().right(600))}, {}};
+            m_ledgerAfterSale = ledger().size();
         }
         const QString touches = withVoucher(m_path.touches);
         const bool checkout = m_path.sale.isEmpty() && m_path.end.isEmpty();
@@ -358,7 +359,10 @@ private:
             [&] {
                 QString text = log().mid(before);
                 if (text.contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED"))) {
-                    ending = QStringLiteral("touch failed");
+                    // a cash payment that did not end paid asks no cash receipt: the path is over
+                    ending = text.contains(QStringLiteral("FAILED: fmCASH_02/Image4 not found"))
+                                 ? QStringLiteral("done, not paid")
+                                 : QStringLiteral("touch failed");
                     return true;
                 }
                 if (!afterLine.isEmpty()) {
@@ -635,14 +639,28 @@ private:
             "SELECT AMOUNT FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
         const qint64 held = in - paid;
         const qint64 claimed = cashSales + vouchers + openNotes + staffCash;
-        // a pay-out of unknown outcome explains the difference when the machine did not make it
-        bool cashOk = held == claimed;
-        qint64 unknownSum = 0;
-        for (const QString &a : unknownPayouts) {
-            unknownSum += a.toLongLong();
-            cashOk = cashOk || held == claimed + a.toLongLong();
+        // A pay-out of unknown outcome waits for staff: it explains the difference when the store
+        // counts it paid and the machine did not make it, or the store does not count it and the
+        // machine made it (each such pay-out one way or the other, or not at all).
+        bool cashOk = false;
+        int ways = 1;
+        for (int i = 0; i < unknownPayouts.size() && i < 8; ++i)
+            ways *= 3;
+        for (int way = 0; way < ways && !cashOk; ++way) {
+            qint64 explained = 0;
+            for (int i = 0, w = way; i < unknownPayouts.size() && i < 8; ++i, w /= 3)
+                explained += (w % 3 - 1) * unknownPayouts[i].toLongLong();
+            cashOk = held == claimed + explained;
         }
-        cashOk = cashOk || held == claimed + unknownSum;
+        // what the machine paid out for the path after its sale was made: never beyond the path's
+        // own amount, whatever waits for staff
+        qint64 pathOut = 0;
+        const QStringList lines = ledger();
+        for (qsizetype i = m_ledgerAfterSale; i < lines.size(); ++i)
+            if (lines[i].startsWith(QLatin1String("OUT ")))
+                pathOut += lines[i].mid(4).toLongLong();
+        if (m_path.maxOutWon > 0 && pathOut > m_path.maxOutWon)
+            o.breaks << QStringLiteral("cash: %1 paid out for the path, at most %2 is its own").arg(pathOut).arg(m_path.maxOutWon);
         if (!cashOk)
             o.breaks << QStringLiteral("cash: machine holds %1 (in %2, out %3), store says %4 (sales %5, vouchers owed %6, "
                                        "open order %7, staff in/out %8), unknown pay-outs %9")
@@ -808,6 +826,7 @@ private:
     const Path &m_path;
     QString m_fault;
     QString m_setting; // the path whose settings the store takes: its own, or its sale's
+    qsizetype m_ledgerAfterSale = 0; // the machine's ledger lines once the path's sale was made
     QTemporaryDir m_dir;
     QProcess m_machine;
     QProcess m_web;
@@ -911,7 +930,7 @@ int main(int argc, char **argv)
             secondEvery = 2;
             shortSweep = true;
         } else if (args[i] == QLatin1String("--delays") && i + 1 < args.size()) {
-            delays = qMax(1, args[++i].toInt());
+            delays = qMax(0, args[++i].toInt()); // 0: the answer runs alone
         } else if ((args[i] == QLatin1String("--paths") || args[i] == QLatin1String("--kinds")) && i + 1 < args.size()) {
             names = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (args[i] == QLatin1String("--answers")) {

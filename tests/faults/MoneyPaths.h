@@ -53,8 +53,11 @@ struct Path
     QString end;
     // after a kill, the touches with which the customer or staff carry on (empty: `touches`)
     QString retry;
-    int spanMs;       // the outside answer and the commit lie within this long after `swept`
-    bool shortSweep;  // in CTest's short sweep
+    int spanMs; // the outside answer and the commit lie within this long after `swept`
+    // the most the cash machine may pay out for the path once its sale is made (the refund, the
+    // voucher, the amount asked once); 0: no bound beyond the balance
+    int maxOutWon;
+    bool shortSweep; // in CTest's short sweep
 };
 
 // Manager mode: the two top corners, user 1, password 1234.
@@ -110,6 +113,8 @@ inline const QString kPreorderMade =
 inline const QString kPreorderChosen = QStringLiteral(";500:fmManage/Image10;500:row:LV#0");
 // the screen's close, possible only once a payment is over
 inline const QString kPreorderClose = QStringLiteral(";300:fmPREODER_Payment/Image7");
+// a pre-order paid in cash is asked for a cash receipt: none
+inline const QString kNoCashReceipt = QStringLiteral(";300:fmCASH_02/Image4");
 
 inline const QList<Path> &paths()
 {
@@ -119,73 +124,73 @@ inline const QList<Path> &paths()
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutCash.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      QStringLiteral("payment/cash/CashPayment.cpp"),
                                      QStringLiteral("payment/cash/CashPayback.cpp"), kDispense},
-         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, true},
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, 0, true},
         {QStringLiteral("card"), QStringLiteral("card"), Answer::Card, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, 3200, true},
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, 3200, 0, true},
         {QStringLiteral("vorla"), QStringLiteral("Vorla mobile payment"), Answer::Vorla, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/TfmTong.cpp")}, {}, {}, checkout(QStringLiteral("Image4")),
-         QStringLiteral("fmPAYMENT_02/Image4"), {}, {}, 3000, true},
+         QStringLiteral("fmPAYMENT_02/Image4"), {}, {}, 3000, 0, true},
         {QStringLiteral("cashreceipt"), QStringLiteral("cash with a cash receipt"), Answer::Card, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCASH_02.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image2"), kCashReceiptTouches), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 7600, true},
+         checkout(QStringLiteral("Image2"), kCashReceiptTouches), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 7600, 0, true},
         {QStringLiteral("points"), QStringLiteral("points, the rest by card"), Answer::Points, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/points/TfmPOINTUSE_01.cpp"),
                                      QStringLiteral("payment/TfmPAYMENT_02.cpp"), QStringLiteral("payment/TfmCOMPLETE_01.cpp"),
                                      QStringLiteral("app/StartupServices.cpp")},
-         {}, {}, checkout(QStringLiteral("Image9"), kPointsTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {}, 10500, true},
+         {}, {}, checkout(QStringLiteral("Image9"), kPointsTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {}, 10500, 0, true},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},
-         checkout({}, {}, false), QStringLiteral("imPAYMENT"), {}, {}, 3000, true},
+         checkout({}, {}, false), QStringLiteral("imPAYMENT"), {}, {}, 3000, 0, true},
 
         // the sales list: a sale cancelled by staff
         {QStringLiteral("salecancel-card"), QStringLiteral("card sale cancelled from the sales list"), Answer::Card, 2,
          kSalesList + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, QStringLiteral("card"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, true},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 0, true},
         {QStringLiteral("refund-cash"), QStringLiteral("cash sale cancelled, its cash paid back"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, true},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, true},
         {QStringLiteral("refund-short"), QStringLiteral("cash refund the machine pays short"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"),
          QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {},
-         2500, true},
+         2500, 9000, true},
         {QStringLiteral("salecancel-cashreceipt"), QStringLiteral("cash sale with a cash receipt cancelled"), Answer::Card, 2,
          kSalesList + QStringList{QStringLiteral("payment/card/TfmCASH_03.cpp"), QStringLiteral("manager/sales/SaleRefund.cpp"),
                                   kCardRun, kDispense},
          QStringLiteral("cashreceipt"), {}, kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"),
-         QStringLiteral("touch row:LV#0"), {}, 3500, true},
+         QStringLiteral("touch row:LV#0"), {}, 3500, 9000, true},
 
         // the manual-dispense screen
         {QStringLiteral("voucher-payout"), QStringLiteral("a change voucher paid out by staff"), Answer::CashPayout, 2,
          {kManualDispense, kDispense}, QStringLiteral("cash"), QStringLiteral("short"),
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit1;{voucher};300:fmMNG06/BitBtn1;"
                                         "500:fmMNG06/BitBtn2;300:fmMNG06/BitBtn1"),
-         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, true},
+         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, 1000, true},
         {QStringLiteral("dispense-amount"), QStringLiteral("an amount paid out by staff"), Answer::CashPayout, 1,
          {kManualDispense, kDispense}, {}, {},
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit3;150:fmMNG06/SpeedButton3;"
                                         "150:fmMNG06/SpeedButton11;150:fmMNG06/SpeedButton11;150:fmMNG06/SpeedButton11;"
                                         "500:fmMNG06/bAmount"),
-         QStringLiteral("fmMNG06/bAmount"), QStringLiteral("천원권:"), {}, 2500, true},
+         QStringLiteral("fmMNG06/bAmount"), QStringLiteral("DunmoMsg(test) style 2"), {}, 2500, 3000, true},
 
         // the pre-order payment screen: the pre-order made first in the same start; after a kill
         // staff open the payment screen again
         {QStringLiteral("preorder-cash"), QStringLiteral("pre-order paid in cash"), Answer::CashAccept, 1,
          {kPreorderPay, QStringLiteral("payment/cash/TfmCASH_01.cpp")}, {}, {},
-         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kPreorderClose,
+         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
-         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kPreorderClose, 2500, false},
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 2500, 0, false},
         {QStringLiteral("preorder-card"), QStringLiteral("pre-order paid by card"), Answer::Card, 1,
          {kPreorderPay, QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
          kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCREDIT"), QStringLiteral("touch fmPREODER_Payment/Image7"),
-         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, false},
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, 0, false},
         {QStringLiteral("preorder-change"), QStringLiteral("pre-order's change paid out"), Answer::CashPayout, 1,
          {kPreorderPay, kDispense}, {}, {},
-         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kPreorderClose,
+         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
-         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kPreorderClose, 4500, false},
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, false},
     };
     return all;
 }
