@@ -1025,8 +1025,13 @@ int main(int argc, char **argv)
             const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
             one({}, delay, second);
         }
-        // the answer runs: every fault, or in the short sweep one that moves from path to path
-        if (answers) {
+        // the answer runs: every fault, or in the short sweep one that moves from path to path;
+        // the Vorla, points and prepaid stand-ins cannot spoil their answers yet
+        const bool spoilable = path.answer == moneypaths::Answer::CashPayout
+                               || path.answer == moneypaths::Answer::CashAccept || path.answer == moneypaths::Answer::Card;
+        if (answers && !spoilable)
+            out() << path.name << ": no answer runs, its stand-in cannot spoil its answer" << Qt::endl;
+        if (answers && spoilable) {
             for (int f = 0; f < faults.size(); ++f)
                 if (!shortSweep || f == pathIndex % faults.size())
                     one(faults[f], 0, -1);
