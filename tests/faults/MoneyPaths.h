@@ -7,8 +7,8 @@
 //
 // Touch strings are those of the kiosk's test-touch hook (app/TestTouches.h); a "row:" touch names
 // its list without a window (the hook touches a row only by the list's own name), the window in
-// front then being the one that holds it. "{voucher}" in a
-// path's touches stands for the keypad touches of the voucher number its first start issued.
+// front then being the one that holds it. "{voucher}" in a path's touches stands for the keypad
+// touches of the voucher number its first start issued.
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ namespace moneypaths {
 // The outside answer a path waits for; the answer runs spoil this one.
 enum class Answer {
     CashPayout, // the cash machine's "$04" pay-out answer (local-server stand-in)
-    CashAccept, // the cash machine's note counts ("$02") and the stop's answer ("$05")
+    CashAccept, // the cash machine's count of a note taken ("$02"; the answer runs spoil the first)
     Card,       // the card network's answer, cash receipts included (NICE client stand-in)
     Vorla,      // the Vorla client's events (Vorla stand-in)
     Points,     // the membership service's answer (web stand-in)
@@ -51,7 +51,8 @@ struct Path
     // a log text that shows the path is over once it follows the swept touch (a touch possible
     // only then, or a notice); empty: the checkout's own ending (sold, refused, given up)
     QString end;
-    // after a kill, the touches with which the customer or staff carry on (empty: `touches`)
+    // after a kill, the touches with which staff carry on (empty: `touches`); the checkout's
+    // customer carries on as the order's state lets them
     QString retry;
     int spanMs; // the outside answer and the commit lie within this long after `swept`
     // the most the cash machine may pay out for the path once its sale is made (the refund, the
