@@ -344,13 +344,60 @@ void CashMachinePeer::onLine(const QByteArray &line)
         sendToClients(QStringLiteral("$05,1,0,%1,\r\n").arg(m_pending).toLatin1());
     } else if (word == QLatin1String("$04")) {
         const int won = f.value(2).toInt();
-        QTimer::singleShot(hopperMs, this, [this, won] {
-            ledger(QStringLiteral("OUT %1").arg(won));
-            m_pending = qMax(0, m_pending - won);
-            sendToClients(QStringLiteral("$04,8,0,%1,%1,0,%2,%3,\r\n").arg(won).arg((won % 1000) / 500).arg(won / 1000).toLatin1());
-        });
+        const QString mode = payoutAnswers.value(m_payouts++, QStringLiteral("ok"));
+        QTimer::singleShot(hopperMs, this, [this, won, mode] { payOut(won, mode); });
     } else if (word == QLatin1String("$01")) {
         sendToClients("$01,1,0,\r\n");
+    }
+}
+
+void CashMachinePeer::payOut(int asked, const QString &mode)
+{
+    const int paid = mode == QLatin1String("short") ? qMax(0, qMin(asked - 1000, asked - 4000) / 1000 * 1000) : asked;
+    ledger(QStringLiteral("OUT %1").arg(paid));
+    m_pending = qMax(0, m_pending - paid);
+    const QString status = paid < asked ? QStringLiteral("1") : QStringLiteral("0");
+    const QByteArray answer = QStringLiteral("$04,8,%1,%2,%3,0,%4,%5,\r\n")
+                                  .arg(status).arg(asked).arg(paid).arg((paid % 1000) / 500).arg(paid / 1000)
+                                  .toLatin1();
+    if (mode == QLatin1String("missing"))
+        return;
+    if (mode == QLatin1String("garbled")) {
+        sendToClients(QStringLiteral("$04,8,1,%1,%2O,0,0,?,\r\n").arg(asked).arg(paid / 10).toLatin1());
+    } else if (mode == QLatin1String("absurd")) {
+        sendToClients(QStringLiteral("$04,8,1,%1,9999999,0,0,-9999,\r\n").arg(asked).toLatin1());
+    } else if (mode == QLatin1String("split")) {
+        const qsizetype cut = answer.indexOf(',', answer.indexOf(QByteArray::number(asked)) + 1) + 2;
+        sendToClients(answer.left(cut));
+        const QByteArray rest = answer.mid(cut);
+        QTimer::singleShot(300, this, [this, rest] { sendToClients(rest); });
+    } else if (mode == QLatin1String("late")) {
+        QTimer::singleShot(8000, this, [this, answer] { sendToClients(answer); });
+    } else {
+        sendToClients(answer);
+        if (mode == QLatin1String("doubled"))
+            sendToClients(answer);
+    }
+}
+
+void CashMachinePeer::answer(const QByteArray &bytes, const QString &mode)
+{
+    if (mode == QLatin1String("missing"))
+        return;
+    if (mode == QLatin1String("garbled")) {
+        sendToClients(QByteArray(bytes).replace("0,0,0,0,0,", "0,0,?,O,0,").replace(",1,", ",l,"));
+    } else if (mode == QLatin1String("absurd")) {
+        sendToClients("$02,9,0,0,0,0,0,9999,-9999,9999,\r\n");
+    } else if (mode == QLatin1String("split")) {
+        sendToClients(bytes.left(bytes.size() / 2));
+        const QByteArray rest = bytes.mid(bytes.size() / 2);
+        QTimer::singleShot(300, this, [this, rest] { sendToClients(rest); });
+    } else if (mode == QLatin1String("late")) {
+        QTimer::singleShot(8000, this, [this, bytes] { sendToClients(bytes); });
+    } else {
+        sendToClients(bytes);
+        if (mode == QLatin1String("doubled"))
+            sendToClients(bytes);
     }
 }
 
@@ -366,7 +413,9 @@ void CashMachinePeer::nextNote(int session, int index)
         m_pending += n.won;
         (n.won == 10000 ? m_n10000 : n.won == 5000 ? m_n5000 : m_n1000) += 1;
         ledger(QStringLiteral("IN %1").arg(n.won));
-        sendToClients(QStringLiteral("$02,9,0,0,0,0,0,%1,%2,%3,\r\n").arg(m_n1000).arg(m_n5000).arg(m_n10000).toLatin1());
+        const QByteArray count =
+            QStringLiteral("$02,9,0,0,0,0,0,%1,%2,%3,\r\n").arg(m_n1000).arg(m_n5000).arg(m_n10000).toLatin1();
+        answer(count, index == 0 ? acceptAnswers.value(session - 1, QStringLiteral("ok")) : QStringLiteral("ok"));
         if (m_taken < m_due)
             nextNote(session, index + 1);
         else

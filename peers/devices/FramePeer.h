@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
 #include <functional>
@@ -124,6 +125,17 @@ quint16 peerPortFromEnv(const char *variable, quint16 fixed);
 // accept (less what it paid back since); "$04,1,<won>" pays out after `hopperMs`. Every
 // command and every movement of money is appended to the ledger at the moment it happens:
 // "CMD <line>", "IN <won>", "OUT <won>".
+// `payoutAnswers` makes the n-th pay-out one of these (later ones are "ok"):
+//   ok       pays what was asked and answers "$04,8,0,<asked>,<paid>,..." once
+//   short    pays the asked amount less 4,000 (at least 1,000 less) and says so ("$04,8,1,...")
+//   garbled  pays it all; the answer says part paid with an unreadable paid amount
+//   split    pays it all; the answer comes in two pieces 300 ms apart, cut inside the paid amount
+//   late     pays it all; the answer comes 8 s after the pay-out (past any kiosk's wait)
+//   missing  pays it all and never answers
+//   absurd   pays it all; the answer claims 9,999,999 won paid in -9,999 notes
+//   doubled  pays it all and answers twice
+// `acceptAnswers` does the same to the count answer of the first note of the n-th accept: the note
+// is always taken; its count comes garbled, split, late, missing, absurd (9,999 notes) or doubled.
 class CashMachinePeer : public FramePeer
 {
     Q_OBJECT
@@ -136,6 +148,8 @@ public:
     };
     QList<Note> notes;
     int hopperMs = 1500;
+    QStringList payoutAnswers;
+    QStringList acceptAnswers;
     void setLedger(const QString &path) { m_ledger = path; }
 
 protected:
@@ -144,7 +158,10 @@ protected:
 private:
     void ledger(const QString &text);
     void nextNote(int session, int index);
+    void payOut(int won, const QString &mode);
+    void answer(const QByteArray &bytes, const QString &mode);
     int m_session = 0;
+    int m_payouts = 0;
     int m_due = 0, m_taken = 0, m_pending = 0;
     int m_n1000 = 0, m_n5000 = 0, m_n10000 = 0;
     bool m_accepting = false;

@@ -32,7 +32,16 @@ int main(int argc, char **argv)
                                  QStringLiteral("ms"), QStringLiteral("1500"));
     QCommandLineOption ledgerOpt(QStringLiteral("ledger"), QStringLiteral("The machine's ledger of money."),
                                  QStringLiteral("file"));
-    cli.addOptions({addressOpt, portOpt, recordOpt, scriptOpt, notesOpt, hopperOpt, ledgerOpt});
+    QCommandLineOption payoutsOpt(QStringLiteral("payout-answers"),
+                                  QStringLiteral("localserver with --notes: how the n-th pay-out is made and answered, "
+                                                 "in turn, \"<mode>,...\" (ok, short, garbled, split, late, missing, "
+                                                 "absurd, doubled); later pay-outs are ok."),
+                                  QStringLiteral("modes"));
+    QCommandLineOption acceptsOpt(QStringLiteral("accept-answers"),
+                                  QStringLiteral("localserver with --notes: how the first note's count of the n-th accept "
+                                                 "is answered, in turn (same modes but short)."),
+                                  QStringLiteral("modes"));
+    cli.addOptions({addressOpt, portOpt, recordOpt, scriptOpt, notesOpt, hopperOpt, ledgerOpt, payoutsOpt, acceptsOpt});
     cli.process(app);
 
 #if defined(PEER_LOCALSERVER)
@@ -44,6 +53,8 @@ int main(int argc, char **argv)
             machine->notes.append({n.section(QLatin1Char(':'), 0, 0).toInt(), n.section(QLatin1Char(':'), 1, 1).toInt()});
         machine->hopperMs = cli.value(hopperOpt).toInt();
         machine->setLedger(cli.value(ledgerOpt));
+        machine->payoutAnswers = cli.value(payoutsOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        machine->acceptAnswers = cli.value(acceptsOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
         made = std::move(machine);
     } else {
         auto server = std::make_unique<CashServerPeer>();

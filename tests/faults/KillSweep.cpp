@@ -1,29 +1,35 @@
-// The built kiosk killed from outside (SIGKILL) at delays swept over a whole payment, started
-// again on the same store (some runs are killed a second time while they resume), and the
-// customer tries to pay again. After each run the money is balanced from the stand-ins'
-// records and the store's rows:
-//   - cash: what the machine took less what it paid out = cash sales + vouchers owed + the
-//     open order's counted notes (+ a pay-out whose outcome waits for staff, when the machine
-//     did not make it);
-//   - card, Vorla, cash receipt: every request the network saw is stored or waits for staff,
-//     nothing is stored that it did not see, and an order is asked for at most once;
+// The built kiosk killed from outside (SIGKILL) at delays swept over every path that moves money
+// (the table in MoneyPaths.h: the customer's checkout, the sales list's cancellations and refunds,
+// the manual dispense, the pre-order payment), started again on the same store (some runs are
+// killed a second time while they resume), and the customer or staff carry on as the screens
+// let them. Answer runs (--answers) kill nothing: the path's outside answer comes garbled, split,
+// late, missing, absurd or doubled, and staff look again afterwards. After each run the money is
+// balanced from the stand-ins' records and the store's rows:
+//   - cash: what the machine took less what it paid out = cash sales (less cancelled ones) +
+//     what vouchers still owe + the open order's counted notes + staff's cash in and out (+ a
+//     pay-out whose outcome waits for staff, when the machine did not make it);
+//   - card, Vorla, cash receipt: every approval and every cancellation the network saw is
+//     stored or waits for staff, nothing is stored that it did not see, an order is asked for
+//     at most once, an approval is cancelled at most once, and a sale cancelled in the store
+//     leaves none of its approvals standing (nor the other way round);
 //   - points: the uses the service kept are the uses the store keeps (or wait for staff), and
 //     the sales and the open order count exactly those points;
 //   - prepaid meal card: every request the prepaid server approved is stored or waits for
 //     staff, the order is asked for at most once, and a sale paid by it is whole;
 //   - at most one sale and one change pay-out per order; every sale's kitchen ticket printed
 //     (a prepaid sale's meal tickets, on the receipt printer).
-// The delay after the pay touch is the swept variable; every other wait is on a condition:
-// the customer's touches wait for their targets and the last start ends once its log shows
-// the order sold, refused or given up. The prepaid kind runs beside a private pcscd with a
-// virtual card on a vpcd reader (run-with-pcscd.sh) and is skipped, saying why, where this
-// machine cannot run one. Prints one line per run and "N kills, M balance breaks"; exits 1
-// when a balance breaks.
+// The delay after the path's swept touch is the swept variable; every other wait is on a
+// condition: touches wait for their targets and the last start ends once its log shows the
+// order sold, refused or given up, or the path's own end. The prepaid path runs beside a private
+// pcscd with a virtual card on a vpcd reader (run-with-pcscd.sh) and is skipped, saying why,
+// where this machine cannot run one. Prints one line per run, a line per path with its runs,
+// kills and breaks, and "N kills, M balance breaks"; exits 1 when a balance breaks.
 #include "support/Pty.h"
 #include "support/TestPaths.h"
 
 #include "VirtualCard.h"
 
+#include "MoneyPaths.h"
 #include "NiceScript.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
@@ -94,38 +100,42 @@ const char *const kVorlaApproval = "value\tResCd\t0\n"
                                    "value\tCardNo\t5387201234567890\n"
                                    "event\t1000\t1500\n";
 
-struct Kind
-{
-    QString name;
-    QString tile;  // the chooser's tile of the payment; none: the pay touch opens the payment
-    QString after; // the customer's touches after the tile ("<ms>:<target>;...")
-    int spanMs;    // the payment lasts about this long after the tile (or pay) touch
-};
-
-// The cash receipt: asked after the notes are counted, "income deduction", a phone number
-// on the keypad, confirmed; the network's answer comes 700 ms after the request.
-const QString kCashReceiptTouches = QStringLiteral(
-    "300:fmCASH_02/Image2;300:fmCASH_02_1/Image14;150:Image4;150:Image14;150:Image4;150:Image5;150:Image6;"
-    "150:Image7;150:Image8;150:Image10;150:Image11;150:Image12;300:Image3");
-
-// Points: the chooser's points button, the member's phone number (after the "010" shown),
-// search, 1,500 points, use; the dialog closes by itself and the card pays the rest.
-const QString kPointsTouches = QStringLiteral(
-    "300:fmPOINTUSE_01/Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;"
-    "300:Image19;300:Image5;150:Image23;150:Image29;150:Image29;300:Image18;300:fmPAYMENT_02/Image3");
+using moneypaths::Path;
 
 const QString kPrepaid = QStringLiteral("prepaid");
 
-const QList<Kind> kKinds = {
-    {QStringLiteral("cash"), QStringLiteral("Image2"), {}, 4200},
-    {QStringLiteral("card"), QStringLiteral("Image3"), {}, 3200},
-    {QStringLiteral("vorla"), QStringLiteral("Image4"), {}, 3000},
-    {QStringLiteral("cashreceipt"), QStringLiteral("Image2"), kCashReceiptTouches, 7600},
-    {QStringLiteral("points"), QStringLiteral("Image9"), kPointsTouches, 10500},
-    // an item of the meal-card class: the pay touch opens the prepaid dialog, the card lies
-    // on the reader, the server's approval comes in pieces over 300 ms
-    {kPrepaid, {}, {}, 3000},
-};
+// The NICE client's answers in call order: the first is the customer's approval, the second a
+// cancellation (answered as the network answers one: the same items), the rest answer whatever
+// comes after. In an answer run the path's own turn is spoilt.
+QByteArray niceScript(int spoiltTurn, const QString &fault)
+{
+    QByteArray script;
+    for (int turn = 1; turn <= 4; ++turn) {
+        const QByteArray good = niceApprovalLine(700);
+        if (turn != spoiltTurn || fault.isEmpty()) {
+            script += good;
+            continue;
+        }
+        // "1|700|<items>\n": the items are what the fault spoils
+        const QByteArray items = good.mid(good.indexOf('|', 2) + 1).chopped(1);
+        if (fault == QLatin1String("garbled"))
+            script += "1|700|0210\\x1c10\\x1c00?0\\x1c8,5OO\\x1c\\xff\\xfe\\x1c\\x1c\n";
+        else if (fault == QLatin1String("split")) // only the first half of the answer came
+            script += "1|700|" + items.left(items.size() / 2) + '\n';
+        else if (fault == QLatin1String("late")) // long after any wait of the kiosk's
+            script += "1|20000|" + items + '\n';
+        else if (fault == QLatin1String("missing"))
+            script += "-1|700|\n";
+        else if (fault == QLatin1String("absurd")) // an approval of 999,999,999 won, number 40 digits long
+            script += "1|700|" + QByteArray(items).replace("\\x1C8500\\x1C", "\\x1C999999999\\x1C")
+                                     .replace("77001234", QByteArray(40, '7')) + '\n';
+        else if (fault == QLatin1String("doubled")) // the answer twice over in one reply
+            script += "1|700|" + items + "\\x1C" + items + '\n';
+        else
+            script += good;
+    }
+    return script;
+}
 
 // The virtual meal card: its ATR is its id at the prepaid server.
 const std::vector<uint8_t> kMealCardAtr = {0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00,
@@ -156,12 +166,15 @@ struct Outcome
     QString facts;
 };
 
-// One run: a fresh store, the stand-ins, the kiosk killed at `delayMs` after the tile (and
-// again `secondMs` into its resume when that is not negative), then the customer's retry.
+// One run of a path: a fresh store, the stand-ins, the sale the path acts on made first where it
+// needs one, the kiosk killed at `delayMs` after the path's swept touch (and again `secondMs` into
+// its resume when that is not negative), then the customer's or staff's retry. An answer run
+// (`fault` not empty) kills nothing: the path's outside answer comes spoilt that way.
 class Run
 {
 public:
-    Run(const Kind &kind, const QString &templateDir) : m_kind(kind)
+    Run(const Path &path, const QString &templateDir, const QString &fault = {})
+        : m_path(path), m_fault(fault), m_setting(path.sale.isEmpty() ? path.name : path.sale)
     {
         // KILL_SWEEP_KEEP=1 keeps each run's store, logs and records for a look afterwards
         if (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP"))
@@ -173,15 +186,16 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("log"));
         QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
         QFile::copy(builtFile(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
-        write(QStringLiteral("NICEVCAT/libNVCAT.script"), niceApprovalLine(700) + niceApprovalLine(700));
+        write(QStringLiteral("NICEVCAT/libNVCAT.script"),
+              niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault));
         QFile::copy(builtFile(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
         write(QStringLiteral("vorla.script"), kVorlaApproval);
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
-            kind.name == QLatin1String("vorla") ? "1" : "0");
+            m_setting == QLatin1String("vorla") ? "1" : "0");
         // the cash receipt question is asked after a cash payment only where it is not switched off
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"),
-            kind.name == QLatin1String("cashreceipt") ? "0" : "1");
-        if (kind.name == QLatin1String("points")) {
+            m_setting == QLatin1String("cashreceipt") ? "0" : "1");
+        if (m_setting == QLatin1String("points")) {
             for (const auto &a : kMemberAnswers) {
                 QDir(m_dir.path()).mkpath(QStringLiteral("answers/mem_json"));
                 write(QStringLiteral("answers/") + QString::fromLatin1(a.path), a.answer);
@@ -198,7 +212,7 @@ public:
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PointGB"), "14");
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), "1234");
         }
-        if (kind.name == kPrepaid) {
+        if (m_setting == kPrepaid) {
             // the first tile's item is of the meal-card class: its cart is paid by the card
             rows(QStringLiteral("UPDATE HSTOCK SET QTY = 2 WHERE STOCKCODE = 'K101'; COMMIT"));
             const quint16 prepaidPort = unusedPort();
@@ -227,7 +241,9 @@ public:
                         {QStringLiteral("--port"), QString::number(m_cashPort), QStringLiteral("--notes"),
                          QStringLiteral("450:5000,450:5000"), QStringLiteral("--hopper-ms"), QStringLiteral("1500"),
                          QStringLiteral("--ledger"), file(QStringLiteral("ledger.txt")), QStringLiteral("--record"),
-                         file(QStringLiteral("record.txt"))});
+                         file(QStringLiteral("record.txt")), QStringLiteral("--payout-answers"),
+                         answersInTurn(m_path.payouts, moneypaths::Answer::CashPayout), QStringLiteral("--accept-answers"),
+                         answersInTurn({}, moneypaths::Answer::CashAccept)});
         m_machine.waitForStarted(5000);
         waitFor([&] { return m_machine.waitForReadyRead(50) && m_machine.readAll().contains("listening"); }, 5000);
     }
@@ -247,74 +263,177 @@ public:
 
     Outcome run(int delayMs, int secondMs)
     {
-        // the touch the delay counts from: the tile, or the pay touch where there is none
-        const QString swept = m_kind.tile.isEmpty() ? QStringLiteral("imPAYMENT")
-                                                    : QStringLiteral("fmPAYMENT_02/") + m_kind.tile;
-        QString pay = QStringLiteral("300:imPAYMENT");
-        if (!m_kind.tile.isEmpty())
-            pay += QStringLiteral(";300:") + swept;
-        if (!m_kind.after.isEmpty())
-            pay += QLatin1Char(';') + m_kind.after;
-        // the customer closes the completion screen rather than wait for its countdown
-        if (m_kind.name != kPrepaid)
-            pay += QStringLiteral(";300:fmCOMPLETE_01/Image4");
-        const QString order = QStringLiteral("300:hint:F_MENU#1;");
-        // the customer orders and pays; killed `delayMs` after the swept touch
-        startKiosk(order + pay);
-        const bool touched =
-            waitFor([&] { return log().contains(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + swept); }, kRunLimitMs);
-        sleepMs(delayMs);
-        kill();
-        if (!touched)
-            return {{QStringLiteral("the payment was never touched: ") + log().right(600)}, {}};
-        if (secondMs >= 0) {
+        // the sale the path acts on, made and ended the normal way first
+        if (!m_path.sale.isEmpty()) {
+            const Path *sale = moneypaths::find(m_path.sale);
+            startKiosk(sale->touches);
+            QString ending;
+            waitFor(
+                [&] {
+                    ending = endOf(log(), true);
+                    return !ending.isEmpty();
+                },
+                kRunLimitMs);
+            quit();
+            waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
+            if (ending != QLatin1String("sold"))
+                return {{QStringLiteral("the sale to act on was not made (%1): %2").arg(ending, log().right(600))}, {}};
+            m_ledgerAfterSale = ledger().size();
+        }
+        const QString touches = withVoucher(m_path.touches);
+        const bool checkout = m_path.sale.isEmpty() && m_path.end.isEmpty();
+        qsizetype before = log().size();
+        startKiosk(touches);
+        const QString sweptLine = QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + m_path.swept;
+        const bool touched = waitFor([&] { return log().mid(before).contains(sweptLine); }, kRunLimitMs);
+        if (!touched) {
+            kill();
+            return {{QStringLiteral("the path was never touched: ") + log().right(600)}, {}};
+        }
+        if (m_fault.isEmpty()) {
+            // killed `delayMs` after the swept touch
+            sleepMs(delayMs);
+            kill();
+        } else {
+            // an answer run: the path ends as it does with that answer, then staff look again
+            const QString ending = waitForEnd(before, !touches.isEmpty(), sweptLine);
+            quit();
+            if (ending.isEmpty())
+                return finish(QStringLiteral("unsettled"), true);
+        }
+        if (secondMs >= 0 && m_fault.isEmpty()) {
             // killed again while it resumes
-            const qsizetype before = log().size();
+            before = log().size();
             startKiosk({});
             waitFor([&] { return log().mid(before).contains(QStringLiteral("FormShow")); }, kRunLimitMs);
             sleepMs(secondMs);
             kill();
         }
-        // The customer pays again when the order is still offered, and orders again when the
-        // kill came before it was stored; a sold order is left alone.
-        QString retry;
+        const QString retry = checkout ? checkoutRetry() : staffRetry();
+        before = log().size();
+        startKiosk(retry);
+        // the last start ends the normal way once its log shows where the path went
+        const QString ending =
+            waitForEnd(before, !retry.isEmpty(), retry.isEmpty() || checkout ? QString() : sweptLine);
+        quit();
+        return finish(ending.isEmpty() ? QStringLiteral("unsettled") : ending,
+                      ending.isEmpty() || ending.startsWith(QLatin1String("touch")));
+    }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    // The stand-in machine's answers of one kind in turn: the path's own, and its answer spoilt
+    // in an answer run when the path reads that kind.
+    QString answersInTurn(const QString &own, moneypaths::Answer kind) const
+    {
+        QStringList modes = own.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!m_fault.isEmpty() && m_path.answer == kind) {
+            while (modes.size() < m_path.answerTurn)
+                modes << QStringLiteral("ok");
+            modes[m_path.answerTurn - 1] = m_fault;
+        }
+        return modes.isEmpty() ? QStringLiteral("ok") : modes.join(QLatin1Char(','));
+    }
+
+    // "{voucher}": the keypad touches of the number of the voucher the first start issued.
+    QString withVoucher(const QString &touches) const
+    {
+        if (!touches.contains(QLatin1String("{voucher}")))
+            return touches;
+        const QString number = rows(QStringLiteral("SELECT FIRST 1 BARCODENO FROM KIOSK_CASH WHERE SALEGB IN ('0', '1') "
+                                                   "AND BARCODENO IS NOT NULL ORDER BY CRT_DATE DESC"))
+                                   .value(0);
+        QStringList keys;
+        for (const QChar c : number)
+            if (c.isDigit())
+                keys << QStringLiteral("150:fmMNG06/SpeedButton%1").arg(c == QLatin1Char('0') ? 11 : c.digitValue());
+        return QString(touches).replace(QLatin1String("{voucher}"), keys.join(QLatin1Char(';')));
+    }
+
+    // Where a start went, from its log after `before` (and after `afterLine` where given): the
+    // checkout's own ending, or the path's end text; empty while it is under way.
+    QString waitForEnd(qsizetype before, bool touches, const QString &afterLine)
+    {
+        QString ending;
+        waitFor(
+            [&] {
+                QString text = log().mid(before);
+                if (text.contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED"))) {
+                    // a cash payment that did not end paid asks no cash receipt: the path is over
+                    ending = text.contains(QStringLiteral("FAILED: fmCASH_02/Image4 not found"))
+                                 ? QStringLiteral("done, not paid")
+                                 : QStringLiteral("touch failed");
+                    return true;
+                }
+                if (!afterLine.isEmpty()) {
+                    const qsizetype at = text.indexOf(afterLine);
+                    if (at < 0)
+                        return false;
+                    text = text.mid(at + afterLine.size());
+                }
+                if (!m_path.end.isEmpty() && touches) {
+                    if (text.contains(m_path.end))
+                        ending = QStringLiteral("done");
+                } else {
+                    ending = endOf(text, touches);
+                }
+                return !ending.isEmpty();
+            },
+            kRunLimitMs);
+        return ending;
+    }
+
+    // The checkout's customer pays again when the order is still offered, and orders again when
+    // the kill came before it was stored; a sold order is left alone.
+    QString checkoutRetry() const
+    {
+        const QString pay = m_path.touches.mid(moneypaths::kOrder.size() + 1);
         const QStringList stored = rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL) || ' ' || "
                                                       "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
                                        .value(0)
                                        .split(QLatin1Char(' '));
+        QString retry;
         if (stored.value(0).toInt() == 0)
-            retry = stored.value(1).toInt() > 0 ? pay : order + pay;
+            retry = stored.value(1).toInt() > 0 ? pay : m_path.touches;
         // An open order that already holds its points use is offered no second one: the
         // customer pays the rest by card.
-        if (m_kind.name == QLatin1String("points") && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
+        if (m_path.name == QLatin1String("points") && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
             && number(QStringLiteral("SELECT (SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02') - "
                                      "(SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04') FROM RDB$DATABASE"))
                    > 0)
-            retry = QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCOMPLETE_01/Image4");
-        const qsizetype before = log().size();
-        startKiosk(retry);
-        // the last start ends the normal way once its log shows where the order went
-        QString ending;
-        waitFor(
-            [&] {
-                ending = endOf(log().mid(before), !retry.isEmpty());
-                return !ending.isEmpty();
-            },
-            kRunLimitMs);
-        quit();
+            retry = QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3") + moneypaths::kComplete;
+        return retry;
+    }
+
+    // Staff press again while the screen still offers what they asked for: the sale still
+    // listed as not cancelled, the voucher still owed, no pay-out of the amount on the journal,
+    // the pre-order still waiting.
+    QString staffRetry() const
+    {
+        QString open;
+        if (m_path.touches.contains(QLatin1String("fmMNG03/BitBtn16")))
+            open = QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND COALESCE(CANGB, '') <> '1'");
+        else if (m_path.touches.contains(QLatin1String("{voucher}")))
+            open = QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB IN ('0', '1') AND BARCODENO IS NOT NULL "
+                                  "AND RES_AMT - COALESCE(OUTAMT, 0) > 0");
+        else if (m_path.touches.contains(QLatin1String("fmMNG06/bAmount")))
+            open = QStringLiteral("SELECT 1 - COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '2'");
+        else
+            open = QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO > 1");
+        return number(open) > 0 ? withVoucher(m_path.retry.isEmpty() ? m_path.touches : m_path.retry) : QString();
+    }
+
+    Outcome finish(const QString &ending, bool broken)
+    {
         // the machine finishes what it was asked
         waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
         Outcome o = balance();
-        if (ending.isEmpty() || ending.startsWith(QLatin1String("touch")))
-            o.breaks << QStringLiteral("the last start %1: %2")
-                            .arg(ending.isEmpty() ? QStringLiteral("never settled") : ending, log().right(600));
-        o.facts += QStringLiteral("; last start: ") + (ending.isEmpty() ? QStringLiteral("unsettled") : ending);
+        if (broken)
+            o.breaks << QStringLiteral("the last start %1: %2").arg(ending, log().right(600));
+        o.facts += QStringLiteral("; last start: ") + ending;
         return o;
     }
 
-    QString folder() const { return m_dir.path(); }
-
-private:
     // Where the last start left the order, from its log; empty while it is under way. Without
     // touches of the customer the start itself is all there is to wait for.
     static QString endOf(const QString &log, bool customerTouches)
@@ -502,42 +621,102 @@ private:
                 paid += l.mid(4).toLongLong();
         }
         const qint64 cashSales = number(QStringLiteral("SELECT SUM(CASH) FROM HSALETOTAL"));
-        const qint64 vouchers = number(QStringLiteral("SELECT SUM(RES_AMT) FROM KIOSK_CASH WHERE SALEGB IN ('0', '1')"));
+        // what vouchers still owe (less what staff paid out of them)
+        const qint64 vouchers = number(
+            QStringLiteral("SELECT SUM(RES_AMT - COALESCE(OUTAMT, 0)) FROM KIOSK_CASH WHERE SALEGB IN ('0', '1')"));
+        // staff's cash in and out of the machine (an amount paid out is booked as notes and coins out)
+        const qint64 staffCash = number(QStringLiteral(
+            "SELECT SUM(10000 * COALESCE(INPUT_10000, 0) + 5000 * COALESCE(INPUT_5000, 0) + 1000 * COALESCE(INPUT_1000, 0) "
+            "+ 5000 * COALESCE(RETURN_5000, 0) + 1000 * COALESCE(RETURN_1000, 0) + 500 * COALESCE(RETURN_500, 0) "
+            "+ 100 * COALESCE(RETURN_100, 0)) FROM KIOSK_CASH WHERE SALEGB = '2'"));
+        // the notes counted for every order still open (the kiosk's own and pre-orders): each
+        // one's latest count
         const qint64 openNotes = number(QStringLiteral(
-            "SELECT FIRST 1 10000 * L.INPUT_10000 + 5000 * L.INPUT_5000 + 1000 * L.INPUT_1000 FROM KIOSK_CASH_LOG L "
-            "JOIN HTABLE_SUB H ON H.DLNAME = L.ORDNO AND H.POSNO = L.POSNO AND H.TABLENO = 1 ORDER BY L.SEQ_NO DESC"));
+            "SELECT SUM(10000 * L.INPUT_10000 + 5000 * L.INPUT_5000 + 1000 * L.INPUT_1000) FROM KIOSK_CASH_LOG L "
+            "JOIN HTABLE_SUB H ON H.DLNAME = L.ORDNO AND H.POSNO = L.POSNO WHERE L.SEQ_NO = (SELECT MAX(L2.SEQ_NO) "
+            "FROM KIOSK_CASH_LOG L2 WHERE L2.ORDNO = L.ORDNO AND L2.POSNO = L.POSNO)"));
         const QStringList unknownPayouts = rows(QStringLiteral(
             "SELECT AMOUNT FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
         const qint64 held = in - paid;
-        const qint64 claimed = cashSales + vouchers + openNotes;
-        // a pay-out of unknown outcome explains the difference when the machine did not make it
-        bool cashOk = held == claimed;
-        qint64 unknownSum = 0;
-        for (const QString &a : unknownPayouts) {
-            unknownSum += a.toLongLong();
-            cashOk = cashOk || held == claimed + a.toLongLong();
+        const qint64 claimed = cashSales + vouchers + openNotes + staffCash;
+        // A pay-out of unknown outcome waits for staff: it explains the difference when the store
+        // counts it paid and the machine did not make it, or the store does not count it and the
+        // machine made it (each such pay-out one way or the other, or not at all).
+        bool cashOk = false;
+        int ways = 1;
+        for (int i = 0; i < unknownPayouts.size() && i < 8; ++i)
+            ways *= 3;
+        for (int way = 0; way < ways && !cashOk; ++way) {
+            qint64 explained = 0;
+            for (int i = 0, w = way; i < unknownPayouts.size() && i < 8; ++i, w /= 3)
+                explained += (w % 3 - 1) * unknownPayouts[i].toLongLong();
+            cashOk = held == claimed + explained;
         }
-        cashOk = cashOk || held == claimed + unknownSum;
+        // what the machine paid out for the path after its sale was made: never beyond the path's
+        // own amount, whatever waits for staff
+        qint64 pathOut = 0;
+        const QStringList lines = ledger();
+        for (qsizetype i = m_ledgerAfterSale; i < lines.size(); ++i)
+            if (lines[i].startsWith(QLatin1String("OUT ")))
+                pathOut += lines[i].mid(4).toLongLong();
+        if (m_path.maxOutWon > 0 && pathOut > m_path.maxOutWon)
+            o.breaks << QStringLiteral("cash: %1 paid out for the path, at most %2 is its own").arg(pathOut).arg(m_path.maxOutWon);
         if (!cashOk)
-            o.breaks << QStringLiteral("cash: machine holds %1 (in %2, out %3), store says %4 (sales %5, vouchers %6, "
-                                       "open order %7), unknown pay-outs %8")
+            o.breaks << QStringLiteral("cash: machine holds %1 (in %2, out %3), store says %4 (sales %5, vouchers owed %6, "
+                                       "open order %7, staff in/out %8), unknown pay-outs %9")
                             .arg(held).arg(in).arg(paid).arg(claimed).arg(cashSales).arg(vouchers).arg(openNotes)
-                            .arg(unknownPayouts.join(QLatin1Char(',')));
+                            .arg(staffCash).arg(unknownPayouts.join(QLatin1Char(',')));
         // (an acceptance whose probe a second kill cut off waits for staff by design; the
         // machine's money above still has to balance)
 
         // approvals the networks gave against what the store holds
-        const int niceAsked = int(QDir(file(QStringLiteral("NICEVCAT")))
-                                      .entryList(QStringList{QStringLiteral("libNVCAT.request.*")}, QDir::Files)
-                                      .size());
+        // the NICE client's requests: approvals ("0200") and cancellations ("0420", by the
+        // approval number they cancel)
+        int niceAsked = 0;
+        QHash<QByteArray, int> cancelsOf;
+        for (const QString &name : QDir(file(QStringLiteral("NICEVCAT")))
+                                       .entryList(QStringList{QStringLiteral("libNVCAT.request.*")}, QDir::Files)) {
+            const QList<QByteArray> items = read(QStringLiteral("NICEVCAT/") + name).split('\x1c');
+            if (items.value(0) == "0420")
+                cancelsOf[items.value(7).trimmed()] += 1;
+            else
+                ++niceAsked;
+        }
+        int cancelsAsked = 0;
+        for (auto c = cancelsOf.constBegin(); c != cancelsOf.constEnd(); ++c) {
+            cancelsAsked += c.value();
+            if (c.value() > 1)
+                o.breaks << QStringLiteral("cancellation of approval %1 sent %2 times")
+                                .arg(QString::fromLatin1(c.key())).arg(c.value());
+        }
         int vorlaAsked = 0;
         for (const QByteArray &l : read(QStringLiteral("vorla.record")).split('\n'))
             vorlaAsked += l.startsWith("NfcASyncRun") ? 1 : 0;
-        // card and Vorla approvals in VAN, cash receipts in their own table
-        const qint64 stored = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND COALESCE(STRS, '') <> '1'"))
-                              + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR"));
+        // card and Vorla approvals in VAN, cash receipts in their own table, a cancellation's row
+        // beside the approval it marks
+        const qint64 stored = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB'"))
+                              + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '01'"));
+        const qint64 cancelsStored = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CD'"))
+                                     + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '02'"));
+        const qint64 standing = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND COALESCE(STRS, '') <> '1'"))
+                                + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '01' AND "
+                                                        "COALESCE(CANGB, '') <> '1'"));
         const qint64 forStaff = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND IN ('CARD', 'VORLA', "
                                                       "'CASHRCPT') AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+        // a cancellation the network was asked for is stored or waits for staff; none is stored
+        // that it was not asked for
+        if (cancelsStored > cancelsAsked || cancelsAsked > cancelsStored + forStaff)
+            o.breaks << QStringLiteral("cancellations: %1 asked, %2 stored, %3 for staff")
+                            .arg(cancelsAsked).arg(cancelsStored).arg(forStaff);
+        // a sale cancelled in the store leaves no approval of it standing at the network
+        const qint64 cancelledSales =
+            number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND CANGB = '1'"));
+        if (cancelledSales > 0 && standing > 0 && forStaff == 0)
+            o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand").arg(standing);
+        // an approval cancelled at the network leaves no sale of it standing in the store
+        if (cancelsStored > 0 && cancelledSales == 0
+            && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0")) > 0)
+            o.breaks << QStringLiteral("cancelled at the network, the sale still stands in the store");
         const int asked = niceAsked + vorlaAsked;
 
         // the prepaid server approves every request: each is stored or waits for staff
@@ -596,12 +775,13 @@ private:
                                                      "'WORKING') AND KIND <> 'OUTPUTS'"));
         // an order given up is fine when nothing of its money stays taken
         const qint64 openOrder = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB"));
-        if (sales == 0 && waiting == 0 && openOrder == 0
+        if (m_path.sale.isEmpty() && m_path.end.isEmpty() && sales == 0 && waiting == 0 && openOrder == 0
             && (held != 0 || stored > 0 || serviceUses > 0 || prepaidAsked > 0))
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
-        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL GROUP BY TABLENO)")) > 1)
+        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL WHERE TOTALAMT >= 0 GROUP BY TABLENO)"))
+            > 1)
             o.breaks << QStringLiteral("an order sold twice");
         if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
                                   "REQKEYS STARTING WITH 'purpose=change' GROUP BY ORDSTAMP)")) > 1)
@@ -615,7 +795,8 @@ private:
             else if (!kitchenFrames.isEmpty() && !kitchenFrames.last().isEmpty())
                 kitchenFrames.last() += QLatin1Char('\n') + l;
         }
-        for (const QString &ordNo : rows(QStringLiteral("SELECT TABLENO FROM HSALETOTAL WHERE COALESCE(ADVAMT, 0) = 0"))) {
+        for (const QString &ordNo :
+             rows(QStringLiteral("SELECT TABLENO FROM HSALETOTAL WHERE COALESCE(ADVAMT, 0) = 0 AND TOTALAMT >= 0"))) {
             const QRegularExpression number(QStringLiteral("주문번호 : %1(\\D|$)").arg(ordNo),
                                             QRegularExpression::MultilineOption);
             bool printed = false;
@@ -633,14 +814,19 @@ private:
                                  "asked %8, stored %9, for staff %10")
                       .arg(in).arg(paid).arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
                       .arg(cashSales).arg(creditSales).arg(vouchers).arg(openNotes).arg(asked).arg(stored)
-                      .arg(forStaff + unknownPayouts.size());
-        if (m_kind.name == kPrepaid)
+                      .arg(forStaff + unknownPayouts.size())
+                  + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3")
+                        .arg(cancelsAsked).arg(cancelsStored).arg(staffCash);
+        if (m_setting == kPrepaid)
             o.facts += QStringLiteral("; prepaid asked %1, stored %2, for staff %3, tickets %4")
                            .arg(prepaidAsked).arg(prepaidStored).arg(prepaidForStaff).arg(tickets);
         return o;
     }
 
-    Kind m_kind;
+    const Path &m_path;
+    QString m_fault;
+    QString m_setting; // the path whose settings the store takes: its own, or its sale's
+    qsizetype m_ledgerAfterSale = 0; // the machine's ledger lines once the path's sale was made
     QTemporaryDir m_dir;
     QProcess m_machine;
     QProcess m_web;
@@ -732,19 +918,30 @@ int main(int argc, char **argv)
     int delays = 24;
     int secondEvery = 4;
     int runs = 0;
+    bool shortSweep = false;
+    bool answers = false;
     QString givenTemplate;
-    QStringList kinds;
-    for (const Kind &k : kKinds)
-        kinds << k.name;
+    QStringList names;
+    QStringList faults = moneypaths::kFaults;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--short")) {
             delays = 1;
             secondEvery = 2;
+            shortSweep = true;
         } else if (args[i] == QLatin1String("--delays") && i + 1 < args.size()) {
-            delays = qMax(1, args[++i].toInt());
-        } else if (args[i] == QLatin1String("--kinds") && i + 1 < args.size()) {
-            kinds = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+            delays = qMax(0, args[++i].toInt()); // 0: the answer runs alone
+        } else if ((args[i] == QLatin1String("--paths") || args[i] == QLatin1String("--kinds")) && i + 1 < args.size()) {
+            names = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (args[i] == QLatin1String("--answers")) {
+            answers = true;
+        } else if (args[i] == QLatin1String("--faults") && i + 1 < args.size()) {
+            faults = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+            answers = true;
+        } else if (args[i] == QLatin1String("--list")) {
+            for (const Path &p : moneypaths::paths())
+                out() << p.name << (p.shortSweep ? " (short sweep)" : "") << ": " << p.what << Qt::endl;
+            return 0;
         } else if (args[i] == QLatin1String("--second-every") && i + 1 < args.size()) {
             secondEvery = qMax(1, args[++i].toInt()); // for the sweep inside pcscd
         } else if (args[i] == QLatin1String("--runs-before") && i + 1 < args.size()) {
@@ -752,8 +949,25 @@ int main(int argc, char **argv)
         } else if (args[i] == QLatin1String("--store") && i + 1 < args.size()) {
             givenTemplate = args[++i]; // for the sweep inside pcscd: the store made outside
         } else {
-            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] "
-                                 "[--kinds cash,card,vorla,cashreceipt,points,prepaid]\n");
+            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--paths a,b] [--answers] [--faults a,b] "
+                                 "[--list]\n");
+            return 2;
+        }
+    }
+    // no paths named: every path (the short sweep: those marked for it)
+    if (names.isEmpty())
+        for (const Path &p : moneypaths::paths())
+            if (!shortSweep || p.shortSweep)
+                names << p.name;
+    for (const QString &n : names) {
+        if (!moneypaths::find(n)) {
+            std::fprintf(stderr, "kill_sweep: no money path %s (--list shows them)\n", qPrintable(n));
+            return 2;
+        }
+    }
+    for (const QString &f : faults) {
+        if (!moneypaths::kFaults.contains(f)) {
+            std::fprintf(stderr, "kill_sweep: no fault %s\n", qPrintable(f));
             return 2;
         }
     }
@@ -765,38 +979,68 @@ int main(int argc, char **argv)
     }
     const bool insidePcscd = qEnvironmentVariableIsSet("KIOSK_VPCD_PORT");
     int kills = 0, breaks = 0;
-    for (const Kind &kind : kKinds) {
-        if (!kinds.contains(kind.name))
+    QStringList summary;
+    int pathIndex = 0;
+    for (const Path &path : moneypaths::paths()) {
+        if (!names.contains(path.name))
             continue;
-        if (kind.name == kPrepaid && !insidePcscd) {
-            sweepPrepaidInside({QStringLiteral("--kinds"), kPrepaid, QStringLiteral("--delays"), QString::number(delays),
-                                QStringLiteral("--second-every"), QString::number(secondEvery),
-                                QStringLiteral("--runs-before"), QString::number(runs), QStringLiteral("--store"),
-                                templateDir},
-                               kills, breaks);
+        ++pathIndex;
+        if (path.name == kPrepaid && !insidePcscd) {
+            QStringList inner = {QStringLiteral("--paths"), kPrepaid, QStringLiteral("--delays"), QString::number(delays),
+                                 QStringLiteral("--second-every"), QString::number(secondEvery),
+                                 QStringLiteral("--runs-before"), QString::number(runs), QStringLiteral("--store"),
+                                 templateDir};
+            if (answers)
+                inner << QStringLiteral("--faults") << faults.join(QLatin1Char(','));
+            sweepPrepaidInside(inner, kills, breaks);
             runs += delays;
             continue;
         }
-        for (int i = 0; i < delays; ++i) {
-            // spread over the payment, the first at the touch; an odd offset keeps the steps
-            // from falling on the same phase of every run. One run of a kind lands at a point
-            // of its payment that moves from kind to kind.
-            const int delay = delays == 1 ? kind.spanMs * (1 + 2 * (runs % 5)) / 10
-                                          : i * kind.spanMs / (delays - 1) + (i % 3) * 7;
-            const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
+        int pathRuns = 0, pathKills = 0, pathBreaks = 0;
+        auto one = [&](const QString &fault, int delay, int second) {
             QElapsedTimer took;
             took.start();
-            Run run(kind, templateDir);
+            Run run(path, templateDir, fault);
             const Outcome o = run.run(delay, second);
+            ++pathRuns;
+            pathKills += run.kills;
+            pathBreaks += o.breaks.isEmpty() ? 0 : 1;
             kills += run.kills;
             breaks += o.breaks.isEmpty() ? 0 : 1;
-            out() << kind.name << ' ' << delay << " ms" << (second >= 0 ? QStringLiteral(" + %1 ms").arg(second) : QString())
-                  << ": " << (o.breaks.isEmpty() ? QStringLiteral("balanced") : QStringLiteral("BREAK ") + o.breaks.join(QStringLiteral("; ")))
+            out() << path.name << ' '
+                  << (fault.isEmpty() ? QStringLiteral("%1 ms").arg(delay) : QStringLiteral("answer ") + fault)
+                  << (second >= 0 ? QStringLiteral(" + %1 ms").arg(second) : QString()) << ": "
+                  << (o.breaks.isEmpty() ? QStringLiteral("balanced")
+                                         : QStringLiteral("BREAK ") + o.breaks.join(QStringLiteral("; ")))
                   << " (" << o.facts << "; " << took.elapsed() / 1000 << " s)"
                   << (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP") ? QStringLiteral(" in ") + run.folder() : QString())
                   << Qt::endl;
+        };
+        for (int i = 0; i < delays; ++i) {
+            // spread over the path, the first at the touch; an odd offset keeps the steps
+            // from falling on the same phase of every run. One run of a path lands at a point
+            // of it that moves from path to path.
+            const int delay = delays == 1 ? path.spanMs * (1 + 2 * (runs % 5)) / 10
+                                          : i * path.spanMs / (delays - 1) + (i % 3) * 7;
+            const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
+            one({}, delay, second);
         }
+        // the answer runs: every fault, or in the short sweep one that moves from path to path;
+        // the Vorla, points and prepaid stand-ins cannot spoil their answers yet
+        const bool spoilable = path.answer == moneypaths::Answer::CashPayout
+                               || path.answer == moneypaths::Answer::CashAccept || path.answer == moneypaths::Answer::Card;
+        if (answers && !spoilable)
+            out() << path.name << ": no answer runs, its stand-in cannot spoil its answer" << Qt::endl;
+        if (answers && spoilable) {
+            for (int f = 0; f < faults.size(); ++f)
+                if (!shortSweep || f == pathIndex % faults.size())
+                    one(faults[f], 0, -1);
+        }
+        summary << QStringLiteral("%1: %2 runs, %3 kills, %4 balance breaks").arg(path.name).arg(pathRuns).arg(pathKills)
+                       .arg(pathBreaks);
     }
+    for (const QString &line : summary)
+        out() << line << Qt::endl;
     out() << kills << " kills, " << breaks << " balance breaks" << Qt::endl;
     return breaks == 0 ? 0 : 1;
 }

@@ -1,0 +1,224 @@
+#pragma once
+// Every path of the kiosk that moves money, in one table: the kill sweep drives each of them
+// (killed at swept delays over the outside answer and the commit) and its answer runs give each
+// the outside answer it reads garbled, split, late, missing, absurd and doubled. MoneyPathsTest
+// fails when a source file under kiosk/ moves money (see kMoneyMarkers) and no path here names it,
+// so a new way of paying, charging or paying out cannot stay out of the sweep.
+//
+// Touch strings are those of the kiosk's test-touch hook (app/TestTouches.h); a "row:" touch names
+// its list without a window (the hook touches a row only by the list's own name), the window in
+// front then being the one that holds it. "{voucher}" in a path's touches stands for the keypad
+// touches of the voucher number its first start issued.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace moneypaths {
+
+// The outside answer a path waits for; the answer runs spoil this one.
+enum class Answer {
+    CashPayout, // the cash machine's "$04" pay-out answer (local-server stand-in)
+    CashAccept, // the cash machine's count of a note taken ("$02"; the answer runs spoil the first)
+    Card,       // the card network's answer, cash receipts included (NICE client stand-in)
+    Vorla,      // the Vorla client's events (Vorla stand-in)
+    Points,     // the membership service's answer (web stand-in)
+    Prepaid,    // the prepaid-card server's answer (prepaid stand-in)
+};
+
+// The ways an answer is spoilt in the answer runs.
+inline const QStringList kFaults = {QStringLiteral("garbled"), QStringLiteral("split"),  QStringLiteral("late"),
+                                    QStringLiteral("missing"), QStringLiteral("absurd"), QStringLiteral("doubled")};
+
+struct Path
+{
+    QString name;
+    QString what;
+    Answer answer;
+    // which answer of that kind in the run is the path's own (1: the first pay-out or network
+    // request of the run); the answer runs spoil that one
+    int answerTurn;
+    // files under kiosk/ (relative to it) whose money moves belong to this path
+    QStringList sources;
+    // a checkout path whose customer order and payment make, in a first start of their own,
+    // the sale or voucher this path acts on; empty: none
+    QString sale;
+    // the cash machine's pay-outs of the run, in turn (the stand-in's --payout-answers); empty: all paid
+    QString payouts;
+    // the swept start's touches, up to the one the kill delay counts from and on to `end`
+    QString touches;
+    QString swept; // the touch the kill delay counts from
+    // a log text that shows the path is over once it follows the swept touch (a touch possible
+    // only then, or a notice); empty: the checkout's own ending (sold, refused, given up)
+    QString end;
+    // after a kill, the touches with which staff carry on (empty: `touches`); the checkout's
+    // customer carries on as the order's state lets them
+    QString retry;
+    int spanMs; // the outside answer and the commit lie within this long after `swept`
+    // the most the cash machine may pay out for the path once its sale is made (the refund, the
+    // voucher, the amount asked once); 0: no bound beyond the balance
+    int maxOutWon;
+    // in CTest's short sweep (one delay per path): the paths whose balance holds today; the
+    // sales list's, the manual dispense's and the pre-order's join once their money is guarded
+    bool shortSweep;
+};
+
+// Manager mode: the two top corners, user 1, password 1234.
+inline const QString kManagerLogin = QStringLiteral(
+    "300:fmMain/Image3;300:fmMain/Image4;300:fmLOGIN/SpeedButton1;300:fmLOGIN/edPWD;150:fmLOGIN/SpeedButton1;"
+    "150:fmLOGIN/SpeedButton2;150:fmLOGIN/SpeedButton3;150:fmLOGIN/SpeedButton4;300:fmLOGIN/BitBtn2");
+// The sales list: the newest sale, cancelled; the list is enabled again once the cancellation is over.
+inline const QString kSaleCancel =
+    kManagerLogin + QStringLiteral(";300:fmManage/Image5;500:row:LV#0;500:fmMNG03/BitBtn16;300:row:LV#0");
+
+// The customer's touches of the checkout: the first tile of the first group, the payment.
+inline const QString kOrder = QStringLiteral("300:hint:F_MENU#1");
+// The cash receipt: asked after the notes are counted, "income deduction", a phone number on
+// the keypad, confirmed.
+inline const QString kCashReceiptTouches = QStringLiteral(
+    "300:fmCASH_02/Image2;300:fmCASH_02_1/Image14;150:Image4;150:Image14;150:Image4;150:Image5;150:Image6;"
+    "150:Image7;150:Image8;150:Image10;150:Image11;150:Image12;300:Image3");
+// Points: the chooser's points button, the member's phone number (after the "010" shown),
+// search, 1,500 points, use; the dialog closes by itself and the card pays the rest.
+inline const QString kPointsTouches = QStringLiteral(
+    "300:fmPOINTUSE_01/Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;"
+    "300:Image19;300:Image5;150:Image23;150:Image29;150:Image29;300:Image18;300:fmPAYMENT_02/Image3");
+// the customer closes the completion screen rather than wait for its countdown
+inline const QString kComplete = QStringLiteral(";300:fmCOMPLETE_01/Image4");
+
+inline QString checkout(const QString &tile, const QString &after = {}, bool complete = true)
+{
+    QString t = kOrder + QStringLiteral(";300:imPAYMENT");
+    if (!tile.isEmpty())
+        t += QStringLiteral(";300:fmPAYMENT_02/") + tile;
+    if (!after.isEmpty())
+        t += QLatin1Char(';') + after;
+    return complete ? t + kComplete : t;
+}
+
+// Shared by the checkout's kinds: the order, its intents, the sale's save and the restart's pass.
+inline const QStringList kCheckoutCore = {
+    QStringLiteral("checkout/KioskCheckout.cpp"), QStringLiteral("checkout/KioskCheckoutOrder.cpp"),
+    QStringLiteral("checkout/StartupRecovery.cpp"), QStringLiteral("app/CheckoutDialogs.cpp"),
+    QStringLiteral("sale/SaleSave.cpp")};
+inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
+inline const QString kDispense = QStringLiteral("payment/cash/CashDispense.cpp");
+inline const QStringList kSalesList = {QStringLiteral("manager/sales/TfmMNG03.cpp"),
+                                       QStringLiteral("manager/sales/SaleCancelRun.cpp"),
+                                       QStringLiteral("app/ManagerScreens.cpp")};
+inline const QString kManualDispense = QStringLiteral("manager/day/ManualDispense.cpp");
+inline const QString kPreorderPay = QStringLiteral("preorder/TfmPREODER_Payment.cpp");
+// A pre-order of the first tile's item, made on the pre-order screen for customer number 1, then
+// the pre-order payment screen with it chosen; the way it is paid follows.
+inline const QString kPreorderMade =
+    kManagerLogin + QStringLiteral(";300:fmManage/Image9;500:fmPREODER/hint:F_MENU#1;300:fmPREODER/IMG_PREORDER;"
+                                   "300:fmSUB_PREODER/Image4;300:fmSUB_PREODER/Image3");
+inline const QString kPreorderChosen = QStringLiteral(";500:fmManage/Image10;500:row:LV#0");
+// the screen's close, possible only once a payment is over
+inline const QString kPreorderClose = QStringLiteral(";300:fmPREODER_Payment/Image7");
+// a pre-order paid in cash is asked for a cash receipt: none
+inline const QString kNoCashReceipt = QStringLiteral(";300:fmCASH_02/Image4");
+
+inline const QList<Path> &paths()
+{
+    static const QList<Path> all = {
+        // the customer's checkout
+        {QStringLiteral("cash"), QStringLiteral("cash with change"), Answer::CashPayout, 1,
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutCash.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+                                     QStringLiteral("payment/cash/CashPayment.cpp"),
+                                     QStringLiteral("payment/cash/CashPayback.cpp"), kDispense},
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, 0, true},
+        {QStringLiteral("card"), QStringLiteral("card"), Answer::Card, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, 3200, 0, true},
+        {QStringLiteral("vorla"), QStringLiteral("Vorla mobile payment"), Answer::Vorla, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/TfmTong.cpp")}, {}, {}, checkout(QStringLiteral("Image4")),
+         QStringLiteral("fmPAYMENT_02/Image4"), {}, {}, 3000, 0, true},
+        {QStringLiteral("cashreceipt"), QStringLiteral("cash with a cash receipt"), Answer::Card, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCASH_02.cpp"), kCardRun}, {}, {},
+         checkout(QStringLiteral("Image2"), kCashReceiptTouches), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 7600, 0, true},
+        {QStringLiteral("points"), QStringLiteral("points, the rest by card"), Answer::Points, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/points/TfmPOINTUSE_01.cpp"),
+                                     QStringLiteral("payment/TfmPAYMENT_02.cpp"), QStringLiteral("payment/TfmCOMPLETE_01.cpp"),
+                                     QStringLiteral("app/StartupServices.cpp")},
+         {}, {}, checkout(QStringLiteral("Image9"), kPointsTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {}, 10500, 0, true},
+        // an item of the meal-card class: the pay touch opens the prepaid dialog
+        {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},
+         checkout({}, {}, false), QStringLiteral("imPAYMENT"), {}, {}, 3000, 0, true},
+
+        // the sales list: a sale cancelled by staff
+        {QStringLiteral("salecancel-card"), QStringLiteral("card sale cancelled from the sales list"), Answer::Card, 2,
+         kSalesList + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, QStringLiteral("card"), {},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 0, false},
+        {QStringLiteral("refund-cash"), QStringLiteral("cash sale cancelled, its cash paid back"), Answer::CashPayout, 2,
+         kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"), {},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, false},
+        {QStringLiteral("refund-short"), QStringLiteral("cash refund the machine pays short"), Answer::CashPayout, 2,
+         kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"),
+         QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {},
+         2500, 9000, false},
+        {QStringLiteral("salecancel-cashreceipt"), QStringLiteral("cash sale with a cash receipt cancelled"), Answer::Card, 2,
+         kSalesList + QStringList{QStringLiteral("payment/card/TfmCASH_03.cpp"), QStringLiteral("manager/sales/SaleRefund.cpp"),
+                                  kCardRun, kDispense},
+         QStringLiteral("cashreceipt"), {}, kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"),
+         QStringLiteral("touch row:LV#0"), {}, 3500, 9000, false},
+
+        // the manual-dispense screen
+        {QStringLiteral("voucher-payout"), QStringLiteral("a change voucher paid out by staff"), Answer::CashPayout, 2,
+         {kManualDispense, kDispense}, QStringLiteral("cash"), QStringLiteral("short"),
+         kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit1;{voucher};300:fmMNG06/BitBtn1;"
+                                        "500:fmMNG06/BitBtn2;300:fmMNG06/BitBtn1"),
+         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, 1000, false},
+        {QStringLiteral("dispense-amount"), QStringLiteral("an amount paid out by staff"), Answer::CashPayout, 1,
+         {kManualDispense, kDispense}, {}, {},
+         kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit3;150:fmMNG06/SpeedButton3;"
+                                        "150:fmMNG06/SpeedButton11;150:fmMNG06/SpeedButton11;150:fmMNG06/SpeedButton11;"
+                                        "500:fmMNG06/bAmount"),
+         QStringLiteral("fmMNG06/bAmount"), QStringLiteral("DunmoMsg(test) style 2"), {}, 2500, 3000, false},
+
+        // the pre-order payment screen: the pre-order made first in the same start; after a kill
+        // staff open the payment screen again
+        {QStringLiteral("preorder-cash"), QStringLiteral("pre-order paid in cash"), Answer::CashAccept, 1,
+         {kPreorderPay, QStringLiteral("payment/cash/TfmCASH_01.cpp")}, {}, {},
+         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
+         QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 2500, 0, false},
+        {QStringLiteral("preorder-card"), QStringLiteral("pre-order paid by card"), Answer::Card, 1,
+         {kPreorderPay, QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose,
+         QStringLiteral("fmPREODER_Payment/imCREDIT"), QStringLiteral("touch fmPREODER_Payment/Image7"),
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, 0, false},
+        {QStringLiteral("preorder-change"), QStringLiteral("pre-order's change paid out"), Answer::CashPayout, 1,
+         {kPreorderPay, kDispense}, {}, {},
+         kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
+         QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, false},
+    };
+    return all;
+}
+
+inline const Path *find(const QString &name)
+{
+    for (const Path &p : paths())
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+// What in a source file moves money: it writes an intent record, builds a pay-out command, runs a
+// pay-out or pay-back, sends a card network request, runs a Vorla request, calls the points
+// service's use or cancel, or opens one of the payment dialogs.
+inline const QStringList kMoneyMarkers = {
+    QStringLiteral(R"(payintent::open(In)?\s*\()"),
+    QStringLiteral(R"("\$04)"),
+    QStringLiteral(R"(\bCashDispense\b)"),
+    QStringLiteral(R"(\bCashPayback\b)"),
+    QStringLiteral(R"((->|\.)SendProtocol\s*\()"),
+    QStringLiteral(R"(\bVanPaymentRun\b)"),
+    QStringLiteral(R"(NfcASyncRun)"),
+    QStringLiteral(R"(\.m_saves_io\w*\s*\()"),
+    QStringLiteral(R"(\b(TfmCREDIT_01|TfmCASH_01|TfmCASH_02|TfmCASH_03|TfmTong|TfmPAYMENT_PREPHIS_01|TfmPOINTUSE_01)\b)"),
+};
+
+} // namespace moneypaths
