@@ -133,6 +133,21 @@ void paymentScreens(const QString &suffix)
         points.iPayAmt = total;
         payScreen(points, QStringLiteral("10-points-phone") + suffix);
     }
+    // its use page, as a member's balance shows it
+    {
+        TfmPOINTUSE_01 points(PointServices{});
+        points.iPayAmt = total;
+        const QString name = QStringLiteral("10-points-use") + suffix;
+        withModal(name, [&] { points.exec(); },
+                  [&](QWidget *shown) {
+                      points.Panel1->raise();
+                      points.Panel1->show();
+                      points.lPOINT->setText(payAmountText(12500));
+                      shot(shown, name);
+                      points.done(2);
+                  });
+        settle();
+    }
 
     // the card dialog waiting for the card (its approval starts a second after showing), and
     // the months offered from 50,000 won on: the same lines, two of each
