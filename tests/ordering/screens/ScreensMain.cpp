@@ -190,7 +190,18 @@ void paymentScreens(const QString &suffix)
         settings().PointGB = gb;
         TfmCOMPLETE_01 done(PointServices{}, nullptr);
         done.Tag = 2;
-        payScreen(done, gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix);
+        // the take-away line blinks: shown in its visible phase, with the change of a cash sale
+        ORDER_REC_AMT.REQ_AMT = gb ? 0 : 3500;
+        const QString name = gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix;
+        withModal(name, [&] { done.exec(); },
+                  [&](QWidget *shown) {
+                      done.Timer3->stop();
+                      done.Label1->show();
+                      shot(shown, name);
+                      done.done(2);
+                  });
+        settle();
+        ORDER_REC_AMT.REQ_AMT = 0;
     }
     settings().PointGB = pointService;
     ORDER_REC_AMT.clear();
