@@ -67,17 +67,25 @@ int countWidth()
     return 5 + qMax(receipt::columns(withUnit(QString(), pieceUnit())), receipt::columns(withUnit(QString(), saleUnit())));
 }
 
+// The amount field: 14 columns where the words are Korean, narrower (down to the 11 of
+// "-99,999,999") where wider unit words would carry the line past the report's 40 columns.
+int amountWidth()
+{
+    const int used = 11 + 3 + countWidth() + 1 + receipt::columns(withUnit(QString(), wonUnit()));
+    return qBound(11, 38 - used, 14);
+}
+
 QString amountLine(const QString &caption, const QString &amount)
 {
     return caption11(caption) + QStringLiteral(" : ") + QString(countWidth(), QLatin1Char(' ')) + QLatin1Char(' ')
-           + withUnit(rightIn(amount, 14), wonUnit());
+           + withUnit(rightIn(amount, amountWidth()), wonUnit());
 }
 
 QString countLine(const QString &caption, const QString &count, const QString &unit, const QString &amount)
 {
     // A unit word in letters is set off by a blank ("won", "ea"); a Korean one follows directly.
     return caption11(caption) + QStringLiteral(" : ") + receipt::leftInColumns(withUnit(rightIn(count, 5), unit), countWidth())
-           + QLatin1Char(' ') + withUnit(rightIn(amount, 14), wonUnit());
+           + QLatin1Char(' ') + withUnit(rightIn(amount, amountWidth()), wonUnit());
 }
 
 QString dashRule()
