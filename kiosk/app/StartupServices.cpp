@@ -131,8 +131,9 @@ MainServices kioskMainServices(TKioskStartup &startup)
         };
         c.PointSaveCancel = [](const SaleRow &r, const SaleDetail &dt, const QString &bal, const QString &d,
                                const QString &t) {
-            return PointSaveCancel(storeDb(), r.pregSeq, dt.POINT_APPR_GB, dt.POINT_SEQ_NO, dt.POINT_SAVE_AMT,
-                                   dt.POINT_APPR_AMT, dt.MEM_NO, dt.MS_NO, bal, d, t);
+            Q_UNUSED(r);
+            return SalePointCancelSave(storeDb(), dt.POINT_APPR_GB, dt.POINT_SEQ_NO, dt.POINT_SAVE_AMT,
+                                       dt.POINT_APPR_AMT, dt.MEM_NO, dt.MS_NO, bal, d, t);
         };
         c.sendNotice = [st](const QString &payload) {
             if (st->notice && st->notice->isConnected())

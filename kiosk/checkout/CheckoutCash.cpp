@@ -377,13 +377,15 @@ void TKioskCheckout::imCASHClick(QObject *sender)
     const bool paid = dialogs && dialogs->payCash(listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
                                                   recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
     if (paid) {
+        // The change goes out first: a customer who walks away from the question must not
+        // leave it in the tray for the next one.
+        payChange();
         if (!k.dspCashR) {
             say(msg(10), false);
             dialogs->askCashReceipt();
             if (TCheckoutScreen *w = checkoutScreen())
                 w->activateWindow();
         }
-        payChange();
         finishCashSale();
     } else {
         cancelledDialog(btn);

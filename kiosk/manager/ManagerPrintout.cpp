@@ -13,12 +13,12 @@ namespace mngprint {
 
 QString caption11(const QString &caption)
 {
-    return caption.leftJustified(11, QLatin1Char(' '));
+    return receipt::leftInColumns(caption, 11);
 }
 
 QString rightIn(const QString &text, int width)
 {
-    return text.rightJustified(width, QLatin1Char(' '));
+    return receipt::rightInColumns(text, width);
 }
 
 QString amountText(qint64 value)
@@ -60,17 +60,32 @@ QString wonUnit() { return languageWord(29, "원"); }
 QString pieceUnit() { return languageWord(119, "개"); }
 QString saleUnit() { return languageWord(156, "건"); }
 
-QString amountLine(const QString &caption, const QString &amount)
+// The count field holds five digits and the wider of the two unit words, so that the amounts
+// behind it end in one column whatever unit a line counts in.
+int countWidth()
 {
-    return caption11(caption) + QStringLiteral(" : ") + rightIn(QString(), 7) + QLatin1Char(' ')
-           + rightIn(amount, 14) + wonUnit();
+    return 5 + qMax(receipt::columns(withUnit(QString(), pieceUnit())), receipt::columns(withUnit(QString(), saleUnit())));
 }
 
-QString countLine(const QString &caption, const QString &count, const QString &unit, const QString &amount,
-                  const QString &separator = QStringLiteral(" : "))
+// The amount field: 14 columns where the words are Korean, narrower (down to the 11 of
+// "-99,999,999") where wider unit words would carry the line past the report's 40 columns.
+int amountWidth()
 {
-    return caption11(caption) + separator + rightIn(count, 5) + unit + QLatin1Char(' ') + rightIn(amount, 14)
-           + wonUnit();
+    const int used = 11 + 3 + countWidth() + 1 + receipt::columns(withUnit(QString(), wonUnit()));
+    return qBound(11, 38 - used, 14);
+}
+
+QString amountLine(const QString &caption, const QString &amount)
+{
+    return caption11(caption) + QStringLiteral(" : ") + QString(countWidth(), QLatin1Char(' ')) + QLatin1Char(' ')
+           + withUnit(rightIn(amount, amountWidth()), wonUnit());
+}
+
+QString countLine(const QString &caption, const QString &count, const QString &unit, const QString &amount)
+{
+    // A unit word in letters is set off by a blank ("won", "ea"); a Korean one follows directly.
+    return caption11(caption) + QStringLiteral(" : ") + receipt::leftInColumns(withUnit(rightIn(count, 5), unit), countWidth())
+           + QLatin1Char(' ') + withUnit(rightIn(amount, amountWidth()), wonUnit());
 }
 
 QString dashRule()
@@ -135,9 +150,7 @@ QStringList closeReport(const CloseReport &r)
     // of each block add up to its total.
     for (int i = 0; i < 4; ++i)
         if (NoComma(r.readyQ[i]) != 0)
-            // The float's 500-won line has always stood apart by one more blank.
-            l << countLine(change[i], r.readyQ[i], piece, r.readyA[i],
-                           i == 2 ? QStringLiteral("  : ") : QStringLiteral(" : "));
+            l << countLine(change[i], r.readyQ[i], piece, r.readyA[i]);
     l << dashRule();
     l << amountLine(msg[43], r.inTotal);
     for (int i = 0; i < 4; ++i)

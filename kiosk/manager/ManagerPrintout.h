@@ -12,9 +12,10 @@ class SerialDevices;
 // logged, converted to CP949 and gets a LF unless it holds ESC, FS, GS or LF.
 namespace mngprint {
 
-// "%-11s": the caption filled with blanks to 11 characters (counted before the conversion).
+// The caption filled with blanks to 11 print columns (a Korean character takes two), so
+// that the colons after it stand in one column whatever the language.
 QString caption11(const QString &caption);
-// Delphi's "%Ns" / "%-Ns" on characters.
+// The text right-aligned in `width` print columns.
 QString rightIn(const QString &text, int width);
 // "%.0n": thousands separators, no decimals.
 QString amountText(qint64 value);

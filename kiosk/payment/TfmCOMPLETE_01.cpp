@@ -18,6 +18,7 @@
 #include "payment/points/PointUseRules.h"
 
 #include <QFrame>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
 
@@ -36,23 +37,41 @@ QString savedText(const QString &amount, const QString &balance)
     return shownWord("적립포인트 : ", "Points saved : ") + amount + shownWord("/ 잔여포인트 : ", " / Balance : ") + balance;
 }
 
-QString takeAwayText(bool bell, bool card, bool receiptToo)
+// The object particle after a Korean word: "을" after a final consonant, else "를".
+QString objectParticle(const QString &word)
 {
-    if (kioskSettings().CURRENT_LANGUAGE == 1) {
-        const QString what = receiptToo ? QStringLiteral("your voucher (or ticket/receipt)")
-                                        : QStringLiteral("your voucher (or ticket)");
-        if (bell)
-            return QStringLiteral("Please take the pager, ") + (card ? QStringLiteral("your card, ") : QString()) + what;
-        return QStringLiteral("Please take ") + (card ? QStringLiteral("your card and ") : QString()) + what;
-    }
-    const QString what = receiptToo ? QStringLiteral("교환권(or티켓/영수증)을 가져가세요")
-                                    : QStringLiteral("교환권(or티켓)을 가져가세요");
-    if (bell)
-        return (card ? QStringLiteral("호출벨과 신용카드, ") : QStringLiteral("호출벨과 ")) + what;
-    return (card ? QStringLiteral("신용카드와 ") : QString()) + what;
+    const char16_t last = word.isEmpty() ? u'a' : word.back().unicode();
+    const bool closed = last >= 0xAC00 && last <= 0xD7A3 ? (last - 0xAC00) % 28 != 0 : false;
+    return closed ? QStringLiteral("을") : QStringLiteral("를");
 }
 
 } // namespace
+
+QString takeAwayText(const TakeAway &t)
+{
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const QString amount = QLocale(QLocale::English).toString(t.changePaid);
+    QStringList items;
+    if (t.bell)
+        items << (en ? QStringLiteral("your pager") : QStringLiteral("호출벨"));
+    if (t.card)
+        items << (en ? QStringLiteral("your card") : QStringLiteral("신용카드"));
+    if (t.changePaid > 0)
+        items << (en ? QStringLiteral("your change of %1 won").arg(amount) : QStringLiteral("거스름돈 %1원").arg(amount));
+    if (t.changeOwed > 0)
+        items << (en ? QStringLiteral("the change voucher") : QStringLiteral("거스름돈 교환권"));
+    QString paper = t.tickets ? (en ? QStringLiteral("your tickets") : QStringLiteral("식권"))
+                              : (en ? QStringLiteral("your order voucher") : QStringLiteral("교환권"));
+    if (t.receipt)
+        paper += en ? QStringLiteral(" and receipt") : QStringLiteral("과 영수증");
+    items << paper;
+    if (en) {
+        const QString last = items.takeLast();
+        const QString list = items.isEmpty() ? last : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        return QStringLiteral("Please take ") + list + QLatin1Char('.');
+    }
+    return items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
+}
 
 TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent)
     : QDialog(parent), m_s(std::move(services)), m_printer(printer)
@@ -141,7 +160,14 @@ void TfmCOMPLETE_01::FormShow()
         Label3->setText(lang().sMSG_ARRAY_COMMON[125] + QStringLiteral(" : ") + QString::number(o.ORDNO));
         Label4->setText(lang().sMSG_ARRAY_COMMON[154]);
     }
-    Label1->setText(takeAwayText(k.useBell, Tag == 2, s.ReceiptPrn == 1));
+    TakeAway t;
+    t.bell = k.useBell;
+    t.card = cardTaken();
+    t.changePaid = o.REQ_AMT > 0 ? qMax(0, o.REQ_AMT - o.RES_AMT) : 0;
+    t.changeOwed = o.REQ_AMT > 0 ? o.RES_AMT : 0;
+    t.tickets = k.TICKET_OPTION > 0;
+    t.receipt = s.ReceiptPrn == 1;
+    Label1->setText(takeAwayText(t));
     Timer3->start();
     Timer2->start();
 }
@@ -154,8 +180,14 @@ void TfmCOMPLETE_01::Timer2Timer()
     const bool printedAlready = k.useCOMPLETE == 0 && !k.useBell;
     if (settings().ReceiptPrn != 1 && !printedAlready)
         print(false);
-    const bool card = Tag == 2;
+    const bool card = cardTaken();
     m_s.SoundPlay(k.useBell ? (card ? 232 : 233) : (card ? 230 : 231));
+}
+
+bool TfmCOMPLETE_01::cardTaken() const
+{
+    // A Vorla payment leaves no card in the reader.
+    return Tag == 2 && !ORDER_REC_AMT.VORLA;
 }
 
 void TfmCOMPLETE_01::Timer3Timer()

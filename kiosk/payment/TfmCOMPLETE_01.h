@@ -13,6 +13,18 @@ class QLabel;
 class QPushButton;
 class SerialDevices;
 
+// What the customer is told to take away once paid, in the language on view.
+struct TakeAway
+{
+    bool bell = false;     // a pager was handed out
+    bool card = false;     // a card is in the reader
+    int changePaid = 0;    // change the machine paid out
+    int changeOwed = 0;    // change on a voucher
+    bool tickets = false;  // meal tickets rather than an order voucher
+    bool receipt = false;  // the receipt is printed with it
+};
+QString takeAwayText(const TakeAway &t);
+
 // Completion screen: what to take away, the order number, the receipt lines handed over by
 // the receipt routine (printed a second after opening or by the print key), and the saving
 // of the order's points or stamps for a member typed by telephone number. Closes by itself.
@@ -63,6 +75,7 @@ protected:
 
 private:
     void print(bool byKey);
+    bool cardTaken() const;
     void saveAtMember(const QString &tel);
     void saveAtTouching(const QString &tel);
     void saveFailed();

@@ -113,7 +113,7 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
         if (rec.SEND_AMT < 0)
             l << total(QStringLiteral("받은금액"), rec.RECV_AMT) << total(QStringLiteral("거 스 름"), -rec.SEND_AMT);
         if (rec.CASHSEQ > 0)
-            l << rule() << GetCenterTitle(rec.CARD_NAME, kNormalTitle) << QStringLiteral(" 식별 I D : ") + rec.CARD_NO
+            l << rule() << GetCenterTitle(rec.CARD_NAME, kNormalTitle) << QStringLiteral(" 식별 I D : ") + cardNumberText(rec.CARD_NO)
               << QStringLiteral(" 승인번호 : ") + rec.CASH_APPR_NO
               << QStringLiteral(" 승인일시 : ") + minuteText(rec.CARD_DATE) << rule();
     }
@@ -126,21 +126,21 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
             if (wholeWon(appr.COUPONAMT) > 0)
                 l << QStringLiteral(" Vorla쿠폰  : ") + amount(wholeWon(appr.COUPONAMT));
             l << QStringLiteral(" 신 용 카 드 : ") + amount(rec.CARD_AMT) << rule()
-              << QStringLiteral(" 승인기관 : ") + appr.APPROVALCOMPANY << QStringLiteral(" 카드번호 : ") + rec.CARD_NO
+              << QStringLiteral(" 승인기관 : ") + appr.APPROVALCOMPANY << QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO)
               << QStringLiteral(" 할부개월 : ") + rec.MONTHDIV << QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO
               << QStringLiteral(" 승인일시 : ") + minuteText(rec.CARD_DATE)
               << QStringLiteral(" 가맹번호 : ") + appr.MERCHANTKEY
               << QStringLiteral(" 매 입 사 : ") + appr.BuyCompanyName;
         } else {
             l << QStringLiteral(" 신용카드 : 승인") << QStringLiteral(" 결제금액 : ") + amount(rec.CARD_AMT)
-              << QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO << QStringLiteral(" 카드번호 : ") + rec.CARD_NO
+              << QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO << QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO)
               << QStringLiteral(" 카드구분 : ") + rec.CARD_NAME << QStringLiteral(" 할부개월 : ") + rec.MONTHDIV
               << QStringLiteral(" 승인일시 : ") + minuteText(rec.CARD_DATE);
         }
         l << rule();
     }
     // 12. sale time
-    l << QStringLiteral(" 판매일시 : ") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    l << QStringLiteral(" 판매일시 : ") + dateTimeText(now);
     // 13. remarks
     if (s.ggRecBigo && !(s.r_Bigo[1] + s.r_Bigo[2] + s.r_Bigo[3] + s.r_Bigo[4]).isEmpty()) {
         l << rule();

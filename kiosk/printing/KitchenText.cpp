@@ -51,7 +51,12 @@ int itemNameWidth()
 
 QString itemNameAndQty(const QString &name, const QString &qtyText)
 {
-    const int h = itemNameWidth();
+    return itemNameAndQty(name, qtyText, 0);
+}
+
+QString itemNameAndQty(const QString &name, const QString &qtyText, int reserved)
+{
+    const int h = qMax(0, itemNameWidth() - qMax(0, reserved));
     const qsizetype nameBytes = cp949::encode(name).size();
     int qtyWidth = 3;
     int column = h;

@@ -33,5 +33,8 @@ int itemNameWidth();             // the name column H
 // for a longer text at the name's cost); a name longer than H is cut without splitting a
 // double-byte character. No amount, no line end.
 QString itemNameAndQty(const QString &name, const QString &qtyText);
+// The same with `reserved` columns of the name given up to what follows the amount (the
+// unit word of the meal ticket), so the whole line stays within the paper.
+QString itemNameAndQty(const QString &name, const QString &qtyText, int reserved);
 
 } // namespace kitchentext

@@ -78,9 +78,12 @@ private:
 
     QString orderCaption() const
     {
-        if (takeoutCaption())
+        // An order without its eat-in or take-out word (a pre-order's) still says what the
+        // number is.
+        if (takeoutCaption() && !order.TAKEOUT.trimmed().isEmpty())
             return order.TAKEOUT;
-        return pre() ? s.PrnTitle4 : words.DEFAULT_LANGUAGE_ORDNO;
+        const QString word = pre() ? s.PrnTitle4 : words.DEFAULT_LANGUAGE_ORDNO;
+        return word.trimmed().isEmpty() ? QStringLiteral("주문번호") : word;
     }
     QString orderNoLine() const { return font(s.UseOrdFnt8) + orderCaption() + QStringLiteral(" : ") + QString::number(order.ORDNO); }
     QString titleLine() const
@@ -231,7 +234,7 @@ private:
             if (s.KitPrtOpt == 0) {
                 slot += block;
                 if (t.shopHead[p].isEmpty())
-                    t.shopHead[p] = shopHead(p, takeoutCaption() ? order.TAKEOUT : s.PrnTitle4, order.ORDNO);
+                    t.shopHead[p] = shopHead(p, orderCaption(), order.ORDNO);
                 return;
             }
             slot += gsSize(0x00) + centred(QStringLiteral("<<주방용>>"), false) + kLF + header

@@ -268,9 +268,10 @@ private:
             return;
         }
         add(total(QStringLiteral("포 인 트"), rec.POINT_APPRAMT));
-        add(s.sGuide2 + QStringLiteral(" 회원 N O   : ") + rec.MEM_NO);
-        add(s.sGuide2 + QStringLiteral(" 승인번호 : ") + rec.POINT_SEQ_NO);
-        add(s.sGuide2 + QStringLiteral(" 잔    액 : ") + rec.fJANAK);
+        // a long member or approval number gives up indent rather than wrap
+        add(indentedWithin(s.sGuide2, QStringLiteral(" 회원 N O   : ") + rec.MEM_NO));
+        add(indentedWithin(s.sGuide2, QStringLiteral(" 승인번호 : ") + rec.POINT_SEQ_NO));
+        add(indentedWithin(s.sGuide2, QStringLiteral(" 잔    액 : ") + rec.fJANAK));
         add(rule());
         add(total(QStringLiteral("결제금액"), rec.ACCEPT_AMT));
     }
@@ -288,7 +289,7 @@ private:
             return;
         add(rule());
         add(GetCenterTitle(rec.CARD_NAME, kNormalTitle));
-        add(QStringLiteral(" 식별 I D : ") + rec.CARD_NO);
+        add(QStringLiteral(" 식별 I D : ") + cardNumberText(rec.CARD_NO));
         add(QStringLiteral(" 승인번호 : ") + rec.CASH_APPR_NO);
         add(QStringLiteral(" 승인일시 : ") + receiptApprovalTime(rec.CARD_DATE));
         add(rule());
@@ -304,7 +305,7 @@ private:
             add(QStringLiteral(" 신용카드 : 승인"));
             add(QStringLiteral(" 결제금액 : ") + amount(rec.CARD_AMT));
             add(QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO);
-            add(QStringLiteral(" 카드번호 : ") + rec.CARD_NO);
+            add(QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO));
             add(QStringLiteral(" 카드구분 : ") + rec.CARD_NAME);
             add(QStringLiteral(" 할부개월 : ") + rec.MONTHDIV);
             add(time);
@@ -324,7 +325,7 @@ private:
         add(rule());
         add(QString(half, QLatin1Char(' ')) + QStringLiteral("***승인정보(고객용)***"));
         add(QStringLiteral(" 승인기관 : ") + a.APPROVALCOMPANY);
-        add(QStringLiteral(" 카드번호 : ") + rec.CARD_NO);
+        add(QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO));
         add(QStringLiteral(" 할부개월 : ") + rec.MONTHDIV);
         add(QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO);
         add(time);

@@ -24,6 +24,43 @@ QStringList feeds(int n)
     return out;
 }
 
+int columns(const QString &text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            printable += c;
+    return int(cp949::encode(printable).size());
+}
+
+QString cardNumberText(const QString &given)
+{
+    // Track data: the number ends at its separator; what follows never goes on paper.
+    const QString number = given.section(QLatin1Char('='), 0, 0);
+    // A network may send the number already masked, with any of these in place of digits.
+    auto position = [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('*') || c == QLatin1Char('X') || c == QLatin1Char('x')
+               || c == QLatin1Char('#');
+    };
+    int total = 0;
+    for (const QChar c : number)
+        total += position(c) ? 1 : 0;
+    const int head = total > 12 ? 6 : 0;
+    const int tail = total > 4 ? 4 : 0;
+    QString out;
+    int at = 0;
+    for (const QChar c : number) {
+        if (!position(c)) {
+            out += c;
+            continue;
+        }
+        out += at < head || at >= total - tail ? c : QLatin1Char('*');
+        ++at;
+    }
+    return out;
+}
+
 QString left(const QString &text, int width)
 {
     return text.size() >= width ? text : text.leftJustified(width, QLatin1Char(' '));
@@ -32,6 +69,18 @@ QString left(const QString &text, int width)
 QString right(const QString &text, int width)
 {
     return text.size() >= width ? text : text.rightJustified(width, QLatin1Char(' '));
+}
+
+QString leftInColumns(const QString &text, int width)
+{
+    const int used = columns(text);
+    return used >= width ? text : text + QString(width - used, QLatin1Char(' '));
+}
+
+QString rightInColumns(const QString &text, int width)
+{
+    const int used = columns(text);
+    return used >= width ? text : QString(width - used, QLatin1Char(' ')) + text;
 }
 
 QString amount(qint64 value, int width)
@@ -57,6 +106,19 @@ QString dateText(const QDate &day)
 QString rule()
 {
     return settings().sGuide + QString(22, QLatin1Char('-'));
+}
+
+int paperColumns()
+{
+    return settings().RecColCnt + 2;
+}
+
+QString indentedWithin(const QString &indent, const QString &text)
+{
+    const int room = paperColumns() - columns(text);
+    if (columns(indent) <= room)
+        return indent + text;
+    return QString(qMax(0, room), QLatin1Char(' ')) + text;
 }
 
 CutName cutName(const QString &name, int maxBytes)

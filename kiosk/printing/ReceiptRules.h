@@ -27,6 +27,16 @@ QStringList barcodeEntries(const QString &data);
 // n feed entries (none when n <= 0).
 QStringList feeds(int n);
 
+// Print columns of a text: its CP949 bytes (a Korean character takes two columns, a
+// character CP949 lacks the one byte it converts to). Control characters count as nothing.
+int columns(const QString &text);
+
+// A card or identity number as paper shows it, whatever the network returned: of its digit
+// positions (digits and mask characters; separators stay) at most the first six and the
+// last four are kept, every other one is "*". A number of 12 positions or fewer keeps only
+// its last four; one of 4 or fewer is all "*".
+QString cardNumberText(const QString &number);
+
 // Amount grouped in thousands ("12,345", "-1,000"), right-aligned in width characters;
 // width 0 or a longer number: no padding.
 QString amount(qint64 value, int width = 0);
@@ -36,6 +46,10 @@ QString qty(qint64 value);
 QString left(const QString &text, int width);
 // Text right-aligned in width characters; longer text is kept whole.
 QString right(const QString &text, int width);
+// The same in print columns (a Korean character takes two), for fields whose column must
+// hold on paper whatever language fills them.
+QString leftInColumns(const QString &text, int width);
+QString rightInColumns(const QString &text, int width);
 
 // "YYYY-MM-DD HH:NN:SS" and "YYYY-MM-DD".
 QString dateTimeText(const QDateTime &moment);
@@ -43,6 +57,11 @@ QString dateText(const QDate &day);
 
 // The rule line: RecColCnt + 2 dashes (sGuide followed by 22 dashes).
 QString rule();
+// The columns the receipt printer's papers are laid out to: RecColCnt + 2, the rule's width.
+int paperColumns();
+// `text` pushed right by `indent`, as far as the paper allows: a text that would pass the
+// paper's columns behind the whole indent gets as much of it as still fits.
+QString indentedWithin(const QString &indent, const QString &text);
 
 // A name cut to maxBytes CP949 bytes, one byte shorter where the cut would split a
 // double-byte character; the text is the converted bytes read back (a character CP949

@@ -53,6 +53,17 @@ QString remarkLines()
     return r;
 }
 
+// The columns the name gives up so that the unit word behind the amount stays on the paper:
+// none while the whole line fits, at the width of the item line's character size.
+int unitReserve(const QString &amount)
+{
+    const QString size = itemSizeCode();
+    const int factor = size.size() >= 3 ? ((size.at(2).unicode() >> 4) & 7) + 1 : 1;
+    const int line = (itemNameWidth() + 3 + receipt::columns(amount) + receipt::columns(QStringLiteral("원"))) * factor;
+    const int over = line - receipt::paperColumns();
+    return over > 0 ? (over + factor - 1) / factor : 0;
+}
+
 struct LineItem
 {
     bool valid = false;
@@ -153,8 +164,10 @@ QString mealTicketItem(const QString &name, const QString &qtyText, const QStrin
         line = itemNameAndQty(name, blankQty) + amount + kLF;
     else if (s.KitPrtOpt != 0)
         line = itemNameAndQty(name, qtyText) + amount + kLF;
+    else if (s.kitAmountPrn)
+        line = itemNameAndQty(name, qtyText, unitReserve(amount)) + amount + QStringLiteral("원") + kLF;
     else
-        line = itemNameAndQty(name, qtyText) + (s.kitAmountPrn ? amount + QStringLiteral("원") : QString()) + kLF;
+        line = itemNameAndQty(name, qtyText) + kLF;
     return itemSizeCode() + line;
 }
 

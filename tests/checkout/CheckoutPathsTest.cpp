@@ -61,7 +61,13 @@ struct FakeDialogs : ICheckoutDialogs
         o.CASH_AMT = payAmt;
         return true;
     }
-    void askCashReceipt() override { calls << QStringLiteral("receipt question"); }
+    std::function<void()> atReceiptQuestion;
+    void askCashReceipt() override
+    {
+        calls << QStringLiteral("receipt question");
+        if (atReceiptQuestion)
+            atReceiptQuestion();
+    }
     bool payCard(const QList<CheckoutListRow> &, int tag, qint64 payAmt) override
     {
         calls << QStringLiteral("card %1 %2").arg(tag).arg(payAmt);
@@ -212,6 +218,26 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
     EXPECT_EQ(w->Timer3.interval(), 3000);
     EXPECT_FALSE(gCALCING);
+}
+
+// The cash-receipt question may wait for a customer who has walked away: the change is
+// out of the machine and on record before it is asked.
+TEST_F(CheckoutPathsTest, TheChangeIsPaidOutBeforeTheCashReceiptQuestion)
+{
+    kioskSettings().dspCashR = false;
+    server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
+    dialogs->cashIn = 11000;
+    QList<QByteArray> sentAtQuestion;
+    QStringList journalAtQuestion;
+    dialogs->atReceiptQuestion = [&] {
+        sentAtQuestion = server.lines();
+        journalAtQuestion = tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH"));
+    };
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(dialogs->calls, (QStringList{"cash 8000 0", "receipt question"}));
+    EXPECT_EQ(sentAtQuestion, QList<QByteArray>{"$04,1,3000"});
+    EXPECT_EQ(journalAtQuestion, QStringList{"3|3000|0"});
+    EXPECT_EQ(sales(), 1);
 }
 
 TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFourthSend)

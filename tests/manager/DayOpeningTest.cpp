@@ -56,14 +56,14 @@ QByteArray opening(const QStringList &denominationLines, const QString &total, b
     t += u("              << 업무개시 >>\n");
     if (bigTitle)
         t += QStringLiteral("\x1d!") + QChar(0);
-    t += u("영업일자        : 2024/06/30\n");
-    t += u("개점시간        : 2024/06/30 10:15:07\n");
+    t += u("영업일자    : 2024/06/30\n");
+    t += u("개점시간    : 2024/06/30 10:15:07\n");
     t += u("========================================\n");
-    t += u("개점준비금       :         ") + total + u("원\n");
+    t += u("개점준비금  :         ") + total + u("원\n");
     for (const QString &l : denominationLines)
         t += l;
     t += u("========================================\n");
-    t += u("출력시간        : 2024-06-30 10:15:07\n");
+    t += u("출력시간    : 2024-06-30 10:15:07\n");
     t += u("\n\n\n\x1bi\n");
     return cp949::encode(t);
 }
@@ -104,8 +104,8 @@ TEST_F(DayOpening, KeypadCountsOpenTheDayWithOneFloatRowAndPrint)
     EXPECT_EQ(businessDay().SALEORIGIN, u("20240630"));
     EXPECT_TRUE(folder.todaysLog().contains(u("2024-06-30일자로 개점되었습니다.")));
 
-    const QByteArray want = opening({u("1,000원      :    12개         12,000원\n"),
-                                     u("500원        :    30개         15,000원\n")},
+    const QByteArray want = opening({u("1,000원     :    12개         12,000원\n"),
+                                     u("500원       :    30개         15,000원\n")},
                                     u("        27,000"));
     EXPECT_EQ(paper(want.size()).toHex(' '), want.toHex(' '));
 }
@@ -123,7 +123,7 @@ TEST_F(DayOpening, PrintoutsFollowTheReceiptSettings)
     } cases[] = {
         {"all zeros", false, 1, "0", {}, u("             0")},
         {"double-height title", true, 1, "0", {}, u("             0")},
-        {"two copies", false, 2, "5", {u("1,000원      :     5개          5,000원\n")}, u("         5,000")},
+        {"two copies", false, 2, "5", {u("1,000원     :     5개          5,000원\n")}, u("         5,000")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +151,7 @@ TEST_F(DayOpening, OneOpeningTimeOnScreenPaperAndCloseScreen)
     QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(store.rows("SELECT CRT_DATE FROM KIOSK_CASH"), QStringList{u("20240630101509")});
     EXPECT_EQ(screen->Panel7->text(), u("2024/06/30 10:15:09"));
-    EXPECT_TRUE(paper().contains(cp949::encode(u("개점시간        : 2024/06/30 10:15:09\n"))));
+    EXPECT_TRUE(paper().contains(cp949::encode(u("개점시간    : 2024/06/30 10:15:09\n"))));
 
     TfmMNG01_02 close(nullptr, nullptr, store.db());
     close.show();

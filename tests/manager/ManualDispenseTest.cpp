@@ -85,6 +85,21 @@ TEST_F(ManualDispenseTest, VoucherIsShownPaidOnceAndThenReportedPaid)
     EXPECT_EQ(voucher(), u("3000|9|0"));
 }
 
+// A voucher paid out in full tells staff when, how much and that it was paid, in words they
+// read: the stored stamp as a date and a time.
+TEST_F(ManualDispenseTest, APaidVoucherSaysWhenItWasPaidOut)
+{
+    store.exec("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, MJDT, POSNO, REQ_AMT, RES_AMT, OUTAMT, UP_DATE) "
+               "VALUES ('V2', '1', '20240630', '1', 10000, 7500, 7500, '20261215184150')");
+    QStringList notices;
+    ManualDispense::Hooks h;
+    h.notice = [&](const QString &t) { notices << t; };
+    QWidget window;
+    ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
+    cash.search(u("V2"));
+    EXPECT_EQ(notices, QStringList{u("2026-12-15 18:41:50 7,500원 배출완료")});
+}
+
 TEST_F(ManualDispenseTest, PartPayoutAddsToWhatWasPaidBefore)
 {
     TfmMNG06 &s = open();

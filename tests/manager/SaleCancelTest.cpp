@@ -8,6 +8,10 @@
 #include "manager/sales/SaleCancelRun.h"
 #include "manager/sales/SaleRefund.h"
 #include "manager/sales/TfmMNG03.h"
+#include "payment/ModalAnswers.h"
+#include "payment/card/TfmCASH_02.h"
+#include "payment/card/TfmCASH_03.h"
+#include "core/settings/KioskSettings.h"
 #include "printing/CashReturnReceipt.h"
 #include "payment/card/VanPaymentRun.h"
 #include "sale/PaymentIntents.h"
@@ -28,7 +32,7 @@ struct SaleCancelFixture : ::testing::Test, ManagerFixture
     {
         folder.write("KOREAN.ini",
                      "[MSG_FOOD]\nMSG13=교환권을 받으세요\nMSG25=프린터없음\n[MSG_COMMON]\nMSG49=자료 처리 오류\n"
-                     "MSG52=영수증번호\nMSG61=이미 취소된 매출입니다\nMSG63=승인금액\nMSG69=환불실패\n"
+                     "MSG52=영수증번호\nMSG67=식별번호\nMSG61=이미 취소된 매출입니다\nMSG63=승인금액\nMSG69=환불실패\n"
                      "MSG70=환불교환권\nMSG71=처리번호\nMSG72=지불예정금액\nMSG73=지불한금액\nMSG74=미처리금액\n"
                      "MSG100=번호를 입력하세요\nMSG101=배출완료\nMSG102=자료없음\nMSG104=연결안됨\n"
                      "MSG20=500원\nMSG21=100원\nMSG29=원\nMSG99=개 배출\n");
@@ -105,8 +109,11 @@ TEST_F(SaleCancelStore, CurrentSaleGetsNegatedRowsAndItsMarkAndIsRefusedAfterwar
     in.posNo = 1;
     in.newPseq = 4;
     in.now = kNow;
+    store.exec("UPDATE HSALETOTAL SET UPDATEID = 'kim', UPDATEDT = '20240701100000' WHERE PSEQ = 3");
     const SaleCancelResult r = storeSaleCancel(db, in);
     ASSERT_EQ(r.end, SaleCancelResult::End::Stored) << r.error.toStdString() << r.statement.toStdString();
+    // the cancelled sale's own last change, not the mark this cancellation puts on it
+    EXPECT_EQ(store.rows("SELECT UPDATEID, UPDATEDT FROM HSALETOTAL WHERE PSEQ = 4"), QStringList{u("kim|20240701100000")});
     EXPECT_GT(r.couponRow, 0);
     EXPECT_NE(r.couponRow, 4);
     EXPECT_EQ(store.rows("SELECT MJDT, PSEQ, TOTALAMT, CASH, CREDIT, RECVAMT, REGSEQ, ORDNO, SENDGB, INPUTID, GIFTCARD, "
@@ -475,6 +482,103 @@ TEST_F(SaleCancelStore, CancelButtonMarksTheRowAndPutsTheCancellationOnTop)
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 1);
 }
 
+// One touch sends nothing: staff are first asked about the very sale, its amount and payment.
+TEST_F(SaleCancelStore, TheCancelButtonAsksAboutTheSaleBeforeAnythingGoesOut)
+{
+    TfmMNG03 screen(nullptr, db);
+    screen.show();
+    ASSERT_TRUE(waitExposed(&screen));
+    screen.LV->setCurrentItem(screen.LV->topLevelItem(0));
+    int refunds = 0;
+    QStringList asked;
+    QString answer = u("mrCancel");
+    screen.cancelServices.CashCancel = [&](const SaleRow &) { return ++refunds > 0; };
+    screen.cancelServices.message = [&](const QString &text, int style) {
+        asked << QString::number(style) + u(":") + text;
+        return answer;
+    };
+    screen.BitBtn16Click();
+    EXPECT_EQ(asked, QStringList{u("1:이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0003\r금액 12,000원\r결제 현금")});
+    EXPECT_EQ(refunds, 0);
+    EXPECT_EQ(screen.rows().size(), 1);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 0);
+    EXPECT_TRUE(screen.BitBtn16->isEnabled());
+    EXPECT_TRUE(screen.LV->isEnabled());
+
+    answer = u("mrOK");
+    screen.BitBtn16Click();
+    EXPECT_EQ(refunds, 1);
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 1);
+}
+
+TEST(SaleCancelQuestion, NamesThePaymentInTheLanguageOnView)
+{
+    SaleRow card;
+    card.billNo = u("240701-01-0005");
+    card.total = 6000;
+    card.credit = 6000;
+    card.regNo = u("AP5");
+    SaleRow receipt;
+    receipt.billNo = u("240701-01-0006");
+    receipt.total = 1234567;
+    receipt.cash = 1234567;
+    receipt.sendGb = u("CR77");
+    SaleRow points;
+    points.billNo = u("240701-01-0007");
+    points.total = 3000;
+    SaleDetail vorla;
+    vorla.Vorla_GB = true;
+    struct Case { const SaleRow *row; const SaleDetail *detail; int language; const char *text; };
+    const SaleDetail none;
+    const Case cases[] = {
+        {&card, &none, 0, "이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0005\r금액 6,000원\r결제 카드 (승인번호 AP5)"},
+        {&card, &none, 1, "Cancel this sale?\rReceipt 240701-01-0005\rAmount 6,000 won\rPaid by card (approval AP5)"},
+        {&card, &vorla, 1, "Cancel this sale?\rReceipt 240701-01-0005\rAmount 6,000 won\rPaid by Vorla (approval AP5)"},
+        {&receipt, &none, 0, "이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0006\r금액 1,234,567원\r결제 현금 + 현금영수증 CR77"},
+        {&points, &none, 1, "Cancel this sale?\rReceipt 240701-01-0007\rAmount 3,000 won\rPaid by points/coupon"},
+    };
+    for (const Case &c : cases) {
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        EXPECT_EQ(cancelQuestion(*c.row, *c.detail), QString::fromUtf8(c.text));
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
+}
+
+// The cancellation of a cash receipt asks for the identity on the keypad; the masked text of
+// the detail view never goes to the network. Left empty, the identity stored with the
+// approval goes.
+TEST_F(SaleCancelStore, ACashReceiptCancelTakesTheIdentityFromTheKeypadNeverFromTheMaskedLine)
+{
+    store.exec("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB, APPRNO, TRACKII, SENDDT, SENDTM, OGPOINT) "
+               "VALUES (9, 1, '01', 'CR77', '01012345678', '20240701', '093000', 0)");
+    store.exec("UPDATE HSALETOTAL SET ORDNO = 9, SENDGB = 'CR77' WHERE PSEQ = 3");
+    struct Case { const char *typed; bool confirm; const char *sent; };
+    const Case cases[] = {{"01099998888", true, "01099998888"}, {"", true, "01012345678"}, {"123", false, nullptr}};
+    for (const Case &c : cases) {
+        TfmMNG03 screen(nullptr, db);
+        screen.show();
+        ASSERT_TRUE(waitExposed(&screen));
+        screen.LV->setCurrentItem(screen.LV->topLevelItem(0));
+        screen.cancelServices.message = [](const QString &, int) { return u("mrOK"); };
+        QString label, sent = u("(not asked)");
+        ModalAnswers answers([&](QWidget *w) {
+            if (auto *keypad = qobject_cast<TfmCASH_02_1 *>(w)) {
+                label = keypad->Label1->text();
+                for (const char *d = c.typed; *d; ++d)
+                    keypad->KeyClick(*d - '0', QString());
+                keypad->done(c.confirm ? 1 : 2);
+            } else if (auto *dialog = qobject_cast<TfmCASH_03 *>(w)) {
+                sent = dialog->sID;
+                static_cast<QDialog *>(dialog)->done(2);
+            }
+        });
+        screen.BitBtn16Click();
+        EXPECT_EQ(label, u("승인된 식별ID : *******5678")) << c.typed;
+        EXPECT_EQ(sent, c.sent ? QString::fromLatin1(c.sent) : u("(not asked)")) << c.typed;
+        EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 0);
+    }
+}
+
 // ---- the refund through the loopback cash server
 
 struct SaleRefundTest : SaleCancelFixture
@@ -554,7 +658,14 @@ TEST_F(SaleRefundTest, PartPaidBooksTheClaimPrintsTheVoucherAndTheSearchFindsIt)
     EXPECT_EQ(journal(), QStringList{u("1|12000|5000|7|0|20240701|1|3|claim")});
     const QString claim = r.lastClaim();
     EXPECT_EQ(claim, u("2406301015071")); // YYMMDDHHNNSS of the clock and the POS number
-    EXPECT_EQ(notices, QStringList{u("교환권을 받으세요")});
+    // what is owed, the paper that stands for it and where it is paid out: not a change voucher
+    EXPECT_EQ(notices, QStringList{u("환불금 중 5,000원을 배출하지 못했습니다.\r환불교환권(번호 2406301015071)을 "
+                                     "고객에게 드리고, 관리자 메뉴 \"잔액배출\" 화면에서 그 번호로 지급하십시오.")});
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    EXPECT_EQ(refundOwedText(5000, claim),
+              u("5,000 won of the refund was not paid out.\rGive the customer the refund voucher no. 2406301015071;"
+                " it is paid out by its number on the manager screen \"잔액배출\"."));
+    kioskSettings().CURRENT_LANGUAGE = 0;
 
     RefundVoucher v;
     v.claimNo = claim;

@@ -116,27 +116,34 @@ TEST_F(Completion, CardNumberMaskedInTheLog)
     EXPECT_EQ(printed(line.size()), line);
 }
 
+// What to take away, by what was handed out: the card only when one is in the reader (not
+// for Vorla), the change paid out and the change voucher, tickets or the order voucher.
 TEST_F(Completion, TakeAwayTextAndVoice)
 {
-    settings().ReceiptPrn = 1;
     const struct {
-        bool bell, card;
-        int receiptPrn;
+        bool bell, card, vorla;
+        int receiptPrn, ticketOption, reqAmt, resAmt, language;
         const char *text;
         int voice;
     } cases[] = {
-        {true, true, 1, "호출벨과 신용카드, 교환권(or티켓/영수증)을 가져가세요", 232},
-        {true, true, 0, "호출벨과 신용카드, 교환권(or티켓)을 가져가세요", 232},
-        {true, false, 1, "호출벨과 교환권(or티켓/영수증)을 가져가세요", 233},
-        {true, false, 2, "호출벨과 교환권(or티켓)을 가져가세요", 233},
-        {false, true, 1, "신용카드와 교환권(or티켓/영수증)을 가져가세요", 230},
-        {false, true, 0, "신용카드와 교환권(or티켓)을 가져가세요", 230},
-        {false, false, 1, "교환권(or티켓/영수증)을 가져가세요", 231},
-        {false, false, 3, "교환권(or티켓)을 가져가세요", 231},
+        {true, true, false, 1, 0, 0, 0, 0, "호출벨, 신용카드, 교환권과 영수증을 가져가세요", 232},
+        {true, false, false, 2, 0, 0, 0, 0, "호출벨, 교환권을 가져가세요", 233},
+        {false, true, false, 0, 0, 0, 0, 0, "신용카드, 교환권을 가져가세요", 230},
+        {false, true, true, 1, 0, 0, 0, 0, "교환권과 영수증을 가져가세요", 231},
+        {false, false, false, 3, 1, 3000, 0, 0, "거스름돈 3,000원, 식권을 가져가세요", 231},
+        {false, false, false, 1, 0, 7000, 2000, 0, "거스름돈 5,000원, 거스름돈 교환권, 교환권과 영수증을 가져가세요", 231},
+        {true, true, false, 1, 0, 0, 0, 1, "Please take your pager, your card and your order voucher and receipt.", 232},
+        {false, true, true, 0, 1, 0, 0, 1, "Please take your tickets.", 231},
+        {false, false, false, 0, 0, 2500, 0, 1, "Please take your change of 2,500 won and your order voucher.", 231},
     };
     for (const auto &c : cases) {
         kioskSettings().useBell = c.bell;
+        kioskSettings().TICKET_OPTION = c.ticketOption;
+        kioskSettings().CURRENT_LANGUAGE = c.language;
         settings().ReceiptPrn = c.receiptPrn;
+        ORDER_REC_AMT.VORLA = c.vorla;
+        ORDER_REC_AMT.REQ_AMT = c.reqAmt;
+        ORDER_REC_AMT.RES_AMT = c.resAmt;
         voices.clear();
         auto d = open(c.card ? 2 : 0);
         EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.text));
@@ -144,8 +151,10 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         EXPECT_TRUE(customerSees(d->Label1));
         EXPECT_TRUE(waitUntil([&] { return !d->Label1->isVisible(); })); // blinking
         EXPECT_TRUE(showingDone(*d));
-        EXPECT_EQ(voices, QList<int>{c.voice});
+        EXPECT_EQ(voices, QList<int>{c.voice}) << c.text;
     }
+    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().TICKET_OPTION = 0;
     printed();
 }
 

@@ -80,6 +80,36 @@ TEST_F(PointRows, CancelRowsTakeTheirKindAndCountThisKiosksRows)
     EXPECT_EQ(orderPointSeq(), 0);
 }
 
+// A sale's cancellation writes its own row (the next key, RTNCD "00"), and a later attempt at
+// the same cancellation finds it rather than cancelling the points again.
+TEST_F(PointRows, ASaleCancellationRowTakesTheNextKeyAndIsFoundAgain)
+{
+    const PointTransaction use{QStringLiteral("TX20261214000000055"), QStringLiteral("1,500"), QStringLiteral("G0042"),
+                               QStringLiteral("981"), QStringLiteral("3,500"), QStringLiteral("2026-12-14"),
+                               QStringLiteral("12:35:10")};
+    const int key = PointUseSave(db.db(), 0, use);
+    const int other = PointUseSave(db.db(), 0, {QStringLiteral("TX9"), QStringLiteral("100"), QStringLiteral("G7"), {},
+                                                QStringLiteral("0"), QStringLiteral("20261214"), QStringLiteral("1200")});
+    ASSERT_GT(other, key);
+    EXPECT_EQ(earlierPointCancelRow(db.db(), key), 0);
+    const int cancel = SalePointCancelSave(db.db(), QStringLiteral("02"), use.transNo, QStringLiteral("30"),
+                                           QStringLiteral("1500"), QStringLiteral("G0042"), QStringLiteral("981"),
+                                           QStringLiteral("5,000"), QStringLiteral("20261215"), QStringLiteral("101100"));
+    EXPECT_EQ(cancel, other + 1); // the highest key plus one
+    EXPECT_EQ(rows(kCols + QStringLiteral("WHERE REGNO = %1").arg(cancel)),
+              QStringList{QStringLiteral("20261215|%1||G0042|101100|ASP|20261215|101100|TX2026121400|00|981|20261215|"
+                                         "101100|04|S|G0042|1500||" "|30|5000|5000|4970|4970|0|TX20261214000000")
+                              .arg(cancel)});
+    EXPECT_EQ(earlierPointCancelRow(db.db(), key), cancel);
+    EXPECT_EQ(earlierPointCancelRow(db.db(), other), 0);
+    // a saving cancelled: kind "03"
+    const int saving = SalePointCancelSave(db.db(), QStringLiteral("01"), QStringLiteral("TX9"), QStringLiteral("80"),
+                                           QStringLiteral("0"), QStringLiteral("G7"), {}, QStringLiteral("0"),
+                                           QStringLiteral("20261215"), QStringLiteral("101200"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, RTNCD FROM HPTAPPR WHERE REGNO = %1").arg(saving)), QStringList{"03|00"});
+    EXPECT_EQ(earlierPointCancelRow(db.db(), other), saving);
+}
+
 TEST_F(PointRows, NoNumberStoresNothingAndNoMinusOne)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP SEQUENCE GEN_HPTAPPR_REGNO")));

@@ -69,6 +69,9 @@ TEST_F(PointUse, PhoneNumberKeypadAndSearch)
     auto d = open();
     EXPECT_EQ(d->lMSG->text(), "010");
     EXPECT_EQ(d->lOrderAmt->text(), "8,000");
+    // the page says what to type, whatever picture lies behind it
+    EXPECT_TRUE(customerSees(d->lPhoneCaption));
+    EXPECT_EQ(d->lPhoneCaption->text(), QStringLiteral("포인트를 적립한 휴대폰 번호를 입력하세요"));
     EXPECT_TRUE(customerCanTouch(d->Image19));
     EXPECT_TRUE(customerCanTouch(d->PhoneKey[0]));
     typePhone(*d, QStringLiteral("123456"));
@@ -89,6 +92,12 @@ TEST_F(PointUse, PhoneNumberKeypadAndSearch)
     EXPECT_FALSE(customerSees(d->Image19)); // the use page covers the phone page
     EXPECT_EQ(d->lPOINT->text(), "12,000");
     EXPECT_EQ(d->lPOINTTag, 12000);
+    // each amount says what it is: two titles that differ, two captions beside the sums
+    for (QLabel *caption : {d->lTitle02_1, d->lTitle02_2, d->lOrderCaption, d->lPayCaption})
+        EXPECT_TRUE(customerSees(caption)) << caption->objectName().toStdString();
+    EXPECT_NE(d->lTitle02_1->text(), d->lTitle02_2->text());
+    EXPECT_EQ(d->lOrderCaption->text(), QStringLiteral("주문금액"));
+    EXPECT_EQ(d->lPayCaption->text(), QStringLiteral("결제할 금액"));
     EXPECT_EQ(d->memberId(), "G0042");
     EXPECT_TRUE(customerCanTouch(d->Image18));
     EXPECT_TRUE(customerCanTouch(d->AmountKey[5]));

@@ -79,10 +79,10 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
              settings().kitOrdNoPrn = true;
              ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
          }, QStringLiteral("주문번호 : 31"), QStringLiteral("포장 : 31")},
-        {"take-out option 3: no word", [] {
+        {"take-out option 3: no take-out word, the order-number word", [] {
              kioskSettings().TAKEOUT_OPTION = 3;
              settings().kitOrdNoPrn = true;
-         }, kGS0 + QStringLiteral(" : 31"), QStringLiteral("주문번호")},
+         }, QStringLiteral("주문번호 : 31"), kGS0 + QStringLiteral(" : 31")},
         {"take-out option 2, take-out chosen", [] {
              kioskSettings().TAKEOUT_OPTION = 2;
              settings().kitOrdNoPrn = true;

@@ -654,7 +654,7 @@ TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
                             + QStringLiteral("합계금액 :      11,000\n") + QStringLiteral("\x1d!") + QChar(0) + pad22
                             + QStringLiteral("현    금 :      11,000\n") + pad22 + QStringLiteral("받은금액 :      20,000\n")
                             + pad22 + QStringLiteral("거 스 름 :       9,000\n")
-                            + QStringLiteral(" 판매일시 : 2024-03-15 12:34\n") + QStringLiteral("\x1bi\n");
+                            + QStringLiteral(" 판매일시 : 2024-03-15 12:34:56\n") + QStringLiteral("\x1bi\n");
     const QString voucher = QStringLiteral("\x1d!") + QChar(0) + QStringLiteral("              잔액배출교환권\n")
                             + QStringLiteral("처 리 번 호 : ") + code + QStringLiteral("\n")
                             + QStringLiteral("결 제 금 액 : 11,000\n지불한 금액 : 20,000\n불출할 금액 : 9,000\n")
@@ -666,7 +666,7 @@ TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
     EXPECT_EQ(printer.read(expected.size()), expected);
 }
 
-// A card sale's receipt logs the card number only masked.
+// A card sale's receipt prints and logs the card number only masked.
 TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
 {
     settings().useRecPrn = true;
@@ -681,7 +681,10 @@ TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
     ORDER_REC_AMT.CARD_NO = QStringLiteral("9411123412341234");
     ORDER_REC_AMT.CARD_AMT = 5000;
     w.PrintReceipt();
-    EXPECT_TRUE(printer.readAvailable(200).contains("9411123412341234")); // printed in full
+    // on paper the first six and the last four digits at most, whatever the network returned
+    const QByteArray paper = printer.readAvailable(200);
+    EXPECT_TRUE(paper.contains("941112******1234"));
+    EXPECT_FALSE(paper.contains("9411123412341234"));
     QString log;
     for (const QFileInfo &f : QDir(Paths::PG_PATH() + QStringLiteral("log")).entryInfoList(QDir::Files)) {
         QFile file(f.filePath());

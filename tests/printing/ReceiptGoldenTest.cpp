@@ -1,4 +1,5 @@
 #include "ReceiptFixture.h"
+#include "printing/ReceiptRules.h"
 
 #include "printing/CashReturnReceipt.h"
 #include "core/runtime/Log.h"
@@ -120,10 +121,13 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
         c.pay(ORDER_REC_AMT);
         checkout->PrintReceipt();
         expectPrinted(c.golden);
-        // Card and identity numbers reach the log only masked.
+        // Card and identity numbers reach paper and log only masked: the first six and the
+        // last four digits at most, whatever the network returned.
         const QString log = folder.todaysLog();
+        const QString shown = receipt::cardNumberText(ORDER_REC_AMT.CARD_NO);
         EXPECT_FALSE(log.contains(ORDER_REC_AMT.CARD_NO));
-        EXPECT_TRUE(log.contains(maskSensitive(ORDER_REC_AMT.CARD_NO)));
+        // a number the network sent masked already is masked once more in the log
+        EXPECT_TRUE(log.contains(shown == ORDER_REC_AMT.CARD_NO ? maskSensitive(shown) : shown));
     }
 }
 

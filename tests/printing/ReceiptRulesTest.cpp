@@ -155,3 +155,31 @@ TEST_F(ReceiptRulesTest, RuleLineFollowsTheWidth)
         EXPECT_EQ(receipt::rule(), QString(c.dashes, QLatin1Char('-'))) << c.cols;
     }
 }
+
+// Whatever the network returns, paper shows at most the first six and the last four digits.
+TEST_F(ReceiptRulesTest, CardNumbersAreMaskedOnPaper)
+{
+    const struct {
+        const char *given, *shown;
+    } cases[] = {
+        {"9410123456785678", "941012******5678"},       // whole, as some networks send it
+        {"9410-1234-5678-3456", "9410-12**-****-3456"}, // separators stay
+        {"5310-****-****-1234", "5310-****-****-1234"}, // masked already
+        {"376012345678901", "376012*****8901"},         // fifteen digits
+        {"9410123456785678=2512101", "941012******5678"}, // track data: nothing after the separator
+        {"01012345678", "*******5678"},                 // an identity number keeps its last four
+        {"1234", "****"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(receipt::cardNumberText(u(c.given)), u(c.shown)) << c.given;
+}
+
+// Print columns: a Korean character takes two, control characters none.
+TEST_F(ReceiptRulesTest, ColumnsCountKoreanTwice)
+{
+    EXPECT_EQ(receipt::columns(u("총매출액 : 1,000원")), 18);
+    EXPECT_EQ(receipt::columns(u("A\r\n")), 1);
+    EXPECT_EQ(receipt::leftInColumns(u("현금"), 6), u("현금  "));
+    EXPECT_EQ(receipt::rightInColumns(u("5,000원"), 9), u("  5,000원"));
+}

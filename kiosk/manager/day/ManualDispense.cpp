@@ -193,8 +193,13 @@ VoucherView ManualDispense::search(const QString &number)
         return m_voucher;
     }
     m_voucher = v;
-    if (v.owed() <= 0)
-        notice(v.UP_DATE + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[29]) + QLatin1Char(' ') + msg[101]);
+    if (v.owed() <= 0) {
+        // The stamp is kept without separators; staff read it as a date and a time.
+        const bool stamp = v.UP_DATE.size() == 14 && v.UP_DATE.toLongLong() > 0;
+        const QString when = stamp ? InMask(v.UP_DATE, QStringLiteral("@@@@-@@-@@ @@:@@:@@")) : v.UP_DATE;
+        notice(when + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[29]) + QLatin1Char(' ')
+               + msg[101]);
+    }
     return m_voucher;
 }
 

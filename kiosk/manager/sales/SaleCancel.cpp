@@ -155,8 +155,23 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
     Failure f;
 
     auto run = [&]() -> bool {
-        // The mark first: a sale marked meanwhile changes no row and nothing is written.
-        QString sql = QStringLiteral("UPDATE %1 SET CANGB = '1', CANDT = :T, CANMAN = 'self', UPDATEDT = :N, "
+        // The cancellation copies who changed the sale last as it stood before this mark.
+        QString sql = QStringLiteral("SELECT UPDATEID, UPDATEDT FROM %1 WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S")
+                          .arg(totals);
+        QSqlQuery before(db);
+        before.prepare(sql);
+        before.bindValue(QStringLiteral(":D"), r.mjdt);
+        before.bindValue(QStringLiteral(":P"), r.posNo);
+        before.bindValue(QStringLiteral(":S"), r.pseq);
+        if (!before.exec()) {
+            f = {before.lastError().text(), sql};
+            return false;
+        }
+        const bool found = before.next();
+        const QVariant updateId = found ? before.value(0) : QVariant();
+        const QVariant updateDt = found ? before.value(1) : QVariant();
+        // Then the mark: a sale marked meanwhile changes no row and nothing is written.
+        sql = QStringLiteral("UPDATE %1 SET CANGB = '1', CANDT = :T, CANMAN = 'self', UPDATEDT = :N, "
                                      "UPDATEID = 'self' WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S "
                                      "AND COALESCE(CANGB, '') <> '1' AND TOTALAMT >= 0")
                           .arg(totals);
@@ -213,6 +228,8 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
         set[QStringLiteral("OTIME")] = now;
         set[QStringLiteral("ASEQ")] = 0;
         set[QStringLiteral("DIVSEQ")] = 0;
+        set[QStringLiteral("UPDATEID")] = updateId;
+        set[QStringLiteral("UPDATEDT")] = updateDt;
         if (!insertCopy(db, QStringLiteral("HSALETOTAL"), t, set, &f))
             return false;
 

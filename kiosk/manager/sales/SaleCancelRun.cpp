@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 #include "payment/card/VanPaymentRun.h"
+#include "payment/points/PointRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,14 +21,6 @@ QString ask(const SaleCancelServices &s, const QString &text, int style)
     return s.message ? s.message(text, style) : QStringLiteral("mrCancel");
 }
 
-// The points of this sale were cancelled by an earlier attempt that stopped later on.
-bool pointsCancelled(QSqlDatabase db, int pointSeq)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE REGNO = :K AND APPRGB IN ('03', '04')"));
-    q.bindValue(QStringLiteral(":K"), pointSeq);
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
-}
 
 QString digitsOnly(const QString &text)
 {
@@ -106,8 +99,16 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     }
 
     if (row.pregSeq > 0 && detail.PointSEQ != QLatin1String("0")) {
-        if (pointsCancelled(db, row.pregSeq)) {
-            pointRow = row.pregSeq;
+        // The points of this sale were cancelled by an earlier attempt that stopped later on.
+        const int earlier = earlierPointCancelRow(db, row.pregSeq);
+        if (earlier < 0) {
+            SetErrorLog(QStringLiteral("sale cancel: earlier point cancellations not readable: ") + saleText(row));
+            ask(s, msg[49], 2);
+            out.end = SaleCancelOutcome::End::Failed;
+            return out;
+        }
+        if (earlier > 0) {
+            pointRow = earlier;
         } else if (reversed) {
             SetErrorLog(QStringLiteral("sale cancel: payment already reversed, points not cancelled: ") + saleText(row));
         } else if (pointGb == 14) {

@@ -2,7 +2,9 @@
 
 #include "core/store/CashJournal.h"
 #include "core/runtime/Clock.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
+#include "cart/CartTotals.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/devices/CashLink.h"
@@ -110,6 +112,19 @@ bool SaleRefund::CashCancel(const SaleRow &row)
     return false;
 }
 
+QString refundOwedText(qint64 owed, const QString &claimNo)
+{
+    const QString amount = amountText(owed);
+    const QString screen = labelText(23, "잔액배출");
+    if (kioskSettings().CURRENT_LANGUAGE == 1)
+        return QStringLiteral("%1 won of the refund was not paid out.\rGive the customer the refund voucher no. %2;"
+                              " it is paid out by its number on the manager screen \"%3\".")
+            .arg(amount, claimNo, screen);
+    return QStringLiteral("환불금 중 %1원을 배출하지 못했습니다.\r환불교환권(번호 %2)을 고객에게 드리고,"
+                          " 관리자 메뉴 \"%3\" 화면에서 그 번호로 지급하십시오.")
+        .arg(amount, claimNo, screen);
+}
+
 bool SaleRefund::book(const Booking &b, const DispenseResult &r, bool late)
 {
     const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
@@ -169,6 +184,6 @@ bool SaleRefund::book(const Booking &b, const DispenseResult &r, bool late)
     v.unpaid = r.unpaid;
     v.paidOut = 1000LL * row.RETURN_1000 + 100LL * row.RETURN_100 + 500LL * row.RETURN_500;
     printRefundVoucher(m_printer, v);
-    notice(lang().sMSG_ARRAY[13]);
+    notice(refundOwedText(r.unpaid, m_claim));
     return true;
 }

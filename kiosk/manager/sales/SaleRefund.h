@@ -53,3 +53,8 @@ private:
     QString m_claim;
     std::unique_ptr<CashDispense> m_dispense;
 };
+
+// The notice of a refund the cash machine paid short: the amount still owed, the voucher
+// that stands for it and the screen where it is paid out, in the language on view.
+QString refundOwedText(qint64 owed, const QString &claimNo);
+

@@ -17,8 +17,8 @@ constexpr int kNameBytes = 18; // the name column holds 18 bytes whatever the pa
 
 qint64 whole(const QString &text) { return qint64(NoComma(text)); }
 
-// The reprint's own narrower layout: rules of RecColCnt and RecColCnt + 2 dashes, amounts
-// indented by RecColCnt - 22 blanks.
+// The reprint's own layout: the customer receipt's rule, amounts indented by RecColCnt - 22
+// blanks.
 class Builder
 {
 public:
@@ -27,8 +27,9 @@ public:
     {
         base = QString(qMax(0, s.RecColCnt - 20), QLatin1Char('-'));
         indent = QString(qMax(0, s.RecColCnt - 22), QLatin1Char(' '));
-        shortRule = base + QString(20, QLatin1Char('-'));
-        longRule = base + QString(22, QLatin1Char('-'));
+        // One rule for the whole paper, as wide as the customer receipt's: two widths in
+        // one printout read as a fault.
+        shortRule = longRule = QString(qMax(0, s.RecColCnt + 2), QLatin1Char('-'));
     }
 
     QStringList build()
@@ -65,7 +66,7 @@ private:
     // indent + label + " : " + amount right-aligned in 11.
     void amountLine(const QString &label, qint64 value)
     {
-        add(indent + label + receipt::amount(value, 11));
+        add(receipt::indentedWithin(indent, label + receipt::amount(value, 11)));
     }
     // An English label right-aligned in 8, else the Korean label as it stands; both with " : ".
     QString label(const QString &korean, int common) const
@@ -166,8 +167,8 @@ private:
         add(longRule);
         add(indent + (en ? QStringLiteral("T Y P E  : USE") : QStringLiteral("구    분 : 사용 ")));
         amountLine(en ? QStringLiteral("U S E    : ") : QStringLiteral("포 인 트 : "), used);
-        add(indent + (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : ")) + d.MEM_NO);
-        add(indent + (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : ")) + d.POINT_SEQ_NO);
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : ")) + d.MEM_NO));
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : ")) + d.POINT_SEQ_NO));
         amountLine(en ? QStringLiteral(" USABLE     : ") : QStringLiteral(" 잔여POINT  : "), whole(d.fJANAK));
         add(longRule);
         if (d.POINT_APPR_GB == QLatin1String("02"))
@@ -224,7 +225,7 @@ private:
         add(indent.left(half)
             + (cancel ? QStringLiteral("***취소정보(고객용)***") : QStringLiteral("***승인정보(고객용)***")));
         add(QStringLiteral(" 승인기관 : ") + a.APPROVALCOMPANY);
-        add(QStringLiteral(" 카드번호 : ") + a.CARDNO);
+        add(QStringLiteral(" 카드번호 : ") + receipt::cardNumberText(a.CARDNO));
         add(QStringLiteral(" 할부개월 : ") + a.INSTALLMENT);
         add(QStringLiteral(" 승인번호 : ") + a.APPROVAL_NO);
         add((cancel ? QStringLiteral(" 취소일시 : ") : QStringLiteral(" 승인일시 : ")) + InMask(a.APPROVAL_TIME, kTimeMask));

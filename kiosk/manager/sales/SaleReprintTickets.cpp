@@ -37,15 +37,12 @@ QString title(const QString &text)
     return titleSize(s.UseOrdFnt1) + centredTitle(text, s.UseOrdFnt1, s.RecColCnt) + kLF;
 }
 
-// The item line of the cancel ticket and the order-ticket reprint: the name cut to W
-// characters and filled to W by characters, the quantity in three, the amount in nine.
+// The item line of the cancel ticket and the order-ticket reprint: the name cut to W print
+// columns (a Korean character takes two) and filled to W, the quantity in three, the amount
+// in nine, as the kitchen ticket lays it out.
 QString itemLine(const SaleItemLine &item, const QString &name)
 {
-    const int w = itemNameWidth();
-    QString cut = name.left(w);
-    if (!cut.isEmpty() && cut.size() < name.size() && cut.back().isHighSurrogate())
-        cut.chop(1); // never half a surrogate pair
-    QString line = itemSizeCode() + receipt::left(cut, w) + receipt::qty(whole(item.qty));
+    QString line = itemSizeCode() + itemNameAndQty(name, QString::number(whole(item.qty)));
     if (settings().kitAmountPrn)
         line += receipt::right(amountText(item.amount), 9);
     return line + kLF;

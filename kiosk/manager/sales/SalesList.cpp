@@ -1,6 +1,7 @@
 #include "manager/sales/SalesList.h"
 
 #include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
@@ -232,4 +233,34 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
         add(msg[58], msg[75], "CREDIT");
     *out = d;
     return true;
+}
+
+QString cancelQuestion(const SaleRow &row, const SaleDetail &detail)
+{
+    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+    QString pay;
+    if (row.credit > 0) {
+        pay = detail.Vorla_GB ? QStringLiteral("Vorla") : (english ? QStringLiteral("card") : QStringLiteral("카드"));
+        if (!row.regNo.isEmpty())
+            pay += (english ? QStringLiteral(" (approval ") : QStringLiteral(" (승인번호 ")) + row.regNo + QLatin1Char(')');
+    } else if (row.cash > 0) {
+        pay = english ? QStringLiteral("cash") : QStringLiteral("현금");
+        if (!row.sendGb.isEmpty())
+            pay += (english ? QStringLiteral(" with cash receipt ") : QStringLiteral(" + 현금영수증 ")) + row.sendGb;
+    } else {
+        pay = english ? QStringLiteral("points/coupon") : QStringLiteral("포인트/쿠폰");
+    }
+    const QString amount = mngprint::amountText(row.total);
+    if (english)
+        return QStringLiteral("Cancel this sale?\rReceipt %1\rAmount %2 won\rPaid by %3").arg(row.billNo, amount, pay);
+    return QStringLiteral("이 매출을 취소하시겠습니까?\r영수증번호 %1\r금액 %2원\r결제 %3").arg(row.billNo, amount, pay);
+}
+
+QString cashReceiptIdentity(QSqlDatabase db, int regNo, const QString &curPosNo)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT TRACKII FROM HCASHRECPAPPR WHERE REGNO = :K AND VANFEE = :P"));
+    q.bindValue(QStringLiteral(":K"), regNo);
+    q.bindValue(QStringLiteral(":P"), curPosNo.trimmed().toInt());
+    return q.exec() && q.next() ? text(q.value(0)) : QString();
 }

@@ -77,5 +77,13 @@ struct SaleDetail
 bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous,
              SaleDetail *out, QString *error = nullptr);
 
+// The question staff answer before a sale is cancelled: the sale's bill number, its total and
+// how it was paid, in the language on view.
+QString cancelQuestion(const SaleRow &row, const SaleDetail &detail);
+
+// The identity a cash receipt was issued to, as stored with its approval (the detail view
+// only shows it masked); empty when the row is not found.
+QString cashReceiptIdentity(QSqlDatabase db, int regNo, const QString &curPosNo);
+
 // The program-wide Vorla approval of the sale selected in the sales screen.
 inline TRec CAppr;

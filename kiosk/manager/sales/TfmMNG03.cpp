@@ -16,6 +16,7 @@
 #include "manager/sales/SaleRefund.h"
 #include "manager/TfmCalendar.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "payment/card/TfmCASH_02.h"
 #include "payment/card/TfmCASH_03.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/TfmTong.h"
@@ -435,11 +436,15 @@ void TfmMNG03::BitBtn16Click()
         return;
     const int index = int(r - m_rows.constData());
     const SaleRow row = *r;
-    BitBtn16->setEnabled(false);
-    LV->setEnabled(false);
     SaleCancelServices s = cancelServices;
     if (!s.message)
         s.message = [](const QString &text, int style) { return DunmoMsg(text, style); };
+    // One touch must not send a cancellation to the network: staff confirm what they cancel.
+    // A row that cannot be cancelled is refused below without a question.
+    if (row.mark() == 0 && s.message(cancelQuestion(row, m_detail), 1) != QLatin1String("mrOK"))
+        return;
+    BitBtn16->setEnabled(false);
+    LV->setEnabled(false);
     if (!s.CreditCancel)
         s.CreditCancel = [this] { return CreditCancel(); };
     if (!s.TongCancel)
@@ -514,6 +519,15 @@ int TfmMNG03::TongCancel()
 int TfmMNG03::CashRCancel()
 {
     const SaleRow *r = selected();
+    // The identity is asked again: the detail view holds it only masked. Left empty, the
+    // identity stored with the approval goes with the cancellation.
+    TfmCASH_02_1 keypad(this, sound);
+    keypad.Label1->setText(QStringLiteral("승인된 식별ID : ") + paymentLine(67));
+    if (keypad.exec() != 1)
+        return 0;
+    QString identity = keypad.number();
+    if (identity.isEmpty() && r)
+        identity = cashReceiptIdentity(m_db, r->ordNo, settings().CurPosNO);
     TfmCASH_03 dialog(this, sound, m_db);
     dialog.oCashSEq = r ? r->ordNo : 0;
     dialog.iPay_Amt = r ? r->cash : 0;
@@ -521,8 +535,7 @@ int TfmMNG03::CashRCancel()
     dialog.iVat = m_detail.iVat;
     dialog.iNonet = m_detail.iNoNEt;
     dialog.iSvc = m_detail.iSvc;
-    // the identity the receipt was issued to goes back with its cancellation
-    dialog.sID = paymentLine(67);
+    dialog.sID = identity;
     dialog.ApprNo = paymentLine(55);
     dialog.ApprDate = paymentLine(65).remove(QLatin1Char('-')).left(8);
     dialog.Trade_Value = paymentLine(68) == QLatin1String("사업자지출") ? QStringLiteral("1") : QStringLiteral("0");

@@ -241,6 +241,44 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
     return ok ? pointSeq : 0;
 }
 
+int SalePointCancelSave(QSqlDatabase db, const QString &apprGb, const QString &transNo, const QString &saved,
+                        const QString &used, const QString &memberId, const QString &saleNo,
+                        const QString &balance, const QString &date, const QString &time)
+{
+    Row r;
+    r.apprGb = apprGb == QLatin1String("01") ? QStringLiteral("03") : QStringLiteral("04");
+    r.t = {transNo, used, memberId, saleNo, balance, date, time};
+    r.point = amountOf(used);
+    r.saved = amountOf(saved);
+    r.other = r.saved;
+    r.vanFee = 0;
+    const bool ok = inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
+        return drawKey(d, 0, true, r, error) && insertRow(d, r, error);
+    });
+    return ok ? r.regNo : 0;
+}
+
+int earlierPointCancelRow(QSqlDatabase db, int pointSeq)
+{
+    if (pointSeq <= 0)
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE REGNO = :K AND APPRGB IN ('03', '04')"));
+    q.bindValue(QStringLiteral(":K"), pointSeq);
+    if (!q.exec() || !q.next())
+        return -1;
+    if (q.value(0).toInt() > 0)
+        return pointSeq;
+    q.prepare(QStringLiteral("SELECT MAX(C.REGNO) FROM HPTAPPR C JOIN HPTAPPR A ON A.REGNO = :K "
+                             "AND A.APPRGB IN ('01', '02') AND C.PASS = A.PASS "
+                             "WHERE C.REGNO <> A.REGNO AND C.APPRGB IN ('03', '04') AND C.RTNCD = '00' "
+                             "AND COALESCE(A.PASS, '') <> ''"));
+    q.bindValue(QStringLiteral(":K"), pointSeq);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order)
 {
     if (order.isNone())

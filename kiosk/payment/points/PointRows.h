@@ -49,6 +49,19 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
                     const QString &saleNo, const QString &balance, const QString &date,
                     const QString &time, const OpenOrderRef &order = {});
 
+// Cancel row of a sale's points, written when the sale is cancelled: a row of its own (a new
+// key, RTNCD "00", VanFee 0), APPRGB "03" for `apprGb` "01", else "04". PASS keeps the
+// approval's transaction number (its first 16 characters), by which a later attempt at the
+// same cancellation finds it. Committed at once. Returns the new key, 0 when nothing was stored.
+int SalePointCancelSave(QSqlDatabase db, const QString &apprGb, const QString &transNo, const QString &saved,
+                        const QString &used, const QString &memberId, const QString &saleNo,
+                        const QString &balance, const QString &date, const QString &time);
+
+// The cancel row stored earlier for the point approval row `pointSeq` of a sale: a sale
+// cancellation's row of the same transaction number, or a cancel row under the approval's own
+// key. 0 when the points of that approval were not cancelled; -1 on a database error.
+int earlierPointCancelRow(QSqlDatabase db, int pointSeq);
+
 // The use of ORDER_REC_AMT into the open order's header, committed at once: the coupon
 // (number, amount, time; empty when released) and the points or stamps with the service's
 // answer (amount, member, membership sale, transaction number, stamps saved, balance), so a

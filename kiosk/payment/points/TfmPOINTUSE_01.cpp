@@ -59,7 +59,9 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     // phone page
     Image1 = label(this, QStringLiteral("Image1"), kPageX, kPageY, 834, 700);
     Image1->setStyleSheet(QStringLiteral("#Image1 { background-color: #f4f4f4; border-radius: 16px; }"));
-    lMSG = label(this, QStringLiteral("lMSG"), kPageX + 50, kPageY + 30, 734, 90, 48, Qt::AlignCenter);
+    // What to type: the page's own words, whatever picture lies behind it.
+    lPhoneCaption = label(this, QStringLiteral("lPhoneCaption"), kPageX + 50, kPageY + 8, 734, 40, 28, Qt::AlignCenter);
+    lMSG = label(this, QStringLiteral("lMSG"), kPageX + 50, kPageY + 50, 734, 80, 48, Qt::AlignCenter);
     lMSG->setStyleSheet(QStringLiteral("#lMSG { background-color: white; border: 2px solid #505050; }"));
     const char *phoneNames[10] = {"Image13", "Image2", "Image3", "Image6", "Image7",
                                   "Image8", "Image9", "Image10", "Image11", "Image12"};
@@ -85,13 +87,15 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     Panel1->setStyleSheet(QStringLiteral("#Panel1 { background-color: #f4f4f4; border-radius: 16px; }"));
     Panel1->hide();
     Image16 = label(Panel1, QStringLiteral("Image16"), 0, 0, 834, 700);
-    lTitle02_1 = label(Panel1, QStringLiteral("lTitle02_1"), 30, 30, 170, 56, 30);
-    lPOINT = label(Panel1, QStringLiteral("lPOINT"), 200, 30, 210, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
-    lTitle02_2 = label(Panel1, QStringLiteral("lTitle02_2"), 30, 96, 170, 56, 30);
-    lUSE = label(Panel1, QStringLiteral("lUSE"), 200, 96, 210, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
+    lTitle02_1 = label(Panel1, QStringLiteral("lTitle02_1"), 30, 30, 180, 56, 26);
+    lPOINT = label(Panel1, QStringLiteral("lPOINT"), 210, 30, 200, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
+    lTitle02_2 = label(Panel1, QStringLiteral("lTitle02_2"), 30, 96, 180, 56, 26);
+    lUSE = label(Panel1, QStringLiteral("lUSE"), 210, 96, 200, 56, 36, Qt::AlignRight | Qt::AlignVCenter);
     lUSE->setStyleSheet(QStringLiteral("#lUSE { background-color: white; border: 2px solid #505050; }"));
-    lOrderAmt = label(Panel1, QStringLiteral("lOrderAmt"), 30, 170, 380, 48, 30, Qt::AlignRight | Qt::AlignVCenter);
-    lPayAMt = label(Panel1, QStringLiteral("lPayAMt"), 30, 226, 380, 48, 34, Qt::AlignRight | Qt::AlignVCenter);
+    lOrderCaption = label(Panel1, QStringLiteral("lOrderCaption"), 30, 170, 180, 48, 24);
+    lOrderAmt = label(Panel1, QStringLiteral("lOrderAmt"), 210, 170, 200, 48, 30, Qt::AlignRight | Qt::AlignVCenter);
+    lPayCaption = label(Panel1, QStringLiteral("lPayCaption"), 30, 226, 180, 48, 24);
+    lPayAMt = label(Panel1, QStringLiteral("lPayAMt"), 210, 226, 200, 48, 34, Qt::AlignRight | Qt::AlignVCenter);
     lMSG2 = label(Panel1, QStringLiteral("lMSG2"), 30, 290, 380, 110, 24);
     lMSG2->setWordWrap(true);
     Label1 = label(Panel1, QStringLiteral("Label1"), 30, 410, 380, 150, 22);
@@ -192,9 +196,19 @@ void TfmPOINTUSE_01::FormShow()
     loadPicture(Image16, QStringLiteral("POINTUSE_02.png"));
     showPhone(QStringLiteral("010"), 3);
     const TLanguage &l = lang();
-    const QString word = stampMode() ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151];
-    lTitle02_1->setText(word);
-    lTitle02_2->setText(word);
+    QString word = (stampMode() ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151]).trimmed();
+    if (word.isEmpty())
+        word = stampMode() ? shownWord("스탬프", "Stamps") : shownWord("포인트", "Points");
+    // Two amounts under one word: each says which it is.
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    showFitted(lTitle02_1, en ? word + QStringLiteral(" held") : QStringLiteral("보유 ") + word, 26, 16);
+    showFitted(lTitle02_2, en ? word + QStringLiteral(" to use") : QStringLiteral("사용할 ") + word, 26, 16);
+    showFitted(lOrderCaption, shownWord("주문금액", "Order total"), 24, 16);
+    showFitted(lPayCaption, shownWord("결제할 금액", "Left to pay"), 24, 16);
+    showFitted(lPhoneCaption,
+               stampMode() ? shownWord("스탬프를 적립한 휴대폰 번호를 입력하세요", "Type the mobile number you collect stamps with")
+                           : shownWord("포인트를 적립한 휴대폰 번호를 입력하세요", "Type the mobile number you collect points with"),
+               28, 16);
     lOrderAmt->setText(payAmountText(iPayAmt));
     lPayAMt->setText(payAmountText(iPayAmt));
     Timer2->start();

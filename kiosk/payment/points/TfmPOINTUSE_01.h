@@ -29,6 +29,7 @@ public:
     // phone page
     QLabel *Image1 = nullptr;
     QLabel *lMSG = nullptr;            // number display
+    QLabel *lPhoneCaption = nullptr;   // what to type
     int lMSGTag = 0;                   // the number's length, 0: not started
     QPushButton *PhoneKey[10] = {};    // digits 0..9 (Image13, Image2, Image3, Image6..Image12)
     QPushButton *Image14 = nullptr;    // BACK
@@ -46,6 +47,7 @@ public:
     QLabel *lMSG2 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *lOrderAmt = nullptr, *lPayAMt = nullptr;
+    QLabel *lOrderCaption = nullptr, *lPayCaption = nullptr; // what each amount is
     QPushButton *AmountKey[10] = {};   // digits 0..9 (Image29, Image5, Image20..23, Image25..28)
     QPushButton *Image24 = nullptr;    // BACK
     QPushButton *Image30 = nullptr;    // CLEAR

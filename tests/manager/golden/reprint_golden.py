@@ -22,7 +22,8 @@ def write(name, data):
 # Korean, 40 columns: rule base 20, indent 18; a 1,500-won discount, tax-free rows, cash
 # with change, remarks.
 ind = ' ' * 18
-short, long_ = '-' * 40, '-' * 42
+# one rule width on the whole paper: RecColCnt + 2, as the customer receipt's
+short = long_ = '-' * 42
 write('reprint_ko40.bin', job([
     ESC_AT, GS0, LOGO,
     '',
@@ -65,7 +66,7 @@ write('reprint_ko40.bin', job([
 # phone on the business-number line, remarks only from r_Bigo5 on (none printed), unit
 # prices off.
 ind = ' ' * 19
-short, long_ = '-' * 41, '-' * 43
+short = long_ = '-' * 43
 write('reprint_ko41_vorla_cancel.bin', job([
     ESC_AT, GS0, GS1, ' Vorla', GS0,
     ' ' * 16 + '<영수증>',
@@ -104,7 +105,7 @@ write('reprint_ko41_vorla_cancel.bin', job([
 # English, 42 columns: rule base 22, indent 20; no shop block; points used with a
 # discount, a card paid from the payment list.
 ind = ' ' * 20
-short, long_ = '-' * 42, '-' * 44
+short = long_ = '-' * 44
 write('reprint_en42.bin', job([
     ESC_AT, GS0,
     ' ' * 16 + '<RECEIPT>',
@@ -123,9 +124,10 @@ write('reprint_en42.bin', job([
     long_,
     ind + 'T Y P E  : USE',
     ind + 'U S E    : ' + '      5,000',
-    ind + ' MEM  N O   : 01012345678',
+    # 45 columns behind the whole indent: such a line gives up a blank to stay on the paper
+    ' ' * 19 + ' MEM  N O   : 01012345678',
     ind + ' APPR NO    : P123',
-    ind + ' USABLE     : ' + '      2,500',
+    ' ' * 19 + ' USABLE     : ' + '      2,500',
     long_,
     ind + 'ACCEPT     : ' + '     10,000',
     long_,

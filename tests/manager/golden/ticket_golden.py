@@ -22,8 +22,10 @@ write('cancel_ticket_printer3.bin',
       + NORMAL + '영수번호 : 240630-01-0010' + LF
       + NORMAL + '포스번호 : 1' + LF
       + SEP + LF
-      + BIG + '불고기덮밥' + ' ' * 4 + ' -1' + '   -8,000' + LF
-      + BIG + '김치；찌개' + ' ' * 4 + ' -2' + '  -14,000' + LF
+      # names in a 9-column field (a Korean character takes two): cut before the character
+      # that would not fit, the column kept by a blank
+      + BIG + '불고기덮' + ' ' + ' -1' + '   -8,000' + LF
+      + BIG + '김치；찌' + ' ' + ' -2' + '  -14,000' + LF
       + SEP + LF
       + '    합 계 ' + '-23,000' + ' ' * 5 + LF
       + NORMAL + '시  간 : ' + NOW + LF
@@ -32,7 +34,7 @@ write('cancel_ticket_printer3.bin',
       + LF * 8 + '\x1bi\n')
 
 # Order-ticket reprint: order number in the middle, POS line on, no amounts; name column
-# 42 / 2 - 3 = 18 characters. A partial cut setting still ends with the full cut.
+# 42 / 2 - 3 = 18 print columns. A partial cut setting still ends with the full cut.
 head = (INIT + LF + LF
         + BIG + ' ' * 4 + '재출력 교환권' + LF
         + NORMAL + '영수번호 : 240630-01-0011' + LF
@@ -44,9 +46,9 @@ foot = (SEP + LF
         + SEP + LF
         + LF * 8 + '\x1bi\n')
 write('order_reprint_printer1.bin',
-      head + BIG + '생수' + ' ' * 16 + '  1' + LF + BIG + '물티슈' + ' ' * 15 + '  1' + LF + foot)
+      head + BIG + '생수' + ' ' * 14 + '  1' + LF + BIG + '물티슈' + ' ' * 12 + '  1' + LF + foot)
 write('order_reprint_printer3.bin',
-      head + BIG + '불고기덮밥' + ' ' * 13 + '  1' + LF + BIG + '김치;찌개' + ' ' * 13 + '  2' + LF + foot)
+      head + BIG + '불고기덮밥' + ' ' * 8 + '  1' + LF + BIG + '김치;찌개' + ' ' * 9 + '  2' + LF + foot)
 
 # One meal ticket with the print count on (no amounts): the order lines above with the
 # listed order number in six digits, no logo, no payment line, the four shop lines sized

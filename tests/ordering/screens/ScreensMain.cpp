@@ -133,6 +133,21 @@ void paymentScreens(const QString &suffix)
         points.iPayAmt = total;
         payScreen(points, QStringLiteral("10-points-phone") + suffix);
     }
+    // its use page, as a member's balance shows it
+    {
+        TfmPOINTUSE_01 points(PointServices{});
+        points.iPayAmt = total;
+        const QString name = QStringLiteral("10-points-use") + suffix;
+        withModal(name, [&] { points.exec(); },
+                  [&](QWidget *shown) {
+                      points.Panel1->raise();
+                      points.Panel1->show();
+                      points.lPOINT->setText(payAmountText(12500));
+                      shot(shown, name);
+                      points.done(2);
+                  });
+        settle();
+    }
 
     // the card dialog waiting for the card (its approval starts a second after showing), and
     // the months offered from 50,000 won on: the same lines, two of each
@@ -175,7 +190,18 @@ void paymentScreens(const QString &suffix)
         settings().PointGB = gb;
         TfmCOMPLETE_01 done(PointServices{}, nullptr);
         done.Tag = 2;
-        payScreen(done, gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix);
+        // the take-away line blinks: shown in its visible phase, with the change of a cash sale
+        ORDER_REC_AMT.REQ_AMT = gb ? 0 : 3500;
+        const QString name = gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix;
+        withModal(name, [&] { done.exec(); },
+                  [&](QWidget *shown) {
+                      done.Timer3->stop();
+                      done.Label1->show();
+                      shot(shown, name);
+                      done.done(2);
+                  });
+        settle();
+        ORDER_REC_AMT.REQ_AMT = 0;
     }
     settings().PointGB = pointService;
     ORDER_REC_AMT.clear();

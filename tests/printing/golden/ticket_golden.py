@@ -45,12 +45,14 @@ ITEM = size(0x11)
 golden = {}
 
 # KitPrtOpt 0, amounts on, order lines under the title, cash: one ticket per line with its
-# quantity and its own amount (name column 42 / 2 - 3 - 9 = 9), "원" after the amount.
+# quantity and its own amount (name column 42 / 2 - 3 - 9 = 9), "원" after the amount; in
+# double width that line would take 2 x 23 = 46 columns, past the paper's 44, so the name
+# gives up one column to the unit (8).
 # Kimchi stew stands on two lines (2 and 1); each line shows its own amount.
 CASH = k("결제 : 현금") + CRLF
 H0, F0 = header(True), footer(CASH)
 golden["ticket_opt0.bin"] = b"".join(
-    H0 + ITEM + name + b" " * (9 - len(name)) + qty + amount(value, 9) + k("원") + LF + F0
+    H0 + ITEM + name + b" " * (8 - len(name)) + qty + amount(value, 9) + k("원") + LF + F0
     for name, qty, value in [(k("김치찌개"), b"  2", 14000), (k("라면"), b"  1", 4500),
                              (b"Cola", b"  3", 6000), (k("김치찌개"), b"  1", 7000)])
 
