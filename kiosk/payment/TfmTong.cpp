@@ -1,5 +1,7 @@
 #include "payment/TfmTong.h"
 
+#include "sale/MoneyGuard.h"
+
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"
@@ -160,20 +162,25 @@ void TfmTong::MrTongRun()
         return;
     }
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
-    payintent::Intent intent =
-        payintent::forOrder(payintent::Kind::Vorla, order.isNone() ? 0 : order.tableNo,
-                            qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"),
-                            payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel")
-                                                                                     : QStringLiteral("approval")},
-                                                {QStringLiteral("pos"), r.VORLATID},
-                                                {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
-                                                {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq)
-                                                                                  : QString()}}));
+    moneyguard::Request intent = moneyguard::Request::forOrder(
+        CancelGb ? moneyguard::Effect::VorlaCancel : moneyguard::Effect::VorlaCharge, order.isNone() ? 0 : order.tableNo,
+        qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"),
+        payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel") : QStringLiteral("approval")},
+                            {QStringLiteral("pos"), r.VORLATID},
+                            {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
+                            {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq) : QString()}}));
+    if (CancelGb) {
+        // the approval it undoes: a cancellation on record for it is never sent again
+        intent.what = {moneyguard::Thing::Sale, QString::number(oCardSeq)};
+        intent.ref = Appr.APPROVAL_NO.trimmed();
+    }
     if (order.isNone()) {
         intent.ordStamp.clear();
         intent.ordNo = 0;
+        if (!CancelGb)
+            intent.what = {moneyguard::Thing::Sale, {}};
     }
-    m_intent = payintent::open(m_db, intent);
+    m_intent = moneyguard::MoneyGuard(m_db).begin(intent).id;
     if (m_intent <= 0) {
         fail(orderText(48, "결제요청 기록실패"), orderText(67, "결제요청 기록실패..관리자에게 문의하세요"));
         return;
@@ -369,7 +376,7 @@ void TfmTong::SpeedButton1Click()
 void TfmTong::settleIntent(payintent::State state, const QString &result)
 {
     if (m_intent > 0)
-        payintent::settle(m_db, m_intent, state, result);
+        moneyguard::MoneyGuard(m_db).settle(m_intent, state, result);
     m_intent = 0;
 }
 

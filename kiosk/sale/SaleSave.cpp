@@ -13,7 +13,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -43,24 +43,21 @@ bool hasLines(QSqlDatabase db, int posNo)
 bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, const QString &saleOrigin,
                         const QString &outputs, qint64 *id, QString *error)
 {
-    payintent::Intent i;
-    i.posNo = settings().CurPosNO.trimmed();
+    moneyguard::Request i = moneyguard::Request::forThing(moneyguard::For::order(rec.ORDER_TIME), moneyguard::Effect::Outputs, rec.PAY_AMT,
+                                                QStringLiteral("PRINT"),
+                                                payintent::keyText({{QStringLiteral("outputs"), outputs},
+                                                                    {QStringLiteral("mjdt"), saleOrigin},
+                                                                    {QStringLiteral("pseq"), QString::number(pseq)}}));
     i.tableNo = openorder::kKioskTable;
-    i.kind = payintent::Kind::Outputs;
     i.ordStamp = rec.ORDER_TIME.left(14);
     i.ordNo = rec.ORDNO;
-    i.amount = rec.PAY_AMT;
-    i.network = QStringLiteral("PRINT");
-    i.keys = payintent::keyText({{QStringLiteral("outputs"), outputs},
-                                 {QStringLiteral("mjdt"), saleOrigin},
-                                 {QStringLiteral("pseq"), QString::number(pseq)}});
     i.rowKey = pseq;
     sqlsteps::Savepoint sp(db, "SALE_OUTPUTS");
     if (!sp.ok()) {
         *error = sp.error();
         return false;
     }
-    *id = payintent::openIn(db, i, error);
+    *id = moneyguard::MoneyGuard(db).beginIn(db, i, error).id;
     if (*id > 0) {
         sp.release();
         return true;

@@ -237,17 +237,17 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, MONTHDIV) VALUES (5, 'CB', '1', '03')")));
     folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("30019999"))}, {1, tavrinApproval(QStringLiteral("30018888"))}});
 
-    auto cancel = [&](int key) {
+    auto cancel = [&](int key, const QString &approval) {
         auto dialog = std::make_unique<TfmCREDIT_01>(nullptr, nullptr, db.db());
         dialog->CancelGB = true;
         dialog->iPAY_AMT = 12000, dialog->iNet = 10909, dialog->iVat = 1091;
-        dialog->ApprNo = QStringLiteral("30012345"), dialog->ApprDate = QStringLiteral("20240301");
+        dialog->ApprNo = approval, dialog->ApprDate = QStringLiteral("20240301");
         dialog->Cardnm = QStringLiteral("KB국민카드"), dialog->MonthDiv = QStringLiteral("03");
         dialog->oCardSeq = key;
         dialog->Order = {QStringLiteral("1"), 1};
         return dialog;
     };
-    auto ok = cancel(5);
+    auto ok = cancel(5, QStringLiteral("30012345"));
     ok->show();
     ASSERT_TRUE(waitExposed(ok.get()));
     for (QWidget *key : ok->keys)
@@ -262,7 +262,7 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
     EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(10), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
 
     // approved by the network but its mark finds no row: said, logged, the dialog stays open
-    auto lost = cancel(42);
+    auto lost = cancel(42, QStringLiteral("30012346"));
     lost->show();
     ASSERT_TRUE(waitUntil([&] { return folder.hasRequest(folder.baseFor(10), 2) && !lost->isApproving(); }));
     EXPECT_TRUE(waitUntil([&] { return lost->lMSG->text() == QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."); }));

@@ -9,7 +9,7 @@
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 #include "payment/PaymentCommit.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 AdapterContext adapterContextFromSettings()
 {
@@ -184,6 +184,31 @@ payintent::Intent VanPaymentRun::requestIntent(const VanRequest &request) const
     return i;
 }
 
+moneyguard::Request VanPaymentRun::guardRequest(const VanRequest &request) const
+{
+    const payintent::Intent i = requestIntent(request);
+    const bool card = isCardKind(request.kind);
+    const bool cancel = isCancelKind(request.kind);
+    moneyguard::Request r;
+    r.effect = card ? (cancel ? moneyguard::Effect::CardCancel : moneyguard::Effect::CardCharge)
+                    : (cancel ? moneyguard::Effect::CashReceiptCancel : moneyguard::Effect::CashReceipt);
+    r.amount = i.amount;
+    r.network = i.network;
+    r.keys = i.keys;
+    r.posNo = i.posNo;
+    r.tableNo = i.tableNo;
+    r.ordStamp = i.ordStamp;
+    r.ordNo = i.ordNo;
+    if (cancel) {
+        // a cancellation belongs to the approval it undoes: one on record is never sent again
+        r.what = {moneyguard::Thing::Sale, {}};
+        r.ref = request.approvalNo.trimmed();
+    } else {
+        r.what = i.ordStamp.isEmpty() ? moneyguard::For{moneyguard::Thing::Sale, {}} : moneyguard::For::order(i.ordStamp);
+    }
+    return r;
+}
+
 VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKey)
 {
     VanRunResult result;
@@ -204,7 +229,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
 
     // What is asked of the network is on record before it is asked: a kill during the call
     // leaves the request for the next start, never a charge nobody knows of.
-    const qint64 intent = payintent::open(m_db, requestIntent(request));
+    const qint64 intent = moneyguard::MoneyGuard(m_db).begin(guardRequest(request)).id;
     if (intent <= 0) {
         result.state = VanRunState::Refused;
         result.message = QString::fromUtf8(kNotAsked);
@@ -220,12 +245,12 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
-        payintent::settle(m_db, intent, payintent::State::Refused, result.message.left(200));
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, result.message.left(200));
         return result;
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
     if (result.key <= 0)
-        payintent::settle(m_db, intent, payintent::State::Staff,
+        moneyguard::MoneyGuard(m_db).toStaff(intent,
                           payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
                                               {QStringLiteral("date"), result.answer.dateTime},
                                               {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));

@@ -3,7 +3,7 @@
 #include "adapters/VanAdapter.h"
 #include "sale/OrderPaymentKey.h"
 #include "core/store/OrderRecord.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -75,6 +75,8 @@ public:
 private:
     VanRunResult runLoaded(const VanRequest &request, int cancelledKey);
     payintent::Intent requestIntent(const VanRequest &request) const;
+    // What the guard is asked: the order's charge, or the cancellation of an approval.
+    moneyguard::Request guardRequest(const VanRequest &request) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
     OpenOrderRef m_order;
