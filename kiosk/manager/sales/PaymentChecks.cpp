@@ -361,11 +361,14 @@ QString factsText(const Intent &i)
 {
     QStringList lines;
     lines << kindText(i) + QStringLiteral(" ") + won(i.amount);
-    lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
-                 .arg(commonText(125, "주문번호"))
-                 .arg(i.ordNo)
-                 .arg(commonText(193, "주문시각"), i.ordStamp, i.posNo, labelText(7, "좌석번호"))
-                 .arg(i.tableNo);
+    if (i.thing == QLatin1String("ORDER") || i.damaged())
+        lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
+                     .arg(commonText(125, "주문번호"))
+                     .arg(i.ordNo)
+                     .arg(commonText(193, "주문시각"), i.ordStamp, i.posNo, labelText(7, "좌석번호"))
+                     .arg(i.tableNo);
+    else // a sale, a voucher or the drawer: no order of its own
+        lines << QStringLiteral("POS %1").arg(i.posNo);
     lines << QStringLiteral("%1 %2, %3 %4").arg(commonText(194, "요청"), i.created, commonText(195, "망"), i.network);
     const QString why = payintent::keyValue(i.result, QStringLiteral("why"));
     if (!why.isEmpty())
