@@ -21,7 +21,7 @@
 #include "payment/points/PointServices.h"
 #include "payment/cash/CashPayback.h"
 #include "printing/CashReturnReceipt.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -131,7 +131,7 @@ static JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
                                                {QStringLiteral("r100"), QString::number(rec.RETURN_100)}});
     return [payout, result](QSqlDatabase &d) {
         QString why;
-        if (!payintent::settleIn(d, payout, payintent::State::Done, result, 0, &why))
+        if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
             SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
         return QSqlError();
     };
@@ -269,12 +269,11 @@ void TKioskCheckout::payChange()
                 CashDispense::Hooks hooks;
                 hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
                 hooks.asked = [this, &payout](int won) {
-                    payout = payintent::open(
-                        database(),
-                        payintent::forOrder(payintent::Kind::Payout, openorder::kKioskTable, won, QStringLiteral("CASH"),
-                                            payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("change")},
-                                                                {QStringLiteral("command"),
-                                                                 QStringLiteral("$04,1,%1").arg(won)}})));
+                    payout = moneyguard::MoneyGuard(database())
+                                 .begin(moneyguard::Request::forOrder(
+                                     moneyguard::Effect::Change, openorder::kKioskTable, won, QStringLiteral("CASH"),
+                                     payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
+                                 .id;
                     return payout > 0;
                 };
                 hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
@@ -287,6 +286,26 @@ void TKioskCheckout::payChange()
                 rec.RETURN_500 = r.counts.RETURN_500;
                 rec.RETURN_1000 = r.counts.RETURN_1000;
                 state = r.unpaid;
+                const bool unsure = r.end == DispenseEnd::Unsure
+                                    || (r.end == DispenseEnd::NotAsked
+                                        && changeOutcomeUnknown(database(), rec.ORDER_TIME));
+                if (unsure) {
+                    // The machine paid what it does not say (or an earlier pay-out of this
+                    // change is not known): never paid again, never put on a voucher; staff
+                    // settle it and the customer is told.
+                    if (r.end == DispenseEnd::Unsure)
+                        moneyguard::MoneyGuard(database()).toStaff(
+                            payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ")
+                                                                                    + r.doubt},
+                                                        {QStringLiteral("asked"), QString::number(r.asked)},
+                                                        {QStringLiteral("claimed"), QString::number(r.claimed)}}));
+                    SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
+                                    .arg(rec.REQ_AMT)
+                                    .arg(rec.ORDER_TIME));
+                    DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
+                    state = 0;
+                    return;
+                }
             }
         }
     }

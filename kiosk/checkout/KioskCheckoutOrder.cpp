@@ -4,6 +4,7 @@
 #include "sale/OpenOrderPoints.h"
 
 #include "sale/OpenOrder.h"
+#include "sale/MoneyGuard.h"
 #include "sale/SqlSteps.h"
 #include "core/store/BusinessDay.h"
 #include "core/settings/KioskSettings.h"
@@ -97,23 +98,27 @@ void TKioskCheckout::keepHeldPointUseForStaff()
     const QString coupon = q.value(5).toString().trimmed();
     if (q.value(1).toInt() <= 0 && amount <= 0 && trans.isEmpty() && coupon.isEmpty())
         return;
-    payintent::Intent i = payintent::forOrder(
-        payintent::Kind::Points, openorder::kKioskTable, amount,
+    moneyguard::Request r = moneyguard::Request::forOrder(
+        moneyguard::Effect::PointsUse, openorder::kKioskTable, amount,
         settings().PointGB == 15 ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
         payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
                             {QStringLiteral("trans"), trans},
                             {QStringLiteral("coupon"), coupon},
                             {QStringLiteral("member"), maskSensitive(q.value(4).toString().trimmed())}}));
-    i.ordStamp = q.value(0).toString().trimmed().left(14);
-    i.rowKey = q.value(1).toInt();
-    i.id = payintent::open(db, i);
-    if (i.id <= 0) {
+    r.ordStamp = q.value(0).toString().trimmed().left(14);
+    r.what = moneyguard::For::order(r.ordStamp);
+    r.rowKey = q.value(1).toInt();
+    // the use is out already: it goes straight to staff
+    const qint64 id = moneyguard::MoneyGuard(db).recordForStaff(
+        r, QStringLiteral("order given up while it held a points use: undo it at the service"));
+    if (id <= 0) {
         SetErrorLog(QStringLiteral("OrderDelete: points use %1 of %2 held by the given-up order, not put on record")
                         .arg(trans)
                         .arg(amount));
         return;
     }
-    toStaff(i, QStringLiteral("order given up while it held a points use: undo it at the service"), true);
+    checkoutscreen::mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 POINTS ")
+                               + QString::number(amount));
 }
 
 void TKioskCheckout::OrderDelete()

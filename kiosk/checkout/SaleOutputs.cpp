@@ -13,7 +13,7 @@
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 #include "checkout/CheckoutScreen.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -172,7 +172,7 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
         runOneOutput(name);
         done << name;
         if (mark > 0) {
-            payintent::addKeys(db, mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
+            moneyguard::MoneyGuard(db).addKeys(mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
             killPoint(QStringLiteral("output.done"));
         }
     }
@@ -184,7 +184,7 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
     const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("sale outputs"), [&](QSqlDatabase &d) {
         if (!openorder::deleteOrderRows(d, settings().CurPosNO.trimmed().toInt(), openorder::kKioskTable, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
-        if (!payintent::settleIn(d, mark, payintent::State::Done, QStringLiteral("printed"), 0, &why))
+        if (!moneyguard::MoneyGuard(d).settleIn(d, mark, payintent::State::Done, QStringLiteral("printed"), 0, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
         return QSqlError();
     });

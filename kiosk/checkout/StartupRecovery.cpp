@@ -18,7 +18,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "payment/cash/CashPaymentWait.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,6 +32,10 @@ namespace {
 using namespace checkoutscreen;
 
 const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
+
+// The most a cash acceptance can have taken without its count on record: one note, the
+// largest the acceptor takes.
+constexpr int kMostUncounted = 50000;
 
 // What the open order's header holds of its payments, when it is the intent's order.
 struct HeaderKeys
@@ -179,15 +183,22 @@ void TKioskCheckout::toStaff(const payintent::Intent &intent, const QString &why
     const QString facts = payintent::keyText({{QStringLiteral("why"), why}}) + (intent.result.isEmpty()
                                                                                     ? QString()
                                                                                     : QLatin1Char(';') + intent.result);
-    payintent::settle(database(), intent.id, payintent::State::Staff, facts, intent.rowKey);
+    moneyguard::MoneyGuard(database()).toStaff(intent.id, facts, intent.rowKey);
     SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(intent));
     if (alarm)
         mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
                                    + payintent::kindWord(intent.kind) + QLatin1Char(' ') + QString::number(intent.amount));
 }
 
+// The start-up pass, in this order:
+//  1. cash rows held on disk through an outage reach the journal, so the pass reads the
+//     change the machine did pay as paid (a row still refused stays held and counts so);
+//  2. every intent left open is settled from what is stored, probed (a cash acceptance) or
+//     handed to staff;
+//  3. the open order is resumed (FirstAction), and one paid before the restart finished.
 void TKioskCheckout::recoverAtStart()
 {
+    flushHeldRows();
     QSqlDatabase db = database();
     bool ok = false;
     const QList<payintent::Intent> rows = payintent::unsettled(db, settings().CurPosNO, &ok);
@@ -236,7 +247,7 @@ void TKioskCheckout::recoverIntent(const payintent::Intent &i)
         break;
     }
     if (const qint64 key = storedAnswer(db, i); key > 0) {
-        payintent::settle(db, i.id, payintent::State::Done, QStringLiteral("answer found stored"), key);
+        moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, QStringLiteral("answer found stored"), key);
         SetErrorLog(QStringLiteral("start-up: answered before the restart ") + payintent::describe(i));
         return;
     }
@@ -278,7 +289,7 @@ void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
         return;
     }
     // Found again in this state, the next start leaves it to staff: the probe runs once.
-    if (!payintent::settle(db, i.id, payintent::State::Working, QStringLiteral("probe")))
+    if (!moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Working, QStringLiteral("probe")))
         return;
     int taken = 0;
     AcceptanceProbe probe(link);
@@ -287,13 +298,31 @@ void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
         return;
     }
     const openorder::NoteCount n = openorder::lastNoteCount(db, i.posNo, i.ordStamp);
-    const int before = payintent::keyValue(i.keys, QStringLiteral("before")).toInt();
-    const int logged = qMax(0, n.total() - before);
+    bool beforeRead = false;
+    const int before = payintent::keyValue(i.keys, QStringLiteral("before")).toInt(&beforeRead);
+    // The record and the machine are believed only as far as the note log bears them out.
+    if (!beforeRead || before < 0 || before > n.total()) {
+        toStaff(i, QStringLiteral("cash acceptance record says %1 held before, the note log %2: nothing paid back")
+                       .arg(payintent::keyValue(i.keys, QStringLiteral("before")))
+                       .arg(n.total()),
+                true);
+        return;
+    }
+    const int logged = n.total() - before;
     const int unlogged = taken - logged;
     QString result = payintent::keyText({{QStringLiteral("machine"), QString::number(taken)},
                                          {QStringLiteral("logged"), QString::number(logged)}});
-    if (unlogged <= 0) {
-        payintent::settle(db, i.id, payintent::State::Done, result);
+    // At most the one note counted as the kiosk died goes uncounted, and notes come in
+    // thousands: more, or less than the log holds, is an answer nobody can pay back on.
+    if (unlogged < 0 || unlogged > kMostUncounted || unlogged % 1000 != 0) {
+        toStaff(i, QStringLiteral("the machine says it took %1, the note log holds %2 of this acceptance: nothing paid back")
+                       .arg(taken)
+                       .arg(logged),
+                true);
+        return;
+    }
+    if (unlogged == 0) {
+        moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, result);
         return;
     }
     SetErrorLog(QStringLiteral("start-up: %1 won taken after the last count of order %2, paid back")
@@ -304,14 +333,15 @@ void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
     CashDispense::Hooks hooks;
     hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
     hooks.asked = [&](int won) {
-        payintent::Intent p = i;
-        p.kind = payintent::Kind::Payout;
-        p.amount = won;
-        p.state = payintent::State::Open;
-        p.result.clear();
-        p.keys = payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
-                                     {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}});
-        payout = payintent::open(db, p);
+        moneyguard::Request p = moneyguard::Request::forThing(
+            moneyguard::For::order(i.ordStamp), moneyguard::Effect::Payback, won, QStringLiteral("CASH"),
+            payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
+        p.posNo = i.posNo;
+        p.tableNo = i.tableNo;
+        p.ordStamp = i.ordStamp;
+        p.ordNo = i.ordNo;
+        p.partOf = i.id;
+        payout = moneyguard::MoneyGuard(db).begin(p).id;
         return payout > 0;
     };
     CashDispense dispense(link, checkoutScreen(), kioskSettings().CASH_MACHINE_TYPE, cashWaitRuleSetting().limitMs, hooks);
@@ -324,12 +354,12 @@ void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
                                                 {QStringLiteral("paid"), QString::number(r.paid)},
                                                 {QStringLiteral("owed"), QString::number(r.unpaid)}});
     if (r.end == DispenseEnd::Paid) {
-        payintent::settle(db, payout, payintent::State::Done, outcome);
+        moneyguard::MoneyGuard(db).settle(payout, payintent::State::Done, outcome);
     } else if (payout > 0) {
         payintent::Intent p = payintent::byId(db, payout);
         p.result = outcome;
         toStaff(p, QStringLiteral("notes not counted before the restart, not all paid back"), true);
     }
     result += QLatin1Char(';') + payintent::keyText({{QStringLiteral("payback"), QString::number(unlogged)}});
-    payintent::settle(db, i.id, payintent::State::Done, result);
+    moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, result);
 }

@@ -6,7 +6,7 @@
 #include "sale/SqlSteps.h"
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,7 +95,8 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
         return 0;
     }
     QString why;
-    if (intent > 0 && !payintent::settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key, &why))
+    if (intent > 0
+        && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key, &why))
         SetErrorLog(QStringLiteral("결제기록 %1 정리실패, 결제자료는 저장: ").arg(intent) + why);
     if (!StoreDatabase::commitOrRollBack(db, &error)) {
         failed(error);

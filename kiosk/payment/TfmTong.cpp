@@ -1,5 +1,7 @@
 #include "payment/TfmTong.h"
 
+#include "sale/MoneyGuard.h"
+
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"

@@ -260,7 +260,11 @@ void CashServerPeer::addTurnReply(const QString &commandWord, const QByteArray &
 
 void CashServerPeer::onLine(const QByteArray &line)
 {
-    const QString word = decodeCp949(line).section(QLatin1Char(','), 0, 0).trimmed();
+    // a reply scripted for the whole command ("$04,1,10000") before one for its word
+    const QString text = decodeCp949(line).trimmed();
+    const QString word = m_turns.value(text).isEmpty() && m_replies.value(text).isEmpty()
+                             ? text.section(QLatin1Char(','), 0, 0).trimmed()
+                             : text;
     QList<QByteArray> &turns = m_turns[word];
     if (!turns.isEmpty()) {
         sendToClients(turns.takeFirst());

@@ -761,6 +761,7 @@ struct PaybackCase
     int sends;
     int owed;  // on the voucher row
     int r1000; // notes the machine reports paid out
+    const char *state = "DONE"; // the pay-back's record at the end (STAFF: staff settle it)
 };
 
 void PrintTo(const PaybackCase &c, std::ostream *os)
@@ -772,7 +773,8 @@ const QByteArray kBusy = "$04,8,2,\r\n";
 const PaybackCase kPaybackCases[] = {
     {"paid", {"$04,8,0,5000,5000,0,0,5,\r\n"}, 1, 0, 5},
     {"short", {"$04,8,1,5000,2000,0,0,2,\r\n"}, 1, 3000, 2},
-    {"garbled shortage", {"\xff\xfe$04,8,1,5x00,#,0,0,0,\r\n"}, 1, 5000, 0},
+    // the machine says it paid part, not what: staff settle it, no voucher for it
+    {"garbled shortage", {"\xff\xfe$04,8,1,5x00,#,0,0,0,\r\n"}, 1, 0, 0, "STAFF"},
     {"busy then paid", {kBusy, "$04,8,0,5000,5000,0,0,5,\r\n"}, 2, 0, 5},
     {"busy at every send", {kBusy, kBusy, kBusy, kBusy}, 4, 5000, 0},
     {"silent", {}, 1, 5000, 0},
@@ -802,12 +804,14 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
         sent << "$04,1,5000";
     EXPECT_EQ(server.lines(), sent);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS FROM PAY_INTENT")),
-              QStringList{"PAYOUT|5000|DONE|purpose=payback;command=$04,1,5000;log=5000"});
+              QStringList{QStringLiteral("PAYOUT|5000|%1|purpose=payback;command=$04,1,5000;log=5000")
+                              .arg(QLatin1String(c.state))});
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000 FROM KIOSK_CASH")),
               c.owed ? QStringList{QStringLiteral("0|5000|%1|%2").arg(c.owed).arg(c.r1000)} : QStringList());
     EXPECT_EQ(openOrders(), 0);
-    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    // a pay-back staff must settle stops charging until they do
+    EXPECT_EQ(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1), QLatin1String(c.state) == "STAFF");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases), [](const auto &info) { return caseName(info.param.name); });

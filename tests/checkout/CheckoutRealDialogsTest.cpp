@@ -445,19 +445,21 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
 
 // A 10,000 note for an order of 8,000: whatever the machine answers to the pay-out of the
 // 2,000 change (short, garbled, overflowing, refused, silent, twice), the rows balance:
-// money in = sale + change paid + change owed on a voucher, and the voucher owes exactly
-// what the answer leaves unpaid.
+// money in = sale + change paid + change owed on a voucher + change whose pay-out staff settle
+// (an answer saying the machine paid, but not what can be believed: no voucher for it), and
+// the voucher owes exactly what the answer leaves unpaid.
 TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
 {
     const struct {
         const char *name;
         QList<QByteArray> answers; // to the n-th pay-out command
         int sends, voucher;
+        int staff = 0; // the change's pay-out left to staff
     } cases[] = {
         {"paid", {"$04,8,0,2000,2000,0,0,2,\r\n"}, 1, 0},
         {"short", {"$04,8,1,2000,1500,0,1,1,\r\n"}, 1, 500},
-        {"short with garbled amounts", {"$04,8,1,2o00,l5OO,0,0,0,\r\n"}, 1, 2000},
-        {"short with amounts that overflow", {"$04,8,1,2000000000,-2000000000,0,0,0,\r\n"}, 1, 2000},
+        {"short with garbled amounts", {"$04,8,1,2o00,l5OO,0,0,0,\r\n"}, 1, 0, 2000},
+        {"short with amounts that overflow", {"$04,8,1,2000000000,-2000000000,0,0,0,\r\n"}, 1, 0, 2000},
         {"the same answer twice", {"$04,8,0,2000,2000,0,0,2,\r\n$04,8,0,2000,2000,0,0,2,\r\n"}, 1, 0},
         {"resend asked until given up", {"$04,8,2,\r\n", "$04,8,2,\r\n", "$04,8,2,\r\n", "$04,8,2,\r\n"}, 4, 2000},
         {"resend asked, then paid", {"$04,8,2,\r\n", "$04,8,0,2000,2000,0,0,2,\r\n"}, 2, 0},
@@ -467,6 +469,7 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         if (sold > 0)
             addItem(1, 1);
         server.clear();
@@ -486,10 +489,13 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
         const int cash = tdb.scalar(QStringLiteral("SELECT FIRST 1 CASH FROM HSALETOTAL ORDER BY PSEQ DESC")).toInt();
         const int paid = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH")).toInt();
         const int owed = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt();
+        const int staff = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE STATE = "
+                                                    "'STAFF' AND EFFECT = 'CHANGE'")).toInt();
         EXPECT_EQ(owed, c.voucher);
-        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 1);
+        EXPECT_EQ(staff, c.staff);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), c.staff ? 0 : 1);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
-        EXPECT_EQ(10000, cash + paid + owed);
+        EXPECT_EQ(10000, cash + paid + owed + staff);
     }
 }
 

@@ -73,6 +73,8 @@ protected:
         // one 10,000-won note for a 9,000-won order; 1,000 won of change paid out
         folder.write(QStringLiteral("cash.txt"), "$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n"
                                                  "$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n"
+                                                 // the pay-back of the note taken before a kill
+                                                 "$04,1,10000\t$04,8,0,10000,10000,0,0,10,\\r\\n\n"
                                                  // asked to stop, it says what it took since its accept
                                                  "$05\t$05,1,0,10000,\\r\\n\n");
         cashPort = unusedPort();

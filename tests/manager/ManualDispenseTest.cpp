@@ -125,14 +125,18 @@ TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
     ASSERT_TRUE(waitUntil([&] { return voucher() == u("3000|9|0"); }));
 
     s.Edit3->setText(u("5000"));
-    s.bAmountClick(); // silent again: a row of nothing paid
-    EXPECT_EQ(inOut(), QStringList{u("0|0|0")});
+    s.bAmountClick(); // silent again: nothing booked, its record waits for staff
+    EXPECT_TRUE(inOut().isEmpty());
+    EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT WHERE EFFECT = 'DISPENSE'").toString(), u("STAFF"));
     server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
-    ASSERT_TRUE(waitUntil([&] { return inOut().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return inOut().size() == 1; }));
     server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
     ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.contains(QLatin1String("5000,5000")); }));
-    EXPECT_EQ(inOut(), (QStringList{u("0|0|0"), u("-5|0|0")}));
+    EXPECT_EQ(inOut(), QStringList{u("-5|0|0")});
     EXPECT_EQ(voucher(), u("3000|9|0"));
+    // the late answers settled both records
+    EXPECT_EQ(store.rows("SELECT EFFECT, STATE FROM PAY_INTENT ORDER BY ID"),
+              (QStringList{u("VPAYOUT|DONE"), u("DISPENSE|DONE")}));
 }
 
 TEST_F(ManualDispenseTest, PayoutBooksNothingWhenTheVoucherChangedMeanwhile)

@@ -15,6 +15,7 @@
 #include "printing/CashReturnReceipt.h"
 #include "payment/card/VanPaymentRun.h"
 #include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QTest>
 #include <QPushButton>
@@ -716,11 +717,74 @@ TEST_F(SaleRefundTest, AClaimRowThatCannotBeWrittenGivesNoVoucherButTellsStaffWh
     EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), u("STAFF"));
 }
 
-TEST_F(SaleRefundTest, MorePaidThanAskedBooksNothingOwed)
+// A refund of the sale left on record by an earlier press decides the next press: one still
+// out (killed during the pay-out, or its answer lost) or with staff without a paid amount is
+// never paid again; one booked, paid and left with staff, or settled by staff lets the
+// cancellation go on without a command; one the machine refused is paid.
+struct EarlierRefund
 {
-    server.addTurnReply(u("$04"), "$04,8,1,12000,13000,0,0,13,\r\n");
-    EXPECT_TRUE(make().CashCancel(cashSale()));
-    EXPECT_EQ(journal(), QStringList{u("1|12000|0|13|0|20240701|1|3|none")});
+    const char *name;
+    payintent::State state;
+    const char *result;
+    bool cancels;  // the press books the cancellation
+    bool commands; // the press sends "$04"
+};
+
+class EarlierRefundCases : public SaleRefundTest, public ::testing::WithParamInterface<EarlierRefund>
+{
+};
+
+TEST_P(EarlierRefundCases, TheNextPressReadsTheRefundOnRecord)
+{
+    const EarlierRefund &c = GetParam();
+    moneyguard::MoneyGuard guard(db);
+    const moneyguard::Ticket t = guard.begin(moneyguard::Request::forThing(
+        moneyguard::For::sale(u("20240701"), 1, 3), moneyguard::Effect::Refund, 12000, u("CASH"), {}));
+    ASSERT_TRUE(t.asked());
+    if (c.state == payintent::State::Settled)
+        ASSERT_TRUE(guard.settleByStaff(t.id, QString::fromUtf8(c.result)));
+    else if (c.state != payintent::State::Open)
+        ASSERT_TRUE(guard.settleLate(t.id, c.state, QString::fromUtf8(c.result)));
+    server.addTurnReply(u("$04"), "$04,8,0,12000,12000,0,0,12,\r\n");
+    EXPECT_EQ(make().CashCancel(cashSale()), c.cancels);
+    EXPECT_EQ(server.lines().size(), c.commands ? 1 : 0);
+}
+
+const EarlierRefund kEarlierRefunds[] = {
+    {"killed during the pay-out", payintent::State::Open, "", false, false},
+    {"answer lost, with staff", payintent::State::Staff, "why=no final answer", false, false},
+    {"paid, amount unknown", payintent::State::Staff, "why=answer not believed", false, false},
+    {"paid, not journalled", payintent::State::Staff, "asked=12000;paid=12000;owed=0", true, false},
+    {"booked", payintent::State::Done, "asked=12000;paid=12000", true, false},
+    {"staff found it paid", payintent::State::Settled, "staff=paid out;paid=12000", true, false},
+    {"staff put it on a voucher", payintent::State::Settled, "staff=voucher;code=V9", true, false},
+    {"machine refused", payintent::State::Refused, "asked=12000;paid=0", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, EarlierRefundCases, ::testing::ValuesIn(kEarlierRefunds), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+// The machine says it paid, but not what can be believed (more than asked, a paid amount
+// that cannot be read): nothing is booked, staff settle it, and the next press pays nothing.
+TEST_F(SaleRefundTest, AnAnswerThatCannotBeBelievedGoesToStaffAndIsNotPaidAgain)
+{
+    for (const QByteArray answer : {QByteArray("$04,8,1,12000,13000,0,0,13,\r\n"), QByteArray("$04,8,1,12000,7x00,0,0,7,\r\n")}) {
+        SCOPED_TRACE(answer.constData());
+        ASSERT_TRUE(store.exec("DELETE FROM PAY_INTENT"));
+        const int sent = int(server.lines().size());
+        server.addTurnReply(u("$04"), answer);
+        SaleRefund &r = make();
+        EXPECT_FALSE(r.CashCancel(cashSale()));
+        EXPECT_TRUE(journal().isEmpty());
+        EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), u("STAFF"));
+        EXPECT_FALSE(r.CashCancel(cashSale()));
+        EXPECT_EQ(server.lines().size(), sent + 1); // one command, never a second
+    }
 }
 
 // A cancellation that fails to store after the refund or card cancellation went out: the

@@ -69,6 +69,8 @@ void PrintTo(const DecisionCase &c, std::ostream *os)
 }
 
 const char *const kVan = "SELECT TRS, PASSNO, TOTAMOUNT, MONTHDIV, CR FROM VAN";
+const char *const kRefund = "SELECT SALEGB, MJDT, POSNO, PSEQ, REQ_AMT, RES_AMT, "
+                            "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
 const char *const kCash = "SELECT SALEGB, TOTALAMT, REQ_AMT, RES_AMT, ORDSTAMP, "
                           "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
 
@@ -86,6 +88,23 @@ const DecisionCase kDecisions[] = {
     {"pay-back paid out", Kind::Payout, "purpose=payback", Decision::PaidOut, "", true, kCash, ""},
     {"pay-back not paid out", Kind::Payout, "purpose=payback", Decision::NotPaidOut, "", true, kCash,
      "0|12000|12000|12000|20240630100000|code"},
+    {"change part paid", Kind::Payout, "purpose=change", Decision::PaidOut, "5,000", true, kCash,
+     "1|12000|12000|7000|20240630100000|code"},
+    {"change paid more than asked", Kind::Payout, "purpose=change", Decision::PaidOut, "13000", false, kCash, ""},
+    // a refund settled by staff is the sale's refund row the cancellation reads
+    {"refund paid out", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::PaidOut, "", true, kRefund,
+     "1|20240629|2|5|12000|0|no code"},
+    {"refund part paid", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::PaidOut, "9000", true,
+     kRefund, "1|20240629|2|5|12000|3000|code"},
+    {"refund not paid out", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::NotPaidOut, "", true,
+     kRefund, "1|20240629|2|5|12000|12000|code"},
+    // a dispense that did not happen is no voucher; one that did is the machine's cash-out
+    {"dispense paid out", Kind::Payout, "purpose=dispense", Decision::PaidOut, "3500", true,
+     "SELECT SALEGB, RETURN_1000, RETURN_500, RETURN_100 FROM KIOSK_CASH", "2|-3|-1|0"},
+    {"dispense not paid out", Kind::Payout, "purpose=dispense", Decision::NotPaidOut, "", true, kCash, ""},
+    // a cancellation the network did make: on record for the next press, nothing stored here
+    {"card cancellation made", Kind::Card, "request=cancel;approval=30012345", Decision::Approved, "30019999", true,
+     kVan, ""},
     {"points checked", Kind::Points, "use=points", Decision::Checked, "", true, kVan, ""},
     {"approval of a pay-out refused", Kind::Payout, "purpose=change", Decision::Approved, "1", false, kCash, ""},
 };
@@ -104,7 +123,8 @@ TEST_P(Decisions, EachDecisionWritesItsRowsWithTheSettlementOnce)
     EXPECT_EQ(out.ok, c.ok) << out.text.toStdString();
     EXPECT_EQ(store.rows(QString::fromUtf8(c.query)).join(QLatin1Char(';')).toStdString(), std::string(c.wrote));
     EXPECT_EQ(state(id), c.ok ? QStringLiteral("SETTLED") : QStringLiteral("STAFF"));
-    EXPECT_EQ(!out.voucherCode.isEmpty(), c.decision == Decision::NotPaidOut && c.ok);
+    // a voucher is printed exactly when a row owing money on a claim code was written
+    EXPECT_EQ(!out.voucherCode.isEmpty(), std::string(c.wrote).find("|code") != std::string::npos);
     if (c.decision == Decision::Approved && c.ok) {
         // the open order gets the key of the stored payment, so the resume completes the sale
         const char *column = c.kind == Kind::Prepaid ? "ADVSEQ" : "CARDSEQ";
@@ -184,6 +204,26 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
         << screen.lblResult->text().toStdString();
     EXPECT_FALSE(screen.btnFirst->isVisible());
     EXPECT_TRUE(vouchers.isEmpty());
+}
+
+// A voucher payout left to staff: "not paid" leaves the voucher payable as it is and issues
+// no second voucher; a payout found made raises the voucher's amount paid, never beyond it.
+TEST_F(PaymentChecksTest, AVoucherPayoutSettledByStaffIsReadFromTheVoucher)
+{
+    ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, REQ_AMT, RES_AMT, OUTAMT, MJDT, "
+                                          "POSNO) VALUES ('V1', '1', 5000, 5000, 0, '20240630', '1')")));
+    auto payout = [&](const QString &entry, Decision d) {
+        const qint64 id = staffRow(Kind::Payout, 5000, QStringLiteral("purpose=voucher;voucher=V1"));
+        return paychecks::decide(store.db(), payintent::byId(store.db(), id), d, entry);
+    };
+    const paychecks::Outcome none = payout({}, Decision::NotPaidOut);
+    EXPECT_TRUE(none.ok);
+    EXPECT_TRUE(none.voucherCode.isEmpty());
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")), QStringList{QStringLiteral("V1|0")});
+
+    EXPECT_TRUE(payout(QStringLiteral("3000"), Decision::PaidOut).ok);
+    EXPECT_FALSE(payout(QStringLiteral("3000"), Decision::PaidOut).ok); // only 2,000 is still owed
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")), QStringList{QStringLiteral("V1|3000")});
 }
 
 // A change pay-out staff find unpaid: the voucher is printed for it.

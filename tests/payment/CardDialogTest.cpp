@@ -247,7 +247,7 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
         dialog->Order = {QStringLiteral("1"), 1};
         return dialog;
     };
-    auto ok = cancel(5);
+    auto ok = cancel(5, QStringLiteral("30012345"));
     ok->show();
     ASSERT_TRUE(waitExposed(ok.get()));
     for (QWidget *key : ok->keys)

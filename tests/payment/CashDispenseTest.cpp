@@ -58,6 +58,8 @@ protected:
     QList<DispenseResult> late;
 };
 
+const char *const kUnsure = "2키오스크에서 현금배출 확인필요";
+
 struct DispenseCase
 {
     const char *name;
@@ -81,21 +83,34 @@ const DispenseCase kDispenseCases[] = {
      {"2키오스크에서 현금배출요청실패"}, {2, 3, 4}},
     {"resend then paid", 3000, {"$04,2,2,\r\n", "$04,8,0,3000,3000,0,6,0,\r\n"}, 2, DispenseEnd::Paid, 0, 6, 0, {},
      {2}},
-    {"unreadable shortage owes it all", 5000, {"$04,8,1,abc,3000,0,0,3,\r\n"}, 1, DispenseEnd::Short, 5000, 0, 3,
+    {"nothing paid of a shortage owes it all", 5000, {"$04,8,1,5000,0,0,0,0,\r\n"}, 1, DispenseEnd::Short, 5000, 0, 0,
      {"2키오스크에서 잔액부족 발생"}, {}},
-    {"shortage of nothing is paid", 5000, {"$04,8,1,5000,6000,0,0,5,\r\n"}, 1, DispenseEnd::Paid, 0, 0, 5,
-     {"2키오스크에서 잔액부족 발생"}, {}},
-    // the amount asked is the kiosk's own: what the machine paid comes off it, whatever it echoes
-    {"shortage echoing another amount asked", 5000, {"$04,8,1,9000,1000,0,0,1,\r\n"}, 1, DispenseEnd::Short, 4000, 0,
-     1, {"2키오스크에서 잔액부족 발생"}, {}},
-    {"a shortage whose amounts overflow owes it all", 5000, {"$04,8,1,2000000000,-2000000000,0,0,0,\r\n"}, 1,
-     DispenseEnd::Short, 5000, 0, 0, {"2키오스크에서 잔액부족 발생"}, {}},
-    {"a shortage with a negative amount paid owes it all", 5000, {"$04,8,1,5000,-1000,0,0,0,\r\n"}, 1,
-     DispenseEnd::Short, 5000, 0, 0, {"2키오스크에서 잔액부족 발생"}, {}},
     {"answers to other commands and unknown results wait on", 3000,
-     {"$02,3,0,10000,\r\n$04,8,9,\r\n$04,8,0,3000,3000,0,1,2,\r\n"}, 1, DispenseEnd::Paid, 0, 1, 2, {}, {}},
-    {"leading junk and a letter for a count", 3000, {"junk$04,8,0,3000,3000,0,1,x,\r\n"}, 1, DispenseEnd::Paid,
-     0, 1, 0, {}, {}},
+     {"$02,3,0,10000,\r\n$04,8,9,\r\n$04,8,0,3000,3000,0,2,2,\r\n"}, 1, DispenseEnd::Paid, 0, 2, 2, {}, {}},
+    // The machine says it paid, but not what can be believed: staff settle it, nothing counts
+    // as paid or owed (no voucher for money that may be out, no second pay-out).
+    {"a shortage whose amount asked cannot be read", 5000, {"$04,8,1,abc,3000,0,0,3,\r\n"}, 1, DispenseEnd::Unsure, 0, 0,
+     0, {kUnsure}, {}},
+    {"a shortage whose amount paid cannot be read", 5000, {"$04,8,1,5000,3x00,0,0,3,\r\n"}, 1, DispenseEnd::Unsure, 0,
+     0, 0, {kUnsure}, {}},
+    {"a shortage paying more than asked", 5000, {"$04,8,1,5000,6000,0,0,6,\r\n"}, 1, DispenseEnd::Unsure, 0, 0, 0,
+     {kUnsure}, {}},
+    {"an answer naming another amount nobody asked", 5000, {"$04,8,1,9000,1000,0,0,1,\r\n"}, 1, DispenseEnd::Unsure, 0,
+     0, 0, {kUnsure}, {}},
+    {"a shortage whose amounts overflow", 5000, {"$04,8,1,2000000000,-2000000000,0,0,0,\r\n"}, 1, DispenseEnd::Unsure,
+     0, 0, 0, {kUnsure}, {}},
+    {"a shortage with a negative amount paid", 5000, {"$04,8,1,5000,-1000,0,0,0,\r\n"}, 1, DispenseEnd::Unsure, 0, 0,
+     0, {kUnsure}, {}},
+    {"all paid whose counts do not add up", 3000, {"$04,8,0,3000,3000,0,1,1,\r\n"}, 1, DispenseEnd::Unsure, 0, 0, 0,
+     {kUnsure}, {}},
+    {"all paid saying less was paid", 3000, {"$04,8,0,3000,2000,0,0,2,\r\n"}, 1, DispenseEnd::Unsure, 0, 0, 0,
+     {kUnsure}, {}},
+    {"negative counts that add up", 5000, {"$04,8,1,5000,3000,0,-2,4,\r\n"}, 1, DispenseEnd::Unsure, 0, 0, 0,
+     {kUnsure}, {}},
+    {"an absurd count of notes", 5000, {"$04,8,1,5000,3000,0,0,9999999,\r\n"}, 1, DispenseEnd::Unsure, 0, 0, 0,
+     {kUnsure}, {}},
+    {"leading junk and a letter for a count", 3000, {"junk$04,8,0,3000,3000,0,1,x,\r\n"}, 1, DispenseEnd::Unsure, 0,
+     0, 0, {kUnsure}, {}},
 };
 
 void PrintTo(const DispenseCase &c, std::ostream *os)
@@ -117,7 +132,7 @@ TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
     EXPECT_EQ(r.sends, c.sends);
     EXPECT_EQ(r.asked, c.won);
     EXPECT_EQ(r.unpaid, c.unpaid);
-    EXPECT_EQ(r.paid, c.won - c.unpaid);
+    EXPECT_EQ(r.paid, c.end == DispenseEnd::Unsure ? 0 : c.won - c.unpaid);
     EXPECT_EQ(r.counts.RETURN_500, c.return500);
     EXPECT_EQ(r.counts.RETURN_1000, c.return1000);
     EXPECT_EQ(sms, c.sms);
@@ -208,28 +223,73 @@ TEST_F(CashDispenseTest, ALateAnswerIsTheDispensesWhateverWindowIsInFront)
 }
 
 // A refund gave up on a silent machine; staff start another pay-out before the machine
-// answers the first. Each answer is booked to the pay-out whose amount it names.
-TEST_F(CashDispenseTest, ALateAnswerDuringTheNextDispenseIsTheEarlierOnes)
+// answers the first, on another dispense or on the same one used again. Each answer is
+// booked to the pay-out (and record) whose amount it names.
+class LateAnswerCases : public CashDispenseTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(LateAnswerCases, ALateAnswerDuringTheNextDispenseIsTheEarlierOnes)
+{
+    const bool reused = GetParam();
+    qint64 records = 0;
     server.addTurnReply(QStringLiteral("$04"), QByteArray()); // silent to the first
-    CashDispense &first = make(300);
-    ASSERT_EQ(first.run(4000).end, DispenseEnd::Silent);
+    CashDispense::Hooks h;
+    h.late = [this](const DispenseResult &r) { late << r; };
+    h.record = [&records](int) { return ++records; };
+    CashDispense first(link.get(), &window, 1, 300, h);
+    const DispenseResult silent = first.run(4000);
+    ASSERT_EQ(silent.end, DispenseEnd::Silent);
+    EXPECT_EQ(silent.intent, 1);
 
     QList<DispenseResult> secondLate;
-    CashDispense::Hooks h;
-    h.late = [&](const DispenseResult &r) { secondLate << r; };
-    CashDispense second(link.get(), &window, 1, kFarLimitMs, h);
+    CashDispense::Hooks h2 = h;
+    h2.late = [&secondLate](const DispenseResult &r) { secondLate << r; };
+    std::unique_ptr<CashDispense> other;
+    if (!reused)
+        other = std::make_unique<CashDispense>(link.get(), &window, 1, kFarLimitMs, h2);
+    CashDispense &second = reused ? first : *other;
     // the machine answers the first, then the second
     server.addTurnReply(QStringLiteral("$04"), "$04,8,1,4000,3000,0,0,3,\r\n$04,8,0,2500,2500,0,1,2,\r\n");
     const DispenseResult r = second.run(2500);
     EXPECT_EQ(r.end, DispenseEnd::Paid);
     EXPECT_EQ(r.paid, 2500);
     EXPECT_EQ(r.counts.RETURN_1000, 2);
+    EXPECT_EQ(r.intent, 2);
     ASSERT_EQ(late.size(), 1);
     EXPECT_EQ(late[0].asked, 4000);
+    EXPECT_EQ(late[0].intent, 1);
     EXPECT_EQ(late[0].paid, 3000);
     EXPECT_EQ(late[0].unpaid, 1000);
     EXPECT_TRUE(secondLate.isEmpty());
+    EXPECT_FALSE(first.awaitsLateAnswer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispenses, LateAnswerCases, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "SameDispense" : "AnotherDispense"); });
+
+// The link hands an answer over in two pieces when the machine pauses inside it: the pieces
+// are read as one. A piece whose rest never comes said the machine paid: for staff.
+TEST_F(CashDispenseTest, AnAnswerCutInTwoIsReadWhole)
+{
+    QObject::connect(&server, &FramePeer::lineReceived, &server, [this] {
+        server.sendToClients("$04,8,1,5000,30");
+        QTimer::singleShot(600, &server, [this] { server.sendToClients("00,0,0,3,\r\n"); }); // after the quiet time
+    });
+    const DispenseResult r = make(3000).run(5000);
+    EXPECT_EQ(r.end, DispenseEnd::Short);
+    EXPECT_EQ(r.paid, 3000);
+    EXPECT_EQ(r.unpaid, 2000);
+    EXPECT_EQ(r.counts.RETURN_1000, 3);
+}
+
+TEST_F(CashDispenseTest, AnAnswerCutShortForGoodIsForStaff)
+{
+    QObject::connect(&server, &FramePeer::lineReceived, &server, [this] { server.sendToClients("$04,8,1,5000,30"); });
+    const DispenseResult r = make(1500).run(5000);
+    EXPECT_EQ(r.end, DispenseEnd::Unsure);
+    EXPECT_EQ(r.paid, 0);
+    EXPECT_EQ(r.unpaid, 0);
 }
 
 TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)

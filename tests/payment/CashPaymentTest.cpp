@@ -194,9 +194,10 @@ const CashCase kCases[] = {
     {"pay-out short", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,8000,5000,0,0,5,\r\n"}},
      Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 3000, 5, kSettled, 1, 5000},
+    // the machine says it paid part, but not what: staff settle the 8,000, no voucher for it
     {"pay-out short with amounts that are not numbers", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,abc,x,0,0,0,\r\n"}},
-     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 0, 0, 0, kSettled, 0, 0},
     // busy: sent again at once, four sends at most; a busy answer's amounts are not believed
     {"pay-out busy at every send", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
@@ -225,7 +226,7 @@ const CashCase kCases[] = {
     {"pay-out answer whose amounts overflow", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"},
       {"$04", "$04,9,1,2000000000,-2000000000,0,0,0,\r\n"}},
-     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 0, 0, 0, kSettled, 0, 0},
     // the 5,000 taken before a restart is the customer's: a cancel pays it back
     {"resumed order cancelled before a note", 12000, 5000,
      {{"$05", "$05,1,0,0,\r\n"}, {"$04", "$04,9,0,5000,5000,0,0,5,\r\n"}}, Cancel::AtOnce,
@@ -297,13 +298,17 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
     }
 
     // Money in: the cash of a resumed order and the notes counted now. It is paid back, on a
-    // voucher, held by the paid order or still held by the open one, and nowhere twice.
+    // voucher, held by the paid order or still held by the open one, or with staff (a pay-back
+    // whose answer cannot be believed), and nowhere twice.
     const int voucher = c.vouchers ? o.RES_AMT : 0;
     const int stays = c.result == 1 ? o.RECV_AMT : held;
-    EXPECT_EQ(c.before + counted, c.payBack + voucher + stays);
-    // every record the payment opened is settled by its end
+    const int withStaff =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE STATE = 'STAFF'")).toInt();
+    EXPECT_EQ(c.before + counted, c.payBack + voucher + stays + withStaff);
+    // every record the payment opened is settled (or handed to staff) by its end
     if (c.result != 0)
-        EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND FROM PAY_INTENT WHERE STATE <> 'DONE'")), QStringList());
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND FROM PAY_INTENT WHERE STATE NOT IN ('DONE', 'STAFF')")),
+                  QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CashCaseTest, ::testing::ValuesIn(kCases),

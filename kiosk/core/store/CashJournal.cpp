@@ -14,7 +14,6 @@ namespace {
 
 const QString kVoucherFailed = QStringLiteral("잔액배출교환권자료등록실패...");
 const QString kReturnFailed = QStringLiteral("잔액배출자료등록실패...");
-const QString kRefundFailed = QStringLiteral("현금배출자료등록실패...");
 
 // Runs `insert` in a transaction of its own and commits it (StoreDatabase::runOwnTransaction:
 // a refused commit leaves nothing open, a conflict is tried again); rolls back on any error.
@@ -73,24 +72,6 @@ CashRow saleRow(const QString &kind)
     row.INPUT_5000 = o.INPUT_5000;
     row.INPUT_1000 = o.INPUT_1000;
     row.ORDSTAMP = o.ORDER_TIME;
-    return row;
-}
-
-CashRow refundRow(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100, int RETURN_5000,
-                  int RETURN_500, const QString &MJDT, const QString &POSNO, int PSEQ)
-{
-    CashRow row;
-    row.SALEGB = QStringLiteral("1");
-    row.TOTALAMT = REQ_AMT;
-    row.REQ_AMT = REQ_AMT;
-    row.RES_AMT = RES_AMT;
-    row.RETURN_1000 = RETURN_1000;
-    row.RETURN_100 = RETURN_100;
-    row.RETURN_5000 = RETURN_5000;
-    row.RETURN_500 = RETURN_500;
-    row.MJDT = MJDT;
-    row.POSNO = POSNO;
-    row.PSEQ = PSEQ;
     return row;
 }
 
@@ -195,42 +176,6 @@ bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
     row.INPUT_5000 = INPUT_5000;
     row.INPUT_1000 = INPUT_1000;
     return writeCommitted(db, row, Clock::now(), kReturnFailed);
-}
-
-bool SetCashOUTSale(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
-                    const QString &MJDT, const QString &POSNO, int PSEQ, QSqlDatabase db)
-{
-    CashRow row;
-    row.SALEGB = QStringLiteral("3");
-    row.MJDT = MJDT;
-    row.POSNO = POSNO;
-    row.PSEQ = PSEQ;
-    row.RETURN_1000 = RETURN_1000;
-    row.RETURN_100 = RETURN_100;
-    row.RETURN_5000 = RETURN_5000;
-    row.RETURN_500 = RETURN_500;
-    return writeCommitted(db, row, Clock::now(), kReturnFailed);
-}
-
-QString SetReSaleCashBarcodeSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100,
-                                 int RETURN_5000, int RETURN_500, const QString &MJDT,
-                                 const QString &POSNO, int PSEQ, QSqlDatabase db)
-{
-    const QDateTime now = Clock::now();
-    CashRow row = refundRow(REQ_AMT, RES_AMT, RETURN_1000, RETURN_100, RETURN_5000, RETURN_500, MJDT,
-                            POSNO, PSEQ);
-    row.BARCODENO = cashVoucherCode(now);
-    return writeCommitted(db, row, now, kVoucherFailed) ? row.BARCODENO : QString();
-}
-
-bool SetReSaleCashSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100, int RETURN_5000,
-                       int RETURN_500, const QString &MJDT, const QString &POSNO, int PSEQ,
-                       QSqlDatabase db)
-{
-    return writeCommitted(db,
-                          refundRow(REQ_AMT, RES_AMT, RETURN_1000, RETURN_100, RETURN_5000, RETURN_500,
-                                    MJDT, POSNO, PSEQ),
-                          Clock::now(), kRefundFailed);
 }
 
 int cashLogPosNo(const QString &curPosNo)

@@ -55,17 +55,6 @@ bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &al
 bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
                   int INPUT_10000, int INPUT_5000, int INPUT_1000, int INPUT_500, int INPUT_100,
                   int INPUT_50000, QSqlDatabase db = QSqlDatabase());
-// Cash paid out for a cancelled sale ("3").
-bool SetCashOUTSale(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
-                    const QString &MJDT, const QString &POSNO, int PSEQ,
-                    QSqlDatabase db = QSqlDatabase());
-// Refund of a cancelled sale ("1"), with a claim code when not paid out in full.
-QString SetReSaleCashBarcodeSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100,
-                                 int RETURN_5000, int RETURN_500, const QString &MJDT,
-                                 const QString &POSNO, int PSEQ, QSqlDatabase db = QSqlDatabase());
-bool SetReSaleCashSALE(int REQ_AMT, int RES_AMT, int RETURN_1000, int RETURN_100, int RETURN_5000,
-                       int RETURN_500, const QString &MJDT, const QString &POSNO, int PSEQ,
-                       QSqlDatabase db = QSqlDatabase());
 
 // The note log KIOSK_CASH_LOG: one row for every count of notes taken in for the open order.
 // The counts are the order's running totals, so the newest row (highest SEQ_NO, assigned by

@@ -66,8 +66,15 @@ bool decode(const QByteArray &bytes, HeldCashRows::Entry *e)
         return false;
     for (const TextField &f : kTexts)
         e->row.*f.field = o.value(QLatin1String(f.name)).toString();
-    for (const IntField &f : kInts)
-        e->row.*f.field = o.value(QLatin1String(f.name)).toInt();
+    // a money field missing or not a whole number makes the file unreadable (for staff),
+    // never a row of 0
+    for (const IntField &f : kInts) {
+        const QJsonValue v = o.value(QLatin1String(f.name));
+        const double d = v.toDouble();
+        if (!v.isDouble() || d != double(qint64(d)) || d < -2147483648.0 || d > 2147483647.0)
+            return false;
+        e->row.*f.field = int(d);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "manager/day/ManualDispense.h"
 
+#include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
 #include "core/runtime/Clock.h"
 #include "core/text/Common.h"
@@ -14,7 +15,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "manager/ManagerPrintout.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,7 +43,7 @@ VoucherView findVoucher(QSqlDatabase db, const QString &number, QString *error)
 }
 
 bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid,
-                       const DispenseCounts &counts, const QDateTime &now, QString *error)
+                       const DispenseCounts &counts, const QDateTime &now, QString *error, const JournalAlso &also)
 {
     if (!StoreDatabase::beginOwnTransaction(db)) {
         *error = db.lastError().text();
@@ -66,6 +67,13 @@ bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, i
                      : QStringLiteral("voucher %1 changed meanwhile (OUTAMT no longer %2)").arg(number).arg(outamtRead);
         db.rollback();
         return false;
+    }
+    if (also) {
+        if (const QSqlError e = also(db); e.type() != QSqlError::NoError) {
+            *error = e.text();
+            db.rollback();
+            return false;
+        }
     }
     return StoreDatabase::commitOrRollBack(db, error);
 }
@@ -133,28 +141,36 @@ ManualDispense::ManualDispense(QSqlDatabase db, CashLink *link, QWidget *window,
         if (m_hooks.retryShown)
             m_hooks.retryShown(n);
     };
-    h.asked = [this](int won) {
-        payintent::Intent i;
-        i.posNo = settings().CurPosNO;
-        i.tableNo = 0;
-        i.kind = payintent::Kind::Payout;
-        i.amount = won;
-        i.network = QStringLiteral("CASH");
-        i.keys = payintent::keyText(
-            {{QStringLiteral("purpose"), m_purpose == Purpose::Voucher ? QStringLiteral("voucher") : QStringLiteral("dispense")},
-             {QStringLiteral("voucher"), m_purpose == Purpose::Voucher ? m_paying.number : QString()},
-             {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}});
-        m_intent = payintent::open(m_db, i);
-        return m_intent > 0;
+    h.record = [this](int won) {
+        const bool voucher = m_purpose == Purpose::Voucher;
+        const moneyguard::Request r = moneyguard::Request::forThing(
+            voucher ? moneyguard::For::voucher(m_paying.number) : moneyguard::For::drawer(),
+            voucher ? moneyguard::Effect::VoucherPayout : moneyguard::Effect::AmountDispense, won, QStringLiteral("CASH"),
+            payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
+        const qint64 id = moneyguard::MoneyGuard(m_db).begin(r).id;
+        if (id > 0)
+            m_inHand.insert(id, InHand{m_purpose, m_paying});
+        return id;
     };
-    // An answer after the wait ended is booked as it would have been in time.
+    // An answer after the wait ended is booked to the pay-out of its own record, as it
+    // would have been in time.
     h.late = [this](const DispenseResult &r) {
+        const auto it = m_inHand.constFind(r.intent);
+        if (it == m_inHand.cend()) {
+            SetErrorLog(QStringLiteral("MNG06: late answer of no pay-out in hand (record %1): %2 of %3")
+                            .arg(r.intent)
+                            .arg(r.paid)
+                            .arg(r.asked));
+            return;
+        }
+        const InHand what = it.value();
         SetErrorLog(QStringLiteral("MNG06: late answer, %1 of %2 paid out").arg(r.paid).arg(r.asked));
-        if (m_purpose == Purpose::Voucher)
-            bookVoucher(m_paying, r);
+        if (what.purpose == Purpose::Voucher)
+            bookVoucher(what.voucher, r, true);
         else
-            bookAmount(r);
-        notice(QStringLiteral("지연응답: %1원 배출").arg(r.paid));
+            bookAmount(r, true);
+        if (r.end != DispenseEnd::Unsure)
+            notice(QStringLiteral("지연응답: %1원 배출").arg(r.paid));
     };
     m_dispense = std::make_unique<CashDispense>(link, window, machineType, limitMs, h);
     CashReplyRegistry::instance().addScreen(this);
@@ -214,7 +230,20 @@ DispenseResult ManualDispense::dispense(int won, Purpose purpose)
         return r;
     }
     m_purpose = purpose;
-    m_intent = 0;
+    // What is on record of the voucher's (or the drawer's) pay-outs decides first: one whose
+    // outcome nobody knows yet stops the next one.
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(m_db).check(moneyguard::Request::forThing(
+        purpose == Purpose::Voucher ? moneyguard::For::voucher(m_paying.number) : moneyguard::For::drawer(),
+        purpose == Purpose::Voucher ? moneyguard::Effect::VoucherPayout : moneyguard::Effect::AmountDispense, won, {}, {}));
+    if (!v.proceed()) {
+        SetErrorLog(QStringLiteral("MNG06: pay-out of %1 not asked: ").arg(won) + v.why);
+        notice(QStringLiteral("이전 배출의 결과가 확인되지 않았습니다.\r미정산 결제에서 확인 후 다시 하십시오."));
+        DispenseResult r;
+        r.asked = won;
+        r.unpaid = won;
+        r.end = DispenseEnd::NotAsked;
+        return r;
+    }
     return m_dispense->run(won);
 }
 
@@ -225,20 +254,76 @@ DispenseResult ManualDispense::payVoucher()
         return {};
     m_paying = v;
     const DispenseResult r = dispense(v.owed(), Purpose::Voucher);
-    if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short)
-        bookVoucher(v, r);
-    else if (r.end == DispenseEnd::LinkDown && r.sends == 0)
-        payintent::settle(m_db, m_intent, payintent::State::Refused, QStringLiteral("not sent"));
+    if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short || r.end == DispenseEnd::Unsure)
+        bookVoucher(v, r, false);
+    else
+        leftOpen(r);
     search(v.number);
     return r;
 }
 
-void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r)
+namespace {
+
+QString dispenseOutcome(const DispenseResult &r, bool late)
 {
-    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
-                                               {QStringLiteral("paid"), QString::number(r.paid)}});
+    QList<QPair<QString, QString>> keys{{QStringLiteral("asked"), QString::number(r.asked)}};
+    if (r.end == DispenseEnd::Unsure) {
+        keys << qMakePair(QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt);
+        if (r.claimed >= 0)
+            keys << qMakePair(QStringLiteral("claimed"), QString::number(r.claimed));
+    } else {
+        keys << qMakePair(QStringLiteral("paid"), QString::number(r.paid));
+    }
+    if (late)
+        keys << qMakePair(QStringLiteral("late"), QStringLiteral("1"));
+    return payintent::keyText(keys);
+}
+
+// The pay-out's record settles with its rows: a late answer also while staff hold it.
+JournalAlso settlingPayout(qint64 intent, payintent::State state, const QString &result, bool late)
+{
+    return [=](QSqlDatabase &d) {
+        QString why;
+        moneyguard::MoneyGuard g(d);
+        const bool ok = intent <= 0 || (late ? g.settleLateIn(d, intent, state, result, 0, &why)
+                                             : g.settleIn(d, intent, state, result, 0, &why));
+        return ok ? QSqlError() : QSqlError(why, {}, QSqlError::TransactionError);
+    };
+}
+
+} // namespace
+
+void ManualDispense::leftOpen(const DispenseResult &r)
+{
+    moneyguard::MoneyGuard guard(m_db);
+    if (r.intent <= 0)
+        return;
+    if (r.sends == 0) {
+        guard.settle(r.intent, payintent::State::Refused, QStringLiteral("not sent"));
+        m_inHand.remove(r.intent);
+        return;
+    }
+    // Nobody knows what the machine did: staff see it now, a late answer still books it.
+    guard.toStaff(r.intent, payintent::keyText({{QStringLiteral("why"), QStringLiteral("no final answer")},
+                                                {QStringLiteral("asked"), QString::number(r.asked)},
+                                                {QStringLiteral("sends"), QString::number(r.sends)}}));
+}
+
+void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r, bool late)
+{
+    moneyguard::MoneyGuard guard(m_db);
+    m_inHand.remove(r.intent);
+    const QString result = dispenseOutcome(r, late);
+    if (r.end == DispenseEnd::Unsure) {
+        guard.toStaff(r.intent, result);
+        notice(QStringLiteral("교환권 %1 배출액이 확인되지 않았습니다.\r미정산 결제에서 확인하십시오.").arg(v.number));
+        return;
+    }
     if (r.paid <= 0) {
-        payintent::settle(m_db, m_intent, payintent::State::Refused, result);
+        if (late)
+            guard.settleLate(r.intent, payintent::State::Refused, result);
+        else
+            guard.settle(r.intent, payintent::State::Refused, result);
         return;
     }
     DispenseCounts c = r.counts;
@@ -246,16 +331,22 @@ void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r)
         c.RETURN_500 = 0;
     else
         c.RETURN_100 = 0;
+    // a late answer books against the voucher as it stands now
+    VoucherView now = v;
+    if (late) {
+        QString error;
+        now = findVoucher(m_db, v.number, &error);
+    }
     QString error;
-    if (!bookVoucherPayout(m_db, v.number, v.OUTAMT, r.paid, c, Clock::now(), &error)) {
+    if (!now.found
+        || !bookVoucherPayout(m_db, v.number, now.OUTAMT, r.paid, c, Clock::now(), &error,
+                              settlingPayout(r.intent, payintent::State::Done, result, late))) {
         const QString text =
             QStringLiteral("잔액배출자료등록실패... %1: %2원 배출\r%3").arg(v.number).arg(r.paid).arg(error);
         SetErrorLog(text);
-        payintent::settle(m_db, m_intent, payintent::State::Staff, result);
+        guard.toStaff(r.intent, result);
         notice(text);
-        return;
     }
-    payintent::settle(m_db, m_intent, payintent::State::Done, result);
 }
 
 DispenseResult ManualDispense::dispenseAmount(const QString &text)
@@ -268,25 +359,46 @@ DispenseResult ManualDispense::dispenseAmount(const QString &text)
     if (m_machineType >= 2)
         return {};
     const DispenseResult r = dispense(won, Purpose::Amount);
-    if (r.end == DispenseEnd::LinkDown && r.sends == 0) {
-        payintent::settle(m_db, m_intent, payintent::State::Refused, QStringLiteral("not sent"));
-        return r;
-    }
-    bookAmount(r);
+    if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short || r.end == DispenseEnd::Unsure)
+        bookAmount(r, false);
+    else
+        leftOpen(r);
     return r;
 }
 
-void ManualDispense::bookAmount(const DispenseResult &r)
+void ManualDispense::bookAmount(const DispenseResult &r, bool late)
 {
+    moneyguard::MoneyGuard guard(m_db);
+    m_inHand.remove(r.intent);
+    const QString result = dispenseOutcome(r, late);
+    if (r.end == DispenseEnd::Unsure) {
+        guard.toStaff(r.intent, result);
+        notice(QStringLiteral("배출액이 확인되지 않았습니다.\r미정산 결제에서 확인하십시오."));
+        return;
+    }
+    if (r.paid <= 0) {
+        if (late)
+            guard.settleLate(r.intent, payintent::State::Refused, result);
+        else
+            guard.settle(r.intent, payintent::State::Refused, result);
+        return;
+    }
     const int r100 = m_machineType == 0 ? r.counts.RETURN_100 : 0;
     const int r500 = m_machineType == 1 ? r.counts.RETURN_500 : 0;
     const int r1000 = r.counts.RETURN_1000;
-    if (SetCashINOUT(-r1000, -r100, 0, -r500, 0, 0, 0, 0, 0, 0, m_db))
-        payintent::settle(m_db, m_intent, r.paid > 0 ? payintent::State::Done : payintent::State::Refused,
-                          payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
-                                              {QStringLiteral("paid"), QString::number(r.paid)}}));
-    else
-        payintent::settle(m_db, m_intent, payintent::State::Staff, QStringLiteral("paid out, not journalled"));
+    // the machine's cash-out and its record's settlement commit as one
+    CashRow row;
+    row.SALEGB = QStringLiteral("2");
+    row.MJDT = businessDay().SALEORIGIN;
+    row.POSNO = settings().CurPosNO;
+    row.RETURN_1000 = -r1000;
+    row.RETURN_100 = -r100;
+    row.RETURN_500 = -r500;
+    const QSqlError e = commitCashRow(m_db, row, Clock::now(), settlingPayout(r.intent, payintent::State::Done, result, late));
+    if (e.type() != QSqlError::NoError) {
+        SetErrorLog(QStringLiteral("MNG06: dispense of %1 paid out, not journalled: ").arg(r.paid) + e.text());
+        guard.toStaff(r.intent, result);
+    }
     notice(QStringLiteral("천원권:%1매\r오백원권:%2개\r백원권:%3개\r배출").arg(r1000).arg(r500).arg(r100));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/devices/CashReplyRegistry.h"
+#include "core/store/CashJournal.h"
 #include "payment/cash/CashDispense.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <functional>
@@ -26,8 +28,10 @@ VoucherView findVoucher(QSqlDatabase db, const QString &number, QString *error =
 
 // Books a payout of `paid` won to the voucher, only while its OUTAMT still holds `outamtRead`
 // (so no voucher is paid twice). False with the reason when no row changed.
+// `also` commits with the payout (the settlement of its record).
 bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid,
-                       const DispenseCounts &counts, const QDateTime &now, QString *error);
+                       const DispenseCounts &counts, const QDateTime &now, QString *error,
+                       const JournalAlso &also = {});
 
 struct HistoryResetCounts
 {
@@ -72,8 +76,10 @@ public:
 private:
     enum class Purpose { Voucher, Amount };
     DispenseResult dispense(int won, Purpose purpose);
-    void bookVoucher(const VoucherView &v, const DispenseResult &r);
-    void bookAmount(const DispenseResult &r);
+    void bookVoucher(const VoucherView &v, const DispenseResult &r, bool late);
+    void bookAmount(const DispenseResult &r, bool late);
+    // A pay-out with no final answer: not sent, or its record waits for staff.
+    void leftOpen(const DispenseResult &r);
     bool sendPlain(const QString &comm);
     void notice(const QString &text) const;
 
@@ -83,9 +89,15 @@ private:
     int m_machineType;
     Hooks m_hooks;
     VoucherView m_voucher;
-    // what the dispense in hand is for, kept for a late answer
+    // what the dispense being asked is for, and every pay-out not yet booked by its record,
+    // for a late answer
     Purpose m_purpose = Purpose::Amount;
     VoucherView m_paying;
-    qint64 m_intent = 0;
+    struct InHand
+    {
+        Purpose purpose;
+        VoucherView voucher;
+    };
+    QHash<qint64, InHand> m_inHand;
     std::unique_ptr<CashDispense> m_dispense;
 };

@@ -1,5 +1,7 @@
 #include "manager/sales/PaymentChecks.h"
 
+#include "sale/MoneyGuard.h"
+
 #include "adapters/ApprovalRows.h"
 #include "sale/OrderPaymentKey.h"
 #include "core/store/BusinessDay.h"
@@ -8,6 +10,7 @@
 #include "core/store/DataModule.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "payment/prepaid/PrepaidRow.h"
@@ -30,7 +33,26 @@ QString won(qint64 amount)
     return QLocale().toString(amount) + (word ? QStringLiteral(" ") : QString()) + unit;
 }
 
+// The sale a refund or cancellation is for: its bill number, else its key.
+QString saleText(const Intent &i)
+{
+    const QString bill = payintent::keyValue(i.keys, QStringLiteral("bill")).trimmed();
+    return bill.isEmpty() ? i.thingKey : bill;
+}
+
+bool isCancelRequest(const Intent &i);
+QString kindWordOf(const Intent &i);
+
 QString kindText(const Intent &i)
+{
+    if (isCancelRequest(i) && i.kind != Kind::Payout)
+        return kindWordOf(i) + QLatin1Char(' ') + shownWord("승인취소", "cancellation") + QLatin1Char(' ') + i.ref;
+    if (i.thing == QLatin1String("PREORDER"))
+        return shownWord("사전주문", "Pre-order") + QLatin1Char(' ') + kindWordOf(i);
+    return kindWordOf(i);
+}
+
+QString kindWordOf(const Intent &i)
 {
     switch (i.kind) {
     case Kind::Card: return commonText(40, "신용카드");
@@ -39,6 +61,12 @@ QString kindText(const Intent &i)
     case Kind::Prepaid: return commonText(84, "선불카드");
     case Kind::Points: return commonText(81, "포인트") + QLatin1Char('/') + commonText(82, "쿠폰");
     case Kind::Payout:
+        if (i.effect == QLatin1String("REFUND"))
+            return shownWord("환불", "Refund") + QLatin1Char(' ') + saleText(i);
+        if (i.effect == QLatin1String("VPAYOUT"))
+            return shownWord("교환권 지급", "Voucher payout") + QLatin1Char(' ') + i.thingKey;
+        if (i.effect == QLatin1String("DISPENSE"))
+            return shownWord("금액 배출", "Amount dispense");
         return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback")
                    ? commonText(189, "투입금 반환")
                    : commonText(87, "거스름돈");
@@ -70,16 +98,12 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
     const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("staff decision"), [&](QSqlDatabase &d) {
         if (write && !write(d, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("UPDATE PAY_INTENT SET STATE = 'SETTLED', RESULT = ?, UPD_DATE = ? WHERE ID = ? AND "
-                                 "(STATE IS NULL OR STATE <> 'SETTLED')"));
-        q.addBindValue(decision.left(1000));
-        q.addBindValue(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
-        q.addBindValue(i.id);
-        if (!q.exec())
-            return q.lastError();
-        if (q.numRowsAffected() != 1)
-            return QSqlError(labelText(98, "이미 처리되었습니다"), {}, QSqlError::UnknownError);
+        if (!moneyguard::MoneyGuard(d).settleByStaffIn(d, i.id, decision, &why)) {
+            // the record was settled meanwhile (by another kiosk's manager, or twice)
+            if (payintent::byId(d, i.id).state == payintent::State::Settled)
+                why = labelText(98, "이미 처리되었습니다");
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        }
         return QSqlError();
     });
     out.ok = e.type() == QSqlError::NoError;
@@ -166,22 +190,95 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
     return out;
 }
 
-Outcome payout(QSqlDatabase db, const Intent &i, bool paid)
+// What staff say was paid out: empty for all of it, else a whole amount up to the record's.
+bool paidEntry(const Intent &i, const QString &entry, qint64 *paid)
 {
-    const bool payback = payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback");
+    QString t = entry.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty()) {
+        *paid = i.amount;
+        return true;
+    }
+    bool ok = false;
+    *paid = t.toLongLong(&ok);
+    return ok && *paid > 0 && *paid <= i.amount;
+}
+
+// A voucher payout staff found paid: the voucher's amount paid goes up by it, only while that
+// stays within what the voucher owes.
+bool payVoucher(QSqlDatabase &d, const QString &number, qint64 paid, QString *why)
+{
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = COALESCE(OUTAMT, 0) + ?, UP_DATE = ? WHERE BARCODENO = ? "
+                             "AND COALESCE(OUTAMT, 0) + ? <= COALESCE(RES_AMT, 0) ROWS 1"));
+    q.addBindValue(paid);
+    q.addBindValue(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.addBindValue(number);
+    q.addBindValue(paid);
+    if (!q.exec()) {
+        *why = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        *why = shownWord("교환권 %1에 남은 금액이 %2보다 적습니다", "voucher %1 owes less than %2").arg(number).arg(paid);
+        return false;
+    }
+    return true;
+}
+
+Outcome payout(QSqlDatabase db, const Intent &i, bool paid, const QString &entry)
+{
+    const QString effect = i.effect;
+    const bool refund = effect == QLatin1String("REFUND");
+    const bool voucherPayout = effect == QLatin1String("VPAYOUT");
+    const bool dispense = effect == QLatin1String("DISPENSE");
+    const bool payback = effect == QLatin1String("PAYBACK");
+    qint64 out = 0;
+    if (paid && !paidEntry(i, entry, &out))
+        return {false, shownWord("지급액을 확인하세요", "Check the amount paid out"), {}, 0};
+    const qint64 owed = i.amount - out;
+    // what nobody paid out of a change, pay-back or refund is owed on a voucher; a voucher
+    // payout or an amount dispense not paid simply did not happen
+    const bool owesVoucher = owed > 0 && !voucherPayout && !dispense;
     const QDateTime now = Clock::now();
-    QString code;
-    if (paid && payback) // the pay-back of an order's own cash is not journalled
-        return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("paid out")}}), {});
-    if (!paid)
-        code = cashVoucherCode(now);
-    Outcome out = inOneTransaction(
-        db, i,
-        payintent::keyText({{QStringLiteral("staff"), paid ? QStringLiteral("paid out") : QStringLiteral("voucher")},
-                            {QStringLiteral("code"), code}}),
-        [&](QSqlDatabase &d, QString *why) {
-            CashRow row;
-            row.SALEGB = payback ? QStringLiteral("0") : (paid ? QStringLiteral("3") : QStringLiteral("1"));
+    const QString code = owesVoucher ? cashVoucherCode(now) : QString();
+    const QString word = out == i.amount ? QStringLiteral("paid out")
+                         : out > 0       ? QStringLiteral("part")
+                         : owesVoucher   ? QStringLiteral("voucher")
+                                         : QStringLiteral("not paid");
+    const QString decision = payintent::keyText({{QStringLiteral("staff"), word},
+                                                 {QStringLiteral("paid"), QString::number(out)},
+                                                 {QStringLiteral("code"), code}});
+    Outcome o = inOneTransaction(db, i, decision, [&](QSqlDatabase &d, QString *why) {
+        if (voucherPayout)
+            return out <= 0 || payVoucher(d, i.thingKey, out, why);
+        CashRow row;
+        if (dispense) {
+            if (out <= 0)
+                return true;
+            // the machine's cash-out, in the notes and coins it pays out
+            const int type = kioskSettings().CASH_MACHINE_TYPE;
+            row.SALEGB = QStringLiteral("2");
+            row.MJDT = businessDay().SALEORIGIN;
+            row.POSNO = i.posNo;
+            row.RETURN_1000 = -int(out / 1000);
+            row.RETURN_500 = type == 1 ? -int(out % 1000 / 500) : 0;
+            row.RETURN_100 = -int((out + 1000LL * row.RETURN_1000 + 500LL * row.RETURN_500) / 100);
+        } else if (payback && owed <= 0) {
+            return true; // the pay-back of an order's own cash is not journalled
+        } else if (refund) {
+            // the refund row of the sale the cancellation reads
+            const QStringList sale = i.thingKey.split(QLatin1Char('/'));
+            row.SALEGB = QStringLiteral("1");
+            row.MJDT = sale.value(0);
+            row.POSNO = sale.value(1);
+            row.PSEQ = sale.value(2).toInt();
+            row.TOTALAMT = int(i.amount);
+            row.REQ_AMT = int(i.amount);
+            row.RES_AMT = int(owed);
+            row.BARCODENO = code;
+        } else {
+            row.SALEGB = payback ? QStringLiteral("0") : (owed > 0 ? QStringLiteral("1") : QStringLiteral("3"));
             row.BARCODENO = code;
             row.TOTALAMT = int(i.amount);
             row.ORDNO = i.ordNo;
@@ -189,16 +286,19 @@ Outcome payout(QSqlDatabase db, const Intent &i, bool paid)
             row.POSNO = payback ? QString() : i.posNo;
             row.PSEQ = payback ? 0 : saleSeqOf(d, i);
             row.REQ_AMT = int(i.amount);
-            row.RES_AMT = paid ? 0 : int(i.amount);
+            row.RES_AMT = int(owed);
             row.ORDSTAMP = i.ordStamp;
-            const QSqlError e = insertCashRow(d, row, now);
-            if (e.type() != QSqlError::NoError)
-                *why = e.text();
-            return e.type() == QSqlError::NoError;
-        });
-    if (out.ok)
-        out.voucherCode = code;
-    return out;
+        }
+        const QSqlError e = insertCashRow(d, row, now);
+        if (e.type() != QSqlError::NoError)
+            *why = e.text();
+        return e.type() == QSqlError::NoError;
+    });
+    if (o.ok) {
+        o.voucherCode = code;
+        o.owed = code.isEmpty() ? 0 : owed;
+    }
+    return o;
 }
 
 } // namespace
@@ -207,8 +307,20 @@ Offer offerFor(const Intent &i)
 {
     Offer o;
     o.firstText = commonText(198, "확인함");
-    if (i.damaged() || isCancelRequest(i))
+    if (i.damaged())
         return o;
+    if (isCancelRequest(i)) {
+        if (i.kind == Kind::Points)
+            return o;
+        // what the network did with the cancellation: the next press reads it
+        o.first = Decision::Approved;
+        o.firstText = shownWord("취소됨 (승인번호)", "Cancelled (approval no.)");
+        o.needsApprovalNo = true;
+        o.second = true;
+        o.secondDecision = Decision::NotCharged;
+        o.secondText = shownWord("취소 안됨", "Not cancelled");
+        return o;
+    }
     switch (i.kind) {
     case Kind::Card:
     case Kind::Vorla:
@@ -223,9 +335,12 @@ Offer offerFor(const Intent &i)
     case Kind::Payout:
         o.first = Decision::PaidOut;
         o.firstText = labelText(95, "지급됨");
+        o.needsAmount = true;
         o.second = true;
         o.secondDecision = Decision::NotPaidOut;
-        o.secondText = labelText(96, "미지급 (교환권)");
+        o.secondText = i.effect == QLatin1String("VPAYOUT") || i.effect == QLatin1String("DISPENSE")
+                           ? shownWord("미지급", "Not paid out")
+                           : labelText(96, "미지급 (교환권)");
         return o;
     default:
         return o;
@@ -234,6 +349,8 @@ Offer offerFor(const Intent &i)
 
 QString rowText(const Intent &i)
 {
+    if (i.thing != QLatin1String("ORDER") && !i.damaged()) // a sale, voucher or the drawer: no order
+        return QStringLiteral("[%1] %2  %3").arg(kindText(i), won(i.amount), timeText(i.created));
     return QStringLiteral("[%1] %2  %3 %4  %5")
         .arg(kindText(i), won(i.amount), commonText(125, "주문번호"))
         .arg(i.ordNo)
@@ -244,11 +361,14 @@ QString factsText(const Intent &i)
 {
     QStringList lines;
     lines << kindText(i) + QStringLiteral(" ") + won(i.amount);
-    lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
-                 .arg(commonText(125, "주문번호"))
-                 .arg(i.ordNo)
-                 .arg(commonText(193, "주문시각"), i.ordStamp, i.posNo, labelText(7, "좌석번호"))
-                 .arg(i.tableNo);
+    if (i.thing == QLatin1String("ORDER") || i.damaged())
+        lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
+                     .arg(commonText(125, "주문번호"))
+                     .arg(i.ordNo)
+                     .arg(commonText(193, "주문시각"), i.ordStamp, i.posNo, labelText(7, "좌석번호"))
+                     .arg(i.tableNo);
+    else // a sale, a voucher or the drawer: no order of its own
+        lines << QStringLiteral("POS %1").arg(i.posNo);
     lines << QStringLiteral("%1 %2, %3 %4").arg(commonText(194, "요청"), i.created, commonText(195, "망"), i.network);
     const QString why = payintent::keyValue(i.result, QStringLiteral("why"));
     if (!why.isEmpty())
@@ -268,13 +388,23 @@ Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QStrin
     case Decision::Approved:
         if (offerFor(i).first != Decision::Approved)
             return {false, labelText(99, "승인번호를 받을 수 없는 기록입니다"), {}, 0};
+        if (isCancelRequest(i)) {
+            // the network cancelled it: on record for the cancellation's next press, which
+            // books it without asking again
+            if (approvalNo.trimmed().isEmpty())
+                return {false, labelText(97, "승인번호를 입력하세요"), {}, 0};
+            return inOneTransaction(db, i,
+                                    payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
+                                                        {QStringLiteral("approval"), approvalNo.trimmed()}}),
+                                    {});
+        }
         return approve(db, i, approvalNo);
     case Decision::NotCharged:
         return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("not charged")}}), {});
     case Decision::PaidOut:
-        return payout(db, i, true);
+        return payout(db, i, true, approvalNo);
     case Decision::NotPaidOut:
-        return payout(db, i, false);
+        return payout(db, i, false, {});
     case Decision::Checked:
         break;
     }

@@ -13,8 +13,11 @@ namespace paychecks {
 enum class Decision {
     Approved,   // the network did approve: the approval number staff found is stored
     NotCharged, // the network did not approve (or it was cancelled there): nothing is stored
-    PaidOut,    // the machine did pay the money out: the pay-out is journalled
-    NotPaidOut, // it did not: the money is owed on a voucher
+    PaidOut,    // the machine paid it out, all or the part staff enter: the row its kind needs is
+                // booked (the order's change, the sale's refund, the voucher's amount paid, the
+                // machine's cash-out), what is left owed on a voucher
+    NotPaidOut, // it did not: a change, pay-back or refund is owed on a voucher; a voucher
+                // payout or amount dispense simply did not happen (no second voucher)
     Checked     // staff looked into it (points, a cash acceptance, outputs, a damaged row)
 };
 
@@ -27,6 +30,7 @@ struct Offer
     Decision secondDecision = Decision::Checked;
     QString secondText;
     bool needsApprovalNo = false; // the first decision needs the approval number staff found
+    bool needsAmount = false;     // the first decision takes what was paid out (empty: all of it)
 };
 Offer offerFor(const payintent::Intent &intent);
 
@@ -39,7 +43,8 @@ struct Outcome
 {
     bool ok = false;
     QString text;        // what was done, or why nothing was
-    QString voucherCode; // NotPaidOut: the voucher's number, to print
+    QString voucherCode; // what staff found unpaid is owed on this voucher, to print
+    qint64 owed = 0;     // the voucher's amount
     qint64 rowKey = 0;   // Approved: the stored row's key
 };
 
@@ -47,6 +52,7 @@ struct Outcome
 // charge approved for the kiosk's open order (still stored under the record's stamp) gets the
 // row's key in that order, so the resume completes the sale. A record already settled (by
 // another kiosk's manager, or twice) changes nothing.
+// `entry` is the approval number (Approved) or the amount paid out (PaidOut, empty for all).
 Outcome decide(QSqlDatabase db, const payintent::Intent &intent, Decision decision, const QString &approvalNo = {});
 
 } // namespace paychecks

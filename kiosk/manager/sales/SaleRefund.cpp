@@ -9,13 +9,31 @@
 #include "core/text/Message.h"
 #include "core/devices/CashLink.h"
 #include "printing/CashReturnReceipt.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 namespace {
 
-QString saleKey(const SaleRow &r)
+moneyguard::Request refundRequest(const SaleRow &r, int won)
 {
-    return r.mjdt + QLatin1Char('/') + QString::number(r.posNo) + QLatin1Char('/') + QString::number(r.pseq);
+    return moneyguard::Request::forThing(moneyguard::For::sale(r.mjdt, r.posNo, r.pseq), moneyguard::Effect::Refund, won,
+                                    QStringLiteral("CASH"),
+                                    payintent::keyText({{QStringLiteral("bill"), r.billNo},
+                                                        {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
+}
+
+QString refundOutcome(const DispenseResult &r, bool late)
+{
+    QList<QPair<QString, QString>> keys{{QStringLiteral("asked"), QString::number(r.asked)}};
+    if (r.end == DispenseEnd::Unsure) {
+        keys << qMakePair(QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt);
+        if (r.claimed >= 0)
+            keys << qMakePair(QStringLiteral("claimed"), QString::number(r.claimed));
+    } else {
+        keys << qMakePair(QStringLiteral("paid"), QString::number(r.paid))
+             << qMakePair(QStringLiteral("owed"), QString::number(r.unpaid));
+    }
+    keys << qMakePair(QStringLiteral("late"), late ? QStringLiteral("1") : QStringLiteral("0"));
+    return payintent::keyText(keys);
 }
 
 } // namespace
@@ -30,30 +48,32 @@ SaleRefund::SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int mac
         if (m_hooks.retryShown)
             m_hooks.retryShown(n);
     };
-    h.asked = [this](int won) {
-        payintent::Intent i;
-        i.posNo = QString::number(m_current.row.posNo);
-        i.tableNo = 0;
-        i.kind = payintent::Kind::Payout;
-        i.amount = won;
-        i.network = QStringLiteral("CASH");
-        i.keys = payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("refund")},
-                                     {QStringLiteral("sale"), saleKey(m_current.row)},
-                                     {QStringLiteral("bill"), m_current.row.billNo},
-                                     {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}});
-        m_current.intent = payintent::open(m_db, i);
-        return m_current.intent > 0;
-    };
-    // The machine answered after the wait ended: what it paid is booked under the sale, so
-    // the next cancel press finds the refund and sends no second command.
+    h.record = [this](int won) { return moneyguard::MoneyGuard(m_db).begin(refundRequest(m_asking, won)).id; };
+    // The machine answered after the wait ended: what it paid is booked under the sale of
+    // that pay-out's own record, so the next cancel press finds the refund and sends no
+    // second command.
     h.late = [this](const DispenseResult &r) {
-        const Booking b = m_current;
+        const auto it = m_awaiting.constFind(r.intent);
+        if (it == m_awaiting.cend()) {
+            SetErrorLog(QStringLiteral("MNG03: late refund answer of no refund in hand (record %1): %2 of %3")
+                            .arg(r.intent)
+                            .arg(r.paid)
+                            .arg(r.asked));
+            return;
+        }
+        const SaleRow row = it.value();
+        m_awaiting.remove(r.intent);
         SetErrorLog(QStringLiteral("MNG03: late refund answer, sale %1: %2 of %3 paid out")
-                        .arg(b.row.billNo)
+                        .arg(row.billNo)
                         .arg(r.paid)
                         .arg(r.asked));
-        if (book(b, r, true))
-            notice(QStringLiteral("환불 지연응답: %1 %2원 배출").arg(b.row.billNo).arg(r.paid));
+        if (r.end == DispenseEnd::Unsure) {
+            moneyguard::MoneyGuard(m_db).toStaff(r.intent, refundOutcome(r, true));
+            notice(QStringLiteral("환불 지연응답 확인필요: %1 (미정산 결제에서 확인)").arg(row.billNo));
+            return;
+        }
+        if (book(r.intent, row, r, true))
+            notice(QStringLiteral("환불 지연응답: %1 %2원 배출").arg(row.billNo).arg(r.paid));
     };
     m_dispense = std::make_unique<CashDispense>(link, window, machineType, limitMs, h);
 }
@@ -76,37 +96,56 @@ bool SaleRefund::CashCancel(const SaleRow &row)
     if (m_machineType >= 2)
         return false;
     const int amount = int(row.cash);
+    // What is on record of this sale's refund decides before the machine is asked.
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(m_db).check(refundRequest(row, amount));
+    if (v.go == moneyguard::Go::Done) {
+        SetErrorLog(QStringLiteral("MNG03: refund of sale %1 on record already, not paid again: ").arg(row.billNo) + v.why);
+        notice(QStringLiteral("환불이 이미 기록되어 있어 다시 지급하지 않습니다: %1").arg(row.billNo));
+        return true;
+    }
+    if (v.go != moneyguard::Go::Proceed) {
+        SetErrorLog(QStringLiteral("MNG03: refund of sale %1 not asked: ").arg(row.billNo) + v.why);
+        notice(QStringLiteral("이전 환불의 결과가 확인되지 않았습니다.\r미정산 결제에서 확인 후 다시 하십시오."));
+        return false;
+    }
     if (!m_link || !m_link->isConnected()) {
         notice(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT);
         return false;
     }
-    m_current = Booking{row, 0, amount};
+    m_asking = row;
     SetErrorLog(QStringLiteral("Send:$04,1,%1").arg(amount));
     const DispenseResult r = m_dispense->run(amount);
+    moneyguard::MoneyGuard guard(m_db);
     switch (r.end) {
     case DispenseEnd::Paid:
     case DispenseEnd::Short:
-        if (book(m_current, r, false))
+        if (book(r.intent, row, r, false))
             return true;
         break;
+    case DispenseEnd::Unsure:
+        // the machine paid something it does not say: staff settle it, it is never paid again
+        guard.toStaff(r.intent, refundOutcome(r, false));
+        notice(QStringLiteral("환불 지급액이 확인되지 않았습니다: %1\r미정산 결제에서 확인하십시오.").arg(row.billNo));
+        return false;
     case DispenseEnd::Silent:
-        // The intent stays open: a late answer settles it, else staff see it after a restart.
-        SetErrorLog(QStringLiteral("CashTimeout"));
-        notice(lang().sMSG_ARRAY_COMMON[69]);
-        return false;
     case DispenseEnd::Refused:
-        // The machine refused four times; should it still pay, its answer is booked late.
-        notice(lang().sMSG_ARRAY_COMMON[69]);
-        return false;
     case DispenseEnd::LinkDown:
-        if (r.sends == 0)
-            payintent::settle(m_db, m_current.intent, payintent::State::Refused, QStringLiteral("link down, not sent"));
+        if (r.sends == 0) {
+            guard.settle(r.intent, payintent::State::Refused, QStringLiteral("link down, not sent"));
+        } else {
+            // Nobody knows what the machine did: its record waits for staff (and a late
+            // answer, which books it); the refund is not asked again meanwhile.
+            m_awaiting.insert(r.intent, row);
+            guard.toStaff(r.intent, payintent::keyText({{QStringLiteral("why"), QStringLiteral("no final answer")},
+                                                        {QStringLiteral("asked"), QString::number(r.asked)},
+                                                        {QStringLiteral("sends"), QString::number(r.sends)}}));
+            SetErrorLog(QStringLiteral("CashTimeout"));
+        }
         notice(lang().sMSG_ARRAY_COMMON[69]);
         return false;
     case DispenseEnd::NotAsked:
     case DispenseEnd::Nothing:
-        notice(lang().sMSG_ARRAY_COMMON[69]);
-        return false;
+        break;
     }
     notice(lang().sMSG_ARRAY_COMMON[69]);
     return false;
@@ -125,20 +164,18 @@ QString refundOwedText(qint64 owed, const QString &claimNo)
         .arg(amount, claimNo, screen);
 }
 
-bool SaleRefund::book(const Booking &b, const DispenseResult &r, bool late)
+bool SaleRefund::book(qint64 intent, const SaleRow &sale, const DispenseResult &r, bool late)
 {
-    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
-                                               {QStringLiteral("paid"), QString::number(r.paid)},
-                                               {QStringLiteral("owed"), QString::number(r.unpaid)},
-                                               {QStringLiteral("late"), late ? QStringLiteral("1") : QStringLiteral("0")}});
+    const QString result = refundOutcome(r, late);
+    moneyguard::MoneyGuard guard(m_db);
     if (r.paid <= 0) {
-        payintent::settle(m_db, b.intent, payintent::State::Refused, result);
+        // the machine said it paid nothing: the refund may be asked again
+        if (late)
+            guard.settleLate(intent, payintent::State::Refused, result);
+        else
+            guard.settle(intent, payintent::State::Refused, result);
         return false;
     }
-    if (r.overpaid)
-        SetErrorLog(QStringLiteral("MNG03: refund answer reports more paid than the %1 asked, sale %2: booked as paid")
-                        .arg(r.asked)
-                        .arg(b.row.billNo));
     CashRow row;
     row.SALEGB = QStringLiteral("1");
     row.TOTALAMT = r.asked;
@@ -147,29 +184,32 @@ bool SaleRefund::book(const Booking &b, const DispenseResult &r, bool late)
     row.RETURN_1000 = r.counts.RETURN_1000;
     row.RETURN_100 = m_machineType == 0 ? r.counts.RETURN_100 : 0;
     row.RETURN_500 = m_machineType == 1 ? r.counts.RETURN_500 : 0;
-    row.MJDT = b.row.mjdt;
-    row.POSNO = QString::number(b.row.posNo);
-    row.PSEQ = b.row.pseq;
+    row.MJDT = sale.mjdt;
+    row.POSNO = QString::number(sale.posNo);
+    row.PSEQ = sale.pseq;
     const QDateTime now = Clock::now();
     if (r.unpaid > 0)
         row.BARCODENO = cashVoucherCode(now);
-    const qint64 intent = b.intent;
     const QSqlError e = commitCashRow(m_db, row, now, [&](QSqlDatabase &d) {
         QString why;
-        if (intent > 0 && !payintent::settleIn(d, intent, payintent::State::Done, result, 0, &why))
+        moneyguard::MoneyGuard g(d);
+        const bool settled = late ? g.settleLateIn(d, intent, payintent::State::Done, result, 0, &why)
+                                  : g.settleIn(d, intent, payintent::State::Done, result, 0, &why);
+        if (intent > 0 && !settled)
             return QSqlError(why, QString(), QSqlError::TransactionError);
         return QSqlError();
     });
     if (e.type() != QSqlError::NoError) {
-        // Paid out but not on record: never a voucher without a number; staff get the facts.
+        // Paid out but not on record: never a voucher without a number; staff get the facts,
+        // and the refund counts as paid (never paid again).
         const QString text = QStringLiteral("환불자료등록실패: %1 환불 %2원, 배출 %3원, 미처리 %4원\r%5")
-                                 .arg(b.row.billNo)
+                                 .arg(sale.billNo)
                                  .arg(r.asked)
                                  .arg(r.paid)
                                  .arg(r.unpaid)
                                  .arg(e.text());
         SetErrorLog(text);
-        payintent::settle(m_db, intent, payintent::State::Staff, result);
+        guard.toStaff(intent, result);
         notice(text);
         return true;
     }
@@ -178,7 +218,7 @@ bool SaleRefund::book(const Booking &b, const DispenseResult &r, bool late)
     m_claim = row.BARCODENO;
     RefundVoucher v;
     v.claimNo = m_claim;
-    v.billNo = b.row.billNo;
+    v.billNo = sale.billNo;
     v.refund = r.asked;
     v.refundAgain = r.asked;
     v.unpaid = r.unpaid;

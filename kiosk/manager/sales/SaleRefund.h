@@ -3,6 +3,7 @@
 #include "manager/sales/SalesList.h"
 #include "payment/cash/CashDispense.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <functional>
@@ -13,7 +14,10 @@ class SerialDevices;
 
 // Paying back the cash part of a cancelled sale through the cash machine, booking it in the
 // cash journal (sale type "1") and printing the refund voucher for what it could not pay.
-// The pay-out is on record (intent) before the first command and settled with its row.
+// The refund passes the money guard: it is on record (intent) before the first command and
+// settled with its row; while an earlier refund of the sale is not known it is not paid
+// again, and a refund already on record (booked, paid and left with staff, or settled by
+// them) lets the cancellation go on without paying again.
 class SaleRefund
 {
 public:
@@ -26,21 +30,16 @@ public:
                SerialDevices *printer, Hooks hooks);
     ~SaleRefund();
 
-    // True when the refund may be booked as a cancellation (paid, or part paid with a voucher).
+    // True when the refund may be booked as a cancellation (paid, or part paid with a voucher,
+    // or on record already).
     bool CashCancel(const SaleRow &row);
 
     // The claim number of the last voucher, for tests and the log.
     QString lastClaim() const { return m_claim; }
 
 private:
-    struct Booking
-    {
-        SaleRow row;
-        qint64 intent = 0;
-        int asked = 0;
-    };
     // Books what the machine reported and prints the voucher; false when nothing was paid.
-    bool book(const Booking &b, const DispenseResult &r, bool late);
+    bool book(qint64 intent, const SaleRow &row, const DispenseResult &r, bool late);
     void notice(const QString &text) const;
 
     QSqlDatabase m_db;
@@ -49,7 +48,8 @@ private:
     int m_machineType;
     SerialDevices *m_printer;
     Hooks m_hooks;
-    Booking m_current;
+    SaleRow m_asking;                  // the sale whose refund is being put on record
+    QHash<qint64, SaleRow> m_awaiting; // refunds given up on, by record, for a late answer
     QString m_claim;
     std::unique_ptr<CashDispense> m_dispense;
 };

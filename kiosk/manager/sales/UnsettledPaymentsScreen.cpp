@@ -91,9 +91,13 @@ void UnsettledPaymentsScreen::showSelected()
     btnFirst->setText(o.firstText);
     btnSecond->setText(o.secondText);
     btnSecond->setVisible(o.second);
-    edtApproval->setVisible(o.needsApprovalNo);
-    Keypad->setVisible(o.needsApprovalNo);
-    if (o.needsApprovalNo)
+    // the same field takes the approval number staff found or the amount that came out
+    const bool entry = o.needsApprovalNo || o.needsAmount;
+    edtApproval->setPlaceholderText(o.needsAmount ? shownWord("지급액 (전액이면 비움)", "Amount paid (empty: all)")
+                                                  : commonText(55, "승인번호"));
+    edtApproval->setVisible(entry);
+    Keypad->setVisible(entry);
+    if (entry)
         edtApproval->setFocus();
 }
 
@@ -120,7 +124,7 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
         return;
     }
     if (!out.voucherCode.isEmpty() && m_printVoucher)
-        m_printVoucher(out.voucherCode, int(i.amount));
+        m_printVoucher(out.voucherCode, int(out.owed));
     reload();
     lblResult->setText(labelText(94, "처리되었습니다") + QStringLiteral(": ") + paychecks::rowText(i)
                        + (out.voucherCode.isEmpty() ? QString()

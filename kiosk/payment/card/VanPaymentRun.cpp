@@ -10,7 +10,7 @@
 #include "core/settings/Settings.h"
 #include "adapters/AdapterCommon.h"
 #include "payment/PaymentCommit.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 AdapterContext adapterContextFromSettings()
 {
@@ -319,7 +319,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
     if (result.key <= 0)
-        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Staff,
+        moneyguard::MoneyGuard(m_db).toStaff(intent,
                           payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
                                               {QStringLiteral("date"), result.answer.dateTime},
                                               {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));

@@ -34,6 +34,13 @@ int countField(const QString &fields, int n, bool *ok = nullptr)
     return good ? v : 0;
 }
 
+bool isFinal(const QString &result)
+{
+    return result == QLatin1String("0") || result == QLatin1String("1");
+}
+
+const QString kDispenseUnsureSms = QStringLiteral("키오스크에서 현금배출 확인필요");
+
 } // namespace
 
 DispenseAnswer parseDispenseAnswer(const QString &reply, int machineType)
@@ -45,16 +52,78 @@ DispenseAnswer parseDispenseAnswer(const QString &reply, int machineType)
     const QString fields = reply.mid(at);
     a.valid = true;
     a.result = CutString_c(fields, 3).trimmed();
-    bool askedOk = false, paidOk = false;
-    a.asked = countField(fields, 4, &askedOk);
+    bool paidOk = false;
+    a.asked = countField(fields, 4, &a.askedNumeric);
     a.paid = countField(fields, 5, &paidOk);
-    a.numeric = askedOk && paidOk;
+    a.numeric = a.askedNumeric && paidOk;
+    bool coinsOk = true, notesOk = false;
     if (machineType == 0)
-        a.counts.RETURN_100 = countField(fields, 6);
+        a.counts.RETURN_100 = countField(fields, 6, &coinsOk);
     else if (machineType == 1)
-        a.counts.RETURN_500 = countField(fields, 7);
-    a.counts.RETURN_1000 = countField(fields, 8);
+        a.counts.RETURN_500 = countField(fields, 7, &coinsOk);
+    a.counts.RETURN_1000 = countField(fields, 8, &notesOk);
+    a.countsNumeric = coinsOk && notesOk;
     return a;
+}
+
+bool dispenseAnswerComplete(const QString &reply)
+{
+    const int at = reply.indexOf(QStringLiteral("$04"));
+    if (at < 0)
+        return true;
+    const QString fields = reply.mid(at);
+    const QString result = CutString_c(fields, 3).trimmed();
+    if (result.isEmpty())
+        return false;
+    if (!isFinal(result))
+        return true;
+    const qsizetype commas = fields.count(QLatin1Char(','));
+    return commas >= 8 || (commas == 7 && !CutString_c(fields, 8).trimmed().isEmpty());
+}
+
+DispenseReading readDispenseAnswer(const DispenseAnswer &a, int asked, int machineType)
+{
+    Q_UNUSED(machineType);
+    DispenseReading r;
+    if (a.numeric && a.paid >= 0)
+        r.claimed = a.paid;
+    if (!a.askedNumeric) {
+        r.doubt = QStringLiteral("the amount asked cannot be read");
+        return r;
+    }
+    if (a.asked != asked) {
+        r.foreign = true;
+        r.doubt = QStringLiteral("the answer names %1 asked, this command asked %2").arg(a.asked).arg(asked);
+        return r;
+    }
+    const bool all = a.result == QLatin1String("0");
+    if (!a.numeric) {
+        r.doubt = QStringLiteral("the amount paid cannot be read");
+        return r;
+    }
+    if (a.paid < 0 || a.paid > asked || (all && a.paid != asked)) {
+        r.doubt = QStringLiteral("paid %1 of %2 asked (%3)").arg(a.paid).arg(asked).arg(all ? "all paid" : "part paid");
+        return r;
+    }
+    const DispenseCounts &c = a.counts;
+    if (!a.countsNumeric) {
+        r.doubt = QStringLiteral("the coins and notes paid cannot be read");
+        return r;
+    }
+    if (c.RETURN_100 < 0 || c.RETURN_500 < 0 || c.RETURN_1000 < 0) {
+        r.doubt = QStringLiteral("negative counts %1/%2/%3").arg(c.RETURN_100).arg(c.RETURN_500).arg(c.RETURN_1000);
+        return r;
+    }
+    const qint64 counted = 100LL * c.RETURN_100 + 500LL * c.RETURN_500 + 1000LL * c.RETURN_1000;
+    if (counted != a.paid) {
+        r.doubt = QStringLiteral("the counts add up to %1, the answer says %2 paid").arg(counted).arg(a.paid);
+        return r;
+    }
+    r.paid = a.paid;
+    r.unpaid = asked - a.paid;
+    r.counts = c;
+    r.end = r.unpaid > 0 ? DispenseEnd::Short : DispenseEnd::Paid;
+    return r;
 }
 
 CashDispense::CashDispense(CashLink *link, QWidget *window, int machineType, int limitMs, Hooks hooks)
@@ -74,7 +143,7 @@ CashDispense::~CashDispense()
 DispenseResult CashDispense::run(int won)
 {
     m_result = DispenseResult();
-    closeLate();
+    m_partial.clear();
     m_result.asked = qMax(0, won);
     if (won <= 0)
         return m_result;
@@ -88,10 +157,19 @@ DispenseResult CashDispense::run(int won)
     m_retry = 1;
 
     CashReplyWait wait(this);
-    if (m_link && m_link->isConnected() && m_hooks.asked && !m_hooks.asked(won)) {
-        SetErrorLog(QStringLiteral("CashDispense: not on record, %1 not paid out").arg(won));
-        giveUp(DispenseEnd::NotAsked);
-        return m_result;
+    if (m_link && m_link->isConnected()) {
+        bool onRecord = true;
+        if (m_hooks.record) {
+            m_result.intent = m_hooks.record(won);
+            onRecord = m_result.intent > 0;
+        } else if (m_hooks.asked) {
+            onRecord = m_hooks.asked(won);
+        }
+        if (!onRecord) {
+            SetErrorLog(QStringLiteral("CashDispense: not on record, %1 not paid out").arg(won));
+            giveUp(DispenseEnd::NotAsked);
+            return m_result;
+        }
     }
     if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
         SetErrorLog(QStringLiteral("CashDispense: link down, %1 not paid out").arg(won));
@@ -116,6 +194,13 @@ DispenseResult CashDispense::run(int won)
     }
     clock.cancelWake();
     m_loop = nullptr;
+    if (m_waiting && !m_partial.isEmpty()) {
+        // an answer came cut short and its rest never: it said something was paid
+        const QString cut = m_partial;
+        m_partial.clear();
+        SetErrorLog(QStringLiteral("CashDispense: answer cut short, never completed: ") + cut);
+        handle(cut);
+    }
     if (m_waiting) {
         SetErrorLog(QStringLiteral("CashDispense: no answer within %1 ms").arg(m_limitMs));
         giveUp(DispenseEnd::Silent);
@@ -126,26 +211,62 @@ DispenseResult CashDispense::run(int won)
 void CashDispense::CashRun(const QString &reply)
 {
     SetErrorLog(QStringLiteral("Main:") + reply);
-    const DispenseAnswer a = parseDispenseAnswer(reply, m_machineType);
+    QString text = reply;
+    if (!m_partial.isEmpty()) {
+        const QString cut = m_partial;
+        m_partial.clear();
+        if (!reply.contains(QLatin1Char('$'))) {
+            text = cut + reply; // the rest of an answer the link cut
+        } else {
+            SetErrorLog(QStringLiteral("CashDispense: answer cut short, another came: ") + cut);
+            handle(cut);
+        }
+    }
+    const int at = text.indexOf(QStringLiteral("$04"));
+    if (at < 0)
+        return;
+    if (!dispenseAnswerComplete(text)) {
+        m_partial = text.mid(at);
+        return;
+    }
+    handle(text);
+}
+
+void CashDispense::handle(const QString &text)
+{
+    const DispenseAnswer a = parseDispenseAnswer(text, m_machineType);
     if (!a.valid)
         return;
+    const bool final = isFinal(a.result);
     if (!m_waiting) {
-        if (m_lateOpen && (a.result == QLatin1String("0") || a.result == QLatin1String("1")))
-            lateAnswer(a);
+        if (final) {
+            const int run = lateRunFor(a.askedNumeric ? a.asked : -1);
+            if (run >= 0)
+                lateAnswer(run, a);
+        }
         return;
     }
     // A final answer naming another amount than this one asked, which an earlier dispense
     // that gave up did ask, is that one's late answer: taken here it would book one pay-out
     // as the other.
-    if ((a.result == QLatin1String("0") || a.result == QLatin1String("1")) && a.asked > 0 &&
-        a.asked != m_result.asked) {
+    if (final && a.askedNumeric && a.asked != m_result.asked) {
+        if (const int run = lateRunFor(a.asked); run >= 0) {
+            SetErrorLog(QStringLiteral("CashDispense: answer for %1 is the late answer of an earlier pay-out, "
+                                       "still waiting for %2")
+                            .arg(a.asked)
+                            .arg(m_result.asked));
+            lateAnswer(run, a);
+            return;
+        }
         for (CashDispense *other : liveDispenses()) {
-            if (other != this && other->m_lateOpen && other->m_result.asked == a.asked) {
+            if (other == this)
+                continue;
+            if (const int run = other->lateRunFor(a.asked); run >= 0) {
                 SetErrorLog(QStringLiteral("CashDispense: answer for %1 is the late answer of an earlier dispense, "
                                            "still waiting for %2")
                                 .arg(a.asked)
                                 .arg(m_result.asked));
-                other->lateAnswer(a);
+                other->lateAnswer(run, a);
                 return;
             }
         }
@@ -170,56 +291,56 @@ void CashDispense::CashRun(const QString &reply)
             m_hooks.resendShown(m_retry);
         return;
     }
-    if (a.result == QLatin1String("0") || a.result == QLatin1String("1"))
+    if (final)
         takeFinal(a);
     // any other result: nothing; the wait goes on
 }
 
 bool CashDispense::claimsReply(const QString &reply) const
 {
-    if (!m_lateOpen || m_waiting)
+    if (m_late.empty() || m_waiting)
         return false;
+    if (!m_partial.isEmpty() && !reply.contains(QLatin1Char('$')))
+        return true;
     const DispenseAnswer a = parseDispenseAnswer(reply, m_machineType);
-    return a.valid && (a.result == QLatin1String("0") || a.result == QLatin1String("1"));
+    if (!a.valid || !isFinal(a.result))
+        return false;
+    return !dispenseAnswerComplete(reply) || lateRunFor(a.askedNumeric ? a.asked : -1) >= 0;
+}
+
+void CashDispense::unsure(DispenseResult &r, const DispenseReading &reading)
+{
+    r.end = DispenseEnd::Unsure;
+    r.paid = 0;
+    r.unpaid = 0;
+    r.counts = DispenseCounts();
+    r.doubt = reading.doubt;
+    r.claimed = reading.claimed;
+    SetErrorLog(QStringLiteral("CashDispense: pay-out of %1 answered, not believed (%2): staff settle it")
+                    .arg(r.asked)
+                    .arg(reading.doubt));
+    if (m_hooks.sms)
+        m_hooks.sms(settings().CurPosNO + kDispenseUnsureSms);
 }
 
 void CashDispense::takeFinal(const DispenseAnswer &a)
 {
-    if (a.result == QLatin1String("0")) {
-        finish(DispenseEnd::Paid, 0, a.counts);
+    const DispenseReading reading = readDispenseAnswer(a, m_result.asked, m_machineType);
+    if (reading.end == DispenseEnd::Unsure) {
+        finish(DispenseEnd::Unsure, 0, DispenseCounts());
+        unsure(m_result, reading);
         return;
     }
-    const int unpaid = unpaidOf(a);
-    m_result.overpaid = a.numeric && a.paid > m_result.asked;
     // the outcome first; the alarm may wait on the network
-    if (unpaid <= 0)
-        finish(DispenseEnd::Paid, 0, a.counts);
-    else
-        finish(DispenseEnd::Short, unpaid, a.counts);
-    if (m_hooks.sms)
+    finish(reading.end, reading.unpaid, reading.counts);
+    if (a.result == QLatin1String("1") && m_hooks.sms)
         m_hooks.sms(settings().CurPosNO + kDispenseShortSms);
-}
-
-// What a shortage answer leaves owed of the amount this dispense asked for. A paid figure
-// that cannot be read or is negative is not believed: all of it is owed; one above the
-// amount asked pays it in full. Worked in 64 bits, whatever the machine writes.
-int CashDispense::unpaidOf(const DispenseAnswer &a) const
-{
-    const qint64 asked = m_result.asked;
-    if (!a.numeric || a.paid < 0) {
-        SetErrorLog(QStringLiteral("CashDispense: shortage answer without a believable paid amount (%1 of %2), "
-                                   "all %3 owed")
-                        .arg(a.paid)
-                        .arg(a.asked)
-                        .arg(asked));
-        return int(asked);
-    }
-    return int(asked - qMin<qint64>(a.paid, asked));
 }
 
 void CashDispense::finish(DispenseEnd end, int unpaid, const DispenseCounts &counts)
 {
     m_waiting = false;
+    m_partial.clear();
     m_result.end = end;
     m_result.unpaid = unpaid;
     m_result.paid = m_result.asked - unpaid;
@@ -233,33 +354,40 @@ void CashDispense::giveUp(DispenseEnd end)
 {
     finish(end, m_result.asked, DispenseCounts());
     // The machine may still pay out what it was asked; its answer is taken once.
-    m_lateOpen = m_result.sends > 0;
-    if (m_lateOpen)
+    if (m_result.sends > 0) {
+        m_late.push_back(LateRun{m_result});
         CashReplyRegistry::instance().addScreen(this);
+    }
 }
 
-void CashDispense::closeLate()
+int CashDispense::lateRunFor(int asked) const
 {
-    m_lateOpen = false;
-    CashReplyRegistry::instance().removeScreen(this);
+    for (size_t i = 0; i < m_late.size(); ++i)
+        if (asked < 0 || m_late[i].result.asked == asked)
+            return int(i);
+    return -1;
 }
 
-void CashDispense::lateAnswer(const DispenseAnswer &a)
+void CashDispense::lateAnswer(int run, const DispenseAnswer &a)
 {
-    closeLate();
-    DispenseResult late = m_result;
-    late.counts = a.counts;
-    const int unpaid = a.result == QLatin1String("0") ? 0 : unpaidOf(a);
-    late.unpaid = unpaid;
-    late.paid = m_result.asked - unpaid;
-    late.end = unpaid > 0 ? DispenseEnd::Short : DispenseEnd::Paid;
-    late.overpaid = a.result == QLatin1String("1") && a.numeric && a.paid > m_result.asked;
-    const QString text = QStringLiteral("CashDispense: late answer after the give-up, %1 of %2 paid out")
-                             .arg(late.paid)
-                             .arg(late.asked);
-    SetErrorLog(text);
-    if (late.paid > 0 && m_hooks.sms)
-        m_hooks.sms(settings().CurPosNO + QStringLiteral("키오스크에서 잔액배출 지연응답 ") + QString::number(late.paid));
+    DispenseResult late = m_late[size_t(run)].result;
+    m_late.erase(m_late.begin() + run);
+    if (m_late.empty())
+        CashReplyRegistry::instance().removeScreen(this);
+    const DispenseReading reading = readDispenseAnswer(a, late.asked, m_machineType);
+    if (reading.end == DispenseEnd::Unsure) {
+        unsure(late, reading);
+    } else {
+        late.counts = reading.counts;
+        late.unpaid = reading.unpaid;
+        late.paid = reading.paid;
+        late.end = reading.end;
+        SetErrorLog(QStringLiteral("CashDispense: late answer after the give-up, %1 of %2 paid out")
+                        .arg(late.paid)
+                        .arg(late.asked));
+        if (late.paid > 0 && m_hooks.sms)
+            m_hooks.sms(settings().CurPosNO + QStringLiteral("키오스크에서 잔액배출 지연응답 ") + QString::number(late.paid));
+    }
     if (m_hooks.late)
         m_hooks.late(late);
 }

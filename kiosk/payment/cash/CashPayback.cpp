@@ -10,7 +10,7 @@
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QLocale>
 
@@ -60,7 +60,7 @@ bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QSt
         if (const QSqlError w = insertCashLogRowIn(d, zeroRow(i.posNo, i.tableNo, i.ordStamp));
             w.type() != QSqlError::NoError)
             return w;
-        return payintent::settleIn(d, i.id, payintent::State::Staff, facts, i.rowKey, &reason)
+        return moneyguard::MoneyGuard(d).settleIn(d, i.id, payintent::State::Staff, facts, i.rowKey, &reason)
                    ? QSqlError()
                    : QSqlError(reason, {}, QSqlError::UnknownError);
     });
@@ -123,11 +123,12 @@ PaybackResult CashPayback::run(int won, int logged)
     qint64 intent = 0;
     CashDispense::Hooks hooks = m_hooks;
     hooks.asked = [&](int amount) {
-        intent = payintent::open(
-            m_db, payintent::forOrder(payintent::Kind::Payout, m_tableNo, amount, QStringLiteral("CASH"),
-                                      payintent::keyText({{QStringLiteral("purpose"), QStringLiteral("payback")},
-                                                          {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
-                                                          {kLogKey, QString::number(logged)}})));
+        intent = moneyguard::MoneyGuard(m_db)
+                     .begin(moneyguard::Request::forOrder(
+                         moneyguard::Effect::Payback, m_tableNo, amount, QStringLiteral("CASH"),
+                         payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
+                                             {kLogKey, QString::number(logged)}})))
+                     .id;
         return intent > 0;
     };
     if (m_link && m_link->isConnected()) {
@@ -138,6 +139,19 @@ PaybackResult CashPayback::run(int won, int logged)
     }
     if (out.dispense.sends > 0)
         killPoint(QStringLiteral("payback.answer"));
+    if (out.dispense.end == DispenseEnd::Unsure) {
+        // paid, but what is not known: the notes are no longer held, staff settle the amount
+        payintent::Intent i = payintent::byId(m_db, intent);
+        i.result = payintent::keyText({{QStringLiteral("asked"), QString::number(out.dispense.asked)},
+                                       {QStringLiteral("claimed"), QString::number(out.dispense.claimed)}});
+        out.earlierUnknown = true;
+        out.recorded = i.id > 0 && clearPaybackForStaff(m_db, i, QStringLiteral("answer not believed: ") + out.dispense.doubt);
+        rec.REQ_AMT = won;
+        rec.RES_AMT = 0;
+        rec.RETURN_100 = rec.RETURN_500 = rec.RETURN_1000 = 0;
+        rec.CASH_BARCODE.clear();
+        return out;
+    }
 
     const DispenseResult &r = out.dispense;
     rec.REQ_AMT = won;
@@ -160,7 +174,7 @@ PaybackResult CashPayback::run(int won, int logged)
             if (const QSqlError w = insertCashRow(d, voucher, now); w.type() != QSqlError::NoError)
                 return w;
         QString why;
-        if (intent > 0 && !payintent::settleIn(d, intent, payintent::State::Done, result, 0, &why))
+        if (intent > 0 && !moneyguard::MoneyGuard(d).settleIn(d, intent, payintent::State::Done, result, 0, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
         return QSqlError();
     });

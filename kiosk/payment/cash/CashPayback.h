@@ -14,8 +14,9 @@ struct Intent;
 struct PaybackResult
 {
     DispenseResult dispense;
-    // An earlier pay-back of this order has no known outcome: nothing was asked of the
-    // machine; the amount waits for staff with that record.
+    // An earlier pay-back of this order has no known outcome (nothing was asked of the
+    // machine), or the machine's answer to this one cannot be believed: the amount waits for
+    // staff with that record, on no voucher.
     bool earlierUnknown = false;
     bool recorded = false; // the outcome, its voucher row and the note log's zero row committed
     QString voucherNo;     // the claim number of what is owed ("" when nothing is owed or its row failed)

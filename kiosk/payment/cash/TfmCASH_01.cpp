@@ -1,6 +1,6 @@
 #include "payment/cash/TfmCASH_01.h"
 
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include "printing/CashReturnReceipt.h"
 #include "core/store/BusinessDay.h"
@@ -291,17 +291,19 @@ void TfmCASH_01::finish(int result)
 
 bool TfmCASH_01::acceptAsked(int amount)
 {
-    m_acceptIntent = payintent::open(
-        m_db, payintent::forOrder(payintent::Kind::Accept, tableNo, amount, QStringLiteral("CASH"),
-                                  payintent::keyText({{QStringLiteral("before"), QString::number(iRecv_Amt)},
-                                                      {QStringLiteral("due"), QString::number(iPay_Amt)}})));
+    m_acceptIntent = moneyguard::MoneyGuard(m_db)
+                         .begin(moneyguard::Request::forOrder(
+                             moneyguard::Effect::CashAccept, tableNo, amount, QStringLiteral("CASH"),
+                             payintent::keyText({{QStringLiteral("before"), QString::number(iRecv_Amt)},
+                                                 {QStringLiteral("due"), QString::number(iPay_Amt)}})))
+                         .id;
     return m_acceptIntent > 0;
 }
 
 void TfmCASH_01::acceptEnded(int received, int result)
 {
-    payintent::settle(m_db, m_acceptIntent, payintent::State::Done,
-                      payintent::keyText({{QStringLiteral("received"), QString::number(received)},
+    moneyguard::MoneyGuard(m_db).settle(m_acceptIntent, payintent::State::Done,
+                                   payintent::keyText({{QStringLiteral("received"), QString::number(received)},
                                           {QStringLiteral("result"), QString::number(result)}}));
     m_acceptIntent = 0;
 }

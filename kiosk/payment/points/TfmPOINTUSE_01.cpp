@@ -13,7 +13,7 @@
 #include "core/web/TouchingClient.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/PointTimers.h"
 
@@ -389,11 +389,12 @@ int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
 bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys)
 {
     const QString network = service() == 14 ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
-    m_intent = payintent::open(
-        m_s.db, payintent::forOrder(payintent::Kind::Points, m_s.order.tableNo, amount, network,
-                                    payintent::keyText({{QStringLiteral("use"), what},
-                                                        {QStringLiteral("member"), m_memberId}})
-                                        + QLatin1Char(';') + keys));
+    m_intent = moneyguard::MoneyGuard(m_s.db)
+                   .begin(moneyguard::Request::forOrder(moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
+                                                   payintent::keyText({{QStringLiteral("use"), what},
+                                                                       {QStringLiteral("member"), m_memberId}})
+                                                       + QLatin1Char(';') + keys))
+                   .id;
     if (m_intent > 0)
         return true;
     line->setText(QStringLiteral("USE PROCESS Fail"));
@@ -404,7 +405,7 @@ bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amo
 void TfmPOINTUSE_01::settleUseIntent(int state, const QString &result)
 {
     if (m_intent > 0)
-        payintent::settle(m_s.db, m_intent, payintent::State(state), result);
+        moneyguard::MoneyGuard(m_s.db).settle(m_intent, payintent::State(state), result);
     m_intent = 0;
 }
 
@@ -473,7 +474,7 @@ void TfmPOINTUSE_01::usePoints14(const QString &entered)
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale"));
         return failed(lMSG2);
     }
-    payintent::addKeys(m_s.db, m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
+    moneyguard::MoneyGuard(m_s.db).addKeys(m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, balance;
     const QString trans = m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(), saleNo,
                                                  date, time, balance);
@@ -526,7 +527,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale, coupon released"));
         return failed(lMSG3);
     }
-    payintent::addKeys(m_s.db, m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
+    moneyguard::MoneyGuard(m_s.db).addKeys(m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, saved, balance;
     const QString trans = m_s.member->m_saves_io_v2(tel, QString::number(o.PAY_AMT), QString::number(o.IADDQTY - 1),
                                                     QStringLiteral("1"), menuNames(), saleNo, date, time, saved,

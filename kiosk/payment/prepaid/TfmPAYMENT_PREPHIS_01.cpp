@@ -14,7 +14,7 @@
 #include "payment/PaymentCommit.h"
 #include "payment/prepaid/PrepaidProtocol.h"
 #include "payment/prepaid/PrepaidRow.h"
-#include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -163,7 +163,7 @@ QSqlDatabase TfmPAYMENT_PREPHIS_01::intentDb() const
 void TfmPAYMENT_PREPHIS_01::settleIntent(int state, const QString &result)
 {
     if (m_intent > 0)
-        payintent::settle(intentDb(), m_intent, payintent::State(state), result);
+        moneyguard::MoneyGuard(intentDb()).settle(m_intent, payintent::State(state), result);
     m_intent = 0;
 }
 
@@ -334,13 +334,14 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
                 + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
     // On record before it is sent: a kill while the server answers leaves it for the next start.
-    m_intent = payintent::open(
-        intentDb(), payintent::forOrder(payintent::Kind::Prepaid, Order.tableNo, ORDER_REC_AMT.ACCEPT_AMT,
-                                        s.PrePhisIP.left(20),
-                                        payintent::keyText({{QStringLiteral("card"), FCardID},
-                                                            {QStringLiteral("meals"), QString::number(iQTY)},
-                                                            {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
-                                                            {QStringLiteral("store"), s.PrePhisID}})));
+    m_intent = moneyguard::MoneyGuard(intentDb())
+                   .begin(moneyguard::Request::forOrder(
+                       moneyguard::Effect::PrepaidCharge, Order.tableNo, ORDER_REC_AMT.ACCEPT_AMT, s.PrePhisIP.left(20),
+                       payintent::keyText({{QStringLiteral("card"), FCardID},
+                                           {QStringLiteral("meals"), QString::number(iQTY)},
+                                           {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
+                                           {QStringLiteral("store"), s.PrePhisID}})))
+                   .id;
     if (m_intent <= 0) {
         showMessage(orderText(48, "결제요청 기록실패"));
         Timer2->start();

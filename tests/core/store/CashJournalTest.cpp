@@ -82,24 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "|12500|20000|-7500|3|17|20240314|1|33|20240315090807|7500|0|2|1|1|0|2|0|0|0|0|0"},
         WriterCase{"InOut2NegativeAsGiven",
                    [](QSqlDatabase db) { return flag(SetCashINOUT(-3, 10, 0, -1, 4, 5, 6, 7, 8, 9, db)); }, "T",
-                   "|0|0|0|2|0|20240315|1|0|20240315090807|0|10|-3|-1|0|0|4|5|6|0|0|0"},
-        WriterCase{"CancelledSaleOut3",
-                   [](QSqlDatabase db) {
-                       return flag(SetCashOUTSale(1, 2, 3, 4, QStringLiteral("20240310"), QStringLiteral("2"), 9, db));
-                   },
-                   "T", "|0|0|0|3|0|20240310|2|9|20240315090807|0|2|1|4|3|0|0|0|0|0|0|0"},
-        WriterCase{"RefundVoucher1",
-                   [](QSqlDatabase db) {
-                       return SetReSaleCashBarcodeSALE(8000, 1500, 1, 5, 1, 1, QStringLiteral("20240310"),
-                                                       QStringLiteral("1"), 4, db);
-                   },
-                   "2403150908071", "2403150908071|8000|0|0|1|0|20240310|1|4|20240315090807|8000|5|1|1|1|1500|0|0|0|0|0|0"},
-        WriterCase{"Refund1",
-                   [](QSqlDatabase db) {
-                       return flag(SetReSaleCashSALE(8000, 0, 2, 0, 1, 2, QStringLiteral("20240310"),
-                                                     QStringLiteral("1"), 4, db));
-                   },
-                   "T", "|8000|0|0|1|0|20240310|1|4|20240315090807|8000|0|2|2|1|0|0|0|0|0|0|0"}),
+                   "|0|0|0|2|0|20240315|1|0|20240315090807|0|10|-3|-1|0|0|4|5|6|0|0|0"}),
     [](const ::testing::TestParamInfo<WriterCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, VouchersOfOneSecondShareTheirCode)
@@ -140,20 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"Order", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db).isEmpty(); }, "잔액배출교환권자료등록실패..."},
         FailCase{"Sale", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db).isEmpty(); }, "잔액배출교환권자료등록실패..."},
         FailCase{"Return", [](QSqlDatabase db) { return !GetReCashReturnSALE(db); }, "잔액배출자료등록실패..."},
-        FailCase{"InOut", [](QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); }, "잔액배출자료등록실패..."},
-        FailCase{"OutSale",
-                 [](QSqlDatabase db) { return !SetCashOUTSale(1, 0, 0, 0, QStringLiteral("20240315"), QStringLiteral("1"), 1, db); },
-                 "잔액배출자료등록실패..."},
-        FailCase{"RefundVoucher",
-                 [](QSqlDatabase db) {
-                     return SetReSaleCashBarcodeSALE(1, 1, 0, 0, 0, 0, QStringLiteral("20240315"), QStringLiteral("1"), 1, db).isEmpty();
-                 },
-                 "잔액배출교환권자료등록실패..."},
-        FailCase{"Refund",
-                 [](QSqlDatabase db) {
-                     return !SetReSaleCashSALE(1, 0, 0, 0, 0, 0, QStringLiteral("20240315"), QStringLiteral("1"), 1, db);
-                 },
-                 "현금배출자료등록실패..."}),
+        FailCase{"InOut", [](QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); }, "잔액배출자료등록실패..."}),
     [](const ::testing::TestParamInfo<FailCase> &info) { return std::string(info.param.name); });
 
 } // namespace

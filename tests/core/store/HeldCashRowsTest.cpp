@@ -88,3 +88,22 @@ TEST_F(HeldRows, ARowAlreadyJournalledIsNotWrittenTwiceAndADamagedFileStays)
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("held/damaged.row"))));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("held cash row unreadable, left for staff")));
 }
+
+// A held row whose money fields are missing or not whole numbers is not journalled as 0: its
+// file stays for staff.
+TEST_F(HeldRows, ARowWithoutReadableMoneyFieldsStaysForStaff)
+{
+    const char *damaged[] = {
+        R"({"AT":"20240315123510250","SALEGB":"3","POSNO":"1","ORDSTAMP":"20240315123400","RES_AMT":0})",
+        R"({"AT":"20240315123510250","SALEGB":"3","POSNO":"1","ORDSTAMP":"20240315123400","REQ_AMT":"2000","RES_AMT":0})",
+        R"({"AT":"20240315123510250","SALEGB":"3","POSNO":"1","ORDSTAMP":"20240315123400","REQ_AMT":2000.5,"RES_AMT":0})",
+    };
+    HeldCashRows held(folder.file(QStringLiteral("held")));
+    for (const char *text : damaged) {
+        folder.write(QStringLiteral("held/odd.row"), text);
+        EXPECT_TRUE(held.pending().isEmpty()) << text;
+        held.flush(tdb.db());
+        EXPECT_TRUE(journal().isEmpty()) << text;
+        EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("held/odd.row"))));
+    }
+}

@@ -99,7 +99,10 @@ void demoWaitingPayments(QSqlDatabase db)
         const char *kind;
         int ordNo, amount;
         const char *network, *keys, *result;
-    } rows[] = {{901, "CARD", 23, 12500, "KSNET", "terminal=T1;months=0", "why=no answer"},
+    } rows[] = {{900, "PAYOUT", 0, 9000, "CASH", "purpose=refund;sale=20261214/1/7;bill=261214-01-0007",
+                 "why=no final answer;asked=9000;sends=1"},
+                {901, "CARD", 23, 12500, "KSNET", "terminal=T1;months=0", "why=no answer"},
+                {903, "PAYOUT", 0, 5000, "CASH", "purpose=voucher;voucher=2612141230001", "why=no final answer"},
                 {902, "PAYOUT", 24, 3000, "", "purpose=change", "why=machine silent"}};
     for (const auto &r : rows) {
         q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
