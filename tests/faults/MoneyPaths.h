@@ -97,10 +97,11 @@ inline QString checkout(const QString &tile, const QString &after = {}, bool com
 }
 
 // Shared by the checkout's kinds: the order, its intents, the sale's save and the restart's pass.
+// The guard every path's money passes (the one writer of the intent records) is named here once.
 inline const QStringList kCheckoutCore = {
     QStringLiteral("checkout/KioskCheckout.cpp"), QStringLiteral("checkout/KioskCheckoutOrder.cpp"),
     QStringLiteral("checkout/StartupRecovery.cpp"), QStringLiteral("app/CheckoutDialogs.cpp"),
-    QStringLiteral("sale/SaleSave.cpp")};
+    QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
 inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
 inline const QString kDispense = QStringLiteral("payment/cash/CashDispense.cpp");
 inline const QStringList kSalesList = {QStringLiteral("manager/sales/TfmMNG03.cpp"),
@@ -129,7 +130,8 @@ inline const QList<Path> &paths()
                                      QStringLiteral("payment/cash/CashPayback.cpp"), kDispense},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, 0, true},
         {QStringLiteral("card"), QStringLiteral("card"), Answer::Card, 1,
-         kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun,
+                                     QStringLiteral("checkout/ChargeReversal.cpp")}, {}, {},
          checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, 3200, 0, true},
         {QStringLiteral("vorla"), QStringLiteral("Vorla mobile payment"), Answer::Vorla, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/TfmTong.cpp")}, {}, {}, checkout(QStringLiteral("Image4")),
@@ -211,6 +213,8 @@ inline const Path *find(const QString &name)
 // service's use or cancel, or opens one of the payment dialogs.
 inline const QStringList kMoneyMarkers = {
     QStringLiteral(R"(payintent::open(In)?\s*\()"),
+    // an effect asked of the guard (it writes the intent): the guard named, then its begin
+    QStringLiteral(R"(\bMoneyGuard\b[\s\S]*\.begin(In)?\s*\(\s*[^)\s])"),
     QStringLiteral(R"("\$04)"),
     QStringLiteral(R"(\bCashDispense\b)"),
     QStringLiteral(R"(\bCashPayback\b)"),
