@@ -213,8 +213,9 @@ inline const Path *find(const QString &name)
 // service's use or cancel, or opens one of the payment dialogs.
 inline const QStringList kMoneyMarkers = {
     QStringLiteral(R"(payintent::open(In)?\s*\()"),
-    // an effect asked of the guard (it writes the intent): the guard named, then its begin
-    QStringLiteral(R"(\bMoneyGuard\b[\s\S]*\.begin(In)?\s*\(\s*[^)\s])"),
+    // an effect asked of (or one already out recorded by) the guard, which writes the intent:
+    // the guard named, then one of those calls
+    QStringLiteral(R"(\bMoneyGuard\b[\s\S]*\.(begin(In)?|recordForStaff)\s*\(\s*[^)\s])"),
     QStringLiteral(R"("\$04)"),
     QStringLiteral(R"(\bCashDispense\b)"),
     QStringLiteral(R"(\bCashPayback\b)"),

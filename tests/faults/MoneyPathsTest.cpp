@@ -91,6 +91,7 @@ TEST(MoneyPaths, EachMarkerFindsItsKnownUse)
         {"TfmCASH_03 dialog(this, sound, m_db);", true},
         {"*id = moneyguard::MoneyGuard(db).beginIn(db, r, error).id;", true},
         {"moneyguard::MoneyGuard guard(m_db);\n    const auto t = guard.begin(request);", true},
+        {"const qint64 id = moneyguard::MoneyGuard(db).recordForStaff(request, facts);", true},
         {"if (!painter.begin(&printer)) {", false},
         {"moneyguard::MoneyGuard guard(m_db);\n    for (auto it = rows.begin(); it != rows.end(); ++it)", false},
         {"// payintent::open(db, i) is done by the caller", false},
