@@ -883,11 +883,13 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
         afterCancel();
         return;
     }
+    // The change goes out first: a customer who walks away from the question must not leave
+    // it in the tray for the next one.
+    payChange();
     SetMSG(msg(10), false);
     m_s.dialogs->askCashReceipt();
     m_s.dialogs->tableNo = 1;
     activateWindow();
-    payChange();
     finishCash(iCASH_RUN > 0, true);
 }
 

@@ -1207,9 +1207,14 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr);
     real->database = tdb.db();
     realDialogs = real;
-    ModalAnswers answers([](QWidget *d) {
+    // the change has gone out before the cash-receipt question shows: a customer who walks
+    // away at the question takes it with them
+    bool changeBeforeQuestion = false;
+    ModalAnswers answers([&](QWidget *d) {
         if (d->objectName() != QLatin1String("fmCASH_02"))
             return;
+        for (const QByteArray &l : server.lines())
+            changeBeforeQuestion = changeBeforeQuestion || l.startsWith("$04,1,9000");
         QWidget *noReceipt = d->findChild<QWidget *>(QStringLiteral("Image4"));
         ASSERT_TRUE(noReceipt && customerCanTouch(noReceipt));
         QTest::mouseClick(noReceipt, Qt::LeftButton);
@@ -1220,6 +1225,7 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     QTest::mouseClick(w.imCASH, Qt::LeftButton);
 
     EXPECT_EQ(shown.names, (QStringList{QStringLiteral("TfmCASH_01"), QStringLiteral("TfmCASH_02")}));
+    EXPECT_TRUE(changeBeforeQuestion);
     QList<QByteArray> commands;
     for (const QByteArray &l : server.lines())
         if (l.startsWith("$02") || l.startsWith("$04"))
