@@ -885,17 +885,17 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     }
     // The change goes out first: a customer who walks away from the question must not leave
     // it in the tray for the next one.
-    payChange();
+    const bool changeKnown = payChange();
     SetMSG(msg(10), false);
     m_s.dialogs->askCashReceipt();
     m_s.dialogs->tableNo = 1;
     activateWindow();
-    finishCash(iCASH_RUN > 0, true);
+    finishCash(iCASH_RUN > 0, changeKnown);
 }
 
 // Change due is asked of the machine once; the outcome is journalled at once in a
 // transaction of its own, before the sale: the paid-out row, or the voucher's row.
-void TfmPREODER_Payment::payChange()
+bool TfmPREODER_Payment::payChange()
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     iCASH_RUN = 0;
@@ -934,12 +934,27 @@ void TfmPREODER_Payment::payChange()
                 rec.RETURN_500 = r.counts.RETURN_500;
                 rec.RETURN_1000 = r.counts.RETURN_1000;
                 iCASH_RUN = r.unpaid;
+                if (r.end == DispenseEnd::Unsure) {
+                    // The machine paid what it does not say: neither booked as paid nor put on a
+                    // voucher, never asked again; staff settle it and the customer is told.
+                    moneyguard::MoneyGuard(db()).toStaff(
+                        *payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
+                                                     {QStringLiteral("asked"), QString::number(r.asked)},
+                                                     {QStringLiteral("claimed"), QString::number(r.claimed)}}));
+                    SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
+                                    .arg(rec.REQ_AMT)
+                                    .arg(m_stamp));
+                    DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
+                    iCASH_RUN = 0;
+                    return false;
+                }
             }
         }
     }
     journalChange(*payout);
     if (iCASH_RUN > 0)
         *voucher = rec.CASH_BARCODE;
+    return true;
 }
 
 void TfmPREODER_Payment::journalChange(qint64 payout)

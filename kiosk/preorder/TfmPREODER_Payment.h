@@ -106,7 +106,8 @@ private:
     bool payHeld();
     // A payment of the pre-order waits for staff (or is still open): nothing is charged.
     bool refuseBlocked(moneyguard::Effect charge);
-    void payChange();
+    // False when the machine's answer cannot be believed: the change then waits for staff.
+    bool payChange();
     void journalChange(qint64 payout);
     void flushHeldRows();
     bool writeKey(const char *column, int key);

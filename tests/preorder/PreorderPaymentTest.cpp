@@ -413,6 +413,7 @@ struct ChangeCase
     int sends;
     int owed;                // on a voucher
     bool waitsOut = false;   // no answer ends the pay-out: only its limit does
+    bool unsure = false;     // an answer that cannot be believed: neither paid nor owed, for staff
 };
 
 // The pay-out's limit passes on the test's clock once the machine has had its say: at once
@@ -468,10 +469,17 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
     EXPECT_EQ(dialogs->calls.first(), QStringLiteral("cash 11000 table 2"));
     const QStringList cash = tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP, PSEQ, "
                                                      "TRIM(CASE WHEN BARCODENO > '' THEN 'numbered' ELSE 'none' END) FROM KIOSK_CASH"));
-    ASSERT_EQ(cash.size(), 1);
-    const QString expected = c.owed == 0 ? QStringLiteral("3|9000|0|20240315093005|1|none")
-                                         : QStringLiteral("1|9000|%1|20240315093005|1|numbered").arg(c.owed);
-    EXPECT_EQ(cash.first(), expected);
+    if (c.unsure) {
+        // nothing journalled as paid or owed; the pay-out waits for staff
+        EXPECT_TRUE(cash.isEmpty()) << cash.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT EFFECT, STATE, AMOUNT FROM PAY_INTENT WHERE EFFECT = 'CHANGE'")),
+                  QStringList{QStringLiteral("CHANGE|STAFF|9000")});
+    } else {
+        ASSERT_EQ(cash.size(), 1);
+        const QString expected = c.owed == 0 ? QStringLiteral("3|9000|0|20240315093005|1|none")
+                                             : QStringLiteral("1|9000|%1|20240315093005|1|numbered").arg(c.owed);
+        EXPECT_EQ(cash.first(), expected);
+    }
     // the sale, with only table 2 gone
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, ACCEPTAMT, ADVAMT, POINTAMT, SALEAMT, "
                                       "TABLENM, DSEQ, TABLENO, GAKSU FROM HSALETOTAL")),
@@ -483,7 +491,7 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO IN (1, 3)")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
     EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0); // cleared
-    if (c.owed == 0)
+    if (c.owed == 0 && !c.unsure)
         EXPECT_EQ(voices, (QList<int>{214, 211}));
     else
         EXPECT_EQ(voices, (QList<int>{214}));
@@ -498,7 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n"}, 4, 9000},
                       ChangeCase{"silence", {}, 1, 9000, true},
                       // bad answers are never settled as paid
-                      ChangeCase{"short_without_numbers", {"$04,8,1,abc,x,0,0,0,\r\n"}, 1, 9000},
+                      ChangeCase{"short_without_numbers", {"$04,8,1,abc,x,0,0,0,\r\n"}, 1, 0, false, true},
+                      ChangeCase{"paid_more_than_asked", {"$04,8,0,9000,19000,0,0,19,\r\n"}, 1, 0, false, true},
                       ChangeCase{"garbage", {"#$%garbage\r\n"}, 1, 9000, true},
                       ChangeCase{"short_of_fields", {"$04,8\r\n"}, 1, 9000, true}),
     [](const auto &info) { return std::string(info.param.name); });
