@@ -191,8 +191,13 @@ TEST_P(MemberFailures, OutcomeOfEachRoutine)
     int timeouts = 0;
     for (auto it = waited.globalMatch(logged); it.hasNext(); ++timeouts)
         EXPECT_EQ(it.next().captured(1), QStringLiteral("200")) << c.name;
-    if (silent)
-        EXPECT_EQ(timeouts, server.received().size());
+    // A silent service ends each of the twelve calls above by its limit. The server's own count
+    // may fall short of it on a busy machine (a request not yet read when its caller gave up),
+    // never past it.
+    if (silent) {
+        EXPECT_EQ(timeouts, 12);
+        EXPECT_LE(server.received().size(), timeouts);
+    }
     else
         EXPECT_EQ(timeouts, 0) << c.name;
 
