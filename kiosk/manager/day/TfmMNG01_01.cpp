@@ -145,7 +145,7 @@ void TfmMNG01_01::BitBtn2Click()
               n500 = countOf(Edit3->text()), n100 = countOf(Edit4->text());
     // One moment for the journal row, the screen and the printout.
     const QDateTime at = Clock::now();
-    if (!SetCashREADY(n1000, n100, n5000, n500, m_db, at))
+    if (!SetCashREADY(n1000, n100, n5000, n500, m_db, at, false)) // the screen says it opened, below
         return;
     m_openedAt = at;
     Timer1Timer();
