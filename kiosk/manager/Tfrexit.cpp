@@ -9,6 +9,7 @@
 #include "platform/Processes.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 
@@ -51,7 +52,20 @@ Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
         auto *l = new ClickLabel(this);
         l->setObjectName(QLatin1String(b.name));
         l->setGeometry(x, 60, 108, 108);
-        l->setPicture(QPixmap(), shownWord(b.caption, b.english));
+        const QString caption = shownWord(b.caption, b.english);
+        l->setPicture(QPixmap(), caption);
+        // the drawn face's words keep 10 px off its edges on one line ("프로그램종료" included)
+        QFont f = l->font();
+        f.setBold(true);
+        int px = 20;
+        for (; px > 14; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).horizontalAdvance(caption) <= l->width() - 20)
+                break;
+        }
+        l->setWordWrap(false);
+        l->setStyleSheet(l->styleSheet().replace(QStringLiteral("font-size:20px;"),
+                                                 QStringLiteral("font-size:%1px;").arg(px)));
         *b.image = l;
         x += 118;
     }

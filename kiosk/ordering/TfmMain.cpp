@@ -704,8 +704,10 @@ void TfmMain::Image13Click()
     const QString title = common[DSP_MSG_COMMON_MANAGER_CALL].isEmpty() ? QStringLiteral("직원호출")
                                                                         : common[DSP_MSG_COMMON_MANAGER_CALL];
     list.Label3->setText(title);
-    list.timerCaption = title + QLatin1Char(' ');
+    list.countdownApart = true;
     list.LV->setHeaderHidden(true);
+    list.LV->setColumnHidden(1, true); // the code is the program's, not the customer's
+    list.LV->setColumnWidth(0, list.LV->width() - 4);
     for (int k = 1; k <= 4; ++k) {
         const QString shown = common[size_t(159 + k)];
         list.addItem(shown.isEmpty() ? QString::fromUtf8(Caution_String[k - 1]) : shown, QString::number(k));

@@ -13,6 +13,7 @@
 #include "payment/points/TfmPOINTUSE_01.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -102,6 +103,11 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
     LV->setStyleSheet(QStringLiteral("#LV { background: white; font-size: 24px; }"));
     Image6 = key(this, QStringLiteral("Image6"), shownWord("이전", "Back"), 160, 1375, 137, 93, 34);
     Image9 = key(this, QStringLiteral("Image9"), shownWord("포인트/쿠폰", "Points/coupon"), 632, 1375, 289, 93, 34);
+    // the words keep 20 px off the key's edges in either language
+    for (QFont f = Image9->font(); f.pixelSize() > 24 && QFontMetrics(f).horizontalAdvance(Image9->text()) > Image9->width() - 40;) {
+        f.setPixelSize(f.pixelSize() - 1);
+        Image9->setFont(f);
+    }
     Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(616, 1360, 307, 121);

@@ -533,10 +533,10 @@ void messagePictures()
                     text(p, QRect(60, 215, 120, 120), Qt::white, 80, confirm ? QStringLiteral("?") : QStringLiteral("!"));
                     p.fillRect(QRect(205, 145, 492, 270), Qt::white);
                     if (confirm) {
-                        button(p, QRect(256, 442, 102, 42), kOrange, QStringLiteral("확인"), 24);
-                        button(p, QRect(367, 442, 102, 42), kBrown, QStringLiteral("취소"), 24);
+                        button(p, QRect(205, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
+                        button(p, QRect(365, 422, 150, 62), kBrown, QStringLiteral("취소"), 30);
                     } else {
-                        button(p, QRect(319, 442, 103, 42), kOrange, QStringLiteral("확인"), 24);
+                        button(p, QRect(285, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
                     }
                 }, QImage::Format_RGB32);
 }

@@ -103,6 +103,7 @@ TEST_F(DayOpening, KeypadCountsOpenTheDayWithOneFloatRowAndPrint)
     EXPECT_EQ(businessDay().OpenStatus, u("1"));
     EXPECT_EQ(businessDay().SALEORIGIN, u("20240630"));
     EXPECT_TRUE(folder.todaysLog().contains(u("2024-06-30일자로 개점되었습니다.")));
+    EXPECT_EQ(folder.todaysLog().count(u("DunmoMsg(test)")), 1); // one notice, not two in a row
 
     const QByteArray want = opening({u("1,000원     :    12개         12,000원\n"),
                                      u("500원       :    30개         15,000원\n")},
@@ -179,7 +180,11 @@ TEST_F(DayOpening, WithoutReceiptPrinterTheDayOpensAndTheNoticeSaysSo)
     open();
     QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(screen->result(), TfmMNG01_01::mrOk);
-    EXPECT_TRUE(folder.todaysLog().contains(u("영수증 프린터를 사용하지 않습니다.")));
+    // one notice, not two in a row: the day opened, then nothing was printed
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(log.contains(u("2024-06-30일자로 개점되었습니다."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(u("영수증 프린터를 사용하지 않습니다."))) << log.toStdString();
+    EXPECT_EQ(log.count(u("DunmoMsg(test)")), 1) << log.toStdString();
     EXPECT_TRUE(paper().isEmpty());
 }
 

@@ -476,13 +476,19 @@ TEST_F(MainWindowTest, StaffCallIsConfirmedInTheCustomersLanguage)
         for (int i = 0; i < list->LV->topLevelItemCount(); ++i)
             shown << list->LV->topLevelItem(i)->text(0);
         EXPECT_TRUE(list->LV->isHeaderHidden());
+        EXPECT_TRUE(list->LV->isColumnHidden(1)); // the reason's code is not the customer's
         list->Timer1Timer();
-        shown << list->Label3->text();
+        // the seconds left stand apart from the title, both seen
+        shown << list->Label3->text() << list->lCountdown->text();
+        EXPECT_TRUE(customerSees(list->Label3));
+        EXPECT_TRUE(customerSees(list->lCountdown));
+        EXPECT_FALSE(list->Label3->geometry().intersects(list->lCountdown->geometry()));
+        EXPECT_FALSE(list->lCountdown->geometry().intersects(list->Image2->geometry()));
         list->LV->topLevelItem(2)->setSelected(true);
     });
     tap(w->Image13);
     EXPECT_EQ(shown, QStringList({"Staff call", "About my order", "About cash", "About my card", "Something else",
-                                  "Staff call 20"}));
+                                  "Staff call", "20"}));
     EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:신용카드관련"));
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("Staff have been called."));
     EXPECT_TRUE(customerSees(w->lMSG));

@@ -7,6 +7,7 @@
 #include "payment/TfmPAYMENT_02.h"
 #include "payment/points/TfmPOINTUSE_01.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -107,6 +108,17 @@ TEST_F(Chooser, AmountsAndThePointsKeyCover)
     settings().PointGB = 14;
     d = open();
     EXPECT_TRUE(customerCanTouch(d->Image9));
+    // the key's words keep off its edges in either language
+    for (int language : {0, 1}) {
+        kioskSettings().CURRENT_LANGUAGE = language;
+        d = open();
+        EXPECT_TRUE(captionFits(d->Image9)) << language;
+        EXPECT_LE(QFontMetrics(d->Image9->font()).horizontalAdvance(d->Image9->text()), d->Image9->width() - 40)
+            << d->Image9->text().toStdString();
+        EXPECT_GE(visibility::fontPoints(d->Image9), 18) << language;
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
+    d = open();
 
     usedPoints(1500); // points used before: the key stays covered, the discount shows
     d = open();

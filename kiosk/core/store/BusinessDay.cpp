@@ -113,7 +113,7 @@ void applyOpenStatus(const QString &state)
 }
 
 bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, QSqlDatabase db,
-                  const QDateTime &at)
+                  const QDateTime &at, bool sayOpened)
 {
     if (!db.isValid())
         db = storeDb();
@@ -196,9 +196,10 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
     day.SALEORIGIN = today;
     if (outcome == Outcome::Opened) {
         day.OpenStatus = QStringLiteral("1");
-        DunmoMsg(InMask(today, QStringLiteral("@@@@-@@-@@"))
-                     + QStringLiteral("일자로 개점등록이되었습니다.\r\r이후 판매되는것은 이날 매출로 기록됩니다."),
-                 2);
+        if (sayOpened)
+            DunmoMsg(InMask(today, QStringLiteral("@@@@-@@-@@"))
+                         + QStringLiteral("일자로 개점등록이되었습니다.\r\r이후 판매되는것은 이날 매출로 기록됩니다."),
+                     2);
     }
     return true;
 }

@@ -41,5 +41,7 @@ void applyOpenStatus(const QString &state);
 // 5,000-won notes, 500-won coins): journals the float row "8" and marks TimeOrigin open,
 // in one transaction; shows its messages. True when the day is open afterwards. The row's
 // time is `at` (the clock when invalid), so a caller can show and print the same moment.
+// A caller that tells staff of the opening itself, in one notice with what else they must
+// know, passes sayOpened false; failures are shown either way.
 bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
-                  QSqlDatabase db = QSqlDatabase(), const QDateTime &at = QDateTime());
+                  QSqlDatabase db = QSqlDatabase(), const QDateTime &at = QDateTime(), bool sayOpened = true);

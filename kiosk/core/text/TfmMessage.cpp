@@ -43,9 +43,10 @@ TfmMessage::TfmMessage(QWidget *parent)
     lMsg->setAttribute(Qt::WA_TranslucentBackground);
     lMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    SpeedButton1 = touchArea(this, "SpeedButton1", QRect(256, 442, 102, 42), QStringLiteral("확인"));
-    SpeedButton3 = touchArea(this, "SpeedButton3", QRect(319, 442, 103, 42), QStringLiteral("확인"));
-    SpeedButton2 = touchArea(this, "SpeedButton2", QRect(367, 442, 102, 42), QStringLiteral("취소"));
+    // keys a finger hits: 150x62, on the sheet below the message (the picture draws the same faces)
+    SpeedButton1 = touchArea(this, "SpeedButton1", QRect(205, 422, 150, 62), QStringLiteral("확인"));
+    SpeedButton3 = touchArea(this, "SpeedButton3", QRect(285, 422, 150, 62), QStringLiteral("확인"));
+    SpeedButton2 = touchArea(this, "SpeedButton2", QRect(365, 422, 150, 62), QStringLiteral("취소"));
     SpeedButton4 = touchArea(this, "SpeedButton4", QRect(595, 35, 111, 48), QString());
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
@@ -90,7 +91,7 @@ void TfmMessage::showEvent(QShowEvent *event)
         b->setText(hasPicture ? QString() : b->property("caption").toString());
         b->setStyleSheet(hasPicture ? QStringLiteral("QPushButton { background: transparent; border: none; }")
                                     : QStringLiteral("QPushButton { background: #e8e8e8; border: 1px solid #606060; "
-                                                     "font-size: 20px; }"));
+                                                     "font-size: 28px; }"));
     }
 
     if (QScreen *screen = QGuiApplication::primaryScreen())

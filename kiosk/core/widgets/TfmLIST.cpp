@@ -22,6 +22,14 @@ TfmLIST::TfmLIST(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::
     Label3->setGeometry(16, 10, 500, 60);
     Label3->setStyleSheet(QStringLiteral("color:white; font-weight:bold; font-size:32px;"));
 
+    lCountdown = new QLabel(this);
+    lCountdown->setObjectName(QStringLiteral("lCountdown"));
+    lCountdown->setGeometry(452, 14, 70, 52);
+    lCountdown->setAlignment(Qt::AlignCenter);
+    lCountdown->setStyleSheet(QStringLiteral("color:black; background:#ffd24a; border-radius:10px; "
+                                             "font-weight:bold; font-size:30px;"));
+    lCountdown->hide();
+
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(536, 6, 70, 70);
@@ -78,7 +86,13 @@ void TfmLIST::Image2Click()
 void TfmLIST::Timer1Timer()
 {
     if (timerTag <= 20) {
-        Label3->setText(timerCaption + QString::number(20 - timerTag));
+        if (countdownApart) {
+            Label3->setGeometry(16, 10, 430, 60);
+            lCountdown->setText(QString::number(20 - timerTag));
+            lCountdown->show();
+        } else {
+            Label3->setText(timerCaption + QString::number(20 - timerTag));
+        }
         ++timerTag;
         return;
     }

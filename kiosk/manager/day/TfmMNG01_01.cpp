@@ -15,6 +15,7 @@
 #include "manager/ManagerPrintout.h"
 
 #include <QPushButton>
+#include <QStringList>
 
 using mngform::Look;
 
@@ -144,28 +145,30 @@ void TfmMNG01_01::BitBtn2Click()
               n500 = countOf(Edit3->text()), n100 = countOf(Edit4->text());
     // One moment for the journal row, the screen and the printout.
     const QDateTime at = Clock::now();
-    if (!SetCashREADY(n1000, n100, n5000, n500, m_db, at))
+    if (!SetCashREADY(n1000, n100, n5000, n500, m_db, at, false)) // the screen says it opened, below
         return;
     m_openedAt = at;
     Timer1Timer();
+    // Staff read one notice: the day opened, then whatever else they must know.
+    QStringList notes;
     if (kioskSettings().useJaegoReset) {
         QString error;
         if (!resetDayStockFromDefault(m_db, Clock::now().date(), &error))
-            DunmoMsg(QStringLiteral("다음오류로 재고리셋 실패하였습니다. 품절설정을 확인하세요") + QLatin1Char('\r') + error, 2);
+            notes << QStringLiteral("다음오류로 재고리셋 실패하였습니다. 품절설정을 확인하세요") + QLatin1Char('\r') + error;
     }
-    printOpening();
+    if (!printOpening())
+        notes << lang().sMSG_ARRAY_COMMON[26];
     businessDay().OpenStatus = QStringLiteral("1");
     businessDay().SALEORIGIN = at.toString(QStringLiteral("yyyyMMdd"));
-    DunmoMsg(InMask(businessDay().SALEORIGIN, QStringLiteral("@@@@-@@-@@")) + lang().sMSG_ARRAY_COMMON[25], 2);
+    notes.prepend(InMask(businessDay().SALEORIGIN, QStringLiteral("@@@@-@@-@@")) + lang().sMSG_ARRAY_COMMON[25]);
+    DunmoMsg(notes.join(QLatin1Char('\n')), 2);
     done(mrOk);
 }
 
-void TfmMNG01_01::printOpening()
+bool TfmMNG01_01::printOpening()
 {
-    if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[26], 2);
-        return;
-    }
+    if (!settings().useRecPrn)
+        return false;
     mngprint::OpeningPrint p;
     p.title = Label3->text();
     p.dateText = Panel6->text();
@@ -180,4 +183,5 @@ void TfmMNG01_01::printOpening()
     p.printedAt = Clock::now();
     // The day is open whether the printout came out or not.
     mngprint::sendPrintout(m_printer, mngprint::openingPrintout(p), settings().RecpCnt);
+    return true;
 }

@@ -40,7 +40,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void printOpening();
+    bool printOpening(); // false: no receipt printer in use, nothing printed
     SerialDevices *m_printer;
     QSqlDatabase m_db;
     QDateTime m_openedAt; // the opening's moment once OK was touched: journalled, shown and printed

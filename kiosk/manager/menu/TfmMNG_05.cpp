@@ -161,6 +161,9 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
         f.setPointSize(11);
         last->setFont(f);
         last->setWordWrap(true);
+        // the narrowest heading on two centred lines, with the padding of the others its words lack
+        last->setAlignment(Qt::AlignCenter);
+        last->setStyleSheet(last->styleSheet().replace(QStringLiteral("padding:0 8px;"), QStringLiteral("padding:0 2px;")));
     }
 
     SB = mngform::rowList(this, {24, 324, kRowWidth + 20, 1076}, &m_rowsLayout);

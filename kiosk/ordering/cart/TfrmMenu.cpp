@@ -68,11 +68,11 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
 
     lMenuName = text(this, "lMenuName", {5, 3, 260, 56}, 27, Qt::AlignLeft | Qt::AlignVCenter);
     lMenuName->setWordWrap(true);
-    // The option text is set in points like the design's 13 (17 pixels), readable at a glance.
-    // (three pixels higher than drawn at first, so that its foot stays inside the 68-pixel line)
-    lSet = text(this, "lSet", {5, 47, 260, 20}, pixelsOfPoints(13), Qt::AlignLeft | Qt::AlignTop);
+    // The option text at 15 points (20 pixels), readable at a glance; its foot stays inside the
+    // 68-pixel line.
+    lSet = text(this, "lSet", {5, 45, 260, 23}, pixelsOfPoints(15), Qt::AlignLeft | Qt::AlignTop);
     lSet->setWordWrap(true);
-    lSetAmount = text(this, "lSetAmount", {463, 48, 136, 20}, pixelsOfPoints(13), Qt::AlignRight | Qt::AlignVCenter);
+    lSetAmount = text(this, "lSetAmount", {463, 45, 136, 23}, pixelsOfPoints(15), Qt::AlignRight | Qt::AlignVCenter);
     lAMOUNT = text(this, "lAMOUNT", {472, 4, 129, 56}, 32, Qt::AlignRight | Qt::AlignVCenter);
     lQTY = text(this, "lQTY", {312, 4, 45, 56}, 32, Qt::AlignCenter);
     lTakeout = text(this, "lTakeout", {408, 27, 45, 33}, 28, Qt::AlignCenter);
@@ -182,7 +182,7 @@ void TfrmMenu::listLayout()
     Shape1->hide();
     Shape2->setGeometry(0, 134, 1060, 2);
     Shape2->show();
-    lSet->setGeometry(16, 110, 500, 20);
+    lSet->setGeometry(16, 106, 500, 26);
     Shape6->show();
 }
 

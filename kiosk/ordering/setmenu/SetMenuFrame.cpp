@@ -13,6 +13,7 @@
 #include "cart/SetMenuRules.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -312,13 +313,20 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         cap->setGeometry(left + 10, top + 144, 176, 52);
         cap->setAlignment(Qt::AlignCenter);
         cap->setWordWrap(true);
-        QFont f(k.sMenuNameFont);
-        f.setPointSize(13);
-        cap->setFont(f);
         QString text = optionName(g, i, english);
         if (c.SetMenuAmount[g][i] > 0)
             text += QLatin1Char('\n') + amountText(c.SetMenuAmount[g][i]);
         cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
+        // read at a glance: 16 points, smaller only as far as a long name needs to fit its box
+        QFont f(k.sMenuNameFont);
+        for (int pt = 16; pt >= 12; --pt) {
+            f.setPointSize(pt);
+            const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, cap->width(), 1000),
+                                                             Qt::AlignCenter | Qt::TextWordWrap, cap->text());
+            if (need.height() <= cap->height())
+                break;
+        }
+        cap->setFont(f);
         setHintTag(cap, QStringLiteral("F_MENU"), i);
         if (captionsTouch)
             connect(cap, &ClickLabel::clicked, this, [onTouch, i] { onTouch(i); });

@@ -144,9 +144,11 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
         name->setWordWrap(true);
         name->setText(optionName(g, item, k.CURRENT_LANGUAGE == 1));
         QFont f(k.sMenuNameFont);
-        f.setPointSize(12);
-        // a long name ("Scorched Rice Soup") gets a smaller size until it fits its one line
+        // The name keeps one line: 16 points where the key has no picture (12 under one), a long
+        // name ("Scorched Rice Soup") smaller until it fits its line.
+        f.setPointSize(hasPic ? 12 : 14);
         QFont nameFont = f;
+        nameFont.setPointSize(hasPic ? 12 : 16);
         while (nameFont.pointSize() > 9 && QFontMetrics(nameFont).horizontalAdvance(name->text()) > name->width() - 4)
             nameFont.setPointSize(nameFont.pointSize() - 1);
         name->setFont(nameFont);

@@ -224,7 +224,14 @@ TEST(TfmMessage, LayoutAndPictureOfEachStyle)
         EXPECT_TRUE(dialog.lMsg->wordWrap());
         EXPECT_EQ(dialog.lMsg->font().family(), QStringLiteral("나눔바른고딕"));
         EXPECT_EQ(dialog.lMsg->font().pixelSize(), 32);
-        EXPECT_EQ(dialog.SpeedButton3->geometry(), QRect(319, 442, 103, 42));
+        // every key a finger hits (at least 60 px high, 120 wide), inside the dialog, below the message
+        for (QPushButton *key : {dialog.SpeedButton1, dialog.SpeedButton2, dialog.SpeedButton3}) {
+            EXPECT_GE(key->height(), 60) << key->objectName().toStdString();
+            EXPECT_GE(key->width(), 120) << key->objectName().toStdString();
+            EXPECT_TRUE(dialog.rect().contains(key->geometry())) << key->objectName().toStdString();
+            EXPECT_GE(key->y(), dialog.lMsg->geometry().bottom()) << key->objectName().toStdString();
+        }
+        EXPECT_FALSE(dialog.SpeedButton1->geometry().intersects(dialog.SpeedButton2->geometry()));
         EXPECT_FALSE(dialog.SpeedButton4->isEnabled());
         // Style 1 has its picture here, style 2 does not.
         EXPECT_EQ(dialog.Image1->pixmap().isNull(), style == 2);

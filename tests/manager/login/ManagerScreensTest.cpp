@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
+#include "support/Visibility.h"
 
 #include "core/runtime/Clock.h"
 #include "manager/TfmCalendar.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -161,6 +163,13 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         int quits = 0;
         dlg.quitKiosk = [&] { ++quits; };
         dlg.show();
+        // each key's words on one line, 10 px off its drawn edges ("프로그램종료" touched them)
+        for (QLabel *key : {dlg.Image2, dlg.Image3, dlg.Image4, dlg.Image5, dlg.Image6}) {
+            EXPECT_TRUE(captionFits(key));
+            EXPECT_LE(QFontMetrics(key->font()).horizontalAdvance(key->text()), key->width() - 20)
+                << key->text().toStdString();
+            EXPECT_GE(visibility::fontPoints(key), visibility::kMinPointSize) << key->text().toStdString();
+        }
         QTest::mouseClick(dlg.Image5, Qt::LeftButton);
         EXPECT_EQ(quits, 1);
         QTest::qWait(100);

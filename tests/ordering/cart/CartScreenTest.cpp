@@ -610,7 +610,7 @@ TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)
     EXPECT_EQ(d.result(), 1);
 }
 
-// A set line's option text and extra price are read at a glance: the design's 13 points.
+// A set line's option text and extra price are read at a glance: 15 points.
 TEST(CartLine, OptionTextOfASetLineIsReadable)
 {
     QWidget window;
@@ -628,8 +628,8 @@ TEST(CartLine, OptionTextOfASetLineIsReadable)
     frame.showLine(line, false);
     window.show();
     ASSERT_TRUE(waitExposed(&window));
-    EXPECT_TRUE(customerSees(frame.lSet, 12.5)) << visibility::describe(frame.lSet).toStdString();
-    EXPECT_TRUE(customerSees(frame.lSetAmount, 12.5)) << visibility::describe(frame.lSetAmount).toStdString();
+    EXPECT_TRUE(customerSees(frame.lSet, 15)) << visibility::describe(frame.lSet).toStdString();
+    EXPECT_TRUE(customerSees(frame.lSetAmount, 15)) << visibility::describe(frame.lSetAmount).toStdString();
 }
 
 TEST(NumberKeypad, BackOnEmptyCancelsEnterTakesTheEntry)
