@@ -121,6 +121,8 @@ PaybackResult CashPayback::run(int won, int logged)
     }
 
     qint64 intent = 0;
+    // A late answer of a pay-back given to staff is noted on its record for them.
+    auto record = std::make_shared<qint64>(0);
     CashDispense::Hooks hooks = m_hooks;
     hooks.asked = [&](int amount) {
         *record = intent = moneyguard::MoneyGuard(m_db)
@@ -131,8 +133,6 @@ PaybackResult CashPayback::run(int won, int logged)
                      .id;
         return intent > 0;
     };
-    // A late answer of a pay-back given to staff is noted on its record for them.
-    auto record = std::make_shared<qint64>(0);
     hooks.late = [db = m_db, record, late = m_hooks.late](const DispenseResult &r) {
         if (*record > 0)
             moneyguard::MoneyGuard(db).addKeys(
