@@ -7,6 +7,7 @@
 #include "sale/OpenOrder.h"
 #include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
+#include "core/store/LateChange.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -215,11 +216,28 @@ void TKioskCheckout::stampSaleOnChangeRows()
     SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + error);
 }
 
-void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order)
+void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher,
+                                    qint64 payout)
 {
     if (late.paid <= 0)
         return;
-    // The customer holds a voucher for all of it, yet the machine paid: staff must know.
+    QString error;
+    if (!voucher.isEmpty()) {
+        if (lateChangeOnVoucher(database(), voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
+                                late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
+            SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, taken off voucher %2")
+                            .arg(late.paid)
+                            .arg(voucher));
+            if (payout > 0)
+                moneyguard::MoneyGuard(database())
+                    .addKeys(payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+            return;
+        }
+        SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, voucher %2 not lowered (%3): journalled")
+                        .arg(late.paid)
+                        .arg(voucher, error));
+    }
+    // No voucher to lower: the pay-out is journalled as change paid, for staff to see.
     CashRow row;
     row.SALEGB = QStringLiteral("3");
     row.TOTALAMT = order.PAY_AMT;
@@ -236,7 +254,7 @@ void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC
     row.RETURN_1000 = late.counts.RETURN_1000;
     row.ORDSTAMP = order.ORDER_TIME;
     QSqlDatabase db = database();
-    QString error;
+    error.clear();
     if (!StoreDatabase::beginOwnTransaction(db)) {
         error = db.lastError().text();
     } else if (const QSqlError e = insertCashRow(db, row, Clock::now()); e.type() != QSqlError::NoError) {
@@ -255,7 +273,9 @@ void TKioskCheckout::payChange()
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     int &state = changeState();
     state = 0;
-    qint64 payout = 0;
+    // Shared with a late answer: its pay-out record and the voucher its change went on.
+    auto payout = std::make_shared<qint64>(0);
+    auto voucher = std::make_shared<QString>();
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
         say(payAmountText(rec.REQ_AMT) + msg(11), true);
@@ -268,17 +288,19 @@ void TKioskCheckout::payChange()
             } else {
                 CashDispense::Hooks hooks;
                 hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-                hooks.asked = [this, &payout](int won) {
-                    payout = moneyguard::MoneyGuard(database())
+                hooks.asked = [this, payout](int won) {
+                    *payout = moneyguard::MoneyGuard(database())
                                  .begin(moneyguard::Request::forOrder(
                                      moneyguard::Effect::Change, openorder::kKioskTable, won, QStringLiteral("CASH"),
                                      payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
                                  .id;
-                    return payout > 0;
+                    return *payout > 0;
                 };
                 hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
                 const TORDER_REC_AMT order = rec;
-                hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
+                hooks.late = [this, order, payout, voucher](const DispenseResult &late) {
+                    onLateDispense(late, order, *voucher, *payout);
+                };
                 m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
                                                             hooks);
                 const DispenseResult r = m_dispense->run(rec.REQ_AMT);
@@ -295,7 +317,7 @@ void TKioskCheckout::payChange()
                     // settle it and the customer is told.
                     if (r.end == DispenseEnd::Unsure)
                         moneyguard::MoneyGuard(database()).toStaff(
-                            payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ")
+                            *payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ")
                                                                                     + r.doubt},
                                                         {QStringLiteral("asked"), QString::number(r.asked)},
                                                         {QStringLiteral("claimed"), QString::number(r.claimed)}}));
@@ -310,10 +332,11 @@ void TKioskCheckout::payChange()
         }
     }
     if (state == 0) {
-        journalPaidChange(payout);
+        journalPaidChange(*payout);
     } else {
         rec.RES_AMT = state;
-        journalVoucher(payout);
+        journalVoucher(*payout);
+        *voucher = rec.CASH_BARCODE;
     }
 }
 

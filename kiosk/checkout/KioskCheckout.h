@@ -163,7 +163,11 @@ private:
     void printVoucher();
     void finishCashSale(bool changeKnown = true);
     void stampSaleOnChangeRows();
-    void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order);
+    // A pay-out's answer after the kiosk gave up on it: what it paid comes off the voucher
+    // `voucher` it was put on (its pay-out record `payout` noted), or without a voucher number
+    // is journalled as change paid.
+    void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher = {},
+                        qint64 payout = 0);
     // Before the open order goes: money it holds is settled (true when it became a sale).
     bool settleHeldMoney();
     void giveBackHeldCash(int amount);

@@ -416,12 +416,6 @@ void TfmMain::AfterFormShow(int code)
     TKioskSettings &k = kioskSettings();
     const bool grid = k.KIOSK_Sale_TYPE == 0;
     switch (code) {
-    case 1:
-        m_s.checkout->imCASHClick(imCASH);
-        break;
-    case 2:
-        finishPaidSale();
-        break;
     case 101:
         k.CUT_STRING = cutStringFor(k.CUT_OPTION, k.CUT_STRING);
         LaguageReload();
@@ -478,18 +472,6 @@ void TfmMain::AfterFormShow(int code)
     default:
         break; // 106 and every other code: nothing
     }
-}
-
-void TfmMain::finishPaidSale()
-{
-    ICheckout &c = *m_s.checkout;
-    if (!c.saleSave())
-        return;
-    m_s.devices->PlayVoice(214);
-    c.changeReturnEntry();
-    runCheckoutOutputs(c, checkoutOutputs(checkoutOutputInputs(c.orderTakeout())));
-    FormClear();
-    Timer2.start();
 }
 
 void TfmMain::SetMSG(const QString &text, bool blink)

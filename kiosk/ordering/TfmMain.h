@@ -120,7 +120,6 @@ private:
     void placePanel1();
     QLabel *tabCaption(int group) const;
     void colourTabs();
-    void finishPaidSale();
     QPixmap tabPicture(const QString &file, bool closed);
 
     MainServices m_s;

@@ -73,12 +73,6 @@ struct ChangeOnRecord
 ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo, const QString &stamp,
                               const HeldCashRows &held);
 
-// Change the machine paid after the kiosk had put it on the voucher `barcode` of the order of
-// `stamp`: the voucher's amount paid out grows by it (never beyond its amount owed) with the
-// machine's counts, in one commit. False (with the reason) when no such voucher could be changed.
-bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString &stamp, int paid, int r1000, int r500,
-                         int r100, QString *error);
-
 // A saved pre-order sale whose printouts were still pending: the order record and the item
 // rows as the booking left them, read back from the sale, its approval and its change rows.
 bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &stamp, TORDER_REC_AMT &rec,

@@ -3,6 +3,7 @@
 
 #include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
+#include "core/store/LateChange.h"
 #include "core/runtime/Clock.h"
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
@@ -188,7 +189,7 @@ void lateChange(const QString &connection, HeldCashRows held, const DispenseResu
         return;
     QSqlDatabase db = connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection);
     QString error;
-    if (prepay::lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
+    if (lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
                                     late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
         SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, taken off voucher %2")
                         .arg(late.paid)

@@ -257,7 +257,9 @@ TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFo
     EXPECT_EQ(devices->voices, (QList<int>{234, 214}));
 }
 
-TEST_F(CheckoutPathsTest, ALateAnswerIsJournalledOnceAndTheStaffAlerted)
+// The machine pays the change after the kiosk put it on a voucher: the voucher owes that much
+// less (its row is the pay-out's one journal entry), however often the machine says so.
+TEST_F(CheckoutPathsTest, ALateAnswerLowersTheVoucherOnceAndTheStaffAlerted)
 {
     // silent machine: the whole change goes on a voucher at the limit
     cashReplyWait(300);
@@ -266,15 +268,17 @@ TEST_F(CheckoutPathsTest, ALateAnswerIsJournalledOnceAndTheStaffAlerted)
     EXPECT_EQ(sales(), 1);
     ASSERT_EQ(cashRows().size(), 1);
     EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("1|3000|3000|0|")));
-    // it paid out after all: journalled once, however often it says so
-    server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
-    ASSERT_TRUE(waitUntil([&] { return cashRows().size() == 2; }));
+    auto voucher = [&] {
+        return tdb.rows(QStringLiteral("SELECT RES_AMT, OUTAMT, RETURN_1000 FROM KIOSK_CASH WHERE SALEGB = '1'"));
+    };
+    // it paid 2,000 of it after all: taken off the voucher once, however often it says so
+    server.sendToClients("$04,8,1,3000,2000,0,0,2,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return voucher() != QStringList{QStringLiteral("3000|0|0")}; }));
     CashLinkState.CASH_MACHINE_RECV_DATA.clear();
-    server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
+    server.sendToClients("$04,8,1,3000,2000,0,0,2,\r\n");
     ASSERT_TRUE(waitUntil([] { return !CashLinkState.CASH_MACHINE_RECV_DATA.isEmpty(); })); // read and handled
-    const QStringList rows = cashRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("3|3000|0|3|"))) << rows.at(1).toStdString();
+    EXPECT_EQ(voucher(), QStringList{QStringLiteral("3000|2000|2")});
+    EXPECT_EQ(cashRows().size(), 1); // the voucher's row is the pay-out's one entry
     EXPECT_EQ(devices->sms.size(), 1);
 }
 
@@ -776,8 +780,12 @@ const PaybackCase kPaybackCases[] = {
     // the machine says it paid part, not what: staff settle it, no voucher for it
     {"garbled shortage", {"\xff\xfe$04,8,1,5x00,#,0,0,0,\r\n"}, 1, 0, 0, "STAFF"},
     {"busy then paid", {kBusy, "$04,8,0,5000,5000,0,0,5,\r\n"}, 2, 0, 5},
-    {"busy at every send", {kBusy, kBusy, kBusy, kBusy}, 4, 5000, 0},
-    {"silent", {}, 1, 5000, 0},
+    // the machine said it paid none of it: owed on the voucher
+    {"paid nothing", {"$04,8,1,5000,0,0,0,0,\r\n"}, 1, 5000, 0},
+    // no final word (busy to the last send, or silent): a late answer may still pay the notes
+    // out, so they are not owed on a voucher; staff settle it
+    {"busy at every send", {kBusy, kBusy, kBusy, kBusy}, 4, 0, 0, "STAFF"},
+    {"silent", {}, 1, 0, 0, "STAFF"},
 };
 
 class PaybackCases : public CheckoutPathsTest, public ::testing::WithParamInterface<PaybackCase>

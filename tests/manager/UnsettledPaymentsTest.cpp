@@ -10,6 +10,7 @@
 #include "manager/sales/PaymentChecks.h"
 #include "manager/TfmManage.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
+#include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,38 @@ TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
     const QString code = store.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
     ASSERT_FALSE(code.isEmpty());
     EXPECT_EQ(vouchers, QStringList{QStringLiteral("3000") + code});
+}
+
+// A points cancellation the network made (its approval number on the record) waits for staff:
+// "확인함" keeps that number as the outcome, so the cancellation's next press sends nothing.
+TEST_F(PaymentChecksTest, ACheckedCancellationKeepsItsApprovalAndIsNotSentAgain)
+{
+    using namespace moneyguard;
+    const Request cancel = Request::forThing(For::sale(QStringLiteral("20240629"), 1, 5), Effect::PointsCancel, 12000,
+                                             QStringLiteral("NET"), QStringLiteral("request=cancel"),
+                                             QStringLiteral("P5001"));
+    MoneyGuard guard(store.db());
+    const Ticket first = guard.begin(cancel);
+    ASSERT_TRUE(first.asked());
+    ASSERT_TRUE(guard.toStaff(first.id, QStringLiteral("why=not stored;approval=C7788")));
+    ASSERT_EQ(guard.check(cancel).go, Go::Done);
+
+    UnsettledPaymentsScreen screen(nullptr, store.db(), {});
+    screen.show();
+    ASSERT_TRUE(waitExposed(&screen));
+    ASSERT_EQ(screen.lstItems->count(), 1);
+    screen.lstItems->setCurrentRow(0);
+    ASSERT_EQ(screen.btnFirst->text(), QStringLiteral("확인함"));
+    ASSERT_TRUE(customerCanTouch(screen.btnFirst));
+    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(state(first.id), QStringLiteral("SETTLED"));
+    EXPECT_EQ(payintent::keyValue(payintent::byId(store.db(), first.id).result, QStringLiteral("approval")),
+              QStringLiteral("C7788"));
+
+    // the next press: nothing is asked of the network
+    const Ticket again = guard.begin(cancel);
+    EXPECT_FALSE(again.asked());
+    EXPECT_EQ(again.verdict.go, Go::Done);
 }
 
 struct CountedScreens : IManagerScreens

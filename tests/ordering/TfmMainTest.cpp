@@ -280,21 +280,13 @@ TEST_F(MainWindowTest, ManagerEntryNeedsBothCorners)
 TEST_F(MainWindowTest, ScreenCommands)
 {
     open();
+    // codes no screen sends start no payment and save no sale
     checkout->calls.clear();
-    command(1);
-    EXPECT_EQ(checkout->calls, QStringList{"imCASHClick"});
-
-    checkout->calls.clear();
-    checkout->saved = false;
-    command(2);
-    EXPECT_EQ(checkout->calls, QStringList{"saleSave"});
     checkout->saved = true;
-    checkout->calls.clear();
+    command(1);
     command(2);
-    EXPECT_EQ(checkout->calls, (QStringList{"saleSave", "KitPrn", "PrintReceipt"}));
-    EXPECT_TRUE(devices->voices.contains(214));
-    EXPECT_TRUE(w->Timer2.isActive());
-    w->Timer2.stop();
+    EXPECT_TRUE(checkout->calls.isEmpty()) << checkout->calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(devices->voices.contains(214));
 
     // 102 rewrites prices only; 105 draws covers anew
     catalogue().menuAmount[1][1] = 9000;

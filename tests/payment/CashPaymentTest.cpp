@@ -198,12 +198,14 @@ const CashCase kCases[] = {
     {"pay-out short with amounts that are not numbers", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,1,abc,x,0,0,0,\r\n"}},
      Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 0, 0, 0, kSettled, 0, 0},
-    // busy: sent again at once, four sends at most; a busy answer's amounts are not believed
+    // busy: sent again at once, four sends at most; a busy answer's amounts are not believed.
+    // Busy to the end, or never answered, the machine may still pay: staff settle the 8,000,
+    // no voucher for it
     {"pay-out busy at every send", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
       {"$04", "$04,9,2,8000,2000,0,0,2,\r\n"}, {"$04", "$04,9,2,\r\n"}, {"$04", "$04,9,2,\r\n"}},
      Cancel::AfterFirstCount, {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000", "$04,1,8000", "$04,1,8000", "$04,1,8000"},
-     2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0},
+     2, 0, 0, 0, 0, 0, 0, kSettled, 0, 0},
     {"pay-out busy once, then paid", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}, {"$04", "$04,9,2,\r\n"},
       {"$04", "$04,9,0,8000,8000,0,0,8,\r\n"}},
@@ -211,7 +213,7 @@ const CashCase kCases[] = {
      kSettled, 0, 8000},
     {"pay-out never answered", 12000, 0,
      {{"$02", "$02,9,0,0,0,0,0,3,1,0,\r\n"}, {"$05", "$05,1,0,8000,\r\n"}},
-     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 8000, 8000, 0, kSettled, 1, 0, 400},
+     Cancel::AfterFirstCount, kStopSent, 2, 0, 0, 0, 0, 0, 0, kSettled, 0, 0, 400},
     // what the stopped acceptor reports against what this payment counted (8,000)
     {"stop answer without its amount", 12000, 0, stopAnswered("$05,1,0,\r\n"), Cancel::AfterFirstCount, kStopSent, 2,
      0, 0, 0, 0, 0, 8, kSettled, 0, 8000},

@@ -408,6 +408,14 @@ Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QStrin
     case Decision::Checked:
         break;
     }
+    // A cancellation whose record holds the network's approval number was made: marking it
+    // checked keeps that number as its outcome, so it is never sent again.
+    const QString held = payintent::keyValue(i.result, QStringLiteral("approval")).trimmed();
+    if (isCancelRequest(i) && !held.isEmpty())
+        return inOneTransaction(db, i,
+                                payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
+                                                    {QStringLiteral("approval"), held}}),
+                                {});
     return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("checked")}}), {});
 }
 

@@ -121,15 +121,24 @@ PaybackResult CashPayback::run(int won, int logged)
     }
 
     qint64 intent = 0;
+    // A late answer of a pay-back given to staff is noted on its record for them.
+    auto record = std::make_shared<qint64>(0);
     CashDispense::Hooks hooks = m_hooks;
     hooks.asked = [&](int amount) {
-        intent = moneyguard::MoneyGuard(m_db)
+        *record = intent = moneyguard::MoneyGuard(m_db)
                      .begin(moneyguard::Request::forOrder(
                          moneyguard::Effect::Payback, m_tableNo, amount, QStringLiteral("CASH"),
                          payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
                                              {kLogKey, QString::number(logged)}})))
                      .id;
         return intent > 0;
+    };
+    hooks.late = [db = m_db, record, late = m_hooks.late](const DispenseResult &r) {
+        if (*record > 0)
+            moneyguard::MoneyGuard(db).addKeys(
+                *record, payintent::keyText({{QStringLiteral("late"), QString::number(r.paid)}}));
+        if (late)
+            late(r);
     };
     if (m_link && m_link->isConnected()) {
         m_dispense = std::make_unique<CashDispense>(m_link, m_window, m_machineType, m_limitMs, hooks);
@@ -139,6 +148,25 @@ PaybackResult CashPayback::run(int won, int logged)
     }
     if (out.dispense.sends > 0)
         killPoint(QStringLiteral("payback.answer"));
+    // Silent or refusing to the last send, the machine may still pay the notes out: owed on a
+    // voucher they could be paid twice. Their outcome is unknown until its late answer or
+    // staff say; only a machine that said it paid nothing leaves them owed.
+    if (awaitsLateAnswer()) {
+        payintent::Intent i = payintent::byId(m_db, intent);
+        i.result = payintent::keyText({{QStringLiteral("asked"), QString::number(out.dispense.asked)},
+                                       {QStringLiteral("sends"), QString::number(out.dispense.sends)}});
+        out.earlierUnknown = true;
+        out.recorded = i.id > 0
+                       && clearPaybackForStaff(m_db, i,
+                                               out.dispense.end == DispenseEnd::Refused
+                                                   ? QStringLiteral("refused to the last send, a late answer may pay it")
+                                                   : QStringLiteral("no final answer, a late answer may pay it"));
+        rec.REQ_AMT = won;
+        rec.RES_AMT = 0;
+        rec.RETURN_100 = rec.RETURN_500 = rec.RETURN_1000 = 0;
+        rec.CASH_BARCODE.clear();
+        return out;
+    }
     if (out.dispense.end == DispenseEnd::Unsure) {
         // paid, but what is not known: the notes are no longer held, staff settle the amount
         payintent::Intent i = payintent::byId(m_db, intent);
