@@ -155,7 +155,7 @@ inline const QList<Path> &paths()
          kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 0, false},
         {QStringLiteral("refund-cash"), QStringLiteral("cash sale cancelled, its cash paid back"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, false},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, true},
         {QStringLiteral("refund-short"), QStringLiteral("cash refund the machine pays short"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"),
          QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {},
