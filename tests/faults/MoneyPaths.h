@@ -171,7 +171,7 @@ inline const QList<Path> &paths()
          {kManualDispense, kDispense}, QStringLiteral("cash"), QStringLiteral("short"),
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit1;{voucher};300:fmMNG06/BitBtn1;"
                                         "500:fmMNG06/BitBtn2;300:fmMNG06/BitBtn1"),
-         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, 1000, false},
+         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, 1000, true},
         {QStringLiteral("dispense-amount"), QStringLiteral("an amount paid out by staff"), Answer::CashPayout, 1,
          {kManualDispense, kDispense}, {}, {},
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit3;150:fmMNG06/SpeedButton3;"
