@@ -297,7 +297,7 @@ void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
         toStaff(i, QStringLiteral("cash acceptance interrupted, the machine did not say what it took"), true);
         return;
     }
-    const openorder::NoteCount n = openorder::lastNoteCount(db, i.posNo, i.ordStamp);
+    const openorder::NoteCount n = openorder::lastNoteCount(db, i.posNo, i.ordStamp, i.tableNo);
     bool beforeRead = false;
     const int before = payintent::keyValue(i.keys, QStringLiteral("before")).toInt(&beforeRead);
     // The record and the machine are believed only as far as the note log bears them out.

@@ -295,7 +295,7 @@ bool alreadySold(QSqlDatabase db, const QString &posNo, const StoredHeader &h)
     return q.next();
 }
 
-NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &orderStamp)
+NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &orderStamp, int tableNo)
 {
     NoteCount n;
     if (orderStamp.isEmpty())
@@ -304,7 +304,7 @@ NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &or
     q.prepare(QStringLiteral("SELECT FIRST 1 INPUT_10000, INPUT_5000, INPUT_1000 FROM KIOSK_CASH_LOG WHERE POSNO = "
                              ":POSNO AND TABLENO = :TABLENO AND ORDNO = :ORDER_TIME ORDER BY SEQ_NO DESC"));
     q.bindValue(QStringLiteral(":POSNO"), posNumber(posNo));
-    q.bindValue(QStringLiteral(":TABLENO"), kKioskTable);
+    q.bindValue(QStringLiteral(":TABLENO"), tableNo);
     q.bindValue(QStringLiteral(":ORDER_TIME"), orderStamp);
     if (!q.exec()) {
         SetErrorLog(QStringLiteral("FirstAction: note log not read ") + q.lastError().text());

@@ -74,7 +74,8 @@ struct NoteCount
     int n10000 = 0, n5000 = 0, n1000 = 0;
     int total() const { return 10000 * n10000 + 5000 * n5000 + 1000 * n1000; }
 };
-NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &orderStamp);
+// tableNo: the order's table (a pre-order's own; the kiosk's orders use kKioskTable)
+NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &orderStamp, int tableNo = kKioskTable);
 
 // Turns the stored rows into cart lines (grid mode with options, or list mode). The fee
 // row never becomes a line; options before any item and rows of no quantity are skipped and

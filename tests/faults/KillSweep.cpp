@@ -641,17 +641,12 @@ private:
         const qint64 claimed = cashSales + vouchers + openNotes + staffCash;
         // A pay-out of unknown outcome waits for staff: it explains the difference when the store
         // counts it paid and the machine did not make it, or the store does not count it and the
-        // machine made it (each such pay-out one way or the other, or not at all).
-        bool cashOk = false;
-        int ways = 1;
-        for (int i = 0; i < unknownPayouts.size() && i < 8; ++i)
-            ways *= 3;
-        for (int way = 0; way < ways && !cashOk; ++way) {
-            qint64 explained = 0;
-            for (int i = 0, w = way; i < unknownPayouts.size() && i < 8; ++i, w /= 3)
-                explained += (w % 3 - 1) * unknownPayouts[i].toLongLong();
-            cashOk = held == claimed + explained;
-        }
+        // machine made it. The machine pays note by note and can stop short, so a pay-out cut off
+        // by a kill may have been made in part: each explains up to its amount either way.
+        qint64 unknownWon = 0;
+        for (const QString &a : unknownPayouts)
+            unknownWon += qAbs(a.toLongLong());
+        const bool cashOk = qAbs(held - claimed) <= unknownWon;
         // what the machine paid out for the path after its sale was made: never beyond the path's
         // own amount, whatever waits for staff
         qint64 pathOut = 0;

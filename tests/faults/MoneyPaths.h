@@ -155,7 +155,7 @@ inline const QList<Path> &paths()
          kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 0, false},
         {QStringLiteral("refund-cash"), QStringLiteral("cash sale cancelled, its cash paid back"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, false},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, true},
         {QStringLiteral("refund-short"), QStringLiteral("cash refund the machine pays short"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"),
          QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {},
@@ -171,7 +171,7 @@ inline const QList<Path> &paths()
          {kManualDispense, kDispense}, QStringLiteral("cash"), QStringLiteral("short"),
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit1;{voucher};300:fmMNG06/BitBtn1;"
                                         "500:fmMNG06/BitBtn2;300:fmMNG06/BitBtn1"),
-         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, 1000, false},
+         QStringLiteral("fmMNG06/BitBtn2"), QStringLiteral("touch fmMNG06/BitBtn1"), {}, 2500, 1000, true},
         {QStringLiteral("dispense-amount"), QStringLiteral("an amount paid out by staff"), Answer::CashPayout, 1,
          {kManualDispense, kDispense}, {}, {},
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit3;150:fmMNG06/SpeedButton3;"

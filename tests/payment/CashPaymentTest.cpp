@@ -181,6 +181,12 @@ const CashCase kCases[] = {
     {"garbage and unknown replies change nothing", 12000, 0,
      {{"$02", QByteArray("\xff\xfe garbage\r\n$09,1,0,\r\n,,,\r\n$02,9,0,0,0,0,0,3,1,0,\r\n")}}, Cancel::Never,
      {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0, 0},
+    // counts no acceptor stopping at the amount asked could give: neither logged nor paid on
+    {"count far beyond the amount asked", 12000, 0,
+     {{"$02", "$02,9,0,0,0,0,0,9999,0,9999,\r\n$02,9,0,0,0,0,0,3,1,0,\r\n"}}, Cancel::Never,
+     {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0, 0},
+    {"negative count", 12000, 0, {{"$02", "$02,9,0,0,0,0,0,3,-1,0,\r\n$02,9,0,0,0,0,0,3,1,0,\r\n"}},
+     Cancel::Never, {"$02,4,1,1,0,12000"}, 0, 0, 0, 8000, 0, 0, 0, {"0|1|3"}, 0, 0},
     {"stopped and paid back", 12000, 0, stopAnswered("$05,1,0,8000,\r\n"), Cancel::AfterFirstCount, kStopSent, 2,
      0, 0, 0, 0, 0, 8, kSettled, 0, 8000},
     {"two failed stops", 12000, 0,

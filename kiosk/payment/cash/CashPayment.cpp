@@ -95,7 +95,12 @@ void CashPayment::start()
 
 void CashPayment::CashRun(const QString &reply)
 {
-    const CashReplyKind kind = m_result != 0 ? CashReplyKind::None : classifyCashReply(reply);
+    CashReplyKind kind = m_result != 0 ? CashReplyKind::None : classifyCashReply(reply);
+    if (kind == CashReplyKind::Count02 && !countBelievable(reply)) {
+        // Neither counted nor paid on: the stop's answer or staff settle what was taken.
+        SetErrorLog(QStringLiteral("CASH_01: count not believed: ") + reply);
+        kind = CashReplyKind::None;
+    }
     // Counted notes are money taken: on record before anything else is done with them.
     if (kind == CashReplyKind::Count02)
         logCountFirst(reply);
@@ -115,6 +120,18 @@ void CashPayment::CashRun(const QString &reply)
         m_expiredPending = false;
         answerWaitExpired();
     }
+}
+
+// The acceptor stops once the amount asked is reached: a running total of this payment beyond
+// the amount asked and one more note, or a negative count, is no count of notes.
+bool CashPayment::countBelievable(const QString &reply) const
+{
+    if (status(reply) != QLatin1String("0"))
+        return true;
+    const qint64 n1000 = cashReplyNumber(reply, 8), n5000 = cashReplyNumber(reply, 9), n10000 = cashReplyNumber(reply, 10);
+    if (n1000 < 0 || n5000 < 0 || n10000 < 0)
+        return false;
+    return n1000 * 1000 + n5000 * 5000 + n10000 * 10000 < qint64(iPay_Amt) - iRecv_Amt + kLargestNote;
 }
 
 void CashPayment::logCountFirst(const QString &reply)

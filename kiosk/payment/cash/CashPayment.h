@@ -83,6 +83,7 @@ public:
 
 private:
     void logCountFirst(const QString &reply);
+    bool countBelievable(const QString &reply) const;
     void onCount(const QString &reply);
     void onStop(const QString &reply);
     // Counts a failed answer: resends below the third, else `atLimit`; a down link gives up.
