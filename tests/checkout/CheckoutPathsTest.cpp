@@ -824,6 +824,30 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
 
 INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases), [](const auto &info) { return caseName(info.param.name); });
 
+// A silent pay-back answered after the kiosk gave it to staff, all paid: the record is settled
+// from the answer (staff can no longer put the same notes on a voucher) and the paid notes are
+// journalled once.
+TEST_F(CheckoutPathsTest, ALatePayBackAnswerSettlesItsStaffRecord)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    CashLogRow log;
+    log.ORDNO = stamp;
+    log.INPUTDT = stamp;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    cashReplyWait(300);
+    co->OrderDelete();
+    ASSERT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("STAFF")});
+    server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
+    ASSERT_TRUE(waitUntil([&] { return tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")) != QStringList{"STAFF"}; }));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("DONE")});
+    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    bool ok = false;
+    EXPECT_TRUE(payintent::awaitingStaff(co->database(), QStringLiteral("1"), &ok).isEmpty());
+    EXPECT_TRUE(ok);
+}
+
 // A kill came after the machine answered a pay-back of the order's notes and before its
 // outcome was committed: the record is open, the note log still counts the notes. The start
 // gives the record to staff and clears the note log; the customer is told to call staff, and

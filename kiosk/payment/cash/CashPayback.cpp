@@ -134,9 +134,20 @@ PaybackResult CashPayback::run(int won, int logged)
         return intent > 0;
     };
     hooks.late = [db = m_db, record, late = m_hooks.late](const DispenseResult &r) {
-        if (*record > 0)
-            moneyguard::MoneyGuard(db).addKeys(
-                *record, payintent::keyText({{QStringLiteral("late"), QString::number(r.paid)}}));
+        if (*record > 0) {
+            moneyguard::MoneyGuard guard(db);
+            // All of it paid after all: the record is settled from the answer before the paid
+            // row is journalled, so staff can no longer put the same notes on a voucher. A part
+            // payment stays with staff, who enter what the drawer shows.
+            const bool settled =
+                r.end == DispenseEnd::Paid && r.paid == r.asked
+                && guard.settleLate(*record, payintent::State::Done,
+                                    payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
+                                                        {QStringLiteral("paid"), QString::number(r.paid)},
+                                                        {QStringLiteral("late"), QString::number(r.paid)}}));
+            if (!settled)
+                guard.addKeys(*record, payintent::keyText({{QStringLiteral("late"), QString::number(r.paid)}}));
+        }
         if (late)
             late(r);
     };
