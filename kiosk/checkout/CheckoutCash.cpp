@@ -238,21 +238,9 @@ void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC
                         .arg(voucher, error));
     }
     // No voucher to lower: the pay-out is journalled as change paid, for staff to see.
-    CashRow row;
-    row.SALEGB = QStringLiteral("3");
-    row.TOTALAMT = order.PAY_AMT;
-    row.RECVAMT = order.RECV_AMT;
-    row.SENDAMT = order.SEND_AMT;
-    row.ORDNO = order.ORDNO;
-    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
-    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
+    CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
+                                late.counts.RETURN_100);
     row.PSEQ = order.PSEQ;
-    row.REQ_AMT = late.asked;
-    row.RES_AMT = late.unpaid;
-    row.RETURN_100 = late.counts.RETURN_100;
-    row.RETURN_500 = late.counts.RETURN_500;
-    row.RETURN_1000 = late.counts.RETURN_1000;
-    row.ORDSTAMP = order.ORDER_TIME;
     QSqlDatabase db = database();
     error.clear();
     if (!StoreDatabase::beginOwnTransaction(db)) {

@@ -203,20 +203,8 @@ void lateChange(const QString &connection, HeldCashRows held, const DispenseResu
     SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, no voucher lowered (%2): journalled")
                     .arg(late.paid)
                     .arg(error));
-    CashRow row;
-    row.SALEGB = QStringLiteral("3");
-    row.TOTALAMT = order.PAY_AMT;
-    row.RECVAMT = order.RECV_AMT;
-    row.SENDAMT = order.SEND_AMT;
-    row.ORDNO = order.ORDNO;
-    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
-    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
-    row.REQ_AMT = late.asked;
-    row.RES_AMT = late.unpaid;
-    row.RETURN_100 = late.counts.RETURN_100;
-    row.RETURN_500 = late.counts.RETURN_500;
-    row.RETURN_1000 = late.counts.RETURN_1000;
-    row.ORDSTAMP = order.ORDER_TIME;
+    CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
+                                late.counts.RETURN_100);
     const QDateTime now = Clock::now();
     QString file;
     const bool onDisk = held.hold(row, now, &file);

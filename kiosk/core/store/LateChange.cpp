@@ -1,6 +1,8 @@
 #include "core/store/LateChange.h"
 #include "core/runtime/Clock.h"
+#include "core/store/BusinessDay.h"
 #include "core/store/Database.h"
+#include "core/settings/Settings.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -35,4 +37,23 @@ bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString 
         return true;
     *error = e.text();
     return false;
+}
+
+CashRow lateChangeRow(const TORDER_REC_AMT &order, int asked, int unpaid, int r1000, int r500, int r100)
+{
+    CashRow row;
+    row.SALEGB = QStringLiteral("3");
+    row.TOTALAMT = order.PAY_AMT;
+    row.RECVAMT = order.RECV_AMT;
+    row.SENDAMT = order.SEND_AMT;
+    row.ORDNO = order.ORDNO;
+    row.MJDT = order.MJDT.isEmpty() ? businessDay().SALEORIGIN : order.MJDT;
+    row.POSNO = order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO;
+    row.REQ_AMT = asked;
+    row.RES_AMT = unpaid;
+    row.RETURN_100 = r100;
+    row.RETURN_500 = r500;
+    row.RETURN_1000 = r1000;
+    row.ORDSTAMP = order.ORDER_TIME;
+    return row;
 }
