@@ -1,5 +1,7 @@
 #include "adapters/DaouAdapter.h"
 
+#include <QRegularExpression>
+
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "core/runtime/Clock.h"
@@ -257,11 +259,25 @@ void DaouAdapter::setFailure(int kind, const QString &code, const QString &msg)
     }
 }
 
+VanEnd DaouAdapter::endOfAgentCode(const QString &code)
+{
+    static const QStringList notSent = {
+        QStringLiteral("0001"), QStringLiteral("0003"), QStringLiteral("0004"), QStringLiteral("0026"),
+        QStringLiteral("0027"), QStringLiteral("0028"), QStringLiteral("0031"), QStringLiteral("0032"),
+        QStringLiteral("0033"), QStringLiteral("0034"), QStringLiteral("0035"), QStringLiteral("0036"),
+        QStringLiteral("0037"), QStringLiteral("0041"), QStringLiteral("0042"), QStringLiteral("0047"),
+        QStringLiteral("0048"), QStringLiteral("0049"), QStringLiteral("0051"), QStringLiteral("0052"),
+        QStringLiteral("0053"), QStringLiteral("0054"), QStringLiteral("0055"), QStringLiteral("0056"),
+        QStringLiteral("0064"), QStringLiteral("0065"), QStringLiteral("0070"), QStringLiteral("0098")};
+    return notSent.contains(code) ? VanEnd::NotSent : VanEnd::NoWord;
+}
+
 bool DaouAdapter::DAUVAN_SendProtocol(int kind)
 {
     // A new exchange starts from an empty answer, so an earlier approval can never be read
     // as this one's, whatever way this exchange ends.
     m_sendOk = false;
+    m_end = VanEnd::NotSent; // until the request is handed to the library
     if (isCardKind(kind))
         DAUVAN_RCV_CARD_PROTOCOL = {};
     else if (isCashKind(kind))
@@ -289,6 +305,7 @@ bool DaouAdapter::DAUVAN_SendProtocol(int kind)
         return false;
     }
     const QByteArray answer = sockSend(request);
+    m_end = VanEnd::NoWord; // handed over: only a readable answer says more
 
     // The card or identity number in the answer goes to the log masked.
     const int numberPos = isCardKind(kind) ? 136 : 81;
@@ -305,14 +322,19 @@ bool DaouAdapter::DAUVAN_SendProtocol(int kind)
     const QString errCode = ansi::text(answer.left(4));
     if (errCode != QLatin1String("1000") && errCode != QLatin1String("2000")) {
         setFailure(kind, errCode, DAUVAN_GetResMsg(errCode));
+        m_end = endOfAgentCode(errCode);
         return false;
     }
     const QString resCode = ansi::text(ansi::cutField(answer, 22, 4));
     if (resCode != QLatin1String("0000")) {
         const int msgPos = isCardKind(kind) ? 171 : 188;
         setFailure(kind, resCode, ansi::text(ansi::cutField(answer, msgPos - 1, 67)));
+        static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+        if (readable.match(resCode).hasMatch())
+            m_end = VanEnd::Refused; // the network's own answer
         return false;
     }
+    m_end = VanEnd::Approved;
     DAUVAN_SetRcvProtocol(kind, answer);
     m_sendOk = true;
     return true;

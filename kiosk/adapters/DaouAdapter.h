@@ -72,6 +72,13 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override { return DAUVAN_SendProtocol(kind); }
     VanAnswer answer(int kind) const override;
+    bool outcomeUnknown() const override { return m_end == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_end; }
+    // What the agent's or library's code (bytes 1 to 4 of the answer, other than "1000" and
+    // "2000") says of the request: a request it could not take, a link or port it could not open,
+    // the reader, PIN or sign pad, a terminal not opened say it never left; a reply not received
+    // or not readable, a time-out, a stop, an error it does not explain leave it unknown.
+    static VanEnd endOfAgentCode(const QString &code);
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return DAUVANCreditDataSave(store, ctx, cancelledKey);
@@ -90,6 +97,7 @@ private:
     SockSendFn DAUVAN_FN = nullptr;
     AdapterContext m_ctx;
     bool m_sendOk = false; // the last exchange ended in an approved answer
+    VanEnd m_end = VanEnd::NotSent;
 };
 
 DaouAdapter &daouAdapter();

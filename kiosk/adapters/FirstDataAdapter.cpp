@@ -1,5 +1,7 @@
 #include "adapters/FirstDataAdapter.h"
 
+#include <QRegularExpression>
+
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
@@ -390,11 +392,30 @@ QString FirstDataAdapter::FIRST_GET_ERROR_Reutn(int code)
     }
 }
 
+VanEnd FirstDataAdapter::endOfExecute(int result)
+{
+    switch (result) {
+    case 1:    // already running
+    case -2:   // not in a state to ask
+    case -110: case -111: case -112: case -113: case -114: case -115: case -116: case -117: case -118:
+    case -201: // WIN4POS not reachable
+    case -203: // cancelled on the screen
+    case -210: // WIN4POS busy
+    case -300: // download needed
+    case -400: // rights
+        return VanEnd::NotSent;
+    default:
+        return VanEnd::NoWord;
+    }
+}
+
 bool FirstDataAdapter::FIRST_SendProtocol(int kind)
 {
     const int result = pfFDK_WIN4POS_Execute();
+    m_end = VanEnd::NoWord;
     if (result == 0)
         return true;
+    m_end = endOfExecute(result);
     QString &resCd = isCardKind(kind) ? FIRST_RCV_CARD_PROTOCOL.ResCd : FIRST_RCV_CASH_PROTOCOL.ResCd;
     QString &message1 = isCardKind(kind) ? FIRST_RCV_CARD_PROTOCOL.Message1 : FIRST_RCV_CASH_PROTOCOL.Message1;
     resCd = n(result);
@@ -431,6 +452,7 @@ bool FirstDataAdapter::FIRSTRunTransaction(int kind)
 {
     m_kind = kind;
     m_executed = false;
+    m_end = VanEnd::NotSent;
     m_failedCall = 0;
     m_failedKey.clear();
     if (!m_bound)
@@ -443,7 +465,13 @@ bool FirstDataAdapter::FIRSTRunTransaction(int kind)
         if (m_executed) {
             FIRST_SetRcvProtocol(kind);
             const bool card = isCardKind(kind);
-            if ((card ? FIRST_RCV_CARD_PROTOCOL.ResCd : FIRST_RCV_CASH_PROTOCOL.ResCd) == QLatin1String("0000"))
+            const QString resCd = ansi::trim(card ? FIRST_RCV_CARD_PROTOCOL.ResCd : FIRST_RCV_CASH_PROTOCOL.ResCd);
+            // executed: the answer's code decides; none readable leaves it unknown
+            static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+            m_end = resCd == QLatin1String("0000") ? VanEnd::Approved
+                    : readable.match(resCd).hasMatch() ? VanEnd::Refused
+                                                        : VanEnd::NoWord;
+            if (resCd == QLatin1String("0000"))
                 vancommon::logApproval(QStringLiteral("FIRST DATA"), QString::number(kind),
                                        card ? FIRST_RCV_CARD_PROTOCOL.ApprNO : FIRST_RCV_CASH_PROTOCOL.ApprNO,
                                        card ? FIRST_RCV_CARD_PROTOCOL.SaleDate : FIRST_RCV_CASH_PROTOCOL.SaleDate,

@@ -77,6 +77,13 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override;
     VanAnswer answer(int kind) const override;
+    bool outcomeUnknown() const override { return m_end == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_end; }
+    // What an Execute result other than 0 says of the request: a library busy or not reachable,
+    // reader, pads, set-up and rights, a screen cancel say it never left; a plain failure, a
+    // message of the wrong kind or format, a timer's cancel, an error while calling the network's
+    // library and errors it does not know leave it unknown.
+    static VanEnd endOfExecute(int result);
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return FIRSTCreditDataSave(m_kind, store, ctx, cancelledKey);
@@ -110,6 +117,7 @@ private:
 
     int m_kind = kCardApproval;
     bool m_executed = false;
+    VanEnd m_end = VanEnd::NotSent;
     int m_failedCall = 0; // result of the Init or Input call that stopped the request
     QString m_failedKey;
     QString m_purpose;

@@ -267,6 +267,7 @@ bool JtnetAdapter::JTVAN_SendProtocol(int kind)
 {
     m_sendOk = false;
     m_result = 0;
+    m_end = VanEnd::NotSent;
     QString *errCode = nullptr;
     QString *msg = nullptr;
     if (isCardKind(kind))
@@ -291,11 +292,19 @@ bool JtnetAdapter::JTVAN_SendProtocol(int kind)
     std::vector<char> request(kBufferSize, 0);
     std::vector<char> answer(kBufferSize, 0);
     std::memcpy(request.data(), text.constData(), size_t(text.size()));
+    m_end = VanEnd::NoWord;
     m_result = JTVan_FN_JTDMAUTHREQ(request.data(), int32_t(text.size()), answer.data(), kClientWaitSeconds);
     const QByteArray rest = trimBytes(clientcall::readAnswer(answer.data(), kBufferSize)).mid(4);
     if (m_result == 1) {
         JTVAN_SetRcvProtocol(kind, rest);
         m_sendOk = true;
+        if (errCode) {
+            const QString code = ansi::trim(*errCode);
+            static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+            m_end = code == QLatin1String("0000") ? VanEnd::Approved
+                    : readable.match(code).hasMatch() ? VanEnd::Refused
+                                                      : VanEnd::NoWord;
+        }
     } else if (errCode) {
         *errCode = ansi::text(ansi::cutField(rest, 4, 4));
         *msg = ansi::trim(ansi::text(ansi::cutField(rest, 8, 100)));

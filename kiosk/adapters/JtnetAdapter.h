@@ -80,6 +80,10 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override { return JTVAN_SendProtocol(kind); }
     VanAnswer answer(int kind) const override;
+    // The client's results other than 1 and their codes are its own and do not say whether the
+    // request left: once handed to it, only an answer with a readable code says more.
+    bool outcomeUnknown() const override { return m_end == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_end; }
     // A card approval is named by its serial and its date and time; a card cancellation naming
     // them (Ori_SerialNo, Ori_Date, no approval number) cancels it when it was never answered.
     QHash<QString, QString> requestReference() const override;
@@ -102,6 +106,7 @@ private:
     QString m_posSerial;
     bool m_sendOk = false; // the last exchange was answered (client result 1)
     int m_result = 0;
+    VanEnd m_end = VanEnd::NotSent;
 };
 
 JtnetAdapter &jtnetAdapter();

@@ -1,5 +1,7 @@
 #include "adapters/KisAdapter.h"
 
+#include <QRegularExpression>
+
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "core/runtime/Clock.h"
@@ -162,10 +164,25 @@ QString KisAdapter::GetReturnErr(int code)
     return QStringLiteral("기타오류");
 }
 
+VanEnd KisAdapter::endOfReturn(int rtn)
+{
+    switch (rtn) {
+    case 0x8D: case 0x95: case 0xCF: case 0xD0: case 0xD1: case 0xD2: case 0xE1: case 0xE2: case 0xE4:
+    case 0xE6: case 0xE8: case 0xE9: case 0xEC: case 0xF2: case 0xF5: case 0xF8: case 0xFA: case 0xFB:
+    case 0xFC: case 0xFD:
+        return VanEnd::NotSent;
+    case 0xCE: // the card refused
+        return VanEnd::Refused;
+    default: // 8C (the card's reply), CC (cancelled after the host approved), CD, FF, unknown
+        return VanEnd::NoWord;
+    }
+}
+
 bool KisAdapter::KIS_SendProtocol()
 {
     auto &s = KIS_SND_PROTOCOL;
     auto &r = KIS_RCV_PROTOCOL;
+    m_end = VanEnd::NotSent;
     if (!kisAgent) {
         r.msg = QString::fromUtf8(kModuleLoadFailed);
         return false;
@@ -195,16 +212,29 @@ bool KisAdapter::KIS_SendProtocol()
         r.msg = QStringLiteral("통신오류:") + QString::number(sent);
         if (sent == -23)
             r.msg += QStringLiteral("KIS-AGENT 접속 실패");
+        // the agent not reached says the request never left; any other failure of the exchange
+        // came after it was handed over
+        m_end = sent == -23 ? VanEnd::NotSent : VanEnd::NoWord;
         return false;
     }
     const int rtn = m_getShort(kisAgent, KIS_outRtn);
     if (rtn != 0) {
         r.msg = QString::number(rtn) + GetReturnErr(rtn);
+        m_end = endOfReturn(rtn);
         return false;
     }
     const QString replyCode = getText(KIS_outReplyCode);
+    static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+    m_end = readable.match(ansi::trim(replyCode)).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
     if (replyCode == QLatin1String("0000")) {
         r.appr_no = ansi::trim(getText(KIS_outAuthNo));
+        if (r.appr_no.isEmpty()) {
+            // approved without an approval number: nothing can be stored or cancelled
+            r.msg = QStringLiteral("0000/승인번호 없음");
+            m_end = VanEnd::NoWord;
+            return false;
+        }
+        m_end = VanEnd::Approved;
         r.cc_name = ansi::trim(getText(KIS_outIssuerName));
         r.cc_cd = ansi::trim(getText(KIS_outIssuerCode));
         r.ac_name = ansi::trim(getText(KIS_outAccepterName));

@@ -47,6 +47,12 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int) override { return m_approved = KIS_SendProtocol(); }
     VanAnswer answer(int kind) const override;
+    bool outcomeUnknown() const override { return m_end == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_end; }
+    // What the agent's return code (outRtn, not 0) says of the request: reader, key, parameter
+    // and set-up faults say it never left; a refused card is a refusal; a network cancellation of
+    // the agent's own, a stop by the terminal, a failure it does not explain leave it unknown.
+    static VanEnd endOfReturn(int rtn);
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return KISCreditDataSave(store, ctx, cancelledKey);
@@ -60,6 +66,7 @@ private:
     bool putText(int dispId, const QString &eightBitField);
     QString getText(int dispId) const;
 
+    VanEnd m_end = VanEnd::NotSent;
     ClientLibrary m_library;
     KisPosAgent *kisAgent = nullptr;
     KisPosAgent_Create_t m_create = nullptr;

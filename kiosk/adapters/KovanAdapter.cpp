@@ -1,5 +1,7 @@
 #include "adapters/KovanAdapter.h"
 
+#include <QRegularExpression>
+
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
@@ -202,9 +204,55 @@ void KovanAdapter::FillRequest(const VanRequest &q)
     }
 }
 
+VanEnd KovanAdapter::endOf(int result, const QString &errCode)
+{
+    const QString code = ansi::trim(errCode);
+    // the reader, PIN pad, files and settings of the client: nothing reached the network
+    static const QStringList notSent = {
+        QStringLiteral("4001"), QStringLiteral("4002"), QStringLiteral("4003"), QStringLiteral("4004"),
+        QStringLiteral("4005"), QStringLiteral("4006"), QStringLiteral("4007"), QStringLiteral("5001"),
+        QStringLiteral("5002"), QStringLiteral("5003"), QStringLiteral("5004"), QStringLiteral("5005"),
+        QStringLiteral("5006"), QStringLiteral("5007"), QStringLiteral("5010"), QStringLiteral("5011"),
+        QStringLiteral("5012"), QStringLiteral("5013"), QStringLiteral("5014"), QStringLiteral("5015"),
+        QStringLiteral("5016"), QStringLiteral("5017"), QStringLiteral("5018"), QStringLiteral("7001"),
+        QStringLiteral("7002"), QStringLiteral("7003"), QStringLiteral("8005")};
+    // the client's words for a reply it did not get or could not read, or a run it broke off
+    static const QStringList noWord = {QStringLiteral("5008"), QStringLiteral("5009"), QStringLiteral("8001"),
+                                       QStringLiteral("8002"), QStringLiteral("8003"), QStringLiteral("8004"),
+                                       QStringLiteral("8555"), QStringLiteral("8899"), QStringLiteral("9999")};
+    switch (result) {
+    case 0:
+        break;
+    case -2: // the client's link not opened
+    case -3: // the request not sent on it
+    case -6: // kind
+    case -7: // months
+    case -8: // original date
+    case -9: // original approval number
+    case -10: // serial
+    case -11: // cheque data
+        return VanEnd::NotSent;
+    case -4: // not ready to receive
+    case -5: // nothing received
+        return VanEnd::NoWord;
+    default:
+        // no result of the table: only a reader or set-up fault in the answer says it never left
+        return notSent.contains(code) ? VanEnd::NotSent : VanEnd::NoWord;
+    }
+    if (code == QLatin1String("0000"))
+        return VanEnd::Approved;
+    if (notSent.contains(code))
+        return VanEnd::NotSent;
+    if (noWord.contains(code))
+        return VanEnd::NoWord;
+    static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+    return readable.match(code).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
+}
+
 int KovanAdapter::KOVAN_SendProtocol()
 {
     m_result = kExchangeError;
+    m_called = false;
     if (!KoVan_Auth) {
         SetErrorLog(QStringLiteral("KoVan_Auth Error : ") + QString::fromUtf8(kModuleLoadFailed));
         return m_result;
@@ -221,6 +269,7 @@ int KovanAdapter::KOVAN_SendProtocol()
         SetErrorLog(QStringLiteral("KoVan_Auth SND %1 : %2").arg(QLatin1String(kSndNames[i]), shown));
     }
     auto b = [&](int i) { return buffers[size_t(i)].data(); };
+    m_called = true;
     m_result = KoVan_Auth(request[0].constData(), request[1].constData(), request[2].constData(),
                           request[3].constData(), request[4].constData(), request[5].constData(),
                           request[6].constData(), request[7].constData(), request[8].constData(),

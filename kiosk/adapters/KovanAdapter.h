@@ -59,6 +59,12 @@ public:
     int KOVANCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
     int KOVANCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
     int lastResult() const { return m_result; }
+    // What a call's result and the answer's error code say of the request: the client's codes for
+    // a link it could not open or send on, a bad parameter, a reader, PIN pad or set-up fault say
+    // it never left; the server's refusal ("8234" and the network's own codes) is a refusal;
+    // a reply not received, blank or of another kind, a network cancellation the client made on
+    // its own, an interrupted run and codes nobody knows leave it unknown.
+    static VanEnd endOf(int result, const QString &errCode);
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KOVAN; }
@@ -69,6 +75,8 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int) override { return KOVAN_SendProtocol() == 0 && approved(); }
     VanAnswer answer(int kind) const override;
+    bool outcomeUnknown() const override { return lastEnd(0) == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_called ? endOf(m_result, KOVAN_RCV_PROTOCOL.ErrCode) : VanEnd::NotSent; }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return KOVANCreditDataSave(store, ctx, cancelledKey);
@@ -88,6 +96,7 @@ private:
     ClientLibrary m_library;
     AuthFn KoVan_Auth = nullptr;
     int m_result = kExchangeError;
+    bool m_called = false; // the last exchange reached the client's call
     QString m_purpose;
 };
 

@@ -5,6 +5,8 @@
 #include "adapters/ClientCall.h"
 #include "core/runtime/Log.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -123,9 +125,31 @@ QString NiceAdapter::failureText(int result)
     return QStringLiteral("기타오류:") + QString::number(result);
 }
 
+VanEnd NiceAdapter::endOfFailure(int result)
+{
+    switch (result) {
+    case -1:  // the terminal program is not running
+    case -2:  // no amount
+    case -3:  // settings not read
+    case -6:  // card reading timed out
+    case -7:  // cancelled by the customer or the reader
+    case -8:  // fallback asked
+    case -10: // IC first
+    case -11: // not a fallback
+    case -14: // request data
+    case -15: // reader port not opened
+        return VanEnd::NotSent;
+    case -12: // a card that cannot be used
+        return VanEnd::Refused;
+    default:
+        return VanEnd::NoWord;
+    }
+}
+
 bool NiceAdapter::NICE_SendProtocol(int kind)
 {
     auto &rcv = NICE_RCV_PROTOCOL;
+    m_end = VanEnd::NotSent;
     if (!m_library.isLoaded() || !NICEDaemonTrans) {
         rcv.Code = QStringLiteral("9999");
         rcv.Msg = QString::fromUtf8(kModuleLoadFailed);
@@ -145,10 +169,11 @@ bool NiceAdapter::NICE_SendProtocol(int kind)
     letPendingMessagesRun(10);
     const int result = NICEDaemonTrans(request.data(), answer.data());
     const bool approved = parseAnswer(readAnswer(answer.data(), kBufferSize), result);
-    SetErrorLog(QStringLiteral("NICE 응답(%1): 결과=%2 코드=%3 %4 승인=%5 카드=%6")
+    SetErrorLog(QStringLiteral("NICE 응답(%1): 결과=%2 코드=%3 %4 승인=%5 카드=%6 (%7)")
                     .arg(kind)
                     .arg(result)
-                    .arg(rcv.Code, ansi::trim(rcv.Msg), ansi::trim(rcv.AcceptNo), maskSensitive(ansi::trim(rcv.CardNo))));
+                    .arg(rcv.Code, ansi::trim(rcv.Msg), ansi::trim(rcv.AcceptNo), maskSensitive(ansi::trim(rcv.CardNo)),
+                         QLatin1String(vanEndWord(m_end))));
     return approved;
 }
 
@@ -158,10 +183,15 @@ bool NiceAdapter::parseAnswer(const QByteArray &answer, int result)
     if (result != 1) {
         r.Code = QStringLiteral("9999");
         r.Msg = failureText(result);
+        m_end = endOfFailure(result);
         return false;
     }
+    // Answered: from here only the network's own code decides; an answer without a readable one
+    // may stand for anything the network did.
+    m_end = VanEnd::NoWord;
     const QList<QByteArray> items = splitFs(answer);
-    if (items.size() < 3) {
+    static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+    if (items.size() < 3 || !fourDigits.match(ansi::text(items[2])).hasMatch()) {
         // no result code at all: the dialog still needs a reason to show
         r.Code.clear();
         r.Msg = kBadAnswer;
@@ -171,8 +201,16 @@ bool NiceAdapter::parseAnswer(const QByteArray &answer, int result)
     if (r.Code != QLatin1String("0000")) {
         if (items.size() > 16)
             r.Msg = ansi::text(items[16]);
+        m_end = VanEnd::Refused;
         return false;
     }
+    if (items.size() < 9 || ansi::trim(ansi::text(items[7])).isEmpty()) {
+        // approved, but without the approval number nothing can be stored or cancelled
+        r.Code.clear();
+        r.Msg = kBadAnswer;
+        return false;
+    }
+    m_end = VanEnd::Approved;
     const std::array<QString *, 19> fields = {
         &r.TradeType,  &r.WorkDiv,   &r.Code,     &r.TotalPrice,  &r.TaxPrice, &r.ServicePrice, &r.MonDiv,
         &r.AcceptNo,   &r.AcceptDateTime, &r.PurchaseCode, &r.PurchaseName, &r.IssuerCode, &r.IssuerName,

@@ -42,6 +42,11 @@ public:
     // Cuts an answer (as read from the answer buffer) into NICE_RCV_PROTOCOL; true when approved.
     bool parseAnswer(const QByteArray &answer, int result);
     static QString failureText(int result);
+    // What a result other than 1 says of the request: the client's codes for a terminal program
+    // that is not running, a missing amount or setting, a card not read or a request it cannot
+    // build say it never left; a card it cannot take is a refusal; the rest (the link to the
+    // terminal program broken, a bad answer, other or unknown errors) leave it unknown.
+    static VanEnd endOfFailure(int result);
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::NICE; }
@@ -52,6 +57,8 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override { return NICE_SendProtocol(kind); }
     VanAnswer answer(int kind) const override;
+    bool outcomeUnknown() const override { return m_end == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_end; }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return NICECreditDataSave(store, ctx, cancelledKey);
@@ -68,6 +75,7 @@ private:
     ClientLibrary m_library;
     TransFn NICEDaemonTrans = nullptr;
     QString m_purpose; // the cash receipt's Trade_Value of the last FillRequest
+    VanEnd m_end = VanEnd::NotSent;
 };
 
 NiceAdapter &niceAdapter();

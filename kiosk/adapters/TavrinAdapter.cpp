@@ -1,5 +1,7 @@
 #include "adapters/TavrinAdapter.h"
 
+#include <QRegularExpression>
+
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
@@ -158,10 +160,29 @@ QByteArray TavrinAdapter::Tavrin_SetProtocol(int kind) const
     return buildFrame(kind, false);
 }
 
+VanEnd TavrinAdapter::endOf(int result, const QString &code)
+{
+    if (result < 1)
+        return VanEnd::NotSent;
+    const QString c = ansi::trim(code);
+    if (c == QLatin1String("0000"))
+        return VanEnd::Approved;
+    static const QStringList notSent = {QStringLiteral("R001"), QStringLiteral("R002"), QStringLiteral("R003"),
+                                        QStringLiteral("R004"), QStringLiteral("R006"), QStringLiteral("R008")};
+    static const QStringList noWord = {QStringLiteral("R005"), QStringLiteral("R007"), QStringLiteral("R009")};
+    if (notSent.contains(c))
+        return VanEnd::NotSent;
+    if (noWord.contains(c))
+        return VanEnd::NoWord;
+    static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+    return readable.match(c).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
+}
+
 bool TavrinAdapter::Tavrin_SendProtocol(int kind)
 {
     auto &rcv = Tavrin_RCV_PROTOCOL;
     m_answered = false;
+    m_end = VanEnd::NotSent;
     if (!m_library.isLoaded() || !m_trans) {
         rcv.Message1 = QString::fromUtf8(kModuleLoadFailed);
         return false;
@@ -198,6 +219,7 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
                     .arg(ansi::trim(rcv.Code), ansi::trim(rcv.Message1), ansi::trim(rcv.Message2),
                          ansi::trim(rcv.AcceptNo), maskSensitive(ansi::trim(rcv.CardBin))));
     m_answered = result >= 1;
+    m_end = endOf(result, rcv.Code);
     return m_answered;
 }
 

@@ -70,6 +70,14 @@ public:
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override { return Tavrin_SendProtocol(kind); }
     VanAnswer answer(int kind) const override;
+    bool outcomeUnknown() const override { return m_end == VanEnd::NoWord; }
+    VanEnd lastEnd(int) const override { return m_end; }
+    // What the bridge's result and the answer's code say of the request: no exchange (result 0
+    // or less), the bridge's own failures before the daemon took the request (R001 to R004,
+    // R006, R008) say it never left; its time-out, an unreadable answer and a failure after the
+    // answer was taken (R005, R007, R009) and an answer without a readable code leave it
+    // unknown; any other code is the network's own answer.
+    static VanEnd endOf(int result, const QString &code);
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return TavrinCreditDataSave(store, ctx, cancelledKey);
@@ -89,6 +97,7 @@ private:
     TransFn m_trans = nullptr;
     std::atomic<bool> m_busy{false};
     bool m_answered = false; // the last exchange produced an answer (result 1 or more)
+    VanEnd m_end = VanEnd::NotSent;
 };
 
 TavrinAdapter &tavrinAdapter();

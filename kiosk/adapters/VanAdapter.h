@@ -5,6 +5,23 @@
 
 #include <QHash>
 
+// How the last request to a network ended, as far as the kiosk can tell. A failure is either
+// NotSent (the request never left: the client is missing or not running, a parameter or the card
+// reading failed, so nothing happened and it may be asked again) or NoWord (it may have reached
+// the network and no readable answer came back: whether money moved is not known, so it is
+// never taken for a refusal and never asked again until staff know).
+enum class VanEnd { Approved, Refused, NotSent, NoWord };
+inline const char *vanEndWord(VanEnd end)
+{
+    switch (end) {
+    case VanEnd::Approved: return "approved";
+    case VanEnd::Refused: return "refused";
+    case VanEnd::NotSent: return "not sent";
+    case VanEnd::NoWord: return "no word";
+    }
+    return "?";
+}
+
 // What the card and cash-receipt dialogs drive, whatever the network. One run:
 // (LoadClient when loadsPerRun), InitProtocol, FillRequest, SendProtocol, answer, and on an
 // approval CreditDataSave or CashRDataSave; the dialog's close calls UnloadClient when
@@ -29,6 +46,11 @@ public:
     // The last request reached the network's client and no word came back, neither its answer
     // nor an answer to its abort: whether the network acted on it is not known.
     virtual bool outcomeUnknown() const { return false; }
+    // How the last SendProtocol of `kind` ended (networks that tell the failures apart override it).
+    virtual VanEnd lastEnd(int kind) const
+    {
+        return answer(kind).approved ? VanEnd::Approved : outcomeUnknown() ? VanEnd::NoWord : VanEnd::Refused;
+    }
 
     // The cancellation of a request that was never answered (the time-out cancellation), where the
     // network's client has one: the request names the unanswered one by what the kiosk sent with

@@ -243,12 +243,19 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     if (!m_lib || !m_lib->symbol("GetVorlaData")) {
         lMsg->setText(orderText(68, "응답 수신오류"));
         DunmoMsg(orderText(68, "응답 수신 오류"), 2);
+        noWord(QStringLiteral("run ended, its answer not readable"));
         return Answer::Failed;
     }
     const TongValueReader get = [this](const char *key, QString *value) { return m_lib->value(key, value); };
     QString resCd;
-    get("ResCd", &resCd);
+    const bool codeRead = get("ResCd", &resCd);
     Appr.ResCd = resCd;
+    if (!codeRead || resCd.trimmed().isEmpty()) {
+        // the run ended without a result the library could give: paid or not, nobody knows
+        lMsg->setText(orderText(69, "응답 수신오류,창을 닫고 다시 시도하세요"));
+        noWord(QStringLiteral("run ended without a result code"));
+        return Answer::Failed;
+    }
     if (resCd != QLatin1String("0")) {
         lMsg->setText(orderText(69, "응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &Appr.ResMsg);
@@ -401,6 +408,17 @@ void TfmTong::settleIntent(payintent::State state, const QString &result)
     m_intent = 0;
 }
 
+void TfmTong::noWord(const QString &why)
+{
+    if (m_intent <= 0)
+        return;
+    settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("why"), why}}));
+    SetErrorLog(QStringLiteral("VORLA %1 %2: %3")
+                    .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), Appr.APPROVAL_NO.trimmed(), why));
+    if (!CancelGb)
+        DunmoMsg(QString::fromUtf8(kChargePending), 2);
+}
+
 void TfmTong::done(int result)
 {
     Timer1.stop();
@@ -433,10 +451,8 @@ void TfmTong::done(int result)
     // closed during the run with no answer taken: the library was told to end it, nothing was
     // approved (an approval taken above has settled the record already). A cancellation without
     // any word may have been made all the same: its outcome is staff's to find, never refused.
-    if (CancelGb)
-        settleIntent(payintent::State::Staff,
-                     payintent::keyText({{QStringLiteral("why"), QStringLiteral("closed without an answer: outcome unknown")}}));
-    else
-        settleIntent(payintent::State::Refused, QStringLiteral("closed"));
+    // A charge the library was asked for is no different: closed before its answer, the customer
+    // may have paid (a late answer is dropped), so it is staff's and nothing more is charged.
+    noWord(QStringLiteral("closed without an answer: outcome unknown"));
     QDialog::done(result);
 }

@@ -74,6 +74,8 @@ private:
     VorlaLibrary *m_lib = nullptr;
     void *m_context = nullptr;
     TRec m_saleRow; // a cancellation's sale as read back
+    // The run was handed to the library and no word of it came: its record goes to staff.
+    void noWord(const QString &why);
     bool m_closing = false;
     bool m_answered = false;  // the run's answer (1000) was handled
     int m_answerResult = 0;   // its result when it was handled while closing

@@ -143,6 +143,64 @@ TEST_F(NiceTest, FailuresGiveTheNetworksMessageOrAClearOne)
     }
 }
 
+// Each result says whether the request may have reached the network: a request that never left
+// may be asked again, one of unknown outcome never is (it is not a refusal).
+TEST_F(NiceTest, EachResultTellsWhetherTheRequestLeft)
+{
+    QStringList declined = niceApproved();
+    declined[2] = QStringLiteral("7003");
+    QStringList garbledCode = niceApproved();
+    garbledCode[2] = QStringLiteral("00?0");
+    QStringList noApprovalNo = niceApproved();
+    noApprovalNo[7].clear();
+    const struct
+    {
+        int result;
+        QByteArray answer;
+        VanEnd end;
+    } cases[] = {
+        // the terminal program not running, no amount, no settings, the card not read or
+        // refused by the reader, a request it cannot build, the reader's port
+        {-1, {}, VanEnd::NotSent},
+        {-2, {}, VanEnd::NotSent},
+        {-3, {}, VanEnd::NotSent},
+        {-6, {}, VanEnd::NotSent},
+        {-7, {}, VanEnd::NotSent},
+        {-8, {}, VanEnd::NotSent},
+        {-10, {}, VanEnd::NotSent},
+        {-11, {}, VanEnd::NotSent},
+        {-14, {}, VanEnd::NotSent},
+        {-15, {}, VanEnd::NotSent},
+        {-12, {}, VanEnd::Refused}, // a card that cannot be used
+        // the link to the terminal program, a bad answer, other and unknown errors
+        {-4, {}, VanEnd::NoWord},
+        {-5, {}, VanEnd::NoWord},
+        {-9, {}, VanEnd::NoWord},
+        {-13, {}, VanEnd::NoWord},
+        {-16, {}, VanEnd::NoWord},
+        {0, fsJoin(niceApproved()), VanEnd::NoWord},
+        // answered: the network's code decides, an answer without one says nothing
+        {1, fsJoin(declined), VanEnd::Refused},
+        {1, fsJoin(garbledCode), VanEnd::NoWord},
+        {1, "garbage", VanEnd::NoWord},
+        {1, {}, VanEnd::NoWord},
+        {1, fsJoin(noApprovalNo), VanEnd::NoWord},
+        {1, fsJoin(niceApproved()), VanEnd::Approved},
+    };
+    QList<StandinFolder::Line> script;
+    for (const auto &c : cases)
+        script.append({c.result, c.answer});
+    folder.script(StandinFolder::kNice, script);
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        EXPECT_EQ(run(niceRequest(kCardCancel)), c.end == VanEnd::Approved);
+        EXPECT_STREQ(vanEndWord(n.lastEnd(kCardCancel)), vanEndWord(c.end));
+        EXPECT_EQ(n.outcomeUnknown(), c.end == VanEnd::NoWord);
+        EXPECT_EQ(n.answer(kCardCancel).approved, c.end == VanEnd::Approved);
+    }
+}
+
 TEST_F(NiceTest, MissingClientFailsTheLoad)
 {
     StandinFolder empty;
@@ -151,4 +209,5 @@ TEST_F(NiceTest, MissingClientFailsTheLoad)
     n.NICE_InitProtocol(kCardApproval);
     EXPECT_FALSE(n.NICE_SendProtocol(kCardApproval));
     EXPECT_EQ(n.NICE_RCV_PROTOCOL.Msg, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
+    EXPECT_STREQ(vanEndWord(n.lastEnd(kCardApproval)), "not sent");
 }

@@ -180,6 +180,47 @@ TEST_F(TavrinTest, AnswersOtherThanApprovalChangeOnlyCodeAndMessages)
     }
 }
 
+// The bridge's result and its codes say whether the request may have reached the network.
+TEST_F(TavrinTest, EachAnswerTellsWhetherTheRequestLeft)
+{
+    QStringList declined = approvedItems();
+    declined[0] = QStringLiteral("8001");
+    auto bridge = [](const char *code) { return tavrinFrame({QString::fromLatin1(code), QStringLiteral("내부오류")}); };
+    const struct
+    {
+        int result;
+        QByteArray answer;
+        VanEnd end;
+    } cases[] = {
+        {0, {}, VanEnd::NotSent}, // no exchange took place
+        {1, bridge("R001"), VanEnd::NotSent},
+        {1, bridge("R003"), VanEnd::NotSent}, // the daemon not running
+        {1, bridge("R004"), VanEnd::NotSent},
+        {1, bridge("R006"), VanEnd::NotSent}, // the daemon refused to take it
+        {1, bridge("R008"), VanEnd::NotSent},
+        {1, bridge("R005"), VanEnd::NoWord},  // timed out (perhaps after the daemon took it)
+        {1, bridge("R007"), VanEnd::NoWord},  // its answer unreadable
+        {1, bridge("R009"), VanEnd::NoWord},  // failed after the answer was taken
+        {1, tavrinFrame(declined), VanEnd::Refused},
+        {1, "GARBAGE", VanEnd::NoWord},
+        {1, tavrinFrame({QStringLiteral("0?00")}), VanEnd::NoWord},
+        {1, tavrinFrame(approvedItems()), VanEnd::Approved},
+    };
+    QList<StandinFolder::Line> script;
+    for (const auto &c : cases)
+        script.append({c.result, c.answer});
+    folder.script(StandinFolder::kTavrin, script);
+    ASSERT_TRUE(t.Tavrin_LoadDll());
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++n);
+        run(request(kCardCancel));
+        EXPECT_STREQ(vanEndWord(t.lastEnd(kCardCancel)), vanEndWord(c.end));
+        EXPECT_EQ(t.outcomeUnknown(), c.end == VanEnd::NoWord);
+        EXPECT_EQ(t.answer(kCardCancel).approved, c.end == VanEnd::Approved);
+    }
+}
+
 TEST_F(TavrinTest, AnswerIsReadUpToItsFirstZeroAndNeverBeyondTheBuffer)
 {
     QByteArray items = tavrinFrame(approvedItems());

@@ -115,6 +115,42 @@ TEST_F(ChargeReversalTest, AChargeTheNetworkMadeIsReversedOnce)
     EXPECT_FALSE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
 }
 
+// A charge the card dialog sent and got no word of (the client's failure after it took the
+// request) is no refusal: its record stays open for the next start, which reverses it by the
+// network's cancellation of an unanswered request. Until then the order is charged no more.
+TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart)
+{
+    folder.script(kJtnet, {{0, {}}, {1, reversalApprovalAnswer(QStringLiteral("0000"))}});
+    VanRequest r;
+    r.kind = kCardApproval;
+    r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
+    VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
+    const VanRunResult first = run.run(r);
+    run.unload();
+    EXPECT_EQ(first.state, VanRunState::Unknown);
+    EXPECT_EQ(first.message, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    const QList<payintent::Intent> open = payintent::unsettled(db.db(), QStringLiteral("2"));
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0].state, payintent::State::Open);
+    EXPECT_FALSE(payintent::keyValue(open[0].keys, QStringLiteral("ref.serial")).isEmpty());
+    EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
+    // the next press asks nothing
+    VanPaymentRun again(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
+    EXPECT_EQ(again.run(r).state, VanRunState::Refused);
+    again.unload();
+    EXPECT_FALSE(folder.hasRequest(kJtnet, 2));
+
+    // the network did charge it, its answer was lost: the restart's reversal undoes it
+    const QByteArray sent = folder.request(kJtnet, 1);
+    folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
+            "charge " + sent.mid(14, 12).trimmed() + " 9000\n");
+    ASSERT_EQ(charged(), 9000);
+    EXPECT_TRUE(reverseUnansweredCharge(db.db(), open[0]));
+    EXPECT_EQ(charged(), 0);
+    EXPECT_EQ(state(open[0].id), QStringLiteral("REFUSED"));
+    EXPECT_FALSE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
+}
+
 // What the network says to the reversal, or what the record holds, leaves the charge with staff:
 // the record is marked as worked on (or left open) and the caller hands it to staff.
 TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)

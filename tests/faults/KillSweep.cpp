@@ -124,8 +124,8 @@ QByteArray niceScript(int spoiltTurn, const QString &fault)
             script += "1|700|" + items.left(items.size() / 2) + '\n';
         else if (fault == QLatin1String("late")) // long after any wait of the kiosk's
             script += "1|20000|" + items + '\n';
-        else if (fault == QLatin1String("missing"))
-            script += "-1|700|\n";
+        else if (fault == QLatin1String("missing")) // the client took it, its link to the terminal broke
+            script += "-4|700|\n";
         else if (fault == QLatin1String("absurd")) // an approval of 999,999,999 won, number 40 digits long
             script += "1|700|" + QByteArray(items).replace("\\x1C8500\\x1C", "\\x1C999999999\\x1C")
                                      .replace("77001234", QByteArray(40, '7')) + '\n';

@@ -267,6 +267,32 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
     ksnetAdapter().setNextRun(late);
 }
 
+void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result) const
+{
+    const int kind = request.kind;
+    const VanNetwork network = m_adapter->network();
+    const bool cancel = isCancelKind(kind);
+    result.state = VanRunState::Unknown;
+    result.message = QString::fromUtf8(cancel ? kCancelUnknown : kChargePending);
+    SetErrorLog(QStringLiteral("%1 %2 금액=%3 승인번호=%4 원거래키=%5 응답=%6")
+                    .arg(result.message, cancel ? QStringLiteral("취소") : QStringLiteral("승인"))
+                    .arg(request.total)
+                    .arg(request.approvalNo.trimmed())
+                    .arg(cancelledKey)
+                    .arg(result.answer.message.trimmed().left(80)));
+    if (network == VanNetwork::KSNET && cancel)
+        return; // KSNET's late end settles it
+    const QString noWord = payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}});
+    moneyguard::MoneyGuard guard(m_db);
+    // A charge of the open order at a network that can cancel an unanswered request stays open:
+    // the next start reverses it with that cancellation (until then nothing more is charged).
+    if (kind == kCardApproval && !m_order.isNone() && !m_adapter->requestReference().isEmpty()) {
+        guard.addKeys(intent, noWord);
+        return;
+    }
+    guard.settle(intent, payintent::State::Staff, noWord);
+}
+
 VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKey)
 {
     VanRunResult result;
@@ -300,21 +326,19 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
                           : adapter->SendProtocol(kind);
     result.answer = m_adapter->answer(kind);
     result.message = result.answer.message;
-    if (!result.answer.approved && isCancelKind(kind) && m_adapter->outcomeUnknown()) {
-        // no word: never settled as refused, and not asked again until its outcome is known
-        result.state = VanRunState::Unknown;
-        result.message = QString::fromUtf8(kCancelUnknown);
-        SetErrorLog(QStringLiteral("%1 승인번호=%2 원거래키=%3").arg(result.message, request.approvalNo.trimmed()).arg(cancelledKey));
-        if (network != VanNetwork::KSNET) // KSNET's late end settles it
-            moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Staff,
-                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+    if (!result.answer.approved && m_adapter->outcomeUnknown()) {
+        // No word: it may have reached the network. Never settled as refused, and nothing more is
+        // asked for the approval (or the order) until its outcome is known.
+        keepUnknown(request, cancelledKey, intent, result);
         return result;
     }
     if (!result.answer.approved) {
+        // refused by the network, or never sent: nothing happened, it may be asked again
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
-        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, result.message.left(200));
+        const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(kind)));
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, (end + QStringLiteral(": ") + result.message).left(200));
         return result;
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);

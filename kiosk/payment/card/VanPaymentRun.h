@@ -53,7 +53,8 @@ enum class VanRunState {
     Refused,         // refused, not answered or garbage: `message` says so
     Approved,        // approved and committed (key 0: the store failed and said so)
     CancelNotStored, // a cancellation the network approved but whose row or mark was not stored
-    Unknown,         // a cancellation sent without any word back: with staff (or its late answer)
+    Unknown,         // sent without any word back (a charge or a cancellation): with staff, its late
+                     // answer, or (a charge a network can cancel unanswered) the next start's reversal
 };
 
 struct VanRunResult
@@ -87,6 +88,8 @@ private:
     // with `result` set (an earlier request of the same approval or order decides).
     bool guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const;
     void keepLateCancel(int kind, int cancelledKey, qint64 intent) const;
+    // A request that got no word back: its record stays of unknown outcome, `result` says so.
+    void keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
     OpenOrderRef m_order;

@@ -1,5 +1,7 @@
 #include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
 
+#include <QRegularExpression>
+
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"
@@ -405,8 +407,12 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
     RecvStr = m_reply.left(kPrepaidReplySize);
     m_reply.clear();
     const QString masked = cp949::decode(maskPrepaidCardField(RecvStr, FCardID.size()));
-    if (RecvStr.size() < kCodeEnd) {
-        SetErrorLog(QStringLiteral("Recv (incomplete, %1 bytes, server %2): ")
+    // A result code that is no code (garbled, blanks) says no more than a cut reply.
+    static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+    const bool codeRead = RecvStr.size() >= kCodeEnd && readable.match(parsePrepaidReply(RecvStr).resultCode).hasMatch();
+    if (!codeRead) {
+        SetErrorLog(QStringLiteral("Recv (%1, %2 bytes, server %3): ")
+                        .arg(RecvStr.size() < kCodeEnd ? QStringLiteral("incomplete") : QStringLiteral("no result code"))
                         .arg(RecvStr.size())
                         .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
                     + masked);
@@ -414,7 +420,10 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
         DunmoMsg(orderText(53, "선불카드 승인 응답을 끝까지 받지 못했습니다.") + QLatin1Char('\n')
                      + orderText(72, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)),
                  2);
-        settleIntent(int(payintent::State::Staff), QStringLiteral("incomplete reply, %1 bytes").arg(RecvStr.size()));
+        settleIntent(int(payintent::State::Staff),
+                     QStringLiteral("%1 reply, %2 bytes")
+                         .arg(RecvStr.size() < kCodeEnd ? QStringLiteral("incomplete") : QStringLiteral("unreadable"))
+                         .arg(RecvStr.size()));
         if (m_cancelPending)
             done(QDialog::Rejected);
         return;

@@ -162,6 +162,42 @@ TEST_F(DaouTest, RefusalsGiveCodeAndTextAndSendNoRequest)
     }
 }
 
+// The card read, the agent's code and the network's code say whether the request may have
+// reached the network.
+TEST_F(DaouTest, EachAnswerTellsWhetherTheRequestLeft)
+{
+    const struct
+    {
+        QList<Standins2::Line> lines;
+        VanEnd end;
+    } cases[] = {
+        {{{1, "K004"}}, VanEnd::NotSent},                // the card read stopped it
+        {{{1, "K110"}, {1, "0027"}}, VanEnd::NotSent},   // connect error
+        {{{1, "K110"}, {1, "0001"}}, VanEnd::NotSent},   // request data
+        {{{1, "K110"}, {1, "0064"}}, VanEnd::NotSent},   // reader port
+        {{{1, "K110"}, {1, "0023"}}, VanEnd::NoWord},    // VAN time-out
+        {{{1, "K110"}, {1, "0002"}}, VanEnd::NoWord},    // the network's reply garbled
+        {{{1, "K110"}, {1, "0017"}}, VanEnd::NoWord},    // receive error
+        {{{1, "K110"}, {1, "0010"}}, VanEnd::NoWord},    // no EOT
+        {{{1, "K110"}, {1, "0039"}}, VanEnd::NoWord},    // other error
+        {{{1, "K110"}, {1, "0777"}}, VanEnd::NoWord},    // unknown
+        {{{1, "K110"}, {0, ""}}, VanEnd::NoWord},        // no answer
+        {{{1, "K110"}, {1, "garbage"}}, VanEnd::NoWord},
+        {{{1, "K110"}, {1, daouCardAnswer(QStringLiteral("8002"))}}, VanEnd::Refused},
+        {{{1, "K110"}, {1, daouCardAnswer(QStringLiteral("  "))}}, VanEnd::NoWord},
+        {{{1, "K110"}, {1, daouCardAnswer()}}, VanEnd::Approved},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        Standins2 own;
+        own.script(Standins2::kDaou, c.lines);
+        EXPECT_EQ(run(Standins2::request(kCardApproval)), c.end == VanEnd::Approved);
+        EXPECT_STREQ(vanEndWord(dv.lastEnd(kCardApproval)), vanEndWord(c.end));
+        EXPECT_EQ(dv.outcomeUnknown(), c.end == VanEnd::NoWord);
+    }
+}
+
 TEST_F(DaouTest, AnEarlierApprovalIsNeverReadAsANewOne)
 {
     folder.script(Standins2::kDaou, {{1, "K110"}, {1, daouCardAnswer()}});

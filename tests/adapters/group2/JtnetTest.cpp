@@ -187,6 +187,43 @@ TEST_F(JtnetTest, FailuresAreClearAndNeverAnApproval)
     EXPECT_FALSE(jt.JTVAN_UnLoadDll());
 }
 
+// The client does not say what its results other than 1 mean: once it has the request, only an
+// answer with a readable code tells a refusal from a request of unknown outcome.
+TEST_F(JtnetTest, OnlyAReadableAnswerTellsARefusal)
+{
+    const struct
+    {
+        int result;
+        QByteArray answer;
+        VanEnd end;
+    } cases[] = {
+        {0, cp949::encode(QStringLiteral("0000ABCD8100  한도초과  ")), VanEnd::NoWord},
+        {-1, cp949::encode(QStringLiteral("0000XXXX0000 통신장애")), VanEnd::NoWord},
+        {2, {}, VanEnd::NoWord},
+        {1, jtCardAnswer(QStringLiteral("7001"), QStringLiteral("거래거절")), VanEnd::Refused},
+        {1, "   \r\n", VanEnd::NoWord},
+        {1, "garbage!", VanEnd::NoWord},
+        {1, jtCardAnswer(QStringLiteral("0000"), QStringLiteral("30012345    240305142530")), VanEnd::Approved},
+    };
+    QList<Standins2::Line> script;
+    for (const auto &c : cases)
+        script.append({c.result, c.answer});
+    folder.script(Standins2::kJtnet, script);
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        EXPECT_EQ(run(Standins2::request(kCardApproval)), c.end == VanEnd::Approved);
+        EXPECT_STREQ(vanEndWord(jt.lastEnd(kCardApproval)), vanEndWord(c.end));
+        EXPECT_EQ(jt.outcomeUnknown(), c.end == VanEnd::NoWord);
+    }
+    // no client: nothing was handed over
+    QFile::remove(folder.file(QStringLiteral("libJTPosSeqDmDll.so")));
+    EXPECT_FALSE(jt.LoadClient());
+    jt.InitProtocol(kCardApproval, ctx);
+    EXPECT_FALSE(jt.SendProtocol(kCardApproval));
+    EXPECT_STREQ(vanEndWord(jt.lastEnd(kCardApproval)), "not sent");
+}
+
 // A card approval left unanswered is cancelled by naming it: a card cancellation carrying its
 // serial (Ori_SerialNo) and date (Ori_Date) and no approval number. The stand-in reverses the
 // charge it made once, and refuses a cancellation of a charge it never made or already reversed.

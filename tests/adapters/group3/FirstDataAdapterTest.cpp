@@ -219,6 +219,42 @@ TEST_F(FirstDataTest, ExecuteErrorsGiveTheirTextsAndNoAnswerIsRead)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("실행중이지 않거나 상태확인실패")));
 }
 
+// A request that stopped before Execute, Execute's results and the answer's code say whether the
+// request may have reached the network.
+TEST_F(FirstDataTest, EachEndTellsWhetherTheRequestLeft)
+{
+    const struct
+    {
+        QByteArray script;
+        VanEnd end;
+    } cases[] = {
+        {approvedScript(cp949::encode(QStringLiteral("Input:세금=-2\n"))), VanEnd::NotSent}, // never executed
+        {approvedScript("Execute=1\n"), VanEnd::NotSent},      // already running
+        {approvedScript("Execute=-111\n"), VanEnd::NotSent},   // reader not connected
+        {approvedScript("Execute=-201\n"), VanEnd::NotSent},   // WIN4POS not reachable
+        {approvedScript("Execute=-203\n"), VanEnd::NotSent},   // cancelled on the screen
+        {approvedScript("Execute=-1\n"), VanEnd::NoWord},      // failure
+        {approvedScript("Execute=-105\n"), VanEnd::NoWord},    // message format
+        {approvedScript("Execute=-204\n"), VanEnd::NoWord},    // the timer's cancel
+        {approvedScript("Execute=-211\n"), VanEnd::NoWord},    // calling the network's library
+        {approvedScript("Execute=-220\n"), VanEnd::NoWord},    // unknown error
+        {approvedScript("Execute=-119\n"), VanEnd::NoWord},    // not in the table
+        {approvedScript(cp949::encode(QStringLiteral("Output:응답코드=0|8001\n"))), VanEnd::Refused},
+        {approvedScript(cp949::encode(QStringLiteral("Output:응답코드=-5|\n"))), VanEnd::NoWord}, // code not read
+        {approvedScript(), VanEnd::Approved},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        folder.script(Standins::kFirst, c.script);
+        startUp();
+        EXPECT_EQ(run(request(kCardApproval)) && f.answer(kCardApproval).approved, c.end == VanEnd::Approved);
+        EXPECT_STREQ(vanEndWord(f.lastEnd(kCardApproval)), vanEndWord(c.end));
+        EXPECT_EQ(f.outcomeUnknown(), c.end == VanEnd::NoWord);
+        VanClientShutDown(2);
+    }
+}
+
 TEST_F(FirstDataTest, MissingLibraryExportOrIdMeansNoTransaction)
 {
     folder.remove(Standins::kFirst);

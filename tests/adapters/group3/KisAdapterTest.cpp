@@ -146,6 +146,39 @@ TEST_F(KisTest, FailuresSayWhyAndAnApprovalAfterOneStoresNoMessage)
                                          "9490-81**-****-1111|12000|1091|10409|0|1|500|4")));
 }
 
+// The agent's results say whether the request may have reached the network.
+TEST_F(KisTest, EachResultTellsWhetherTheRequestLeft)
+{
+    const struct
+    {
+        QByteArray script;
+        VanEnd end;
+    } cases[] = {
+        {"Init=1\n", VanEnd::NotSent},
+        {"KIS_Approval=-23\n", VanEnd::NotSent}, // the agent not reached
+        {"KIS_Approval=-5\n", VanEnd::NoWord},   // the exchange with it failed
+        {"outRtn=149\n", VanEnd::NotSent},       // 95: command or parameter
+        {"outRtn=242\n", VanEnd::NotSent},       // F2: no card
+        {"outRtn=206\n", VanEnd::Refused},       // CE: the card refused
+        {"outRtn=204\n", VanEnd::NoWord},        // CC: cancelled after the host approved
+        {"outRtn=205\n", VanEnd::NoWord},        // CD: stopped by the terminal or POS
+        {"outRtn=255\n", VanEnd::NoWord},        // FF: failure
+        {"outRtn=3\n", VanEnd::NoWord},          // unknown
+        {"outReplyCode=8035\n", VanEnd::Refused},
+        {"outReplyCode=8?\n", VanEnd::NoWord},
+        {"", VanEnd::NoWord},                     // no reply code at all
+        {"outRtn=0\noutReplyCode=0000\n", VanEnd::NoWord}, // approved without an approval number
+        {approved(), VanEnd::Approved},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        folder.script(Standins::kKis, c.script);
+        EXPECT_EQ(run(request(kCardCancel)), c.end == VanEnd::Approved);
+        EXPECT_STREQ(vanEndWord(k.lastEnd(kCardCancel)), vanEndWord(c.end));
+        EXPECT_EQ(k.outcomeUnknown(), c.end == VanEnd::NoWord);
+    }
+}
+
 TEST_F(KisTest, MissingControlLibraryFailsTheLoad)
 {
     folder.remove(Standins::kKis);

@@ -243,6 +243,61 @@ TEST_F(KovanTest, FailedExchangesShowTheCodeTexts)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
 }
 
+// The call's result and the answer's code say whether the request may have reached the network.
+TEST_F(KovanTest, EachResultTellsWhetherTheRequestLeft)
+{
+    auto withErr = [](const QString &code) {
+        QStringList f = approvedFields();
+        f[1] = code;
+        return f;
+    };
+    const struct
+    {
+        int result;
+        QStringList answer;
+        VanEnd end;
+    } cases[] = {
+        {-2, {}, VanEnd::NotSent},  // link not opened
+        {-3, {}, VanEnd::NotSent},  // not sent on it
+        {-7, {}, VanEnd::NotSent},  // months
+        {-9, {}, VanEnd::NotSent},  // original approval number
+        {-4, {}, VanEnd::NoWord},   // not ready to receive
+        {-5, {}, VanEnd::NoWord},   // nothing received
+        {-1, withErr(QStringLiteral("5013")), VanEnd::NotSent}, // reader disconnected
+        {-1, withErr(QStringLiteral("1234")), VanEnd::NoWord},
+        {-1, {}, VanEnd::NoWord},
+        {0, withErr(QStringLiteral("4004")), VanEnd::NotSent}, // port not opened
+        {0, withErr(QStringLiteral("8234")), VanEnd::Refused}, // the server refused
+        {0, withErr(QStringLiteral("7511")), VanEnd::Refused}, // the network's own code
+        {0, withErr(QStringLiteral("8003")), VanEnd::NoWord},  // reply not received, cancelled by the client
+        {0, withErr(QStringLiteral("8555")), VanEnd::NoWord},  // the server's reply blank
+        {0, withErr(QStringLiteral("8899")), VanEnd::NoWord},  // the server's reply of another kind
+        {0, withErr(QStringLiteral("8001")), VanEnd::NoWord},  // stopped during the run
+        {0, {}, VanEnd::NoWord},
+        {0, {QStringLiteral("garbage")}, VanEnd::NoWord},
+        {0, withErr(QStringLiteral("00?0")), VanEnd::NoWord},
+        {0, approvedFields(), VanEnd::Approved},
+    };
+    QByteArray script;
+    for (const auto &c : cases)
+        script += line(c.result, c.answer);
+    folder.script(Standins::kKovan, script);
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(++i);
+        EXPECT_EQ(run(request(kCardApproval)), c.end == VanEnd::Approved);
+        EXPECT_STREQ(vanEndWord(k.lastEnd(kCardApproval)), vanEndWord(c.end));
+        EXPECT_EQ(k.outcomeUnknown(), c.end == VanEnd::NoWord);
+    }
+    // nothing called: not sent
+    k.KOVAN_UnLoadDll();
+    folder.remove(Standins::kKovan);
+    EXPECT_FALSE(k.LoadClient());
+    k.InitProtocol(kCardApproval, ctx);
+    EXPECT_FALSE(k.SendProtocol(kCardApproval));
+    EXPECT_STREQ(vanEndWord(k.lastEnd(kCardApproval)), "not sent");
+}
+
 TEST_F(KovanTest, OversizeAnswerFieldsStayInTheirBuffers)
 {
     QStringList answer = approvedFields();
