@@ -141,21 +141,38 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
               (QStringList{"CARD|REFUSED", "CARD|REFUSED", "CARD|REFUSED"}));
 }
 
-// FIRST DATA's request that never reached the network: the card dialog says so in a box and
-// closes with 2; the cash-receipt dialog shows it and stays open.
+// FIRST DATA's request that never reached the network (its agent not reachable): the card
+// dialog says so in a box and closes with 2; the cash-receipt dialog shows it and stays open.
 TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
 {
     settings().VANGB = 2;
-    folder.scriptFor(2, {{1, firstDataApproval("Execute=-105\n")}});
+    folder.scriptFor(2, {{1, firstDataApproval("Execute=-201\n")}});
     ASSERT_TRUE(VanClientStartUp(2));
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runToEnd(dialog), 2);
     EXPECT_EQ(dialog.lMSG->text(), QString());
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("DunmoMsg(test) style 2")));
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("전문오류")));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("WIN4POS 접속불가")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("CARD|REFUSED")});
+}
+
+// A message error of FIRST DATA's (it may be the network's reply) is no refusal: the dialog stays
+// open saying staff must check it, and the charge waits for them.
+TEST_F(PaymentDialogFixture, FirstDataMessageErrorIsOfUnknownOutcome)
+{
+    settings().VANGB = 2;
+    folder.scriptFor(2, {{1, firstDataApproval("Execute=-105\n")}});
+    ASSERT_TRUE(VanClientStartUp(2));
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    EXPECT_EQ(runUntilSettled(dialog), -1);
+    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("CARD|STAFF")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+    dialog.Image2Click();
 }
 
 // The amount decides the months question and KSNET's signature type.
@@ -450,9 +467,10 @@ TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
 
 namespace {
 
-// A silent Smartro agent: its states reach the message line, then the adapter's time-out text;
-// nothing stored, the dialog open. The cancel button then closes it.
-TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOutText)
+// A silent Smartro agent: its states reach the message line, then, at the time limit, that the
+// charge needs staff (no word of it came); nothing stored, the dialog open. The cancel button
+// then closes it.
+TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffText)
 {
     settings().VANGB = 11;
     // the agent never answers the request nor its abort: the limits are the only way on
@@ -481,8 +499,10 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheTimeOut
     during.start(10);
     QSignalSpy closed(&dialog, &QDialog::finished);
     dialog.show();
-    const QString timedOut = QStringLiteral("결제단말기 응답시간 초과 - 결제가 취소되었습니다.");
+    // not a word of the agent, not even to the abort: the charge may have gone through
+    const QString timedOut = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
     EXPECT_TRUE(waitUntil([&] { return dialog.lMSG->text() == timedOut && !dialog.isApproving(); }));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("CARD|STAFF")});
     EXPECT_TRUE(closed.isEmpty());
     EXPECT_EQ(stateSeen, QStringLiteral("신용카드를 삽입해주세요."));
     EXPECT_EQ(limitSet, 2000); // from Servers.ini

@@ -309,7 +309,7 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
         }
         break;
     case Outcome::Unknown:
-        ASSERT_TRUE(waitLog(QStringLiteral("Recv (incomplete")));
+        ASSERT_TRUE(waitLog(QStringLiteral("Recv (")));
         EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("카드 **0303 의 결제 여부를 확인하세요")));
         if (c.cancel) {
             ASSERT_TRUE(waitFinished());
@@ -346,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyShape{"ShortThenServerCloses", kApproved.left(104), {104}, 30, true, false, Outcome::Approved},
         ReplyShape{"CodeCutShortThenClosed", kApproved.left(102), {102}, 30, true, false, Outcome::Unknown},
         ReplyShape{"ClosedWithoutAWord", QByteArray(), {1}, 30, true, false, Outcome::Unknown},
-        ReplyShape{"Garbled", QByteArray(154, '\x9f'), {154}, 30, false, false, Outcome::Refused},
+        // a result code that is no code says no more than a cut reply
+        ReplyShape{"Garbled", QByteArray(154, '\x9f'), {154}, 30, false, false, Outcome::Unknown},
         ReplyShape{"RefusalWithoutMessage", kRefused, {104}, 30, true, false, Outcome::Refused},
         ReplyShape{"ApprovedAfterTheCancelTouch", kApproved, {154}, 300, false, true, Outcome::Approved},
         ReplyShape{"ApprovedInPiecesAroundTheCancelTouch", kApproved, {20, 134}, 250, false, true, Outcome::Approved},
