@@ -1082,9 +1082,10 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
 }
 
-// Refused, cut before its answer code, garbled, or no client answering: the card dialog shows
-// it and staff close it; nothing is stored or booked, the pre-order stays selected, and the
-// next press asks again and is paid once.
+// Refused, or no client answering (the request never left): the card dialog shows it and staff
+// close it; nothing is stored or booked, the pre-order stays selected, and the next press asks
+// again and is paid once. Cut before its answer code or garbled: no word of what the network did,
+// so the charge waits for staff and the next press of that pre-order asks nothing.
 TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreorder)
 {
     int asked = 0;
@@ -1107,11 +1108,13 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
     {
         const char *name;
         QByteArray line;
+        int table;
+        bool noWord;
     } cases[] = {
-        {"refused", "1|0|" + niceRefusal()},
-        {"cut before the answer code", "1|0|" + approval.left(approval.indexOf("0000"))},
-        {"garbled", "1|0|#$%garbage"},
-        {"client not running", "-1|0|"},
+        {"refused", "1|0|" + niceRefusal(), 3, false},
+        {"client not running", "-1|0|", 3, false},
+        {"cut before the answer code", "1|0|" + approval.left(approval.indexOf("0000")), 2, true},
+        {"garbled", "1|0|#$%garbage", 4, true},
     };
     QList<QByteArray> script;
     for (const auto &c : cases)
@@ -1119,21 +1122,36 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
     script << "1|0|" + approval;
     scriptCard(script);
     storeThree();
+    store(4, QStringLiteral("20240315113000"), QStringLiteral("01077776666"), 33, {{"B001", "소주", 5000, 1, 5000, "과세"}});
     TfmPREODER_Payment &w = open();
-    select(3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        select(c.table);
         QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
         EXPECT_EQ(cardRequests(), ++asked);
-        EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
         EXPECT_EQ(count("VAN"), 0);
-        EXPECT_EQ(cardSeqOf(3), QStringLiteral("0"));
+        EXPECT_EQ(cardSeqOf(c.table), QStringLiteral("0"));
         EXPECT_EQ(count("HSALETOTAL"), 0);
-        EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3"));
-        EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+        EXPECT_EQ(w.sTmpTABLE_NO, QString::number(c.table));
         EXPECT_FALSE(w.paying);
+        if (c.noWord) {
+            EXPECT_EQ(shownOnTheDialog.last(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+            // the next press of this pre-order: refused by the screen, nothing asked
+            QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+            EXPECT_EQ(cardRequests(), asked);
+            EXPECT_EQ(w.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+            EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE = 'STAFF' AND TABLENO = ?"),
+                                 {c.table})
+                          .toInt(),
+                      1);
+        } else {
+            EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
+            EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+        }
     }
     EXPECT_EQ(shownOnTheDialog.value(0), QStringLiteral("잔액부족"));
+    // the pre-order whose requests were refused or never left is paid once
+    select(3);
     QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
     EXPECT_EQ(cardRequests(), asked + 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, REGNO FROM HSALETOTAL")),
