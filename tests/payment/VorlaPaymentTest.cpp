@@ -13,6 +13,7 @@
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
+#include "sale/PaymentIntents.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -431,4 +432,48 @@ TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
     ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("VORLA 모듈이 없습니다.")); }));
     EXPECT_FALSE(dlg.isHidden());
     EXPECT_EQ(dlg.result(), 0);
+}
+
+// How a Vorla charge ends, as its record keeps it: approved (stored), refused by the library's
+// code, or no word (a run that ended without a result code, or closed before its answer: the
+// customer may have paid) with staff, the next charge of the order held back.
+TEST_F(VorlaTest, AChargeWithoutAResultIsOfUnknownOutcome)
+{
+    const struct
+    {
+        const char *name;
+        QString script;
+        bool close; // the close button during the run
+        const char *state;
+    } cases[] = {
+        {"approved", QString::fromUtf8(kVorlaSaleAnswer), false, "DONE"},
+        {"refused", QStringLiteral("value\tResCd\t8001\nvalue\tResMsg\t잔액부족\nevent\t1000\t20\n"), false, "REFUSED"},
+        {"blank result", QStringLiteral("value\tResCd\t \nevent\t1000\t20\n"), false, "STAFF"},
+        {"no result", QStringLiteral("event\t1000\t20\n"), false, "STAFF"},
+        {"closed before the answer", QStringLiteral("value\tResCd\t0\nevent\t1000\t60000\n"), true, "STAFF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        script(c.script);
+        TfmTong &dlg = sale();
+        if (c.close) {
+            ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
+            QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        }
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+                  QStringList{QStringLiteral("VORLA|") + QLatin1String(c.state)});
+        const bool unknown = QLatin1String(c.state) == QLatin1String("STAFF");
+        EXPECT_EQ(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1), unknown);
+        if (unknown)
+            EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.")));
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN_VORLA")));
+    }
+    // the library missing: nothing asked, nothing on record
+    QFile::remove(folder.file(QStringLiteral("libVorlaNfc.so")));
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+    sale();
+    EXPECT_TRUE(db.rows(QStringLiteral("SELECT KIND FROM PAY_INTENT")).isEmpty());
 }
