@@ -190,8 +190,8 @@ bool NiceAdapter::parseAnswer(const QByteArray &answer, int result)
     // may stand for anything the network did.
     m_end = VanEnd::NoWord;
     const QList<QByteArray> items = splitFs(answer);
-    static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
-    if (items.size() < 3 || !fourDigits.match(ansi::text(items[2])).hasMatch()) {
+    static const QRegularExpression readableCode(QStringLiteral("^[0-9A-Za-z]{4}$"));
+    if (items.size() < 3 || !readableCode.match(ansi::text(items[2])).hasMatch()) {
         // no result code at all: the dialog still needs a reason to show
         r.Code.clear();
         r.Msg = kBadAnswer;
