@@ -5,6 +5,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 #include "payment/vorla/VorlaApproval.h"
+#include "printing/PaperWords.h"
 #include "printing/ReceiptRules.h"
 #include "printing/TicketText.h"
 
@@ -37,9 +38,10 @@ qint64 wholeWon(const QString &text)
 } // namespace
 
 ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, const std::vector<ItemRow> &items,
-                                const QDateTime &now)
+                                const QDateTime &now, bool english)
 {
     const TSettings &s = settings();
+    const paper::Words w = paper::words(english);
     QStringList l;
     auto addIf = [&](bool on, const QString &line) {
         if (on)
@@ -53,7 +55,7 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
     l << kNormal;
     // 2. title
     addIf(s.useRecFnt1, kBig);
-    l << GetCenterTitle(s.PrnTitle1, kNormalTitle);
+    l << GetCenterTitle(w.title(s.PrnTitle1), kNormalTitle);
     addIf(s.useRecFnt1, kNormal);
     // 3. shop
     addIf(s.useRecFnt2, kBig);
@@ -77,15 +79,14 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
     QString barcode;
     if (s.useRecPrn3) {
         addIf(s.useRecFnt3, kBig);
-        l << QStringLiteral(" 영수증번호  : ") + rec.BILLNO;
+        l << w.billNo() + rec.BILLNO;
         addIf(s.useRecFnt3, kNormal);
         barcode = rec.BILLNO;
     }
     // 5. column header
     if (s.useRecPrn6) {
         l << rule();
-        l << QLatin1Char(' ') + left(QStringLiteral("상품명"), s.iStockLen - 1)
-                 + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액"));
+        l << w.columnHeader(s.iStockLen - 1, s.RecDangaPrn);
         l << rule();
         addIf(s.useRecFnt6, kBig);
     }
@@ -103,44 +104,41 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
     // 7. - 9. totals
     addIf(s.useRecFnt6, kNormal);
     l << rule();
-    l << total(QStringLiteral("과세금액"), rec.NET) << total(QStringLiteral("부 가 세"), rec.VAT);
+    l << total(w.net(), rec.NET) << total(w.vat(), rec.VAT);
     if (rec.NONET > 0)
-        l << total(QStringLiteral("면세금액"), rec.NONET);
-    l << kBig << total(QStringLiteral("합계금액"), rec.PAY_AMT) << kNormal;
+        l << total(w.noNet(), rec.NONET);
+    l << kBig << total(w.total(), rec.PAY_AMT) << kNormal;
     // 10. cash
     if (rec.CASH_AMT > 0) {
-        l << total(QStringLiteral("현    금"), rec.CASH_AMT);
+        l << total(w.cash(), rec.CASH_AMT);
         if (rec.SEND_AMT < 0)
-            l << total(QStringLiteral("받은금액"), rec.RECV_AMT) << total(QStringLiteral("거 스 름"), -rec.SEND_AMT);
+            l << total(w.received(), rec.RECV_AMT) << total(w.change(), -rec.SEND_AMT);
         if (rec.CASHSEQ > 0)
-            l << rule() << GetCenterTitle(rec.CARD_NAME, kNormalTitle) << QStringLiteral(" 식별 I D : ") + cardNumberText(rec.CARD_NO)
-              << QStringLiteral(" 승인번호 : ") + rec.CASH_APPR_NO
-              << QStringLiteral(" 승인일시 : ") + minuteText(rec.CARD_DATE) << rule();
+            l << rule() << GetCenterTitle(w.cashReceiptKind(rec.CARD_NAME), kNormalTitle)
+              << w.identity() + cardNumberText(rec.CARD_NO) << w.approvalNo() + rec.CASH_APPR_NO
+              << w.approvalTime() + minuteText(rec.CARD_DATE) << rule();
     }
     // 11. card
     if (rec.CARD_AMT > 0) {
         l << rule();
         if (rec.VORLA) {
             if (wholeWon(appr.POINTAMT) > 0)
-                l << QStringLiteral(" Vorla포인트: ") + amount(wholeWon(appr.POINTAMT));
+                l << w.vorlaPoint() + amount(wholeWon(appr.POINTAMT));
             if (wholeWon(appr.COUPONAMT) > 0)
-                l << QStringLiteral(" Vorla쿠폰  : ") + amount(wholeWon(appr.COUPONAMT));
-            l << QStringLiteral(" 신 용 카 드 : ") + amount(rec.CARD_AMT) << rule()
-              << QStringLiteral(" 승인기관 : ") + appr.APPROVALCOMPANY << QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO)
-              << QStringLiteral(" 할부개월 : ") + rec.MONTHDIV << QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO
-              << QStringLiteral(" 승인일시 : ") + minuteText(rec.CARD_DATE)
-              << QStringLiteral(" 가맹번호 : ") + appr.MERCHANTKEY
-              << QStringLiteral(" 매 입 사 : ") + appr.BuyCompanyName;
+                l << w.vorlaCoupon() + amount(wholeWon(appr.COUPONAMT));
+            l << w.vorlaCard() + amount(rec.CARD_AMT) << rule() << w.issuer() + appr.APPROVALCOMPANY
+              << w.cardNo() + cardNumberText(rec.CARD_NO) << w.installment() + rec.MONTHDIV
+              << w.approvalNo() + rec.CARD_APPR_NO << w.approvalTime() + minuteText(rec.CARD_DATE)
+              << w.merchantNo() + appr.MERCHANTKEY << w.acquirer() + appr.BuyCompanyName;
         } else {
-            l << QStringLiteral(" 신용카드 : 승인") << QStringLiteral(" 결제금액 : ") + amount(rec.CARD_AMT)
-              << QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO << QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO)
-              << QStringLiteral(" 카드구분 : ") + rec.CARD_NAME << QStringLiteral(" 할부개월 : ") + rec.MONTHDIV
-              << QStringLiteral(" 승인일시 : ") + minuteText(rec.CARD_DATE);
+            l << w.cardApproved() << w.paidAmount() + amount(rec.CARD_AMT) << w.approvalNo() + rec.CARD_APPR_NO
+              << w.cardNo() + cardNumberText(rec.CARD_NO) << w.cardKind() + rec.CARD_NAME
+              << w.installment() + rec.MONTHDIV << w.approvalTime() + minuteText(rec.CARD_DATE);
         }
         l << rule();
     }
     // 12. sale time
-    l << QStringLiteral(" 판매일시 : ") + dateTimeText(now);
+    l << w.saleTime() + dateTimeText(now);
     // 13. remarks
     if (s.ggRecBigo && !(s.r_Bigo[1] + s.r_Bigo[2] + s.r_Bigo[3] + s.r_Bigo[4]).isEmpty()) {
         l << rule();

@@ -1205,7 +1205,8 @@ void TfmPREODER_Payment::PrintReceipt()
         return;
     }
     SetErrorLog(QStringLiteral("Print Start"));
-    const prepay::ReceiptOut out = prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now());
+    const prepay::ReceiptOut out = prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now(),
+                                                                kioskSettings().DEFAULT_LANGUAGE == 1);
     const QStringList sensitive = {rec.CARD_NO};
     const DeviceSendResult r = sendReceiptCopies(m_s.printer, out.receipt, settings().RecpCnt, sensitive);
     if (r.ok() && !out.extra.isEmpty())

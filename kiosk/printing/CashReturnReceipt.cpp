@@ -11,25 +11,29 @@
 
 using namespace receipt;
 
-QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form)
+QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, bool english)
 {
     const TSettings &s = settings();
     const bool full = form == VoucherForm::Full;
+    // Korean labels as they always were; English ones in the same 11 columns
+    auto label = [english](const char *korean, const char *inEnglish) {
+        return english ? left(QLatin1String(inEnglish), 11) + QStringLiteral(" : ") : QString::fromUtf8(korean);
+    };
     QStringList out;
     out << (s.useRecFnt1 ? kBig : kNormal);
-    out << GetCenterTitle(QStringLiteral("잔액배출교환권"), QStringLiteral("ftNormal"));
+    out << GetCenterTitle(english ? QStringLiteral("CHANGE VOUCHER") : QStringLiteral("잔액배출교환권"), QStringLiteral("ftNormal"));
     if (s.useRecFnt1)
         out << kNormal;
-    out << QStringLiteral("처 리 번 호 : ") + rec.CASH_BARCODE;
+    out << label("처 리 번 호 : ", "VOUCHER NO") + rec.CASH_BARCODE;
     if (full) {
-        out << QStringLiteral("결 제 금 액 : ") + amount(rec.PAY_AMT);
-        out << QStringLiteral("지불한 금액 : ") + amount(rec.RECV_AMT);
+        out << label("결 제 금 액 : ", "TOTAL") + amount(rec.PAY_AMT);
+        out << label("지불한 금액 : ", "PAID IN") + amount(rec.RECV_AMT);
     }
-    out << QStringLiteral("불출할 금액 : ") + amount(rec.REQ_AMT);
-    out << QStringLiteral("불  출 금액 : ") + amount(qint64(rec.REQ_AMT) - rec.RES_AMT);
-    out << QStringLiteral("미처리 금액 : ") + amount(rec.RES_AMT);
+    out << label("불출할 금액 : ", "CHANGE DUE") + amount(rec.REQ_AMT);
+    out << label("불  출 금액 : ", "PAID OUT") + amount(qint64(rec.REQ_AMT) - rec.RES_AMT);
+    out << label("미처리 금액 : ", "STILL OWED") + amount(rec.RES_AMT);
     if (full)
-        out << QStringLiteral("영수증번호  : ") + rec.BILLNO;
+        out << label("영수증번호  : ", "BILL NO") + rec.BILLNO;
     out << barcodeEntries(rec.CASH_BARCODE);
     out << feeds(s.RecBotCnt);
     out << kioskSettings().CUT_STRING;
@@ -51,7 +55,8 @@ DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form)
                         .arg(rec.RES_AMT)
                         .arg(rec.ORDNO)
                         .arg(rec.BILLNO));
-    return sendReceiptCopies(port, buildCashReturnReceipt(rec, form), settings().RecpCnt);
+    return sendReceiptCopies(port, buildCashReturnReceipt(rec, form, kioskSettings().CURRENT_LANGUAGE == 1),
+                             settings().RecpCnt);
 }
 
 QStringList buildRefundVoucher(const RefundVoucher &v)

@@ -13,10 +13,12 @@ class SerialDevices;
 enum class VoucherForm { Full, Reduced };
 
 // The voucher's entries from the order record (CASH_BARCODE, PAY_AMT, RECV_AMT, REQ_AMT,
-// RES_AMT, BILLNO) and the settings: no initialisation and no top feed.
-QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form);
+// RES_AMT, BILLNO) and the settings: no initialisation and no top feed. In English when
+// `english` (the customer ordered in English), with the same layout.
+QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, bool english = false);
 
-// Prints the voucher of ORDER_REC_AMT RecpCnt times on the receipt printer; without a
+// Prints the voucher of ORDER_REC_AMT RecpCnt times on the receipt printer, in the language
+// on view; without a
 // receipt printer shows order message 25 and prints nothing. A voucher without a number
 // also leaves a log line with what is owed, so staff can honour it.
 DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form);

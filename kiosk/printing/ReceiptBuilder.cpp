@@ -1,5 +1,6 @@
 #include "printing/ReceiptBuilder.h"
 
+#include "printing/PaperWords.h"
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
@@ -19,7 +20,8 @@ class Builder
 {
 public:
     Builder(const ReceiptInput &in, ReceiptLanguage language)
-        : in(in), rec(in.rec), s(settings()), k(kioskSettings()), en(language == ReceiptLanguage::English)
+        : in(in), rec(in.rec), s(settings()), k(kioskSettings()), en(language == ReceiptLanguage::English),
+          w(paper::words(en))
     {
     }
 
@@ -41,6 +43,7 @@ private:
     const TSettings &s;
     const TKioskSettings &k;
     const bool en;
+    const paper::Words w;
     QStringList lines;
 
     QString common(int n) const { return lang().sMSG_ARRAY_COMMON[size_t(n)]; }
@@ -288,10 +291,10 @@ private:
         if (rec.CASHSEQ <= 0)
             return;
         add(rule());
-        add(GetCenterTitle(rec.CARD_NAME, kNormalTitle));
-        add(QStringLiteral(" 식별 I D : ") + cardNumberText(rec.CARD_NO));
-        add(QStringLiteral(" 승인번호 : ") + rec.CASH_APPR_NO);
-        add(QStringLiteral(" 승인일시 : ") + receiptApprovalTime(rec.CARD_DATE));
+        add(GetCenterTitle(w.cashReceiptKind(rec.CARD_NAME), kNormalTitle));
+        add(w.identity() + cardNumberText(rec.CARD_NO));
+        add(w.approvalNo() + rec.CASH_APPR_NO);
+        add(w.approvalTime() + receiptApprovalTime(rec.CARD_DATE));
         add(rule());
     }
 
@@ -299,15 +302,15 @@ private:
     {
         if (rec.CARD_AMT <= 0)
             return;
-        const QString time = QStringLiteral(" 승인일시 : ") + receiptApprovalTime(rec.CARD_DATE);
+        const QString time = w.approvalTime() + receiptApprovalTime(rec.CARD_DATE);
         if (!rec.VORLA) {
             add(rule());
-            add(QStringLiteral(" 신용카드 : 승인"));
-            add(QStringLiteral(" 결제금액 : ") + amount(rec.CARD_AMT));
-            add(QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO);
-            add(QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO));
-            add(QStringLiteral(" 카드구분 : ") + rec.CARD_NAME);
-            add(QStringLiteral(" 할부개월 : ") + rec.MONTHDIV);
+            add(w.cardApproved());
+            add(w.paidAmount() + amount(rec.CARD_AMT));
+            add(w.approvalNo() + rec.CARD_APPR_NO);
+            add(w.cardNo() + cardNumberText(rec.CARD_NO));
+            add(w.cardKind() + rec.CARD_NAME);
+            add(w.installment() + rec.MONTHDIV);
             add(time);
             add(rule());
             return;
@@ -315,23 +318,23 @@ private:
         const ReceiptAppr &a = in.appr;
         const int half = int(s.sGuide.size() / 2);
         add(rule());
-        add(QString(half + 3, QLatin1Char(' ')) + QStringLiteral("Vorla승인정보"));
+        add(QString(half + 3, QLatin1Char(' ')) + w.vorlaHeading(false));
         if (NoComma(a.POINTAMT) > 0)
-            add(QStringLiteral(" Vorla포인트: ") + amount(qint64(NoComma(a.POINTAMT))));
+            add(w.vorlaPoint() + amount(qint64(NoComma(a.POINTAMT))));
         if (NoComma(a.COUPONAMT) > 0)
-            add(QStringLiteral(" Vorla쿠폰  : ") + amount(qint64(NoComma(a.COUPONAMT))));
+            add(w.vorlaCoupon() + amount(qint64(NoComma(a.COUPONAMT))));
         if (NoComma(a.APPRAMT) > 0)
-            add(QStringLiteral(" 신 용 카 드 : ") + amount(qint64(NoComma(rec.CARD_APPR_AMT))));
+            add(w.vorlaCard() + amount(qint64(NoComma(rec.CARD_APPR_AMT))));
         add(rule());
-        add(QString(half, QLatin1Char(' ')) + QStringLiteral("***승인정보(고객용)***"));
-        add(QStringLiteral(" 승인기관 : ") + a.APPROVALCOMPANY);
-        add(QStringLiteral(" 카드번호 : ") + cardNumberText(rec.CARD_NO));
-        add(QStringLiteral(" 할부개월 : ") + rec.MONTHDIV);
-        add(QStringLiteral(" 승인번호 : ") + rec.CARD_APPR_NO);
+        add(QString(half, QLatin1Char(' ')) + w.customerHeading(false));
+        add(w.issuer() + a.APPROVALCOMPANY);
+        add(w.cardNo() + cardNumberText(rec.CARD_NO));
+        add(w.installment() + rec.MONTHDIV);
+        add(w.approvalNo() + rec.CARD_APPR_NO);
         add(time);
-        add(QStringLiteral(" 가맹번호 : ") + a.MERCHANTKEY);
-        add(QStringLiteral(" 매 입 사 : ") + a.BuyCompanyName);
-        add(QStringLiteral(" 매 입 처 : ") + a.MERCHANTNM);
+        add(w.merchantNo() + a.MERCHANTKEY);
+        add(w.acquirer() + a.BuyCompanyName);
+        add(w.merchantName() + a.MERCHANTNM);
         add(rule());
     }
 

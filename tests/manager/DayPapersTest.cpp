@@ -18,6 +18,7 @@
 #include "payment/vorla/VorlaApproval.h"
 
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,8 +237,10 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
         l.stockCode = QStringLiteral("10004");
         l.kitPrn = QStringLiteral("1");
         d.items << l;
-        d.payments << SalePaymentLine{u("현금영수증"), u("승인"), QStringLiteral("CASH")}
-                   << SalePaymentLine{u("식별번호"), QStringLiteral("*******5678"), QStringLiteral("CASH")};
+        // the captions as the sales list gives them: the shown language's common messages
+        const auto &msg = lang().sMSG_ARRAY_COMMON;
+        d.payments << SalePaymentLine{msg[56], msg[76], QStringLiteral("CASH")}
+                   << SalePaymentLine{msg[67], QStringLiteral("*******5678"), QStringLiteral("CASH")};
         d.iNoNEt = sign * 1000;
         d.MEM_NO = QStringLiteral("G0000004242");
         d.POINT_SEQ_NO = QStringLiteral("TX20261214000000055");
@@ -285,8 +288,8 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
                 out.append({name, sentBytes(buildReceipt(in, receiptLanguage).receipt)});
             }
         const TORDER_REC_AMT cash = order();
-        out.append({u("change voucher"), sentBytes(buildCashReturnReceipt(cash, VoucherForm::Full))});
-        out.append({u("change voucher, reduced"), sentBytes(buildCashReturnReceipt(cash, VoucherForm::Reduced))});
+        out.append({u("change voucher"), sentBytes(buildCashReturnReceipt(cash, VoucherForm::Full, language == 1))});
+        out.append({u("change voucher, reduced"), sentBytes(buildCashReturnReceipt(cash, VoucherForm::Reduced, language == 1))});
         RefundVoucher refund;
         refund.claimNo = QStringLiteral("2612141234561");
         refund.billNo = QStringLiteral("261214-01-0042");
@@ -317,6 +320,31 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
             out.append({what + u("reprinted meal tickets"), cp949::encode(saletickets::mealTickets(row, detail))});
         }
 
+        {
+            // a Vorla sale reprinted, and its cancellation
+            for (bool cancellation : {false, true}) {
+                SaleRow row = saleRow(cancellation);
+                std::swap(row.cash, row.credit);
+                row.recvAmt = row.sendAmt = 0;
+                SaleDetail detail = saleDetail(cancellation);
+                detail.payments.clear();
+                detail.Vorla_GB = true;
+                const QString sign = cancellation ? QStringLiteral("-") : QString();
+                detail.CAppr.TOTALAMT = sign + QStringLiteral("1234000");
+                detail.CAppr.POINTAMT = sign + QStringLiteral("1000");
+                detail.CAppr.APPRAMT = sign + QStringLiteral("1233000");
+                detail.CAppr.APPROVALCOMPANY = detail.CAppr.BuyCompanyName = u("국민카드");
+                detail.CAppr.CARDNO = QStringLiteral("9410123456785678");
+                detail.CAppr.INSTALLMENT = QStringLiteral("00");
+                detail.CAppr.APPROVAL_NO = QStringLiteral("30012345");
+                detail.CAppr.APPROVAL_TIME = QStringLiteral("20261214123456");
+                detail.CAppr.MERCHANTKEY = QStringLiteral("00123456789");
+                detail.CAppr.MERCHANTNM = u("김밥천국 강남역점");
+                out.append({(cancellation ? u("cancellation ") : QString()) + u("reprint, Vorla"),
+                            sentBytes(salereceipt::receiptJob(salereceipt::receiptLines(row, detail, language == 1), detail))});
+            }
+        }
+
         std::vector<prepay::ItemRow> items(1);
         items[0].name = u("A불고기버거세트메뉴추가");
         items[0].qty = 12;
@@ -327,7 +355,8 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
         TRec appr;
         out.append({u("pre-order receipt"),
                     sentBytes(prepay::buildPreorderReceipt(cardOrder(false), appr, items,
-                                                           QDateTime(QDate(2026, 12, 14), QTime(12, 40, 1)))
+                                                           QDateTime(QDate(2026, 12, 14), QTime(12, 40, 1)),
+                                                           language == 1)
                                   .receipt)});
         out.append({u("pre-order tickets"), cp949::encode(prepay::buildPreorderTickets(cash, items).text)});
 
@@ -407,3 +436,83 @@ TEST_P(DayPapers, TheCloseReportLinesUpItsColonsAndAmounts)
 
 INSTANTIATE_TEST_SUITE_P(Languages, DayPapers, ::testing::Values(0, 1),
                          [](const auto &info) { return info.param == 1 ? std::string("English") : std::string("Korean"); });
+
+namespace {
+
+bool paperHasHangul(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xac00 && u <= 0xd7a3) || (u >= 0x1100 && u <= 0x11ff) || (u >= 0x3130 && u <= 0x318f))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a printout that hold Korean, blanks at the end dropped.
+QStringList koreanLines(const QByteArray &bytes)
+{
+    QStringList out;
+    for (const PaperLine &l : paperLines(bytes))
+        if (paperHasHangul(l.text)) {
+            QString t = l.text;
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            out << t;
+        }
+    return out;
+}
+
+struct EnglishDayPapers : DayPapers
+{
+};
+
+} // namespace
+
+// Staff and customers who work in English get papers in English: the only Korean left on them
+// is data (the store's name, owner, address and remark, stored item names, the card
+// network's issuer, acquirer and instalment words), never a label of ours.
+TEST_P(EnglishDayPapers, CarryNoKoreanButTheirData)
+{
+    const QStringList shop = {u(" 김밥천국 강남역점"), u(" 123-45-67890  홍길동      T.02-1234-5678"),
+                              u(" 서울 강남구 테헤란로 123")};
+    // the reprint starts its phone with "T." and no blank
+    const QStringList reprintShop = {u(" 김밥천국 강남역점"), u(" 123-45-67890  홍길동     T.02-1234-5678"),
+                                     u(" 서울 강남구 테헤란로 123")};
+    const QString remark = u(" 교환·환불은 영수증을 지참하세요");
+    const QString cardKind = u(" CARD TYPE    : 국민카드");
+    const QString months = u(" INSTALLMENT  : 일시불");
+    const QMap<QString, QStringList> expected = {
+        {u("opening"), {}},
+        {u("receipt, cash"), shop + QStringList{remark}},
+        {u("receipt, card"), shop + QStringList{cardKind, months, remark}},
+        {u("receipt, Vorla"),
+         shop + QStringList{u(" ISSUER       : 국민카드"), months, u(" ACQUIRER     : 국민카드"),
+                            u(" MERCHANT     : 김밥천국 강남역점"), remark}},
+        {u("reprint"), reprintShop + QStringList{u(" A불고기버거세트메    12   9,000   108,000"), remark}},
+        {u("cancellation reprint"), reprintShop + QStringList{u(" A불고기버거세트메   -12   9,000  -108,000"), remark}},
+        {u("reprint, Vorla"),
+         reprintShop + QStringList{u(" A불고기버거세트메    12   9,000   108,000"), u(" ISSUER       : 국민카드"),
+                                   u(" ACQUIRER     : 국민카드"), u(" MERCHANT     : 김밥천국 강남역점"), remark}},
+        {u("cancellation reprint, Vorla"),
+         reprintShop + QStringList{u(" A불고기버거세트메   -12   9,000  -108,000"), u(" ISSUER       : 국민카드"),
+                                   u(" ACQUIRER     : 국민카드"), u(" MERCHANT     : 김밥천국 강남역점"), remark}},
+        {u("pre-order receipt"),
+         shop + QStringList{u(" A불고기버거세트메뉴    12   9,000   108,000"), cardKind, months, remark}},
+        {u("change voucher"), {}},
+        {u("change voucher, reduced"), {}},
+        {u("refund voucher"), {}},
+        {u("close report"), {}},
+    };
+    QMap<QString, QStringList> printed;
+    for (const auto &[name, bytes] : papers())
+        if (expected.contains(name))
+            printed[name] = koreanLines(bytes);
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        ASSERT_TRUE(printed.contains(it.key())) << it.key().toStdString();
+        EXPECT_EQ(printed[it.key()].join(QLatin1Char('\n')).toStdString(), it.value().join(QLatin1Char('\n')).toStdString())
+            << it.key().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(English, EnglishDayPapers, ::testing::Values(1));

@@ -1,5 +1,6 @@
 #include "manager/sales/SaleReprintReceipt.h"
 
+#include "printing/PaperWords.h"
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
@@ -213,25 +214,23 @@ private:
         const TRec &a = d.CAppr;
         const bool cancel = NoComma(a.TOTALAMT) < 0;
         const int half = int(base.size()) / 2;
-        add(indent.left(half + 6) + (cancel ? QStringLiteral("Vorla취소정보") : QStringLiteral("Vorla승인정보")));
+        const paper::Words w = paper::words(en);
+        add(indent.left(half + 6) + w.vorlaHeading(cancel));
         const std::pair<QString, const QString *> amounts[] = {
-            {QStringLiteral(" Vorla포인트: "), &a.POINTAMT},
-            {QStringLiteral(" Vorla쿠폰  : "), &a.COUPONAMT},
-            {QStringLiteral(" 신 용 카 드 : "), &a.APPRAMT}};
+            {w.vorlaPoint(), &a.POINTAMT}, {w.vorlaCoupon(), &a.COUPONAMT}, {w.vorlaCard(), &a.APPRAMT}};
         for (const auto &[caption, value] : amounts)
             if (const qint64 v = whole(*value); v != 0)
                 add(caption + amountText(v));
         add(longRule);
-        add(indent.left(half)
-            + (cancel ? QStringLiteral("***취소정보(고객용)***") : QStringLiteral("***승인정보(고객용)***")));
-        add(QStringLiteral(" 승인기관 : ") + a.APPROVALCOMPANY);
-        add(QStringLiteral(" 카드번호 : ") + receipt::cardNumberText(a.CARDNO));
-        add(QStringLiteral(" 할부개월 : ") + a.INSTALLMENT);
-        add(QStringLiteral(" 승인번호 : ") + a.APPROVAL_NO);
-        add((cancel ? QStringLiteral(" 취소일시 : ") : QStringLiteral(" 승인일시 : ")) + InMask(a.APPROVAL_TIME, kTimeMask));
-        add(QStringLiteral(" 가맹번호 : ") + a.MERCHANTKEY);
-        add(QStringLiteral(" 매 입 사 : ") + a.BuyCompanyName); // the acquirer (VAN.RCVNAM)
-        add(QStringLiteral(" 매 입 처 : ") + a.MERCHANTNM);
+        add(indent.left(half) + w.customerHeading(cancel));
+        add(w.issuer() + a.APPROVALCOMPANY);
+        add(w.cardNo() + receipt::cardNumberText(a.CARDNO));
+        add(w.installment() + a.INSTALLMENT);
+        add(w.approvalNo() + a.APPROVAL_NO);
+        add((cancel ? w.cancelTime() : w.approvalTime()) + InMask(a.APPROVAL_TIME, kTimeMask));
+        add(w.merchantNo() + a.MERCHANTKEY);
+        add(w.acquirer() + a.BuyCompanyName); // the acquirer (VAN.RCVNAM)
+        add(w.merchantName() + a.MERCHANTNM);
     }
 
     void remarks()

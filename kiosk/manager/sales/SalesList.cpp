@@ -219,14 +219,18 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             return fail(q, error);
         if (q.next()) {
             const bool consumer = text(q.value(4)) == QLatin1String("0");
+            // the fixed words in the shown language, as the common messages around them
+            const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+            const QString kindWord = english ? (consumer ? QStringLiteral("Income deduction") : QStringLiteral("Expense proof"))
+                                             : (consumer ? QStringLiteral("소비자소득") : QStringLiteral("사업자지출"));
             if (text(q.value(5)) == QLatin1String("01"))
-                add(QStringLiteral("현금매출["), consumer ? QStringLiteral("소비자소득]") : QStringLiteral("사업자지출]"), "CASH");
+                add(english ? QStringLiteral("Cash sale[") : QStringLiteral("현금매출["), kindWord + QLatin1Char(']'), "CASH");
             else
                 add(msg[56], msg[77], "CASH");
             add(msg[67], maskSensitive(text(q.value(0))), "CASH");
             add(msg[55], text(q.value(1)), "CASH");
             add(msg[65], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
-            add(QStringLiteral("승인구분"), consumer ? QStringLiteral("소비자소득") : QStringLiteral("사업자지출"), "CASH");
+            add(msg[68], kindWord, "CASH");
         }
     }
     if (row.regSeq < 1 && row.ordNo < 1 && row.credit > 0)

@@ -472,7 +472,11 @@ void TfmMNG03::BitBtn16Click()
     if (out.end == SaleCancelOutcome::End::Stored) {
         LV->setCurrentItem(LV->topLevelItem(0)); // runs the detail view of the cancellation
         if (const SaleRow *added = selected()) {
-            m_reprints->PrintReceipt(*added, m_detail);
+            // the cancellation's paper in the staff's language, as the reprint key prints
+            if (kioskSettings().DEFAULT_LANGUAGE == 1)
+                m_reprints->en_PrintReceipt(*added, m_detail);
+            else
+                m_reprints->PrintReceipt(*added, m_detail);
             m_reprints->reKitPrn(*added, m_detail);
         }
     }

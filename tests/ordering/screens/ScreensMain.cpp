@@ -283,6 +283,11 @@ void customerScreens(TfmMain *w, const QString &suffix)
     // staff call
     withModal(QStringLiteral("staff call"), [&] { w->Image13Click(); },
               [&](QWidget *d) {
+                  // the seconds left beside the close key come with the list's first tick
+                  QTest::qWaitFor([d] {
+                      const auto *left = d->findChild<QLabel *>(QStringLiteral("lCountdown"));
+                      return left && left->isVisible();
+                  }, 3000);
                   shot(d, QStringLiteral("07-staff-call") + suffix);
                   static_cast<QDialog *>(d)->done(TfmLIST::mrCancel);
               });
