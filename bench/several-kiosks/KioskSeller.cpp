@@ -193,6 +193,20 @@ isc_dsql_fetch(calls::IscStatus *status, calls::FbHandle *statement, unsigned sh
     return calls::timed("fetch", statement, status, [&] { return real(status, statement, dialect, out); });
 }
 
+// The packets the client library sends to the server (each a round trip, or one that a later
+// one waits behind): the socket's send, wrapped as the statement calls are.
+namespace packets {
+long sent = 0;
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t send(int fd, const void *buf, size_t len, int flags)
+{
+    using Fn = ssize_t (*)(int, const void *, size_t, int);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "send"));
+    ++packets::sent;
+    return real(fd, buf, len, flags);
+}
+
 namespace {
 
 const QString kConnection = QStringLiteral("seller");
@@ -343,13 +357,18 @@ int main(int argc, char **argv)
     // Where a sale's time goes: the time from each phase's start to the next one's, summed over
     // the run (the sale save's own steps, and before it the open order and the card row).
     std::map<QString, double> phaseMs;
+    std::map<QString, long> phaseSends; // packets sent to the server in each phase
     QString phase;
     QElapsedTimer phaseTimer;
+    long sendsBefore = 0;
     auto enterPhase = [&](const QString &next) {
-        if (!phase.isEmpty())
+        if (!phase.isEmpty()) {
             phaseMs[phase] += phaseTimer.nsecsElapsed() / 1e6;
+            phaseSends[phase] += packets::sent - sendsBefore;
+        }
         phase = next;
         phaseTimer.start();
+        sendsBefore = packets::sent;
     };
     QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
     bool held = false; // once in the run (in serve mode once a sale): the save may work on a copy of its options
@@ -479,6 +498,10 @@ int main(int argc, char **argv)
     out << "phases ms";
     for (const auto &[name, ms] : phaseMs)
         out << ' ' << name << '=' << QString::number(ms, 'f', 1);
+    out << Qt::endl;
+    out << "phases packets";
+    for (const auto &[name, n] : phaseSends)
+        out << ' ' << name << '=' << n;
     out << Qt::endl;
     return 0;
 }

@@ -36,7 +36,8 @@ QString textAsIs(const QSqlQuery &q, int col)
 QString text(const QSqlQuery &q, int col)
 {
     QString s = textAsIs(q, col);
-    if (s.isEmpty() || (!s.front().isSpace() && !s.back().isSpace()))
+    const qsizetype n = s.size(); // read through const: the text is still shared with the driver's row
+    if (n == 0 || (!s.constData()[0].isSpace() && !s.constData()[n - 1].isSpace()))
         return s;
     return std::move(s).trimmed();
 }
