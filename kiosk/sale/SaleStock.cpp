@@ -30,6 +30,7 @@ struct ServerOutcome
     bool othersDue = false;
     std::vector<bool> due;      // per row: true when left to HSTOCK_DUE's care (not lowered)
     std::vector<int> conflicts; // per row: the tries that met the row held
+    int longestWaitMs = 0;      // the longest of those tries
 };
 
 // Every row lowered by one statement run inside the server, with the same rules as the client's
@@ -49,21 +50,25 @@ bool lowerInServer(QSqlDatabase db, const std::vector<StockRow> &rows, ServerOut
     for (int i = 1; i <= n; ++i) {
         params += QStringLiteral(", C%1 VARCHAR(20) = ?, Q%1 INTEGER = ?").arg(i);
         body += QStringLiteral("  IF (STUCK = 0) THEN EXECUTE PROCEDURE LOWER_ROW(:C%1, :Q%1, :WAITED_OUT, :MAX_TRIES) "
-                               "RETURNING_VALUES :F, :K, :STUCK; ELSE BEGIN F = 1; K = 0; END "
+                               "RETURNING_VALUES :F, :K, :STUCK, :W; ELSE BEGIN F = 1; K = 0; W = 0; END "
+                               "  LOCK_WAITS = LOCK_WAITS + K; IF (W > LONGEST_LOCK_WAIT) THEN LONGEST_LOCK_WAIT = W; "
                                "  FATES = FATES || F; CONFLICTS = CONFLICTS || K || ','; ")
                     .arg(i);
     }
     const QString sql =
         QStringLiteral("EXECUTE BLOCK (") + params +
-        QStringLiteral(") RETURNS (OTHERS_DUE INTEGER, FATES VARCHAR(%1), CONFLICTS VARCHAR(%2)) AS "
+        QStringLiteral(") RETURNS (OTHERS_DUE INTEGER, FATES VARCHAR(%1), CONFLICTS VARCHAR(%2), LOCK_WAITS INTEGER, "
+                       "LONGEST_LOCK_WAIT INTEGER) AS "
                        "DECLARE F INTEGER; "
+                       "DECLARE W INTEGER; "
                        "DECLARE K INTEGER; "
                        "DECLARE STUCK INTEGER = 0; "
                        "DECLARE PROCEDURE LOWER_ROW (C VARCHAR(20), Q INTEGER, WAITED_OUT INTEGER, MAX_TRIES INTEGER) "
-                       "  RETURNS (FATE INTEGER, TRIES INTEGER, HOLDER_STUCK INTEGER) AS "
+                       "  RETURNS (FATE INTEGER, TRIES INTEGER, HOLDER_STUCK INTEGER, LONGEST INTEGER) AS "
                        "  DECLARE THIS_TRY TIMESTAMP; "
+                       "  DECLARE WAITED INTEGER; "
                        "  BEGIN "
-                       "    FATE = NULL; TRIES = 0; HOLDER_STUCK = 0; "
+                       "    FATE = NULL; TRIES = 0; HOLDER_STUCK = 0; LONGEST = 0; "
                        "    WHILE (FATE IS NULL) DO "
                        "    BEGIN "
                        "      THIS_TRY = CAST('NOW' AS TIMESTAMP); "
@@ -75,7 +80,9 @@ bool lowerInServer(QSqlDatabase db, const std::vector<StockRow> &rows, ServerOut
                        "          IF (GDSCODE NOT IN (335544336, 335544345, 335544510, 335544451, 335544878)) THEN "
                        "            EXCEPTION; "
                        "          TRIES = TRIES + 1; "
-                       "          IF (DATEDIFF(MILLISECOND FROM THIS_TRY TO CAST('NOW' AS TIMESTAMP)) >= WAITED_OUT) THEN "
+                       "          WAITED = DATEDIFF(MILLISECOND FROM THIS_TRY TO CAST('NOW' AS TIMESTAMP)); "
+                       "          IF (WAITED > LONGEST) THEN LONGEST = WAITED; "
+                       "          IF (WAITED >= WAITED_OUT) THEN "
                        "          BEGIN "
                        "            HOLDER_STUCK = 1; "
                        "            FATE = 1; "
@@ -90,7 +97,9 @@ bool lowerInServer(QSqlDatabase db, const std::vector<StockRow> &rows, ServerOut
                        "  OTHERS_DUE = 0; "
                        "  IF (EXISTS(SELECT 1 FROM HSTOCK_DUE)) THEN OTHERS_DUE = 1; "
                        "  FATES = ''; "
-                       "  CONFLICTS = ''; ")
+                       "  CONFLICTS = ''; "
+                       "  LOCK_WAITS = 0; "
+                       "  LONGEST_LOCK_WAIT = 0; ")
             .arg(n)
             .arg(n * 4) +
         body + QStringLiteral("  SUSPEND; END");
@@ -110,6 +119,7 @@ bool lowerInServer(QSqlDatabase db, const std::vector<StockRow> &rows, ServerOut
     if (fates.size() != n || conflicts.size() != n + 1)
         return false;
     out.othersDue = q.value(0).toInt() != 0;
+    out.longestWaitMs = q.value(4).toInt();
     out.due.clear();
     out.conflicts.clear();
     for (int i = 0; i < n; ++i) {
@@ -172,6 +182,10 @@ Outcome lowerInSale(QSqlDatabase db, const std::vector<StockRow> &rows, int posN
             if (server.due[i])
                 leaveDue(rows[i]);
         }
+        if (out.conflicts > 0)
+            SetErrorLog(QStringLiteral("saleSave: stock rows met held %1 time(s), the longest wait %2 ms")
+                            .arg(out.conflicts)
+                            .arg(server.longestWaitMs));
         out.dueWaiting = !out.due.empty() || server.othersDue;
         return out;
     }
