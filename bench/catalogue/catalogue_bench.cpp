@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -86,26 +87,31 @@ bool fill(QSqlDatabase db)
     return db.commit();
 }
 
-// The same statements as the load, with every column of every row fetched and nothing kept.
-qint64 fetchOnly(QSqlDatabase db)
+// The same statements as the load (its day-stock column included), with every column of every
+// row fetched and nothing kept.
+[[gnu::noinline]] qint64 fetchOnly(QSqlDatabase db) // apart in a profile
 {
-    static const char *queries[] = {
-        "SELECT * FROM HMENUGUBUN ORDER BY ISEQ ",
-        " SELECT B.STOCKCODE, B.SALEAMT, B.STOCKNAME, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, A.ISEQ, A.MENUNO, B.QTY, "
-        "B.SETCODE, B.NOWMAEIP, C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM HMENU A  INNER JOIN HSTOCK B  ON "
-        "A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = C.SETCODE  ORDER BY A.ISEQ, A.MENUNO ",
-        " SELECT *  FROM HSET ORDER BY SETCODE ",
-        " SELECT B.STOCKCODE, A.INPUTAMT as SALEAMT, B.STOCKNAME, B.STOCKNAME1, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, "
-        "A.ISEQ, B.NOWMAEIP, B.QTY , B.STANDARD  FROM HSETMENU A  INNER JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER "
-        "BY A.ISEQ, A.SETCODE ",
-        " SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2, StockName1, "
-        "Standard FROM HSTOCK  where VAT <> '단종'"};
+    const QString left = cat::stockLeftColumn(QStringLiteral("B"));
+    const QString queries[] = {
+        QStringLiteral("SELECT * FROM HMENUGUBUN ORDER BY ISEQ "),
+        QStringLiteral(" SELECT B.STOCKCODE, B.SALEAMT, B.STOCKNAME, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, A.ISEQ, "
+                       "A.MENUNO, B.QTY, B.SETCODE, ") + left +
+            QStringLiteral(", C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM HMENU A  INNER JOIN HSTOCK B  ON "
+                           "A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = C.SETCODE  ORDER BY A.ISEQ, "
+                           "A.MENUNO "),
+        QStringLiteral(" SELECT *  FROM HSET ORDER BY SETCODE "),
+        QStringLiteral(" SELECT B.STOCKCODE, A.INPUTAMT as SALEAMT, B.STOCKNAME, B.STOCKNAME1, B.STOCKNAME2, B.VAT as VAT, "
+                       "B.KITPRN, A.ISEQ, ") + left +
+            QStringLiteral(", B.QTY , B.STANDARD  FROM HSETMENU A  INNER JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER "
+                           "BY A.ISEQ, A.SETCODE "),
+        QStringLiteral(" SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2, "
+                       "StockName1, Standard FROM HSTOCK  where VAT <> '단종'")};
     qint64 rows = 0;
     db.transaction();
-    for (const char *sql : queries) {
+    for (const QString &sql : queries) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QString::fromUtf8(sql)))
+        if (!q.exec(sql))
             std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
         const int cols = q.record().count();
         while (q.next()) {
@@ -168,18 +174,26 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     Paths::setProgramFolder(dir.path()); // no "log" folder: the load logs nothing
-    const QString file = dir.filePath(QStringLiteral("bench.fdb"));
+    // catalogue_bench [FILE [RUNS]]: a FILE that exists is used as it is (a store an earlier run
+    // kept, for a profiler run without the filling); a FILE that does not is created and kept.
+    const QStringList args = app.arguments();
+    const QString file = args.size() > 1 ? args.at(1) : dir.filePath(QStringLiteral("bench.fdb"));
+    const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 15;
+    const bool reuse = QFile::exists(file);
     QTextStream out(stdout);
-    out << "creating " << kStockRows << " stock rows..." << Qt::endl;
-    const QString err = DatabaseCreate::createFromSchema(file, builtSchemaFile(),
-                                                         QString::fromLatin1(StoreDatabase::kUser), QString::fromLatin1(kPassword));
-    if (!err.isEmpty()) {
-        out << "cannot create the database: " << err << Qt::endl;
-        return 1;
+    if (!reuse) {
+        out << "creating " << kStockRows << " stock rows..." << Qt::endl;
+        const QString err = DatabaseCreate::createFromSchema(file, builtSchemaFile(),
+                                                             QString::fromLatin1(StoreDatabase::kUser),
+                                                             QString::fromLatin1(kPassword));
+        if (!err.isEmpty()) {
+            out << "cannot create the database: " << err << Qt::endl;
+            return 1;
+        }
     }
     {
         QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("bench"), file, QString::fromLatin1(kPassword));
-        if (!db.open() || !fill(db)) {
+        if (!db.open() || (!reuse && !fill(db))) {
             out << "cannot fill the database: " << db.lastError().text() << Qt::endl;
             return 1;
         }
@@ -201,7 +215,6 @@ int main(int argc, char **argv)
         const double firstMs = first.nsecsElapsed() / 1e6;
         std::vector<qint64> load, fetch;
         qint64 rows = 0;
-        const int runs = 15;
         for (int run = 0; run < runs; ++run) { // alternate, so that caches favour neither side
             QElapsedTimer t;
             t.start();

@@ -185,12 +185,95 @@ isc_dsql_execute2(calls::IscStatus *status, calls::FbHandle *transaction, calls:
                         [&] { return real(status, transaction, statement, dialect, in, out); });
 }
 
+// The sale's stock is lowered by one statement run inside the server, which waits for rows other
+// kiosks hold and tries them again there: no call of the kiosk ends on the lock. The statement
+// reports the tries that met a held row and the longest of them (its columns LOCK_WAITS and
+// LONGEST_LOCK_WAIT), read here from the fetched row (the client's XSQLDA, as ibase.h lays it out).
+namespace inserver {
+
+struct XsqlVar
+{
+    short sqltype, sqlscale, sqlsubtype, sqllen;
+    char *sqldata;
+    short *sqlind;
+    short sqlname_length;
+    char sqlname[32];
+    short relname_length;
+    char relname[32];
+    short ownname_length;
+    char ownname[32];
+    short aliasname_length;
+    char aliasname[32];
+};
+struct Xsqlda
+{
+    short version;
+    char sqldaid[8];
+    int sqldabc;
+    short sqln, sqld;
+    XsqlVar sqlvar[1];
+};
+
+int column(const void *out, const char *name)
+{
+    const auto *da = static_cast<const Xsqlda *>(out);
+    if (!da || da->version != 1)
+        return -1;
+    for (int i = 0; i < da->sqld; ++i) {
+        const XsqlVar &v = da->sqlvar[i];
+        if ((v.sqltype & ~1) == 496 /* SQL_LONG */ && v.sqldata && !(v.sqlind && *v.sqlind)
+            && QByteArray(v.aliasname, v.aliasname_length) == name)
+            return *reinterpret_cast<const int *>(v.sqldata);
+    }
+    return -1;
+}
+
+void account(calls::FbHandle *statement, const void *out)
+{
+    calls::Counter &c = calls::counter;
+    if (!statement || !c.sql[*statement].startsWith("EXECUTE BLOCK (WAITED_OUT"))
+        return;
+    const int waits = column(out, "LOCK_WAITS"), longest = column(out, "LONGEST_LOCK_WAIT");
+    if (waits <= 0 || longest < 0)
+        return;
+    if (longest >= 100) {
+        c.lockWaits += waits;
+        if (c.report)
+            c.report(QStringLiteral("waited %1 ms at call %2 inside the server %3")
+                         .arg(longest)
+                         .arg(c.calls)
+                         .arg(QString::fromUtf8(c.sql[*statement])));
+    }
+    c.longestWait = std::max(c.longestWait, double(longest));
+    c.runLongestWait = std::max(c.runLongestWait, double(longest));
+}
+
+} // namespace inserver
+
 extern "C" __attribute__((visibility("default"))) calls::IscStatus
 isc_dsql_fetch(calls::IscStatus *status, calls::FbHandle *statement, unsigned short dialect, const void *out)
 {
     using Fn = calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, unsigned short, const void *);
     static const auto real = reinterpret_cast<Fn>(calls::client("isc_dsql_fetch"));
-    return calls::timed("fetch", statement, status, [&] { return real(status, statement, dialect, out); });
+    const calls::IscStatus result =
+        calls::timed("fetch", statement, status, [&] { return real(status, statement, dialect, out); });
+    if (result == 0 && calls::depth == 0)
+        inserver::account(statement, out);
+    return result;
+}
+
+// The packets the client library sends to the server (each a round trip, or one that a later
+// one waits behind): the socket's send, wrapped as the statement calls are.
+namespace packets {
+long sent = 0;
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t send(int fd, const void *buf, size_t len, int flags)
+{
+    using Fn = ssize_t (*)(int, const void *, size_t, int);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "send"));
+    ++packets::sent;
+    return real(fd, buf, len, flags);
 }
 
 namespace {
@@ -343,13 +426,18 @@ int main(int argc, char **argv)
     // Where a sale's time goes: the time from each phase's start to the next one's, summed over
     // the run (the sale save's own steps, and before it the open order and the card row).
     std::map<QString, double> phaseMs;
+    std::map<QString, long> phaseSends; // packets sent to the server in each phase
     QString phase;
     QElapsedTimer phaseTimer;
+    long sendsBefore = 0;
     auto enterPhase = [&](const QString &next) {
-        if (!phase.isEmpty())
+        if (!phase.isEmpty()) {
             phaseMs[phase] += phaseTimer.nsecsElapsed() / 1e6;
+            phaseSends[phase] += packets::sent - sendsBefore;
+        }
         phase = next;
         phaseTimer.start();
+        sendsBefore = packets::sent;
     };
     QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
     bool held = false; // once in the run (in serve mode once a sale): the save may work on a copy of its options
@@ -479,6 +567,10 @@ int main(int argc, char **argv)
     out << "phases ms";
     for (const auto &[name, ms] : phaseMs)
         out << ' ' << name << '=' << QString::number(ms, 'f', 1);
+    out << Qt::endl;
+    out << "phases packets";
+    for (const auto &[name, n] : phaseSends)
+        out << ' ' << name << '=' << n;
     out << Qt::endl;
     return 0;
 }

@@ -99,6 +99,7 @@ struct Run
     double kioskCpuMs = 0, serverCpuMs = -1; // over the kiosks' selling
     double longestWait = 0, longestCall = 0;  // ms: of a statement that met another's lock, of any statement
     std::map<QString, double> phaseMs; // summed over the kiosks
+    std::map<QString, long> phasePackets; // packets sent to the server, summed over the kiosks
     bool counted = false;
     ServerCounts server;               // the run's share of the server's counts
 };
@@ -159,6 +160,7 @@ Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int 
     static const QRegularExpression times(QStringLiteral("save ms ([0-9. ]*)"));
     static const QRegularExpression window(QStringLiteral("selling ms (\\d+) (\\d+)"));
     static const QRegularExpression phaseTimes(QStringLiteral("phases ms ([^\\n]*)"));
+    static const QRegularExpression phasePackets(QStringLiteral("phases packets ([^\\n]*)"));
     static const QRegularExpression cpu(QStringLiteral("cpu ms ([0-9.]+)"));
     static const QRegularExpression waits(QStringLiteral("lock waits ms ([0-9.]+) ([0-9.]+)"));
     for (size_t i = 0; i < running.size(); ++i) {
@@ -184,6 +186,13 @@ Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int 
                 const qsizetype eq = item.indexOf(QLatin1Char('='));
                 if (eq > 0)
                     r.phaseMs[item.left(eq)] += item.mid(eq + 1).toDouble();
+            }
+        const auto pp = phasePackets.match(text);
+        if (pp.hasMatch())
+            for (const QString &item : pp.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const qsizetype eq = item.indexOf(QLatin1Char('='));
+                if (eq > 0)
+                    r.phasePackets[item.left(eq)] += item.mid(eq + 1).toLong();
             }
         const auto c = cpu.match(text);
         if (c.hasMatch())
@@ -280,6 +289,7 @@ int main(int argc, char **argv)
             double kioskCpuMs = 0, serverCpuMs = 0, longestWait = 0, longestCall = 0;
             ServerCounts server;
             std::map<QString, double> phaseMs;
+            std::map<QString, long> phasePackets;
             for (const Run &r : rs) {
                 rates.push_back(r.rate);
                 p50s.push_back(r.p50);
@@ -300,6 +310,8 @@ int main(int argc, char **argv)
                 server.pageFetches += r.server.pageFetches;
                 for (const auto &[name, ms] : r.phaseMs)
                     phaseMs[name] += ms;
+                for (const auto &[name, n] : r.phasePackets)
+                    phasePackets[name] += n;
             }
             const double rate = median(rates), p99 = median(p99s);
             if (kiosks == kioskCounts.front()) {
@@ -334,6 +346,25 @@ int main(int argc, char **argv)
                     << ", page writes " << fixed(double(server.pageWrites) / sold, 1) << ", page reads "
                     << fixed(double(server.pageReads) / sold, 1) << ", page fetches "
                     << fixed(double(server.pageFetches) / sold, 0) << Qt::endl;
+            // Added after the lines above, which keep their shape: the packets the kiosk's client
+            // library sent to the server per sale (round trips), in the sale save and per step.
+            if (sold > 0) {
+                long save = 0;
+                QString steps;
+                for (const char *name : {"begin", "numbers", "coupon", "header", "lines", "monitor", "delete", "stock",
+                                         "commit"}) {
+                    const auto it = phasePackets.find(QLatin1String(name));
+                    if (it == phasePackets.end())
+                        continue;
+                    save += it->second;
+                    steps += QLatin1Char(' ') + QLatin1String(name) + QLatin1Char(' ')
+                             + fixed(double(it->second) / sold, 1);
+                }
+                const auto order = phasePackets.find(QStringLiteral("order"));
+                out << "    packets to the server per sale: order "
+                    << fixed(order != phasePackets.end() ? double(order->second) / sold : 0, 1) << ", sale save "
+                    << fixed(double(save) / sold, 1) << " (" << steps.trimmed() << ")" << Qt::endl;
+            }
         }
     }
     out << "bench time " << fixed(whole.nsecsElapsed() / 1e9, 0) << " s" << Qt::endl;

@@ -177,13 +177,21 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
 bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error)
 {
-    for (const char *table : {"HTABLE", "HTABLE_SUB"})
-        if (!sqlsteps::run(db,
-                           QStringLiteral("DELETE FROM %1 WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
-                               .arg(QLatin1String(table)),
-                           {{"POSNO", posNo}, {"TABLENO", tableNo}}, error))
-            return false;
-    return true;
+    // Lines and header in one statement (one round trip): it deletes both or, failing, neither.
+    // The two numbers are bound to the block's parameters.
+    QSqlQuery q(db);
+    const bool ok = q.prepare(QStringLiteral("EXECUTE BLOCK (P INTEGER = ?, T INTEGER = ?) AS BEGIN "
+                                             "DELETE FROM HTABLE WHERE POSNO = :P AND TABLENO = :T; "
+                                             "DELETE FROM HTABLE_SUB WHERE POSNO = :P AND TABLENO = :T; END"));
+    if (ok) {
+        q.addBindValue(posNo);
+        q.addBindValue(tableNo);
+    }
+    if (ok && q.exec())
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
 }
 
 bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo, QString *error, int tableNo)

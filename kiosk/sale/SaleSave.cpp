@@ -343,13 +343,8 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             if (!openorder::deleteOrderRows(db, posNo, table, &error))
                 return fatal(":5", error, 24);
         } else if (outputsMark <= 0) { // with the mark the open order is kept until the outputs ran
-            sqlsteps::Savepoint sp(db, "SALE_DELETE");
-            if (sp.ok() && openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
-                sp.release();
-            } else {
-                if (!sp.ok())
-                    error = sp.error();
-                sp.rollback();
+            // One statement: a failure leaves both tables as they were, the sale stands.
+            if (!openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
                 const QString text = msg(24) + QStringLiteral(":5") + error;
                 SetErrorLog(text);
                 later << text;

@@ -4,6 +4,13 @@
 #include "sale/SaleSave.h"
 #include "core/store/TransactionParameters.h"
 #include "core/store/CashJournal.h"
+#include "core/store/Database.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -269,6 +276,71 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
         EXPECT_EQ(count("HSTOCK_DUE"), 0);
     }
     StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
+}
+
+// A row whose update fails for another reason than a held row is skipped (logged); the other rows
+// of the sale are lowered once each.
+TEST_F(SaleSaveTest, AStockRowThatFailsIsSkippedAndEveryOtherRowIsLoweredOnce)
+{
+    kioskSettings().useJaegoClose = true;
+    ASSERT_TRUE(exec("CREATE TRIGGER T_FAIL_O101 FOR HSTOCK BEFORE UPDATE AS BEGIN IF (OLD.STOCKCODE = 'O101') THEN "
+                     "EXCEPTION E_TEST_FAIL; END"));
+    storeOrder();
+    const QString before = folder.todaysLog();
+    ASSERT_TRUE(checkout.saleSave());
+    EXPECT_EQ(stock().toStdString(), "A001|98 A002|9 O101|30 O301|18 S001|49");
+    EXPECT_EQ(count("HSALETOTAL"), 1);
+    EXPECT_EQ(count("HSTOCK_DUE"), 0);
+    const QString log = folder.todaysLog().mid(before.size());
+    EXPECT_TRUE(log.contains(QStringLiteral("[판매저장]:4")) && log.contains(QStringLiteral("(O101 skipped)")))
+        << log.toStdString();
+}
+
+// Another kiosk holds a stock row when this sale lowers it and commits while the sale waits:
+// the row is lowered after the other kiosk's change, nothing is left due.
+TEST_F(SaleSaveTest, AStockRowHeldUntilItsHolderCommitsIsLoweredAfterIt)
+{
+    kioskSettings().useJaegoClose = true;
+    StoreDatabase::setLockTimeoutSeconds(5);
+    storeOrder();
+    std::promise<bool> holding;
+    std::thread other;
+    checkout.saleOptions.onStep = [&](const char *step) {
+        if (QByteArray(step) != "stock")
+            return;
+        other = std::thread([&] {
+            bool committed = false;
+            {
+                // a connection of its own thread (the test database's password)
+                QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("holder"), tdb.path(),
+                                                               QStringLiteral("masterkey"));
+                const bool open = db.open() && db.transaction();
+                QSqlQuery q(db);
+                const bool held = open && q.exec("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A001'");
+                if (!held)
+                    ADD_FAILURE() << db.lastError().text().toStdString() << q.lastError().text().toStdString();
+                holding.set_value(held);
+                std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the sale waits meanwhile
+                committed = held && db.commit();
+                EXPECT_TRUE(committed) << db.lastError().text().toStdString();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        });
+        ASSERT_TRUE(holding.get_future().get());
+    };
+    const QString before = folder.todaysLog();
+    const bool saved = checkout.saleSave();
+    if (other.joinable())
+        other.join();
+    checkout.saleOptions.onStep = nullptr;
+    StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(stock().toStdString(), "A001|95 A002|9 O101|29 O301|18 S001|49");
+    EXPECT_EQ(count("HSTOCK_DUE"), 0);
+    const QString log = folder.todaysLog().mid(before.size());
+    EXPECT_EQ(log.count(QStringLiteral("재고품절시Lock:")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("left due")), 0) << log.toStdString();
 }
 
 TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)

@@ -20,10 +20,26 @@ public:
     QString text;
 };
 
+// A column's value as the driver fetched it. The driver hands a text column over as a QString
+// (NULL as a null QString) and an INTEGER column as an int (NULL as 0): those are taken out of
+// the value as they are, with no conversion, since the load reads some 600,000 values.
+QString textAsIs(const QSqlQuery &q, int col)
+{
+    QVariant v = q.value(col);
+    if (v.typeId() == QMetaType::QString)
+        return std::move(*static_cast<QString *>(v.data()));
+    return v.isNull() ? QString() : v.toString();
+}
+
+// The column's text without blanks around it; a text that has none, as most have, is not
+// looked at further.
 QString text(const QSqlQuery &q, int col)
 {
-    const QVariant v = q.value(col);
-    return v.isNull() ? QString() : v.toString().trimmed();
+    QString s = textAsIs(q, col);
+    const qsizetype n = s.size(); // read through const: the text is still shared with the driver's row
+    if (n == 0 || (!s.constData()[0].isSpace() && !s.constData()[n - 1].isSpace()))
+        return s;
+    return std::move(s).trimmed();
 }
 
 // Writes a text over the one an entry holds unless it is the same: a reload of an unchanged
@@ -50,25 +66,55 @@ private:
     QString m_last;
 };
 
-int integer(const QSqlQuery &q, int col)
-{
-    const QVariant v = q.value(col);
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-        return v.toInt();
-    bool ok = false; // a text column: only a whole number counts
-    const int n = v.toString().trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
-
+// Whether `s` holds a whole number, blanks around it allowed, as QString::toInt reads the
+// trimmed text. Up to nine ASCII digits with an optional sign, the usual case, are read here
+// (they cannot overflow); anything else goes to toInt.
 bool wholeNumber(const QString &s, int *out = nullptr)
 {
+    const qsizetype n = s.size();
+    if (n > 0 && n <= 9) {
+        const QChar *p = s.constData();
+        const bool negative = p[0] == QLatin1Char('-');
+        qsizetype i = negative || p[0] == QLatin1Char('+') ? 1 : 0;
+        if (i < n) {
+            int v = 0;
+            for (; i < n; ++i) {
+                const char16_t c = p[i].unicode();
+                if (c < u'0' || c > u'9')
+                    break;
+                v = v * 10 + (c - u'0');
+            }
+            if (i == n) {
+                if (out)
+                    *out = negative ? -v : v;
+                return true;
+            }
+        }
+    }
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
     if (ok && out)
         *out = v;
     return ok;
+}
+
+int integer(const QSqlQuery &q, int col)
+{
+    const QVariant v = q.value(col);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong:
+        return v.toInt();
+    case QMetaType::QString: { // a text column: only a whole number counts
+        int n = 0;
+        return wholeNumber(*static_cast<const QString *>(v.constData()), &n) ? n : 0;
+    }
+    default: { // read as text, as above
+        int n = 0;
+        return !v.isNull() && wholeNumber(v.toString(), &n) ? n : 0;
+    }
+    }
 }
 
 void run(QSqlQuery &q, const QString &sql)
@@ -419,8 +465,7 @@ private:
                 keep(s.SetCode, setCode.share(text(q, SetCode)));
                 keep(s.VatGB, vat.share(text(q, Vat).left(4).trimmed()));
                 // The store database holds Unicode text, so the English name needs no re-decoding.
-                const QVariant name2 = q.value(StockName2);
-                keep(s.StockName2, name2.isNull() ? QString() : name2.toString());
+                keep(s.StockName2, textAsIs(q, StockName2));
                 s.EngName = s.StockName2;
                 s.SaleRate = integer(q, NowMaeip);
                 keep(s.GubunCode, gubun.share(text(q, GubunCode)));

@@ -161,9 +161,14 @@ bool beginTransaction(QSqlDatabase &db, Isolation isolation, LockWait wait)
     return started;
 }
 
+qint64 waitedOutLockMs()
+{
+    return qint64(lockTimeoutSeconds() - 1) * 1000 - 100;
+}
+
 bool waitedOutLock(qint64 waitedMs)
 {
-    return waitedMs >= qint64(lockTimeoutSeconds() - 1) * 1000 - 100;
+    return waitedMs >= waitedOutLockMs();
 }
 
 } // namespace StoreDatabase

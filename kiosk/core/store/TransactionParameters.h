@@ -46,5 +46,7 @@ bool beginTransaction(QSqlDatabase &db, Isolation isolation, LockWait wait = Loc
 // lock time-out, so the holder is not finishing (a kiosk stopped or cut off inside its
 // transaction) rather than one that committed while this one waited.
 bool waitedOutLock(qint64 waitedMs);
+// The shortest such wait, in ms (for a wait measured inside the server).
+qint64 waitedOutLockMs();
 
 } // namespace StoreDatabase

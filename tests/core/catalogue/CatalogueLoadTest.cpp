@@ -204,6 +204,46 @@ TEST_F(CatalogueLoad, ListModeReloadWritesOverEntriesAndEmptiesTheRest)
     EXPECT_EQ(c.StockInfo[2].StockName, QString());
 }
 
+// A kitchen printer number is a whole number in a text column: blanks around it and a sign
+// are allowed, anything else (or a number past the int range) counts as none. Texts lose the
+// blanks around them.
+TEST_F(CatalogueLoad, KitchenNumbersAndTextsAreReadAsWrittenWithoutSurroundingBlanks)
+{
+    struct Case {
+        const char *kit; // KITPRN, nullptr for NULL
+        int number;      // list mode's number
+        const char *menuKit;
+    };
+    const Case cases[] = {
+        {"2", 2, "2"},          {" 3 ", 3, "3"},        {"+4", 4, "+4"},   {"-5", -5, "-5"},
+        {"07", 7, "07"},        {"1234567890", 1234567890, "1234567890"}, {"9999999999", 0, "미전"},
+        {"x1", 0, "미전"},      {"1 2", 0, "미전"},     {"+", 0, "미전"},   {"", 0, "미전"},
+        {nullptr, 0, "미전"},
+    };
+    QString sql = group(1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString code = QStringLiteral("K%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        sql += QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, VAT, KITPRN, STANDARD) VALUES ('%1', '  이름 %1 ', '과세', %2, "
+                              "' 1인분');")
+                   .arg(code, cases[i].kit ? "'" + QString::fromUtf8(cases[i].kit) + "'" : QStringLiteral("NULL"))
+               + menu(1, i + 1, code);
+    }
+    TCatalogueOptions o;
+    o.KIOSK_Sale_TYPE = 1;
+    load(sql, o);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].kit ? cases[i].kit : "NULL");
+        const QString code = QStringLiteral("K%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        const int k = GetStockSeq2(code);
+        ASSERT_GT(k, 0);
+        EXPECT_EQ(c.StockInfo[size_t(k)].KitPrn, cases[i].number);
+        EXPECT_EQ(c.StockInfo[size_t(k)].StockName, QString::fromUtf8("이름 ") + code);
+        EXPECT_EQ(c.StockInfo[size_t(k)].Standard, QString::fromUtf8("1인분"));
+        EXPECT_EQ(c.menuKIT[1][i + 1], QString::fromUtf8(cases[i].menuKit));
+        EXPECT_EQ(c.menuName[1][i + 1], QString::fromUtf8("이름 ") + code);
+    }
+}
+
 // Items whose name is empty or blank are counted in one line per load, which names the first
 // of them; an item outside the arrays is not counted. A menu with every name says nothing.
 TEST_F(CatalogueLoad, ItemsWithoutANameAreLoggedInOneLine)
