@@ -54,7 +54,11 @@
 
 namespace {
 
-const QString kBin = kioskBinaryDir() + QStringLiteral("/bin/");
+// The programs run: the build's, or (KILL_SWEEP_BIN) a copy of them put aside, so that a long
+// sweep keeps running the programs it started with while the tree is built again.
+const QString kBin = (qEnvironmentVariableIsSet("KILL_SWEEP_BIN") ? qEnvironmentVariable("KILL_SWEEP_BIN")
+                                                                   : kioskBinaryDir() + QStringLiteral("/bin"))
+                     + QLatin1Char('/');
 
 QTextStream &out()
 {
@@ -185,10 +189,10 @@ public:
         QFile::copy(templateDir + QStringLiteral("/database/POS"), file(QStringLiteral("database/POS")));
         QDir(m_dir.path()).mkpath(QStringLiteral("log"));
         QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
-        QFile::copy(builtFile(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
+        QFile::copy(kBin + QStringLiteral(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
         write(QStringLiteral("NICEVCAT/libNVCAT.script"),
               niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault));
-        QFile::copy(builtFile(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
+        QFile::copy(kBin + QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
         write(QStringLiteral("vorla.script"), kVorlaApproval);
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
             m_setting == QLatin1String("vorla") ? "1" : "0");
