@@ -73,9 +73,12 @@ inline const QString kSaleCancelPress = QStringLiteral(";500:fmMNG03/BitBtn16");
 inline const QString kSalesListAgain = QStringLiteral("row:fmMNG03/LV#0");
 inline const QString kSaleCancel = kSalesListOpen + kSaleCancelPress + QStringLiteral(";300:") + kSalesListAgain;
 // A cash sale with a cash receipt: the cancellation first asks staff for the receipt's identity
-// on the keypad; confirmed empty, the identity stored with the receipt goes with it.
+// on the keypad; confirmed empty, the identity stored with the receipt goes with it. (Only while
+// no cancellation of the receipt is on record: one held for staff refuses the press, one done
+// goes straight on to the refund.)
+inline const QString kReceiptIdentityConfirm = QStringLiteral(";300:fmCASH_02_1/Image3");
 inline const QString kCashReceiptCancel =
-    kSalesListOpen + kSaleCancelPress + QStringLiteral(";300:fmCASH_02_1/Image3;300:") + kSalesListAgain;
+    kSalesListOpen + kSaleCancelPress + kReceiptIdentityConfirm + QStringLiteral(";300:") + kSalesListAgain;
 // the log line that shows a cancellation over: the list touched again after the press
 inline const QString kSalesListAgainTouched = QStringLiteral("touch ") + kSalesListAgain;
 
