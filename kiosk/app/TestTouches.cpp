@@ -93,21 +93,6 @@ void touch(QWidget *w)
     touchAt(w, QPointF(w->width() / 2.0, w->height() / 2.0));
 }
 
-// "row:<object name>#<n>": the n-th row (from 0) of a list, touched in its first column.
-bool touchRow(QWidget *front, const QString &target)
-{
-    const QString spec = target.mid(4);
-    const qsizetype hash = spec.indexOf(QLatin1Char('#'));
-    auto *view = qobject_cast<QAbstractItemView *>(findTarget(front, spec.left(hash)));
-    const int row = hash >= 0 ? spec.mid(hash + 1).toInt() : 0;
-    if (!view || !view->model() || row < 0 || row >= view->model()->rowCount())
-        return false;
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    touchAt(view->viewport(), QRectF(view->visualRect(index)).center());
-    return true;
-}
-
 // How long a step waits for its target to be on screen (and enabled) before the script
 // gives up: generous, so that a slow or busy machine only makes it late.
 constexpr int kTargetWaitMs = 60000;
@@ -123,14 +108,35 @@ QWidget *findEnabled(QWidget *front, const QString &target)
     return w && w->isEnabled() ? w : nullptr;
 }
 
-// A "row:" step's list when it holds that row.
-bool rowThere(QWidget *front, const QString &target)
+// "row:[<window>/]<object name>#<n>": the list, found as every other target is, and the index
+// of its n-th row (from 0); an invalid index while the list or that row is not there.
+QModelIndex rowOf(QWidget *front, const QString &target, QAbstractItemView **view)
 {
     const QString spec = target.mid(4);
     const qsizetype hash = spec.indexOf(QLatin1Char('#'));
-    auto *view = qobject_cast<QAbstractItemView *>(findEnabled(front, spec.left(hash)));
+    *view = qobject_cast<QAbstractItemView *>(findEnabled(front, spec.left(hash)));
     const int row = hash >= 0 ? spec.mid(hash + 1).toInt() : 0;
-    return view && view->model() && row >= 0 && row < view->model()->rowCount();
+    if (!*view || !(*view)->model() || row < 0 || row >= (*view)->model()->rowCount())
+        return {};
+    return (*view)->model()->index(row, 0);
+}
+
+// A "row:" step's list when it holds that row.
+bool rowThere(QWidget *front, const QString &target)
+{
+    QAbstractItemView *view = nullptr;
+    return rowOf(front, target, &view).isValid();
+}
+
+// The row touched in its first column.
+void touchRow(QWidget *front, const QString &target)
+{
+    QAbstractItemView *view = nullptr;
+    const QModelIndex index = rowOf(front, target, &view);
+    if (!index.isValid())
+        return;
+    view->scrollTo(index);
+    touchAt(view->viewport(), QRectF(view->visualRect(index)).center());
 }
 
 void runFrom(std::shared_ptr<QList<Step>> steps, int index);

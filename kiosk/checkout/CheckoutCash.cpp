@@ -8,6 +8,8 @@
 #include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
 #include "core/store/LateChange.h"
+#include "sale/ChangeVoucherHold.h"
+#include "core/store/ChangeJournal.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -69,30 +71,14 @@ struct ChangeRows
 ChangeRows changeRows(QSqlDatabase db, const QString &posNo, const QString &stamp)
 {
     ChangeRows out;
-    if (stamp.isEmpty())
+    QList<CashRow> rows;
+    if (stamp.isEmpty() || !changeJournalRows(db, posNo, stamp, &rows))
         return out;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT, RETURN_100, RETURN_500, RETURN_1000 "
-                             "FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P ORDER BY CRT_DATE"));
-    q.bindValue(QStringLiteral(":S"), stamp.left(14));
-    q.bindValue(QStringLiteral(":P"), posNo);
-    if (!q.exec()) {
-        SetErrorLog(QStringLiteral("change journal not read: ") + q.lastError().text());
-        return out;
-    }
-    while (q.next()) {
-        CashRow r;
-        r.SALEGB = q.value(0).toString().trimmed();
-        r.BARCODENO = q.value(1).toString().trimmed();
-        r.REQ_AMT = q.value(2).toInt();
-        r.RES_AMT = q.value(3).toInt();
-        r.RETURN_100 = q.value(4).toInt();
-        r.RETURN_500 = q.value(5).toInt();
-        r.RETURN_1000 = q.value(6).toInt();
+    for (const CashRow &r : rows) {
         if (r.SALEGB == QLatin1String("3")) {
             out.paidRow = true;
             out.paid = r;
-        } else if (r.SALEGB == QLatin1String("1")) {
+        } else {
             out.voucherRow = true;
             out.voucher = r;
         }
@@ -170,11 +156,14 @@ void TKioskCheckout::flushHeldRows()
         m_heldRetry.start(heldRetryMs);
 }
 
-void TKioskCheckout::journalVoucher(qint64 payout)
+void TKioskCheckout::journalVoucher(qint64 payout, bool mayStillPay, qint64 *hold)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     fillSaleDay(rec);
-    rec.CASH_BARCODE = GetReCashBarcodeSALE(database(), settlePayout(payout, rec));
+    qint64 held = 0;
+    rec.CASH_BARCODE = changehold::journalVoucher(database(), settlePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
+    if (hold)
+        *hold = held;
     if (rec.CASH_BARCODE.isEmpty())
         SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, order %3")
                         .arg(rec.RES_AMT)
@@ -217,7 +206,7 @@ void TKioskCheckout::stampSaleOnChangeRows()
 }
 
 void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher,
-                                    qint64 payout)
+                                    qint64 payout, qint64 hold)
 {
     if (late.paid <= 0)
         return;
@@ -231,6 +220,7 @@ void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC
             if (payout > 0)
                 moneyguard::MoneyGuard(database())
                     .addKeys(payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+            changehold::release(database(), hold, late.paid);
             return;
         }
         SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, voucher %2 not lowered (%3): journalled")
@@ -264,6 +254,8 @@ void TKioskCheckout::payChange()
     // Shared with a late answer: its pay-out record and the voucher its change went on.
     auto payout = std::make_shared<qint64>(0);
     auto voucher = std::make_shared<QString>();
+    auto hold = std::make_shared<qint64>(0);
+    bool mayStillPay = false;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
         say(payAmountText(rec.REQ_AMT) + msg(11), true);
@@ -286,8 +278,8 @@ void TKioskCheckout::payChange()
                 };
                 hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
                 const TORDER_REC_AMT order = rec;
-                hooks.late = [this, order, payout, voucher](const DispenseResult &late) {
-                    onLateDispense(late, order, *voucher, *payout);
+                hooks.late = [this, order, payout, voucher, hold](const DispenseResult &late) {
+                    onLateDispense(late, order, *voucher, *payout, *hold);
                 };
                 m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
                                                             hooks);
@@ -296,6 +288,7 @@ void TKioskCheckout::payChange()
                 rec.RETURN_500 = r.counts.RETURN_500;
                 rec.RETURN_1000 = r.counts.RETURN_1000;
                 state = r.unpaid;
+                mayStillPay = r.mayStillPay();
                 const bool unsure = r.end == DispenseEnd::Unsure
                                     || (r.end == DispenseEnd::NotAsked
                                         && changeOutcomeUnknown(database(), rec.ORDER_TIME));
@@ -323,7 +316,7 @@ void TKioskCheckout::payChange()
         journalPaidChange(*payout);
     } else {
         rec.RES_AMT = state;
-        journalVoucher(*payout);
+        journalVoucher(*payout, mayStillPay, hold.get());
         *voucher = rec.CASH_BARCODE;
     }
 }

@@ -159,7 +159,8 @@ private:
     // Cash: the change step and its records.
     void payChange();
     void journalPaidChange(qint64 payout = 0);
-    void journalVoucher(qint64 payout = 0);
+    // `mayStillPay`: the machine gave no final answer, the voucher is held (its id in *hold).
+    void journalVoucher(qint64 payout = 0, bool mayStillPay = false, qint64 *hold = nullptr);
     void printVoucher();
     void finishCashSale(bool changeKnown = true);
     void stampSaleOnChangeRows();
@@ -167,7 +168,7 @@ private:
     // `voucher` it was put on (its pay-out record `payout` noted), or without a voucher number
     // is journalled as change paid.
     void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher = {},
-                        qint64 payout = 0);
+                        qint64 payout = 0, qint64 hold = 0);
     // Before the open order goes: money it holds is settled (true when it became a sale).
     bool settleHeldMoney();
     void giveBackHeldCash(int amount);

@@ -1,5 +1,7 @@
 #include "preorder/PreorderPayStore.h"
 
+#include "core/store/ChangeJournal.h"
+
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
@@ -155,25 +157,12 @@ ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo
                               const HeldCashRows &held)
 {
     ChangeOnRecord c;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT, RETURN_100, RETURN_500, RETURN_1000 "
-                             "FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P AND SALEGB IN ('1', '3') ORDER BY CRT_DATE"));
-    q.bindValue(QStringLiteral(":S"), stamp);
-    q.bindValue(QStringLiteral(":P"), posNo);
-    if (!q.exec()) {
-        SetErrorLog(QStringLiteral("change journal not read: ") + q.lastError().text());
+    QList<CashRow> rows;
+    if (!changeJournalRows(db, posNo, stamp, &rows)) {
         c.readFailed = true;
         return c;
     }
-    while (q.next()) {
-        CashRow r;
-        r.SALEGB = q.value(0).toString().trimmed();
-        r.BARCODENO = q.value(1).toString().trimmed();
-        r.REQ_AMT = q.value(2).toInt();
-        r.RES_AMT = q.value(3).toInt();
-        r.RETURN_100 = q.value(4).toInt();
-        r.RETURN_500 = q.value(5).toInt();
-        r.RETURN_1000 = q.value(6).toInt();
+    for (const CashRow &r : rows) {
         if (r.SALEGB == QLatin1String("3") && !c.voucher) {
             c.paid = true;
             c.row = r;

@@ -4,6 +4,7 @@
 #include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
 #include "core/store/LateChange.h"
+#include "sale/ChangeVoucherHold.h"
 #include "core/runtime/Clock.h"
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
@@ -183,7 +184,7 @@ moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &st
 // owes that much less, and the pay-out is on the voucher's journal row. It may come after the
 // screen closed: it needs nothing of the screen.
 void lateChange(const QString &connection, HeldCashRows held, const DispenseResult &late, const QString &voucher,
-                qint64 payout, const TORDER_REC_AMT &order)
+                qint64 payout, qint64 hold, const TORDER_REC_AMT &order)
 {
     if (late.paid <= 0)
         return;
@@ -197,6 +198,7 @@ void lateChange(const QString &connection, HeldCashRows held, const DispenseResu
         if (payout > 0)
             moneyguard::MoneyGuard(db).addKeys(payout,
                                                payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+        changehold::release(db, hold, late.paid);
         return;
     }
     // No voucher to lower (it has no number): the pay-out is journalled as change paid.
@@ -891,6 +893,8 @@ bool TfmPREODER_Payment::payChange()
     // Filled once known: a late answer finds its pay-out record and the voucher it lowers.
     auto payout = std::make_shared<qint64>(0);
     auto voucher = std::make_shared<QString>();
+    auto hold = std::make_shared<qint64>(0);
+    bool mayStillPay = false;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
         SetMSG(receipt::amount(rec.REQ_AMT) + msg(11), true);
@@ -910,9 +914,9 @@ bool TfmPREODER_Payment::payChange()
                     return t.asked();
                 };
                 const TORDER_REC_AMT order = rec;
-                hooks.late = [connection = m_s.dbConnection, held = m_held, payout, voucher,
+                hooks.late = [connection = m_s.dbConnection, held = m_held, payout, voucher, hold,
                               order](const DispenseResult &late) {
-                    lateChange(connection, held, late, *voucher, *payout, order);
+                    lateChange(connection, held, late, *voucher, *payout, *hold, order);
                 };
                 const int limit = m_s.dispenseLimitMs >= 0 ? m_s.dispenseLimitMs : cashWaitRuleSetting().limitMs;
                 m_dispense = std::make_unique<CashDispense>(m_s.cash, this, type, limit, hooks);
@@ -923,6 +927,7 @@ bool TfmPREODER_Payment::payChange()
                 rec.RETURN_500 = r.counts.RETURN_500;
                 rec.RETURN_1000 = r.counts.RETURN_1000;
                 iCASH_RUN = r.unpaid;
+                mayStillPay = r.mayStillPay();
                 if (r.end == DispenseEnd::Unsure) {
                     // The machine paid what it does not say: neither booked as paid nor put on a
                     // voucher, never asked again; staff settle it and the customer is told.
@@ -940,13 +945,13 @@ bool TfmPREODER_Payment::payChange()
             }
         }
     }
-    journalChange(*payout);
+    journalChange(*payout, mayStillPay, hold.get());
     if (iCASH_RUN > 0)
         *voucher = rec.CASH_BARCODE;
     return true;
 }
 
-void TfmPREODER_Payment::journalChange(qint64 payout)
+void TfmPREODER_Payment::journalChange(qint64 payout, bool mayStillPay, qint64 *hold)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (rec.MJDT.isEmpty())
@@ -979,7 +984,10 @@ void TfmPREODER_Payment::journalChange(qint64 payout)
         return;
     }
     rec.RES_AMT = iCASH_RUN;
-    rec.CASH_BARCODE = GetReCashBarcodeSALE(db(), settlePayout(payout, rec));
+    qint64 held = 0;
+    rec.CASH_BARCODE = changehold::journalVoucher(db(), settlePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
+    if (hold)
+        *hold = held;
     if (rec.CASH_BARCODE.isEmpty())
         SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, pre-order %3")
                         .arg(rec.RES_AMT)

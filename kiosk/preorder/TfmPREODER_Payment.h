@@ -108,7 +108,8 @@ private:
     bool refuseBlocked(moneyguard::Effect charge);
     // False when the machine's answer cannot be believed: the change then waits for staff.
     bool payChange();
-    void journalChange(qint64 payout);
+    // `mayStillPay`: the machine gave no final answer, its voucher is held (its id in *hold).
+    void journalChange(qint64 payout, bool mayStillPay = false, qint64 *hold = nullptr);
     void flushHeldRows();
     bool writeKey(const char *column, int key);
     bool book(const QStringList &outputs);

@@ -54,7 +54,11 @@
 
 namespace {
 
-const QString kBin = kioskBinaryDir() + QStringLiteral("/bin/");
+// The programs run: the build's, or (KILL_SWEEP_BIN) a copy of them put aside, so that a long
+// sweep keeps running the programs it started with while the tree is built again.
+const QString kBin = (qEnvironmentVariableIsSet("KILL_SWEEP_BIN") ? qEnvironmentVariable("KILL_SWEEP_BIN")
+                                                                   : kioskBinaryDir() + QStringLiteral("/bin"))
+                     + QLatin1Char('/');
 
 QTextStream &out()
 {
@@ -185,10 +189,10 @@ public:
         QFile::copy(templateDir + QStringLiteral("/database/POS"), file(QStringLiteral("database/POS")));
         QDir(m_dir.path()).mkpath(QStringLiteral("log"));
         QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
-        QFile::copy(builtFile(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
+        QFile::copy(kBin + QStringLiteral(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
         write(QStringLiteral("NICEVCAT/libNVCAT.script"),
               niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault));
-        QFile::copy(builtFile(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
+        QFile::copy(kBin + QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
         write(QStringLiteral("vorla.script"), kVorlaApproval);
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
             m_setting == QLatin1String("vorla") ? "1" : "0");
@@ -420,7 +424,14 @@ private:
             open = QStringLiteral("SELECT 1 - COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '2'");
         else
             open = QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO > 1");
-        return number(open) > 0 ? withVoucher(m_path.retry.isEmpty() ? m_path.touches : m_path.retry) : QString();
+        if (number(open) <= 0)
+            return {};
+        QString touches = m_path.retry.isEmpty() ? m_path.touches : m_path.retry;
+        if (touches.contains(moneypaths::kReceiptIdentityConfirm)
+            && number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'CASHRCPTCANCEL' AND STATE <> "
+                                     "'REFUSED'")) > 0)
+            touches.remove(moneypaths::kReceiptIdentityConfirm);
+        return withVoucher(touches);
     }
 
     Outcome finish(const QString &ending, bool broken)
@@ -918,6 +929,7 @@ int main(int argc, char **argv)
     QString givenTemplate;
     QStringList names;
     QStringList faults = moneypaths::kFaults;
+    int part = 1, parts = 1;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--short")) {
@@ -933,6 +945,16 @@ int main(int argc, char **argv)
         } else if (args[i] == QLatin1String("--faults") && i + 1 < args.size()) {
             faults = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
             answers = true;
+        } else if (args[i] == QLatin1String("--part") && i + 1 < args.size()) {
+            // "K/N": the K-th of N shares of the paths (every N-th from the K-th), so that CTest
+            // runs the short sweep as N tests side by side
+            const QStringList kn = args[++i].split(QLatin1Char('/'));
+            part = kn.value(0).toInt();
+            parts = kn.value(1).toInt();
+            if (parts < 1 || part < 1 || part > parts) {
+                std::fprintf(stderr, "kill_sweep: --part wants K/N with 1 <= K <= N\n");
+                return 2;
+            }
         } else if (args[i] == QLatin1String("--list")) {
             for (const Path &p : moneypaths::paths())
                 out() << p.name << (p.shortSweep ? " (short sweep)" : "") << ": " << p.what << Qt::endl;
@@ -944,8 +966,8 @@ int main(int argc, char **argv)
         } else if (args[i] == QLatin1String("--store") && i + 1 < args.size()) {
             givenTemplate = args[++i]; // for the sweep inside pcscd: the store made outside
         } else {
-            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--paths a,b] [--answers] [--faults a,b] "
-                                 "[--list]\n");
+            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--paths a,b] [--part K/N] [--answers] "
+                                 "[--faults a,b] [--list]\n");
             return 2;
         }
     }
@@ -954,6 +976,10 @@ int main(int argc, char **argv)
         for (const Path &p : moneypaths::paths())
             if (!shortSweep || p.shortSweep)
                 names << p.name;
+    QStringList share;
+    for (int i = part - 1; i < names.size(); i += parts)
+        share << names[i];
+    names = share;
     for (const QString &n : names) {
         if (!moneypaths::find(n)) {
             std::fprintf(stderr, "kill_sweep: no money path %s (--list shows them)\n", qPrintable(n));

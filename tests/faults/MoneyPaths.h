@@ -5,10 +5,10 @@
 // fails when a source file under kiosk/ moves money (see kMoneyMarkers) and no path here names it,
 // so a new way of paying, charging or paying out cannot stay out of the sweep.
 //
-// Touch strings are those of the kiosk's test-touch hook (app/TestTouches.h); a "row:" touch names
-// its list without a window (the hook touches a row only by the list's own name), the window in
-// front then being the one that holds it. "{voucher}" in a path's touches stands for the keypad
-// touches of the voucher number its first start issued.
+// Touch strings are those of the kiosk's test-touch hook (app/TestTouches.h); a touch that names
+// its window ("<window>/<target>", rows "row:<window>/<list>#n") lands on nothing else, where a
+// name the windows share (a list "LV", a keypad "Image3") could. "{voucher}" in a path's touches
+// stands for the keypad touches of the voucher number its first start issued.
 
 #include <QList>
 #include <QString>
@@ -68,8 +68,19 @@ inline const QString kManagerLogin = QStringLiteral(
     "300:fmMain/Image3;300:fmMain/Image4;300:fmLOGIN/SpeedButton1;300:fmLOGIN/edPWD;150:fmLOGIN/SpeedButton1;"
     "150:fmLOGIN/SpeedButton2;150:fmLOGIN/SpeedButton3;150:fmLOGIN/SpeedButton4;300:fmLOGIN/BitBtn2");
 // The sales list: the newest sale, cancelled; the list is enabled again once the cancellation is over.
-inline const QString kSaleCancel =
-    kManagerLogin + QStringLiteral(";300:fmManage/Image5;500:row:LV#0;500:fmMNG03/BitBtn16;300:row:LV#0");
+inline const QString kSalesListOpen = kManagerLogin + QStringLiteral(";300:fmManage/Image5;500:row:fmMNG03/LV#0");
+inline const QString kSaleCancelPress = QStringLiteral(";500:fmMNG03/BitBtn16");
+inline const QString kSalesListAgain = QStringLiteral("row:fmMNG03/LV#0");
+inline const QString kSaleCancel = kSalesListOpen + kSaleCancelPress + QStringLiteral(";300:") + kSalesListAgain;
+// A cash sale with a cash receipt: the cancellation first asks staff for the receipt's identity
+// on the keypad; confirmed empty, the identity stored with the receipt goes with it. (Only while
+// no cancellation of the receipt is on record: one held for staff refuses the press, one done
+// goes straight on to the refund.)
+inline const QString kReceiptIdentityConfirm = QStringLiteral(";300:fmCASH_02_1/Image3");
+inline const QString kCashReceiptCancel =
+    kSalesListOpen + kSaleCancelPress + kReceiptIdentityConfirm + QStringLiteral(";300:") + kSalesListAgain;
+// the log line that shows a cancellation over: the list touched again after the press
+inline const QString kSalesListAgainTouched = QStringLiteral("touch ") + kSalesListAgain;
 
 // The customer's touches of the checkout: the first tile of the first group, the payment.
 inline const QString kOrder = QStringLiteral("300:hint:F_MENU#1");
@@ -114,7 +125,7 @@ inline const QString kPreorderPay = QStringLiteral("preorder/TfmPREODER_Payment.
 inline const QString kPreorderMade =
     kManagerLogin + QStringLiteral(";300:fmManage/Image9;500:fmPREODER/hint:F_MENU#1;300:fmPREODER/IMG_PREORDER;"
                                    "300:fmSUB_PREODER/Image4;300:fmSUB_PREODER/Image3");
-inline const QString kPreorderChosen = QStringLiteral(";500:fmManage/Image10;500:row:LV#0");
+inline const QString kPreorderChosen = QStringLiteral(";500:fmManage/Image10;500:row:fmPREODER_Payment/LV#0");
 // the screen's close, possible only once a payment is over
 inline const QString kPreorderClose = QStringLiteral(";300:fmPREODER_Payment/Image7");
 // a pre-order paid in cash is asked for a cash receipt: none
@@ -152,19 +163,19 @@ inline const QList<Path> &paths()
         // the sales list: a sale cancelled by staff
         {QStringLiteral("salecancel-card"), QStringLiteral("card sale cancelled from the sales list"), Answer::Card, 2,
          kSalesList + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, QStringLiteral("card"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 0, false},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {}, 2500, 0, false},
         {QStringLiteral("refund-cash"), QStringLiteral("cash sale cancelled, its cash paid back"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {}, 2500, 9000, true},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {}, 2500, 9000, true},
         {QStringLiteral("refund-short"), QStringLiteral("cash refund the machine pays short"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"),
-         QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), QStringLiteral("touch row:LV#0"), {},
+         QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {},
          2500, 9000, false},
         {QStringLiteral("salecancel-cashreceipt"), QStringLiteral("cash sale with a cash receipt cancelled"), Answer::Card, 2,
          kSalesList + QStringList{QStringLiteral("payment/card/TfmCASH_03.cpp"), QStringLiteral("manager/sales/SaleRefund.cpp"),
                                   kCardRun, kDispense},
-         QStringLiteral("cashreceipt"), {}, kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"),
-         QStringLiteral("touch row:LV#0"), {}, 3500, 9000, false},
+         QStringLiteral("cashreceipt"), {}, kCashReceiptCancel, QStringLiteral("fmMNG03/BitBtn16"),
+         kSalesListAgainTouched, {}, 3500, 9000, false},
 
         // the manual-dispense screen
         {QStringLiteral("voucher-payout"), QStringLiteral("a change voucher paid out by staff"), Answer::CashPayout, 2,

@@ -30,6 +30,7 @@
 #include "sale/OrderPaymentKey.h"
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
+#include "manager/sales/PaymentChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1296,6 +1297,14 @@ void expectCashBalance(const TestDatabase &tdb, const QString &stamp, int ordNo)
         << " open " << open;
 }
 
+// Whether the voucher `code` may be paid out on the manual-dispense screen now.
+moneyguard::Go voucherPayout(const TestDatabase &tdb, const QString &code, int won)
+{
+    return moneyguard::MoneyGuard(tdb.db())
+        .check(moneyguard::Request::forThing(moneyguard::For::voucher(code), moneyguard::Effect::VoucherPayout, won, {}, {}))
+        .go;
+}
+
 // Change the machine pays after the kiosk gave up and put it on a voucher, also once the screen
 // is closed: the voucher owes that much less, on its own journal row, and a second late answer
 // changes nothing.
@@ -1339,7 +1348,68 @@ TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
                            {stamp}),
                   QStringList{QStringLiteral("1|%1|%2|%3").arg(c.due).arg(c.outamt).arg(c.r1000)});
         expectCashBalance(tdb, stamp, c.table == 2 ? 31 : 32);
+        // what the voucher still owes may be paid out: the answer said what the machine did
+        const QString code =
+            tdb.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH WHERE ORDSTAMP = ?"), {stamp}).toString();
+        EXPECT_EQ(voucherPayout(tdb, code, c.due - c.outamt), moneyguard::Go::Proceed);
         dispenseClock = nullptr;
+    }
+}
+
+// The machine says nothing to the change pay-out: the change goes on a voucher, and the machine
+// may still pay it with its answer never read (the kiosk ends first). The voucher is not paid out
+// until staff say what the machine did: "paid out" takes it off the voucher, "not paid out" leaves
+// it owed and payable; a late answer read in time frees what the voucher still owes.
+TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffOrItsAnswer)
+{
+    const struct
+    {
+        const char *name;
+        int table, cashIn;
+        const char *stamp;
+        int due;
+        paychecks::Decision staff;
+        int outamt; // the voucher's amount paid once staff settled it
+    } cases[] = {
+        {"paid, the answer never read", 2, 20000, "20240315093005", 9000, paychecks::Decision::PaidOut, 9000},
+        {"nothing paid, no answer", 3, 10000, "20240315101112", 5000, paychecks::Decision::NotPaidOut, 0},
+    };
+    storeThree();
+    connectCash();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stamp = QString::fromLatin1(c.stamp);
+        LimitAfterTheAnswer limit(server, {}); // the machine says nothing: the kiosk gives up
+        dispenseClock = &limit.clock;
+        dialogs->cashIn = c.cashIn;
+        TfmPREODER_Payment &w = open();
+        select(c.table);
+        w.imCASHClick(w.imCASH);
+        screen.reset();
+        dispenseClock = nullptr;
+        const QStringList voucher =
+            tdb.rows(QStringLiteral("SELECT BARCODENO, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ? AND SALEGB = '1'"),
+                     {stamp});
+        ASSERT_EQ(voucher.size(), 1);
+        const QString code = voucher.first().section(QLatin1Char('|'), 0, 0);
+        EXPECT_EQ(voucher.first().section(QLatin1Char('|'), 1), QStringLiteral("%1|0").arg(c.due));
+        // the voucher's payout waits for staff, for the whole change
+        EXPECT_EQ(voucherPayout(tdb, code, c.due), moneyguard::Go::Busy);
+        bool ok = false;
+        const QList<payintent::Intent> held =
+            payintent::ofThing(tdb.db(), QStringLiteral("VOUCHER"), code, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_EQ(held.first().state, payintent::State::Staff);
+        EXPECT_EQ(held.first().amount, c.due);
+        const paychecks::Outcome o = paychecks::decide(tdb.db(), held.first(), c.staff);
+        ASSERT_TRUE(o.ok) << o.text.toStdString();
+        EXPECT_TRUE(o.voucherCode.isEmpty()); // the voucher the customer holds is the one
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(), c.outamt);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE ORDSTAMP = ?"), {stamp}).toInt(), 1);
+        // what it still owes may now be paid out
+        if (c.outamt < c.due)
+            EXPECT_EQ(voucherPayout(tdb, code, c.due - c.outamt), moneyguard::Go::Proceed);
     }
 }
 

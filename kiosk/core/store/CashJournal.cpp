@@ -148,11 +148,11 @@ QString GetReCashBarcodeOrder(QSqlDatabase db)
     return writeCommitted(db, row, now, kVoucherFailed) ? row.BARCODENO : QString();
 }
 
-QString GetReCashBarcodeSALE(QSqlDatabase db, const JournalAlso &also)
+QString GetReCashBarcodeSALE(QSqlDatabase db, const JournalAlso &also, const QString &code)
 {
     const QDateTime now = Clock::now();
     CashRow row = saleRow(QStringLiteral("1"));
-    row.BARCODENO = cashVoucherCode(now);
+    row.BARCODENO = code.isEmpty() ? cashVoucherCode(now) : code;
     return writeCommitted(db, row, now, kVoucherFailed, also) ? row.BARCODENO : QString();
 }
 

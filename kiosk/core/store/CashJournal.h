@@ -48,7 +48,9 @@ QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
 // The "0" row of cash owed for an order that is not sold, its voucher code made from `now`.
 CashRow orderVoucherRow(const QDateTime &now);
 QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns the code or ""
-QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}); // "1", the code or ""
+// "1", the code or "". `code` given (made by cashVoucherCode): the voucher gets that number, so
+// that work in `also` may name it.
+QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}, const QString &code = {});
 bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {});     // "3"
 
 // Staff filling or emptying the machine ("2"); the last three counts are not stored.

@@ -1,4 +1,5 @@
 #include "manager/day/ManualDispense.h"
+#include "manager/StaffPayout.h"
 
 #include "core/store/BusinessDay.h"
 #include "core/store/CashJournal.h"
@@ -155,15 +156,10 @@ ManualDispense::ManualDispense(QSqlDatabase db, CashLink *link, QWidget *window,
     // An answer after the wait ended is booked to the pay-out of its own record, as it
     // would have been in time.
     h.late = [this](const DispenseResult &r) {
-        const auto it = m_inHand.constFind(r.intent);
-        if (it == m_inHand.cend()) {
-            SetErrorLog(QStringLiteral("MNG06: late answer of no pay-out in hand (record %1): %2 of %3")
-                            .arg(r.intent)
-                            .arg(r.paid)
-                            .arg(r.asked));
+        const InHand *owner = lateAnswerOwner(m_inHand, r, QStringLiteral("MNG06"));
+        if (!owner)
             return;
-        }
-        const InHand what = it.value();
+        const InHand what = *owner;
         SetErrorLog(QStringLiteral("MNG06: late answer, %1 of %2 paid out").arg(r.paid).arg(r.asked));
         if (what.purpose == Purpose::Voucher)
             bookVoucher(what.voucher, r, true);
@@ -183,10 +179,7 @@ ManualDispense::~ManualDispense()
 
 void ManualDispense::notice(const QString &text) const
 {
-    if (m_hooks.notice)
-        m_hooks.notice(text);
-    else
-        DunmoMsg(text, 2);
+    staffNotice(m_hooks.notice, text);
 }
 
 VoucherView ManualDispense::search(const QString &number)

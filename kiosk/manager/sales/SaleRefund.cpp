@@ -1,4 +1,5 @@
 #include "manager/sales/SaleRefund.h"
+#include "manager/StaffPayout.h"
 
 #include "core/store/CashJournal.h"
 #include "core/runtime/Clock.h"
@@ -53,15 +54,10 @@ SaleRefund::SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int mac
     // that pay-out's own record, so the next cancel press finds the refund and sends no
     // second command.
     h.late = [this](const DispenseResult &r) {
-        const auto it = m_awaiting.constFind(r.intent);
-        if (it == m_awaiting.cend()) {
-            SetErrorLog(QStringLiteral("MNG03: late refund answer of no refund in hand (record %1): %2 of %3")
-                            .arg(r.intent)
-                            .arg(r.paid)
-                            .arg(r.asked));
+        const SaleRow *owner = lateAnswerOwner(m_awaiting, r, QStringLiteral("MNG03"));
+        if (!owner)
             return;
-        }
-        const SaleRow row = it.value();
+        const SaleRow row = *owner;
         m_awaiting.remove(r.intent);
         SetErrorLog(QStringLiteral("MNG03: late refund answer, sale %1: %2 of %3 paid out")
                         .arg(row.billNo)
@@ -82,10 +78,7 @@ SaleRefund::~SaleRefund() = default;
 
 void SaleRefund::notice(const QString &text) const
 {
-    if (m_hooks.notice)
-        m_hooks.notice(text);
-    else
-        DunmoMsg(text, 2);
+    staffNotice(m_hooks.notice, text);
 }
 
 bool SaleRefund::CashCancel(const SaleRow &row)

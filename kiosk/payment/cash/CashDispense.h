@@ -42,6 +42,10 @@ struct DispenseResult
     qint64 intent = 0; // the pay-out's record (Hooks::record), also on a late answer
     QString doubt;     // Unsure: why the answer is not believed
     int claimed = -1;  // Unsure: what the machine said it paid, when it said a number
+
+    // The machine had the command and gave no final answer: it may still pay, late or while
+    // the kiosk is down.
+    bool mayStillPay() const { return sends > 0 && (end == DispenseEnd::Silent || end == DispenseEnd::LinkDown); }
 };
 
 // A parsed "$04" answer. `numeric` is false when field 4 or 5 is not a whole number.
