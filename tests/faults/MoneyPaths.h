@@ -99,7 +99,7 @@ inline QString checkout(const QString &tile, const QString &after = {}, bool com
 // Shared by the checkout's kinds: the order, its intents, the sale's save and the restart's pass.
 // The guard every path's money passes (the one writer of the intent records) is named here once.
 inline const QStringList kCheckoutCore = {
-    QStringLiteral("checkout/KioskCheckout.cpp"), QStringLiteral("checkout/KioskCheckoutOrder.cpp"),
+    QStringLiteral("checkout/KioskCheckout.cpp"), QStringLiteral("checkout/CheckoutOrderStore.cpp"),
     QStringLiteral("checkout/StartupRecovery.cpp"), QStringLiteral("app/CheckoutDialogs.cpp"),
     QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
 inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
