@@ -1,4 +1,4 @@
-#include "checkout/KioskCheckout.h"
+#include "checkout/CheckoutOrderStore.h"
 
 #include <QSqlQuery>
 #include "sale/OpenOrderPoints.h"
@@ -17,20 +17,27 @@
 #include "core/devices/OrderNoticeLink.h"
 #include "checkout/CheckoutScreen.h"
 
-void TKioskCheckout::setDatabase(const QString &connectionName)
+CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice)
+    : m_cart(std::move(cart)), m_notice(notice)
+{
+}
+
+CheckoutOrderStore::~CheckoutOrderStore() = default;
+
+void CheckoutOrderStore::setDatabase(const QString &connectionName)
 {
     m_connection = connectionName;
     m_ibt = std::make_unique<TIBTransaction>(connectionName);
 }
 
-QSqlDatabase TKioskCheckout::database() const
+QSqlDatabase CheckoutOrderStore::database() const
 {
     if (!m_connection.isEmpty())
         return QSqlDatabase::database(m_connection, false);
     return DM ? DM->DB : storeDb();
 }
 
-TIBTransaction &TKioskCheckout::transaction()
+TIBTransaction &CheckoutOrderStore::transaction()
 {
     if (!m_ibt && DM)
         return DM->IBT;
@@ -39,22 +46,12 @@ TIBTransaction &TKioskCheckout::transaction()
     return *m_ibt;
 }
 
-OpenOrderRef TKioskCheckout::openOrder() const
+OpenOrderRef CheckoutOrderStore::openOrder() const
 {
     return OpenOrderRef{settings().CurPosNO, openorder::kKioskTable};
 }
 
-QString TKioskCheckout::orderTakeout() const
-{
-    return ORDER_REC_AMT.TAKEOUT;
-}
-
-void TKioskCheckout::setOrderTakeout(const QString &takeout)
-{
-    ORDER_REC_AMT.TAKEOUT = takeout;
-}
-
-bool TKioskCheckout::TableSave()
+bool CheckoutOrderStore::TableSave()
 {
     TCheckoutScreen *w = checkoutScreen();
     int table = w ? w->iSelTableNo : 0;
@@ -79,10 +76,22 @@ bool TKioskCheckout::TableSave()
     return false;
 }
 
+bool CheckoutOrderStore::storeOrder()
+{
+    TCheckoutScreen *w = checkoutScreen();
+    if (w && w->OrderSave)
+        return true;
+    if (!TableSave())
+        return false;
+    if (w)
+        w->OrderSave = true;
+    return true;
+}
+
 // A points or coupon use the open order still holds when it is given up stays taken at the
 // service: it goes on record for staff (with the service's transaction), who undo it there,
 // instead of leaving with the order's rows.
-void TKioskCheckout::keepHeldPointUseForStaff()
+void CheckoutOrderStore::keepHeldPointUseForStaff()
 {
     QSqlDatabase db = database();
     QSqlQuery q(db);
@@ -121,22 +130,34 @@ void TKioskCheckout::keepHeldPointUseForStaff()
                                + QString::number(amount));
 }
 
-void TKioskCheckout::OrderDelete()
+bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark)
 {
-    SetErrorLog(QStringLiteral("OrderDelete"));
-    // A touch or time-out while the machine still pays back the order's notes would pay them
-    // back again: the call that runs finishes the order.
-    if (m_settlingHeld) {
-        SetErrorLog(QStringLiteral("OrderDelete: the order's money is being given back already"));
+    const OrderTotals t = m_cart->lastTotals();
+    salesave::Options options = m_options;
+    options.pendingOutputs = outputs.join(QLatin1Char(','));
+    const salesave::Result r =
+        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, options);
+    if (outputsMark)
+        *outputsMark = r.saved ? r.outputsMark : 0;
+    if (r.saved && r.noticeDue)
+        sendOrderNotice();
+    for (const QString &text : r.messages)
+        DunmoMsg(text, 2);
+    return r.saved;
+}
+
+void CheckoutOrderStore::sendOrderNotice()
+{
+    // Only a connected link carries the notice; nothing is kept for later.
+    OrderNoticeLink *link = m_notice;
+    if (!link || !link->isConnected())
         return;
-    }
-    // "Cancel all", "home" and the time-out never drop money the order holds: a paid order
-    // is finished as a sale, cash taken in is given back or owed on a voucher first.
-    m_settlingHeld = true;
-    const bool settled = settleHeldMoney();
-    m_settlingHeld = false;
-    if (settled)
-        return;
+    // a failed write is logged by the link and stops nothing
+    link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(ORDER_REC_AMT.ORDNO)));
+}
+
+void CheckoutOrderStore::dropOrder()
+{
     keepHeldPointUseForStaff();
     QString error;
     if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
@@ -146,107 +167,4 @@ void TKioskCheckout::OrderDelete()
         return;
     }
     SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(ORDER_REC_AMT.ORDNO));
-}
-
-bool TKioskCheckout::FirstAction()
-{
-    SetErrorLog(QStringLiteral("FirstAction"));
-    // cash rows kept on disk through an outage reach the journal before anything reads it
-    flushHeldRows();
-    const TKioskSettings &k = kioskSettings();
-    const QString pos = settings().CurPosNO;
-    QSqlDatabase db = database();
-    openorder::StoredOrder order;
-    QString error;
-    if (!openorder::readOpenOrder(db, pos, order, &error)) {
-        SetErrorLog(QStringLiteral("FirstAction: ") + error);
-        return false;
-    }
-    if (!order.found)
-        return false;
-    const openorder::StoredHeader &h = order.header;
-    // A sale whose outputs did not all run: they run now, then the order is gone.
-    if (const payintent::Intent mark = pendingOutputsOf(h.dlName); mark.id > 0) {
-        finishPendingOutputs(order, mark);
-        return false;
-    }
-    // The sale was saved but its open order could not be deleted: never offer it again.
-    if (openorder::alreadySold(db, pos, h)) {
-        SetErrorLog(QStringLiteral("FirstAction: order %1 already sold, open order deleted").arg(h.ordNo));
-        if (!openorder::deleteOpenOrder(db, transaction(), pos, &error))
-            SetErrorLog(QStringLiteral("FirstAction: ") + error);
-        return false;
-    }
-    bool stored = true;
-    if (k.TAKEOUT_OPTION == 4) {
-        // The next store writes the fee again, and would wipe the payment keys with it: an
-        // order that holds a payment keeps its fee row and stays stored.
-        const bool paid = h.hasPaymentKey() || openorder::lastNoteCount(db, pos, h.dlName).total() > 0;
-        if (!paid) {
-            TIBTransaction &ibt = transaction();
-            const bool dropped = (!ibt.InTransaction() || ibt.Commit()) && ibt.StartTransaction()
-                                 && sqlsteps::run(db,
-                                                  QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO "
-                                                                 "= :TABLENO AND STOCKCODE = '00000000'"),
-                                                  {{"POSNO", pos.trimmed().toInt()}, {"TABLENO", openorder::kKioskTable}},
-                                                  &error)
-                                 && ibt.Commit();
-            if (!dropped) {
-                ibt.Rollback();
-                SetErrorLog(QStringLiteral("FirstAction: fee row not deleted ") + error);
-            }
-            stored = false;
-        }
-    }
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    rec.PAY_AMT = h.amount;
-    rec.ORDNO = h.ordNo;
-    rec.CASHSEQ = h.cashSeq;
-    rec.CARDSEQ = h.cardSeq;
-    rec.ADVSEQ = h.advSeq;
-    rec.ORDER_TIME = h.dlName;
-    TCheckoutScreen *w = checkoutScreen();
-    if (w)
-        w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
-
-    m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
-    openorder::restorePointUse(db, pos, settings().PointGB == 14 && settings().useStockStamp, rec);
-    openorder::restorePayments(db, pos, rec);
-    if (w)
-        w->OrderSave = stored;
-    return true;
-}
-
-bool TKioskCheckout::saleSave()
-{
-    const OrderTotals t = m_cart->lastTotals();
-    salesave::Options options = saleOptions;
-    options.pendingOutputs = m_outputsDue;
-    const salesave::Result r =
-        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, options);
-    m_outputsMark = r.saved ? r.outputsMark : 0;
-    if (r.saved && r.noticeDue)
-        sendOrderNotice();
-    for (const QString &text : r.messages)
-        DunmoMsg(text, 2);
-    return r.saved;
-}
-
-void TKioskCheckout::sendOrderNotice()
-{
-    // Only a connected link carries the notice; nothing is kept for later.
-    OrderNoticeLink *link = m_devices.notice;
-    if (!link || !link->isConnected())
-        return;
-    // a failed write is logged by the link and stops nothing
-    link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(ORDER_REC_AMT.ORDNO)));
-}
-
-void TKioskCheckout::sendTakeoutNotice()
-{
-    OrderNoticeLink *link = m_devices.notice;
-    if (!link || !link->isConnected())
-        return;
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    link->sendNotice(orderNoticePayloadWithTotal(settings().CurPosNO, QString::number(rec.ORDNO), rec.PAY_AMT));
 }

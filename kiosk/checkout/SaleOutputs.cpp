@@ -1,9 +1,10 @@
-// The outputs of a saved sale under their pending mark: the sale commits with the names of
-// the printouts and calls still to run and keeps its open order as their source; each output
-// that ran is noted on the mark; the last one deletes the open order and settles the mark in
-// one transaction. A restart that finds the mark runs what is left, the kitchen first, and
-// the paper says that it is printed again.
-#include "checkout/KioskCheckout.h"
+// The outputs of a saved sale under their pending mark (SaleOutputs.h), and the names and
+// order of the outputs.
+#include "checkout/SaleOutputs.h"
+
+#include "checkout/CheckoutChange.h"
+#include "checkout/CheckoutOrderStore.h"
+#include "checkout/CheckoutPrintouts.h"
 
 #include "checkout/CheckoutOutputs.h"
 #include "printing/KitchenText.h"
@@ -130,28 +131,31 @@ QString markedReprint(const QString &text, int colCnt)
     return mark + text;
 }
 
-QStringList TKioskCheckout::standardOutputNames() const
+SaleOutputRunner::SaleOutputRunner(ICheckout &outputs, CheckoutOrderStore &store, CheckoutPrintouts &printouts,
+                                   CheckoutChange &change)
+    : m_outputs(outputs), m_store(store), m_printouts(printouts), m_change(change)
 {
-    return saleOutputNames(checkoutOutputs(checkoutOutputInputs(orderTakeout())));
 }
 
-bool TKioskCheckout::saveSaleWithOutputs(const QStringList &outputs)
+QStringList SaleOutputRunner::standardNames() const
 {
-    m_outputsDue = outputs.join(QLatin1Char(','));
-    const bool saved = saleSave();
-    m_outputsDue.clear();
-    return saved;
+    return saleOutputNames(checkoutOutputs(checkoutOutputInputs(m_outputs.orderTakeout())));
 }
 
-void TKioskCheckout::runOneOutput(const QString &name)
+bool SaleOutputRunner::saveSale(const QStringList &outputs)
+{
+    return m_store.saleSave(outputs, &m_mark);
+}
+
+void SaleOutputRunner::runOne(const QString &name)
 {
     try {
         if (const std::optional<CheckoutOutput> o = standardOutput(name)) {
-            runCheckoutOutputs(*this, {*o}); // catches and logs what a printer throws
+            runCheckoutOutputs(m_outputs, {*o}); // catches and logs what a printer throws
         } else if (name == kPrepaidTicketsOutput) {
-            PrePhisTicketPrn();
+            m_printouts.PrePhisTicketPrn();
         } else if (name == kChangeVoucherOutput) {
-            printVoucher();
+            m_change.printVoucher();
         } else {
             SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
         }
@@ -162,21 +166,21 @@ void TKioskCheckout::runOneOutput(const QString &name)
     }
 }
 
-void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
+void SaleOutputRunner::run(const QStringList &names, QStringList done)
 {
-    const qint64 mark = m_outputsMark;
-    QSqlDatabase db = database();
+    const qint64 mark = m_mark;
+    QSqlDatabase db = m_store.database();
     for (const QString &name : names) {
         if (done.contains(name))
             continue;
-        runOneOutput(name);
+        runOne(name);
         done << name;
         if (mark > 0) {
             moneyguard::MoneyGuard(db).addKeys(mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
             killPoint(QStringLiteral("output.done"));
         }
     }
-    m_outputsMark = 0;
+    m_mark = 0;
     if (mark <= 0)
         return;
     // The source of the outputs and their mark go together.
@@ -194,22 +198,22 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
         SetErrorLog(QStringLiteral("sale outputs done, order %1 closed").arg(ORDER_REC_AMT.ORDNO));
 }
 
-payintent::Intent TKioskCheckout::pendingOutputsOf(const QString &orderStamp) const
+payintent::Intent SaleOutputRunner::pendingOf(const QString &orderStamp) const
 {
     bool ok = false;
-    for (const payintent::Intent &i : payintent::unsettled(database(), settings().CurPosNO, &ok))
+    for (const payintent::Intent &i : payintent::unsettled(m_store.database(), settings().CurPosNO, &ok))
         if (i.kind == payintent::Kind::Outputs && i.state == payintent::State::Open && !orderStamp.isEmpty()
             && i.ordStamp == orderStamp.left(14))
             return i;
     return {};
 }
 
-void TKioskCheckout::finishPendingOutputs(const openorder::StoredOrder &order, const payintent::Intent &mark)
+void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const payintent::Intent &mark)
 {
     SetErrorLog(QStringLiteral("pending outputs of order %1 (%2): ").arg(order.header.ordNo).arg(order.header.dlName)
                 + payintent::keyValue(mark.keys, QStringLiteral("outputs")) + QStringLiteral(" done ")
                 + payintent::keyValue(mark.keys, QStringLiteral("done")));
-    QSqlDatabase db = database();
+    QSqlDatabase db = m_store.database();
     const TKioskSettings &k = kioskSettings();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const openorder::StoredHeader &h = order.header;
@@ -221,18 +225,18 @@ void TKioskCheckout::finishPendingOutputs(const openorder::StoredOrder &order, c
     rec.ORDER_TIME = h.dlName;
     if (TCheckoutScreen *w = checkoutScreen())
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
-    m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
+    m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
     openorder::restorePointUse(db, settings().CurPosNO, settings().PointGB == 14 && settings().useStockStamp, rec);
     openorder::restorePayments(db, settings().CurPosNO, rec);
     overlaySale(db, mark, rec);
     overlayChange(db, rec);
 
-    m_outputsMark = mark.id;
-    m_reprint = true;
+    m_mark = mark.id;
+    m_printouts.setReprinting(true);
     const QStringList names =
         kitchenFirst(payintent::keyValue(mark.keys, QStringLiteral("outputs")).split(QLatin1Char(','), Qt::SkipEmptyParts));
-    runSaleOutputs(names, doneOf(mark));
-    m_reprint = false;
+    run(names, doneOf(mark));
+    m_printouts.setReprinting(false);
     if (TCheckoutScreen *w = checkoutScreen())
         w->FormClear();
 }

@@ -137,8 +137,8 @@ protected:
         ASSERT_TRUE(link);
         co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart);
         co->setDatabase(tdb.connectionName());
-        co->saleOptions.ordNoWaitMs = 1;
-        co->dialogs = dialogs;
+        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        co->setDialogs(dialogs);
         dialogs->db = co->database();
         screenDevices = devices;
         open();
@@ -196,12 +196,14 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     });
     QStringList atSale;
     QString stamp;
-    co->saleOptions.onStep = [&](const char *step) {
+    salesave::Options withSteps = co->saleOptions();
+    withSteps.onStep = [&](const char *step) {
         if (QByteArray(step) == "numbers") {
             atSale = cashRows();
             stamp = ORDER_REC_AMT.ORDER_TIME;
         }
     };
+    co->setSaleOptions(withSteps);
     co->imCASHClick(w->imCASH);
     EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
     ASSERT_TRUE(waitUntil([&] { return !server.lines().isEmpty(); }));

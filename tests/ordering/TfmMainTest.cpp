@@ -32,7 +32,7 @@ void tap(QWidget *x)
     QTest::mouseClick(x, Qt::LeftButton);
 }
 
-struct FakeCheckout : ICheckout
+struct FakeCheckout : NullCheckout
 {
     QStringList calls;
     bool saved = true;

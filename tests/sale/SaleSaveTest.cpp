@@ -238,7 +238,8 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
                          "'O101', 30, 20)"));
         cart->clearCart();
         storeOrder();
-        checkout.saleOptions.onStep = [&](const char *step) {
+        salesave::Options withSteps = checkout.saleOptions();
+        withSteps.onStep = [&](const char *step) {
             if (QByteArray(step) != "lines")
                 return;
             // the other kiosk sells three A001 while this sale is open
@@ -248,9 +249,10 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
             if (!c.holds)
                 ASSERT_TRUE(other.commit());
         };
+        checkout.setSaleOptions(withSteps);
         const QString before = folder.todaysLog();
         ASSERT_TRUE(checkout.saleSave());
-        checkout.saleOptions.onStep = nullptr;
+        { salesave::Options o = checkout.saleOptions(); o.onStep = nullptr; checkout.setSaleOptions(o); }
         if (c.holds)
             ASSERT_TRUE(other.commit());
         EXPECT_EQ(stock().toStdString(), c.afterSale);
