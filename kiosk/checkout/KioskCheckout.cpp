@@ -13,13 +13,14 @@ TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> c
       m_cash(m_steps, m_change),
       m_paths(m_steps, m_cash)
 {
+    m_recovery.setFinishPaid([this] { return m_cash.completeResumed(); });
 }
 
 TKioskCheckout::~TKioskCheckout() = default;
 
-void TKioskCheckout::recoverAtStart()
+StartOutcome TKioskCheckout::startUp()
 {
-    m_recovery.recoverAtStart();
+    return m_recovery.startUp();
 }
 
 bool TKioskCheckout::FirstAction()

@@ -56,7 +56,7 @@ public:
     ReceiptInput receiptInput() const { return m_printouts.receiptInput(); }
 
     // The main window's contract.
-    void recoverAtStart() override;
+    StartOutcome startUp() override;
     bool FirstAction() override;
     void OrderDelete() override;
     void imCASHClick(QObject *sender) override;

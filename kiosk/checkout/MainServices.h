@@ -17,11 +17,18 @@ class TfmMain;
 // ones are handed to TfmMain::setServices. The checkout's contract is pure: a missed override
 // does not compile. The other defaults do nothing, so the screen runs before those parts exist.
 
+// What the start-up found: no stored order, an order back on screen, or one already paid
+// that was finished as a sale.
+enum class StartOutcome { NoOrder, OrderResumed, OrderFinished };
+
 class ICheckout
 {
 public:
     virtual ~ICheckout() = default;
-    virtual void recoverAtStart() = 0;               // start-up: interrupted payments, before the resume
+    // The start-up's one sequence over what an interruption left behind (held cash rows into
+    // the journal, the pass over the payment records, the stored order resumed and, when it
+    // is paid already, finished); the program runs it once.
+    virtual StartOutcome startUp() = 0;
     virtual bool FirstAction() = 0;                  // rebuild a stored open order
     virtual void OrderDelete() = 0;
     // The pay paths; the sender is the touched button, or null (command or chooser).
@@ -53,7 +60,7 @@ public:
 class NullCheckout : public ICheckout
 {
 public:
-    void recoverAtStart() override {}
+    StartOutcome startUp() override { return StartOutcome::NoOrder; }
     bool FirstAction() override { return false; }
     void OrderDelete() override {}
     void imCASHClick(QObject *) override {}

@@ -191,15 +191,27 @@ void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &wh
                                    + payintent::kindWord(intent.kind) + QLatin1Char(' ') + QString::number(intent.amount));
 }
 
-// The start-up pass, in this order:
+// The start-up, in this order:
 //  1. cash rows held on disk through an outage reach the journal, so the pass reads the
 //     change the machine did pay as paid (a row still refused stays held and counts so);
 //  2. every intent left open is settled from what is stored, probed (a cash acceptance) or
 //     handed to staff;
-//  3. the open order is resumed (FirstAction), and one paid before the restart finished.
+//  3. the open order is resumed (FirstAction),
+//  4. and one paid before the restart is finished as a sale.
+StartOutcome StartupRecovery::startUp()
+{
+    SetErrorLog(QStringLiteral("start-up: held cash rows"));
+    m_change.flushHeldRows();
+    SetErrorLog(QStringLiteral("start-up: payment records"));
+    recoverAtStart();
+    SetErrorLog(QStringLiteral("start-up: stored order"));
+    if (!resumeOrder())
+        return StartOutcome::NoOrder;
+    return m_finishPaid && m_finishPaid() ? StartOutcome::OrderFinished : StartOutcome::OrderResumed;
+}
+
 void StartupRecovery::recoverAtStart()
 {
-    m_change.flushHeldRows();
     QSqlDatabase db = m_store.database();
     bool ok = false;
     const QList<payintent::Intent> rows = payintent::unsettled(db, settings().CurPosNO, &ok);
