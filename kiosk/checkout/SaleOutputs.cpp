@@ -15,6 +15,7 @@
 #include "core/settings/Settings.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/MoneyGuard.h"
+#include "sale/SaleHeader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,36 +44,31 @@ void overlaySale(QSqlDatabase db, const payintent::Intent &mark, TORDER_REC_AMT 
 {
     const QString mjdt = payintent::keyValue(mark.keys, QStringLiteral("mjdt"));
     const int pseq = payintent::keyValue(mark.keys, QStringLiteral("pseq")).toInt();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT TOTALAMT, CASH, CREDIT, ADVAMT, POINTAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, "
-                             "VAT, SVCAMT, REGNO, REGSEQ, PREGSEQ, AREGSEQ, TABLENO, TABLENM, ORDNO, SENDGB FROM "
-                             "HSALETOTAL WHERE POSNO = ? AND MJDT = ? AND PSEQ = ?"));
-    q.addBindValue(settings().CurPosNO.trimmed().toInt());
-    q.addBindValue(mjdt);
-    q.addBindValue(pseq);
-    if (!q.exec() || !q.next()) {
-        SetErrorLog(QStringLiteral("pending outputs: sale %1/%2 not read ").arg(mjdt).arg(pseq) + q.lastError().text());
+    salesave::SaleHeader h;
+    QString error;
+    if (!salesave::readSaleHeader(db, settings().CurPosNO.trimmed().toInt(), mjdt, pseq, &h, &error)) {
+        SetErrorLog(QStringLiteral("pending outputs: sale %1/%2 not read ").arg(mjdt).arg(pseq) + error);
         return;
     }
-    rec.PAY_AMT = q.value(0).toInt();
-    rec.CASH_AMT = q.value(1).toInt();
-    rec.CARD_AMT = q.value(2).toInt();
-    rec.ADV_AMT = q.value(3).toInt();
-    rec.POINT_APPRAMT = q.value(4).toInt();
-    rec.COUPON_APPRAMT = q.value(5).toInt() - rec.POINT_APPRAMT;
-    rec.ACCEPT_AMT = q.value(6).toInt();
-    rec.RECV_AMT = q.value(7).toInt();
-    rec.SEND_AMT = q.value(8).toInt();
-    rec.VAT = q.value(9).toInt();
-    rec.SVC = q.value(10).toInt();
-    rec.CARD_APPR_NO = q.value(11).toString().trimmed();
-    rec.CARDSEQ = q.value(12).toInt();
-    rec.POINTSEQ = q.value(13).toInt();
-    rec.ADVSEQ = q.value(14).toInt();
-    rec.ORDNO = q.value(15).toInt();
-    rec.COUPON_APPRNO = q.value(16).toString().trimmed();
-    rec.CASHSEQ = q.value(17).toInt();
-    rec.CASH_APPR_NO = q.value(18).toString().trimmed();
+    rec.PAY_AMT = h.TOTALAMT;
+    rec.CASH_AMT = h.CASH;
+    rec.CARD_AMT = h.CREDIT;
+    rec.ADV_AMT = h.ADVAMT;
+    rec.POINT_APPRAMT = h.POINTAMT;
+    rec.COUPON_APPRAMT = int(h.SALEAMT) - rec.POINT_APPRAMT;
+    rec.ACCEPT_AMT = h.ACCEPTAMT;
+    rec.RECV_AMT = h.RECVAMT;
+    rec.SEND_AMT = h.SENDAMT;
+    rec.VAT = h.VAT;
+    rec.SVC = h.SVCAMT;
+    rec.CARD_APPR_NO = h.REGNO;
+    rec.CARDSEQ = h.REGSEQ;
+    rec.POINTSEQ = h.PREGSEQ;
+    rec.ADVSEQ = h.AREGSEQ;
+    rec.ORDNO = h.TABLENO;
+    rec.COUPON_APPRNO = h.TABLENM;
+    rec.CASHSEQ = h.ORDNO;
+    rec.CASH_APPR_NO = h.SENDGB;
     rec.MJDT = mjdt;
     rec.POSNO = settings().CurPosNO;
     rec.PSEQ = pseq;
