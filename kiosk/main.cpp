@@ -103,6 +103,10 @@ int runKiosk(int argc, char *argv[])
     startupMark("main window shown");
     armTestHooks(main);
     armTestTouches();
+    // The one start-up sequence over what an interruption left (the checkout's recovery), before
+    // the ordering screen takes a touch and over it, so its messages show in front of it.
+    if (main && !TerminationSignals::requested())
+        main->runStartUp();
 
     // A signal during start-up left the loops that ran then; the main loop is not entered.
     const int rc = TerminationSignals::requested() ? 0 : app.exec();

@@ -441,7 +441,8 @@ int main(int argc, char **argv)
     };
     QByteArray holdAt = qgetenv("KIOSK_SELLER_HOLD_AT");
     bool held = false; // once in the run (in serve mode once a sale): the save may work on a copy of its options
-    checkout.saleOptions.onStep = [&](const char *step) {
+    salesave::Options withSteps = checkout.saleOptions();
+    withSteps.onStep = [&](const char *step) {
         enterPhase(QString::fromLatin1(step));
         if (holdAt.isEmpty() || held || holdAt != step)
             return;
@@ -449,6 +450,7 @@ int main(int argc, char **argv)
         out << "holding at " << step << Qt::endl;
         waitForGo();
     };
+    checkout.setSaleOptions(withSteps);
     calls::counter.hold = [&](const QString &where) {
         out << where << Qt::endl;
         waitForGo();

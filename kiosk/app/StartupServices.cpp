@@ -163,15 +163,15 @@ MainServices kioskMainServices(TKioskStartup &startup)
     preorder->printers = d;
     screens->preorder = preorder;
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
-    checkout->dialogs = dialogs;
+    checkout->setDialogs(dialogs);
     s.checkout = checkout;
     screens->payDialogs = dialogs;
     screens->playVoice = [devices](int n) { devices->PlayVoice(n); };
     // The receipt prints the mobile payment's approval from its shared record.
-    checkout->vorlaApproval = [] {
+    checkout->setVorlaApproval([] {
         return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,
                            Appr.MERCHANTKEY, Appr.BuyCompanyName, Appr.MERCHANTNM};
-    };
+    });
     // The points screens' clients, shared by every opening.
     std::shared_ptr<MemberService> member;
     std::shared_ptr<TouchingClient> touching;
@@ -192,7 +192,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
         p.storeOrder = [co] { return co->storeOrder(); };
         return p;
     };
-    checkout->completion = std::make_shared<CompletionHandOver>(points, startup.serial.get());
+    checkout->setCompletion(std::make_shared<CompletionHandOver>(points, startup.serial.get()));
     dialogs->pointServices = points;
     return s;
 }

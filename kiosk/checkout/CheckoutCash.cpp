@@ -1,16 +1,15 @@
-// The cash path of the checkout: the cash dialog, the change paid out by the machine, its
-// journal and voucher, and the completion of an order that was paid before a restart.
-#include "checkout/KioskCheckout.h"
+// The cash path of the checkout: the cash dialog, the change step, the completion without a
+// dialog, and the completion of an order that was paid before a restart.
+#include "checkout/CheckoutCash.h"
 
+#include "checkout/CheckoutChange.h"
+#include "checkout/CheckoutOrderStore.h"
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
+#include "checkout/CheckoutSteps.h"
+#include "checkout/SaleOutputs.h"
 #include "sale/OpenOrder.h"
 #include "core/store/BusinessDay.h"
-#include "core/store/CashJournal.h"
-#include "core/store/LateChange.h"
-#include "sale/ChangeVoucherHold.h"
-#include "core/store/ChangeJournal.h"
-#include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
@@ -19,30 +18,17 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
-#include "payment/cash/CashDispense.h"
-#include "payment/cash/CashPaymentWait.h"
-#include "payment/points/PointServices.h"
-#include "payment/cash/CashPayback.h"
-#include "printing/CashReturnReceipt.h"
-#include "sale/MoneyGuard.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
 using namespace checkoutscreen;
 
+const QString kUseAboveOrderText =
+    QStringLiteral("사용하신 포인트/쿠폰 금액이 주문금액보다 큽니다. 이전 버튼으로 사용을 취소한 뒤 다시 결제하세요.");
+
 QString msg(int n)
 {
     return orderMessage(n);
-}
-
-int &changeState()
-{
-    static int none = 0;
-    TCheckoutScreen *w = checkoutScreen();
-    return w ? w->iCASH_RUN : none;
 }
 
 QWidget *cashButton()
@@ -51,307 +37,44 @@ QWidget *cashButton()
     return w ? w->imCASH : nullptr;
 }
 
-// The journal rows of a sale are written before the sale: they carry the business day and
-// POS number the sale will get.
-void fillSaleDay(TORDER_REC_AMT &rec)
-{
-    if (rec.MJDT.isEmpty())
-        rec.MJDT = businessDay().SALEORIGIN;
-    if (rec.POSNO.isEmpty())
-        rec.POSNO = settings().CurPosNO;
-}
-
-// What the journal already holds for an order's change.
-struct ChangeRows
-{
-    bool paidRow = false, voucherRow = false;
-    CashRow paid, voucher;
-};
-
-ChangeRows changeRows(QSqlDatabase db, const QString &posNo, const QString &stamp)
-{
-    ChangeRows out;
-    QList<CashRow> rows;
-    if (stamp.isEmpty() || !changeJournalRows(db, posNo, stamp, &rows))
-        return out;
-    for (const CashRow &r : rows) {
-        if (r.SALEGB == QLatin1String("3")) {
-            out.paidRow = true;
-            out.paid = r;
-        } else {
-            out.voucherRow = true;
-            out.voucher = r;
-        }
-    }
-    return out;
-}
-
-// A change pay-out of the order whose outcome is not on record (its intent waits for staff).
-bool changeOutcomeUnknown(QSqlDatabase db, const QString &orderStamp)
-{
-    bool ok = false;
-    for (const payintent::Intent &i : payintent::unsettled(db, settings().CurPosNO, &ok))
-        if (i.kind == payintent::Kind::Payout && i.ordStamp == orderStamp.left(14)
-            && payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("change"))
-            return true;
-    return !ok;
-}
-
 } // namespace
 
-const QString kChangeUnknownText =
-    QStringLiteral("거스름돈 %1원의 지급이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.");
-
-TKioskCheckout::~TKioskCheckout() = default;
-
-// The pay-out's intent record settles with its journal row, in one transaction; a failed
-// settlement never costs the row (logged).
-static JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
+CashCheckout::CashCheckout(CheckoutSteps &steps, CheckoutChange &change) : m_steps(steps), m_change(change)
 {
-    if (payout <= 0)
-        return {};
-    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(rec.REQ_AMT)},
-                                               {QStringLiteral("paid"), QString::number(rec.REQ_AMT - rec.RES_AMT)},
-                                               {QStringLiteral("voucher"), QString::number(rec.RES_AMT)},
-                                               {QStringLiteral("r1000"), QString::number(rec.RETURN_1000)},
-                                               {QStringLiteral("r500"), QString::number(rec.RETURN_500)},
-                                               {QStringLiteral("r100"), QString::number(rec.RETURN_100)}});
-    return [payout, result](QSqlDatabase &d) {
-        QString why;
-        if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
-            SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
-        return QSqlError();
-    };
-}
-
-// The change has left the machine. That fact is kept on disk before its row is tried, so a
-// store database that cannot be reached loses nothing, and no resume owes the change again:
-// the row is tried again until it commits. The pay-out's intent record settles with the row
-// when it commits at once; a row that waits leaves the record to the start-up pass, which
-// finds the row and never pays it again.
-void TKioskCheckout::journalPaidChange(qint64 payout)
-{
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    fillSaleDay(rec);
-    rec.RES_AMT = 0;
-    const CashRow row = saleCashRow(QStringLiteral("3"));
-    const QDateTime now = Clock::now();
-    QString held;
-    heldRows.hold(row, now, &held);
-    const QSqlError error = commitCashRow(database(), row, now, settlePayout(payout, rec));
-    if (error.type() == QSqlError::NoError) {
-        heldRows.release(held);
-        return;
-    }
-    SetErrorLog(QStringLiteral("paid-out change %1 of order %2 held until the journal takes it: %3")
-                    .arg(rec.REQ_AMT)
-                    .arg(rec.ORDER_TIME, error.text()));
-    if (!m_heldRetry.isActive())
-        m_heldRetry.start(heldRetryMs);
-}
-
-void TKioskCheckout::flushHeldRows()
-{
-    if (heldRows.flush(database()) > 0)
-        m_heldRetry.start(heldRetryMs);
-}
-
-void TKioskCheckout::journalVoucher(qint64 payout, bool mayStillPay, qint64 *hold)
-{
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    fillSaleDay(rec);
-    qint64 held = 0;
-    rec.CASH_BARCODE = changehold::journalVoucher(database(), settlePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
-    if (hold)
-        *hold = held;
-    if (rec.CASH_BARCODE.isEmpty())
-        SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, order %3")
-                        .arg(rec.RES_AMT)
-                        .arg(rec.REQ_AMT)
-                        .arg(rec.ORDER_TIME));
-}
-
-void TKioskCheckout::printVoucher()
-{
-    try {
-        CashReturnReceipt();
-        DunmoMsg(msg(13), 2);
-    } catch (const std::exception &e) {
-        SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
-    }
-}
-
-// Once the sale has its bill sequence, the order's change rows point at it.
-void TKioskCheckout::stampSaleOnChangeRows()
-{
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    if (rec.ORDER_TIME.isEmpty() || rec.PSEQ <= 0)
-        return;
-    QSqlDatabase db = database();
-    if (!StoreDatabase::beginOwnTransaction(db))
-        return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
-    q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);
-    q.bindValue(QStringLiteral(":S"), rec.ORDER_TIME.left(14));
-    q.bindValue(QStringLiteral(":P"), rec.POSNO);
-    QString error;
-    if (!q.exec()) {
-        error = q.lastError().text();
-        db.rollback();
-    } else if (StoreDatabase::commitOrRollBack(db, &error)) {
-        return;
-    }
-    SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + error);
-}
-
-void TKioskCheckout::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher,
-                                    qint64 payout, qint64 hold)
-{
-    if (late.paid <= 0)
-        return;
-    QString error;
-    if (!voucher.isEmpty()) {
-        if (lateChangeOnVoucher(database(), voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
-                                late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
-            SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, taken off voucher %2")
-                            .arg(late.paid)
-                            .arg(voucher));
-            if (payout > 0)
-                moneyguard::MoneyGuard(database())
-                    .addKeys(payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
-            changehold::release(database(), hold, late.paid);
-            return;
-        }
-        SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, voucher %2 not lowered (%3): journalled")
-                        .arg(late.paid)
-                        .arg(voucher, error));
-    }
-    // No voucher to lower: the pay-out is journalled as change paid, for staff to see.
-    CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
-                                late.counts.RETURN_100);
-    row.PSEQ = order.PSEQ;
-    QSqlDatabase db = database();
-    error.clear();
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        error = db.lastError().text();
-    } else if (const QSqlError e = insertCashRow(db, row, Clock::now()); e.type() != QSqlError::NoError) {
-        error = e.text();
-        db.rollback();
-    } else if (StoreDatabase::commitOrRollBack(db, &error)) {
-        return;
-    }
-    SetErrorLog(QStringLiteral("late pay-out not journalled: ") + error);
-}
-
-// Change due: asked of the machine once; the change state ends 0 (paid out) or the amount
-// still owed. The outcome is journalled at once, before the sale.
-void TKioskCheckout::payChange()
-{
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    int &state = changeState();
-    state = 0;
-    // Shared with a late answer: its pay-out record and the voucher its change went on.
-    auto payout = std::make_shared<qint64>(0);
-    auto voucher = std::make_shared<QString>();
-    auto hold = std::make_shared<qint64>(0);
-    bool mayStillPay = false;
-    if (rec.SEND_AMT < 0) {
-        rec.REQ_AMT = -rec.SEND_AMT;
-        say(payAmountText(rec.REQ_AMT) + msg(11), true);
-        const int type = kioskSettings().CASH_MACHINE_TYPE;
-        if (type == 0 || type == 1) {
-            CashLink *link = m_devices.cash;
-            if (!link || !link->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
-                state = -rec.SEND_AMT;
-            } else {
-                CashDispense::Hooks hooks;
-                hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-                hooks.asked = [this, payout](int won) {
-                    *payout = moneyguard::MoneyGuard(database())
-                                 .begin(moneyguard::Request::forOrder(
-                                     moneyguard::Effect::Change, openorder::kKioskTable, won, QStringLiteral("CASH"),
-                                     payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
-                                 .id;
-                    return *payout > 0;
-                };
-                hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
-                const TORDER_REC_AMT order = rec;
-                hooks.late = [this, order, payout, voucher, hold](const DispenseResult &late) {
-                    onLateDispense(late, order, *voucher, *payout, *hold);
-                };
-                m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
-                                                            hooks);
-                const DispenseResult r = m_dispense->run(rec.REQ_AMT);
-                rec.RETURN_100 = r.counts.RETURN_100;
-                rec.RETURN_500 = r.counts.RETURN_500;
-                rec.RETURN_1000 = r.counts.RETURN_1000;
-                state = r.unpaid;
-                mayStillPay = r.mayStillPay();
-                const bool unsure = r.end == DispenseEnd::Unsure
-                                    || (r.end == DispenseEnd::NotAsked
-                                        && changeOutcomeUnknown(database(), rec.ORDER_TIME));
-                if (unsure) {
-                    // The machine paid what it does not say (or an earlier pay-out of this
-                    // change is not known): never paid again, never put on a voucher; staff
-                    // settle it and the customer is told.
-                    if (r.end == DispenseEnd::Unsure)
-                        moneyguard::MoneyGuard(database()).toStaff(
-                            *payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ")
-                                                                                    + r.doubt},
-                                                        {QStringLiteral("asked"), QString::number(r.asked)},
-                                                        {QStringLiteral("claimed"), QString::number(r.claimed)}}));
-                    SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
-                                    .arg(rec.REQ_AMT)
-                                    .arg(rec.ORDER_TIME));
-                    DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
-                    state = 0;
-                    return;
-                }
-            }
-        }
-    }
-    if (state == 0) {
-        journalPaidChange(*payout);
-    } else {
-        rec.RES_AMT = state;
-        journalVoucher(*payout, mayStillPay, hold.get());
-        *voucher = rec.CASH_BARCODE;
-    }
 }
 
 // From the change step on: the sale, its outputs, the voucher and the screen.
-void TKioskCheckout::finishCashSale(bool changeKnown)
+void CashCheckout::finishSale(bool changeKnown)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    const int state = changeState();
+    const int state = CheckoutChange::owed();
     say(msg(12), true);
     // The change voucher is the customer's money on paper: one of the sale's outputs.
-    QStringList outputs = standardOutputNames();
+    QStringList outputs = m_steps.outputs().standardNames();
     if (state > 0)
         outputs << kChangeVoucherOutput;
-    const bool saved = saveSaleWithOutputs(outputs);
+    const bool saved = m_steps.outputs().saveSale(outputs);
     if (saved) {
-        stampSaleOnChangeRows();
+        m_change.stampSaleOnRows();
         if (rec.REQ_AMT > 0)
             mainDevices().PlayVoice(214);
-        runSaleOutputs(outputs);
+        m_steps.outputs().run(outputs);
         if (changeKnown && state == 0 && rec.SEND_AMT < 0)
             mainDevices().PlayVoice(211);
     } else if (state > 0) {
-        printVoucher();
+        m_change.printVoucher();
     }
     if (saved) {
         if (QWidget *b = cashButton())
             b->setEnabled(true);
-        finishSoldScreen(true);
+        m_steps.finishSoldScreen(true);
     }
 }
 
-void TKioskCheckout::imCASHClick(QObject *sender)
+void CashCheckout::click(QObject *sender)
 {
     QWidget *btn = cashButton();
+    ICheckoutDialogs *dialogs = m_steps.dialogs();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const TKioskSettings &k = kioskSettings();
     SetErrorLog(QStringLiteral("CASH-Click"));
@@ -360,7 +83,7 @@ void TKioskCheckout::imCASHClick(QObject *sender)
     mainDevices().PlayVoice(234);
     // Debug mode completes without the dialog only when nothing is left to pay.
     if (!sender || (settings().bDebug == QLatin1String("1") && rec.ACCEPT_AMT <= 0)) {
-        TestCash();
+        completeWithoutDialog();
         return;
     }
     auto refuse = [&](const QString &text) {
@@ -374,10 +97,10 @@ void TKioskCheckout::imCASHClick(QObject *sender)
         return refuse(msg(6));
     if (!CashLinkState.CASH_MACHINE_STATUS)
         return refuse(msg(7));
-    if (refuseBlocked(btn))
+    if (m_steps.refuseBlocked(btn))
         return;
     if (k.TAKEOUT_OPTION == 2) {
-        const bool chosen = m_cart->GettakeoutStr();
+        const bool chosen = m_steps.store().cart()->GettakeoutStr();
         if (btn)
             btn->setEnabled(true);
         if (!chosen)
@@ -387,39 +110,39 @@ void TKioskCheckout::imCASHClick(QObject *sender)
         t->tTimeOut.stop();
     if (rec.PAY_AMT == 0)
         return refuse(msg(1));
-    if (!storeOrder()) {
+    if (!m_steps.store().storeOrder()) {
         if (btn)
             btn->setEnabled(true);
         return;
     }
-    showBackdrop();
+    m_steps.showBackdrop();
     say(msg(9), false);
     gCALCING = true;
     // A resumed order hands over the cash already taken and its notes.
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
-    const bool paid = dialogs && dialogs->payCash(listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
+    const bool paid = dialogs && dialogs->payCash(m_steps.listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
                                                   recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
     if (paid) {
         // The change goes out first: a customer who walks away from the question must not
         // leave it in the tray for the next one.
-        payChange();
+        m_change.pay();
         if (!k.dspCashR) {
             say(msg(10), false);
-            dialogs->askCashReceipt();
+            m_steps.dialogs()->askCashReceipt();
             if (TCheckoutScreen *w = checkoutScreen())
                 w->activateWindow();
         }
-        finishCashSale();
+        finishSale();
     } else {
-        cancelledDialog(btn);
+        m_steps.cancelledDialog(btn);
     }
     gCALCING = false;
 }
 
-bool TKioskCheckout::settleHeldMoney()
+bool CashCheckout::settleHeldMoney()
 {
     const QString pos = settings().CurPosNO;
-    QSqlDatabase db = database();
+    QSqlDatabase db = m_steps.store().database();
     openorder::StoredOrder order;
     QString error;
     if (!openorder::readOpenOrder(db, pos, order, &error) || !order.found)
@@ -447,55 +170,48 @@ bool TKioskCheckout::settleHeldMoney()
     if (completeResumed())
         return true;
     if (notes.total() > 0)
-        giveBackHeldCash(notes.total());
+        m_change.giveBackHeldCash(notes.total());
     return false;
 }
 
-// Cash taken in for an order that does not become a sale goes back through the machine;
-// what it cannot pay out is owed on the reduced voucher. The note log then says nothing is
-// held any more (committed with the pay-back's outcome).
-void TKioskCheckout::giveBackHeldCash(int amount)
+void CashCheckout::completeWithoutDialog()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    SetErrorLog(QStringLiteral("OrderDelete: %1 taken in for order %2 is given back").arg(amount).arg(rec.ORDER_TIME));
-    CashDispense::Hooks hooks;
-    hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-    hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
-    const TORDER_REC_AMT order = rec;
-    hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
-    const int type = kioskSettings().CASH_MACHINE_TYPE;
-    CashLink *link = type == 0 || type == 1 ? m_devices.cash : nullptr;
-    m_payback = std::make_unique<CashPayback>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, database(),
-                                              openorder::kKioskTable, hooks);
-    rec.RECV_AMT = amount;
-    const PaybackResult r = m_payback->run(amount, amount);
-    if (r.earlierUnknown) {
-        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 PAYOUT ")
-                                   + QString::number(amount));
-        DunmoMsg(paybackUnknownText(amount), 2);
-    } else if (r.dispense.unpaid > 0) {
-        SetErrorLog(QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher")
-                        .arg(r.dispense.unpaid)
-                        .arg(amount));
-        ::CashReturnReceipt(m_devices.serial, VoucherForm::Reduced);
-        DunmoMsg(msg(13), 2);
+    QWidget *btn = cashButton();
+    TCheckoutScreen *w = checkoutScreen();
+    // Nothing is paid here: a points or coupon use above the order would sell it for less
+    // than nothing and store a discount above the sale.
+    if (ORDER_REC_AMT.pointUseAmount() > ORDER_REC_AMT.PAY_AMT) {
+        SetErrorLog(QStringLiteral("completion refused: points or coupon use %1 above the order %2")
+                        .arg(ORDER_REC_AMT.pointUseAmount())
+                        .arg(ORDER_REC_AMT.PAY_AMT));
+        DunmoMsg(kUseAboveOrderText, 2);
+        m_steps.cancelledDialog(btn);
+        return;
     }
-    rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
-    rec.CASH_AMT = rec.RECV_AMT = 0;
-}
-
-void TKioskCheckout::changeReturnEntry()
-{
+    if (!m_steps.store().storeOrder()) {
+        enable(btn);
+        return;
+    }
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    rec.RES_AMT = rec.REQ_AMT;
-    if (!GetReCashReturnSALE(database()))
-        SetErrorLog(QStringLiteral("change not journalled: %1").arg(rec.REQ_AMT));
+    rec.CASH_AMT = rec.ACCEPT_AMT;
+    rec.RECV_AMT = rec.ACCEPT_AMT;
+    const QStringList outputs = m_steps.outputs().standardNames();
+    const bool saved = m_steps.outputs().saveSale(outputs);
+    if (saved) {
+        if (rec.REQ_AMT > 0)
+            mainDevices().PlayVoice(214);
+        m_steps.outputs().run(outputs);
+        if (w && w->iCASH_RUN == 0 && rec.SEND_AMT < 0)
+            mainDevices().PlayVoice(211);
+    }
+    enable(btn);
+    m_steps.finishSoldScreen(saved);
 }
 
 // An order found at start-up whose payment already covers it is finished, never charged
 // again. Cash change owed from before the restart is never paid out by the machine now:
 // unless the journal shows it paid, it goes on a voucher.
-bool TKioskCheckout::completeResumed()
+bool CashCheckout::completeResumed()
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const int due = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
@@ -518,25 +234,20 @@ bool TKioskCheckout::completeResumed()
                                                                                 : QStringLiteral("cash")));
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
-    showBackdrop();
+    m_steps.showBackdrop();
     gCALCING = true;
     if (card) {
-        afterDialog(true, nullptr);
+        m_steps.afterDialog(true, nullptr);
         gCALCING = false;
         return true;
     }
     if (prepaid) {
-        const bool saved = saveSaleWithOutputs({kPrepaidTicketsOutput});
-        if (saved) {
-            mainDevices().PlayVoice(214);
-            runSaleOutputs({kPrepaidTicketsOutput});
-        }
-        finishSoldScreen(saved);
+        m_steps.sellPrepaid();
         gCALCING = false;
         return true;
     }
     // Cash: the notes counted before the restart tell the change.
-    const openorder::NoteCount n = openorder::lastNoteCount(database(), settings().CurPosNO, rec.ORDER_TIME);
+    const openorder::NoteCount n = openorder::lastNoteCount(m_steps.store().database(), settings().CurPosNO, rec.ORDER_TIME);
     const int taken = n.found ? n.total() : notesTaken;
     if (n.found) {
         rec.INPUT_10000 = n.n10000;
@@ -548,46 +259,12 @@ bool TKioskCheckout::completeResumed()
     rec.CASH_AMT = due;
     const int change = -rec.SEND_AMT;
     rec.REQ_AMT = change;
-    int &state = changeState();
-    flushHeldRows();
-    ChangeRows done = changeRows(database(), settings().CurPosNO, rec.ORDER_TIME);
-    // change paid out while the journal could not take it: paid all the same
-    for (const HeldCashRows::Entry &e : heldRows.pending())
-        if (!done.paidRow && e.row.SALEGB == QLatin1String("3") && e.row.POSNO == settings().CurPosNO
-            && e.row.ORDSTAMP.left(14) == rec.ORDER_TIME.left(14)) {
-            done.paidRow = true;
-            done.paid = e.row;
-        }
-    if (done.paidRow) {
-        state = 0;
-        rec.RETURN_100 = done.paid.RETURN_100;
-        rec.RETURN_500 = done.paid.RETURN_500;
-        rec.RETURN_1000 = done.paid.RETURN_1000;
-    } else if (done.voucherRow) {
-        state = done.voucher.RES_AMT;
-        rec.RES_AMT = done.voucher.RES_AMT;
-        rec.CASH_BARCODE = done.voucher.BARCODENO;
-    } else if (change > 0 && changeOutcomeUnknown(database(), rec.ORDER_TIME)) {
-        // Asked of the machine before the restart, answer never on record: never paid again,
-        // never put on a voucher; staff settle it (manager mode) and the customer is told.
-        state = 0;
-        SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff").arg(change).arg(rec.ORDER_TIME));
-        DunmoMsg(kChangeUnknownText.arg(QLocale().toString(change)), 2);
-        finishCashSale(false);
+    if (!m_change.settleResumed(change)) {
+        finishSale(false);
         gCALCING = false;
         return true;
-    } else if (change > 0) {
-        state = change;
-        rec.RES_AMT = change;
-        SetErrorLog(QStringLiteral("change %1 of order %2 owed after a restart: voucher").arg(change).arg(rec.ORDER_TIME));
-        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크에서 재시작후 잔액미배출 ")
-                               + QString::number(change));
-        journalVoucher();
-    } else {
-        state = 0;
-        journalPaidChange();
     }
-    finishCashSale();
+    finishSale();
     gCALCING = false;
     return true;
 }

@@ -1,11 +1,148 @@
 #include "checkout/KioskCheckout.h"
 
-#include "payment/cash/CashDispense.h"
-#include "payment/cash/CashPayback.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
 
 TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart)
-    : m_devices(std::move(devices)), m_cart(std::move(cart))
+    : m_store(cart, devices.notice),
+      m_printouts(devices, cart),
+      m_change(m_store, m_printouts),
+      m_outputs(*this, m_store, m_printouts, m_change),
+      m_recovery(m_store, m_change, m_outputs, devices.cash),
+      m_steps(m_store, m_outputs, m_recovery),
+      m_cash(m_steps, m_change),
+      m_paths(m_steps, m_cash)
 {
-    m_heldRetry.setSingleShot(true);
-    QObject::connect(&m_heldRetry, &QTimer::timeout, &m_heldRetry, [this] { flushHeldRows(); });
+    m_recovery.setFinishPaid([this] { return m_cash.completeResumed(); });
+}
+
+TKioskCheckout::~TKioskCheckout() = default;
+
+StartOutcome TKioskCheckout::startUp()
+{
+    return m_recovery.startUp();
+}
+
+bool TKioskCheckout::FirstAction()
+{
+    return m_recovery.resumeOrder();
+}
+
+void TKioskCheckout::OrderDelete()
+{
+    SetErrorLog(QStringLiteral("OrderDelete"));
+    // A touch or time-out while the machine still pays back the order's notes would pay them
+    // back again: the call that runs finishes the order.
+    if (m_settlingHeld) {
+        SetErrorLog(QStringLiteral("OrderDelete: the order's money is being given back already"));
+        return;
+    }
+    // "Cancel all", "home" and the time-out never drop money the order holds: a paid order
+    // is finished as a sale, cash taken in is given back or owed on a voucher first.
+    m_settlingHeld = true;
+    const bool settled = m_cash.settleHeldMoney();
+    m_settlingHeld = false;
+    if (settled)
+        return;
+    m_store.dropOrder();
+}
+
+void TKioskCheckout::imCASHClick(QObject *sender)
+{
+    m_cash.click(sender);
+}
+
+void TKioskCheckout::imCREDITClick(QObject *sender)
+{
+    m_paths.card(sender);
+}
+
+void TKioskCheckout::imVorlaClick(QObject *sender)
+{
+    m_paths.vorla(sender);
+}
+
+void TKioskCheckout::imPAYMENTClick(QObject *sender)
+{
+    m_paths.choose(sender);
+}
+
+void TKioskCheckout::PayPrePhis()
+{
+    m_paths.prepaid();
+}
+
+void TKioskCheckout::TestCash()
+{
+    m_cash.completeWithoutDialog();
+}
+
+bool TKioskCheckout::completeResumed()
+{
+    return m_cash.completeResumed();
+}
+
+bool TKioskCheckout::saleSave()
+{
+    return m_store.saleSave({});
+}
+
+void TKioskCheckout::changeReturnEntry()
+{
+    m_change.changeReturnEntry();
+}
+
+QString TKioskCheckout::orderTakeout() const
+{
+    return ORDER_REC_AMT.TAKEOUT;
+}
+
+void TKioskCheckout::setOrderTakeout(const QString &takeout)
+{
+    ORDER_REC_AMT.TAKEOUT = takeout;
+}
+
+void TKioskCheckout::TicketPrn()
+{
+    m_printouts.TicketPrn();
+}
+
+void TKioskCheckout::LEETEKCall()
+{
+    m_printouts.LEETEKCall();
+}
+
+void TKioskCheckout::KitPrn()
+{
+    m_printouts.KitPrn();
+}
+
+void TKioskCheckout::AdvKitPrnEx()
+{
+    m_printouts.AdvKitPrnEx();
+}
+
+void TKioskCheckout::OrderKitPrn()
+{
+    m_printouts.OrderKitPrn();
+}
+
+void TKioskCheckout::PrintReceipt()
+{
+    m_printouts.PrintReceipt();
+}
+
+void TKioskCheckout::sendTakeoutNotice()
+{
+    m_printouts.sendTakeoutNotice();
+}
+
+void TKioskCheckout::PrintTakeoutLabels()
+{
+    m_printouts.PrintTakeoutLabels();
+}
+
+void TKioskCheckout::CautionPrn(const QString &reason)
+{
+    m_printouts.CautionPrn(reason);
 }

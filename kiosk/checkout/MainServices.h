@@ -13,39 +13,76 @@ class QWidget;
 class TCheckoutScreen;
 class TfmMain;
 
-// What the main window needs of checkout, manager mode, the cart and the devices. Each
-// default does nothing, so the screen runs before those parts exist; their issues derive
-// from these classes and hand an instance to TfmMain::setServices.
+// What the main window needs of checkout, manager mode, the cart and the devices; the real
+// ones are handed to TfmMain::setServices. The checkout's contract is pure: a missed override
+// does not compile. The other defaults do nothing, so the screen runs before those parts exist.
+
+// What the start-up found: no stored order, an order back on screen, or one already paid
+// that was finished as a sale.
+enum class StartOutcome { NoOrder, OrderResumed, OrderFinished };
 
 class ICheckout
 {
 public:
     virtual ~ICheckout() = default;
-    virtual void recoverAtStart() {}                  // start-up: interrupted payments, before the resume
-    virtual bool FirstAction() { return false; }     // rebuild a stored open order
-    virtual void OrderDelete() {}
+    // The start-up's one sequence over what an interruption left behind (held cash rows into
+    // the journal, the pass over the payment records, the stored order resumed and, when it
+    // is paid already, finished); the program runs it once.
+    virtual StartOutcome startUp() = 0;
+    virtual bool FirstAction() = 0;                  // rebuild a stored open order
+    virtual void OrderDelete() = 0;
     // The pay paths; the sender is the touched button, or null (command or chooser).
-    virtual void imCASHClick(QObject * /*sender*/) {} // command 1 with the cash button
-    virtual void imCREDITClick(QObject * /*sender*/) {}
-    virtual void imVorlaClick(QObject * /*sender*/) {}
-    virtual void imPAYMENTClick(QObject * /*sender*/) {}
-    virtual void PayPrePhis() {}
-    virtual void TestCash() {}
+    virtual void imCASHClick(QObject *sender) = 0;   // command 1 with the cash button
+    virtual void imCREDITClick(QObject *sender) = 0;
+    virtual void imVorlaClick(QObject *sender) = 0;
+    virtual void imPAYMENTClick(QObject *sender) = 0;
+    virtual void PayPrePhis() = 0;
+    virtual void TestCash() = 0;
     // After FirstAction: an order already paid is finished; true when it was.
-    virtual bool completeResumed() { return false; }
-    virtual bool saleSave() { return false; }         // command 2 stops on false
-    virtual void changeReturnEntry() {}               // RES_AMT := REQ_AMT, GetReCashReturnSALE
-    virtual void TicketPrn() {}
-    virtual void LEETEKCall() {}                      // with the order's ORDNO
-    virtual void KitPrn() {}
-    virtual void AdvKitPrnEx() {}
-    virtual void OrderKitPrn() {}
-    virtual void PrintReceipt() {}
-    virtual QString orderTakeout() const { return {}; } // ORDER_REC_AMT.TAKEOUT
-    virtual void setOrderTakeout(const QString &) {}
-    virtual void sendTakeoutNotice() {}               // ";TableUp;" on cs2 when connected
-    virtual void PrintTakeoutLabels() {}              // "SEWOO Label Printer", SB, false, 10
-    virtual void CautionPrn(const QString &) {}       // staff-call note on the kitchen printers
+    virtual bool completeResumed() = 0;
+    virtual bool saleSave() = 0;                     // command 2 stops on false
+    virtual void changeReturnEntry() = 0;            // RES_AMT := REQ_AMT, GetReCashReturnSALE
+    virtual void TicketPrn() = 0;
+    virtual void LEETEKCall() = 0;                   // with the order's ORDNO
+    virtual void KitPrn() = 0;
+    virtual void AdvKitPrnEx() = 0;
+    virtual void OrderKitPrn() = 0;
+    virtual void PrintReceipt() = 0;
+    virtual QString orderTakeout() const = 0;        // ORDER_REC_AMT.TAKEOUT
+    virtual void setOrderTakeout(const QString &takeout) = 0;
+    virtual void sendTakeoutNotice() = 0;            // ";TableUp;" on cs2 when connected
+    virtual void PrintTakeoutLabels() = 0;           // "SEWOO Label Printer", SB, false, 10
+    virtual void CautionPrn(const QString &reason) = 0; // staff-call note on the kitchen printers
+};
+
+// A checkout that does nothing: the main window's default before the real one is handed in,
+// and the base of test doubles that record only some calls.
+class NullCheckout : public ICheckout
+{
+public:
+    StartOutcome startUp() override { return StartOutcome::NoOrder; }
+    bool FirstAction() override { return false; }
+    void OrderDelete() override {}
+    void imCASHClick(QObject *) override {}
+    void imCREDITClick(QObject *) override {}
+    void imVorlaClick(QObject *) override {}
+    void imPAYMENTClick(QObject *) override {}
+    void PayPrePhis() override {}
+    void TestCash() override {}
+    bool completeResumed() override { return false; }
+    bool saleSave() override { return false; }
+    void changeReturnEntry() override {}
+    void TicketPrn() override {}
+    void LEETEKCall() override {}
+    void KitPrn() override {}
+    void AdvKitPrnEx() override {}
+    void OrderKitPrn() override {}
+    void PrintReceipt() override {}
+    QString orderTakeout() const override { return {}; }
+    void setOrderTakeout(const QString &) override {}
+    void sendTakeoutNotice() override {}
+    void PrintTakeoutLabels() override {}
+    void CautionPrn(const QString &) override {}
 };
 
 class IManagerMode
@@ -91,7 +128,7 @@ public:
 
 struct MainServices
 {
-    std::shared_ptr<ICheckout> checkout = std::make_shared<ICheckout>();
+    std::shared_ptr<ICheckout> checkout = std::make_shared<NullCheckout>();
     std::shared_ptr<IManagerMode> manager = std::make_shared<IManagerMode>();
     std::shared_ptr<ICart> cart = std::make_shared<ICart>();
     std::shared_ptr<IKioskDevices> devices = std::make_shared<IKioskDevices>();

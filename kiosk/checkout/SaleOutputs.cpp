@@ -1,9 +1,10 @@
-// The outputs of a saved sale under their pending mark: the sale commits with the names of
-// the printouts and calls still to run and keeps its open order as their source; each output
-// that ran is noted on the mark; the last one deletes the open order and settles the mark in
-// one transaction. A restart that finds the mark runs what is left, the kitchen first, and
-// the paper says that it is printed again.
-#include "checkout/KioskCheckout.h"
+// The outputs of a saved sale under their pending mark (SaleOutputs.h), and the names and
+// order of the outputs.
+#include "checkout/SaleOutputs.h"
+
+#include "checkout/CheckoutChange.h"
+#include "checkout/CheckoutOrderStore.h"
+#include "checkout/CheckoutPrintouts.h"
 
 #include "checkout/CheckoutOutputs.h"
 #include "printing/KitchenText.h"
@@ -14,6 +15,7 @@
 #include "core/settings/Settings.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/MoneyGuard.h"
+#include "sale/SaleHeader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,36 +44,31 @@ void overlaySale(QSqlDatabase db, const payintent::Intent &mark, TORDER_REC_AMT 
 {
     const QString mjdt = payintent::keyValue(mark.keys, QStringLiteral("mjdt"));
     const int pseq = payintent::keyValue(mark.keys, QStringLiteral("pseq")).toInt();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT TOTALAMT, CASH, CREDIT, ADVAMT, POINTAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, "
-                             "VAT, SVCAMT, REGNO, REGSEQ, PREGSEQ, AREGSEQ, TABLENO, TABLENM, ORDNO, SENDGB FROM "
-                             "HSALETOTAL WHERE POSNO = ? AND MJDT = ? AND PSEQ = ?"));
-    q.addBindValue(settings().CurPosNO.trimmed().toInt());
-    q.addBindValue(mjdt);
-    q.addBindValue(pseq);
-    if (!q.exec() || !q.next()) {
-        SetErrorLog(QStringLiteral("pending outputs: sale %1/%2 not read ").arg(mjdt).arg(pseq) + q.lastError().text());
+    salesave::SaleHeader h;
+    QString error;
+    if (!salesave::readSaleHeader(db, settings().CurPosNO.trimmed().toInt(), mjdt, pseq, &h, &error)) {
+        SetErrorLog(QStringLiteral("pending outputs: sale %1/%2 not read ").arg(mjdt).arg(pseq) + error);
         return;
     }
-    rec.PAY_AMT = q.value(0).toInt();
-    rec.CASH_AMT = q.value(1).toInt();
-    rec.CARD_AMT = q.value(2).toInt();
-    rec.ADV_AMT = q.value(3).toInt();
-    rec.POINT_APPRAMT = q.value(4).toInt();
-    rec.COUPON_APPRAMT = q.value(5).toInt() - rec.POINT_APPRAMT;
-    rec.ACCEPT_AMT = q.value(6).toInt();
-    rec.RECV_AMT = q.value(7).toInt();
-    rec.SEND_AMT = q.value(8).toInt();
-    rec.VAT = q.value(9).toInt();
-    rec.SVC = q.value(10).toInt();
-    rec.CARD_APPR_NO = q.value(11).toString().trimmed();
-    rec.CARDSEQ = q.value(12).toInt();
-    rec.POINTSEQ = q.value(13).toInt();
-    rec.ADVSEQ = q.value(14).toInt();
-    rec.ORDNO = q.value(15).toInt();
-    rec.COUPON_APPRNO = q.value(16).toString().trimmed();
-    rec.CASHSEQ = q.value(17).toInt();
-    rec.CASH_APPR_NO = q.value(18).toString().trimmed();
+    rec.PAY_AMT = h.TOTALAMT;
+    rec.CASH_AMT = h.CASH;
+    rec.CARD_AMT = h.CREDIT;
+    rec.ADV_AMT = h.ADVAMT;
+    rec.POINT_APPRAMT = h.POINTAMT;
+    rec.COUPON_APPRAMT = int(h.SALEAMT) - rec.POINT_APPRAMT;
+    rec.ACCEPT_AMT = h.ACCEPTAMT;
+    rec.RECV_AMT = h.RECVAMT;
+    rec.SEND_AMT = h.SENDAMT;
+    rec.VAT = h.VAT;
+    rec.SVC = h.SVCAMT;
+    rec.CARD_APPR_NO = h.REGNO;
+    rec.CARDSEQ = h.REGSEQ;
+    rec.POINTSEQ = h.PREGSEQ;
+    rec.ADVSEQ = h.AREGSEQ;
+    rec.ORDNO = h.TABLENO;
+    rec.COUPON_APPRNO = h.TABLENM;
+    rec.CASHSEQ = h.ORDNO;
+    rec.CASH_APPR_NO = h.SENDGB;
     rec.MJDT = mjdt;
     rec.POSNO = settings().CurPosNO;
     rec.PSEQ = pseq;
@@ -130,28 +127,31 @@ QString markedReprint(const QString &text, int colCnt)
     return mark + text;
 }
 
-QStringList TKioskCheckout::standardOutputNames() const
+SaleOutputRunner::SaleOutputRunner(ICheckout &outputs, CheckoutOrderStore &store, CheckoutPrintouts &printouts,
+                                   CheckoutChange &change)
+    : m_outputs(outputs), m_store(store), m_printouts(printouts), m_change(change)
 {
-    return saleOutputNames(checkoutOutputs(checkoutOutputInputs(orderTakeout())));
 }
 
-bool TKioskCheckout::saveSaleWithOutputs(const QStringList &outputs)
+QStringList SaleOutputRunner::standardNames() const
 {
-    m_outputsDue = outputs.join(QLatin1Char(','));
-    const bool saved = saleSave();
-    m_outputsDue.clear();
-    return saved;
+    return saleOutputNames(checkoutOutputs(checkoutOutputInputs(m_outputs.orderTakeout())));
 }
 
-void TKioskCheckout::runOneOutput(const QString &name)
+bool SaleOutputRunner::saveSale(const QStringList &outputs)
+{
+    return m_store.saleSave(outputs, &m_mark);
+}
+
+void SaleOutputRunner::runOne(const QString &name)
 {
     try {
         if (const std::optional<CheckoutOutput> o = standardOutput(name)) {
-            runCheckoutOutputs(*this, {*o}); // catches and logs what a printer throws
+            runCheckoutOutputs(m_outputs, {*o}); // catches and logs what a printer throws
         } else if (name == kPrepaidTicketsOutput) {
-            PrePhisTicketPrn();
+            m_printouts.PrePhisTicketPrn();
         } else if (name == kChangeVoucherOutput) {
-            printVoucher();
+            m_change.printVoucher();
         } else {
             SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
         }
@@ -162,21 +162,21 @@ void TKioskCheckout::runOneOutput(const QString &name)
     }
 }
 
-void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
+void SaleOutputRunner::run(const QStringList &names, QStringList done)
 {
-    const qint64 mark = m_outputsMark;
-    QSqlDatabase db = database();
+    const qint64 mark = m_mark;
+    QSqlDatabase db = m_store.database();
     for (const QString &name : names) {
         if (done.contains(name))
             continue;
-        runOneOutput(name);
+        runOne(name);
         done << name;
         if (mark > 0) {
             moneyguard::MoneyGuard(db).addKeys(mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
             killPoint(QStringLiteral("output.done"));
         }
     }
-    m_outputsMark = 0;
+    m_mark = 0;
     if (mark <= 0)
         return;
     // The source of the outputs and their mark go together.
@@ -194,22 +194,22 @@ void TKioskCheckout::runSaleOutputs(const QStringList &names, QStringList done)
         SetErrorLog(QStringLiteral("sale outputs done, order %1 closed").arg(ORDER_REC_AMT.ORDNO));
 }
 
-payintent::Intent TKioskCheckout::pendingOutputsOf(const QString &orderStamp) const
+payintent::Intent SaleOutputRunner::pendingOf(const QString &orderStamp) const
 {
     bool ok = false;
-    for (const payintent::Intent &i : payintent::unsettled(database(), settings().CurPosNO, &ok))
+    for (const payintent::Intent &i : payintent::unsettled(m_store.database(), settings().CurPosNO, &ok))
         if (i.kind == payintent::Kind::Outputs && i.state == payintent::State::Open && !orderStamp.isEmpty()
             && i.ordStamp == orderStamp.left(14))
             return i;
     return {};
 }
 
-void TKioskCheckout::finishPendingOutputs(const openorder::StoredOrder &order, const payintent::Intent &mark)
+void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const payintent::Intent &mark)
 {
     SetErrorLog(QStringLiteral("pending outputs of order %1 (%2): ").arg(order.header.ordNo).arg(order.header.dlName)
                 + payintent::keyValue(mark.keys, QStringLiteral("outputs")) + QStringLiteral(" done ")
                 + payintent::keyValue(mark.keys, QStringLiteral("done")));
-    QSqlDatabase db = database();
+    QSqlDatabase db = m_store.database();
     const TKioskSettings &k = kioskSettings();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const openorder::StoredHeader &h = order.header;
@@ -221,18 +221,18 @@ void TKioskCheckout::finishPendingOutputs(const openorder::StoredOrder &order, c
     rec.ORDER_TIME = h.dlName;
     if (TCheckoutScreen *w = checkoutScreen())
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
-    m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
+    m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
     openorder::restorePointUse(db, settings().CurPosNO, settings().PointGB == 14 && settings().useStockStamp, rec);
     openorder::restorePayments(db, settings().CurPosNO, rec);
     overlaySale(db, mark, rec);
     overlayChange(db, rec);
 
-    m_outputsMark = mark.id;
-    m_reprint = true;
+    m_mark = mark.id;
+    m_printouts.setReprinting(true);
     const QStringList names =
         kitchenFirst(payintent::keyValue(mark.keys, QStringLiteral("outputs")).split(QLatin1Char(','), Qt::SkipEmptyParts));
-    runSaleOutputs(names, doneOf(mark));
-    m_reprint = false;
+    run(names, doneOf(mark));
+    m_printouts.setReprinting(false);
     if (TCheckoutScreen *w = checkoutScreen())
         w->FormClear();
 }

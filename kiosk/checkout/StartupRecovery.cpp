@@ -3,7 +3,14 @@
 // is never asked again nor forgotten: it goes to staff (manager mode) with every fact, with
 // an SMS alarm, and an order whose charge is unknown is not charged again until staff say.
 // A row the pass cannot read is logged and left to staff as it stands; start-up goes on.
-#include "checkout/KioskCheckout.h"
+#include "checkout/StartupRecovery.h"
+
+#include "checkout/CheckoutChange.h"
+#include "checkout/CheckoutOrderStore.h"
+#include "checkout/SaleOutputs.h"
+#include "core/store/DataModule.h"
+#include "sale/SqlSteps.h"
+#include "sale/OpenOrderPoints.h"
 
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashPayback.h"
@@ -30,8 +37,6 @@
 namespace {
 
 using namespace checkoutscreen;
-
-const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
 
 // The most a cash acceptance can have taken without its count on record: one note, the
 // largest the acceptor takes.
@@ -163,43 +168,51 @@ private:
 
 } // namespace
 
-bool TKioskCheckout::chargeBlocked() const
+StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &change, SaleOutputRunner &outputs,
+                                 CashLink *cash)
+    : m_store(store), m_change(change), m_outputs(outputs), m_cash(cash)
 {
-    return payintent::blocksCharging(database(), settings().CurPosNO, openorder::kKioskTable);
 }
 
-bool TKioskCheckout::refuseBlocked(QWidget *btn)
+bool StartupRecovery::chargeBlocked() const
 {
-    if (!chargeBlocked())
-        return false;
-    SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
-    say(kBlockedText, true);
-    enable(btn);
-    return true;
+    return payintent::blocksCharging(m_store.database(), settings().CurPosNO, openorder::kKioskTable);
 }
 
-void TKioskCheckout::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
+void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
 {
     const QString facts = payintent::keyText({{QStringLiteral("why"), why}}) + (intent.result.isEmpty()
                                                                                     ? QString()
                                                                                     : QLatin1Char(';') + intent.result);
-    moneyguard::MoneyGuard(database()).toStaff(intent.id, facts, intent.rowKey);
+    moneyguard::MoneyGuard(m_store.database()).toStaff(intent.id, facts, intent.rowKey);
     SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(intent));
     if (alarm)
         mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
                                    + payintent::kindWord(intent.kind) + QLatin1Char(' ') + QString::number(intent.amount));
 }
 
-// The start-up pass, in this order:
+// The start-up, in this order:
 //  1. cash rows held on disk through an outage reach the journal, so the pass reads the
 //     change the machine did pay as paid (a row still refused stays held and counts so);
 //  2. every intent left open is settled from what is stored, probed (a cash acceptance) or
 //     handed to staff;
-//  3. the open order is resumed (FirstAction), and one paid before the restart finished.
-void TKioskCheckout::recoverAtStart()
+//  3. the open order is resumed (FirstAction),
+//  4. and one paid before the restart is finished as a sale.
+StartOutcome StartupRecovery::startUp()
 {
-    flushHeldRows();
-    QSqlDatabase db = database();
+    SetErrorLog(QStringLiteral("start-up: held cash rows"));
+    m_change.flushHeldRows();
+    SetErrorLog(QStringLiteral("start-up: payment records"));
+    recoverAtStart();
+    SetErrorLog(QStringLiteral("start-up: stored order"));
+    if (!resumeOrder())
+        return StartOutcome::NoOrder;
+    return m_finishPaid && m_finishPaid() ? StartOutcome::OrderFinished : StartOutcome::OrderResumed;
+}
+
+void StartupRecovery::recoverAtStart()
+{
+    QSqlDatabase db = m_store.database();
     bool ok = false;
     const QList<payintent::Intent> rows = payintent::unsettled(db, settings().CurPosNO, &ok);
     if (!ok) {
@@ -212,9 +225,9 @@ void TKioskCheckout::recoverAtStart()
         SetErrorLog(QStringLiteral("start-up: the kiosk's order waits for staff before it is charged"));
 }
 
-void TKioskCheckout::recoverIntent(const payintent::Intent &i)
+void StartupRecovery::recoverIntent(const payintent::Intent &i)
 {
-    QSqlDatabase db = database();
+    QSqlDatabase db = m_store.database();
     if (i.damaged()) {
         // shown to staff as it stands; nothing is done with it
         SetErrorLog(QStringLiteral("결제기록 손상, 직원확인: ") + payintent::describe(i));
@@ -280,10 +293,10 @@ void TKioskCheckout::recoverIntent(const payintent::Intent &i)
 
 // The notes the acceptor took after the last count on record are given back: the machine
 // is asked ("$05") what it took; the order keeps what its note log holds.
-void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
+void StartupRecovery::probeAcceptance(const payintent::Intent &i)
 {
-    QSqlDatabase db = database();
-    CashLink *link = m_devices.cash;
+    QSqlDatabase db = m_store.database();
+    CashLink *link = m_cash;
     if (!link || !link->isConnected()) {
         toStaff(i, QStringLiteral("cash acceptance interrupted, the machine could not be asked"), true);
         return;
@@ -362,4 +375,73 @@ void TKioskCheckout::probeAcceptance(const payintent::Intent &i)
     }
     result += QLatin1Char(';') + payintent::keyText({{QStringLiteral("payback"), QString::number(unlogged)}});
     moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, result);
+}
+
+bool StartupRecovery::resumeOrder()
+{
+    SetErrorLog(QStringLiteral("FirstAction"));
+    // cash rows kept on disk through an outage reach the journal before anything reads it
+    m_change.flushHeldRows();
+    const TKioskSettings &k = kioskSettings();
+    const QString pos = settings().CurPosNO;
+    QSqlDatabase db = m_store.database();
+    openorder::StoredOrder order;
+    QString error;
+    if (!openorder::readOpenOrder(db, pos, order, &error)) {
+        SetErrorLog(QStringLiteral("FirstAction: ") + error);
+        return false;
+    }
+    if (!order.found)
+        return false;
+    const openorder::StoredHeader &h = order.header;
+    // A sale whose outputs did not all run: they run now, then the order is gone.
+    if (const payintent::Intent mark = m_outputs.pendingOf(h.dlName); mark.id > 0) {
+        m_outputs.finishPending(order, mark);
+        return false;
+    }
+    // The sale was saved but its open order could not be deleted: never offer it again.
+    if (openorder::alreadySold(db, pos, h)) {
+        SetErrorLog(QStringLiteral("FirstAction: order %1 already sold, open order deleted").arg(h.ordNo));
+        if (!openorder::deleteOpenOrder(db, m_store.transaction(), pos, &error))
+            SetErrorLog(QStringLiteral("FirstAction: ") + error);
+        return false;
+    }
+    bool stored = true;
+    if (k.TAKEOUT_OPTION == 4) {
+        // The next store writes the fee again, and would wipe the payment keys with it: an
+        // order that holds a payment keeps its fee row and stays stored.
+        const bool paid = h.hasPaymentKey() || openorder::lastNoteCount(db, pos, h.dlName).total() > 0;
+        if (!paid) {
+            TIBTransaction &ibt = m_store.transaction();
+            const bool dropped = (!ibt.InTransaction() || ibt.Commit()) && ibt.StartTransaction()
+                                 && sqlsteps::run(db,
+                                                  QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO "
+                                                                 "= :TABLENO AND STOCKCODE = '00000000'"),
+                                                  {{"POSNO", pos.trimmed().toInt()}, {"TABLENO", openorder::kKioskTable}},
+                                                  &error)
+                                 && ibt.Commit();
+            if (!dropped) {
+                ibt.Rollback();
+                SetErrorLog(QStringLiteral("FirstAction: fee row not deleted ") + error);
+            }
+            stored = false;
+        }
+    }
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    rec.PAY_AMT = h.amount;
+    rec.ORDNO = h.ordNo;
+    rec.CASHSEQ = h.cashSeq;
+    rec.CARDSEQ = h.cardSeq;
+    rec.ADVSEQ = h.advSeq;
+    rec.ORDER_TIME = h.dlName;
+    TCheckoutScreen *w = checkoutScreen();
+    if (w)
+        w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
+
+    m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
+    openorder::restorePointUse(db, pos, settings().PointGB == 14 && settings().useStockStamp, rec);
+    openorder::restorePayments(db, pos, rec);
+    if (w)
+        w->OrderSave = stored;
+    return true;
 }

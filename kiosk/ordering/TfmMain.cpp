@@ -51,6 +51,7 @@ TfmMain *ShowOrderingScreen(MainServices services)
     auto *w = new TfmMain(std::move(services));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+    w->FormShow();
     return w;
 }
 
@@ -368,6 +369,9 @@ void TfmMain::showEvent(QShowEvent *e)
 
 void TfmMain::FormShow()
 {
+    if (m_formShown)
+        return;
+    m_formShown = true;
     const TKioskSettings &k = kioskSettings();
     SetErrorLog(QStringLiteral("FormShow"));
     if (k.KIOSK_Sale_TYPE == 0) {
@@ -376,27 +380,32 @@ void TfmMain::FormShow()
     }
     FormClear();
     QCoreApplication::processEvents();
-    m_s.checkout->recoverAtStart();
-    startUp();
-    SetErrorLog(QStringLiteral("FormShow: start-up done"));
-    setProperty("startUpDone", true);
 }
 
-// What a start does with the order it finds, after the recovery pass.
-void TfmMain::startUp()
+void TfmMain::runStartUp()
 {
-    const TKioskSettings &k = kioskSettings();
-    if (!m_s.checkout->FirstAction()) {
-        Timer2.start();
+    if (m_startedUp) {
+        SetErrorLog(QStringLiteral("start-up asked again: nothing done"));
         return;
     }
-    // an order paid before a restart is finished, not offered again
-    if (m_s.checkout->completeResumed())
-        return;
-    if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
-        m_s.cart->GettakeoutStr();
-    if (k.useMenuGroupOpenTime == 1)
-        ProcTimeClosing();
+    m_startedUp = true;
+    FormShow();
+    const TKioskSettings &k = kioskSettings();
+    switch (m_s.checkout->startUp()) {
+    case StartOutcome::NoOrder:
+        Timer2.start();
+        break;
+    case StartOutcome::OrderFinished: // paid before the restart: finished, not offered again
+        break;
+    case StartOutcome::OrderResumed:
+        if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
+            m_s.cart->GettakeoutStr();
+        if (k.useMenuGroupOpenTime == 1)
+            ProcTimeClosing();
+        break;
+    }
+    SetErrorLog(QStringLiteral("FormShow: start-up done")); // the line the kill sweep waits for
+    setProperty("startUpDone", true);
 }
 
 bool TfmMain::event(QEvent *e)

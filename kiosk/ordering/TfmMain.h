@@ -48,8 +48,13 @@ public:
 
     // shell
     void FormCreate(bool reload);
+    // The screen built once it shows (menu groups, the cleared order); once.
     void FormShow();
-    void startUp();
+    // The start-up over what an interruption left (the checkout's one sequence), then what
+    // the screen does with the order found; the program's start-up calls it, after FormShow
+    // and before the screen takes a touch, so its messages show over this window. Once: a
+    // second call does nothing.
+    void runStartUp();
     void AfterFormShow(int code);
     void SetMSG(const QString &text, bool blink) override;
     void FormClear() override;
@@ -124,6 +129,8 @@ private:
 
     MainServices m_s;
     bool m_shown = false;
+    bool m_formShown = false; // FormShow ran
+    bool m_startedUp = false; // runStartUp ran
     QWidget *m_cartArea = nullptr;
     QPoint m_swipeFrom;
     bool m_swiping = false;

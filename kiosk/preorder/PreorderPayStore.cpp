@@ -10,6 +10,7 @@
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
 #include "payment/vorla/VorlaApproval.h"
+#include "sale/SaleHeader.h"
 #include "sale/SaleSave.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
@@ -198,31 +199,23 @@ bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &
                  std::vector<ItemRow> &items, QString *error)
 {
     const QString pos = settings().CurPosNO;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT TOTALAMT, CASH, CREDIT, RECVAMT, SENDAMT, VAT, REGNO, REGSEQ, TABLENO, ORDNO, "
-                             "SENDGB FROM HSALETOTAL WHERE POSNO = :P AND MJDT = :D AND PSEQ = :Q"));
-    q.bindValue(QStringLiteral(":P"), pos.trimmed().toInt());
-    q.bindValue(QStringLiteral(":D"), mjdt);
-    q.bindValue(QStringLiteral(":Q"), pseq);
-    if (!q.exec() || !q.next()) {
-        *error = q.lastError().type() != QSqlError::NoError ? q.lastError().text()
-                                                            : QStringLiteral("sale %1/%2 not found").arg(mjdt).arg(pseq);
+    salesave::SaleHeader h;
+    if (!salesave::readSaleHeader(db, pos.trimmed().toInt(), mjdt, pseq, &h, error))
         return false;
-    }
     rec.clear();
-    rec.PAY_AMT = rec.ACCEPT_AMT = q.value(0).toInt();
-    const int cardSeq = q.value(7).toInt();
+    rec.PAY_AMT = rec.ACCEPT_AMT = h.TOTALAMT;
+    const int cardSeq = h.REGSEQ;
     if (cardSeq > 0)
         restoreCardApproval(db, pos.trimmed().toInt(), cardSeq, rec.PAY_AMT, rec);
-    rec.CASH_AMT = q.value(1).toInt();
-    rec.CARD_AMT = q.value(2).toInt();
-    rec.RECV_AMT = q.value(3).toInt();
-    rec.SEND_AMT = q.value(4).toInt();
-    rec.CARD_APPR_NO = q.value(6).toString().trimmed();
+    rec.CASH_AMT = h.CASH;
+    rec.CARD_AMT = h.CREDIT;
+    rec.RECV_AMT = h.RECVAMT;
+    rec.SEND_AMT = h.SENDAMT;
+    rec.CARD_APPR_NO = h.REGNO;
     rec.CARDSEQ = cardSeq;
-    rec.ORDNO = q.value(8).toInt();
-    rec.CASHSEQ = q.value(9).toInt();
-    rec.CASH_APPR_NO = q.value(10).toString().trimmed();
+    rec.ORDNO = h.TABLENO;
+    rec.CASHSEQ = h.ORDNO;
+    rec.CASH_APPR_NO = h.SENDGB;
     rec.MJDT = mjdt;
     rec.POSNO = pos;
     rec.PSEQ = pseq;
@@ -252,7 +245,7 @@ bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &
         items.push_back(r);
     }
     const Totals t = totalsOf(items);
-    rec.VAT = q.value(5).toInt();
+    rec.VAT = h.VAT;
     rec.NONET = int(t.noNet);
     rec.NET = rec.PAY_AMT - rec.VAT - rec.NONET;
 

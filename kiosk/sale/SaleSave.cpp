@@ -1,4 +1,5 @@
 #include "sale/SaleSave.h"
+#include "sale/SaleHeader.h"
 
 #include "core/runtime/KillPoint.h"
 #include "sale/KitchenMonitor.h"
@@ -69,21 +70,6 @@ bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, co
 }
 
 } // namespace
-
-QString saleHeaderInsertSql()
-{
-    return QStringLiteral(
-        "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, "
-        "DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, "
-        "CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, "
-        "GREGNO, GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, "
-        "ITIME, OTIME, DSEQ, SENDGB, ASEQ) VALUES (:POSNO, :PNDT, :PSEQ, :MJDT, :TOTALAMT, :CASH, :CREDIT, "
-        ":ADVAMT, :GIFTAMT, :POINTAMT, :DIVAMT, :SALEAMT, :ACCEPTAMT, :RECVAMT, :SENDAMT, :VATGB, :VAT, "
-        ":SVCAMT, :PANMEGB, :GJGB, :GAKCH, :GAKSU, :CHECKIN, :CHECKOUT, :CARDNO, :REGNO, :REGSEQ, :POINTCARD, "
-        ":PREGNO, :PREGSEQ, :ADVCARD, :AREGNO, :AREGSEQ, :GIFTCARD, :GREGNO, :GREGSEQ, :INPUTID, :INPUTDT, "
-        ":SALEAMT2, :GAKSUSEQ, :TABLENO, :TABLENM, :ORDPOS, :ORDNO, :SMAN, :DTIME, :ITIME, :OTIME, :DSEQ, "
-        ":SENDGB, 0)");
-}
 
 QString billNo(const QString &saleOrigin, const QString &posNo, int pseq)
 {
@@ -222,62 +208,45 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
 
         if (const QString e = step("header"); !e.isEmpty())
             return fatal(":1", e);
-        const QVariant zeroText = QStringLiteral("0");
-        if (!sqlsteps::run(
-                db,
-                saleHeaderInsertSql(),
-                {{"POSNO", posNo},
-                 {"PNDT", saveDate},
-                 {"PSEQ", pseq},
-                 {"MJDT", saleOrigin},
-                 {"TOTALAMT", rec.PAY_AMT},
-                 {"CASH", rec.CASH_AMT},
-                 {"CREDIT", rec.CARD_AMT},
-                 {"ADVAMT", pre ? zeroText : QVariant(rec.ADV_AMT)},
-                 {"GIFTAMT", 0},
-                 {"POINTAMT", pre ? 0 : std::min(rec.POINT_APPRAMT, rec.PAY_AMT)},
-                 {"DIVAMT", 0},
-                 // a discount never exceeds the sale it belongs to
-                 {"SALEAMT", pre ? zeroText : QVariant(std::min<qint64>(rec.pointUseAmount(), rec.PAY_AMT))},
-                 {"ACCEPTAMT", pre ? rec.PAY_AMT : rec.ACCEPT_AMT},
-                 {"RECVAMT", rec.RECV_AMT},
-                 {"SENDAMT", rec.SEND_AMT},
-                 {"VATGB", s.VatGB},
-                 {"VAT", rec.VAT},
-                 {"SVCAMT", rec.SVC},
-                 {"PANMEGB", QStringLiteral("판매")},
-                 {"GJGB", QString()},
-                 {"GAKCH", 0},
-                 {"GAKSU", pre ? options.preorderQty : itemCount},
-                 {"CHECKIN", saveTime},
-                 {"CHECKOUT", saveTime},
-                 {"CARDNO", QString()},
-                 {"REGNO", rec.CARD_APPR_NO},
-                 {"REGSEQ", rec.CARDSEQ},
-                 {"POINTCARD", QString()},
-                 {"PREGNO", QStringLiteral("0")},
-                 {"PREGSEQ", pre ? zeroText : QVariant(rec.POINTSEQ)},
-                 {"ADVCARD", QString()},
-                 {"AREGNO", QString()},
-                 {"AREGSEQ", pre ? zeroText : QVariant(rec.ADVSEQ)},
-                 {"GIFTCARD", QStringLiteral("0")},
-                 {"GREGNO", QStringLiteral("0")},
-                 {"GREGSEQ", 0},
-                 {"INPUTID", QString()},
-                 {"INPUTDT", stamp},
-                 {"SALEAMT2", 0},
-                 {"GAKSUSEQ", 0},
-                 {"TABLENO", rec.ORDNO},
-                 {"TABLENM", pre ? QString() : rec.COUPON_APPRNO},
-                 {"ORDPOS", s.CurPosNO},
-                 {"ORDNO", rec.CASHSEQ},
-                 {"SMAN", QString()},
-                 {"DTIME", 0},
-                 {"ITIME", stamp},
-                 {"OTIME", stamp},
-                 {"DSEQ", dseq},
-                 {"SENDGB", rec.CASH_APPR_NO}},
-                &error))
+        SaleHeader h;
+        h.POSNO = posNo;
+        h.PNDT = saveDate;
+        h.PSEQ = pseq;
+        h.MJDT = saleOrigin;
+        h.TOTALAMT = rec.PAY_AMT;
+        h.CASH = rec.CASH_AMT;
+        h.CREDIT = rec.CARD_AMT;
+        h.ADVAMT = pre ? 0 : rec.ADV_AMT;
+        h.POINTAMT = pre ? 0 : std::min(rec.POINT_APPRAMT, rec.PAY_AMT);
+        // a discount never exceeds the sale it belongs to
+        h.SALEAMT = pre ? 0 : std::min<qint64>(rec.pointUseAmount(), rec.PAY_AMT);
+        h.ACCEPTAMT = pre ? rec.PAY_AMT : rec.ACCEPT_AMT;
+        h.RECVAMT = rec.RECV_AMT;
+        h.SENDAMT = rec.SEND_AMT;
+        h.VATGB = s.VatGB;
+        h.VAT = rec.VAT;
+        h.SVCAMT = rec.SVC;
+        h.PANMEGB = QStringLiteral("판매");
+        h.GAKSU = pre ? options.preorderQty : itemCount;
+        h.CHECKIN = saveTime;
+        h.CHECKOUT = saveTime;
+        h.REGNO = rec.CARD_APPR_NO;
+        h.REGSEQ = rec.CARDSEQ;
+        h.PREGNO = QStringLiteral("0");
+        h.PREGSEQ = pre ? 0 : rec.POINTSEQ;
+        h.AREGSEQ = pre ? 0 : rec.ADVSEQ;
+        h.GIFTCARD = QStringLiteral("0");
+        h.GREGNO = QStringLiteral("0");
+        h.INPUTDT = stamp;
+        h.TABLENO = rec.ORDNO;
+        h.TABLENM = pre ? QString() : rec.COUPON_APPRNO;
+        h.ORDPOS = s.CurPosNO;
+        h.ORDNO = rec.CASHSEQ;
+        h.ITIME = stamp;
+        h.OTIME = stamp;
+        h.DSEQ = dseq;
+        h.SENDGB = rec.CASH_APPR_NO;
+        if (!insertSaleHeader(db, h, &error))
             return fatal(":1", error);
 
         if (const QString e = step("lines"); !e.isEmpty())

@@ -58,8 +58,5 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
 
 // "YYMMDD-PP-SSSS" of the business date, POS and bill sequence.
 QString billNo(const QString &saleOrigin, const QString &posNo, int pseq);
-// The sale header row (HSALETOTAL) with every column named, as the sale and the pre-order
-// booking write it.
-QString saleHeaderInsertSql();
 
 } // namespace salesave

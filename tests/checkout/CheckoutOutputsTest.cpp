@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, CheckoutOutputCases, ::testing::ValuesIn(kCas
     return n;
 });
 
-struct Recorder : ICheckout
+struct Recorder : NullCheckout
 {
     QStringList calls;
     void TicketPrn() override { calls << "TicketPrn"; }

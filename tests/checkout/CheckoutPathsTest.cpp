@@ -5,6 +5,9 @@
 #include "payment/cash/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
 #include "core/store/CashJournal.h"
+#include "core/store/BusinessDay.h"
+#include "core/store/HeldCashRows.h"
+#include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -137,8 +140,8 @@ protected:
         ASSERT_TRUE(link);
         co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart);
         co->setDatabase(tdb.connectionName());
-        co->saleOptions.ordNoWaitMs = 1;
-        co->dialogs = dialogs;
+        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        co->setDialogs(dialogs);
         dialogs->db = co->database();
         screenDevices = devices;
         open();
@@ -196,12 +199,14 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     });
     QStringList atSale;
     QString stamp;
-    co->saleOptions.onStep = [&](const char *step) {
+    salesave::Options withSteps = co->saleOptions();
+    withSteps.onStep = [&](const char *step) {
         if (QByteArray(step) == "numbers") {
             atSale = cashRows();
             stamp = ORDER_REC_AMT.ORDER_TIME;
         }
     };
+    co->setSaleOptions(withSteps);
     co->imCASHClick(w->imCASH);
     EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
     ASSERT_TRUE(waitUntil([&] { return !server.lines().isEmpty(); }));
@@ -1011,6 +1016,53 @@ TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
     EXPECT_EQ(openOrders(), 0);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE KIND = 'OUTPUTS' ORDER BY ID")),
               (QStringList{"DONE", "DONE", "DONE"}));
+}
+
+// At a start the cash rows held on disk reach the journal before the pass over the payment
+// records reads it: change the machine paid while the store was down is found paid, never sent
+// to staff as of unknown outcome (with an SMS), and no voucher is owed for it.
+TEST_F(CheckoutPathsTest, StartUpJournalsHeldRowsBeforeThePassReadsTheJournal)
+{
+    ASSERT_TRUE(co->TableSave());
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    rec.MJDT = businessDay().SALEORIGIN;
+    rec.POSNO = settings().CurPosNO;
+    rec.REQ_AMT = 2000;
+    rec.RETURN_1000 = 2;
+    const qint64 payout =
+        payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                                            QStringLiteral("purpose=change;command=$04,1,2000")));
+    ASSERT_GT(payout, 0);
+    HeldCashRows disk(co->heldRows().folder());
+    QString file;
+    ASSERT_TRUE(disk.hold(saleCashRow(QStringLiteral("3")), QDateTime::currentDateTime(), &file));
+    ASSERT_EQ(co->heldRows().pending().size(), 1);
+    devices->sms.clear();
+    restart();
+    EXPECT_TRUE(co->heldRows().pending().isEmpty());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000 FROM KIOSK_CASH")),
+              QStringList{"3|2000|0|2"});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {payout}).toString(),
+              QStringLiteral("DONE"));
+    EXPECT_TRUE(devices->sms.isEmpty()) << devices->sms.join('|').toStdString();
+}
+
+// The start-up runs from the program once, not from the window's show: showing the screen
+// again or a second call does not run the pass again, nor does the reload after manager mode
+// (which resumes the order only).
+TEST_F(CheckoutPathsTest, StartUpRunsOnceAndNotFromTheShow)
+{
+    auto before = [&] { return folder.todaysLog().count(QStringLiteral("start-up: payment records")); };
+    const int once = before();
+    EXPECT_EQ(once, 1); // open() ran it as the program does
+    w->hide();
+    w->show();
+    QApplication::processEvents();
+    w->runStartUp();
+    postMainScreenCommand(101);
+    QApplication::processEvents();
+    w->Timer2.stop();
+    EXPECT_EQ(before(), once);
 }
 
 } // namespace

@@ -160,8 +160,8 @@ protected:
 
         co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart);
         co->setDatabase(tdb.connectionName());
-        co->saleOptions.ordNoWaitMs = 1;
-        co->completion = handOver;
+        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        co->setCompletion(handOver);
         co->arrived = [this] { return arrived(); };
         co->whole = [this](const QString &device) {
             const QByteArray &bytes = got[device.toStdString()];
@@ -180,7 +180,7 @@ protected:
             p.order = co->openOrder();
             return p;
         };
-        co->dialogs = dialogs;
+        co->setDialogs(dialogs);
         screenDevices = std::make_shared<NoDevices>();
         open();
         addItem(1, 1);
@@ -599,7 +599,7 @@ TEST_F(CheckoutRealDialogs, ChangePaidWhileTheDatabaseIsDownIsNeverOwedAgain)
         SCOPED_TRACE(whileRunning ? "journalled while running" : "journalled at the restart");
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HSALETOTAL")));
-        co->heldRetryMs = whileRunning ? 50 : 600000;
+        co->setHeldRetryMs(whileRunning ? 50 : 600000);
         if (cart->model.lines().empty())
             addItem(1, 1);
         failOn(QStringLiteral("KIOSK_CASH"), QStringLiteral("BEFORE INSERT"));
@@ -611,16 +611,16 @@ TEST_F(CheckoutRealDialogs, ChangePaidWhileTheDatabaseIsDownIsNeverOwedAgain)
         EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,8000", "$04,1,2000"}));
         EXPECT_EQ(sales(), 0);
         EXPECT_TRUE(tdb.rows(QStringLiteral("SELECT SALEGB FROM KIOSK_CASH")).isEmpty());
-        ASSERT_EQ(co->heldRows.pending().size(), 1);
+        ASSERT_EQ(co->heldRows().pending().size(), 1);
 
         ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
         if (whileRunning)
-            EXPECT_TRUE(FramePeer::waitUntil([&] { return co->heldRows.pending().isEmpty(); }, int(kWaitLimit.count())));
+            EXPECT_TRUE(FramePeer::waitUntil([&] { return co->heldRows().pending().isEmpty(); }, int(kWaitLimit.count())));
         ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
         clearDevices();
         restart();
 
-        EXPECT_TRUE(co->heldRows.pending().isEmpty());
+        EXPECT_TRUE(co->heldRows().pending().isEmpty());
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000 FROM KIOSK_CASH")),
                   QStringList{"3|2000|0|2"});
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),

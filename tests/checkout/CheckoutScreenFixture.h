@@ -36,6 +36,7 @@ protected:
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();
+        w->runStartUp(); // as the program does once the screen shows
         w->Timer2.stop();
     }
     // The kiosk starts again on the same store: a new window, which resumes the open order.

@@ -110,8 +110,8 @@ inline QString checkout(const QString &tile, const QString &after = {}, bool com
 // Shared by the checkout's kinds: the order, its intents, the sale's save and the restart's pass.
 // The guard every path's money passes (the one writer of the intent records) is named here once.
 inline const QStringList kCheckoutCore = {
-    QStringLiteral("checkout/KioskCheckout.cpp"), QStringLiteral("checkout/KioskCheckoutOrder.cpp"),
-    QStringLiteral("checkout/StartupRecovery.cpp"), QStringLiteral("app/CheckoutDialogs.cpp"),
+    QStringLiteral("checkout/CheckoutOrderStore.cpp"), QStringLiteral("checkout/StartupRecovery.cpp"),
+    QStringLiteral("app/CheckoutDialogs.cpp"),
     QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
 inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
 inline const QString kDispense = QStringLiteral("payment/cash/CashDispense.cpp");
@@ -136,7 +136,7 @@ inline const QList<Path> &paths()
     static const QList<Path> all = {
         // the customer's checkout
         {QStringLiteral("cash"), QStringLiteral("cash with change"), Answer::CashPayout, 1,
-         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutCash.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      QStringLiteral("payment/cash/CashPayment.cpp"),
                                      QStringLiteral("payment/cash/CashPayback.cpp"), kDispense},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, 0, true},

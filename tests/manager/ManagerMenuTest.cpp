@@ -165,7 +165,7 @@ TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
 }
 
 namespace {
-struct CountingCheckout : ICheckout
+struct CountingCheckout : NullCheckout
 {
     int firstActions = 0;
     bool FirstAction() override

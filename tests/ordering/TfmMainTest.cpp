@@ -32,7 +32,7 @@ void tap(QWidget *x)
     QTest::mouseClick(x, Qt::LeftButton);
 }
 
-struct FakeCheckout : ICheckout
+struct FakeCheckout : NullCheckout
 {
     QStringList calls;
     bool saved = true;
@@ -166,6 +166,7 @@ protected:
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();
+        w->runStartUp(); // as the program does once the screen shows
         w->Timer2.stop(); // keep the idle screen out of tests that do not ask for it
     }
     void command(int code)

@@ -23,7 +23,7 @@ struct CountingCompletion : IReceiptHandOver
 TEST_F(ReceiptFixture, EnglishReceiptStillOffersThePointsSaving)
 {
     auto screen = std::make_shared<CountingCompletion>();
-    checkout->completion = screen;
+    checkout->setCompletion(screen);
     kioskSettings().CURRENT_LANGUAGE = 1;
     ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 4500;
     const struct {

@@ -1483,7 +1483,7 @@ public:
         // the restart: the start-up pass over what the kill left open
         TKioskCheckout startup(CheckoutDevices{}, nullptr);
         startup.setDatabase(tdb.connectionName());
-        startup.recoverAtStart();
+        startup.startUp();
         return killed;
     }
 };

@@ -31,7 +31,7 @@ struct ReceiptEdgeTest : ReceiptFixture
     {
         lang().sMSG_ARRAY_COMMON[145] = u("포장비");
         recorder->printedSoFar = [this] { return printed(); };
-        checkout->completion = recorder;
+        checkout->setCompletion(recorder);
     }
     void order()
     {
@@ -330,7 +330,7 @@ TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens
     CheckoutDevices d;
     d.serial = &other;
     TKioskCheckout failing(d, cart);
-    failing.completion = recorder;
+    failing.setCompletion(recorder);
     order();
     settings().PointGB = 14;
     settings().RecpCnt = 3;

@@ -103,7 +103,7 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
              r.CARD_DATE = QStringLiteral("20261214123401");
          }},
     };
-    checkout->vorlaApproval = [] {
+    checkout->setVorlaApproval([] {
         ReceiptAppr a;
         a.POINTAMT = QStringLiteral("1,000");
         a.COUPONAMT = QStringLiteral("0");
@@ -113,7 +113,7 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
         a.BuyCompanyName = u("국민카드");
         a.MERCHANTNM = u("한울분식");
         return a;
-    };
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
         ORDER_REC_AMT.clear();

@@ -348,6 +348,7 @@ protected:
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();
+        w->runStartUp(); // as the program does once the screen shows
         w->Timer2.stop();
     }
     TfmMain *w = nullptr;

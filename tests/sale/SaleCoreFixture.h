@@ -49,7 +49,7 @@ protected:
         l.DEFAULT_LANGUAGE_HALL = QStringLiteral("매장");
         fillMenu();
         checkout.setDatabase(tdb.connectionName());
-        checkout.saleOptions.ordNoWaitMs = 1;
+        { salesave::Options o = checkout.saleOptions(); o.ordNoWaitMs = 1; checkout.setSaleOptions(o); }
     }
     ~SaleCoreTest() override { resetAll(); }
 

@@ -1,6 +1,7 @@
 #include "SaleCoreFixture.h"
 
 #include "sale/OpenOrder.h"
+#include "sale/SaleHeader.h"
 #include "sale/SaleSave.h"
 #include "core/store/TransactionParameters.h"
 #include "core/store/CashJournal.h"
@@ -98,6 +99,35 @@ TEST_F(SaleSaveTest, TheOpenOrderBecomesTheSaleWithCouponMonitorRowsAndStock)
     EXPECT_EQ(count("HKITCHEN"), 2); // the line without a kitchen printer has none
     EXPECT_EQ(stock().toStdString(), "A001|98 A002|9 O101|29 O301|18 S001|49");
     EXPECT_EQ(count("HTABLE") + count("HTABLE_SUB"), 0);
+}
+
+// The header is read back by its one reader under the columns' names; the columns whose names
+// differ from their use hold the order number (TABLENO), the coupon approval (TABLENM), the cash
+// receipt's key (ORDNO) and its approval number (SENDGB).
+TEST_F(SaleSaveTest, TheHeaderIsReadBackByNameWithTheColumnsThatHoldOtherThings)
+{
+    storeOrder();
+    useCoupon();
+    ORDER_REC_AMT.CASHSEQ = 5;
+    ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("C0001");
+    ASSERT_TRUE(checkout.saleSave());
+    salesave::SaleHeader h;
+    QString error;
+    ASSERT_TRUE(salesave::readSaleHeader(checkout.database(), 1, QStringLiteral("20240315"), 1, &h, &error))
+        << error.toStdString();
+    EXPECT_EQ(h.TABLENO, 23);
+    EXPECT_EQ(h.TABLENM, QStringLiteral("ABCDEFGHIJKLMN123456"));
+    EXPECT_EQ(h.ORDNO, 5);
+    EXPECT_EQ(h.SENDGB, QStringLiteral("C0001"));
+    EXPECT_EQ(h.TOTALAMT, 34500);
+    EXPECT_EQ(h.CREDIT, 33500);
+    EXPECT_EQ(h.SALEAMT, 1000);
+    EXPECT_EQ(h.REGNO, QStringLiteral("12345678"));
+    EXPECT_EQ(h.REGSEQ, 7);
+    EXPECT_EQ(h.PANMEGB, QStringLiteral("판매"));
+    EXPECT_EQ(h.INPUTDT, QStringLiteral("20240315130000"));
+    EXPECT_FALSE(salesave::readSaleHeader(checkout.database(), 1, QStringLiteral("20240315"), 2, &h, &error));
+    EXPECT_EQ(error, QStringLiteral("sale 20240315/2 not found"));
 }
 
 TEST_F(SaleSaveTest, WithoutMonitorLinesKeepTheOrderTimeAndWithoutCouponThereIsNoDiscountRow)
@@ -245,7 +275,8 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
                          "'O101', 30, 20)"));
         cart->clearCart();
         storeOrder();
-        checkout.saleOptions.onStep = [&](const char *step) {
+        salesave::Options withSteps = checkout.saleOptions();
+        withSteps.onStep = [&](const char *step) {
             if (QByteArray(step) != "lines")
                 return;
             // the other kiosk sells three A001 while this sale is open
@@ -255,9 +286,10 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
             if (!c.holds)
                 ASSERT_TRUE(other.commit());
         };
+        checkout.setSaleOptions(withSteps);
         const QString before = folder.todaysLog();
         ASSERT_TRUE(checkout.saleSave());
-        checkout.saleOptions.onStep = nullptr;
+        { salesave::Options o = checkout.saleOptions(); o.onStep = nullptr; checkout.setSaleOptions(o); }
         if (c.holds)
             ASSERT_TRUE(other.commit());
         EXPECT_EQ(stock().toStdString(), c.afterSale);

@@ -1,4 +1,5 @@
 #include "manager/sales/SalesList.h"
+#include "sale/SaleHeader.h"
 
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
@@ -30,11 +31,9 @@ bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRo
     rows->clear();
     const qint64 amount = qint64(NoComma(filter.amount));
     for (int source : {1, 2}) {
-        QString sql = QStringLiteral(
-                          "SELECT MJDT, POSNO, PSEQ, OTIME, TOTALAMT, CREDIT, REGNO, CASH, SENDGB, REGSEQ, ORDNO, "
-                          "VAT, RECVAMT, SENDAMT, SALEAMT, DSEQ, ACCEPTAMT, TABLENO, PREGSEQ, CANGB FROM %1 "
-                          "WHERE POSNO = :P AND MJDT = :D")
-                          .arg(source == 1 ? QStringLiteral("HSALETOTAL") : QStringLiteral("WHSALETOTAL"));
+        QString sql = QStringLiteral("SELECT %1, CANGB FROM %2 WHERE POSNO = :P AND MJDT = :D")
+                          .arg(salesave::saleHeaderColumns(),
+                               source == 1 ? QStringLiteral("HSALETOTAL") : QStringLiteral("WHSALETOTAL"));
         if (amount > 0)
             sql += QStringLiteral(" AND TOTALAMT = :A");
         if (filter.pay == SalesFilter::Pay::Card)
@@ -51,32 +50,32 @@ bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRo
         if (!q.exec())
             return fail(q, error);
         while (q.next()) {
+            // the sale header's columns, then CANGB
+            const salesave::SaleHeader h = salesave::saleHeaderAt(q);
             SaleRow r;
-            r.mjdt = text(q.value(0));
-            bool ok = false;
-            r.posNo = q.value(1).toString().trimmed().toInt(&ok);
-            const int shownPos = ok ? r.posNo : 1;
-            r.pseq = q.value(2).toInt();
-            r.otime = text(q.value(3));
-            r.billNo = r.mjdt.mid(2, 6) + QLatin1Char('-') + QStringLiteral("%1").arg(shownPos, 2, 10, QLatin1Char('0'))
+            r.mjdt = h.MJDT;
+            r.posNo = h.POSNO;
+            r.pseq = h.PSEQ;
+            r.otime = h.OTIME;
+            r.billNo = r.mjdt.mid(2, 6) + QLatin1Char('-') + QStringLiteral("%1").arg(r.posNo, 2, 10, QLatin1Char('0'))
                        + QLatin1Char('-') + QStringLiteral("%1").arg(r.pseq, 4, 10, QLatin1Char('0'));
             r.time = InMask(r.otime.mid(8, 4), QStringLiteral("@@:@@"));
-            r.total = whole(q.value(4));
-            r.credit = whole(q.value(5));
-            r.regNo = text(q.value(6));
-            r.cash = whole(q.value(7));
-            r.sendGb = text(q.value(8));
-            r.regSeq = q.value(9).toInt();
-            r.ordNo = q.value(10).toInt();
-            r.vat = NoComma(q.value(11).toString());
-            r.recvAmt = whole(q.value(12));
-            r.sendAmt = whole(q.value(13));
-            r.saleAmt = whole(q.value(14));
-            r.dseq = q.value(15).toInt();
-            r.acceptAmt = whole(q.value(16));
-            r.tableNo = q.value(17).toInt();
-            r.pregSeq = q.value(18).toInt();
-            r.cancelled = text(q.value(19)) == QLatin1String("1");
+            r.total = h.TOTALAMT;
+            r.credit = h.CREDIT;
+            r.regNo = h.REGNO;
+            r.cash = h.CASH;
+            r.sendGb = h.SENDGB;
+            r.regSeq = h.REGSEQ;
+            r.ordNo = h.ORDNO;
+            r.vat = h.VAT;
+            r.recvAmt = h.RECVAMT;
+            r.sendAmt = h.SENDAMT;
+            r.saleAmt = h.SALEAMT;
+            r.dseq = h.DSEQ;
+            r.acceptAmt = h.ACCEPTAMT;
+            r.tableNo = h.TABLENO;
+            r.pregSeq = h.PREGSEQ;
+            r.cancelled = text(q.value(salesave::saleHeaderColumnCount())) == QLatin1String("1");
             r.source = source;
             rows->append(r);
         }

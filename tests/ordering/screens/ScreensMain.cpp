@@ -336,6 +336,7 @@ int main(int argc, char **argv)
     if (!startup.DataModuleCreate())
         return 2;
     QPointer<TfmMain> w = ShowOrderingScreen(kioskMainServices(startup));
+    w->runStartUp(); // as the program does
     // the pictures are taken in a fixed order: no time-out, no idle entry in between
     if (startup.timeOut)
         startup.timeOut->tTimeOut.stop();

@@ -1,0 +1,30 @@
+#pragma once
+
+class CheckoutChange;
+class CheckoutSteps;
+class QObject;
+
+// The cash path of the checkout: the cash dialog, the change, the completion without a
+// dialog, an order paid before a restart finished, and the money an order holds settled
+// before it is given up.
+class CashCheckout
+{
+public:
+    CashCheckout(CheckoutSteps &steps, CheckoutChange &change);
+
+    // The cash button (sender), or null: the completion without a dialog.
+    void click(QObject *sender);
+    // The order completed without a dialog (nothing left to pay, or a command).
+    void completeWithoutDialog();
+    // An order found at start-up whose payment already covers it is finished; true when it was.
+    bool completeResumed();
+    // Before the open order goes: money it holds is settled (true when it became a sale).
+    bool settleHeldMoney();
+
+private:
+    // From the change step on: the sale, its outputs, the voucher and the screen.
+    void finishSale(bool changeKnown = true);
+
+    CheckoutSteps &m_steps;
+    CheckoutChange &m_change;
+};

@@ -1,0 +1,170 @@
+#include "checkout/CheckoutOrderStore.h"
+
+#include <QSqlQuery>
+#include "sale/OpenOrderPoints.h"
+
+#include "sale/OpenOrder.h"
+#include "sale/MoneyGuard.h"
+#include "sale/SqlSteps.h"
+#include "core/store/BusinessDay.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
+#include "core/devices/Frames.h"
+#include "core/devices/OrderNoticeLink.h"
+#include "checkout/CheckoutScreen.h"
+
+CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice)
+    : m_cart(std::move(cart)), m_notice(notice)
+{
+}
+
+CheckoutOrderStore::~CheckoutOrderStore() = default;
+
+void CheckoutOrderStore::setDatabase(const QString &connectionName)
+{
+    m_connection = connectionName;
+    m_ibt = std::make_unique<TIBTransaction>(connectionName);
+}
+
+QSqlDatabase CheckoutOrderStore::database() const
+{
+    if (!m_connection.isEmpty())
+        return QSqlDatabase::database(m_connection, false);
+    return DM ? DM->DB : storeDb();
+}
+
+TIBTransaction &CheckoutOrderStore::transaction()
+{
+    if (!m_ibt && DM)
+        return DM->IBT;
+    if (!m_ibt)
+        m_ibt = std::make_unique<TIBTransaction>(storeDb().connectionName());
+    return *m_ibt;
+}
+
+OpenOrderRef CheckoutOrderStore::openOrder() const
+{
+    return OpenOrderRef{settings().CurPosNO, openorder::kKioskTable};
+}
+
+bool CheckoutOrderStore::TableSave()
+{
+    TCheckoutScreen *w = checkoutScreen();
+    int table = w ? w->iSelTableNo : 0;
+    const OrderTotals t = m_cart->lastTotals();
+    const openorder::StoreResult r = openorder::TableSave(database(), transaction(), m_cart->model, t.count, t.fee,
+                                                          m_cart->feeVat, table, ORDER_REC_AMT);
+    if (w)
+        w->iSelTableNo = table;
+    switch (r.status) {
+    case openorder::StoreStatus::Stored:
+        if (w)
+            w->OrderSave = true;
+        return true;
+    case openorder::StoreStatus::NoRowKey:
+        if (w)
+            w->SetMSG(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
+        return false;
+    case openorder::StoreStatus::Failed:
+        DunmoMsg(lang().sMSG_ARRAY[2] + r.error, 2);
+        return false;
+    }
+    return false;
+}
+
+bool CheckoutOrderStore::storeOrder()
+{
+    TCheckoutScreen *w = checkoutScreen();
+    if (w && w->OrderSave)
+        return true;
+    if (!TableSave())
+        return false;
+    if (w)
+        w->OrderSave = true;
+    return true;
+}
+
+// A points or coupon use the open order still holds when it is given up stays taken at the
+// service: it goes on record for staff (with the service's transaction), who undo it there,
+// instead of leaving with the order's rows.
+void CheckoutOrderStore::keepHeldPointUseForStaff()
+{
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT DLNAME, POINTSEQ, COALESCE(POINTAMT, 0) + COALESCE(COUPONAMT, 0), POINTTRNO, POINTMEMNO, "
+                             "COUPONNO FROM HTABLE_SUB "
+                             "WHERE POSNO = ? AND TABLENO = ?"));
+    q.addBindValue(settings().CurPosNO.trimmed().toInt());
+    q.addBindValue(openorder::kKioskTable);
+    if (!q.exec() || !q.next())
+        return;
+    const qint64 amount = q.value(2).toLongLong();
+    const QString trans = q.value(3).toString().trimmed();
+    const QString coupon = q.value(5).toString().trimmed();
+    if (q.value(1).toInt() <= 0 && amount <= 0 && trans.isEmpty() && coupon.isEmpty())
+        return;
+    moneyguard::Request r = moneyguard::Request::forOrder(
+        moneyguard::Effect::PointsUse, openorder::kKioskTable, amount,
+        settings().PointGB == 15 ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
+        payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
+                            {QStringLiteral("trans"), trans},
+                            {QStringLiteral("coupon"), coupon},
+                            {QStringLiteral("member"), maskSensitive(q.value(4).toString().trimmed())}}));
+    r.ordStamp = q.value(0).toString().trimmed().left(14);
+    r.what = moneyguard::For::order(r.ordStamp);
+    r.rowKey = q.value(1).toInt();
+    // the use is out already: it goes straight to staff
+    const qint64 id = moneyguard::MoneyGuard(db).recordForStaff(
+        r, QStringLiteral("order given up while it held a points use: undo it at the service"));
+    if (id <= 0) {
+        SetErrorLog(QStringLiteral("OrderDelete: points use %1 of %2 held by the given-up order, not put on record")
+                        .arg(trans)
+                        .arg(amount));
+        return;
+    }
+    checkoutscreen::mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 POINTS ")
+                               + QString::number(amount));
+}
+
+bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark)
+{
+    const OrderTotals t = m_cart->lastTotals();
+    salesave::Options options = m_options;
+    options.pendingOutputs = outputs.join(QLatin1Char(','));
+    const salesave::Result r =
+        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, options);
+    if (outputsMark)
+        *outputsMark = r.saved ? r.outputsMark : 0;
+    if (r.saved && r.noticeDue)
+        sendOrderNotice();
+    for (const QString &text : r.messages)
+        DunmoMsg(text, 2);
+    return r.saved;
+}
+
+void CheckoutOrderStore::sendOrderNotice()
+{
+    // Only a connected link carries the notice; nothing is kept for later.
+    OrderNoticeLink *link = m_notice;
+    if (!link || !link->isConnected())
+        return;
+    // a failed write is logged by the link and stops nothing
+    link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(ORDER_REC_AMT.ORDNO)));
+}
+
+void CheckoutOrderStore::dropOrder()
+{
+    keepHeldPointUseForStaff();
+    QString error;
+    if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
+        SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
+                    + error);
+        DunmoMsg(lang().sMSG_ARRAY[2] + error, 2);
+        return;
+    }
+    SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(ORDER_REC_AMT.ORDNO));
+}

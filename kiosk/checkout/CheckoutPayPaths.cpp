@@ -1,0 +1,168 @@
+// The card, Vorla and prepaid paths of the checkout and the pay button's chooser.
+#include "checkout/CheckoutPayPaths.h"
+
+#include "checkout/CheckoutCash.h"
+#include "checkout/CheckoutOrderStore.h"
+#include "checkout/CheckoutOutputs.h"
+#include "checkout/CheckoutScreen.h"
+#include "checkout/CheckoutSteps.h"
+#include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
+#include "core/runtime/Log.h"
+#include "core/store/OrderRecord.h"
+#include "core/widgets/ScreenWidgets.h"
+
+namespace {
+
+using namespace checkoutscreen;
+
+QWidget *payButton(ClickLabel *TCheckoutScreen::*which)
+{
+    TCheckoutScreen *w = checkoutScreen();
+    return w ? w->*which : nullptr;
+}
+
+} // namespace
+
+CheckoutPayPaths::CheckoutPayPaths(CheckoutSteps &steps, CashCheckout &cash) : m_steps(steps), m_cash(cash)
+{
+}
+
+void CheckoutPayPaths::card(QObject *)
+{
+    ICheckoutDialogs *dialogs = m_steps.dialogs();
+    QWidget *btn = payButton(&TCheckoutScreen::imCREDIT);
+    SetErrorLog(QStringLiteral("CREDIT-Click"));
+    enable(btn, false);
+    mainDevices().PlayVoice(234);
+    if (!m_steps.dayOpen(btn) || m_steps.refuseBlocked(btn) || !m_steps.askTakeout(btn))
+        return;
+    if (!m_steps.startPayment(btn, 15))
+        return;
+    m_steps.showBackdrop();
+    gCALCING = true;
+    const int tag = btn ? btn->property("Tag").toInt() : 0;
+    m_steps.afterDialog(dialogs && dialogs->payCard(m_steps.listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT), btn);
+    gCALCING = false;
+}
+
+void CheckoutPayPaths::vorla(QObject *sender)
+{
+    ICheckoutDialogs *dialogs = m_steps.dialogs();
+    QWidget *btn = payButton(&TCheckoutScreen::imVorla);
+    SetErrorLog(QStringLiteral("VORLA-Click"));
+    enable(btn, false);
+    mainDevices().PlayVoice(234);
+    if (!m_steps.dayOpen(btn) || !m_steps.askTakeout(btn))
+        return;
+    if (kioskSettings().useETCPayUI && sender && sender == btn) {
+        choose(btn);
+        return;
+    }
+    if (m_steps.refuseBlocked(btn))
+        return;
+    if (!m_steps.startPayment(btn, 16))
+        return;
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    VorlaRequest r;
+    r.ProdName = m_steps.vorlaProdName();
+    r.ProdList = m_steps.vorlaProdList();
+    // What is left to pay after points or a coupon, as on the card and cash paths.
+    r.GetAmount = rec.ACCEPT_AMT;
+    r.iVat = rec.VAT;
+    r.svc = rec.SVC;
+    r.cNONET = rec.NONET;
+    r.MonthDiv = QStringLiteral("00");
+    if (rec.ACCEPT_AMT > 50000) {
+        QString hint;
+        if (!dialogs || !dialogs->askVorlaMonths(rec.ACCEPT_AMT, &hint)) {
+            enable(btn);
+            return;
+        }
+        bool ok = false;
+        const int months = CutString_cs(hint, 1).trimmed().toInt(&ok);
+        r.MonthDiv = QStringLiteral("%1").arg(ok ? months : 0, 2, 10, QLatin1Char('0'));
+    }
+    m_steps.showBackdrop();
+    gCALCING = true;
+    m_steps.afterDialog(dialogs && dialogs->payVorla(r), btn);
+    gCALCING = false;
+}
+
+void CheckoutPayPaths::prepaid()
+{
+    ICheckoutDialogs *dialogs = m_steps.dialogs();
+    SetErrorLog(QStringLiteral("PAY-PrePhis"));
+    if (!m_steps.dayOpen(nullptr) || m_steps.refuseBlocked(nullptr))
+        return;
+    if (TCheckoutScreen *w = checkoutScreen())
+        w->SetMSG(QStringLiteral("식권발매-처리중"), false);
+    stopInactivity();
+    if (!m_steps.store().storeOrder())
+        return;
+    m_steps.showBackdrop();
+    gCALCING = true;
+    if (dialogs && dialogs->payPrepaid(m_steps.store().cart()->lastTotals().count)) {
+        m_steps.sellPrepaid();
+    } else {
+        m_steps.cancelledDialog(nullptr);
+    }
+    gCALCING = false;
+}
+
+void CheckoutPayPaths::choose(QObject *sender)
+{
+    ICheckoutDialogs *dialogs = m_steps.dialogs();
+    TCheckoutScreen *w = checkoutScreen();
+    mainDevices().PlayVoice(234);
+    if (!w || m_steps.store().cart()->model.lines().empty())
+        return;
+    w->imPAYMENT->setEnabled(false);
+    m_steps.showBackdrop();
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    int kind = 0;
+    // A cart of the meal-card class ("1", set by its first item) is paid by the prepaid card
+    // without the chooser, which offers no such tile.
+    if (rec.CurrSplit == QLatin1String("1"))
+        kind = 8;
+    else if (rec.ACCEPT_AMT <= 0)
+        kind = 99;
+    else if (dialogs)
+        kind = dialogs->choosePayment(m_steps.listRows());
+    SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
+    switch (kind) {
+    case 0:
+        w->Timer3.start(3000);
+        break;
+    case 1:
+        m_cash.click(w->imCASH);
+        break;
+    case 2:
+    case 5:
+        w->imCREDIT->setProperty("Tag", kind);
+        card(w->imCREDIT);
+        break;
+    case 3:
+        vorla(nullptr);
+        break;
+    case 8:
+        prepaid();
+        break;
+    case 99:
+        m_cash.click(nullptr);
+        break;
+    default:
+        break;
+    }
+    if (!checkoutScreen())
+        return;
+    if (sender && sender == w->imVorla) {
+        w->imVorla->setEnabled(true);
+    } else {
+        w->imPAYMENT->setEnabled(true);
+        w->imCASH->setEnabled(false);
+        w->imCREDIT->setEnabled(false);
+        w->imVorla->setEnabled(false);
+    }
+}
+

@@ -1,0 +1,236 @@
+#include "checkout/CheckoutPrintouts.h"
+#include "checkout/CheckoutScreen.h"
+#include "core/runtime/Clock.h"
+#include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
+#include "core/devices/Frames.h"
+#include "core/devices/SerialDevices.h"
+#include "printing/CashReturnReceipt.h"
+#include "printing/CautionTicket.h"
+#include "printing/DriverPrint.h"
+#include "printing/DriverPrinters.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenText.h"
+#include "printing/LabelPrint.h"
+#include "printing/LabelPrinter.h"
+#include "printing/PagerCall.h"
+#include "printing/ReceiptRules.h"
+#include "printing/ReceiptSend.h"
+#include "printing/TicketPrint.h"
+#include "sale/SqlSteps.h"
+#include <QCoreApplication>
+#include <QDebug>
+#include "checkout/CheckoutOutputs.h"
+#include "printing/KitchenTickets.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/SerialReplies.h"
+#include <algorithm>
+#include "core/devices/OrderNoticeLink.h"
+
+// The checkout's printing steps: each hands this sale's cart and order record to the
+// builders and senders of printing/.
+
+CheckoutPrintouts::CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart)
+    : m_devices(std::move(devices)), m_cart(std::move(cart))
+{
+}
+
+void CheckoutPrintouts::CashReturnReceipt()
+{
+    ::CashReturnReceipt(m_devices.serial, VoucherForm::Full);
+}
+
+void CheckoutPrintouts::CautionPrn(const QString &reason)
+{
+    const TSettings &s = settings();
+    const QString job = kitchenJobPayload(kioskSettings().CAUTION_CALL_PORTNO, s.CurPosNO, cautionTicketText(reason),
+                                          s.PosGrNo);
+    const DeviceSendResult r = sendKitchenJobByRoute(devices(), job);
+    if (r.sent == 0 && r.failed > 0)
+        SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
+}
+
+void CheckoutPrintouts::AdvKitPrnEx()
+{
+    SetErrorLog(QStringLiteral("kit DrvPrint Start"));
+    static const std::vector<CartLine> none;
+    const ICart *c = cart();
+    const bool grid = c && !c->model.listMode;
+    const TCheckoutScreen *main = c ? c->screen() : nullptr;
+    const DriverTicketSet t = buildDriverTickets(grid ? c->model.lines() : none, main ? main->iSelTableNo : 0);
+    for (int k : t.printing()) {
+        SetErrorLog(QStringLiteral("DriverName : ") + t.names[k]);
+        DriverPrintkit(t.completed(k), t.names[k]);
+    }
+}
+
+void CheckoutPrintouts::PrintTakeoutLabels()
+{
+    static const std::vector<CartLine> none;
+    const ICart *c = cart();
+    QtLabelPrinter lk;
+    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, c && !c->model.listMode ? c->model.lines() : none, false, 10);
+}
+
+void CheckoutPrintouts::LEETEKCall()
+{
+    pagerCall(devices().serial, ORDER_REC_AMT.ORDNO);
+}
+
+void CheckoutPrintouts::TicketPrn()
+{
+    SetErrorLog(QStringLiteral("Ticket Print Start"));
+    static const std::vector<CartLine> none;
+    const ICart *c = cart();
+    sendMealTickets(devices().serial, buildMealTickets(c ? c->model.lines() : none, c && c->model.listMode));
+}
+
+void CheckoutPrintouts::PrePhisTicketPrn()
+{
+    SetErrorLog(QStringLiteral("Ticket Print Start"));
+    sendPrepaidTickets(devices().serial, prepaidTicketText(), ORDER_REC_AMT.ADV_QTY);
+}
+
+KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use)
+{
+    static const std::vector<CartLine> none;
+    // List-mode lines hold stock indexes, not menu slots; those tickets are not built here.
+    const bool menuGrid = cart && !cart->model.listMode;
+    const TCheckoutScreen *main = cart ? cart->screen() : nullptr;
+    return buildKitchenTickets(menuGrid ? cart->model.lines() : none, main ? main->iSelTableNo : 0, use);
+}
+
+void CheckoutPrintouts::KitPrn()
+{
+    SetErrorLog(QStringLiteral("kit Print Start"));
+    const KitchenTicketSet tickets = buildKitchenTickets(cart(), TicketUse::Kitchen);
+    const TSettings &s = settings();
+    for (int p : tickets.printers()) {
+        SetErrorLog(tickets.slot[p]);
+        const QString text = m_reprint ? markedReprint(tickets.kitchenJobText(p), tickets.colCnt)
+                                       : tickets.kitchenJobText(p);
+        sendKitchenJobByRoute(devices(), kitchenJobPayload(p, s.CurPosNO, text, s.PosGrNo));
+    }
+}
+
+void CheckoutPrintouts::OrderKitPrn()
+{
+    SetErrorLog(QStringLiteral("kit Print Start"));
+    const KitchenTicketSet tickets = buildKitchenTickets(cart(), TicketUse::OrderTicket);
+    SerialDevices *serial = devices().serial;
+    for (int p : tickets.printers()) {
+        SetErrorLog(tickets.slot[p]);
+        // A closed receipt port prints nothing and says nothing; the kitchen has its tickets.
+        if (!serial || !serial->billComm.isOpen())
+            continue;
+        const QString text = m_reprint ? markedReprint(tickets.orderTicketText(p), tickets.colCnt)
+                                       : tickets.orderTicketText(p);
+        const DeviceSendResult r = serial->SendReceiptText(text);
+        if (r.ok())
+            continue;
+        const QString prefix = QStringLiteral("출력메세지 전송중 오류:%1:").arg(p);
+        SetErrorLog(prefix + r.error);
+        SetErrorLog(prefix + kitchentext::centredTitle(kExchangeTitle, false, tickets.colCnt) + text + r.error);
+    }
+}
+
+ReceiptRoute receiptRoute(int useCOMPLETE, bool useBell, int PointGB)
+{
+    ReceiptRoute r;
+    r.print = useCOMPLETE == 0 && !useBell;
+    r.handOver = useCOMPLETE == 1 || useBell || PointGB == 14 || PointGB == 15;
+    return r;
+}
+
+ReceiptInput CheckoutPrintouts::receiptInput() const
+{
+    ReceiptInput in;
+    in.rec = ORDER_REC_AMT;
+    if (m_vorlaApproval)
+        in.appr = m_vorlaApproval();
+    in.listMode = kioskSettings().KIOSK_Sale_TYPE == 1;
+    in.cat = &catalogue();
+    if (ICart *c = cart()) {
+        in.lines = c->model.lines();
+        if (c->model.listMode) // the list cart shows its newest line on top, as frames() orders them
+            std::reverse(in.lines.begin(), in.lines.end());
+        in.cat = &c->model.cat();
+        const OrderTotals t = c->lastTotals();
+        in.totalQty = t.count;
+        in.fee = t.fee;
+        in.feeVat = c->feeVat;
+        if (TCheckoutScreen *w = c->screen())
+            in.tableNo = w->iSelTableNo;
+    }
+    in.bellCount = BellState.Bell_Count;
+    in.now = Clock::now();
+    return in;
+}
+
+void CheckoutPrintouts::PrintReceipt()
+{
+    const TKioskSettings &k = kioskSettings();
+    if (k.CURRENT_LANGUAGE == 1) {
+        en_PrintReceipt();
+        return;
+    }
+    SetErrorLog(QStringLiteral("Print Start"));
+    ReceiptPrintout p = buildReceipt(receiptInput());
+    ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
+    if (m_reprint) {
+        // Printed again after a restart: on paper, and not through the completion screen,
+        // whose points saving may have run already.
+        route.print = true;
+        route.handOver = false;
+        if (!p.receipt.isEmpty())
+            p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0, QStringLiteral("** 재출력 **"));
+    }
+    if (route.print) {
+        const DeviceSendResult r =
+            sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
+        // A port that failed ends the printing; the completion screen still gets its lines.
+        if (r.ok() && !p.extra.isEmpty())
+            sendReceiptCopies(m_devices.serial, p.extra, 1);
+    }
+    if (!route.handOver)
+        return;
+    if (!m_completion) {
+        SetErrorLog(QStringLiteral("PrintReceipt: no completion screen, receipt lines not handed over"));
+        return;
+    }
+    QWidget *owner = cart() ? cart()->screen() : nullptr;
+    m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
+}
+
+void CheckoutPrintouts::en_PrintReceipt()
+{
+    SetErrorLog(QStringLiteral("Print Start"));
+    ReceiptPrintout p = buildReceipt(receiptInput(), ReceiptLanguage::English);
+    if (m_reprint && !p.receipt.isEmpty())
+        p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0, QStringLiteral("** REPRINT **"));
+    const DeviceSendResult r =
+        sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
+    if (r.ok() && !p.extra.isEmpty())
+        sendReceiptCopies(m_devices.serial, p.extra, 1);
+    // The points saving still needs the completion screen; it gets no lines, the English
+    // receipt is printed already.
+    const int pointGB = settings().PointGB;
+    if ((pointGB == 14 || pointGB == 15) && m_completion && !m_reprint) {
+        QWidget *owner = cart() ? cart()->screen() : nullptr;
+        m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
+    }
+}
+
+void CheckoutPrintouts::sendTakeoutNotice()
+{
+    OrderNoticeLink *link = m_devices.notice;
+    if (!link || !link->isConnected())
+        return;
+    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    link->sendNotice(orderNoticePayloadWithTotal(settings().CurPosNO, QString::number(rec.ORDNO), rec.PAY_AMT));
+}

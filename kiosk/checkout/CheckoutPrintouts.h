@@ -1,0 +1,62 @@
+#pragma once
+
+#include "checkout/MainServices.h"
+#include "printing/KitchenRoute.h"
+#include "printing/KitchenTickets.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ReceiptHandOver.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The kitchen tickets of the cart on screen and the table number chosen for it; no cart, no lines.
+KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use);
+
+// The checkout's printouts and calls: each hands this sale's cart and order record to the
+// builders and senders of printing/. After a restart (reprinting) the paper says it is
+// printed again and the receipt goes to paper only.
+class CheckoutPrintouts
+{
+public:
+    CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart);
+
+    const CheckoutDevices &devices() const { return m_devices; }
+    ICart *cart() const { return m_cart.get(); }
+    // The completion screen the receipt lines are handed over to.
+    void setCompletion(std::shared_ptr<IReceiptHandOver> completion) { m_completion = std::move(completion); }
+    // The mobile payment's approval as the receipt prints it.
+    void setVorlaApproval(std::function<ReceiptAppr()> approval) { m_vorlaApproval = std::move(approval); }
+    void setReprinting(bool on) { m_reprint = on; }
+    bool reprinting() const { return m_reprint; }
+
+    // Kitchen tickets, the customer's order ticket and the staff-call ticket.
+    void KitPrn();
+    void OrderKitPrn();
+    void CautionPrn(const QString &reason);
+    // Kitchen tickets through the printer drivers.
+    void AdvKitPrnEx();
+    // Meal tickets on the receipt printer; the prepaid meal card's tickets.
+    void TicketPrn();
+    void PrePhisTicketPrn();
+    // The pager call for ORDER_REC_AMT.ORDNO.
+    void LEETEKCall();
+    // Take-out labels on the label printer.
+    void PrintTakeoutLabels();
+    // ";TableUp;" with the order's number and amount on the order-notice link before a
+    // take-out label; a link that is down gets nothing.
+    void sendTakeoutNotice();
+    // Customer receipt, in the language on view.
+    void PrintReceipt();
+    void en_PrintReceipt();
+    ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
+    // Change voucher for change not paid out, full form.
+    void CashReturnReceipt();
+
+private:
+    CheckoutDevices m_devices;
+    std::shared_ptr<ICart> m_cart;
+    std::shared_ptr<IReceiptHandOver> m_completion;
+    std::function<ReceiptAppr()> m_vorlaApproval;
+    bool m_reprint = false;
+};

@@ -1,0 +1,194 @@
+// The steps every pay path of the checkout shares.
+#include "checkout/CheckoutSteps.h"
+
+#include "checkout/CheckoutOrderStore.h"
+#include "checkout/SaleOutputs.h"
+#include "checkout/StartupRecovery.h"
+
+#include "sale/CartRows.h"
+#include "checkout/CheckoutOutputs.h"
+#include "checkout/CheckoutScreen.h"
+#include "core/store/BusinessDay.h"
+#include "core/text/Common.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Language.h"
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+#include "core/store/OrderRecord.h"
+#include "core/settings/Settings.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "checkout/CheckoutScreen.h"
+
+#include <exception>
+
+namespace {
+
+using namespace checkoutscreen;
+
+const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
+
+// The languages go back to the default after a sale; a failure there stops nothing.
+void languageBack()
+{
+    if (!kioskSettings().MULTI_LANGUAGE)
+        return;
+    try {
+        if (TCheckoutScreen *w = checkoutScreen())
+            w->LaguageReload();
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("LaguageReload: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+CheckoutSteps::CheckoutSteps(CheckoutOrderStore &store, SaleOutputRunner &outputs, StartupRecovery &recovery)
+    : m_store(store), m_outputs(outputs), m_recovery(recovery)
+{
+}
+
+QList<CheckoutListRow> CheckoutSteps::listRows() const
+{
+    QList<CheckoutListRow> rows;
+    // the customer reads the lines in the language on view (English names where the store has them)
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    for (const CartLine &l : m_store.cart()->model.lines())
+        rows << CheckoutListRow{en && !l.enName.trimmed().isEmpty() ? l.enName : l.name, l.setText, l.qty,
+                                qint64(l.setAmount) + l.amount()};
+    return rows;
+}
+
+QString CheckoutSteps::vorlaProdName() const
+{
+    const auto &lines = m_store.cart()->model.lines();
+    if (lines.empty())
+        return {};
+    QString name = lines.front().name.trimmed();
+    if (lines.size() > 1)
+        name += QStringLiteral(" 외 ") + QString::number(lines.size() - 1) + QStringLiteral("건");
+    return name;
+}
+
+QString CheckoutSteps::vorlaProdList() const
+{
+    const TCatalogue &c = catalogue();
+    const bool listMode = kioskSettings().KIOSK_Sale_TYPE != 0;
+    const QChar sep(0x01);
+    QStringList items;
+    for (const CartLine &l : m_store.cart()->model.lines()) {
+        cartrows::LineItem item; // a line outside the catalogue keeps its place, empty
+        cartrows::lineItem(c, l, listMode, &item);
+        items << item.code + sep + item.name.trimmed() + sep + QString::number(item.price) + sep
+                     + QString::number(l.qty);
+    }
+    return QChar(0x02) + items.join(sep) + QChar(0x03);
+}
+
+bool CheckoutSteps::dayOpen(QWidget *btn)
+{
+    if (businessDay().OpenStatus == QLatin1String("1"))
+        return true;
+    say(orderMessage(6), true);
+    enable(btn);
+    return false;
+}
+
+bool CheckoutSteps::askTakeout(QWidget *btn)
+{
+    if (kioskSettings().TAKEOUT_OPTION != 2 || m_store.cart()->GettakeoutStr())
+        return true;
+    enable(btn);
+    return false;
+}
+
+void CheckoutSteps::showBackdrop()
+{
+    try {
+        if (TCheckoutScreen *w = checkoutScreen())
+            w->showOverlay();
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("imBack-CashV:") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void CheckoutSteps::cancelledDialog(QWidget *btn)
+{
+    say(orderMessage(14), false);
+    mainDevices().TimeOutReset();
+    enable(btn);
+    startInactivity();
+    if (TCheckoutScreen *w = checkoutScreen())
+        w->Timer3.start(1000);
+}
+
+// After a saved sale the screen is cleared for the next customer; after a sale that could
+// not be saved it stays covered, with the order and its payment kept for the resume.
+void CheckoutSteps::finishSoldScreen(bool clear)
+{
+    if (!clear)
+        return;
+    languageBack();
+    TCheckoutScreen *w = checkoutScreen();
+    if (!w)
+        return;
+    w->FormClear();
+    w->Timer3.start(3000);
+    w->Timer2.start();
+}
+
+// The card and Vorla paths up to their dialog: the message line, the refusal of an empty
+// order, the inactivity timer stopped and the cart stored as the open order.
+bool CheckoutSteps::startPayment(QWidget *btn, int message)
+{
+    say(orderMessage(message), false);
+    if (ORDER_REC_AMT.PAY_AMT == 0) {
+        say(orderMessage(1), true);
+        enable(btn);
+        return false;
+    }
+    stopInactivity();
+    if (!m_store.storeOrder()) {
+        enable(btn);
+        return false;
+    }
+    return true;
+}
+
+// After a card or Vorla dialog: a payment becomes the sale and its outputs; a cancel leaves
+// the stored order for another try.
+void CheckoutSteps::afterDialog(bool paid, QWidget *btn)
+{
+    if (!paid) {
+        cancelledDialog(btn);
+        return;
+    }
+    const QStringList outputs = m_outputs.standardNames();
+    const bool saved = m_outputs.saveSale(outputs);
+    if (saved) {
+        mainDevices().PlayVoice(214);
+        m_outputs.run(outputs);
+    }
+    finishSoldScreen(saved);
+}
+
+bool CheckoutSteps::refuseBlocked(QWidget *btn)
+{
+    if (!m_recovery.chargeBlocked())
+        return false;
+    SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
+    say(kBlockedText, true);
+    enable(btn);
+    return true;
+}
+
+void CheckoutSteps::sellPrepaid()
+{
+    const bool saved = m_outputs.saveSale({kPrepaidTicketsOutput});
+    if (saved) {
+        mainDevices().PlayVoice(214);
+        m_outputs.run({kPrepaidTicketsOutput}); // an error is logged
+    }
+    finishSoldScreen(saved);
+}
