@@ -409,14 +409,14 @@ void TfmMain::AfterFormShow(int code)
     // While a payment runs, its waits let events through: a screen reset now would finish the
     // order being paid as a resumed one (a second sale) or delete it under the payment. Such a
     // command waits until the payment is over.
-    if (gCALCING && (code == 101 || code == 104 || code == 107)) {
+    if (gCALCING && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
         QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
         return;
     }
     TKioskSettings &k = kioskSettings();
     const bool grid = k.KIOSK_Sale_TYPE == 0;
     switch (code) {
-    case 101:
+    case MainCommand::Reload:
         k.CUT_STRING = cutStringFor(k.CUT_OPTION, k.CUT_STRING);
         LaguageReload();
         orderingState().iSelMenuGroup = 1;
@@ -434,14 +434,14 @@ void TfmMain::AfterFormShow(int code)
         if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
             m_s.cart->GettakeoutStr();
         break;
-    case 102:
+    case MainCommand::RefreshSoldOut:
         ShowMenu_close();
         break;
-    case 103:
+    case MainCommand::ReloadLogos:
         loadLogos();
         ShowMenu_PIC();
         break;
-    case 104:
+    case MainCommand::ResetToStart:
         LaguageReload();
         m_s.checkout->OrderDelete();
         if (grid) {
@@ -453,14 +453,14 @@ void TfmMain::AfterFormShow(int code)
         FormClear();
         Timer2.start();
         break;
-    case 105:
+    case MainCommand::RedrawMenu:
         SetMSG(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
         if (grid) {
             MenuFree();
             ShowMenu();
         }
         break;
-    case 107: {
+    case MainCommand::ClearCart: {
         const QString takeout = m_s.checkout->orderTakeout();
         const int table = iSelTableNo;
         m_s.checkout->OrderDelete();
@@ -641,7 +641,7 @@ void TfmMain::Image11Click(int tag)
     k.STRING_LANGUAGE = tag == 1 ? QStringLiteral("en_") : QString();
     LoadLanguage(tag, k.TICKET_OPTION);
     FormCreate(true);
-    postMainScreenCommand(101);
+    postMainScreenCommand(MainCommand::Reload);
 }
 
 void TfmMain::Image3Click(ClickLabel *corner)
@@ -657,7 +657,7 @@ void TfmMain::Image3Click(ClickLabel *corner)
     if (!m_s.manager->login(this))
         return;
     m_s.manager->runManagerMenu(this);
-    postMainScreenCommand(101);
+    postMainScreenCommand(MainCommand::Reload);
 }
 
 void TfmMain::Image7Click()
@@ -666,14 +666,14 @@ void TfmMain::Image7Click()
         return; // the order is being paid
     SetErrorLog(QStringLiteral("처음으로-Click"));
     m_s.devices->PlayVoice(234);
-    postMainScreenCommand(104);
+    postMainScreenCommand(MainCommand::ResetToStart);
 }
 
 void TfmMain::Image10Click()
 {
     SetErrorLog(QStringLiteral("전체취소-Click"));
     m_s.devices->PlayVoice(234);
-    postMainScreenCommand(107);
+    postMainScreenCommand(MainCommand::ClearCart);
 }
 
 void TfmMain::Image13Click()

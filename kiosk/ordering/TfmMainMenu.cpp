@@ -464,7 +464,7 @@ void TfmMain::menuGroupAfterClick(int tag)
     orderingState().iSelMenuGroup = tag;
     colourTabs();
     // the redraw removes the touched tile, so it runs after this touch has returned
-    postMainScreenCommand(105);
+    postMainScreenCommand(MainCommand::RedrawMenu);
 }
 
 void TfmMain::ShowMenu_PIC()

@@ -1,7 +1,8 @@
 #include "core/devices/InactivityWatchdog.h"
 
+#include "core/runtime/MainScreenCommand.h"
+
 namespace {
-constexpr int ResetOrderScreen = 104;
 InactivityTimer *g_current = nullptr;
 } // namespace
 
@@ -85,7 +86,7 @@ void InactivityTimer::tTimeOutTimer()
         m_soundPlay(219);
     if (d.stopTimer)
         tTimeOut.stop();
-    if (d.post104 != WatchdogScreen::None && !m_screens->postMainScreenCommand(d.post104, ResetOrderScreen)
+    if (d.post104 != WatchdogScreen::None && !m_screens->postMainScreenCommand(d.post104, MainCommand::ResetToStart)
         && d.post104 != WatchdogScreen::Main)
         m_screens->showPlainMessage(QStringLiteral("noShow"));
     if (d.countdown != WatchdogScreen::None)

@@ -5,6 +5,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
+#include "core/runtime/MainScreenCommand.h"
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
@@ -484,6 +485,6 @@ void TfmENV_PIC::chooseTilePicture(int item)
 void TfmENV_PIC::SpeedButton1Click()
 {
     if (postCommand)
-        postCommand(103);
+        postCommand(MainCommand::ReloadLogos);
     done(QDialog::Accepted);
 }

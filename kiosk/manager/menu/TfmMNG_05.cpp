@@ -5,6 +5,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
+#include "core/runtime/MainScreenCommand.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/GetInitData.h"
@@ -279,7 +280,7 @@ void TfmMNG_05::BitBtn1Click()
     if (reloadCatalogue)
         reloadCatalogue();
     if (postCommand)
-        postCommand(102);
+        postCommand(MainCommand::RefreshSoldOut);
     DunmoMsg(msg[93], 2);
 }
 
