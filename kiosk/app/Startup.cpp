@@ -25,6 +25,7 @@
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "core/web/WebHttpClient.h"
+#include "core/settings/PointService.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -238,11 +239,11 @@ void TKioskStartup::checkCashLink()
 void TKioskStartup::fetchShopSettings()
 {
     const TSettings &s = settings();
-    if (s.PointGB == 15 || s.bDebug == QLatin1String("1")) {
+    if (s.PointGB == PointService::Touching || s.bDebug == QLatin1String("1")) {
         TouchingClient(*IdTOUCHING, web).T_Shopinfo();
         return;
     }
-    if (s.PointGB == 14) {
+    if (s.PointGB == PointService::Member) {
         MemberService(*IdHTTP, web).GetGMZinfo();
         settings().COMPNO = web.COMPNO;
     }

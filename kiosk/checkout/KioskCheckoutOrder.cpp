@@ -15,6 +15,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 #include "core/devices/OrderNoticeLink.h"
+#include "core/settings/PointService.h"
 #include "checkout/CheckoutScreen.h"
 
 void TKioskCheckout::setDatabase(const QString &connectionName)
@@ -100,7 +101,7 @@ void TKioskCheckout::keepHeldPointUseForStaff()
         return;
     moneyguard::Request r = moneyguard::Request::forOrder(
         moneyguard::Effect::PointsUse, openorder::kKioskTable, amount,
-        settings().PointGB == 15 ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
+        settings().PointGB == PointService::Touching ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
         payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
                             {QStringLiteral("trans"), trans},
                             {QStringLiteral("coupon"), coupon},
@@ -210,7 +211,7 @@ bool TKioskCheckout::FirstAction()
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
 
     m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
-    openorder::restorePointUse(db, pos, settings().PointGB == 14 && settings().useStockStamp, rec);
+    openorder::restorePointUse(db, pos, settings().PointGB == PointService::Member && settings().useStockStamp, rec);
     openorder::restorePayments(db, pos, rec);
     if (w)
         w->OrderSave = stored;

@@ -8,6 +8,7 @@
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/SerialReplies.h"
+#include "core/settings/PointService.h"
 #include "checkout/CheckoutScreen.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ ReceiptRoute receiptRoute(int useCOMPLETE, bool useBell, int PointGB)
 {
     ReceiptRoute r;
     r.print = useCOMPLETE == 0 && !useBell;
-    r.handOver = useCOMPLETE == 1 || useBell || PointGB == 14 || PointGB == 15;
+    r.handOver = useCOMPLETE == 1 || useBell || PointGB == PointService::Member || PointGB == PointService::Touching;
     return r;
 }
 
@@ -93,7 +94,7 @@ void TKioskCheckout::en_PrintReceipt()
     // The points saving still needs the completion screen; it gets no lines, the English
     // receipt is printed already.
     const int pointGB = settings().PointGB;
-    if ((pointGB == 14 || pointGB == 15) && completion && !m_reprint) {
+    if ((pointGB == PointService::Member || pointGB == PointService::Touching) && completion && !m_reprint) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     }

@@ -12,6 +12,7 @@
 #include "core/runtime/KillPoint.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
+#include "core/settings/PointService.h"
 #include "checkout/CheckoutScreen.h"
 #include "sale/MoneyGuard.h"
 
@@ -222,7 +223,8 @@ void TKioskCheckout::finishPendingOutputs(const openorder::StoredOrder &order, c
     if (TCheckoutScreen *w = checkoutScreen())
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
     m_cart->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
-    openorder::restorePointUse(db, settings().CurPosNO, settings().PointGB == 14 && settings().useStockStamp, rec);
+    openorder::restorePointUse(db, settings().CurPosNO,
+                               settings().PointGB == PointService::Member && settings().useStockStamp, rec);
     openorder::restorePayments(db, settings().CurPosNO, rec);
     overlaySale(db, mark, rec);
     overlayChange(db, rec);

@@ -11,6 +11,7 @@
 #include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
+#include "core/settings/PointService.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
@@ -146,7 +147,7 @@ void TfmCOMPLETE_01::FormShow()
     // A use of points or a coupon for this order (even one whose row was not stored) leaves
     // nothing to save.
     const bool used = o.POINTSEQ != 0 || !o.POINT_SEQ_NO.isEmpty() || !o.COUPON_NO.isEmpty();
-    m_keypad = (s.PointGB == 14 || s.PointGB == 15) && !used;
+    m_keypad = (s.PointGB == PointService::Member || s.PointGB == PointService::Touching) && !used;
     if (m_keypad) {
         Panel1->setGeometry(123, 256, 833, 1378);
     } else {
@@ -273,9 +274,9 @@ void TfmCOMPLETE_01::Image16Click()
     }
     Image16->setEnabled(false);
     Timer1->stop();
-    if (settings().PointGB == 14 && m_s.member)
+    if (settings().PointGB == PointService::Member && m_s.member)
         saveAtMember(tel);
-    else if (settings().PointGB == 15 && m_s.touching)
+    else if (settings().PointGB == PointService::Touching && m_s.touching)
         saveAtTouching(tel);
     else
         retryLater();

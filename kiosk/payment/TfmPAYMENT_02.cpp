@@ -8,6 +8,7 @@
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
+#include "core/settings/PointService.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/TfmPOINTUSE_01.h"
@@ -154,7 +155,7 @@ void TfmPAYMENT_02::FormShow()
     // A use the order holds already, points or a coupon (also one whose row could not be
     // stored): the key stays withheld and the discount shows, at most the order amount.
     const bool used = o.holdsPointUse();
-    Shape1->setVisible((pointGB != 14 && pointGB != 15) || used);
+    Shape1->setVisible((pointGB != PointService::Member && pointGB != PointService::Touching) || used);
     Shape1->raise();
     lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
     if (used) {
@@ -263,7 +264,7 @@ void TfmPAYMENT_02::Image6Click()
     // A use whose row could not be stored is undone all the same: the order knows its
     // transaction from the service's answer.
     const bool registered = o.POINTSEQ > 0 || !o.POINT_SEQ_NO.isEmpty();
-    if (settings().PointGB != 14 || !registered || !m_s.member) {
+    if (settings().PointGB != PointService::Member || !registered || !m_s.member) {
         done(mrNo);
         return;
     }

@@ -5,6 +5,7 @@
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/VorlaEnv.h"
+#include "core/settings/PointService.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ void deriveStampSettings(TSettings &s)
         default: break; // keeps the previous kind
         }
     }
-    if (s.PointGB == 15)
+    if (s.PointGB == PointService::Touching)
         s.TouchingID = s.PTermNO;
 }
 

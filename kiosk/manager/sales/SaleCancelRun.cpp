@@ -8,6 +8,7 @@
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
+#include "core/settings/PointService.h"
 #include "payment/card/VanPaymentRun.h"
 #include "payment/points/PointRows.h"
 
@@ -88,7 +89,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
 
     // An earlier attempt got as far as the payment: its coupon step was done then.
     const bool paymentStarted = reversed || prior.cashReceipt;
-    if (!paymentStarted && row.dseq > 0 && pointGb == 14) {
+    if (!paymentStarted && row.dseq > 0 && pointGb == PointService::Member) {
         const QString reply = s.ASPCouponCancel ? s.ASPCouponCancel(detail.COUPON_NO) : QString();
         if (CutString_s(reply, 1) != QLatin1String("00")) {
             ask(s, QStringLiteral("사용쿠폰 취소실패 ") + reply, 2);
@@ -111,7 +112,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
             pointRow = earlier;
         } else if (reversed) {
             SetErrorLog(QStringLiteral("sale cancel: payment already reversed, points not cancelled: ") + saleText(row));
-        } else if (pointGb == 14) {
+        } else if (pointGb == PointService::Member) {
             if ((s.compNo ? s.compNo() : QString()).isEmpty()) {
                 SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
                 ask(s, QStringLiteral("포인트 매장정보 검색실패, 잠시 후 다시 시도하세요"), 2);
@@ -127,7 +128,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
             pointRow = s.PointSaveCancel ? s.PointSaveCancel(row, detail, balance, date, time) : 0;
             if (pointRow <= 0)
                 SetErrorLog(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다. ") + saleText(row));
-        } else if (pointGb == 15) {
+        } else if (pointGb == PointService::Touching) {
             QString date, time, balance;
             if (!s.T_saves_io_c || !s.T_saves_io_c(detail.POINT_SEQ_NO, date, time, balance))
                 return out;

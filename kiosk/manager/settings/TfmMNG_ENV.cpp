@@ -11,6 +11,7 @@
 #include "manager/ManagerForm.h"
 #include "core/widgets/TfmLIST.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/settings/PointService.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -457,8 +458,8 @@ void TfmMNG_ENV::FormShow()
             if (itemCode == QString::number(code))
                 caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
         if (c.key == QLatin1String("POINTGB"))
-            caption = code == -1 ? commonText(105, "사용안함") : code == 14 ? commonText(179, "자체")
-                    : code == 15 ? commonText(178, "터칭") : QString();
+            caption = code == -1 ? commonText(105, "사용안함") : code == PointService::Member ? commonText(179, "자체")
+                    : code == PointService::Touching ? commonText(178, "터칭") : QString();
         if (c.key == QLatin1String("ReceiptPrn"))
             caption = code == 3 ? commonText(187, "교환권발행안함") : code == 2 ? commonText(186, "발행안함")
                     : code == 1 ? commonText(185, "선택형발행") : commonText(184, "무조건발행");

@@ -3,6 +3,7 @@
 #include "core/text/Common.h"
 #include "core/settings/Language.h"
 #include "core/web/KeyReaders.h"
+#include "core/settings/PointService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ std::optional<qint64> couponValue(const QString &text, qint64 limit)
 
 std::optional<qint64> couponDiscount(int service, const QString &amount, qint64 payAmt, qint64 previous)
 {
-    if (service == 15)
+    if (service == PointService::Touching)
         return couponValue(amount, kCouponValueLimit);
     const int slash = amount.indexOf(QLatin1Char('/'));
     if (slash < 0)

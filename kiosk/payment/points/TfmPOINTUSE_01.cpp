@@ -11,6 +11,7 @@
 #include "core/web/KeyReaders.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
+#include "core/settings/PointService.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "sale/MoneyGuard.h"
@@ -238,7 +239,7 @@ void TfmPOINTUSE_01::Image19Click()
     Timer1->stop();
     const QString tel = lMSG->text();
     QString member, balance;
-    if (service() == 14) {
+    if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
             showPhone(searchFailed(), 0);
@@ -248,7 +249,7 @@ void TfmPOINTUSE_01::Image19Click()
         member = m_s.member->GetPhoneToGGNONPOINT(tel, balance);
         if (member.isEmpty())
             return;
-    } else if (service() == 15 && m_s.touching) {
+    } else if (service() == PointService::Touching && m_s.touching) {
         m_touchingReply = m_s.touching->T_GGinfo(tel);
         if (m_touchingReply.isEmpty())
             return;
@@ -261,7 +262,7 @@ void TfmPOINTUSE_01::Image19Click()
     Panel1->show();
     lPOINTTag = number(balance);
     lPOINT->setText(payAmountText(lPOINTTag));
-    m_memberId = service() == 14 && !stampMode() ? member : tel;
+    m_memberId = service() == PointService::Member && !stampMode() ? member : tel;
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
         if (r.useMinPoint > 0)
@@ -278,7 +279,7 @@ void TfmPOINTUSE_01::Image19Click()
                    + QStringLiteral(" / ") + orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
     Panel2->show();
     Panel2->raise();
-    if (service() == 14)
+    if (service() == PointService::Member)
         fillCoupons(memberCouponRows(m_s.member->GetCouponInfo(tel)));
     else
         fillCoupons(touchingCouponRows(m_touchingReply));
@@ -388,7 +389,7 @@ int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
 
 bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys)
 {
-    const QString network = service() == 14 ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
+    const QString network = service() == PointService::Member ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
     m_intent = moneyguard::MoneyGuard(m_s.db)
                    .begin(moneyguard::Request::forOrder(moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
                                                    payintent::keyText({{QStringLiteral("use"), what},
@@ -441,7 +442,7 @@ void TfmPOINTUSE_01::Image18Click()
     }
     Image18->setEnabled(false);
     Timer1->stop();
-    if (service() == 14) {
+    if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             bProcessing = false;
             SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
