@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "adapters/VanGroup.h"
 
 #include <QMovie>
 
@@ -206,9 +207,9 @@ void TfmCASH_03::closeWhenCallEnds(int result)
 void TfmCASH_03::Image2Click()
 {
     if (!isApproving()) {
-        if (settings().VANGB == 11 && !smartroAdapter().CancelChk.isEmpty())
+        if (settings().VANGB == VanGroup::Smartro && !smartroAdapter().CancelChk.isEmpty())
             smartroAdapter().SmtCancel();
-        if (settings().VANGB == 1)
+        if (settings().VANGB == VanGroup::KSNET)
             ksnetAdapter().AbortPending();
     }
     closeWhenCallEnds(2);

@@ -11,6 +11,7 @@
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/BlinkingMessage.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "adapters/VanGroup.h"
 #include "payment/card/SignPad.h"
 
 #include <QFontMetrics>
@@ -237,7 +238,7 @@ void TfmCREDIT_01::FormShow()
         Shape1->show();
         lPROC->setText(Cardnm);
         SetMSG(common(117), true);
-        if (VANGB != 1)
+        if (VANGB != VanGroup::KSNET)
             play(212);
         Timer2.start();
         return;
@@ -252,7 +253,7 @@ void TfmCREDIT_01::FormShow()
             return;
         }
         SetMSG(waiting, true);
-        if (VANGB != 1)
+        if (VANGB != VanGroup::KSNET)
             play(212);
         Timer2.start();
         return;
@@ -272,7 +273,7 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
         openSignPad();
         return;
     }
-    if (settings().VANGB != 1)
+    if (settings().VANGB != VanGroup::KSNET)
         play(212);
     SetMSG(common(Tag == 2 ? 117 : 148), true);
     runRoutineOfVANGB();
@@ -373,7 +374,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
 void TfmCREDIT_01::Image2Click()
 {
     const int VANGB = settings().VANGB;
-    if (VANGB == 1 && !bVorla)
+    if (VANGB == VanGroup::KSNET && !bVorla)
         SetErrorLog(QStringLiteral("image2click:Key-ESCAPE"));
     if (isApproving()) {
         // the call ends first: an approval it still brings is stored and closes with 1
@@ -381,9 +382,9 @@ void TfmCREDIT_01::Image2Click()
         m_run->abort();
         return;
     }
-    if (VANGB == 11 && !smartroAdapter().CancelChk.isEmpty())
+    if (VANGB == VanGroup::Smartro && !smartroAdapter().CancelChk.isEmpty())
         smartroAdapter().SmtCancel();
-    if (VANGB == 1 && !bVorla)
+    if (VANGB == VanGroup::KSNET && !bVorla)
         ksnetAdapter().AbortPending();
     done(2);
 }
@@ -421,7 +422,7 @@ void TfmCREDIT_01::openSignPad()
     Image9->hide();
     Image3->hide();
     Shape1->show();
-    Shape2->setAgentWaits(settings().VANGB == 1 && !bVorla);
+    Shape2->setAgentWaits(settings().VANGB == VanGroup::KSNET && !bVorla);
     Shape2->show();
     Shape2->raise();
     SetSignImage(Shape2->imgSign);
