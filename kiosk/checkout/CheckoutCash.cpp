@@ -17,6 +17,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "payment/points/PointServices.h"
@@ -342,10 +343,10 @@ void TKioskCheckout::finishCashSale(bool changeKnown)
     if (saved) {
         stampSaleOnChangeRows();
         if (rec.REQ_AMT > 0)
-            mainDevices().PlayVoice(214);
+            mainDevices().PlayVoice(Voice::PrintingReceipt);
         runSaleOutputs(outputs);
         if (changeKnown && state == 0 && rec.SEND_AMT < 0)
-            mainDevices().PlayVoice(211);
+            mainDevices().PlayVoice(Voice::TakeChange);
     } else if (state > 0) {
         printVoucher();
     }
@@ -364,7 +365,7 @@ void TKioskCheckout::imCASHClick(QObject *sender)
     SetErrorLog(QStringLiteral("CASH-Click"));
     if (btn)
         btn->setEnabled(false);
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     // Debug mode completes without the dialog only when nothing is left to pay.
     if (!sender || (settings().bDebug == QLatin1String("1") && rec.ACCEPT_AMT <= 0)) {
         TestCash();
@@ -535,7 +536,7 @@ bool TKioskCheckout::completeResumed()
     if (prepaid) {
         const bool saved = saveSaleWithOutputs({kPrepaidTicketsOutput});
         if (saved) {
-            mainDevices().PlayVoice(214);
+            mainDevices().PlayVoice(Voice::PrintingReceipt);
             runSaleOutputs({kPrepaidTicketsOutput});
         }
         finishSoldScreen(saved);

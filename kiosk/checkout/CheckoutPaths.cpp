@@ -16,6 +16,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "checkout/CheckoutScreen.h"
 
 #include <exception>
@@ -178,7 +179,7 @@ void TKioskCheckout::afterDialog(bool paid, QWidget *btn)
     const QStringList outputs = standardOutputNames();
     const bool saved = saveSaleWithOutputs(outputs);
     if (saved) {
-        mainDevices().PlayVoice(214);
+        mainDevices().PlayVoice(Voice::PrintingReceipt);
         runSaleOutputs(outputs);
     }
     finishSoldScreen(saved);
@@ -189,7 +190,7 @@ void TKioskCheckout::imCREDITClick(QObject *)
     QWidget *btn = button(&TCheckoutScreen::imCREDIT);
     SetErrorLog(QStringLiteral("CREDIT-Click"));
     enable(btn, false);
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     if (!dayOpen(btn) || refuseBlocked(btn) || !askTakeout(btn))
         return;
     if (!startPayment(btn, 15))
@@ -206,7 +207,7 @@ void TKioskCheckout::imVorlaClick(QObject *sender)
     QWidget *btn = button(&TCheckoutScreen::imVorla);
     SetErrorLog(QStringLiteral("VORLA-Click"));
     enable(btn, false);
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     if (!dayOpen(btn) || !askTakeout(btn))
         return;
     if (kioskSettings().useETCPayUI && sender && sender == btn) {
@@ -258,7 +259,7 @@ void TKioskCheckout::PayPrePhis()
     if (dialogs && dialogs->payPrepaid(m_cart->lastTotals().count)) {
         const bool saved = saveSaleWithOutputs({kPrepaidTicketsOutput});
         if (saved) {
-            mainDevices().PlayVoice(214);
+            mainDevices().PlayVoice(Voice::PrintingReceipt);
             runSaleOutputs({kPrepaidTicketsOutput}); // an error is logged
         }
         finishSoldScreen(saved);
@@ -271,7 +272,7 @@ void TKioskCheckout::PayPrePhis()
 void TKioskCheckout::imPAYMENTClick(QObject *sender)
 {
     TCheckoutScreen *w = checkoutScreen();
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     if (!w || m_cart->model.lines().empty())
         return;
     w->imPAYMENT->setEnabled(false);
@@ -348,10 +349,10 @@ void TKioskCheckout::TestCash()
     const bool saved = saveSaleWithOutputs(outputs);
     if (saved) {
         if (rec.REQ_AMT > 0)
-            mainDevices().PlayVoice(214);
+            mainDevices().PlayVoice(Voice::PrintingReceipt);
         runSaleOutputs(outputs);
         if (w && w->iCASH_RUN == 0 && rec.SEND_AMT < 0)
-            mainDevices().PlayVoice(211);
+            mainDevices().PlayVoice(Voice::TakeChange);
     }
     enable(btn);
     finishSoldScreen(saved);

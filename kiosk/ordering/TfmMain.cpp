@@ -15,6 +15,7 @@
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -615,7 +616,7 @@ void TfmMain::Timer2Timer()
     if (plan.askTable)
         m_s.cart->GetShowSelTableNo();
     if (plan.voice220)
-        m_s.devices->PlayVoice(220);
+        m_s.devices->PlayVoice(Voice::ChooseMenu);
     if (plan.groupHours)
         ProcTimeClosing();
 }
@@ -647,7 +648,7 @@ void TfmMain::Image11Click(int tag)
 void TfmMain::Image3Click(ClickLabel *corner)
 {
     SetErrorLog(QStringLiteral("manage-click"));
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     corner->setProperty("Tag", tagOf(corner) + 1);
     if (tagOf(Image3) < 1 || tagOf(Image4) < 1)
         return;
@@ -665,14 +666,14 @@ void TfmMain::Image7Click()
     if (gCALCING)
         return; // the order is being paid
     SetErrorLog(QStringLiteral("처음으로-Click"));
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     postMainScreenCommand(MainCommand::ResetToStart);
 }
 
 void TfmMain::Image10Click()
 {
     SetErrorLog(QStringLiteral("전체취소-Click"));
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     postMainScreenCommand(MainCommand::ClearCart);
 }
 
@@ -718,13 +719,13 @@ void TfmMain::Image13Click()
 
 void TfmMain::Image15Click()
 {
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     SB->verticalScrollBar()->setValue(SB->verticalScrollBar()->value() - SB->height());
 }
 
 void TfmMain::Image16Click()
 {
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     SB->verticalScrollBar()->setValue(SB->verticalScrollBar()->value() + SB->height());
 }
 

@@ -12,6 +12,7 @@
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "core/settings/PointService.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
@@ -182,7 +183,8 @@ void TfmCOMPLETE_01::Timer2Timer()
     if (settings().ReceiptPrn != 1 && !printedAlready)
         print(false);
     const bool card = cardTaken();
-    m_s.SoundPlay(k.useBell ? (card ? 232 : 233) : (card ? 230 : 231));
+    m_s.SoundPlay(k.useBell ? (card ? Voice::CheckOrderNumberCardReceipt : Voice::CheckOrderNumber)
+                         : (card ? Voice::OrderNumberAndCardReceiptPrinted : Voice::OrderNumberPrinted));
 }
 
 bool TfmCOMPLETE_01::cardTaken() const

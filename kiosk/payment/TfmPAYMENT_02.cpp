@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
 #include "core/settings/PointService.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/TfmPOINTUSE_01.h"
@@ -190,7 +191,7 @@ void TfmPAYMENT_02::FormShow()
             loadKeyPicture(Tiles[n], QString::fromLatin1(m->picture));
         }
     }
-    m_s.SoundPlay(222);
+    m_s.SoundPlay(Voice::ChoosePaymentMethod);
 }
 
 void TfmPAYMENT_02::Image2Click(int tile)

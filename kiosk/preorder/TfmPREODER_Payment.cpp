@@ -27,6 +27,7 @@
 #include "printing/ReceiptSend.h"
 #include "checkout/KioskCheckout.h"
 #include "core/runtime/KillPoint.h"
+#include "core/devices/VoicePrompt.h"
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
@@ -1024,10 +1025,10 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         if (e.type() != QSqlError::NoError)
             SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + e.text());
         if (rec.REQ_AMT > 0 && m_s.playVoice)
-            m_s.playVoice(214);
+            m_s.playVoice(Voice::PrintingReceipt);
         runOutputs(outputs, {});
         if (changeKnown && iCASH_RUN == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
-            m_s.playVoice(211);
+            m_s.playVoice(Voice::TakeChange);
     } else if (voucherPrintable) {
         CashReturnReceipt();
         m_vouchersPrinted << rec.CASH_BARCODE;
@@ -1062,7 +1063,7 @@ void TfmPREODER_Payment::finishCard()
         return;
     }
     if (m_s.playVoice)
-        m_s.playVoice(214);
+        m_s.playVoice(Voice::PrintingReceipt);
     runOutputs(outputs, {});
     selectedGone();
 }

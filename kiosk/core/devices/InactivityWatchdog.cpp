@@ -1,6 +1,7 @@
 #include "core/devices/InactivityWatchdog.h"
 
 #include "core/runtime/MainScreenCommand.h"
+#include "core/devices/VoicePrompt.h"
 
 namespace {
 InactivityTimer *g_current = nullptr;
@@ -83,7 +84,7 @@ void InactivityTimer::tTimeOutTimer()
     v.OrderTimeOut = m_orderTimeOut ? m_orderTimeOut() : 180;
     const WatchdogDecision d = m_watchdog.tick(v);
     if (d.playPrompt219 && m_soundPlay)
-        m_soundPlay(219);
+        m_soundPlay(Voice::PaymentRequest);
     if (d.stopTimer)
         tTimeOut.stop();
     if (d.post104 != WatchdogScreen::None && !m_screens->postMainScreenCommand(d.post104, MainCommand::ResetToStart)

@@ -9,6 +9,7 @@
 #include "core/store/OrderRecord.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -157,7 +158,7 @@ void CartController::onItemTouched(int g, int i)
         return;
     TfmMain &w = *m_main;
     IKioskDevices &dev = *services().devices;
-    dev.PlayVoice(234);
+    dev.PlayVoice(Voice::Touch);
     dev.TimeOutReset();
     const TLanguage &l = lang();
     const TKioskSettings &k = kioskSettings();
@@ -470,7 +471,7 @@ void CartController::GetOrderBarcode(const QString &code)
     dev.TimeOutReset();
     const int i = model.findStock(code);
     if (i == 0) {
-        dev.PlayVoice(235);
+        dev.PlayVoice(Voice::NotFound);
         DunmoMsg(shownNotice(kNotFoundText), 2);
         return;
     }
@@ -484,7 +485,7 @@ void CartController::GetOrderBarcode(const QString &code)
     GetTotal2();
     m_main->OrderSave = false;
     dev.restartHighlightTimer();
-    dev.PlayVoice(234);
+    dev.PlayVoice(Voice::Touch);
 }
 
 int CartController::loadLines(const std::vector<RestoredLine> &lines)

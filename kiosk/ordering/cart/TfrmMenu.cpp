@@ -4,6 +4,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"
 #include "ordering/cart/CartView.h"
@@ -228,7 +229,7 @@ void TfrmMenu::imQTYClick()
     const int qty = lQTY->property("Tag").toInt();
     const bool minus = x > 0 && x < 45, plus = x > w - 113 && x < w - 68, takeout = x > w - 50 && x < w;
     if ((minus || plus || takeout) && playVoice)
-        playVoice(234);
+        playVoice(Voice::Touch);
     if (minus) {
         OldQty = qty;
         setQty(qty - 1);

@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "adapters/VanGroup.h"
 
 #include <QMovie>
@@ -101,7 +102,7 @@ void TfmCASH_03::FormShow()
     m_movie->start();
     if (none) {
         lMSG->setText(lang().sMSG_ARRAY_COMMON[115]);
-        play(204);
+        play(Voice::ReadingCard);
     }
 }
 
@@ -170,7 +171,7 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
             Timer3.start();
             return;
         }
-        play(network == VanNetwork::KSNET && !CancelGb ? 206 : 203);
+        play(network == VanNetwork::KSNET && !CancelGb ? Voice::CashApproved : Voice::CardApproved);
         done(1);
         return;
     case VanRunState::NoTransactionId:

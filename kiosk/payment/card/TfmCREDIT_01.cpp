@@ -11,6 +11,7 @@
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/BlinkingMessage.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "adapters/VanGroup.h"
 #include "payment/card/SignPad.h"
 
@@ -239,7 +240,7 @@ void TfmCREDIT_01::FormShow()
         lPROC->setText(Cardnm);
         SetMSG(common(117), true);
         if (VANGB != VanGroup::KSNET)
-            play(212);
+            play(Voice::KeepCardInserted);
         Timer2.start();
         return;
     }
@@ -254,12 +255,12 @@ void TfmCREDIT_01::FormShow()
         }
         SetMSG(waiting, true);
         if (VANGB != VanGroup::KSNET)
-            play(212);
+            play(Voice::KeepCardInserted);
         Timer2.start();
         return;
     }
     SetMSG(common(116), true);
-    play(218);
+    play(Voice::ChooseInstallment);
 }
 
 void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
@@ -274,7 +275,7 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
         return;
     }
     if (settings().VANGB != VanGroup::KSNET)
-        play(212);
+        play(Voice::KeepCardInserted);
     SetMSG(common(Tag == 2 ? 117 : 148), true);
     runRoutineOfVANGB();
 }
@@ -344,7 +345,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         } else {
             applyCardApproval(ORDER_REC_AMT, m_run->adapter()->network(), r.answer, r.key);
         }
-        play(203);
+        play(Voice::CardApproved);
         done(1);
         return;
     case VanRunState::NotDelivered:
@@ -408,10 +409,10 @@ void TfmCREDIT_01::WndProc(int message, const QString &text)
     SetMSG(text, false);
     if (message == 1325) {
         showAnimation(QStringLiteral("image/KIOSK_CR03_KS.gif"));
-        play(212);
+        play(Voice::KeepCardInserted);
     } else if (message == 1327 || message == 1328) {
         showAnimation(QStringLiteral("image/KIOSK_CH03_1_1.gif"));
-        play(204);
+        play(Voice::ReadingCard);
     } else if (message == 1365) {
         openSignPad();
     }
@@ -426,7 +427,7 @@ void TfmCREDIT_01::openSignPad()
     Shape2->show();
     Shape2->raise();
     SetSignImage(Shape2->imgSign);
-    play(217);
+    play(Voice::SignOnScreen);
 }
 
 void TfmCREDIT_01::Image14Click()

@@ -16,6 +16,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "cart/CartTotals.h"
 #include "payment/cash/CashPaymentWait.h"
 
@@ -162,7 +163,7 @@ void TfmCASH_01::FormShow()
     if (!picture.isNull())
         Image1->setPixmap(picture);
     if (m_sound)
-        m_sound->SoundPlay(209);
+        m_sound->SoundPlay(Voice::InsertCash);
 
     m_payment.iPay_Amt = iPay_Amt;
     m_payment.iRecv_Amt = iRecv_Amt;

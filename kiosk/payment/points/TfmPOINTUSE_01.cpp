@@ -12,6 +12,7 @@
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "core/settings/PointService.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "sale/MoneyGuard.h"
@@ -627,7 +628,7 @@ void TfmPOINTUSE_01::Timer1Timer()
 void TfmPOINTUSE_01::Timer2Timer()
 {
     Timer2->stop();
-    m_s.SoundPlay(221);
+    m_s.SoundPlay(Voice::EnterPhoneNumber);
 }
 
 void TfmPOINTUSE_01::Timer3Timer()
