@@ -174,7 +174,9 @@ bool TKioskStartup::DataModuleCreate()
     applyOpenStatus(GetOpenStatus(dm.DB));
     // the language's own words when it has them: an English store's customer reads English
     if (businessDay().OpenStatus != QLatin1String("1"))
-        DunmoMsg(lang().sMSG_ARRAY[6].isEmpty() ? kDayNotOpenMsg : lang().sMSG_ARRAY[6], 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN].isEmpty() ? kDayNotOpenMsg
+                                                                   : lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN],
+                 2);
     startupMark("step 9 business day");
 
     // 10

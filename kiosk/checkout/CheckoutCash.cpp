@@ -187,7 +187,7 @@ void TKioskCheckout::printVoucher()
 {
     try {
         CashReturnReceipt();
-        DunmoMsg(msg(13), 2);
+        DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -267,12 +267,14 @@ void TKioskCheckout::payChange()
     auto voucher = std::make_shared<QString>();
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
-        say(payAmountText(rec.REQ_AMT) + msg(11), true);
+        say(payAmountText(rec.REQ_AMT) + msg(DSP_MSG_DISPENSING_CHANGE), true);
         const int type = kioskSettings().CASH_MACHINE_TYPE;
         if (type == 0 || type == 1) {
             CashLink *link = m_devices.cash;
             if (!link || !link->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+                             + CashLinkState.CASH_MACHINE_NET_STAT,
+                         2);
                 state = -rec.SEND_AMT;
             } else {
                 CashDispense::Hooks hooks;
@@ -285,7 +287,7 @@ void TKioskCheckout::payChange()
                                  .id;
                     return *payout > 0;
                 };
-                hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
+                hooks.resendShown = [](int n) { say(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
                 const TORDER_REC_AMT order = rec;
                 hooks.late = [this, order, payout, voucher](const DispenseResult &late) {
                     onLateDispense(late, order, *voucher, *payout);
@@ -334,7 +336,7 @@ void TKioskCheckout::finishCashSale(bool changeKnown)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const int state = changeState();
-    say(msg(12), true);
+    say(msg(DSP_MSG_TAKE_CHANGE), true);
     // The change voucher is the customer's money on paper: one of the sale's outputs.
     QStringList outputs = standardOutputNames();
     if (state > 0)
@@ -377,11 +379,11 @@ void TKioskCheckout::imCASHClick(QObject *sender)
         say(text, false);
     };
     if (!k.useCASH_MACHINE)
-        return refuse(msg(5));
+        return refuse(msg(DSP_MSG_CASH_NOT_AVAILABLE));
     if (businessDay().OpenStatus != QLatin1String("1"))
-        return refuse(msg(6));
+        return refuse(msg(DSP_MSG_DAY_NOT_OPEN));
     if (!CashLinkState.CASH_MACHINE_STATUS)
-        return refuse(msg(7));
+        return refuse(msg(DSP_MSG_CASH_MACHINE_CHECKING));
     if (refuseBlocked(btn))
         return;
     if (k.TAKEOUT_OPTION == 2) {
@@ -394,14 +396,14 @@ void TKioskCheckout::imCASHClick(QObject *sender)
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
     if (rec.PAY_AMT == 0)
-        return refuse(msg(1));
+        return refuse(msg(DSP_MSG_MENU_SELECT));
     if (!storeOrder()) {
         if (btn)
             btn->setEnabled(true);
         return;
     }
     showBackdrop();
-    say(msg(9), false);
+    say(msg(DSP_MSG_INSERT_BILLS), false);
     gCALCING = true;
     // A resumed order hands over the cash already taken and its notes.
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
@@ -412,7 +414,7 @@ void TKioskCheckout::imCASHClick(QObject *sender)
         // leave it in the tray for the next one.
         payChange();
         if (!k.dspCashR) {
-            say(msg(10), false);
+            say(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
             dialogs->askCashReceipt();
             if (TCheckoutScreen *w = checkoutScreen())
                 w->activateWindow();
@@ -468,7 +470,7 @@ void TKioskCheckout::giveBackHeldCash(int amount)
     SetErrorLog(QStringLiteral("OrderDelete: %1 taken in for order %2 is given back").arg(amount).arg(rec.ORDER_TIME));
     CashDispense::Hooks hooks;
     hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-    hooks.resendShown = [](int n) { say(msg(22) + QString::number(n), true); };
+    hooks.resendShown = [](int n) { say(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
     const TORDER_REC_AMT order = rec;
     hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
@@ -486,7 +488,7 @@ void TKioskCheckout::giveBackHeldCash(int amount)
                         .arg(r.dispense.unpaid)
                         .arg(amount));
         ::CashReturnReceipt(m_devices.serial, VoucherForm::Reduced);
-        DunmoMsg(msg(13), 2);
+        DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
     rec.CASH_AMT = rec.RECV_AMT = 0;

@@ -90,7 +90,7 @@ bool TKioskCheckout::dayOpen(QWidget *btn)
 {
     if (businessDay().OpenStatus == QLatin1String("1"))
         return true;
-    say(orderMessage(6), true);
+    say(orderMessage(DSP_MSG_DAY_NOT_OPEN), true);
     enable(btn);
     return false;
 }
@@ -127,7 +127,7 @@ void TKioskCheckout::showBackdrop()
 
 void TKioskCheckout::cancelledDialog(QWidget *btn)
 {
-    say(orderMessage(14), false);
+    say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
     mainDevices().TimeOutReset();
     enable(btn);
     startInactivity();
@@ -156,7 +156,7 @@ bool TKioskCheckout::startPayment(QWidget *btn, int message)
 {
     say(orderMessage(message), false);
     if (ORDER_REC_AMT.PAY_AMT == 0) {
-        say(orderMessage(1), true);
+        say(orderMessage(DSP_MSG_MENU_SELECT), true);
         enable(btn);
         return false;
     }

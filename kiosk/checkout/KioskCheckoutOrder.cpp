@@ -74,7 +74,7 @@ bool TKioskCheckout::TableSave()
             w->SetMSG(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
         return false;
     case openorder::StoreStatus::Failed:
-        DunmoMsg(lang().sMSG_ARRAY[2] + r.error, 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error, 2);
         return false;
     }
     return false;
@@ -143,7 +143,7 @@ void TKioskCheckout::OrderDelete()
     if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
                     + error);
-        DunmoMsg(lang().sMSG_ARRAY[2] + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);
         return;
     }
     SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(ORDER_REC_AMT.ORDNO));

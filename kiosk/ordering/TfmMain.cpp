@@ -512,7 +512,7 @@ void TfmMain::FormClear()
     lQTY->setVisible(!k.useTableNoSel);
     lTable->setVisible(k.useTableNoSel);
     iPage = 0;
-    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? 3 : DSP_MSG_MENU_SELECT], false);
+    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT], false);
     m_s.devices->TimeOutRestart();
     iSelTableNo = 0;
     m_s.cart->clearCart();
@@ -692,7 +692,7 @@ void TfmMain::Image13Click()
     list.LV->setColumnHidden(1, true); // the code is the program's, not the customer's
     list.LV->setColumnWidth(0, list.LV->width() - 4);
     for (int k = 1; k <= 4; ++k) {
-        const QString shown = common[size_t(159 + k)];
+        const QString shown = common[size_t(DSP_MSG_COMMON_CALL_REASON_BASE + k)];
         list.addItem(shown.isEmpty() ? QString::fromUtf8(Caution_String[k - 1]) : shown, QString::number(k));
     }
     list.Timer1.start();
@@ -702,7 +702,9 @@ void TfmMain::Image13Click()
     const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
     m_s.checkout->CautionPrn(reason);
     // The customer sees that the call went out.
-    SetMSG(common[164].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.") : common[164], true);
+    SetMSG(common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
+                                                         : common[DSP_MSG_COMMON_STAFF_CALLED],
+           true);
     TSettings &s = settings();
     if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
         return;

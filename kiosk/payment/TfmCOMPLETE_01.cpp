@@ -159,8 +159,9 @@ void TfmCOMPLETE_01::FormShow()
     Image1->resize(Panel1->size());
     loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
     if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn)) {
-        Label3->setText(lang().sMSG_ARRAY_COMMON[125] + QStringLiteral(" : ") + QString::number(o.ORDNO));
-        Label4->setText(lang().sMSG_ARRAY_COMMON[154]);
+        Label3->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_PRINT_ORDNO] + QStringLiteral(" : ")
+                        + QString::number(o.ORDNO));
+        Label4->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_KEEP_ORDER_NUMBER]);
     }
     TakeAway t;
     t.bell = k.useBell;

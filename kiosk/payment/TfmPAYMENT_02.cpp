@@ -145,7 +145,8 @@ bool TfmPAYMENT_02::event(QEvent *e)
 void TfmPAYMENT_02::showSaleName()
 {
     const TLanguage &l = lang();
-    lSaleName->setText(m_s.rules().useStockStamp ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151]);
+    lSaleName->setText(m_s.rules().useStockStamp ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD]
+                                                 : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD]);
     lSaleName->show();
 }
 
@@ -165,9 +166,9 @@ void TfmPAYMENT_02::FormShow()
     }
     lTOTAL->setText(payAmountText(o.PAY_AMT));
     const TLanguage &l = lang();
-    lTOTAL_label2->setText(l.sMSG_ARRAY_COMMON[23]);
-    lCOUPON_label->setText(l.sMSG_ARRAY_COMMON[24]);
-    lACCEPT_label->setText(l.sMSG_ARRAY_COMMON[63]);
+    lTOTAL_label2->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ORDER_AMOUNT]);
+    lCOUPON_label->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISCOUNT_AMOUNT]);
+    lACCEPT_label->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAY_AMOUNT]);
 
     loadPicture(Image1, QStringLiteral("PAYMENT_02.png"));
     const TKioskSettings &k = kioskSettings();

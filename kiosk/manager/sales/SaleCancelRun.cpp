@@ -52,7 +52,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     SaleCancelOutcome out;
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     if (row.mark() != 0) {
-        ask(s, msg[61], 2);
+        ask(s, msg[DSP_MSG_COMMON_ALREADY_CANCELLED], 2);
         out.end = SaleCancelOutcome::End::Refused;
         return out;
     }
@@ -60,14 +60,14 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     const int newPseq = MaxBillNo(db);
     if (newPseq < 0) {
         SetErrorLog(QStringLiteral("sale cancel: no bill number, sale %1 left as it was").arg(row.billNo));
-        ask(s, msg[49], 2);
+        ask(s, msg[DSP_MSG_COMMON_DB_ERROR], 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }
     const PriorReversal prior = findPriorReversal(db, row);
     if (!prior.error.isEmpty()) {
         SetErrorLog(QStringLiteral("sale cancel: earlier reversals not readable: ") + prior.error);
-        ask(s, msg[49] + QLatin1Char('\r') + prior.error, 2);
+        ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + prior.error, 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }
@@ -104,7 +104,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         const int earlier = earlierPointCancelRow(db, row.pregSeq);
         if (earlier < 0) {
             SetErrorLog(QStringLiteral("sale cancel: earlier point cancellations not readable: ") + saleText(row));
-            ask(s, msg[49], 2);
+            ask(s, msg[DSP_MSG_COMMON_DB_ERROR], 2);
             out.end = SaleCancelOutcome::End::Failed;
             return out;
         }
@@ -183,7 +183,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     in.now = Clock::now();
     const SaleCancelResult stored = storeSaleCancel(db, in);
     if (stored.end == SaleCancelResult::End::AlreadyCancelled) {
-        ask(s, msg[61], 2);
+        ask(s, msg[DSP_MSG_COMMON_ALREADY_CANCELLED], 2);
         out.end = SaleCancelOutcome::End::Refused;
         return out;
     }
@@ -191,7 +191,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         SetErrorLog(QStringLiteral("sale cancel not stored: %1 / %2; %3 reversed as %4 row %5")
                         .arg(stored.error, stored.statement, saleText(row), kind.isEmpty() ? QStringLiteral("-") : kind)
                         .arg(approval));
-        ask(s, msg[49] + stored.error + QLatin1Char('/') + stored.statement, 2);
+        ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + stored.error + QLatin1Char('/') + stored.statement, 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }
@@ -202,7 +202,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         SetErrorLog(QStringLiteral("%1/%2/%3/%4").arg(first.iseq).arg(first.pntm.trimmed()).arg(row.tableNo).arg(st.CurPosNO));
         QString error, statement;
         if (!cancelKitchenRows(db, row.tableNo, st.CurPosNO, first.pntm, in.now, &error, &statement))
-            ask(s, msg[49] + error + QLatin1Char('/') + statement, 2);
+            ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + error + QLatin1Char('/') + statement, 2);
     }
     if ((st.useKITmonitor2 || st.useKITmonitor) && s.sendNotice)
         s.sendNotice(orderNoticePayload(st.CurPosNO, QString::number(row.tableNo)));

@@ -262,7 +262,7 @@ void TfrmMenu::lTakeoutClick()
         QWidget *top = window();
         const QPoint at = mapTo(top, imQTY->pos());
         pad.move(top->mapToGlobal(QPoint(at.x(), y() + 1240)));
-        pad.Label1->setText(lQTY->text() + lang().sMSG_ARRAY_COMMON[119]);
+        pad.Label1->setText(lQTY->text() + lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_EA]);
         pad.Label1->show();
         pad.setLimit(lQTY->property("Tag").toInt());
         if (pad.exec() == 1)

@@ -199,7 +199,7 @@ void TfmSETMENU_SEL_N::Image7Click()
         done(1);
         return;
     }
-    lMSG->setText(lang().sMSG_ARRAY_COMMON[147]);
+    lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_COMPLETE_CHOICE]);
     if (playVoice)
         playVoice(Voice::ChooseAndAdd);
 }

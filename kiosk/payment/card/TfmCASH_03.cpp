@@ -101,7 +101,7 @@ void TfmCASH_03::FormShow()
     Image4->setMovie(m_movie);
     m_movie->start();
     if (none) {
-        lMSG->setText(lang().sMSG_ARRAY_COMMON[115]);
+        lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_CASH_RECEIPT_ID]);
         play(Voice::ReadingCard);
     }
 }

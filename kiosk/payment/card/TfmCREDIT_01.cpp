@@ -227,9 +227,12 @@ void TfmCREDIT_01::showEvent(QShowEvent *e)
 
 void TfmCREDIT_01::FormShow()
 {
-    LV->setHeaderLabels({common(60), QStringLiteral("OPTION"), common(22), common(16)});
-    Shape1->setText(common(148).isEmpty() ? shownWord("카드를 넣어주세요.", "Please insert your card.") : common(148));
-    lACCEPT_label->setText(common(63));
+    LV->setHeaderLabels({common(DSP_MSG_COMMON_ITEM_NAME), QStringLiteral("OPTION"), common(DSP_MSG_COMMON_QTY),
+                         common(DSP_MSG_COMMON_AMOUNT)});
+    Shape1->setText(common(DSP_MSG_COMMON_INSERT_CARD).isEmpty()
+                        ? shownWord("카드를 넣어주세요.", "Please insert your card.")
+                        : common(DSP_MSG_COMMON_INSERT_CARD));
+    lACCEPT_label->setText(common(DSP_MSG_COMMON_PAY_AMOUNT));
     lTOTAL->setText(wonText(iPAY_AMT));
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
     const int VANGB = settings().VANGB;
@@ -238,7 +241,7 @@ void TfmCREDIT_01::FormShow()
     if (CancelGB) {
         Shape1->show();
         lPROC->setText(Cardnm);
-        SetMSG(common(117), true);
+        SetMSG(common(DSP_MSG_COMMON_CARD_PAYMENT_RUNNING), true);
         if (VANGB != VanGroup::KSNET)
             play(Voice::KeepCardInserted);
         Timer2.start();
@@ -259,7 +262,7 @@ void TfmCREDIT_01::FormShow()
         Timer2.start();
         return;
     }
-    SetMSG(common(116), true);
+    SetMSG(common(DSP_MSG_COMMON_INSTALLMENT_ABOVE_50000), true);
     play(Voice::ChooseInstallment);
 }
 

@@ -157,8 +157,8 @@ void TfmCASH_01::FormShow()
     lMSG->setFont(f);
     lTOTAL->setText(amountText(iPay_Amt));
     const TLanguage &l = lang();
-    LV->setHeaderLabels({l.sMSG_ARRAY_COMMON[60], QStringLiteral("OPTION"), l.sMSG_ARRAY_COMMON[22],
-                         l.sMSG_ARRAY_COMMON[16]});
+    LV->setHeaderLabels({l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ITEM_NAME], QStringLiteral("OPTION"),
+                         l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_QTY], l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_AMOUNT]});
     const QPixmap picture = loadPicture(QStringLiteral("image/KIOSK_CH01.jpg"), QStringLiteral("TfmCASH_01"));
     if (!picture.isNull())
         Image1->setPixmap(picture);
@@ -245,7 +245,7 @@ void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
     row.MJDT = businessDay().SALEORIGIN;
     const QSqlError error = insertCashLogRow(row, m_db);
     if (error.type() != QSqlError::NoError)
-        SetErrorLog(lang().sMSG_ARRAY[31] + QLatin1Char('\r') + error.text());
+        SetErrorLog(lang().sMSG_ARRAY[DSP_MSG_CASH_RECORD_ERROR] + QLatin1Char('\r') + error.text());
 }
 
 QString TfmCASH_01::journalVoucher()

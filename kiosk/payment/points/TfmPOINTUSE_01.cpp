@@ -32,12 +32,12 @@ namespace {
 // The customer's notices, in the language on view.
 QString searchFailed()
 {
-    return orderText(36, "검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
+    return orderText(DSP_MSG_SEARCH_FAILED, "검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
 }
 
 QString couponRefused()
 {
-    return orderText(37, "쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
+    return orderText(DSP_MSG_COUPON_AMOUNT_UNKNOWN, "쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
 }
 constexpr int kPageX = 123, kPageY = 610; // where the phone page lies and the use page covers it
 
@@ -198,7 +198,9 @@ void TfmPOINTUSE_01::FormShow()
     loadPicture(Image16, QStringLiteral("POINTUSE_02.png"));
     showPhone(QStringLiteral("010"), 3);
     const TLanguage &l = lang();
-    QString word = (stampMode() ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151]).trimmed();
+    QString word = (stampMode() ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD]
+                                : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD])
+                       .trimmed();
     if (word.isEmpty())
         word = stampMode() ? shownWord("스탬프", "Stamps") : shownWord("포인트", "Points");
     // Two amounts under one word: each says which it is.
@@ -233,7 +235,7 @@ void TfmPOINTUSE_01::Image2Click(const QString &key)
 void TfmPOINTUSE_01::Image19Click()
 {
     if (lMSGTag < 10) {
-        showPhone(lang().sMSG_ARRAY_COMMON[6], 0);
+        showPhone(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_NUMBER], 0);
         return;
     }
     Image19->setEnabled(false);
@@ -267,8 +269,10 @@ void TfmPOINTUSE_01::Image19Click()
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
         if (r.useMinPoint > 0)
-            lMSG2->setText(orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
-        const QString unitNotice = orderText(39, "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****");
+            lMSG2->setText(orderText(DSP_MSG_MINIMUM_USE, "최소사용") + QStringLiteral(" : ")
+                           + QString::number(r.useMinPoint));
+        const QString unitNotice = orderText(
+            DSP_MSG_POINT_CASH_STEP, "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****");
         switch (kioskSettings().CASH_MACHINE_TYPE) {
         case 0: Label1->setText(unitNotice.arg(100)); break;
         case 1: Label1->setText(unitNotice.arg(500)); break;
@@ -276,8 +280,9 @@ void TfmPOINTUSE_01::Image19Click()
         }
         return;
     }
-    lMSG2->setText(lang().sMSG_ARRAY_COMMON[63] + QStringLiteral(" : ") + payAmountText(iPayAmt)
-                   + QStringLiteral(" / ") + orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
+    lMSG2->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAY_AMOUNT] + QStringLiteral(" : ") + payAmountText(iPayAmt)
+                   + QStringLiteral(" / ") + orderText(DSP_MSG_MINIMUM_USE, "최소사용") + QStringLiteral(" : ")
+                   + QString::number(r.useMinPoint));
     Panel2->show();
     Panel2->raise();
     if (service() == PointService::Member)
@@ -417,7 +422,7 @@ void TfmPOINTUSE_01::Image18Click()
         return;
     bProcessing = true;
     const TLanguage &l = lang();
-    const QString refused = l.sMSG_ARRAY_COMMON[151] + l.sMSG_ARRAY[19];
+    const QString refused = l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD] + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE];
     const QString entered = lUSE->text();
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
@@ -431,7 +436,7 @@ void TfmPOINTUSE_01::Image18Click()
         const int row = selectedRow();
         // Notice rows ("ERROR", no coupons) carry no coupon number: nothing to use.
         if (row < 0 || row >= m_coupons.size() || m_coupons[row].couponNo.isEmpty()) {
-            lMSG3->setText(refused + QLatin1Char(':') + orderText(40, "쿠폰선택"));
+            lMSG3->setText(refused + QLatin1Char(':') + orderText(DSP_MSG_CHOOSE_COUPON, "쿠폰선택"));
             bProcessing = false;
             return;
         }
@@ -603,8 +608,8 @@ void TfmPOINTUSE_01::useCoupon15()
 void TfmPOINTUSE_01::showUsed(QLabel *line, const QString &used, const QString &balance)
 {
     const TLanguage &l = lang();
-    line->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
-                  + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+    line->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_USED] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
+                  + l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_BALANCE] + QStringLiteral(" : ") + balance);
 }
 
 void TfmPOINTUSE_01::BitBtn1Click()
