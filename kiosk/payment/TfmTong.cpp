@@ -6,13 +6,11 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"
-#include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/settings/VorlaEnv.h"
 #include "payment/LoginCheck.h"
@@ -44,8 +42,7 @@ constexpr int kRunEnded = 1000;
 
 QString tongKtcCertNo()
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    return ini.readString(QStringLiteral("KIOSK"), QStringLiteral("KtcCertNo"), QString()).left(16);
+    return settings().KtcCertNo.left(16);
 }
 
 TfmTong::TfmTong(QWidget *owner, QSqlDatabase db)

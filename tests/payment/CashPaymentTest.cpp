@@ -411,6 +411,7 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
     ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
     EXPECT_EQ(dlg.answerWaitMs, 400); // from Servers.ini
     cancel();
+    ReadServersIni(); // as the kiosk reads it at start
     EXPECT_FALSE(dlg.Image2->isEnabled());
     EXPECT_EQ(dlg.lMSG->text(), QStringLiteral("MSG35"));
     ASSERT_TRUE(closed());

@@ -65,6 +65,17 @@ void readServers(TSettings &s)
     s.CashLinkPort = ini.readInteger(own, QStringLiteral("CashLinkPort"), s.CashLinkPort);
     s.NoticePort = ini.readInteger(own, QStringLiteral("NoticePort"), s.NoticePort);
     s.KitCommPort = ini.readInteger(own, QStringLiteral("KitCommPort"), s.KitCommPort);
+    s.LockTimeout = ini.readInteger(own, QStringLiteral("LockTimeout"), s.LockTimeout);
+    s.CashReplyWaitMs = ini.readInteger(own, QStringLiteral("CashReplyWaitMs"), s.CashReplyWaitMs);
+    s.HistoryResetCode = str(ini, own, "HistoryResetCode", s.HistoryResetCode);
+    s.LogoffCommand = str(ini, own, "LogoffCommand", s.LogoffCommand);
+    s.PoweroffCommand = str(ini, own, "PoweroffCommand", s.PoweroffCommand);
+    s.RestartCommand = str(ini, own, "RestartCommand", s.RestartCommand);
+    s.KtcCertNo = str(ini, own, "KtcCertNo", s.KtcCertNo);
+    s.JTNetPosSerial = str(ini, own, "JTNetPosSerial", s.JTNetPosSerial);
+    s.SmartroWaitMs = ini.readInteger(own, QStringLiteral("SmartroWaitMs"), s.SmartroWaitMs);
+    s.SmartroPauseMs = ini.readInteger(own, QStringLiteral("SmartroPauseMs"), s.SmartroPauseMs);
+    s.SmartroAbortWaitMs = ini.readInteger(own, QStringLiteral("SmartroAbortWaitMs"), s.SmartroAbortWaitMs);
 }
 
 void readMorvent(const IniFile &ini, TSettings &s)
@@ -355,6 +366,11 @@ IniFile morventIni()
     IniFile ini(Paths::findFile(QStringLiteral("Morvent.ini")));
     ini.setOwnerOnly(true);
     return ini;
+}
+
+void ReadServersIni()
+{
+    readServers(g_settings);
 }
 
 void GetiniInfo()

@@ -6,12 +6,10 @@
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
-#include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "manager/ManagerPrintout.h"
@@ -125,8 +123,7 @@ bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QSt
 
 bool historyResetCodeMatches(const QString &typed)
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    const QString stored = ini.readString(QStringLiteral("KIOSK"), QStringLiteral("HistoryResetCode")).trimmed().toLower();
+    const QString stored = settings().HistoryResetCode.trimmed().toLower();
     if (stored.isEmpty() || typed.isEmpty())
         return false;
     return QString::fromLatin1(GetMD5(cp949::encode(typed))) == stored;
