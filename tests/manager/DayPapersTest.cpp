@@ -7,7 +7,7 @@
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "manager/ManagerPrintout.h"
-#include "manager/sales/SaleReprintReceipt.h"
+#include "printing/SaleReprintReceipt.h"
 #include "manager/sales/SaleReprintTickets.h"
 #include "preorder/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"

@@ -5,7 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 #include "core/devices/SerialDevices.h"
-#include "manager/sales/SaleReprintReceipt.h"
+#include "printing/SaleReprintReceipt.h"
 #include "manager/sales/SaleReprintTickets.h"
 
 void TSaleReprints::PrintReceipt(const SaleRow &row, const SaleDetail &detail)

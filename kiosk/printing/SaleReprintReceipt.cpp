@@ -1,4 +1,4 @@
-#include "manager/sales/SaleReprintReceipt.h"
+#include "printing/SaleReprintReceipt.h"
 
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
