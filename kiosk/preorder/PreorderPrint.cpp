@@ -4,7 +4,7 @@
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
-#include "payment/vorla/VorlaApproval.h"
+#include "core/store/VorlaRecord.h"
 #include "printing/ReceiptRules.h"
 #include "printing/TicketText.h"
 
