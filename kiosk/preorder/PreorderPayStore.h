@@ -2,7 +2,7 @@
 
 #include "core/store/HeldCashRows.h"
 #include "core/store/OrderRecord.h"
-#include "preorder/PreorderPrint.h"
+#include "printing/PreorderPrint.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QSqlDatabase>
@@ -31,7 +31,7 @@ struct ListRow
 // error (what was read stays in `out`).
 bool listPreorders(QSqlDatabase db, int posNo, std::vector<ListRow> &out, QString *error);
 
-// The item rows of one pre-order (ItemRow: preorder/PreorderPrint.h).
+// The item rows of one pre-order (ItemRow: printing/PreorderPrint.h).
 bool loadItems(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, std::vector<ItemRow> &out,
                QString *error);
 

@@ -21,7 +21,7 @@
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "payment/vorla/VorlaApproval.h"
-#include "preorder/PreorderPrint.h"
+#include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
 #include "printing/ReceiptRules.h"
 #include "printing/ReceiptSend.h"

@@ -9,7 +9,7 @@
 #include "manager/ManagerPrintout.h"
 #include "printing/SaleReprintReceipt.h"
 #include "manager/sales/SaleReprintTickets.h"
-#include "preorder/PreorderPrint.h"
+#include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
 #include "printing/ReceiptRules.h"
 #include "printing/KitchenTickets.h"

@@ -1,4 +1,4 @@
-#include "preorder/PreorderPrint.h"
+#include "printing/PreorderPrint.h"
 
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
