@@ -8,7 +8,7 @@
 #include "core/settings/KioskSettings.h"
 #include "manager/ManagerPrintout.h"
 #include "printing/SaleReprintReceipt.h"
-#include "manager/sales/SaleReprintTickets.h"
+#include "printing/SaleReprintTickets.h"
 #include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
 #include "printing/ReceiptRules.h"

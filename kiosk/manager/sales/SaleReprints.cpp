@@ -6,7 +6,7 @@
 #include "core/devices/Frames.h"
 #include "core/devices/SerialDevices.h"
 #include "printing/SaleReprintReceipt.h"
-#include "manager/sales/SaleReprintTickets.h"
+#include "printing/SaleReprintTickets.h"
 
 void TSaleReprints::PrintReceipt(const SaleRow &row, const SaleDetail &detail)
 {
