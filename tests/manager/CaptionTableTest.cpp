@@ -9,7 +9,7 @@
 
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "core/widgets/TfmLIST.h"
 #include "manager/TfmCalendar.h"
 #include "manager/TfmLOGIN.h"

@@ -6,7 +6,7 @@
 
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "printing/SaleReprintReceipt.h"
 #include "printing/SaleReprintTickets.h"
 #include "printing/PreorderPrint.h"

@@ -12,7 +12,7 @@
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "sale/MoneyGuard.h"
 
 #include <QSqlError>

@@ -12,7 +12,7 @@
 #include "manager/CountEntry.h"
 #include "manager/day/ManagerCashData.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QPushButton>
 #include <QStringList>

@@ -11,7 +11,7 @@
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QPushButton>
 

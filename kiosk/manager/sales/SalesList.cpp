@@ -5,7 +5,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

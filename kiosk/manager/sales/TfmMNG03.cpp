@@ -12,7 +12,7 @@
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "manager/sales/SaleRefund.h"
 #include "manager/TfmCalendar.h"
 #include "core/widgets/ScreenWidgets.h"

@@ -1,4 +1,4 @@
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
