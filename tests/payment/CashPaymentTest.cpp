@@ -71,7 +71,7 @@ protected:
         resetLanguage();
     }
 
-    // The wait for the machine's answer to a stop or pay-out is read from here when a dialog opens.
+    // The wait for the machine's answer to a stop or pay-out, read as the kiosk reads it at start.
     void writeServers(int replyWaitMs)
     {
         folder.write(QStringLiteral("Servers.ini"),
@@ -79,6 +79,7 @@ protected:
                          .arg(replyWaitMs)
                          .arg(printer.slavePath())
                          .toUtf8());
+        ReadServersIni(); // as the kiosk reads it at start
     }
     TfmCASH_01 &open(int due, int before = 0)
     {
@@ -411,7 +412,6 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
     ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
     EXPECT_EQ(dlg.answerWaitMs, 400); // from Servers.ini
     cancel();
-    ReadServersIni(); // as the kiosk reads it at start
     EXPECT_FALSE(dlg.Image2->isEnabled());
     EXPECT_EQ(dlg.lMSG->text(), QStringLiteral("MSG35"));
     ASSERT_TRUE(closed());
