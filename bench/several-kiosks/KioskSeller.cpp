@@ -385,7 +385,8 @@ int main(int argc, char **argv)
     const bool serve = !seed && QByteArray(argv[3]) == "serve";
     const int sales = seed || serve ? 0 : atoi(argv[3]);
 
-    const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    ReadServersIni();
+    const StoreDatabase::ServerConfig config = StoreDatabase::serverConfig(settings());
     StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
     QSqlDatabase db = StoreDatabase::addConnection(kConnection, StoreDatabase::databaseName(config), config.password);
     Counts counts;

@@ -4,9 +4,8 @@
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
 #include "core/runtime/Clock.h"
-#include "core/settings/IniFile.h"
+#include "core/settings/Settings.h"
 #include "core/runtime/Log.h"
-#include "core/runtime/Paths.h"
 
 #include <QRegularExpression>
 #include <cstring>
@@ -40,8 +39,7 @@ void cut(const QByteArray &answer, std::initializer_list<Field> fields)
 
 QString jtnetPosSerialSetting()
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    return ini.readString(QStringLiteral("KIOSK"), QStringLiteral("JTNetPosSerial"));
+    return settings().JTNetPosSerial;
 }
 
 JtnetAdapter::JtnetAdapter()

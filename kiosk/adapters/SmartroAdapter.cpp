@@ -3,10 +3,8 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
-#include "core/settings/IniFile.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
-#include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/runtime/WaitClock.h"
 
@@ -53,12 +51,11 @@ bool strictInteger(const QString &text, qint64 *out)
 
 SmartroTiming smartroTimingSetting()
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
+    const TSettings &s = settings();
     SmartroTiming t;
-    t.waitLimitMs = ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("SmartroWaitMs"), t.waitLimitMs);
-    t.pauseMs = qMax(0, ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("SmartroPauseMs"), t.pauseMs));
-    t.abortWaitMs =
-        qMax(0, ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("SmartroAbortWaitMs"), t.abortWaitMs));
+    t.waitLimitMs = s.SmartroWaitMs;
+    t.pauseMs = qMax(0, s.SmartroPauseMs);
+    t.abortWaitMs = qMax(0, s.SmartroAbortWaitMs);
     return t;
 }
 

@@ -1,19 +1,21 @@
 #include "adapters/VanTypes.h"
 
+#include "adapters/VanGroup.h"
+
 VanNetwork vanNetworkFor(int VANGB)
 {
     switch (VANGB) {
-    case 1: return VanNetwork::KSNET;
-    case 2: return VanNetwork::FirstData;
-    case 3: return VanNetwork::NICE;
-    case 4: return VanNetwork::JTNet;
-    case 6:
-    case 16:
-    case 26: return VanNetwork::KIS;
-    case 9: return VanNetwork::DAOU;
-    case 10: return VanNetwork::Tavrin;
-    case 11: return VanNetwork::Smartro;
-    case 12: return VanNetwork::KOVAN;
+    case VanGroup::KSNET: return VanNetwork::KSNET;
+    case VanGroup::FirstData: return VanNetwork::FirstData;
+    case VanGroup::NICE: return VanNetwork::NICE;
+    case VanGroup::JTNet: return VanNetwork::JTNet;
+    case VanGroup::KIS:
+    case VanGroup::KIS16:
+    case VanGroup::KIS26: return VanNetwork::KIS;
+    case VanGroup::DAOU: return VanNetwork::DAOU;
+    case VanGroup::Tavrin: return VanNetwork::Tavrin;
+    case VanGroup::Smartro: return VanNetwork::Smartro;
+    case VanGroup::KOVAN: return VanNetwork::KOVAN;
     default: return VanNetwork::None;
     }
 }

@@ -25,6 +25,7 @@
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "core/web/WebHttpClient.h"
+#include "core/settings/PointService.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -173,7 +174,9 @@ bool TKioskStartup::DataModuleCreate()
     applyOpenStatus(GetOpenStatus(dm.DB));
     // the language's own words when it has them: an English store's customer reads English
     if (businessDay().OpenStatus != QLatin1String("1"))
-        DunmoMsg(lang().sMSG_ARRAY[6].isEmpty() ? kDayNotOpenMsg : lang().sMSG_ARRAY[6], 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN].isEmpty() ? kDayNotOpenMsg
+                                                                   : lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN],
+                 2);
     startupMark("step 9 business day");
 
     // 10
@@ -238,11 +241,11 @@ void TKioskStartup::checkCashLink()
 void TKioskStartup::fetchShopSettings()
 {
     const TSettings &s = settings();
-    if (s.PointGB == 15 || s.bDebug == QLatin1String("1")) {
+    if (s.PointGB == PointService::Touching || s.bDebug == QLatin1String("1")) {
         TouchingClient(*IdTOUCHING, web).T_Shopinfo();
         return;
     }
-    if (s.PointGB == 14) {
+    if (s.PointGB == PointService::Member) {
         MemberService(*IdHTTP, web).GetGMZinfo();
         settings().COMPNO = web.COMPNO;
     }

@@ -6,6 +6,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/PointService.h"
 
 namespace {
 const QString kTaxFree = QStringLiteral("면세");
@@ -14,7 +15,7 @@ void addPoints(OrderTotals &t, const TotalsConfig &cfg, qint64 amount, int count
 {
     if (cfg.usePointStock && flag != QLatin1String("1"))
         return;
-    if (cfg.PointGB == 14) {
+    if (cfg.PointGB == PointService::Member) {
         t.points += amount;
         t.pointcount += count;
     } else if (cfg.useStockPoint) {
@@ -26,7 +27,7 @@ void addPoints(OrderTotals &t, const TotalsConfig &cfg, qint64 amount, int count
 
 void listItem(OrderTotals &t, const TotalsConfig &cfg, const QString &name, int count)
 {
-    if (cfg.PointGB == 14)
+    if (cfg.PointGB == PointService::Member)
         t.menuList += cp949::encode(name.trimmed() + QLatin1Char('x') + QString::number(count) + QStringLiteral(". "));
 }
 } // namespace
@@ -129,14 +130,15 @@ void applyTotals(const OrderTotals &t, const TotalsConfig &cfg, TORDER_REC_AMT &
     rec.VAT = int((t.total - t.taxfree) / 11);
     rec.NONET = int(t.taxfree);
     rec.NET = rec.PAY_AMT - rec.VAT - rec.NONET;
-    if ((cfg.PointGB == 14 || cfg.PointGB == 15) && (cfg.useStockPoint || cfg.useStockStamp)) {
+    if ((cfg.PointGB == PointService::Member || cfg.PointGB == PointService::Touching)
+        && (cfg.useStockPoint || cfg.useStockStamp)) {
         rec.IADDPOINT = int(t.points);
         rec.IADDQTY = t.pointcount;
     } else {
         rec.IADDPOINT = 0;
         rec.IADDQTY = 0;
     }
-    if (cfg.PointGB == 14)
+    if (cfg.PointGB == PointService::Member)
         rec.MENUNM = t.menuList;
     if (t.count == 0)
         rec.CurrSplit.clear();

@@ -18,6 +18,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void CashCheckout::finishSale(bool changeKnown)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const int state = CheckoutChange::owed();
-    say(msg(12), true);
+    say(msg(DSP_MSG_TAKE_CHANGE), true);
     // The change voucher is the customer's money on paper: one of the sale's outputs.
     QStringList outputs = m_steps.outputs().standardNames();
     if (state > 0)
@@ -57,10 +58,10 @@ void CashCheckout::finishSale(bool changeKnown)
     if (saved) {
         m_change.stampSaleOnRows();
         if (rec.REQ_AMT > 0)
-            mainDevices().PlayVoice(214);
+            mainDevices().PlayVoice(Voice::PrintingReceipt);
         m_steps.outputs().run(outputs);
         if (changeKnown && state == 0 && rec.SEND_AMT < 0)
-            mainDevices().PlayVoice(211);
+            mainDevices().PlayVoice(Voice::TakeChange);
     } else if (state > 0) {
         m_change.printVoucher();
     }
@@ -80,7 +81,7 @@ void CashCheckout::click(QObject *sender)
     SetErrorLog(QStringLiteral("CASH-Click"));
     if (btn)
         btn->setEnabled(false);
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     // Debug mode completes without the dialog only when nothing is left to pay.
     if (!sender || (settings().bDebug == QLatin1String("1") && rec.ACCEPT_AMT <= 0)) {
         completeWithoutDialog();
@@ -92,11 +93,11 @@ void CashCheckout::click(QObject *sender)
         say(text, false);
     };
     if (!k.useCASH_MACHINE)
-        return refuse(msg(5));
+        return refuse(msg(DSP_MSG_CASH_NOT_AVAILABLE));
     if (businessDay().OpenStatus != QLatin1String("1"))
-        return refuse(msg(6));
+        return refuse(msg(DSP_MSG_DAY_NOT_OPEN));
     if (!CashLinkState.CASH_MACHINE_STATUS)
-        return refuse(msg(7));
+        return refuse(msg(DSP_MSG_CASH_MACHINE_CHECKING));
     if (m_steps.refuseBlocked(btn))
         return;
     if (k.TAKEOUT_OPTION == 2) {
@@ -109,14 +110,14 @@ void CashCheckout::click(QObject *sender)
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
     if (rec.PAY_AMT == 0)
-        return refuse(msg(1));
+        return refuse(msg(DSP_MSG_MENU_SELECT));
     if (!m_steps.store().storeOrder()) {
         if (btn)
             btn->setEnabled(true);
         return;
     }
     m_steps.showBackdrop();
-    say(msg(9), false);
+    say(msg(DSP_MSG_INSERT_BILLS), false);
     gCALCING = true;
     // A resumed order hands over the cash already taken and its notes.
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
@@ -127,7 +128,7 @@ void CashCheckout::click(QObject *sender)
         // leave it in the tray for the next one.
         m_change.pay();
         if (!k.dspCashR) {
-            say(msg(10), false);
+            say(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
             m_steps.dialogs()->askCashReceipt();
             if (TCheckoutScreen *w = checkoutScreen())
                 w->activateWindow();
@@ -199,10 +200,10 @@ void CashCheckout::completeWithoutDialog()
     const bool saved = m_steps.outputs().saveSale(outputs);
     if (saved) {
         if (rec.REQ_AMT > 0)
-            mainDevices().PlayVoice(214);
+            mainDevices().PlayVoice(Voice::PrintingReceipt);
         m_steps.outputs().run(outputs);
         if (w && w->iCASH_RUN == 0 && rec.SEND_AMT < 0)
-            mainDevices().PlayVoice(211);
+            mainDevices().PlayVoice(Voice::TakeChange);
     }
     enable(btn);
     m_steps.finishSoldScreen(saved);

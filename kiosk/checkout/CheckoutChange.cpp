@@ -29,6 +29,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include "core/settings/MessageNumbers.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void CheckoutChange::printVoucher()
 {
     try {
         m_printouts.CashReturnReceipt();
-        DunmoMsg(orderMessage(13), 2);
+        DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -256,12 +257,12 @@ void CheckoutChange::pay()
     bool mayStillPay = false;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
-        say(payAmountText(rec.REQ_AMT) + orderMessage(11), true);
+        say(payAmountText(rec.REQ_AMT) + orderMessage(DSP_MSG_DISPENSING_CHANGE), true);
         const int type = kioskSettings().CASH_MACHINE_TYPE;
         if (type == 0 || type == 1) {
             CashLink *link = m_printouts.devices().cash;
             if (!link || !link->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
                 state = -rec.SEND_AMT;
             } else {
                 CashDispense::Hooks hooks;
@@ -274,7 +275,7 @@ void CheckoutChange::pay()
                                  .id;
                     return *payout > 0;
                 };
-                hooks.resendShown = [](int n) { say(orderMessage(22) + QString::number(n), true); };
+                hooks.resendShown = [](int n) { say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
                 const TORDER_REC_AMT order = rec;
                 hooks.late = [this, order, payout, voucher, hold](const DispenseResult &late) {
                     onLateDispense(late, order, *voucher, *payout, *hold);
@@ -328,7 +329,7 @@ void CheckoutChange::giveBackHeldCash(int amount)
     SetErrorLog(QStringLiteral("OrderDelete: %1 taken in for order %2 is given back").arg(amount).arg(rec.ORDER_TIME));
     CashDispense::Hooks hooks;
     hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-    hooks.resendShown = [](int n) { say(orderMessage(22) + QString::number(n), true); };
+    hooks.resendShown = [](int n) { say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
     const TORDER_REC_AMT order = rec;
     hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
@@ -346,7 +347,7 @@ void CheckoutChange::giveBackHeldCash(int amount)
                         .arg(r.dispense.unpaid)
                         .arg(amount));
         ::CashReturnReceipt(m_printouts.devices().serial, VoucherForm::Reduced);
-        DunmoMsg(orderMessage(13), 2);
+        DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
     rec.CASH_AMT = rec.RECV_AMT = 0;

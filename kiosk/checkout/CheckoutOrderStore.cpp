@@ -16,6 +16,7 @@
 #include "core/devices/Frames.h"
 #include "core/devices/OrderNoticeLink.h"
 #include "checkout/CheckoutScreen.h"
+#include "core/settings/PointService.h"
 
 CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice)
     : m_cart(std::move(cart)), m_notice(notice)
@@ -70,7 +71,7 @@ bool CheckoutOrderStore::TableSave()
             w->SetMSG(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
         return false;
     case openorder::StoreStatus::Failed:
-        DunmoMsg(lang().sMSG_ARRAY[2] + r.error, 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error, 2);
         return false;
     }
     return false;
@@ -109,7 +110,7 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
         return;
     moneyguard::Request r = moneyguard::Request::forOrder(
         moneyguard::Effect::PointsUse, openorder::kKioskTable, amount,
-        settings().PointGB == 15 ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
+        settings().PointGB == PointService::Touching ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
         payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
                             {QStringLiteral("trans"), trans},
                             {QStringLiteral("coupon"), coupon},
@@ -163,7 +164,7 @@ void CheckoutOrderStore::dropOrder()
     if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
                     + error);
-        DunmoMsg(lang().sMSG_ARRAY[2] + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);
         return;
     }
     SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(ORDER_REC_AMT.ORDNO));

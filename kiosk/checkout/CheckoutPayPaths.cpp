@@ -11,6 +11,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void CheckoutPayPaths::card(QObject *)
     QWidget *btn = payButton(&TCheckoutScreen::imCREDIT);
     SetErrorLog(QStringLiteral("CREDIT-Click"));
     enable(btn, false);
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     if (!m_steps.dayOpen(btn) || m_steps.refuseBlocked(btn) || !m_steps.askTakeout(btn))
         return;
     if (!m_steps.startPayment(btn, 15))
@@ -52,7 +53,7 @@ void CheckoutPayPaths::vorla(QObject *sender)
     QWidget *btn = payButton(&TCheckoutScreen::imVorla);
     SetErrorLog(QStringLiteral("VORLA-Click"));
     enable(btn, false);
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     if (!m_steps.dayOpen(btn) || !m_steps.askTakeout(btn))
         return;
     if (kioskSettings().useETCPayUI && sender && sender == btn) {
@@ -114,7 +115,7 @@ void CheckoutPayPaths::choose(QObject *sender)
 {
     ICheckoutDialogs *dialogs = m_steps.dialogs();
     TCheckoutScreen *w = checkoutScreen();
-    mainDevices().PlayVoice(234);
+    mainDevices().PlayVoice(Voice::Touch);
     if (!w || m_steps.store().cart()->model.lines().empty())
         return;
     w->imPAYMENT->setEnabled(false);

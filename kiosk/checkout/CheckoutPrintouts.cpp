@@ -31,6 +31,7 @@
 #include "core/devices/SerialReplies.h"
 #include <algorithm>
 #include "core/devices/OrderNoticeLink.h"
+#include "core/settings/PointService.h"
 
 // The checkout's printing steps: each hands this sale's cart and order record to the
 // builders and senders of printing/.
@@ -143,7 +144,7 @@ ReceiptRoute receiptRoute(int useCOMPLETE, bool useBell, int PointGB)
 {
     ReceiptRoute r;
     r.print = useCOMPLETE == 0 && !useBell;
-    r.handOver = useCOMPLETE == 1 || useBell || PointGB == 14 || PointGB == 15;
+    r.handOver = useCOMPLETE == 1 || useBell || PointGB == PointService::Member || PointGB == PointService::Touching;
     return r;
 }
 

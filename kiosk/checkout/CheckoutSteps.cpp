@@ -22,6 +22,7 @@
 #include "checkout/CheckoutScreen.h"
 
 #include <exception>
+#include "core/devices/VoicePrompt.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ bool CheckoutSteps::dayOpen(QWidget *btn)
 {
     if (businessDay().OpenStatus == QLatin1String("1"))
         return true;
-    say(orderMessage(6), true);
+    say(orderMessage(DSP_MSG_DAY_NOT_OPEN), true);
     enable(btn);
     return false;
 }
@@ -115,7 +116,7 @@ void CheckoutSteps::showBackdrop()
 
 void CheckoutSteps::cancelledDialog(QWidget *btn)
 {
-    say(orderMessage(14), false);
+    say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
     mainDevices().TimeOutReset();
     enable(btn);
     startInactivity();
@@ -144,7 +145,7 @@ bool CheckoutSteps::startPayment(QWidget *btn, int message)
 {
     say(orderMessage(message), false);
     if (ORDER_REC_AMT.PAY_AMT == 0) {
-        say(orderMessage(1), true);
+        say(orderMessage(DSP_MSG_MENU_SELECT), true);
         enable(btn);
         return false;
     }
@@ -167,7 +168,7 @@ void CheckoutSteps::afterDialog(bool paid, QWidget *btn)
     const QStringList outputs = m_outputs.standardNames();
     const bool saved = m_outputs.saveSale(outputs);
     if (saved) {
-        mainDevices().PlayVoice(214);
+        mainDevices().PlayVoice(Voice::PrintingReceipt);
         m_outputs.run(outputs);
     }
     finishSoldScreen(saved);
@@ -187,7 +188,7 @@ void CheckoutSteps::sellPrepaid()
 {
     const bool saved = m_outputs.saveSale({kPrepaidTicketsOutput});
     if (saved) {
-        mainDevices().PlayVoice(214);
+        mainDevices().PlayVoice(Voice::PrintingReceipt);
         m_outputs.run({kPrepaidTicketsOutput}); // an error is logged
     }
     finishSoldScreen(saved);

@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <exception>
 #include <optional>
+#include "core/settings/PointService.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const 
     if (TCheckoutScreen *w = checkoutScreen())
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
     m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
-    openorder::restorePointUse(db, settings().CurPosNO, settings().PointGB == 14 && settings().useStockStamp, rec);
+    openorder::restorePointUse(db, settings().CurPosNO, settings().PointGB == PointService::Member && settings().useStockStamp, rec);
     openorder::restorePayments(db, settings().CurPosNO, rec);
     overlaySale(db, mark, rec);
     overlayChange(db, rec);

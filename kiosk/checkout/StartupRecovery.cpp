@@ -33,6 +33,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include "core/settings/PointService.h"
 
 namespace {
 
@@ -439,7 +440,7 @@ bool StartupRecovery::resumeOrder()
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
 
     m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
-    openorder::restorePointUse(db, pos, settings().PointGB == 14 && settings().useStockStamp, rec);
+    openorder::restorePointUse(db, pos, settings().PointGB == PointService::Member && settings().useStockStamp, rec);
     openorder::restorePayments(db, pos, rec);
     if (w)
         w->OrderSave = stored;

@@ -41,11 +41,11 @@ QString managerStateText(ManagerMenuState::StateText kind, const QString &saleOr
     const QString mask = QStringLiteral("@@@@-@@-@@");
     switch (kind) {
     case ManagerMenuState::StateText::Open:
-        return msg[10] + QStringLiteral(" ( ") + msg[11] + QStringLiteral(" : ")
+        return msg[DSP_MSG_COMMON_OPEN] + QStringLiteral(" ( ") + msg[DSP_MSG_COMMON_SALE_DATE] + QStringLiteral(" : ")
                + InMask(saleOrigin, mask) + QStringLiteral(" )");
     case ManagerMenuState::StateText::Closed:
-        return msg[12] + QStringLiteral(" ( ") + msg[13] + QStringLiteral(" : ")
-               + InMask(closeDate, mask) + QStringLiteral(" )");
+        return msg[DSP_MSG_COMMON_CLOSED] + QStringLiteral(" ( ") + msg[DSP_MSG_COMMON_CLOSE_DATE]
+               + QStringLiteral(" : ") + InMask(closeDate, mask) + QStringLiteral(" )");
     case ManagerMenuState::StateText::Keep:
         break;
     }

@@ -150,9 +150,9 @@ void TfmLOGIN::showEvent(QShowEvent *event)
 void TfmLOGIN::FormShow()
 {
     const TLanguage &l = lang();
-    Label3->setText(l.sDSP_ARRAY_LABEL[1]);
-    Panel3->setText(l.sDSP_ARRAY_LABEL[2]);
-    Panel1->setText(l.sDSP_ARRAY_LABEL[3]);
+    Label3->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_LOGIN_TITLE]);
+    Panel3->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_LOGIN_ID]);
+    Panel1->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_LOGIN_PASSWORD]);
     edID->setFocus();
     FocusControl = edID;
 }
@@ -185,17 +185,17 @@ void TfmLOGIN::BitBtn2Click()
     const TLoginResult r = checkLogin(db, edID->text(), edPWD->text(), Clock::now());
     switch (r.kind) {
     case TLoginResult::Maintenance:
-        DunmoMsg(commonMessage(1), 2);
+        DunmoMsg(commonMessage(DSP_MSG_COMMON_MAINT_LOGIN), 2);
         done(mrOk);
         return;
     case TLoginResult::UnknownUser:
-        DunmoMsg(commonMessage(2), 2);
+        DunmoMsg(commonMessage(DSP_MSG_COMMON_UNKNOWN_USER), 2);
         return;
     case TLoginResult::WrongPassword:
-        DunmoMsg(commonMessage(3), 2);
+        DunmoMsg(commonMessage(DSP_MSG_COMMON_WRONG_PASSWORD), 2);
         return;
     case TLoginResult::Disabled:
-        DunmoMsg(commonMessage(4), 2);
+        DunmoMsg(commonMessage(DSP_MSG_COMMON_USER_NOT_ALLOWED), 2);
         return;
     case TLoginResult::BadDate:
         DunmoMsg(QStringLiteral("비밀번호 변경일자(UPDT)가 올바른 날짜가 아닙니다 [") + r.detail
@@ -207,7 +207,7 @@ void TfmLOGIN::BitBtn2Click()
         return;
     case TLoginResult::LoggedIn:
         if (r.passwordOld)
-            DunmoMsg(commonMessage(5), 2);
+            DunmoMsg(commonMessage(DSP_MSG_COMMON_PASSWORD_TOO_OLD), 2);
         UserID = r.userId;
         UserNM = r.userName;
         done(mrOk);

@@ -168,11 +168,11 @@ void TfmManage::changeEvent(QEvent *event)
 
 void TfmManage::FormShow()
 {
-    if (!lang().sDSP_ARRAY_LABEL[10].isEmpty())
-        Label3->setText(lang().sDSP_ARRAY_LABEL[10]);
+    if (!lang().sDSP_ARRAY_LABEL[DSP_LABEL_MANAGER_TITLE].isEmpty())
+        Label3->setText(lang().sDSP_ARRAY_LABEL[DSP_LABEL_MANAGER_TITLE]);
     for (QLabel *reason : {Image8Reason, Image10Reason})
-        if (reason && !lang().sMSG_ARRAY_COMMON[159].isEmpty())
-            reason->setText(lang().sMSG_ARRAY_COMMON[159]);
+        if (reason && !lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NOT_AVAILABLE_YET].isEmpty())
+            reason->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NOT_AVAILABLE_YET]);
 }
 
 void TfmManage::FormActivate()
@@ -190,7 +190,9 @@ void TfmManage::FormActivate()
     Image9->setVisible(s.preorderVisible);
     Image10->setVisible(s.preorderVisible);
     const int waiting = m_screens->unsettledPayments();
-    const QString caption = lang().sMSG_ARRAY_COMMON[165].isEmpty() ? QStringLiteral("결제확인") : lang().sMSG_ARRAY_COMMON[165];
+    const QString caption = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS].isEmpty()
+                                ? QStringLiteral("결제확인")
+                                : lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS];
     btnPayChecks->setText(caption + QStringLiteral("\n%1").arg(waiting));
     btnPayChecks->setStyleSheet(waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }")
                                             : QString());

@@ -1,6 +1,6 @@
 #include "manager/Tfrexit.h"
 
-#include "core/settings/IniFile.h"
+#include "core/settings/Settings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
@@ -13,14 +13,12 @@
 #include <QLabel>
 #include <QPixmap>
 
-TSessionCommands TSessionCommands::fromServersIni()
+TSessionCommands TSessionCommands::fromSettings(const TSettings &s)
 {
     TSessionCommands c;
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    const QString section = QStringLiteral("KIOSK");
-    c.logoff = ini.readString(section, QStringLiteral("LogoffCommand"), c.logoff);
-    c.poweroff = ini.readString(section, QStringLiteral("PoweroffCommand"), c.poweroff);
-    c.restart = ini.readString(section, QStringLiteral("RestartCommand"), c.restart);
+    c.logoff = s.LogoffCommand;
+    c.poweroff = s.PoweroffCommand;
+    c.restart = s.RestartCommand;
     return c;
 }
 
@@ -81,7 +79,7 @@ Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
 
 void Tfrexit::FormCreate()
 {
-    commands = TSessionCommands::fromServersIni();
+    commands = TSessionCommands::fromSettings(settings());
     const QPixmap back(Paths::findFile(pictureInLanguage(QStringLiteral("image/PG00B.jpg"))));
     if (!back.isNull())
         Image1->setPixmap(back); // a missing picture leaves the background empty

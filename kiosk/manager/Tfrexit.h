@@ -6,15 +6,16 @@
 
 class QLabel;
 class ClickLabel;
+struct TSettings;
 
 // The session commands of the exit dialog, from Servers.ini section "KIOSK"
-// ("LogoffCommand", "PoweroffCommand", "RestartCommand"); run without a shell.
+// ("LogoffCommand", "PoweroffCommand", "RestartCommand", read at start); run without a shell.
 struct TSessionCommands
 {
     QString logoff = QStringLiteral("loginctl terminate-session self");
     QString poweroff = QStringLiteral("systemctl poweroff");
     QString restart = QStringLiteral("systemctl reboot");
-    static TSessionCommands fromServersIni();
+    static TSessionCommands fromSettings(const TSettings &s);
 };
 
 // Companion programs closed, in this order, before the session ends.

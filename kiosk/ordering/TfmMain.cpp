@@ -15,6 +15,7 @@
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -418,14 +419,14 @@ void TfmMain::AfterFormShow(int code)
     // While a payment runs, its waits let events through: a screen reset now would finish the
     // order being paid as a resumed one (a second sale) or delete it under the payment. Such a
     // command waits until the payment is over.
-    if (gCALCING && (code == 101 || code == 104 || code == 107)) {
+    if (gCALCING && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
         QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
         return;
     }
     TKioskSettings &k = kioskSettings();
     const bool grid = k.KIOSK_Sale_TYPE == 0;
     switch (code) {
-    case 101:
+    case MainCommand::Reload:
         k.CUT_STRING = cutStringFor(k.CUT_OPTION, k.CUT_STRING);
         LaguageReload();
         orderingState().iSelMenuGroup = 1;
@@ -443,14 +444,14 @@ void TfmMain::AfterFormShow(int code)
         if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
             m_s.cart->GettakeoutStr();
         break;
-    case 102:
+    case MainCommand::RefreshSoldOut:
         ShowMenu_close();
         break;
-    case 103:
+    case MainCommand::ReloadLogos:
         loadLogos();
         ShowMenu_PIC();
         break;
-    case 104:
+    case MainCommand::ResetToStart:
         LaguageReload();
         m_s.checkout->OrderDelete();
         if (grid) {
@@ -462,14 +463,14 @@ void TfmMain::AfterFormShow(int code)
         FormClear();
         Timer2.start();
         break;
-    case 105:
+    case MainCommand::RedrawMenu:
         SetMSG(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
         if (grid) {
             MenuFree();
             ShowMenu();
         }
         break;
-    case 107: {
+    case MainCommand::ClearCart: {
         const QString takeout = m_s.checkout->orderTakeout();
         const int table = iSelTableNo;
         m_s.checkout->OrderDelete();
@@ -520,7 +521,7 @@ void TfmMain::FormClear()
     lQTY->setVisible(!k.useTableNoSel);
     lTable->setVisible(k.useTableNoSel);
     iPage = 0;
-    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? 3 : DSP_MSG_MENU_SELECT], false);
+    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT], false);
     m_s.devices->TimeOutRestart();
     iSelTableNo = 0;
     m_s.cart->clearCart();
@@ -624,7 +625,7 @@ void TfmMain::Timer2Timer()
     if (plan.askTable)
         m_s.cart->GetShowSelTableNo();
     if (plan.voice220)
-        m_s.devices->PlayVoice(220);
+        m_s.devices->PlayVoice(Voice::ChooseMenu);
     if (plan.groupHours)
         ProcTimeClosing();
 }
@@ -650,13 +651,13 @@ void TfmMain::Image11Click(int tag)
     k.STRING_LANGUAGE = tag == 1 ? QStringLiteral("en_") : QString();
     LoadLanguage(tag, k.TICKET_OPTION);
     FormCreate(true);
-    postMainScreenCommand(101);
+    postMainScreenCommand(MainCommand::Reload);
 }
 
 void TfmMain::Image3Click(ClickLabel *corner)
 {
     SetErrorLog(QStringLiteral("manage-click"));
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     corner->setProperty("Tag", tagOf(corner) + 1);
     if (tagOf(Image3) < 1 || tagOf(Image4) < 1)
         return;
@@ -666,7 +667,7 @@ void TfmMain::Image3Click(ClickLabel *corner)
     if (!m_s.manager->login(this))
         return;
     m_s.manager->runManagerMenu(this);
-    postMainScreenCommand(101);
+    postMainScreenCommand(MainCommand::Reload);
 }
 
 void TfmMain::Image7Click()
@@ -674,15 +675,15 @@ void TfmMain::Image7Click()
     if (gCALCING)
         return; // the order is being paid
     SetErrorLog(QStringLiteral("처음으로-Click"));
-    m_s.devices->PlayVoice(234);
-    postMainScreenCommand(104);
+    m_s.devices->PlayVoice(Voice::Touch);
+    postMainScreenCommand(MainCommand::ResetToStart);
 }
 
 void TfmMain::Image10Click()
 {
     SetErrorLog(QStringLiteral("전체취소-Click"));
-    m_s.devices->PlayVoice(234);
-    postMainScreenCommand(107);
+    m_s.devices->PlayVoice(Voice::Touch);
+    postMainScreenCommand(MainCommand::ClearCart);
 }
 
 void TfmMain::Image13Click()
@@ -700,7 +701,7 @@ void TfmMain::Image13Click()
     list.LV->setColumnHidden(1, true); // the code is the program's, not the customer's
     list.LV->setColumnWidth(0, list.LV->width() - 4);
     for (int k = 1; k <= 4; ++k) {
-        const QString shown = common[size_t(159 + k)];
+        const QString shown = common[size_t(DSP_MSG_COMMON_CALL_REASON_BASE + k)];
         list.addItem(shown.isEmpty() ? QString::fromUtf8(Caution_String[k - 1]) : shown, QString::number(k));
     }
     list.Timer1.start();
@@ -710,7 +711,9 @@ void TfmMain::Image13Click()
     const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
     m_s.checkout->CautionPrn(reason);
     // The customer sees that the call went out.
-    SetMSG(common[164].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.") : common[164], true);
+    SetMSG(common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
+                                                         : common[DSP_MSG_COMMON_STAFF_CALLED],
+           true);
     TSettings &s = settings();
     if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
         return;
@@ -727,13 +730,13 @@ void TfmMain::Image13Click()
 
 void TfmMain::Image15Click()
 {
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     SB->verticalScrollBar()->setValue(SB->verticalScrollBar()->value() - SB->height());
 }
 
 void TfmMain::Image16Click()
 {
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     SB->verticalScrollBar()->setValue(SB->verticalScrollBar()->value() + SB->height());
 }
 

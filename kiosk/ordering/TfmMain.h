@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkout/CheckoutScreen.h"
+#include "core/runtime/MainScreenCommand.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -12,6 +12,7 @@
 #include "ordering/GroupTiles.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -196,7 +197,7 @@ void TfmMain::menuGroupClick(QLabel *caption)
 {
     m_s.devices->TimeOutReset();
     m_s.devices->stopHighlightTimer();
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     TOrderingState &st = orderingState();
     if (tagOf(caption) != st.iSelMenuGroup) {
         st.iSelMenuGroup = tagOf(caption);
@@ -209,7 +210,7 @@ void TfmMain::menuGroupClick(QLabel *caption)
 
 void TfmMain::imRIGHTClick()
 {
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     iPage = 1;
     if (QLabel *l = tabCaption(orderingState().iSelMenuGroup))
         menuGroupClick(l);
@@ -221,7 +222,7 @@ void TfmMain::imRIGHTClick()
 
 void TfmMain::imLEFTClick()
 {
-    m_s.devices->PlayVoice(234);
+    m_s.devices->PlayVoice(Voice::Touch);
     iPage = 0;
     if (QLabel *l = tabCaption(orderingState().iSelMenuGroup))
         menuGroupClick(l);
@@ -464,7 +465,7 @@ void TfmMain::menuGroupAfterClick(int tag)
     orderingState().iSelMenuGroup = tag;
     colourTabs();
     // the redraw removes the touched tile, so it runs after this touch has returned
-    postMainScreenCommand(105);
+    postMainScreenCommand(MainCommand::RedrawMenu);
 }
 
 void TfmMain::ShowMenu_PIC()

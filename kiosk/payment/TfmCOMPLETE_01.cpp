@@ -11,6 +11,8 @@
 #include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
+#include "core/settings/PointService.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
@@ -146,7 +148,7 @@ void TfmCOMPLETE_01::FormShow()
     // A use of points or a coupon for this order (even one whose row was not stored) leaves
     // nothing to save.
     const bool used = o.POINTSEQ != 0 || !o.POINT_SEQ_NO.isEmpty() || !o.COUPON_NO.isEmpty();
-    m_keypad = (s.PointGB == 14 || s.PointGB == 15) && !used;
+    m_keypad = (s.PointGB == PointService::Member || s.PointGB == PointService::Touching) && !used;
     if (m_keypad) {
         Panel1->setGeometry(123, 256, 833, 1378);
     } else {
@@ -157,8 +159,9 @@ void TfmCOMPLETE_01::FormShow()
     Image1->resize(Panel1->size());
     loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
     if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn)) {
-        Label3->setText(lang().sMSG_ARRAY_COMMON[125] + QStringLiteral(" : ") + QString::number(o.ORDNO));
-        Label4->setText(lang().sMSG_ARRAY_COMMON[154]);
+        Label3->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_PRINT_ORDNO] + QStringLiteral(" : ")
+                        + QString::number(o.ORDNO));
+        Label4->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_KEEP_ORDER_NUMBER]);
     }
     TakeAway t;
     t.bell = k.useBell;
@@ -181,7 +184,8 @@ void TfmCOMPLETE_01::Timer2Timer()
     if (settings().ReceiptPrn != 1 && !printedAlready)
         print(false);
     const bool card = cardTaken();
-    m_s.SoundPlay(k.useBell ? (card ? 232 : 233) : (card ? 230 : 231));
+    m_s.SoundPlay(k.useBell ? (card ? Voice::CheckOrderNumberCardReceipt : Voice::CheckOrderNumber)
+                         : (card ? Voice::OrderNumberAndCardReceiptPrinted : Voice::OrderNumberPrinted));
 }
 
 bool TfmCOMPLETE_01::cardTaken() const
@@ -273,9 +277,9 @@ void TfmCOMPLETE_01::Image16Click()
     }
     Image16->setEnabled(false);
     Timer1->stop();
-    if (settings().PointGB == 14 && m_s.member)
+    if (settings().PointGB == PointService::Member && m_s.member)
         saveAtMember(tel);
-    else if (settings().PointGB == 15 && m_s.touching)
+    else if (settings().PointGB == PointService::Touching && m_s.touching)
         saveAtTouching(tel);
     else
         retryLater();

@@ -8,6 +8,8 @@
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
+#include "core/settings/PointService.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/TfmPOINTUSE_01.h"
@@ -143,7 +145,8 @@ bool TfmPAYMENT_02::event(QEvent *e)
 void TfmPAYMENT_02::showSaleName()
 {
     const TLanguage &l = lang();
-    lSaleName->setText(m_s.rules().useStockStamp ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151]);
+    lSaleName->setText(m_s.rules().useStockStamp ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD]
+                                                 : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD]);
     lSaleName->show();
 }
 
@@ -154,7 +157,7 @@ void TfmPAYMENT_02::FormShow()
     // A use the order holds already, points or a coupon (also one whose row could not be
     // stored): the key stays withheld and the discount shows, at most the order amount.
     const bool used = o.holdsPointUse();
-    Shape1->setVisible((pointGB != 14 && pointGB != 15) || used);
+    Shape1->setVisible((pointGB != PointService::Member && pointGB != PointService::Touching) || used);
     Shape1->raise();
     lACCEPT->setText(payAmountText(o.ACCEPT_AMT));
     if (used) {
@@ -163,9 +166,9 @@ void TfmPAYMENT_02::FormShow()
     }
     lTOTAL->setText(payAmountText(o.PAY_AMT));
     const TLanguage &l = lang();
-    lTOTAL_label2->setText(l.sMSG_ARRAY_COMMON[23]);
-    lCOUPON_label->setText(l.sMSG_ARRAY_COMMON[24]);
-    lACCEPT_label->setText(l.sMSG_ARRAY_COMMON[63]);
+    lTOTAL_label2->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ORDER_AMOUNT]);
+    lCOUPON_label->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISCOUNT_AMOUNT]);
+    lACCEPT_label->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAY_AMOUNT]);
 
     loadPicture(Image1, QStringLiteral("PAYMENT_02.png"));
     const TKioskSettings &k = kioskSettings();
@@ -189,7 +192,7 @@ void TfmPAYMENT_02::FormShow()
             loadKeyPicture(Tiles[n], QString::fromLatin1(m->picture));
         }
     }
-    m_s.SoundPlay(222);
+    m_s.SoundPlay(Voice::ChoosePaymentMethod);
 }
 
 void TfmPAYMENT_02::Image2Click(int tile)
@@ -263,7 +266,7 @@ void TfmPAYMENT_02::Image6Click()
     // A use whose row could not be stored is undone all the same: the order knows its
     // transaction from the service's answer.
     const bool registered = o.POINTSEQ > 0 || !o.POINT_SEQ_NO.isEmpty();
-    if (settings().PointGB != 14 || !registered || !m_s.member) {
+    if (settings().PointGB != PointService::Member || !registered || !m_s.member) {
         done(mrNo);
         return;
     }

@@ -6,13 +6,11 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"
-#include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/settings/VorlaEnv.h"
 #include "payment/LoginCheck.h"
@@ -32,20 +30,19 @@ namespace {
 // Notices in the language on view.
 QString saveFailed()
 {
-    return orderText(58, "승인자료 저장중 오류... ");
+    return orderText(DSP_MSG_APPROVAL_SAVE_ERROR, "승인자료 저장중 오류... ");
 }
 
 QString cancelStoreFailed()
 {
-    return orderText(59, "결제취소내역 저장실패 관리자한테 문의하세요..");
+    return orderText(DSP_MSG_CANCEL_SAVE_ERROR, "결제취소내역 저장실패 관리자한테 문의하세요..");
 }
 constexpr int kRunEnded = 1000;
 } // namespace
 
 QString tongKtcCertNo()
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    return ini.readString(QStringLiteral("KIOSK"), QStringLiteral("KtcCertNo"), QString()).left(16);
+    return settings().KtcCertNo.left(16);
 }
 
 TfmTong::TfmTong(QWidget *owner, QSqlDatabase db)
@@ -101,7 +98,8 @@ void TfmTong::Timer1Timer()
         return;
     }
     if (!loadTongSale(m_db, oCardSeq, fTradeNO, &Appr)) {
-        DunmoMsg(orderText(60, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."), 2);
+        DunmoMsg(orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."),
+                 2);
         done(mrCancel);
         return;
     }
@@ -134,25 +132,28 @@ void TfmTong::fail(const QString &line, const QString &notice)
 void TfmTong::MrTongRun()
 {
     if (!QFileInfo::exists(vorlaLibraryPath())) {
-        DunmoMsg(orderText(61, "VORLA 모듈이 없습니다."), 2);
+        DunmoMsg(orderText(DSP_MSG_VORLA_MODULE_MISSING, "VORLA 모듈이 없습니다."), 2);
         return;
     }
     QString error;
     m_lib = VorlaLibrary::load(&error);
     if (!m_lib) {
         SetErrorLog(QStringLiteral("VORLA: ") + error);
-        fail(orderText(62, "모듈 로딩 오류,창을 닫고 다시 시도하세요"), orderText(63, "모듈 로딩 오류"));
+        fail(orderText(DSP_MSG_MODULE_LOAD_ERROR_RETRY, "모듈 로딩 오류,창을 닫고 다시 시도하세요"),
+             orderText(DSP_MSG_MODULE_LOAD_ERROR, "모듈 로딩 오류"));
         return;
     }
     auto init = reinterpret_cast<NfcInitFn>(m_lib->symbol("NfcInit"));
     if (!init) {
-        fail(orderText(64, "모듈 초기화 오류"), orderText(64, "모듈 초기화 오류"));
+        fail(orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"),
+             orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"));
         return;
     }
     init();
     auto set = reinterpret_cast<SetVorlaDataFn>(m_lib->symbol("SetVorlaData"));
     if (!set) {
-        fail(orderText(64, "모듈 초기화 오류"), orderText(65, "모듈 금액세팅 오류"));
+        fail(orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"),
+             orderText(DSP_MSG_MODULE_AMOUNT_ERROR, "모듈 금액세팅 오류"));
         return;
     }
     Appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
@@ -175,7 +176,8 @@ void TfmTong::MrTongRun()
     }
     auto run = reinterpret_cast<NfcASyncRunFn>(m_lib->symbol("NfcASyncRun"));
     if (!run) {
-        fail(orderText(66, "모듈 실행 오류"), orderText(66, "모듈 실행 오류"));
+        fail(orderText(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"),
+             orderText(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"));
         return;
     }
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
@@ -196,7 +198,8 @@ void TfmTong::MrTongRun()
     const moneyguard::Ticket ticket = moneyguard::MoneyGuard(m_db).begin(request);
     m_intent = ticket.id;
     if (!ticket.asked()) {
-        fail(orderText(48, "결제요청 기록실패"), orderText(67, "결제요청 기록실패..관리자에게 문의하세요"));
+        fail(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"),
+             orderText(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));
         return;
     }
     if (!m_context)
@@ -241,8 +244,8 @@ void TfmTong::VorlaDongleResponse()
 TfmTong::Answer TfmTong::VorlaRunResponse()
 {
     if (!m_lib || !m_lib->symbol("GetVorlaData")) {
-        lMsg->setText(orderText(68, "응답 수신오류"));
-        DunmoMsg(orderText(68, "응답 수신 오류"), 2);
+        lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신오류"));
+        DunmoMsg(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신 오류"), 2);
         noWord(QStringLiteral("run ended, its answer not readable"));
         return Answer::Failed;
     }
@@ -257,7 +260,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         return Answer::Failed;
     }
     if (resCd != QLatin1String("0")) {
-        lMsg->setText(orderText(69, "응답 수신오류,창을 닫고 다시 시도하세요"));
+        lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &Appr.ResMsg);
         lMsg->setText(Appr.ResMsg);
         settleIntent(payintent::State::Refused, QStringLiteral("ResCd ") + resCd.left(20));
@@ -288,7 +291,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         if (!MrTongCancel2())
             return Answer::KeepOpen;
     }
-    lMsg->setText(orderText(70, "정상처리완료"));
+    lMsg->setText(orderText(DSP_MSG_COMPLETED, "정상처리완료"));
     return Answer::Approved;
 }
 
@@ -333,9 +336,11 @@ int TfmTong::MrTongSave()
         },
         [&](const QString &error) {
             logApproval(QStringLiteral("승인 저장실패"), error);
-            DunmoMsg(saveFailed() + QLatin1Char('\r') + orderText(71, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
-                         + error,
-                     2);
+            DunmoMsg(
+                saveFailed() + QLatin1Char('\r')
+                    + orderText(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
+                    + error,
+                2);
         },
         m_intent);
     if (key <= 0)

@@ -2,6 +2,7 @@
 
 #include "core/store/HeldCashRows.h"
 #include "core/store/OrderRecord.h"
+#include "printing/PreorderPrint.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QSqlDatabase>
@@ -30,13 +31,7 @@ struct ListRow
 // error (what was read stays in `out`).
 bool listPreorders(QSqlDatabase db, int posNo, std::vector<ListRow> &out, QString *error);
 
-// One stored row (item or set part) of a pre-order.
-struct ItemRow
-{
-    QString name, kitPrn, vatGb, stockCode;
-    int qty = 0;
-    qint64 amount = 0, danga = 0;
-};
+// The item rows of one pre-order (ItemRow: printing/PreorderPrint.h).
 bool loadItems(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, std::vector<ItemRow> &out,
                QString *error);
 

@@ -409,7 +409,7 @@ void TfmPREODER::menuGroupAfterClick(int group)
     m_s.devices->stopHighlightTimer();
     orderingState().iSelMenuGroup = group;
     ClearMenuGroup();
-    SetMSG(msg(1), false);
+    SetMSG(msg(DSP_MSG_MENU_SELECT), false);
     MenuFree();
     ShowMenu();
 }
@@ -486,13 +486,13 @@ void TfmPREODER::IMG_PREORDERClick()
             return;
     }
     if (businessDay().OpenStatus != QLatin1String("1")) {
-        SetMSG(msg(6), false);
+        SetMSG(msg(DSP_MSG_DAY_NOT_OPEN), false);
         return;
     }
     if (kioskSettings().TAKEOUT_OPTION == 2 && !GettakeoutStr())
         return;
     if (ORDER_REC_AMT.PAY_AMT == 0) {
-        SetMSG(msg(1), false);
+        SetMSG(msg(DSP_MSG_MENU_SELECT), false);
         return;
     }
     if (!OrderSave && !TableSave())
@@ -517,7 +517,7 @@ bool TfmPREODER::TableSave()
         return false;
     }
     if (!r.ok()) {
-        DunmoMsg(msg(2) + r.error, 2);
+        DunmoMsg(msg(DSP_MSG_ORDER_SAVE_ERROR) + r.error, 2);
         return false;
     }
     syncCart(); // the lines carry their order numbers now
@@ -536,7 +536,7 @@ void TfmPREODER::menuClick(int i)
 {
     const TKioskSettings &k = kioskSettings();
     if (businessDay().OpenStatus != QLatin1String("1")) {
-        SetMSG(msg(6), true);
+        SetMSG(msg(DSP_MSG_DAY_NOT_OPEN), true);
         return;
     }
     const int g = orderingState().iSelMenuGroup;
@@ -550,7 +550,7 @@ void TfmPREODER::menuClick(int i)
     if (k.useTableNoSel && iSelTableNo == 0)
         GetShowSelTableNo();
     if (k.useTableNoSel && iSelTableNo == 0) {
-        SetMSG(msg(18) + k.TableDspName + msg(19), true);
+        SetMSG(msg(DSP_MSG_CHOOSE_FIRST) + k.TableDspName + msg(DSP_MSG_NUMBER_PLEASE), true);
         return;
     }
     // the item's count never passes the limit, whatever way the units come in
@@ -635,9 +635,9 @@ void TfmPREODER::GetTotal()
     rec.NONET = int(t.taxfree);
     rec.NET = rec.PAY_AMT - rec.VAT - rec.NONET;
     if (t.count == 0)
-        SetMSG(msg(1), false);
+        SetMSG(msg(DSP_MSG_MENU_SELECT), false);
     else
-        SetMSG(msg(4), true);
+        SetMSG(msg(DSP_MSG_CHECK_PAY_AMOUNT), true);
 }
 
 void TfmPREODER::ShapeBorderClear()

@@ -22,12 +22,13 @@
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "payment/vorla/VorlaApproval.h"
-#include "preorder/PreorderPrint.h"
+#include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
 #include "printing/ReceiptRules.h"
 #include "printing/ReceiptSend.h"
 #include "checkout/KioskCheckout.h"
 #include "core/runtime/KillPoint.h"
+#include "core/devices/VoicePrompt.h"
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
@@ -463,7 +464,7 @@ void TfmPREODER_Payment::INIT_ORDER_REC_AMT()
 
 void TfmPREODER_Payment::showDbError(const QString &error)
 {
-    DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
+    DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
 }
 
 void TfmPREODER_Payment::ShowPreOder()
@@ -525,7 +526,7 @@ void TfmPREODER_Payment::LVSelectItem(QTreeWidgetItem *item, bool selected)
     rec.NONET = int(t.noNet);
     rec.VAT = int(t.vat);
     rec.NET = int(t.net);
-    SetMSG(msg(4), true);
+    SetMSG(msg(DSP_MSG_CHECK_PAY_AMOUNT), true);
     if (!ok)
         showDbError(error);
 }
@@ -546,7 +547,7 @@ void TfmPREODER_Payment::deleteSelected(bool commitPending)
                         .arg(table)
                         .arg(held.cardSeq)
                         .arg(held.notes));
-        SetMSG(msg(14), false);
+        SetMSG(msg(DSP_MSG_PAYMENT_CANCELLED), false);
         return;
     }
     if (DunmoMsg(QStringLiteral("삭제하시겠습니까?"), 1) != QLatin1String("mrOK"))
@@ -650,7 +651,7 @@ bool TfmPREODER_Payment::dayOpen(bool blink)
 {
     if (businessDay().OpenStatus == QLatin1String("1"))
         return true;
-    SetMSG(msg(6), blink);
+    SetMSG(msg(DSP_MSG_DAY_NOT_OPEN), blink);
     return false;
 }
 
@@ -669,7 +670,7 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
     });
     if (e.type() == QSqlError::NoError)
         return true;
-    DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + e.text(), 2);
+    DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + e.text(), 2);
     return false;
 }
 
@@ -699,7 +700,7 @@ void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
             } else if (name == kVoucherOutput) {
                 CashReturnReceipt();
                 m_vouchersPrinted << ORDER_REC_AMT.CASH_BARCODE;
-                DunmoMsg(msg(13), 2);
+                DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
             } else {
                 SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
             }
@@ -781,7 +782,9 @@ bool TfmPREODER_Payment::payHeld()
     if (held.cardSeq > 0)
         SetErrorLog(QStringLiteral("pre-order %1: approval %2 not found, the notes decide").arg(m_tableNo).arg(held.cardSeq));
     if (held.notes < totalTag) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + QStringLiteral("approval %1 not found").arg(held.cardSeq), 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + QStringLiteral("approval %1 not found").arg(held.cardSeq),
+                 2);
         endPayment();
         return true;
     }
@@ -799,7 +802,7 @@ bool TfmPREODER_Payment::payHeld()
     const prepay::ChangeOnRecord c = prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_held);
     if (c.readFailed) {
         // never owe or pay it twice on a read error: the next press tries again
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49], 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR], 2);
         endPayment();
         return true;
     }
@@ -840,7 +843,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (paying)
         return;
     if (!kioskSettings().useCASH_MACHINE) {
-        SetMSG(msg(5), false);
+        SetMSG(msg(DSP_MSG_CASH_NOT_AVAILABLE), false);
         return;
     }
     BtnFill(imCASH, 1, false);
@@ -848,7 +851,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
         return;
     rec.STATUS_100 = rec.STATUS_1000 = QStringLiteral("0");
     if (rec.PAY_AMT == 0) {
-        SetMSG(msg(1), false);
+        SetMSG(msg(DSP_MSG_MENU_SELECT), false);
         return;
     }
     lockPayment(true);
@@ -856,7 +859,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
         return;
     showBusy();
-    SetMSG(msg(9), false);
+    SetMSG(msg(DSP_MSG_INSERT_BILLS), false);
     // Notes counted for this pre-order before (the kiosk stopped while taking them) are its.
     const prepay::HeldPayment held = prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
     const int recv = held.notes > 0 && held.notes < totalTag ? held.notes : 0;
@@ -877,7 +880,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     // The change goes out first: a customer who walks away from the question must not leave
     // it in the tray for the next one.
     const bool changeKnown = payChange();
-    SetMSG(msg(10), false);
+    SetMSG(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
     m_s.dialogs->askCashReceipt();
     m_s.dialogs->tableNo = 1;
     activateWindow();
@@ -897,15 +900,17 @@ bool TfmPREODER_Payment::payChange()
     bool mayStillPay = false;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
-        SetMSG(receipt::amount(rec.REQ_AMT) + msg(11), true);
+        SetMSG(receipt::amount(rec.REQ_AMT) + msg(DSP_MSG_DISPENSING_CHANGE), true);
         const int type = kioskSettings().CASH_MACHINE_TYPE;
         if (type == 0 || type == 1) {
             if (!m_s.cash || !m_s.cash->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+                             + CashLinkState.CASH_MACHINE_NET_STAT,
+                         2);
                 iCASH_RUN = -rec.SEND_AMT;
             } else {
                 CashDispense::Hooks hooks;
-                hooks.resendShown = [this](int n) { SetMSG(msg(22) + QString::number(n), true); };
+                hooks.resendShown = [this](int n) { SetMSG(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
                 hooks.asked = [this, payout](int won) {
                     const moneyguard::Ticket t = moneyguard::MoneyGuard(db()).begin(preorderRequest(
                         moneyguard::Effect::Change, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, won, QStringLiteral("CASH"),
@@ -1008,7 +1013,7 @@ QStringList TfmPREODER_Payment::saleOutputs() const
 void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    SetMSG(msg(12), true);
+    SetMSG(msg(DSP_MSG_TAKE_CHANGE), true);
     if (rec.CASHSEQ > 0 && !writeKey("CASHSEQ", rec.CASHSEQ)) {
         endPayment();
         return;
@@ -1032,19 +1037,19 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         if (e.type() != QSqlError::NoError)
             SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + e.text());
         if (rec.REQ_AMT > 0 && m_s.playVoice)
-            m_s.playVoice(214);
+            m_s.playVoice(Voice::PrintingReceipt);
         runOutputs(outputs, {});
         if (changeKnown && iCASH_RUN == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
-            m_s.playVoice(211);
+            m_s.playVoice(Voice::TakeChange);
     } else if (voucherPrintable) {
         CashReturnReceipt();
         m_vouchersPrinted << rec.CASH_BARCODE;
-        DunmoMsg(msg(13), 2);
+        DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
     if (voucherDue && iCASH_RUN > 0 && rec.CASH_BARCODE.isEmpty()) {
         // no number, no voucher: staff see what is owed
         SetErrorLog(QStringLiteral("voucher not printed without a number: %1 owed").arg(rec.RES_AMT));
-        DunmoMsg(msg(13) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
+        DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
     }
     if (!saved) {
         // The payment stays on record and the pre-order selected: the next press books it.
@@ -1070,7 +1075,7 @@ void TfmPREODER_Payment::finishCard()
         return;
     }
     if (m_s.playVoice)
-        m_s.playVoice(214);
+        m_s.playVoice(Voice::PrintingReceipt);
     runOutputs(outputs, {});
     selectedGone();
 }
@@ -1094,7 +1099,7 @@ void TfmPREODER_Payment::selectedGone()
 
 void TfmPREODER_Payment::afterCancel()
 {
-    SetMSG(msg(14), false);
+    SetMSG(msg(DSP_MSG_PAYMENT_CANCELLED), false);
     Timer3.start(1000);
     lockPayment(false);
 }
@@ -1110,11 +1115,11 @@ void TfmPREODER_Payment::imCREDITClick(QObject *sender)
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (paying || !dayOpen(true))
         return;
-    SetMSG(msg(15), false);
+    SetMSG(msg(DSP_MSG_INSERT_CARD), false);
     if (sender == imCREDIT)
         BtnFill(imCREDIT, 2, false);
     if (rec.PAY_AMT == 0) {
-        SetMSG(msg(1), true);
+        SetMSG(msg(DSP_MSG_MENU_SELECT), true);
         return;
     }
     lockPayment(true);
@@ -1164,9 +1169,9 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (paying || !dayOpen(true))
         return;
-    SetMSG(msg(16), false);
+    SetMSG(msg(DSP_MSG_SHOW_QR_OR_PHONE), false);
     if (rec.PAY_AMT == 0) {
-        SetMSG(msg(1), true);
+        SetMSG(msg(DSP_MSG_MENU_SELECT), true);
         return;
     }
     lockPayment(true);
@@ -1209,7 +1214,7 @@ void TfmPREODER_Payment::PrintReceipt()
 {
     const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (!settings().useRecPrn) {
-        SetMSG(msg(25), false);
+        SetMSG(msg(DSP_MSG_NO_PRINTER_FOR_VOUCHER), false);
         return;
     }
     SetErrorLog(QStringLiteral("Print Start"));

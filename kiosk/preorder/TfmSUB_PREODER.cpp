@@ -2,6 +2,7 @@
 
 #include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 
 #include <QFont>
 #include <QLabel>
@@ -104,7 +105,7 @@ void TfmSUB_PREODER::showEvent(QShowEvent *e)
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
     if (playVoice)
-        playVoice(221);
+        playVoice(Voice::EnterPhoneNumber);
 }
 
 void TfmSUB_PREODER::Image4Click(ClickLabel *key)

@@ -44,7 +44,7 @@ DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form)
 {
     const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY[25], 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
         return {};
     }
     if (rec.CASH_BARCODE.isEmpty())
@@ -65,7 +65,7 @@ QStringList buildRefundVoucher(const RefundVoucher &v)
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     QStringList out;
     out << (s.useRecFnt1 ? kBig : kNormal);
-    out << GetCenterTitle(msg[70], QStringLiteral("ftNormal"));
+    out << GetCenterTitle(msg[DSP_MSG_COMMON_CHARGETICKET], QStringLiteral("ftNormal"));
     if (s.useRecFnt1)
         out << kNormal;
     auto line = [&](int label, const QString &value) {
@@ -86,7 +86,7 @@ QStringList buildRefundVoucher(const RefundVoucher &v)
 DeviceSendResult printRefundVoucher(SerialDevices *port, const RefundVoucher &v)
 {
     if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY[25], 2);
+        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
         return {};
     }
     return sendReceiptCopies(port, buildRefundVoucher(v), settings().RecpCnt);

@@ -58,7 +58,7 @@ private:
     QString orderNoLine() const
     {
         const int t = k.TAKEOUT_OPTION;
-        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT : en ? common(125) : s.PrnTitle4;
+        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT : en ? common(DSP_MSG_PRINT_ORDNO) : s.PrnTitle4;
         return QLatin1Char(' ') + word + QStringLiteral(" : ") + QString::number(rec.ORDNO);
     }
 
@@ -94,14 +94,14 @@ private:
 
         add(kNormal);
         addIf(s.useRecFnt1, kBig);
-        add(GetCenterTitle(en ? common(126) : s.PrnTitle1, kNormalTitle));
+        add(GetCenterTitle(en ? common(DSP_MSG_PRINT_RECEIPT_TITLE) : s.PrnTitle1, kNormalTitle));
         addIf(s.useRecFnt1, kNormal);
 
         shopBlock();
 
         if (s.useRecPrn3) {
             addIf(s.useRecFnt3, kBig);
-            add(en ? QLatin1Char(' ') + common(127) + QStringLiteral(" : ") + rec.BILLNO
+            add(en ? QLatin1Char(' ') + common(DSP_MSG_PRINT_BILLNO) + QStringLiteral(" : ") + rec.BILLNO
                    : QStringLiteral(" 영수증번호  : ") + rec.BILLNO);
             addIf(s.useRecFnt3, kNormal);
         }
@@ -146,10 +146,11 @@ private:
         if (!en)
             return QLatin1Char(' ') + left(QStringLiteral("상품명"), s.iStockLen - 1)
                    + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액"));
-        const QString head = QLatin1Char(' ') + left(common(130), s.iStockLen - 1) + right(common(131), 5);
+        const QString head = QLatin1Char(' ') + left(common(DSP_MSG_PRINT_ITEM), s.iStockLen - 1) + right(common(DSP_MSG_PRINT_QTY), 5);
         if (s.RecDangaPrn)
-            return head + QStringLiteral("   ") + right(common(132), 5) + QStringLiteral("     ") + right(common(133), 5);
-        return head + QString(13, QLatin1Char(' ')) + right(common(133), 5);
+            return head + QStringLiteral("   ") + right(common(DSP_MSG_PRINT_PRICE), 5) + QStringLiteral("     ")
+                   + right(common(DSP_MSG_PRINT_AMOUNT), 5);
+        return head + QString(13, QLatin1Char(' ')) + right(common(DSP_MSG_PRINT_AMOUNT), 5);
     }
 
     QString markFor(const QString &taxKind) const
@@ -189,7 +190,7 @@ private:
         }
         if (!en && k.TAKEOUT_OPTION == 4 && in.fee > 0) {
             ItemLine fee;
-            fee.name = common(145);
+            fee.name = common(DSP_MSG_COMMON_PACKING_FEE);
             fee.qty = in.totalQty;
             fee.price = k.SET_TAKEOUT_AMOUNT;
             fee.amount = fee.qty * fee.price;
@@ -234,7 +235,7 @@ private:
         if (k.useBell && in.bellCount < 0)
             add(s.CurPosNO + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
                                  : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
-        add(QLatin1Char(' ') + (en ? common(88) : QStringLiteral("판매일시")) + QStringLiteral(" : ")
+        add(QLatin1Char(' ') + (en ? common(DSP_MSG_COMMON_SALE_TIME) : QStringLiteral("판매일시")) + QStringLiteral(" : ")
             + dateTimeText(in.now));
         remarks();
         if (s.REcBarcodePrn)
@@ -247,12 +248,12 @@ private:
 
     void totals()
     {
-        add(total(en ? common(134) : QStringLiteral("과세금액"), rec.NET));
-        add(total(en ? common(135) : QStringLiteral("부 가 세"), rec.VAT));
+        add(total(en ? common(DSP_MSG_PRINT_TAXABLE) : QStringLiteral("과세금액"), rec.NET));
+        add(total(en ? common(DSP_MSG_PRINT_VAT) : QStringLiteral("부 가 세"), rec.VAT));
         if (rec.NONET > 0)
-            add(total(en ? common(136) : QStringLiteral("면세금액"), rec.NONET));
+            add(total(en ? common(DSP_MSG_PRINT_TAX_FREE) : QStringLiteral("면세금액"), rec.NONET));
         add(kBig);
-        add(total(en ? common(137) : QStringLiteral("합계금액"), rec.PAY_AMT));
+        add(total(en ? common(DSP_MSG_PRINT_TOTAL) : QStringLiteral("합계금액"), rec.PAY_AMT));
         add(kNormal);
     }
 
@@ -283,10 +284,10 @@ private:
     {
         if (rec.CASH_AMT <= 0)
             return;
-        add(total(en ? common(138) : QStringLiteral("현    금"), rec.CASH_AMT));
+        add(total(en ? common(DSP_MSG_PRINT_CASH) : QStringLiteral("현    금"), rec.CASH_AMT));
         if (rec.SEND_AMT < 0) {
-            add(total(en ? common(139) : QStringLiteral("받은금액"), rec.RECV_AMT));
-            add(total(en ? common(140) : QStringLiteral("거 스 름"), -qint64(rec.SEND_AMT)));
+            add(total(en ? common(DSP_MSG_PRINT_RECEIVED) : QStringLiteral("받은금액"), rec.RECV_AMT));
+            add(total(en ? common(DSP_MSG_PRINT_CHANGE) : QStringLiteral("거 스 름"), -qint64(rec.SEND_AMT)));
         }
         if (rec.CASHSEQ <= 0)
             return;

@@ -22,7 +22,7 @@ DeviceSendResult sendReceiptCopies(SerialDevices *port, const QStringList &lines
         if (r.ok())
             continue;
         if (!r.error.isEmpty())
-            DunmoMsg(lang().sMSG_ARRAY[26] + r.error, 2);
+            DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_RECEIPT_PRINT_ERROR] + r.error, 2);
         break;
     }
     return total;

@@ -71,9 +71,9 @@ private:
     void failed(const QString &error)
     {
         ++m_out.failedLines;
-        SetErrorLog(lang().sMSG_ARRAY[1] + error);
+        SetErrorLog(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT] + error);
         if (m_out.message.isEmpty())
-            m_out.message = lang().sMSG_ARRAY[1] + error;
+            m_out.message = lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT] + error;
     }
 
     QSqlDatabase m_db;

@@ -127,7 +127,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         SetErrorLog(QStringLiteral("TableSave : 0"));
         RowValues f;
         f.code = kFeeCode;
-        f.name = lang().sMSG_ARRAY_COMMON[145];
+        f.name = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PACKING_FEE];
         f.danga = k.SET_TAKEOUT_AMOUNT;
         f.qty = itemCount;
         f.kitprn = cartrows::kNoKitchen;

@@ -125,7 +125,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     // Pending payment work (the key in the open order, approval rows) commits first.
     const QString tag0 = pre ? QString() : QStringLiteral(":0");
     if (ibt.InTransaction() && !ibt.Commit()) {
-        result.messages << msg(23) + tag0 + ibt.lastError();
+        result.messages << msg(DSP_MSG_SALE_SAVE_ERROR) + tag0 + ibt.lastError();
         return result;
     }
     QStringList later; // shown after the commit
@@ -137,13 +137,14 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         // Read committed: the stock rows, lowered last, see what other kiosks committed
         // meanwhile instead of conflicting with it.
         if (!ibt.StartTransaction(StoreDatabase::Isolation::ReadCommitted, StoreDatabase::LockWait::Bounded)) {
-            result.messages << msg(23) + tag0 + db.lastError().text();
+            result.messages << msg(DSP_MSG_SALE_SAVE_ERROR) + tag0 + db.lastError().text();
             return result;
         }
         // A pre-order's booking says 23 up to its header and 24 from its lines on, without tags.
-        auto fatal = [&](const char *tag, const QString &error, int message = 23) {
+        auto fatal = [&](const char *tag, const QString &error, int message = DSP_MSG_SALE_SAVE_ERROR) {
             ibt.Rollback();
-            const QString text = msg(pre ? message : 23) + (pre ? QString() : QLatin1String(tag)) + error;
+            const QString text
+                = msg(pre ? message : DSP_MSG_SALE_SAVE_ERROR) + (pre ? QString() : QLatin1String(tag)) + error;
             SetErrorLog(text);
             result.messages = QStringList{text};
             return result;
@@ -202,7 +203,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                 dseq = key;
             } else {
                 sp.rollback();
-                SetErrorLog(msg(23) + QStringLiteral(":2") + error);
+                SetErrorLog(msg(DSP_MSG_SALE_SAVE_ERROR) + QStringLiteral(":2") + error);
             }
         }
 
@@ -250,7 +251,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
             return fatal(":1", error);
 
         if (const QString e = step("lines"); !e.isEmpty())
-            return fatal(":2", e, 24);
+            return fatal(":2", e, DSP_MSG_ORDER_DELETE_ERROR);
         // A pre-order's lines keep the stamps they were ordered with.
         const bool monitor = !pre && (s.useKITmonitor || s.useOrderListOpt);
         const QString pntm = monitor ? QStringLiteral("CAST(:PNTM AS VARCHAR(14))") : QStringLiteral("OTIME");
@@ -278,7 +279,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
                                      {"OTime", stamp}, {"POSNO", posNo}, {"TABLENO", table}},
                                     &error);
         if (!linesOk)
-            return fatal(":2", error, 24);
+            return fatal(":2", error, DSP_MSG_ORDER_DELETE_ERROR);
         if (!pre && !hasLines(db, posNo))
             SetErrorLog(QStringLiteral("saleSave: the sale has no lines, no open order was stored"));
 
@@ -296,10 +297,10 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         // The stock rows of the open order, read before it is deleted.
         std::vector<salestock::StockRow> stockRows;
         if (k.useJaegoClose && !pre && !salestock::readOpenOrderStock(db, posNo, stockRows, &error))
-            SetErrorLog(msg(23) + QStringLiteral(":4") + error);
+            SetErrorLog(msg(DSP_MSG_SALE_SAVE_ERROR) + QStringLiteral(":4") + error);
 
         if (const QString e = step("delete"); !e.isEmpty())
-            return fatal(":5", e, 24);
+            return fatal(":5", e, DSP_MSG_ORDER_DELETE_ERROR);
         if (!options.pendingOutputs.isEmpty()) {
             // The outputs still to run and their source, the open order, commit with the sale.
             if (!markOutputsPending(db, rec, pseq, saleOrigin, options.pendingOutputs, table, &outputsMark, &error)) {
@@ -310,11 +311,11 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         if (pre) {
             // The pre-order goes with its sale, or the sale is not made; its outputs read the sale.
             if (!openorder::deleteOrderRows(db, posNo, table, &error))
-                return fatal(":5", error, 24);
+                return fatal(":5", error, DSP_MSG_ORDER_DELETE_ERROR);
         } else if (outputsMark <= 0) { // with the mark the open order is kept until the outputs ran
             // One statement: a failure leaves both tables as they were, the sale stands.
             if (!openorder::deleteOrderRows(db, posNo, openorder::kKioskTable, &error)) {
-                const QString text = msg(24) + QStringLiteral(":5") + error;
+                const QString text = msg(DSP_MSG_ORDER_DELETE_ERROR) + QStringLiteral(":5") + error;
                 SetErrorLog(text);
                 later << text;
                 deleteAgain = true;
@@ -325,13 +326,14 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         if (!pre)
             step("stock");
         if (!stockRows.empty())
-            dueWaiting = salestock::lowerInSale(db, stockRows, posNo, saleOrigin, msg(23) + QStringLiteral(":4"))
+            dueWaiting = salestock::lowerInSale(db, stockRows, posNo, saleOrigin,
+                                                msg(DSP_MSG_SALE_SAVE_ERROR) + QStringLiteral(":4"))
                              .dueWaiting;
 
         if (const QString e = step("commit"); !e.isEmpty())
-            return fatal(":6", e, 24);
+            return fatal(":6", e, DSP_MSG_ORDER_DELETE_ERROR);
         if (!ibt.Commit()) {
-            const QString text = msg(pre ? 24 : 23) + ibt.lastError();
+            const QString text = msg(pre ? DSP_MSG_ORDER_DELETE_ERROR : DSP_MSG_SALE_SAVE_ERROR) + ibt.lastError();
             SetErrorLog(text);
             result.messages = QStringList{text};
             result.noticeDue = false;

@@ -16,6 +16,7 @@
 #include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SaleSave.h"
+#include "core/settings/Settings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -160,6 +161,7 @@ protected:
     void cashReplyWait(int ms)
     {
         folder.write(QStringLiteral("Servers.ini"), QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\n").arg(ms).toUtf8());
+        ReadServersIni(); // as the kiosk reads it at start
     }
     void openPaybackOfOneNote(QString &stamp, qint64 &id)
     {

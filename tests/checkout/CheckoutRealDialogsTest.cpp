@@ -23,6 +23,7 @@
 #include "payment/TfmPAYMENT_02.h"
 #include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
+#include "core/settings/Settings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -203,6 +204,7 @@ protected:
                          .arg(cashReplyWaitMs)
                          .arg(receipt.slavePath(), pager.slavePath())
                          .toUtf8());
+        ReadServersIni(); // as the kiosk reads it at start
     }
     void connectNotice()
     {

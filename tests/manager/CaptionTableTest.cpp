@@ -9,7 +9,7 @@
 
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "core/widgets/TfmLIST.h"
 #include "manager/TfmCalendar.h"
 #include "manager/TfmLOGIN.h"
@@ -26,7 +26,7 @@
 #include "payment/cash/CashPayback.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/card/TfmCASH_02.h"
-#include "manager/sales/SaleReprintReceipt.h"
+#include "printing/SaleReprintReceipt.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
 #include "printing/ReceiptBuilder.h"
 #include "payment/TfmCOMPLETE_01.h"

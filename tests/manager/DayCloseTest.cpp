@@ -8,7 +8,7 @@
 #include "core/devices/SerialDevices.h"
 #include "manager/CountEntry.h"
 #include "manager/day/DayClose.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "manager/day/TfmMNG01_02.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "core/text/Common.h"
 #include "manager/day/ManualDispense.h"
 #include "manager/day/TfmMNG06.h"
+#include "core/settings/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,7 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
 {
     // md5 of "2580"
     folder.write("Servers.ini", "[KIOSK]\nHistoryResetCode=17b3c7061788dbe82de5abe9f6fe22b3\n");
+    ReadServersIni(); // as the kiosk reads it at start
     store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO) VALUES ('1', '20240629', '1')");
     store.exec("INSERT INTO KIOSK_CASH_LOG (POSNO, MJDT) VALUES (1, '20240630')");
     TfmMNG06 &s = open(1);
@@ -289,6 +291,7 @@ TEST_F(ManualDispenseTest, AccessCodeMatchesOnlyTheStoredDigest)
     EXPECT_FALSE(historyResetCodeMatches(u("12345678")));
     // md5 of "12345678"
     folder.write("Servers.ini", "[KIOSK]\nHistoryResetCode=25d55ad283aa400af464c76d713c07ad\n");
+    ReadServersIni(); // as the kiosk reads it at start
     EXPECT_TRUE(historyResetCodeMatches(u("12345678")));
     EXPECT_FALSE(historyResetCodeMatches(u("1234567")));
     TfmMNG06 &s = open();

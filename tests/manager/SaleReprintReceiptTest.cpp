@@ -3,7 +3,7 @@
 
 #include "core/settings/KioskSettings.h"
 #include "core/devices/SerialDevices.h"
-#include "manager/sales/SaleReprintReceipt.h"
+#include "printing/SaleReprintReceipt.h"
 #include "manager/sales/SaleReprints.h"
 
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/NetKitchenPrinters.h"
 #include "core/devices/SerialDevices.h"
-#include "manager/sales/SaleReprintTickets.h"
+#include "printing/SaleReprintTickets.h"
 #include "manager/sales/SaleReprints.h"
 
 #include <QFile>

@@ -54,7 +54,8 @@ TEST_F(PrivateServerTest, KioskSettingsReachTheServerOverTcpAndAWrongPasswordIsR
 {
     TestProgramFolder program;
     ASSERT_TRUE(server.writeServersIni(program.path(), QFileInfo(tdb.path()).absolutePath()));
-    const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    ReadServersIni();
+    const StoreDatabase::ServerConfig config = StoreDatabase::serverConfig(settings());
     EXPECT_FALSE(StoreDatabase::isLocal(config));
     EXPECT_EQ(StoreDatabase::databaseName(config), server.databaseName(tdb.path()));
 

@@ -7,6 +7,7 @@
 #include "PaymentDialogFixture.h"
 #include "sale/PaymentIntents.h"
 #include "support/TestWaitClock.h"
+#include "core/settings/Settings.h"
 
 #include <QScopeGuard>
 #include <QTimer>
@@ -187,6 +188,7 @@ TEST_F(CardCancelOnce, ASilentSmartroCancellationIsOfUnknownOutcome)
 {
     folder.write(QStringLiteral("Servers.ini"),
                  "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=0\r\nSmartroAbortWaitMs=100\r\n");
+    ReadServersIni(); // as the kiosk reads it at start
     folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
     TestWaitClock clock;
     smartroAdapter().setClock(&clock);

@@ -476,6 +476,7 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     // the agent never answers the request nor its abort: the limits are the only way on
     folder.write(QStringLiteral("Servers.ini"),
                  "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=10\r\nSmartroAbortWaitMs=100\r\n");
+    ReadServersIni(); // as the kiosk reads it at start
     folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
     // The request's limit runs on the test's clock: it passes once the screen shows the
     // agent's state, however long that takes.

@@ -71,7 +71,7 @@ protected:
         resetLanguage();
     }
 
-    // The wait for the machine's answer to a stop or pay-out is read from here when a dialog opens.
+    // The wait for the machine's answer to a stop or pay-out, read as the kiosk reads it at start.
     void writeServers(int replyWaitMs)
     {
         folder.write(QStringLiteral("Servers.ini"),
@@ -79,6 +79,7 @@ protected:
                          .arg(replyWaitMs)
                          .arg(printer.slavePath())
                          .toUtf8());
+        ReadServersIni(); // as the kiosk reads it at start
     }
     TfmCASH_01 &open(int due, int before = 0)
     {

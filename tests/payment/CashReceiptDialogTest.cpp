@@ -3,6 +3,7 @@
 #include "payment/card/TfmCASH_02.h"
 #include "payment/card/TfmCASH_03.h"
 #include "PaymentDialogFixture.h"
+#include "core/settings/Settings.h"
 
 #include <QApplication>
 
@@ -122,6 +123,7 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
         folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs="
                                                         + QByteArray::number(c.waitsOut ? 800 : kFarLimitMs)
                                                         + "\r\nSmartroPauseMs=10\r\n");
+        ReadServersIni(); // as the kiosk reads it at start
         settings().VANGB = c.VANGB;
         folder.scriptFor(c.VANGB, QList<StandinProgramFolder::Line>(4, c.line)); // whichever call this is
         folder.write(QStringLiteral("libSmtSndRcvVCAT.calls"), {});

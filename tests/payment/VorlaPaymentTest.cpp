@@ -53,6 +53,7 @@ protected:
         ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, CARDSEQ) VALUES (3, 1, 0)")));
         installLibrary(builtFile(VORLA_STANDIN));
         folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n");
+        ReadServersIni(); // as the kiosk reads it at start
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("script.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("record.txt"))));
         settings().CurPosNO = QStringLiteral("3");

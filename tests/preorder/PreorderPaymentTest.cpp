@@ -31,6 +31,7 @@
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "manager/sales/PaymentChecks.h"
+#include "core/settings/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -992,6 +993,7 @@ public:
     PreorderRealDialogs()
     {
         folder.write(QStringLiteral("Servers.ini"), QByteArray("[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n"));
+        ReadServersIni(); // as the kiosk reads it at start
         folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"),
                      StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
         folder.write(QStringLiteral("libVorlaNfc.so"), StandinProgramFolder::readFile(builtFile(VORLA_STANDIN)));

@@ -1,7 +1,9 @@
 #include "core/devices/InactivityWatchdog.h"
 
+#include "core/runtime/MainScreenCommand.h"
+#include "core/devices/VoicePrompt.h"
+
 namespace {
-constexpr int ResetOrderScreen = 104;
 InactivityTimer *g_current = nullptr;
 } // namespace
 
@@ -82,10 +84,10 @@ void InactivityTimer::tTimeOutTimer()
     v.OrderTimeOut = m_orderTimeOut ? m_orderTimeOut() : 180;
     const WatchdogDecision d = m_watchdog.tick(v);
     if (d.playPrompt219 && m_soundPlay)
-        m_soundPlay(219);
+        m_soundPlay(Voice::PaymentRequest);
     if (d.stopTimer)
         tTimeOut.stop();
-    if (d.post104 != WatchdogScreen::None && !m_screens->postMainScreenCommand(d.post104, ResetOrderScreen)
+    if (d.post104 != WatchdogScreen::None && !m_screens->postMainScreenCommand(d.post104, MainCommand::ResetToStart)
         && d.post104 != WatchdogScreen::Main)
         m_screens->showPlainMessage(QStringLiteral("noShow"));
     if (d.countdown != WatchdogScreen::None)

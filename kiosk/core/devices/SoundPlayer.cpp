@@ -1,5 +1,6 @@
 #include "core/devices/SoundPlayer.h"
 
+#include "core/devices/VoicePrompt.h"
 #include "core/runtime/Paths.h"
 
 #include <QFileInfo>
@@ -17,37 +18,37 @@ struct Names
 const std::map<int, Names> &promptTable()
 {
     static const std::map<int, Names> table{
-        {201, {"카드넣기.wav", "insertcard.wav"}},
-        {202, {"카드삽입.wav", "cardinsertreader.wav"}},
-        {203, {"카드승인완료.wav", "applovalcomplete.WAV"}},
-        {204, {"카드읽기.wav", "readcard.wav"}},
-        {205, {"카드결재확인.wav", "카드결재확인.wav"}},
-        {206, {"현금승인완료.wav", "cashapploval.wav"}},
-        {208, {"현금영수증번호입력.wav", "cashrinput.wav"}},
-        {209, {"현금투입.wav", "insertcash.wav"}},
-        {210, {"취소.wav", "canceled.wav"}},
-        {211, {"완료.wav", "takechange.WAV"}},
-        {212, {"신용카드.wav", "insertcardcompletewait.wav"}},
-        {213, {"시간초과.wav", "timeout.wav"}},
-        {214, {"발매시작.wav", "startreceipt.wav"}},
-        {215, {"오류발생.wav", "errorcallmanager.wav"}},
-        {216, {"카드다시넣기.wav", "reinsert.wav"}},
-        {217, {"서명.wav", "signscreen.wav"}},
-        {218, {"할부.wav", "installmonth.wav"}},
-        {221, {"전화번호입력.wav", "phone.wav"}},
-        {222, {"결제수단.wav", "결제수단.wav"}},
-        {223, {"쿠폰번호.wav", "쿠폰번호.wav"}},
-        {224, {"차량번호4자리.wav", "차량번호4자리.wav"}},
-        {225, {"신용출력완료.wav", "신용출력완료.wav"}},
-        {226, {"출력완료.wav", "출력완료.wav"}},
-        {227, {"선택담기1.wav", "eSELECT1.wav"}},
-        {228, {"선택담기2.wav", "eSELECT2.wav"}},
-        {230, {"n신용출력완료.wav", "en신용출력완료.wav"}},
-        {231, {"n출력완료.wav", "en출력완료.wav"}},
-        {232, {"bn신용출력완료.wav", "ben신용출력완료.wav"}},
-        {233, {"bn출력완료.wav", "ben출력완료.wav"}},
-        {234, {"BarcodeOK.wav", nullptr}},
-        {235, {"BarcodeFail.wav", nullptr}},
+        {Voice::InsertCard, {"카드넣기.wav", "insertcard.wav"}},
+        {Voice::InsertCardIntoReader, {"카드삽입.wav", "cardinsertreader.wav"}},
+        {Voice::CardApproved, {"카드승인완료.wav", "applovalcomplete.WAV"}},
+        {Voice::ReadingCard, {"카드읽기.wav", "readcard.wav"}},
+        {Voice::CheckingCardPayment, {"카드결재확인.wav", "카드결재확인.wav"}},
+        {Voice::CashApproved, {"현금승인완료.wav", "cashapploval.wav"}},
+        {Voice::EnterCashReceiptNumber, {"현금영수증번호입력.wav", "cashrinput.wav"}},
+        {Voice::InsertCash, {"현금투입.wav", "insertcash.wav"}},
+        {Voice::Cancelled, {"취소.wav", "canceled.wav"}},
+        {Voice::TakeChange, {"완료.wav", "takechange.WAV"}},
+        {Voice::KeepCardInserted, {"신용카드.wav", "insertcardcompletewait.wav"}},
+        {Voice::TimeUp, {"시간초과.wav", "timeout.wav"}},
+        {Voice::PrintingReceipt, {"발매시작.wav", "startreceipt.wav"}},
+        {Voice::ErrorCallStaff, {"오류발생.wav", "errorcallmanager.wav"}},
+        {Voice::InsertCardAgain, {"카드다시넣기.wav", "reinsert.wav"}},
+        {Voice::SignOnScreen, {"서명.wav", "signscreen.wav"}},
+        {Voice::ChooseInstallment, {"할부.wav", "installmonth.wav"}},
+        {Voice::EnterPhoneNumber, {"전화번호입력.wav", "phone.wav"}},
+        {Voice::ChoosePaymentMethod, {"결제수단.wav", "결제수단.wav"}},
+        {Voice::EnterCouponNumber, {"쿠폰번호.wav", "쿠폰번호.wav"}},
+        {Voice::EnterCarNumber, {"차량번호4자리.wav", "차량번호4자리.wav"}},
+        {Voice::CardReceiptPrinted, {"신용출력완료.wav", "신용출력완료.wav"}},
+        {Voice::ReceiptPrinted, {"출력완료.wav", "출력완료.wav"}},
+        {Voice::ChooseAndAdd, {"선택담기1.wav", "eSELECT1.wav"}},
+        {Voice::PressAdd, {"선택담기2.wav", "eSELECT2.wav"}},
+        {Voice::OrderNumberAndCardReceiptPrinted, {"n신용출력완료.wav", "en신용출력완료.wav"}},
+        {Voice::OrderNumberPrinted, {"n출력완료.wav", "en출력완료.wav"}},
+        {Voice::CheckOrderNumberCardReceipt, {"bn신용출력완료.wav", "ben신용출력완료.wav"}},
+        {Voice::CheckOrderNumber, {"bn출력완료.wav", "ben출력완료.wav"}},
+        {Voice::Touch, {"BarcodeOK.wav", nullptr}},
+        {Voice::NotFound, {"BarcodeFail.wav", nullptr}},
     };
     return table;
 }
@@ -69,9 +70,9 @@ QString pick(const Names &names, int language)
 
 QString soundFileName(int n, const SoundConfig &c)
 {
-    if (n == 219)
+    if (n == Voice::PaymentRequest)
         return pick(paymentRequest[c.useCASH_MACHINE ? 1 : 0][c.useVorla ? 1 : 0], c.CURRENT_LANGUAGE);
-    if (n == 220)
+    if (n == Voice::ChooseMenu)
         return pick(c.TICKET_OPTION == 1 ? ticketPrompt : menuPrompt, c.CURRENT_LANGUAGE);
     const auto it = promptTable().find(n);
     return it == promptTable().end() ? QString() : pick(it->second, c.CURRENT_LANGUAGE);

@@ -5,6 +5,7 @@
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/VorlaEnv.h"
+#include "core/settings/PointService.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ void readServers(TSettings &s)
     s.CashLinkPort = ini.readInteger(own, QStringLiteral("CashLinkPort"), s.CashLinkPort);
     s.NoticePort = ini.readInteger(own, QStringLiteral("NoticePort"), s.NoticePort);
     s.KitCommPort = ini.readInteger(own, QStringLiteral("KitCommPort"), s.KitCommPort);
+    s.LockTimeout = ini.readInteger(own, QStringLiteral("LockTimeout"), s.LockTimeout);
+    s.CashReplyWaitMs = ini.readInteger(own, QStringLiteral("CashReplyWaitMs"), s.CashReplyWaitMs);
+    s.HistoryResetCode = str(ini, own, "HistoryResetCode", s.HistoryResetCode);
+    s.LogoffCommand = str(ini, own, "LogoffCommand", s.LogoffCommand);
+    s.PoweroffCommand = str(ini, own, "PoweroffCommand", s.PoweroffCommand);
+    s.RestartCommand = str(ini, own, "RestartCommand", s.RestartCommand);
+    s.KtcCertNo = str(ini, own, "KtcCertNo", s.KtcCertNo);
+    s.JTNetPosSerial = str(ini, own, "JTNetPosSerial", s.JTNetPosSerial);
+    s.SmartroWaitMs = ini.readInteger(own, QStringLiteral("SmartroWaitMs"), s.SmartroWaitMs);
+    s.SmartroPauseMs = ini.readInteger(own, QStringLiteral("SmartroPauseMs"), s.SmartroPauseMs);
+    s.SmartroAbortWaitMs = ini.readInteger(own, QStringLiteral("SmartroAbortWaitMs"), s.SmartroAbortWaitMs);
 }
 
 void readMorvent(const IniFile &ini, TSettings &s)
@@ -336,7 +348,7 @@ void deriveStampSettings(TSettings &s)
         default: break; // keeps the previous kind
         }
     }
-    if (s.PointGB == 15)
+    if (s.PointGB == PointService::Touching)
         s.TouchingID = s.PTermNO;
 }
 
@@ -354,6 +366,11 @@ IniFile morventIni()
     IniFile ini(Paths::findFile(QStringLiteral("Morvent.ini")));
     ini.setOwnerOnly(true);
     return ini;
+}
+
+void ReadServersIni()
+{
+    readServers(g_settings);
 }
 
 void GetiniInfo()

@@ -31,6 +31,17 @@ struct TSettings
     int CashLinkPort = 9010;                            // "CashLinkPort" cash and print link (loopback)
     int NoticePort = 17856;                             // "NoticePort" order-notice receiver at HostIP
     int KitCommPort = 10101;                            // "KitCommPort" network kitchen printers
+    int LockTimeout = 5;                                // "LockTimeout" seconds a statement waits for a held row
+    int CashReplyWaitMs = 60000;                        // "CashReplyWaitMs" the cash machine's answer to a stop or pay-out
+    QString HistoryResetCode;                           // "HistoryResetCode" lower-case hex MD5; empty never matches
+    QString LogoffCommand = QStringLiteral("loginctl terminate-session self"); // "LogoffCommand"
+    QString PoweroffCommand = QStringLiteral("systemctl poweroff");             // "PoweroffCommand"
+    QString RestartCommand = QStringLiteral("systemctl reboot");                // "RestartCommand"
+    QString KtcCertNo;                                  // "KtcCertNo" certification number handed to the Vorla library
+    QString JTNetPosSerial;                             // "JTNetPosSerial" JTNet POS_Serial
+    int SmartroWaitMs = 40000;                          // "SmartroWaitMs" a Smartro request's wait for its agent
+    int SmartroPauseMs = 1000;                          // "SmartroPauseMs" the Smartro dialogs' pauses
+    int SmartroAbortWaitMs = 5000;                      // "SmartroAbortWaitMs" the wait for a cancelled request to end
 
     // ---- Morvent.ini "Morvent": store identity and terminal
     QString bDebug = QStringLiteral("0");               // "DEBUG"
@@ -205,6 +216,12 @@ void resetSettings();
 
 // Reads every configuration file of the program folder into the settings, in start-up order.
 void GetiniInfo();
+
+// Reads Servers.ini alone into the settings: the data module does it before it opens the
+// database (GetiniInfo reads it again with the rest, a moment later). Everything else takes
+// these values from settings(), so a file changed while the kiosk runs counts from the next
+// start.
+void ReadServersIni();
 
 // "Morvent.ini" of the program folder, set to be written with owner-only permissions: it holds
 // the points-service key, which doubles as a bearer token. Every writer of the file uses this.

@@ -3,6 +3,7 @@
 
 #include "core/store/DatabaseCreate.h"
 #include "core/runtime/Log.h"
+#include "core/settings/Settings.h"
 #include "core/store/WellKnownPassword.h"
 #include "core/store/SchemaPath.h"
 #include "core/runtime/Paths.h"
@@ -165,7 +166,8 @@ QString TDM::schemaFile()
 
 bool TDM::OpenDB(QString *error)
 {
-    const StoreDatabase::ServerConfig config = StoreDatabase::readServersIni();
+    ReadServersIni(); // the first thing start-up reads
+    const StoreDatabase::ServerConfig config = StoreDatabase::serverConfig(settings());
     DBIP = config.address;
     StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
     QString createError;

@@ -1,7 +1,7 @@
 #include "core/store/Database.h"
 
 #include "core/store/DataModule.h"
-#include "core/settings/IniFile.h"
+#include "core/settings/Settings.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 
@@ -13,18 +13,14 @@
 
 namespace StoreDatabase {
 
-ServerConfig readServersIni()
+ServerConfig serverConfig(const TSettings &s)
 {
     ServerConfig config;
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    config.address = ini.readString(QStringLiteral("POS"), QStringLiteral("Address"), config.address);
-    config.dbPath = ini.readString(QStringLiteral("POS"), QStringLiteral("DBPATH"), config.dbPath);
-    config.password = ini.readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"),
-                                     config.password);
-    const int seconds = ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("LockTimeout"),
-                                        config.lockTimeoutSeconds);
-    if (seconds >= 1 && seconds <= kMaxLockTimeoutSeconds)
-        config.lockTimeoutSeconds = seconds;
+    config.address = s.DBIP;
+    config.dbPath = s.DBPATH;
+    config.password = s.DBPassword;
+    if (s.LockTimeout >= 1 && s.LockTimeout <= kMaxLockTimeoutSeconds)
+        config.lockTimeoutSeconds = s.LockTimeout;
     return config;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+struct TSettings;
+
 // Where the store database is and how a connection to it is opened.
 namespace StoreDatabase {
 
@@ -16,8 +18,8 @@ inline constexpr const char *kLocalAddress = "127.0.0.1";
 
 // Servers.ini, section "POS" keys "Address" and "DBPATH"; the password is our own key
 // "DBPassword" of section "KIOSK" (default "masterkey"), the lock time-out our own key
-// "LockTimeout" there (seconds, default 5; see TransactionParameters.h). Read once when the
-// database opens.
+// "LockTimeout" there (seconds, default 5; see TransactionParameters.h; a value outside 1 to
+// kMaxLockTimeoutSeconds keeps the default).
 struct ServerConfig
 {
     QString address = QString::fromLatin1(kLocalAddress);
@@ -26,7 +28,8 @@ struct ServerConfig
     int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
 };
 
-ServerConfig readServersIni();
+// From the settings as Servers.ini gave them at start (ReadServersIni).
+ServerConfig serverConfig(const TSettings &s);
 
 // Exactly "127.0.0.1" means the local file, opened embedded (no server).
 bool isLocal(const ServerConfig &config);

@@ -334,17 +334,17 @@ bool SaleMoveCancel(QSqlDatabase db)
     if (!db.isValid())
         db = storeDb();
     const auto &msg = lang().sMSG_ARRAY_COMMON;
-    if (DunmoMsg(msg[7], 1) != QLatin1String("mrOK"))
+    if (DunmoMsg(msg[DSP_MSG_COMMON_UNDO_CLOSE_ASK], 1) != QLatin1String("mrOK"))
         return false;
     QString reopened, error;
     if (!UndoLastClose(db, businessDay().SALEORIGIN, &reopened, &error)) {
-        DunmoMsg(msg[9] + QStringLiteral(" :") + error, 2);
+        DunmoMsg(msg[DSP_MSG_COMMON_UNDO_CLOSE_FAILED] + QStringLiteral(" :") + error, 2);
         return false;
     }
     TBusinessDay &day = businessDay();
     day.OpenStatus = QStringLiteral("1");
     day.SALEORIGIN = reopened;
     day.oSaleOrigin = reopened;
-    DunmoMsg(msg[8], 2);
+    DunmoMsg(msg[DSP_MSG_COMMON_CLOSE_UNDONE], 2);
     return true;
 }

@@ -7,15 +7,13 @@
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
-#include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "sale/MoneyGuard.h"
 
 #include <QSqlError>
@@ -126,8 +124,7 @@ bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QSt
 
 bool historyResetCodeMatches(const QString &typed)
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
-    const QString stored = ini.readString(QStringLiteral("KIOSK"), QStringLiteral("HistoryResetCode")).trimmed().toLower();
+    const QString stored = settings().HistoryResetCode.trimmed().toLower();
     if (stored.isEmpty() || typed.isEmpty())
         return false;
     return QString::fromLatin1(GetMD5(cp949::encode(typed))) == stored;
@@ -187,18 +184,18 @@ VoucherView ManualDispense::search(const QString &number)
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     m_voucher = VoucherView();
     if (number.isEmpty()) {
-        notice(msg[100]);
+        notice(msg[DSP_MSG_COMMON_ENTER_VOUCHER_NO]);
         return m_voucher;
     }
     QString error;
     const VoucherView v = findVoucher(m_db, number, &error);
     if (!error.isEmpty()) {
         SetErrorLog(QStringLiteral("MNG06: search %1: %2").arg(number, error));
-        notice(msg[49] + QLatin1Char('\r') + error);
+        notice(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error);
         return m_voucher;
     }
     if (!v.found) {
-        notice(msg[102]);
+        notice(msg[DSP_MSG_COMMON_VOUCHER_NOT_FOUND]);
         return m_voucher;
     }
     m_voucher = v;
@@ -206,8 +203,8 @@ VoucherView ManualDispense::search(const QString &number)
         // The stamp is kept without separators; staff read it as a date and a time.
         const bool stamp = v.UP_DATE.size() == 14 && v.UP_DATE.toLongLong() > 0;
         const QString when = stamp ? InMask(v.UP_DATE, QStringLiteral("@@@@-@@-@@ @@:@@:@@")) : v.UP_DATE;
-        notice(when + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[29]) + QLatin1Char(' ')
-               + msg[101]);
+        notice(when + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[DSP_MSG_COMMON_WON])
+               + QLatin1Char(' ') + msg[DSP_MSG_COMMON_PAID_IN_FULL]);
     }
     return m_voucher;
 }
@@ -217,7 +214,8 @@ DispenseResult ManualDispense::dispense(int won, Purpose purpose)
     if (m_machineType >= 2)
         return {};
     if (!m_link || !m_link->isConnected()) {
-        notice(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT);
+        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+               + CashLinkState.CASH_MACHINE_NET_STAT);
         DispenseResult r;
         r.end = DispenseEnd::LinkDown;
         return r;
@@ -409,7 +407,8 @@ bool ManualDispense::sendPlain(const QString &comm)
     cmd.PARAM_4 = QStringLiteral("0");
     cmd.ETXSTR = QStringLiteral("\r\n");
     if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
-        notice(lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT);
+        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+               + CashLinkState.CASH_MACHINE_NET_STAT);
         return false;
     }
     return true;
@@ -448,8 +447,8 @@ void ManualDispense::CashRun(const QString &reply)
         const int r500 = m_machineType == 1 ? coins : 0;
         SetCashINOUT(0, -r100, 0, -r500, 0, 0, 0, 0, 0, 0, m_db);
         if (coins > 0)
-            notice(msg[m_machineType == 0 ? 21 : 20] + QStringLiteral(" : ") + withUnit(QString::number(coins), msg[99]) +
-                   QStringLiteral("\r\n"));
+            notice(msg[m_machineType == 0 ? DSP_MSG_COMMON_COIN_100 : DSP_MSG_COMMON_COIN_500] + QStringLiteral(" : ")
+                   + withUnit(QString::number(coins), msg[DSP_MSG_COMMON_COINS_PAID_OUT]) + QStringLiteral("\r\n"));
         return;
     }
     at = reply.indexOf(QStringLiteral("$91"));

@@ -12,7 +12,7 @@
 #include "manager/CountEntry.h"
 #include "manager/day/ManagerCashData.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QPushButton>
 #include <QStringList>
@@ -99,18 +99,18 @@ void TfmMNG01_01::FormShow()
         if (!text.isEmpty())
             l->setText(text);
     };
-    caption(Label3, label[11]);
-    caption(Panel1, label[12]);
-    caption(Panel3, msg[11]);
-    caption(Panel4, msg[14]);
-    caption(Panel2, msg[15]);
-    caption(Panel13, msg[22]);
-    caption(Panel12, msg[16]);
-    caption(Caption5000, msg[18]);
-    caption(Caption1000, msg[19]);
-    caption(Caption500, msg[20]);
-    caption(Caption100, msg[21]);
-    caption(Panel10, msg[17]);
+    caption(Label3, label[DSP_LABEL_OPEN_DAY]);
+    caption(Panel1, label[DSP_LABEL_OPEN_FLOAT]);
+    caption(Panel3, msg[DSP_MSG_COMMON_SALE_DATE]);
+    caption(Panel4, msg[DSP_MSG_COMMON_OPENED_AT]);
+    caption(Panel2, msg[DSP_MSG_COMMON_NOTE]);
+    caption(Panel13, msg[DSP_MSG_COMMON_QTY]);
+    caption(Panel12, msg[DSP_MSG_COMMON_AMOUNT]);
+    caption(Caption5000, msg[DSP_MSG_COMMON_NOTE_5000]);
+    caption(Caption1000, msg[DSP_MSG_COMMON_NOTE_1000]);
+    caption(Caption500, msg[DSP_MSG_COMMON_COIN_500]);
+    caption(Caption100, msg[DSP_MSG_COMMON_COIN_100]);
+    caption(Panel10, msg[DSP_MSG_COMMON_TOTAL]);
     Timer1Timer();
 }
 
@@ -157,10 +157,11 @@ void TfmMNG01_01::BitBtn2Click()
             notes << QStringLiteral("다음오류로 재고리셋 실패하였습니다. 품절설정을 확인하세요") + QLatin1Char('\r') + error;
     }
     if (!printOpening())
-        notes << lang().sMSG_ARRAY_COMMON[26];
+        notes << lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER];
     businessDay().OpenStatus = QStringLiteral("1");
     businessDay().SALEORIGIN = at.toString(QStringLiteral("yyyyMMdd"));
-    notes.prepend(InMask(businessDay().SALEORIGIN, QStringLiteral("@@@@-@@-@@")) + lang().sMSG_ARRAY_COMMON[25]);
+    notes.prepend(InMask(businessDay().SALEORIGIN, QStringLiteral("@@@@-@@-@@"))
+                  + lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DAY_OPENED]);
     DunmoMsg(notes.join(QLatin1Char('\n')), 2);
     done(mrOk);
 }

@@ -11,7 +11,7 @@
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QPushButton>
 
@@ -179,13 +179,13 @@ void TfmMNG01_02::FormShow()
         if (l && !text.isEmpty())
             l->setText(text);
     };
-    caption(Label3, label[13]);
-    caption(Panel1, label[14]);
-    caption(Panel34, label[15]);
+    caption(Label3, label[DSP_LABEL_CLOSE_DAY]);
+    caption(Panel1, label[DSP_LABEL_SALES_SUMMARY]);
+    caption(Panel34, label[DSP_LABEL_CASH_COUNT]);
     for (const auto &[l, n] : m_captions)
         caption(l, msg[n]);
-    caption(findChild<QLabel *>(QStringLiteral("ChangeBoxCaption")), label[16]);
-    caption(findChild<QLabel *>(QStringLiteral("DepositBoxCaption")), label[17]);
+    caption(findChild<QLabel *>(QStringLiteral("ChangeBoxCaption")), label[DSP_LABEL_CHANGE_BOX]);
+    caption(findChild<QLabel *>(QStringLiteral("DepositBoxCaption")), label[DSP_LABEL_DEPOSIT_BOX]);
     for (int i = 0; i < 4; ++i)
         for (const QString &prefix : {QStringLiteral("lR1"), QStringLiteral("li1"), QStringLiteral("edi2Q")})
             caption(findChild<QLabel *>(prefix + QString::fromLatin1(kChangeNames[i]) + QStringLiteral("Caption")),
@@ -320,7 +320,7 @@ bool TfmMNG01_02::SetCloseData()
     r.deposit1000 = edo2Q[2]->count();
     QString error;
     if (!::SetCloseData(m_db, businessDay().SALEORIGIN, r, Clock::now(), &error)) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
         return false;
     }
     // The day counts as closed only once the close is committed. The close date is what the
@@ -334,7 +334,7 @@ bool TfmMNG01_02::SetCloseData()
 void TfmMNG01_02::PrintReceipt()
 {
     if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[26], 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER], 2);
         return;
     }
     mngprint::CloseReport r;

@@ -10,7 +10,7 @@
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QPushButton>
 
@@ -123,24 +123,24 @@ void TfmMNG04::FormShow()
         if (l && !text.isEmpty())
             l->setText(text);
     };
-    caption(Label3, label[19]);
-    caption(Panel1, label[20]);
-    caption(Panel40, label[21]);
+    caption(Label3, label[DSP_LABEL_CASH_IN_OUT]);
+    caption(Panel1, label[DSP_LABEL_CHANGE_BOX_IN]);
+    caption(Panel40, label[DSP_LABEL_DEPOSIT_BOX_OUT]);
     for (const QString &prefix : {QStringLiteral("HeadPo"), QStringLiteral("HeadPi")}) {
         const int numbers[7] = {15, 22, 89, 22, 90, 22, 91};
         for (int c = 0; c < 7; ++c)
             caption(findChild<QLabel *>(prefix + QString::number(c)), msg[numbers[c]]);
     }
-    caption(pi50000.caption, msg[92]);
-    caption(pi10000.caption, msg[48]);
-    caption(po5000.caption, msg[18]);
-    caption(pi5000.caption, msg[18]);
-    caption(po1000.caption, msg[19]);
-    caption(pi1000.caption, msg[19]);
-    caption(po500.caption, msg[20]);
-    caption(po100.caption, msg[21]);
-    caption(poTotal.caption, msg[17]);
-    caption(piTotal.caption, msg[17]);
+    caption(pi50000.caption, msg[DSP_MSG_COMMON_NOTE_50000]);
+    caption(pi10000.caption, msg[DSP_MSG_COMMON_NOTE_10000]);
+    caption(po5000.caption, msg[DSP_MSG_COMMON_NOTE_5000]);
+    caption(pi5000.caption, msg[DSP_MSG_COMMON_NOTE_5000]);
+    caption(po1000.caption, msg[DSP_MSG_COMMON_NOTE_1000]);
+    caption(pi1000.caption, msg[DSP_MSG_COMMON_NOTE_1000]);
+    caption(po500.caption, msg[DSP_MSG_COMMON_COIN_500]);
+    caption(po100.caption, msg[DSP_MSG_COMMON_COIN_100]);
+    caption(poTotal.caption, msg[DSP_MSG_COMMON_TOTAL]);
+    caption(piTotal.caption, msg[DSP_MSG_COMMON_TOTAL]);
     GetInout();
 }
 
@@ -229,7 +229,7 @@ void TfmMNG04::BitBtn2Click()
     if (!SetCashINOUT(po1000.edit->count(), po100.edit->count(), po5000.edit->count(), po500.edit->count(),
                       pi10000.edit->count(), pi5000.edit->count(), pi1000.edit->count(), 0, 0, 0, m_db))
         return;
-    DunmoMsg(lang().sMSG_ARRAY_COMMON[93], 2);
+    DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SAVED], 2);
     // The 5,000-won count is cleared with the others, so it is journalled once only.
     for (Row *r : {&po5000, &po1000, &po500, &po100, &pi10000, &pi5000, &pi1000}) {
         r->edit->setText(QStringLiteral("0"));

@@ -7,7 +7,7 @@
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -177,26 +177,26 @@ void TfmMNG06::FormShow()
         if (w && !text.isEmpty())
             w->setText(text);
     };
-    set(Label3, label[23]);
-    set(Panel9, label[25]);
-    set(Panel2, msg[71]);
+    set(Label3, label[DSP_LABEL_VOUCHER_PAYOUT]);
+    set(Panel9, label[DSP_LABEL_COIN_HOPPERS]);
+    set(Panel2, msg[DSP_MSG_COMMON_VOUCHER_NO]);
     // (common message 51 is the bill number's word: the search button keeps its own)
     BitBtn1->setText(shownWord("검색", "Search"));
-    set(Panel3, msg[72]);
-    set(Panel4, msg[73]);
-    set(Panel5, msg[74]);
+    set(Panel3, msg[DSP_MSG_COMMON_REFUND]);
+    set(Panel4, msg[DSP_MSG_COMMON_PAID_OUT]);
+    set(Panel5, msg[DSP_MSG_COMMON_NOT_PAID_OUT]);
     Panel1->setText(shownWord("교환번호배출", "Pay out by voucher"));
     Panel14->setText(shownWord("금액배출", "Amount"));
     bAmount->setText(shownWord("금액배출", "Pay out amount"));
-    set(Panel10, msg[20]);
-    set(Panel11, msg[21]);
-    set(PasswordCaption, label[3]);
-    set(BitBtn2, msg[96]);
-    set(BitBtn3, msg[97]);
-    set(BitBtn4, msg[97]);
-    set(BitBtn5, msg[98]);
-    set(BitBtn6, msg[98]);
-    set(BitBtn8, msg[98]);
+    set(Panel10, msg[DSP_MSG_COMMON_COIN_500]);
+    set(Panel11, msg[DSP_MSG_COMMON_COIN_100]);
+    set(PasswordCaption, label[DSP_LABEL_LOGIN_PASSWORD]);
+    set(BitBtn2, msg[DSP_MSG_COMMON_DISPENSE]);
+    set(BitBtn3, msg[DSP_MSG_COMMON_EMPTY_ALL]);
+    set(BitBtn4, msg[DSP_MSG_COMMON_EMPTY_ALL]);
+    set(BitBtn5, msg[DSP_MSG_COMMON_RESET]);
+    set(BitBtn6, msg[DSP_MSG_COMMON_RESET]);
+    set(BitBtn8, msg[DSP_MSG_COMMON_RESET]);
     // (common message 56 is the cash receipt's word of the sales screen: the heading keeps its own)
     Panel12->setText(shownWord("개점/마감/현금이력 초기화", "Reset opening, close and cash history"));
     DT1->setDate(QDate::currentDate());
@@ -255,11 +255,11 @@ void TfmMNG06::BitBtn2Click()
     BitBtn2->setEnabled(false);
     BitBtn1->setEnabled(false);
     Edit1->setEnabled(false);
-    BitBtn2->setText(lang().sMSG_ARRAY_COMMON[103]);
+    BitBtn2->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSING]);
     m_cash->payVoucher();
     Edit1->setEnabled(true);
     BitBtn1->setEnabled(true);
-    const QString caption = lang().sMSG_ARRAY_COMMON[96];
+    const QString caption = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSE];
     BitBtn2->setText(caption.isEmpty() ? QStringLiteral("잔액배출") : caption);
     showVoucher(m_cash->current());
 }
@@ -279,10 +279,10 @@ void TfmMNG06::Edit2Change()
 
 void TfmMNG06::BitBtn8Click()
 {
-    if (DunmoMsg(lang().sMSG_ARRAY_COMMON[113], 1) != QLatin1String("mrOK"))
+    if (DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_HISTORY_RESET_ASK], 1) != QLatin1String("mrOK"))
         return;
     HistoryResetCounts counts;
     QString error;
     if (!resetHistory(m_db, DT1->date(), DT2->date(), settings().CurPosNO, &counts, &error))
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error, 2);
 }

@@ -5,6 +5,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
+#include "core/runtime/MainScreenCommand.h"
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
@@ -399,19 +400,21 @@ QString TfmENV_PIC::pickAndPlace(QPixmap *picture)
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const QString name = QFileInfo(chosen).fileName();
     if (name != pictureFileName(name)) {
-        notice(msg[49] + QLatin1Char('\r') + QStringLiteral("%1: the file name cannot be used for a picture").arg(chosen));
+        notice(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+               + QStringLiteral("%1: the file name cannot be used for a picture").arg(chosen));
         return {};
     }
     QImageReader reader(chosen);
     const QImage image = reader.read();
     if (image.isNull()) {
-        notice(msg[49] + QLatin1Char('\r') + QStringLiteral("%1: %2").arg(chosen, reader.errorString()));
+        notice(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+               + QStringLiteral("%1: %2").arg(chosen, reader.errorString()));
         return {};
     }
     QString error;
     const QString placed = placeFileInFolder(chosen, PictureDownloader::folder(), &error);
     if (placed.isEmpty()) {
-        notice(msg[49] + QLatin1Char('\r') + error);
+        notice(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error);
         return {};
     }
     *picture = QPixmap::fromImage(image);
@@ -423,7 +426,7 @@ bool TfmENV_PIC::storeLogo(const QString &key, const QString &name)
     const SettingValues values{{key, name}};
     QString error;
     if (!writeKioskSettings(values, &error)) {
-        notice(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error);
+        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error);
         return false;
     }
     applyKioskSettings(values);
@@ -472,7 +475,7 @@ void TfmENV_PIC::chooseTilePicture(int item)
     });
     if (e.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("picture editor: STOCKNAME2 not stored: ") + e.text());
-        notice(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + e.text());
+        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + e.text());
         return;
     }
     c.menuimage[g][item] = name;
@@ -484,6 +487,6 @@ void TfmENV_PIC::chooseTilePicture(int item)
 void TfmENV_PIC::SpeedButton1Click()
 {
     if (postCommand)
-        postCommand(103);
+        postCommand(MainCommand::ReloadLogos);
     done(QDialog::Accepted);
 }

@@ -5,6 +5,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
+#include "core/runtime/MainScreenCommand.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/GetInitData.h"
@@ -209,8 +210,8 @@ void TfmMNG_05::FormShow()
 {
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const auto &label = lang().sDSP_ARRAY_LABEL;
-    if (!label[22].isEmpty())
-        Label3->setText(label[22]);
+    if (!label[DSP_LABEL_SOLD_OUT].isEmpty())
+        Label3->setText(label[DSP_LABEL_SOLD_OUT]);
     const int heads[4] = {94, 60, 80, 95};
     for (int c = 0; c < 4; ++c)
         if (auto *h = GP->findChild<QLabel *>(QStringLiteral("GPHead%1").arg(c)))
@@ -263,7 +264,7 @@ void TfmMNG_05::BitBtn1Click()
     QString error;
     if (!saveSoldOutItems(m_db, edits, replaceDefaults, Clock::now().toString(QStringLiteral("yyyyMMdd")), &error)) {
         SetErrorLog(QStringLiteral("sold-out save failed: ") + error);
-        DunmoMsg(msg[49] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
         return;
     }
     for (TfrmMNG05_S01 *r : rows)
@@ -275,12 +276,12 @@ void TfmMNG_05::BitBtn1Click()
     if (writeKioskSettings(stock, &error))
         applyKioskSettings(stock);
     else
-        DunmoMsg(msg[49] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
     if (reloadCatalogue)
         reloadCatalogue();
     if (postCommand)
-        postCommand(102);
-    DunmoMsg(msg[93], 2);
+        postCommand(MainCommand::RefreshSoldOut);
+    DunmoMsg(msg[DSP_MSG_COMMON_SAVED], 2);
 }
 
 void TfmMNG_05::showStored()

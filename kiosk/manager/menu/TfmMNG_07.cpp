@@ -131,13 +131,13 @@ void TfmMNG_07::showEvent(QShowEvent *event)
 void TfmMNG_07::FormShow()
 {
     const auto &msg = lang().sMSG_ARRAY_COMMON;
-    if (!lang().sDSP_ARRAY_LABEL[57].isEmpty())
-        Label3->setText(lang().sDSP_ARRAY_LABEL[57]);
+    if (!lang().sDSP_ARRAY_LABEL[DSP_LABEL_ENGLISH_NAMES].isEmpty())
+        Label3->setText(lang().sDSP_ARRAY_LABEL[DSP_LABEL_ENGLISH_NAMES]);
     const int heads[3] = {94, 60, 120};
     for (int c = 0; c < 3; ++c)
         if (auto *h = GP->findChild<QLabel *>(QStringLiteral("GPHead%1").arg(c)))
             h->setText(msg[size_t(heads[c])]);
-    Label7->setText(msg[58]);
+    Label7->setText(msg[DSP_MSG_COMMON_CATEGORY]);
 
     QList<EnglishGroup> groups;
     QString error;
@@ -147,7 +147,7 @@ void TfmMNG_07::FormShow()
     cb->clear();
     aK = {QStringLiteral("0")};
     aL = {QString()};
-    cb->addItem(QStringLiteral("==") + msg[58] + QStringLiteral("=="));
+    cb->addItem(QStringLiteral("==") + msg[DSP_MSG_COMMON_CATEGORY] + QStringLiteral("=="));
     for (const EnglishGroup &g : groups) {
         cb->addItem(g.name);
         aK << g.key;
@@ -160,7 +160,7 @@ void TfmMNG_07::FormShow()
 
 void TfmMNG_07::askAndSave()
 {
-    if (bUpdate && message(lang().sMSG_ARRAY_COMMON[124], 1) == QLatin1String("mrOK"))
+    if (bUpdate && message(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SAVE_CHANGES_ASK], 1) == QLatin1String("mrOK"))
         BitBtn1Click();
 }
 
@@ -216,19 +216,19 @@ bool TfmMNG_07::BitBtn1Click()
         if (tooLong.isEmpty() && !r->lStockCode->text().isEmpty() && englishNameTooLong(r->Edit1->text()))
             tooLong = r->lStockCode->text() + QLatin1Char(' ') + r->lStockName->text();
     if (!tooLong.isEmpty()) {
-        message(msg[158] + QLatin1Char('\r') + tooLong, 2);
+        message(msg[DSP_MSG_COMMON_NAME_TOO_LONG] + QLatin1Char('\r') + tooLong, 2);
         return false;
     }
     QString error;
     if (!saveEnglishNames(m_db, key, Edit1->text(), names, &error)) {
         SetErrorLog(QStringLiteral("English names not saved: ") + error);
-        message(msg[49] + QLatin1Char('\r') + error, 2);
+        message(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
         return false;
     }
     if (key > 0)
         aL[m_group] = storedEnglishName(Edit1->text());
     bUpdate = false;
-    message(msg[93], 2);
+    message(msg[DSP_MSG_COMMON_SAVED], 2);
     return true;
 }
 
@@ -240,7 +240,7 @@ void TfmMNG_07::BitBtn5Click()
     XlsxSheet sheet;
     QString error;
     if (!readActiveXlsxSheet(path, &sheet, &error)) {
-        plainMessage(lang().sMSG_ARRAY_COMMON[49] + error);
+        plainMessage(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error);
         bUpdate = true;
         return;
     }

@@ -28,7 +28,7 @@ using payintent::Kind;
 QString won(qint64 amount)
 {
     // "12,000원", "12,000 won"
-    const QString unit = commonText(29, "원");
+    const QString unit = commonText(DSP_MSG_COMMON_WON, "원");
     const bool word = !unit.isEmpty() && unit.at(0).isLetter() && unit.at(0).unicode() < 0x80;
     return QLocale().toString(amount) + (word ? QStringLiteral(" ") : QString()) + unit;
 }
@@ -55,11 +55,13 @@ QString kindText(const Intent &i)
 QString kindWordOf(const Intent &i)
 {
     switch (i.kind) {
-    case Kind::Card: return commonText(40, "신용카드");
-    case Kind::CashReceipt: return commonText(56, "현금영수증");
-    case Kind::Vorla: return commonText(83, "VORLA");
-    case Kind::Prepaid: return commonText(84, "선불카드");
-    case Kind::Points: return commonText(81, "포인트") + QLatin1Char('/') + commonText(82, "쿠폰");
+    case Kind::Card: return commonText(DSP_MSG_COMMON_CARD, "신용카드");
+    case Kind::CashReceipt: return commonText(DSP_MSG_COMMON_CASH_RECEIPT, "현금영수증");
+    case Kind::Vorla: return commonText(DSP_MSG_COMMON_VORLA, "VORLA");
+    case Kind::Prepaid: return commonText(DSP_MSG_COMMON_PREPAID_CARD, "선불카드");
+    case Kind::Points:
+        return commonText(DSP_MSG_COMMON_POINT, "포인트") + QLatin1Char('/')
+               + commonText(DSP_MSG_COMMON_COUPON, "쿠폰");
     case Kind::Payout:
         if (i.effect == QLatin1String("REFUND"))
             return shownWord("환불", "Refund") + QLatin1Char(' ') + saleText(i);
@@ -68,13 +70,14 @@ QString kindWordOf(const Intent &i)
         if (i.effect == QLatin1String("DISPENSE"))
             return shownWord("금액 배출", "Amount dispense");
         return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback")
-                   ? commonText(189, "투입금 반환")
-                   : commonText(87, "거스름돈");
-    case Kind::Accept: return commonText(190, "현금투입");
-    case Kind::Outputs: return commonText(191, "주문출력");
-    case Kind::Unknown: break;
+                   ? commonText(DSP_MSG_COMMON_CASH_RETURNED, "투입금 반환")
+                   : commonText(DSP_MSG_COMMON_CHANGE, "거스름돈");
+    case Kind::Accept: return commonText(DSP_MSG_COMMON_CASH_INSERTED, "현금투입");
+    case Kind::Outputs: return commonText(DSP_MSG_COMMON_ORDER_OUTPUTS, "주문출력");
+    case Kind::Unknown:
+        break;
     }
-    return commonText(192, "알수없음") + QLatin1Char('(') + i.kindText.left(10) + QLatin1Char(')');
+    return commonText(DSP_MSG_COMMON_UNKNOWN, "알수없음") + QLatin1Char('(') + i.kindText.left(10) + QLatin1Char(')');
 }
 
 bool isCancelRequest(const Intent &i)
@@ -101,7 +104,7 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
         if (!moneyguard::MoneyGuard(d).settleByStaffIn(d, i.id, decision, &why)) {
             // the record was settled meanwhile (by another kiosk's manager, or twice)
             if (payintent::byId(d, i.id).state == payintent::State::Settled)
-                why = labelText(98, "이미 처리되었습니다");
+                why = labelText(DSP_LABEL_ALREADY_SETTLED, "이미 처리되었습니다");
             return QSqlError(why, {}, QSqlError::UnknownError);
         }
         return QSqlError();
@@ -148,7 +151,7 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
 {
     const QString no = approvalNo.trimmed();
     if (no.isEmpty())
-        return {false, labelText(97, "승인번호를 입력하세요"), {}, 0};
+        return {false, labelText(DSP_LABEL_ENTER_APPROVAL_NO, "승인번호를 입력하세요"), {}, 0};
     const QString now = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     qint64 key = 0;
     Outcome out = inOneTransaction(
@@ -306,7 +309,7 @@ Outcome payout(QSqlDatabase db, const Intent &i, bool paid, const QString &entry
 Offer offerFor(const Intent &i)
 {
     Offer o;
-    o.firstText = commonText(198, "확인함");
+    o.firstText = commonText(DSP_MSG_COMMON_CHECKED, "확인함");
     if (i.damaged())
         return o;
     if (isCancelRequest(i)) {
@@ -326,21 +329,21 @@ Offer offerFor(const Intent &i)
     case Kind::Vorla:
     case Kind::Prepaid:
         o.first = Decision::Approved;
-        o.firstText = commonText(199, "승인됨 (승인번호)");
+        o.firstText = commonText(DSP_MSG_COMMON_APPROVED_WITH_NO, "승인됨 (승인번호)");
         o.needsApprovalNo = true;
         o.second = true;
         o.secondDecision = Decision::NotCharged;
-        o.secondText = commonText(200, "승인 안됨");
+        o.secondText = commonText(DSP_MSG_COMMON_NOT_APPROVED, "승인 안됨");
         return o;
     case Kind::Payout:
         o.first = Decision::PaidOut;
-        o.firstText = labelText(95, "지급됨");
+        o.firstText = labelText(DSP_LABEL_PAID_OUT, "지급됨");
         o.needsAmount = true;
         o.second = true;
         o.secondDecision = Decision::NotPaidOut;
         o.secondText = i.effect == QLatin1String("VPAYOUT") || i.effect == QLatin1String("DISPENSE")
                            ? shownWord("미지급", "Not paid out")
-                           : labelText(96, "미지급 (교환권)");
+                           : labelText(DSP_LABEL_NOT_PAID_OUT, "미지급 (교환권)");
         return o;
     default:
         return o;
@@ -352,7 +355,7 @@ QString rowText(const Intent &i)
     if (i.thing != QLatin1String("ORDER") && !i.damaged()) // a sale, voucher or the drawer: no order
         return QStringLiteral("[%1] %2  %3").arg(kindText(i), won(i.amount), timeText(i.created));
     return QStringLiteral("[%1] %2  %3 %4  %5")
-        .arg(kindText(i), won(i.amount), commonText(125, "주문번호"))
+        .arg(kindText(i), won(i.amount), commonText(DSP_MSG_PRINT_ORDNO, "주문번호"))
         .arg(i.ordNo)
         .arg(timeText(i.created));
 }
@@ -363,22 +366,26 @@ QString factsText(const Intent &i)
     lines << kindText(i) + QStringLiteral(" ") + won(i.amount);
     if (i.thing == QLatin1String("ORDER") || i.damaged())
         lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
-                     .arg(commonText(125, "주문번호"))
+                     .arg(commonText(DSP_MSG_PRINT_ORDNO, "주문번호"))
                      .arg(i.ordNo)
-                     .arg(commonText(193, "주문시각"), i.ordStamp, i.posNo, labelText(7, "좌석번호"))
+                     .arg(commonText(DSP_MSG_COMMON_ORDERED_AT, "주문시각"), i.ordStamp, i.posNo,
+                          labelText(DSP_LABEL_MAIN_TITLE, "좌석번호"))
                      .arg(i.tableNo);
     else // a sale, a voucher or the drawer: no order of its own
         lines << QStringLiteral("POS %1").arg(i.posNo);
-    lines << QStringLiteral("%1 %2, %3 %4").arg(commonText(194, "요청"), i.created, commonText(195, "망"), i.network);
+    lines << QStringLiteral("%1 %2, %3 %4")
+                 .arg(commonText(DSP_MSG_COMMON_REQUEST, "요청"), i.created, commonText(DSP_MSG_COMMON_NETWORK, "망"),
+                      i.network);
     const QString why = payintent::keyValue(i.result, QStringLiteral("why"));
     if (!why.isEmpty())
-        lines << commonText(196, "사유") + QStringLiteral(": ") + why;
+        lines << commonText(DSP_MSG_COMMON_REASON, "사유") + QStringLiteral(": ") + why;
     if (i.damaged())
-        lines << commonText(197, "기록이 손상되었습니다: 아무 처리도 하지 않았습니다.");
+        lines << commonText(DSP_MSG_COMMON_RECORD_DAMAGED, "기록이 손상되었습니다: 아무 처리도 하지 않았습니다.");
     // The record as it stands (secrets masked), for what the lines above leave out.
     lines << QStringLiteral("#%1 %2 %3  %4 [%5]  %6 [%7]")
                  .arg(i.id)
-                 .arg(i.kindText, i.stateText, commonText(194, "요청"), payintent::maskedKeys(i), labelText(89, "결과"), i.result);
+                 .arg(i.kindText, i.stateText, commonText(DSP_MSG_COMMON_REQUEST, "요청"), payintent::maskedKeys(i),
+                      labelText(DSP_LABEL_RESULT, "결과"), i.result);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -387,12 +394,12 @@ Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QStrin
     switch (decision) {
     case Decision::Approved:
         if (offerFor(i).first != Decision::Approved)
-            return {false, labelText(99, "승인번호를 받을 수 없는 기록입니다"), {}, 0};
+            return {false, labelText(DSP_LABEL_NO_APPROVAL_NO_TAKEN, "승인번호를 받을 수 없는 기록입니다"), {}, 0};
         if (isCancelRequest(i)) {
             // the network cancelled it: on record for the cancellation's next press, which
             // books it without asking again
             if (approvalNo.trimmed().isEmpty())
-                return {false, labelText(97, "승인번호를 입력하세요"), {}, 0};
+                return {false, labelText(DSP_LABEL_ENTER_APPROVAL_NO, "승인번호를 입력하세요"), {}, 0};
             return inOneTransaction(db, i,
                                     payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
                                                         {QStringLiteral("approval"), approvalNo.trimmed()}}),

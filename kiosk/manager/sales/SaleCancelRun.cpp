@@ -8,6 +8,7 @@
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
+#include "core/settings/PointService.h"
 #include "payment/card/VanPaymentRun.h"
 #include "payment/points/PointRows.h"
 
@@ -51,7 +52,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     SaleCancelOutcome out;
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     if (row.mark() != 0) {
-        ask(s, msg[61], 2);
+        ask(s, msg[DSP_MSG_COMMON_ALREADY_CANCELLED], 2);
         out.end = SaleCancelOutcome::End::Refused;
         return out;
     }
@@ -59,14 +60,14 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     const int newPseq = MaxBillNo(db);
     if (newPseq < 0) {
         SetErrorLog(QStringLiteral("sale cancel: no bill number, sale %1 left as it was").arg(row.billNo));
-        ask(s, msg[49], 2);
+        ask(s, msg[DSP_MSG_COMMON_DB_ERROR], 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }
     const PriorReversal prior = findPriorReversal(db, row);
     if (!prior.error.isEmpty()) {
         SetErrorLog(QStringLiteral("sale cancel: earlier reversals not readable: ") + prior.error);
-        ask(s, msg[49] + QLatin1Char('\r') + prior.error, 2);
+        ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + prior.error, 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }
@@ -88,7 +89,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
 
     // An earlier attempt got as far as the payment: its coupon step was done then.
     const bool paymentStarted = reversed || prior.cashReceipt;
-    if (!paymentStarted && row.dseq > 0 && pointGb == 14) {
+    if (!paymentStarted && row.dseq > 0 && pointGb == PointService::Member) {
         const QString reply = s.ASPCouponCancel ? s.ASPCouponCancel(detail.COUPON_NO) : QString();
         if (CutString_s(reply, 1) != QLatin1String("00")) {
             ask(s, QStringLiteral("사용쿠폰 취소실패 ") + reply, 2);
@@ -103,7 +104,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         const int earlier = earlierPointCancelRow(db, row.pregSeq);
         if (earlier < 0) {
             SetErrorLog(QStringLiteral("sale cancel: earlier point cancellations not readable: ") + saleText(row));
-            ask(s, msg[49], 2);
+            ask(s, msg[DSP_MSG_COMMON_DB_ERROR], 2);
             out.end = SaleCancelOutcome::End::Failed;
             return out;
         }
@@ -111,7 +112,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
             pointRow = earlier;
         } else if (reversed) {
             SetErrorLog(QStringLiteral("sale cancel: payment already reversed, points not cancelled: ") + saleText(row));
-        } else if (pointGb == 14) {
+        } else if (pointGb == PointService::Member) {
             if ((s.compNo ? s.compNo() : QString()).isEmpty()) {
                 SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
                 ask(s, QStringLiteral("포인트 매장정보 검색실패, 잠시 후 다시 시도하세요"), 2);
@@ -127,7 +128,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
             pointRow = s.PointSaveCancel ? s.PointSaveCancel(row, detail, balance, date, time) : 0;
             if (pointRow <= 0)
                 SetErrorLog(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다. ") + saleText(row));
-        } else if (pointGb == 15) {
+        } else if (pointGb == PointService::Touching) {
             QString date, time, balance;
             if (!s.T_saves_io_c || !s.T_saves_io_c(detail.POINT_SEQ_NO, date, time, balance))
                 return out;
@@ -182,7 +183,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     in.now = Clock::now();
     const SaleCancelResult stored = storeSaleCancel(db, in);
     if (stored.end == SaleCancelResult::End::AlreadyCancelled) {
-        ask(s, msg[61], 2);
+        ask(s, msg[DSP_MSG_COMMON_ALREADY_CANCELLED], 2);
         out.end = SaleCancelOutcome::End::Refused;
         return out;
     }
@@ -190,7 +191,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         SetErrorLog(QStringLiteral("sale cancel not stored: %1 / %2; %3 reversed as %4 row %5")
                         .arg(stored.error, stored.statement, saleText(row), kind.isEmpty() ? QStringLiteral("-") : kind)
                         .arg(approval));
-        ask(s, msg[49] + stored.error + QLatin1Char('/') + stored.statement, 2);
+        ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + stored.error + QLatin1Char('/') + stored.statement, 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
     }
@@ -201,7 +202,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         SetErrorLog(QStringLiteral("%1/%2/%3/%4").arg(first.iseq).arg(first.pntm.trimmed()).arg(row.tableNo).arg(st.CurPosNO));
         QString error, statement;
         if (!cancelKitchenRows(db, row.tableNo, st.CurPosNO, first.pntm, in.now, &error, &statement))
-            ask(s, msg[49] + error + QLatin1Char('/') + statement, 2);
+            ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + error + QLatin1Char('/') + statement, 2);
     }
     if ((st.useKITmonitor2 || st.useKITmonitor) && s.sendNotice)
         s.sendNotice(orderNoticePayload(st.CurPosNO, QString::number(row.tableNo)));

@@ -5,8 +5,8 @@
 #include "core/settings/Settings.h"
 #include "core/devices/Frames.h"
 #include "core/devices/SerialDevices.h"
-#include "manager/sales/SaleReprintReceipt.h"
-#include "manager/sales/SaleReprintTickets.h"
+#include "printing/SaleReprintReceipt.h"
+#include "printing/SaleReprintTickets.h"
 
 void TSaleReprints::PrintReceipt(const SaleRow &row, const SaleDetail &detail)
 {

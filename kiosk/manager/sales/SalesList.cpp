@@ -6,7 +6,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/catalogue/Catalogue.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -182,19 +182,20 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             const QString trs = text(q.value(7));
             const qint64 total = whole(q.value(0));
             if (trs == QLatin1String("CB") || trs == QLatin1String("CS")) {
-                add(msg[75], msg[76], "CREDIT");
-                add(msg[63], mngprint::amountText(total), "CREDIT");
+                add(msg[DSP_MSG_COMMON_CREDIT_CARD], msg[DSP_MSG_COMMON_APPROVAL], "CREDIT");
+                add(msg[DSP_MSG_COMMON_PAY_AMOUNT], mngprint::amountText(total), "CREDIT");
             } else {
-                add(msg[75], msg[77], "CREDIT");
-                add(msg[78], mngprint::amountText(-total), "CREDIT");
+                add(msg[DSP_MSG_COMMON_CREDIT_CARD], msg[DSP_MSG_COMMON_CANCELLATION], "CREDIT");
+                add(msg[DSP_MSG_COMMON_CANCELLED_AMOUNT], mngprint::amountText(-total), "CREDIT");
             }
             d.cardNo = text(q.value(1));
-            add(msg[55], tradeNo, "CREDIT");
-            add(msg[62], maskSensitive(d.cardNo), "CREDIT"); // never shown in the clear
-            add(msg[79], text(q.value(5)), "CREDIT");
-            add(msg[66], text(q.value(4)), "CREDIT");
-            add(msg[65], InMask(text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CREDIT");
-            add(msg[64], text(q.value(6)), "CREDIT");
+            add(msg[DSP_MSG_COMMON_APPROVAL_NO], tradeNo, "CREDIT");
+            add(msg[DSP_MSG_COMMON_CARD_NO], maskSensitive(d.cardNo), "CREDIT"); // never shown in the clear
+            add(msg[DSP_MSG_COMMON_CARD_TYPE], text(q.value(5)), "CREDIT");
+            add(msg[DSP_MSG_COMMON_INSTALLMENT], text(q.value(4)), "CREDIT");
+            add(msg[DSP_MSG_COMMON_APPROVAL_TIME], InMask(text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")),
+                "CREDIT");
+            add(msg[DSP_MSG_COMMON_ACQUIRER], text(q.value(6)), "CREDIT");
             if (d.Vorla_GB) {
                 // The approval's detail row, when there is one, fills the rest of the record.
                 TRec vorla;
@@ -225,15 +226,15 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             if (text(q.value(5)) == QLatin1String("01"))
                 add(english ? QStringLiteral("Cash sale[") : QStringLiteral("현금매출["), kindWord + QLatin1Char(']'), "CASH");
             else
-                add(msg[56], msg[77], "CASH");
-            add(msg[67], maskSensitive(text(q.value(0))), "CASH");
-            add(msg[55], text(q.value(1)), "CASH");
-            add(msg[65], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
-            add(msg[68], kindWord, "CASH");
+                add(msg[DSP_MSG_COMMON_CASH_RECEIPT], msg[DSP_MSG_COMMON_CANCELLATION], "CASH");
+            add(msg[DSP_MSG_COMMON_IDENTITY_NO], maskSensitive(text(q.value(0))), "CASH");
+            add(msg[DSP_MSG_COMMON_APPROVAL_NO], text(q.value(1)), "CASH");
+            add(msg[DSP_MSG_COMMON_APPROVAL_TIME], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
+            add(msg[DSP_MSG_COMMON_APPROVAL_KIND], kindWord, "CASH");
         }
     }
     if (row.regSeq < 1 && row.ordNo < 1 && row.credit > 0)
-        add(msg[58], msg[75], "CREDIT");
+        add(msg[DSP_MSG_COMMON_CATEGORY], msg[DSP_MSG_COMMON_CREDIT_CARD], "CREDIT");
     *out = d;
     return true;
 }

@@ -12,7 +12,7 @@
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
 #include "manager/ManagerForm.h"
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 #include "manager/sales/SaleRefund.h"
 #include "manager/TfmCalendar.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -211,13 +211,13 @@ void TfmMNG03::FormShow()
     // same thing there: the title is the sales list's own label (11 is the day opening's), the
     // date caption the business date's (24 is the chooser's discount), the search key the
     // search word (51 is the bill-number heading below).
-    set(Label3, lang().sDSP_ARRAY_LABEL[18]);
-    set(Panel2, msg[11]);
-    set(Panel1, msg[16]); // the amount searched for
-    set(SpeedButton2, msg[40]);
-    set(SpeedButton3, msg[39]);
-    set(SpeedButton1, msg[50]);
-    set(BitBtn1, msg[41]);
+    set(Label3, lang().sDSP_ARRAY_LABEL[DSP_LABEL_SALES_LIST]);
+    set(Panel2, msg[DSP_MSG_COMMON_SALE_DATE]);
+    set(Panel1, msg[DSP_MSG_COMMON_AMOUNT]); // the amount searched for
+    set(SpeedButton2, msg[DSP_MSG_COMMON_CARD]);
+    set(SpeedButton3, msg[DSP_MSG_COMMON_CASH]);
+    set(SpeedButton1, msg[DSP_MSG_COMMON_ALL]);
+    set(BitBtn1, msg[DSP_MSG_COMMON_SEARCH]);
     auto header = [](QTreeWidget *l, int column, const QString &text) {
         if (!text.isEmpty())
             l->headerItem()->setText(column, text);
@@ -225,13 +225,14 @@ void TfmMNG03::FormShow()
     const int lvCaptions[6] = {51, 54, 23, 40, 55, 39}; // 23: the order amount
     for (int i = 0; i < 6; ++i)
         header(LV, i, msg[lvCaptions[i]]);
-    if (!msg[56].isEmpty())
-        header(LV, 6, msg[56] + QLatin1Char('(') + msg[57] + QLatin1Char(')'));
-    header(LV3, 0, msg[58]);
-    header(LV3, 1, msg[59]);
-    header(LV2, 0, msg[60]);
-    header(LV2, 1, msg[22]);
-    header(LV2, 2, msg[23]);
+    if (!msg[DSP_MSG_COMMON_CASH_RECEIPT].isEmpty())
+        header(LV, 6,
+               msg[DSP_MSG_COMMON_CASH_RECEIPT] + QLatin1Char('(') + msg[DSP_MSG_COMMON_ORIGINAL] + QLatin1Char(')'));
+    header(LV3, 0, msg[DSP_MSG_COMMON_CATEGORY]);
+    header(LV3, 1, msg[DSP_MSG_COMMON_DETAILS]);
+    header(LV2, 0, msg[DSP_MSG_COMMON_ITEM_NAME]);
+    header(LV2, 1, msg[DSP_MSG_COMMON_QTY]);
+    header(LV2, 2, msg[DSP_MSG_COMMON_ORDER_AMOUNT]);
     GetSale();
 }
 
@@ -249,7 +250,7 @@ void TfmMNG03::GetSale()
     QString error;
     if (!::GetSale(m_db, f, settings().CurPosNO.trimmed().toInt(), &m_rows, &error)) {
         SetErrorLog(QStringLiteral("sales list: ") + error);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
         return;
     }
     for (const SaleRow &r : m_rows)
@@ -298,7 +299,7 @@ void TfmMNG03::LV2View()
     QString error;
     if (!::LV2View(m_db, *r, settings().CurPosNO, m_detail, &d, &error)) {
         SetErrorLog(QStringLiteral("sale detail: ") + error);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
         return;
     }
     m_detail = d;
@@ -402,7 +403,7 @@ void TfmMNG03::BitBtn17Click()
                         .arg(error));
         m_receiptRefused.insert(r->mjdt + QLatin1Char('/') + QString::number(r->posNo) + QLatin1Char('/') + QString::number(r->pseq));
         BitBtn17->hide();
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[49] + error + QLatin1Char('/') + sql, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error + QLatin1Char('/') + sql, 2);
         return;
     }
     m_rows[row].ordNo = key;
@@ -486,17 +487,17 @@ int TfmMNG03::CreditCancel()
 {
     TfmCREDIT_01 dialog(this, sound, m_db);
     const SaleRow *r = selected();
-    dialog.iPAY_AMT = UnComma(paymentLine(63)).toLongLong();
+    dialog.iPAY_AMT = UnComma(paymentLine(DSP_MSG_COMMON_PAY_AMOUNT)).toLongLong();
     dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;
     dialog.iVat = m_detail.iVat;
     dialog.iNonet = m_detail.iNoNEt;
     dialog.iSvc = m_detail.iSvc;
     dialog.oCardSeq = r ? r->regSeq : 0;
     dialog.CancelGB = true;
-    dialog.ApprNo = paymentLine(55);
-    dialog.ApprDate = paymentLine(65).remove(QLatin1Char('-')).left(8);
-    dialog.Cardnm = paymentLine(64);
-    dialog.MonthDiv = paymentLine(66);
+    dialog.ApprNo = paymentLine(DSP_MSG_COMMON_APPROVAL_NO);
+    dialog.ApprDate = paymentLine(DSP_MSG_COMMON_APPROVAL_TIME).remove(QLatin1Char('-')).left(8);
+    dialog.Cardnm = paymentLine(DSP_MSG_COMMON_ACQUIRER);
+    dialog.MonthDiv = paymentLine(DSP_MSG_COMMON_INSTALLMENT);
     return dialog.exec() == QDialog::Accepted ? dialog.CardSeq : 0;
 }
 
@@ -504,7 +505,7 @@ int TfmMNG03::TongCancel()
 {
     TfmTong dialog(this, m_db);
     const SaleRow *r = selected();
-    const qint64 amount = UnComma(paymentLine(63)).toLongLong();
+    const qint64 amount = UnComma(paymentLine(DSP_MSG_COMMON_PAY_AMOUNT)).toLongLong();
     dialog.ProdName = m_detail.items.isEmpty() ? QString() : m_detail.items.first().name;
     dialog.ProdList = vorlaProductList(m_detail.items);
     dialog.GetAmount = double(amount);
@@ -514,9 +515,9 @@ int TfmMNG03::TongCancel()
     dialog.cSvc = int(m_detail.iSvc);
     dialog.oCardSeq = r ? r->regSeq : 0;
     dialog.CancelGb = true;
-    dialog.fTradeNO = paymentLine(55);
+    dialog.fTradeNO = paymentLine(DSP_MSG_COMMON_APPROVAL_NO);
     dialog.fPosNo = settings().CurPosNO;
-    dialog.MonthDiv = paymentLine(66);
+    dialog.MonthDiv = paymentLine(DSP_MSG_COMMON_INSTALLMENT);
     return dialog.exec() == 1 ? dialog.RegNo : 0;
 }
 
@@ -526,7 +527,7 @@ int TfmMNG03::CashRCancel()
     // The identity is asked again: the detail view holds it only masked. Left empty, the
     // identity stored with the approval goes with the cancellation.
     TfmCASH_02_1 keypad(this, sound);
-    keypad.Label1->setText(QStringLiteral("승인된 식별ID : ") + paymentLine(67));
+    keypad.Label1->setText(QStringLiteral("승인된 식별ID : ") + paymentLine(DSP_MSG_COMMON_IDENTITY_NO));
     if (keypad.exec() != 1)
         return 0;
     QString identity = keypad.number();
@@ -540,9 +541,10 @@ int TfmMNG03::CashRCancel()
     dialog.iNonet = m_detail.iNoNEt;
     dialog.iSvc = m_detail.iSvc;
     dialog.sID = identity;
-    dialog.ApprNo = paymentLine(55);
-    dialog.ApprDate = paymentLine(65).remove(QLatin1Char('-')).left(8);
-    dialog.Trade_Value = paymentLine(68) == QLatin1String("사업자지출") ? QStringLiteral("1") : QStringLiteral("0");
+    dialog.ApprNo = paymentLine(DSP_MSG_COMMON_APPROVAL_NO);
+    dialog.ApprDate = paymentLine(DSP_MSG_COMMON_APPROVAL_TIME).remove(QLatin1Char('-')).left(8);
+    dialog.Trade_Value = paymentLine(DSP_MSG_COMMON_APPROVAL_KIND) == QLatin1String("사업자지출") ? QStringLiteral("1")
+                                                                                                  : QStringLiteral("0");
     dialog.CancelGb = true;
     return dialog.exec() == QDialog::Accepted ? dialog.CashSEq : 0;
 }

@@ -28,7 +28,7 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
     : TfmMNG_STD(parent), m_db(db), m_printVoucher(std::move(printVoucher))
 {
     setObjectName(QStringLiteral("fmUnsettledPayments"));
-    Label3->setText(commonText(165, "결제확인"));
+    Label3->setText(commonText(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인"));
 
     lstItems = sized(new QListWidget(this), "lstItems", {40, 220, 1000, 520}, 18);
     lstItems->setStyleSheet(QStringLiteral("QListWidget#lstItems { background:white; color:black; }"));
@@ -37,7 +37,7 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
     lblFacts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblFacts->setStyleSheet(QStringLiteral("QLabel#lblFacts { color:white; }"));
     edtApproval = sized(new QLineEdit(this), "edtApproval", {40, 1110, 520, 80}, 24);
-    edtApproval->setPlaceholderText(commonText(55, "승인번호"));
+    edtApproval->setPlaceholderText(commonText(DSP_MSG_COMMON_APPROVAL_NO, "승인번호"));
     edtApproval->setMaxLength(20);
     Keypad = new TManagerKeypad(this, 150, 100);
     Keypad->setObjectName(QStringLiteral("Keypad"));
@@ -65,9 +65,9 @@ void UnsettledPaymentsScreen::reload()
     for (const payintent::Intent &i : m_items)
         lstItems->addItem(paychecks::rowText(i));
     if (!ok)
-        lblResult->setText(commonText(49, "자료 처리 중 오류가 발생했습니다."));
+        lblResult->setText(commonText(DSP_MSG_COMMON_DB_ERROR, "자료 처리 중 오류가 발생했습니다."));
     else if (m_items.isEmpty())
-        lblResult->setText(labelText(92, "확인할 결제가 없습니다"));
+        lblResult->setText(labelText(DSP_LABEL_NO_PAYMENTS_WAITING, "확인할 결제가 없습니다"));
     lstItems->setCurrentRow(m_items.isEmpty() ? -1 : 0);
     showSelected();
 }
@@ -94,7 +94,7 @@ void UnsettledPaymentsScreen::showSelected()
     // the same field takes the approval number staff found or the amount that came out
     const bool entry = o.needsApprovalNo || o.needsAmount;
     edtApproval->setPlaceholderText(o.needsAmount ? shownWord("지급액 (전액이면 비움)", "Amount paid (empty: all)")
-                                                  : commonText(55, "승인번호"));
+                                                  : commonText(DSP_MSG_COMMON_APPROVAL_NO, "승인번호"));
     edtApproval->setVisible(entry);
     Keypad->setVisible(entry);
     if (entry)
@@ -120,14 +120,15 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
     const payintent::Intent i = m_items[lstItems->currentRow()];
     const paychecks::Outcome out = paychecks::decide(m_db, i, decision, edtApproval->text());
     if (!out.ok) {
-        lblResult->setText(labelText(93, "처리하지 못했습니다") + QStringLiteral(": ") + out.text);
+        lblResult->setText(labelText(DSP_LABEL_NOT_DONE, "처리하지 못했습니다") + QStringLiteral(": ") + out.text);
         return;
     }
     if (!out.voucherCode.isEmpty() && m_printVoucher)
         m_printVoucher(out.voucherCode, int(out.owed));
     reload();
-    lblResult->setText(labelText(94, "처리되었습니다") + QStringLiteral(": ") + paychecks::rowText(i)
-                       + (out.voucherCode.isEmpty() ? QString()
-                                                    : QLatin1Char(' ') + commonText(71, "교환권번호") + QLatin1Char(' ')
-                                                          + out.voucherCode));
+    lblResult->setText(labelText(DSP_LABEL_DONE, "처리되었습니다") + QStringLiteral(": ") + paychecks::rowText(i)
+                       + (out.voucherCode.isEmpty()
+                              ? QString()
+                              : QLatin1Char(' ') + commonText(DSP_MSG_COMMON_VOUCHER_NO, "교환권번호")
+                                    + QLatin1Char(' ') + out.voucherCode));
 }

@@ -11,6 +11,7 @@
 #include "manager/ManagerForm.h"
 #include "core/widgets/TfmLIST.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/settings/PointService.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -402,10 +403,10 @@ void TfmMNG_ENV::buildControls()
         }
         return b;
     };
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"), labelText(56, "이미지설정"),
-                     {560, py, 240, 100});
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"), labelText(57, "외국어메뉴"),
-                     {820, py, 240, 100});
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"),
+                     labelText(DSP_LABEL_PICTURES, "이미지설정"), {560, py, 240, 100});
+    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"),
+                     labelText(DSP_LABEL_ENGLISH_NAMES, "외국어메뉴"), {820, py, 240, 100});
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), shownWord("저장", "Save"),
                      {700, py + 116, 360, 100});
     connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
@@ -457,11 +458,15 @@ void TfmMNG_ENV::FormShow()
             if (itemCode == QString::number(code))
                 caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
         if (c.key == QLatin1String("POINTGB"))
-            caption = code == -1 ? commonText(105, "사용안함") : code == 14 ? commonText(179, "자체")
-                    : code == 15 ? commonText(178, "터칭") : QString();
+            caption = code == -1                       ? commonText(DSP_MSG_COMMON_NOT_USED, "사용안함")
+                      : code == PointService::Member   ? commonText(DSP_MSG_COMMON_OWN, "자체")
+                      : code == PointService::Touching ? commonText(DSP_MSG_COMMON_TOUCHING, "터칭")
+                                                       : QString();
         if (c.key == QLatin1String("ReceiptPrn"))
-            caption = code == 3 ? commonText(187, "교환권발행안함") : code == 2 ? commonText(186, "발행안함")
-                    : code == 1 ? commonText(185, "선택형발행") : commonText(184, "무조건발행");
+            caption = code == 3   ? commonText(DSP_MSG_COMMON_NO_ORDER_TICKET, "교환권발행안함")
+                      : code == 2 ? commonText(DSP_MSG_COMMON_RECEIPT_NEVER, "발행안함")
+                      : code == 1 ? commonText(DSP_MSG_COMMON_RECEIPT_ON_REQUEST, "선택형발행")
+                                  : commonText(DSP_MSG_COMMON_RECEIPT_ALWAYS, "무조건발행");
         setChoice(c, code, caption);
     }
     // 2: fonts and colours
@@ -521,7 +526,7 @@ void TfmMNG_ENV::FormShow()
     } else {
         for (ClickLabel *p : {pContent1, pContent2})
             if (p->property("Hint").toString().isEmpty())
-                p->setText(labelText(91, "미지정"));
+                p->setText(labelText(DSP_LABEL_NOT_SET, "미지정"));
     }
     // 6: languages
     (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
@@ -538,55 +543,87 @@ void TfmMNG_ENV::FormShow()
         else if (auto *b = qobject_cast<QAbstractButton *>(w))
             b->setText(text);
     };
-    setText(Label3, label[26]);
-    setText(Label4, label[30] + QLatin1Char('1'));
-    setText(Label5, label[30] + QLatin1Char('2'));
-    if (label[30].isEmpty()) {
+    setText(Label3, label[DSP_LABEL_SETTINGS]);
+    setText(Label4, label[DSP_LABEL_GROUP] + QLatin1Char('1'));
+    setText(Label5, label[DSP_LABEL_GROUP] + QLatin1Char('2'));
+    if (label[DSP_LABEL_GROUP].isEmpty()) {
         Label4->setText(QStringLiteral("메뉴그룹1"));
         Label5->setText(QStringLiteral("메뉴그룹2"));
     }
     for (QLabel *l : {Label6, Label8})
-        l->setText(msg[60].isEmpty() ? QStringLiteral("상품명") : msg[60]);
+        l->setText(msg[DSP_MSG_COMMON_ITEM_NAME].isEmpty() ? QStringLiteral("상품명") : msg[DSP_MSG_COMMON_ITEM_NAME]);
     for (QLabel *l : {Label7, Label9})
-        l->setText(label[39].isEmpty() ? QStringLiteral("4,500원") : label[39]);
+        l->setText(label[DSP_LABEL_SAMPLE_PRICE].isEmpty() ? QStringLiteral("4,500원") : label[DSP_LABEL_SAMPLE_PRICE]);
     // Two parts joined by a blank, or nothing when either is missing.
-    auto join = [](const QString &a, const QString &b) { return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b; };
+    auto join = [](const QString &a, const QString &b) {
+        return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b;
+    };
     const std::pair<const char *, QString> captions[] = {
-        {"Panel9", join(label[30], label[31])},  {"Panel19", join(msg[60], label[31])},
-        {"Panel21", join(msg[80], label[31])},   {"Panel15", join(label[36], label[37])},
-        {"Panel17", join(label[36], label[38])}, {"Panel6", label[58]},
-        {"Panel8", label[59]},                   {"Panel61", label[40]},
-        {"Panel48", label[42]},                  {"CheckBox1", label[43]},
-        {"Label10", label[44]},                  {"Panel31", label[45]},
-        {"Panel33", label[46]},                  {"Panel46", label[46]},
-        {"Panel44", label[48]},                  {"Panel47", label[49]},
-        {"Panel51", label[50]},                  {"Panel52", label[51]},
-        {"Panel54", label[52]},                  {"Panel63", label[55]},
-        {"capSeatWord", label[41]},              {"capStaffCall", msg[142]},
-        {"capVorla", msg[83]},                   {"capPriceHide", label[60]},
-        {"CheckBox9", label[61]},                {"capComplete", label[62]},
-        {"capGroupLock", label[63]},             {"capSumOnly", label[64]},
-        {"CheckBox11", label[65]},               {"capSimpleHeight", label[66]},
-        {"capIdle", label[67]},                  {"capMovie", label[68]},
-        {"capMovieBack", label[69]},             {"capTicketPrint", label[70]},
-        {"CheckBox10", label[71]},               {"capVorlaIds", label[72]},
-        {"BitBtn3", label[73]},                  {"capVorlaQr", label[74]},
-        {"CheckBox4", label[75]},                {"CheckBox3", label[76]},
-        {"CheckBox5", label[76]},                {"capEtcPay", label[77]},
-        {"capLanguages", label[78]},             {"ch_Kor", label[79]},
-        {"rb1", label[79]},                      {"ch_Eng", label[80]},
-        {"rb2", label[80]},                      {"rb_Kor_def", label[81]},
-        {"rb_Eng_Def", label[82]},               {"capPoint", label[83]},
-        {"CheckBox12", label[84]},               {"capPointService", label[85]},
-        {"capPointType", label[86]},             {"capReceipt", label[87]},
-        {"capPointKey", label[88]},              {"CheckBox6", label[90]},
-        {"CheckBox7", label[90]},                {"CheckBox8", label[90]},
+        {"Panel9", join(label[DSP_LABEL_GROUP], label[DSP_LABEL_FONT])},
+        {"Panel19", join(msg[DSP_MSG_COMMON_ITEM_NAME], label[DSP_LABEL_FONT])},
+        {"Panel21", join(msg[DSP_MSG_COMMON_PRICE], label[DSP_LABEL_FONT])},
+        {"Panel15", join(label[DSP_LABEL_TILE], label[DSP_LABEL_BACKGROUND])},
+        {"Panel17", join(label[DSP_LABEL_TILE], label[DSP_LABEL_BORDER])},
+        {"Panel6", label[DSP_LABEL_SCREEN_SIZE]},
+        {"Panel8", label[DSP_LABEL_ITEM_GRID]},
+        {"Panel61", label[DSP_LABEL_SEAT_CHOICE]},
+        {"Panel48", label[DSP_LABEL_ORDER_SCREEN]},
+        {"CheckBox1", label[DSP_LABEL_ASK_SEAT_NO]},
+        {"Label10", label[DSP_LABEL_CALL_PHONE]},
+        {"Panel31", label[DSP_LABEL_CALL_PRINTER]},
+        {"Panel33", label[DSP_LABEL_SET_MENU]},
+        {"Panel46", label[DSP_LABEL_SET_MENU]},
+        {"Panel44", label[DSP_LABEL_CASH_MACHINE]},
+        {"Panel47", label[DSP_LABEL_PAPER_CUT]},
+        {"Panel51", label[DSP_LABEL_TAKEOUT_CHOICE]},
+        {"Panel52", label[DSP_LABEL_PACKING_FEE]},
+        {"Panel54", label[DSP_LABEL_MEAL_TICKETS]},
+        {"Panel63", label[DSP_LABEL_PAGER]},
+        {"capSeatWord", label[DSP_LABEL_SEAT_WORD]},
+        {"capStaffCall", msg[DSP_MSG_COMMON_MANAGER_CALL]},
+        {"capVorla", msg[DSP_MSG_COMMON_VORLA]},
+        {"capPriceHide", label[DSP_LABEL_ZERO_PRICE]},
+        {"CheckBox9", label[DSP_LABEL_HIDE]},
+        {"capComplete", label[DSP_LABEL_COMPLETION_SCREEN]},
+        {"capGroupLock", label[DSP_LABEL_GROUP_HOURS]},
+        {"capSumOnly", label[DSP_LABEL_ORDER_LIST]},
+        {"CheckBox11", label[DSP_LABEL_TOTALS_ONLY]},
+        {"capSimpleHeight", label[DSP_LABEL_SIMPLE_SET_HEIGHT]},
+        {"capIdle", label[DSP_LABEL_IDLE_SCREEN]},
+        {"capMovie", label[DSP_LABEL_MOVIE]},
+        {"capMovieBack", label[DSP_LABEL_MOVIE_BACKGROUND]},
+        {"capTicketPrint", label[DSP_LABEL_TICKET_PRINT]},
+        {"CheckBox10", label[DSP_LABEL_ONE_PER_ITEM]},
+        {"capVorlaIds", label[DSP_LABEL_VORLA_TID]},
+        {"BitBtn3", label[DSP_LABEL_FROM_CARD]},
+        {"capVorlaQr", label[DSP_LABEL_VORLA_QR]},
+        {"CheckBox4", label[DSP_LABEL_NO_CASH_RECEIPT]},
+        {"CheckBox3", label[DSP_LABEL_USE]},
+        {"CheckBox5", label[DSP_LABEL_USE]},
+        {"capEtcPay", label[DSP_LABEL_OTHER_PAYMENTS]},
+        {"capLanguages", label[DSP_LABEL_CUSTOMER_LANGUAGES]},
+        {"ch_Kor", label[DSP_LABEL_KOREAN]},
+        {"rb1", label[DSP_LABEL_KOREAN]},
+        {"ch_Eng", label[DSP_LABEL_ENGLISH]},
+        {"rb2", label[DSP_LABEL_ENGLISH]},
+        {"rb_Kor_def", label[DSP_LABEL_DEFAULT_KOREAN]},
+        {"rb_Eng_Def", label[DSP_LABEL_DEFAULT_ENGLISH]},
+        {"capPoint", label[DSP_LABEL_POINTS]},
+        {"CheckBox12", label[DSP_LABEL_PER_ITEM]},
+        {"capPointService", label[DSP_LABEL_POINT_SERVICE]},
+        {"capPointType", label[DSP_LABEL_SAVING_METHOD]},
+        {"capReceipt", label[DSP_LABEL_RECEIPT]},
+        {"capPointKey", label[DSP_LABEL_POINT_KEY]},
+        {"CheckBox6", label[DSP_LABEL_BOLD]},
+        {"CheckBox7", label[DSP_LABEL_BOLD]},
+        {"CheckBox8", label[DSP_LABEL_BOLD]},
     };
     for (const auto &[name, text] : captions)
         setText(findChild<QWidget *>(QString::fromLatin1(name)), text);
     for (int n = 1; n <= 5; ++n)
-        if (!label[47].isEmpty())
-            setText(findChild<QWidget *>(QStringLiteral("Panel%1").arg(32 + 2 * n)), label[47] + QString::number(n));
+        if (!label[DSP_LABEL_GUIDE_NO].isEmpty())
+            setText(findChild<QWidget *>(QStringLiteral("Panel%1").arg(32 + 2 * n)),
+                    label[DSP_LABEL_GUIDE_NO] + QString::number(n));
     updatePreview();
 }
 
@@ -603,23 +640,41 @@ void TfmMNG_ENV::translateLists()
         for (const auto &[i, text] : entries)
             replace(list, i, *text);
     };
-    replace(o.aCASH_MACHINE_TYPE, 2, msg[105]);
+    replace(o.aCASH_MACHINE_TYPE, 2, msg[DSP_MSG_COMMON_NOT_USED]);
     const int takeout[6] = {105, 106, 107, 108, 144, 175};
     for (int i = 0; i < 6; ++i)
         replace(o.TAKEOUT_OPTION_TYPE, i, msg[size_t(takeout[i])]);
-    replaceAll(o.ORDER_DISPLAY_TYPE, {{0, &msg[109]}, {1, &msg[110]}, {2, &msg[166]}});
-    replaceAll(o.COMMON_BOOLEAN_TYPE, {{0, &msg[105]}, {1, &msg[111]}});
-    replaceAll(o.SetMenuOpenTime, {{0, &msg[105]}, {1, &msg[167]}, {2, &msg[168]}, {3, &msg[169]}});
-    replaceAll(o.SetMenuType, {{0, &msg[105]}, {1, &msg[170]}, {2, &msg[171]}, {3, &msg[172]}, {4, &msg[173]}});
-    replaceAll(o.WaitDisplayType, {{0, &msg[105]}, {1, &label[68]}, {2, &msg[174]}});
-    replace(o.COMMON_SERIAL_PORT, 0, msg[176]);
+    replaceAll(
+        o.ORDER_DISPLAY_TYPE,
+        {{0, &msg[DSP_MSG_COMMON_ITEMS]}, {1, &msg[DSP_MSG_COMMON_MENU_GROUPS]}, {2, &msg[DSP_MSG_COMMON_RETAIL]}});
+    replaceAll(o.COMMON_BOOLEAN_TYPE, {{0, &msg[DSP_MSG_COMMON_NOT_USED]}, {1, &msg[DSP_MSG_COMMON_USED]}});
+    replaceAll(o.SetMenuOpenTime, {{0, &msg[DSP_MSG_COMMON_NOT_USED]},
+                                   {1, &msg[DSP_MSG_COMMON_BY_GROUP]},
+                                   {2, &msg[DSP_MSG_COMMON_BY_ITEM]},
+                                   {3, &msg[DSP_MSG_COMMON_GROUP_AND_ITEM]}});
+    replaceAll(o.SetMenuType, {{0, &msg[DSP_MSG_COMMON_NOT_USED]},
+                               {1, &msg[DSP_MSG_COMMON_TWO_CHOICES_TOPPING]},
+                               {2, &msg[DSP_MSG_COMMON_CHOICE]},
+                               {3, &msg[DSP_MSG_COMMON_TOPPING]},
+                               {4, &msg[DSP_MSG_COMMON_SIMPLE_SET]}});
+    replaceAll(
+        o.WaitDisplayType,
+        {{0, &msg[DSP_MSG_COMMON_NOT_USED]}, {1, &label[DSP_LABEL_MOVIE]}, {2, &msg[DSP_MSG_COMMON_PICTURE_FOLDER]}});
+    replace(o.COMMON_SERIAL_PORT, 0, msg[DSP_MSG_COMMON_CHOOSE_PORT]);
     // The three special kitchen printers follow the six numbered ones.
-    if (!msg[177].isEmpty())
+    if (!msg[DSP_MSG_COMMON_SPECIAL].isEmpty())
         for (int i = 6; i < o.COMMON_KIT_PRINT.size(); ++i)
-            o.COMMON_KIT_PRINT[i] = msg[177] + QString::number(i - 5);
-    replaceAll(o.COMMON_POINT_GB, {{0, &msg[105]}, {2, &msg[178]}});
-    replaceAll(o.COMMON_POINT_TYPE, {{0, &msg[81]}, {1, &msg[180]}, {2, &msg[181]}, {3, &msg[182]}, {4, &msg[183]}});
-    replaceAll(o.COMMON_RECEIPT_TYPE, {{0, &msg[184]}, {1, &msg[185]}, {2, &msg[186]}, {3, &msg[187]}});
+            o.COMMON_KIT_PRINT[i] = msg[DSP_MSG_COMMON_SPECIAL] + QString::number(i - 5);
+    replaceAll(o.COMMON_POINT_GB, {{0, &msg[DSP_MSG_COMMON_NOT_USED]}, {2, &msg[DSP_MSG_COMMON_TOUCHING]}});
+    replaceAll(o.COMMON_POINT_TYPE, {{0, &msg[DSP_MSG_COMMON_POINT]},
+                                     {1, &msg[DSP_MSG_COMMON_STAMP_PER_ITEM]},
+                                     {2, &msg[DSP_MSG_COMMON_STAMP_PER_AMOUNT]},
+                                     {3, &msg[DSP_MSG_COMMON_STAMP_OVER_AMOUNT]},
+                                     {4, &msg[DSP_MSG_COMMON_STAMP_PER_RECEIPT]}});
+    replaceAll(o.COMMON_RECEIPT_TYPE, {{0, &msg[DSP_MSG_COMMON_RECEIPT_ALWAYS]},
+                                       {1, &msg[DSP_MSG_COMMON_RECEIPT_ON_REQUEST]},
+                                       {2, &msg[DSP_MSG_COMMON_RECEIPT_NEVER]},
+                                       {3, &msg[DSP_MSG_COMMON_NO_ORDER_TICKET]}});
 }
 
 void TfmMNG_ENV::choiceClick(Choice &c)
@@ -810,7 +865,7 @@ SettingValues TfmMNG_ENV::valuesToSave() const
 void TfmMNG_ENV::BitBtn2Click()
 {
     if (!ch_Kor->isChecked() && !ch_Eng->isChecked()) {
-        DunmoMsg(commonText(188, "언어선택은 한가지 이상이여얗합니다."), 2);
+        DunmoMsg(commonText(DSP_MSG_COMMON_CHOOSE_A_LANGUAGE, "언어선택은 한가지 이상이여얗합니다."), 2);
         return;
     }
     const SettingValues values = valuesToSave();

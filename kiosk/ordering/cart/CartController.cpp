@@ -9,6 +9,7 @@
 #include "core/store/OrderRecord.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -157,12 +158,12 @@ void CartController::onItemTouched(int g, int i)
         return;
     TfmMain &w = *m_main;
     IKioskDevices &dev = *services().devices;
-    dev.PlayVoice(234);
+    dev.PlayVoice(Voice::Touch);
     dev.TimeOutReset();
     const TLanguage &l = lang();
     const TKioskSettings &k = kioskSettings();
     if (businessDay().OpenStatus != QLatin1String("1")) {
-        w.SetMSG(l.sMSG_ARRAY[6], true);
+        w.SetMSG(l.sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN], true);
         return;
     }
     if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
@@ -180,8 +181,10 @@ void CartController::onItemTouched(int g, int i)
     if (k.useTableNoSel && w.iSelTableNo == 0)
         GetShowSelTableNo();
     if (k.useTableNoSel && w.iSelTableNo == 0) {
-        w.SetMSG(k.CURRENT_LANGUAGE == 1 ? l.sMSG_ARRAY[18] + QStringLiteral("seat ") + l.sMSG_ARRAY[19]
-                                         : l.sMSG_ARRAY[18] + k.TableDspName + l.sMSG_ARRAY[19],
+        w.SetMSG(k.CURRENT_LANGUAGE == 1
+                     ? l.sMSG_ARRAY[DSP_MSG_CHOOSE_FIRST] + QStringLiteral("seat ")
+                           + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE]
+                     : l.sMSG_ARRAY[DSP_MSG_CHOOSE_FIRST] + k.TableDspName + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE],
                  true);
         return;
     }
@@ -383,7 +386,8 @@ void CartController::afterChange()
     w.lQTY->setText(QString::number(m_totals.count));
     w.lQTY->setProperty("Tag", m_totals.count);
     if (m_totals.feeLabel == FeeLabel::Shown) {
-        w.lFee->setText(l.sMSG_ARRAY_COMMON[145] + QStringLiteral(" : ") + QString::number(m_totals.fee));
+        w.lFee->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PACKING_FEE] + QStringLiteral(" : ")
+                        + QString::number(m_totals.fee));
         w.lFee->setProperty("Tag", m_totals.fee);
     } else {
         if (m_totals.feeLabel == FeeLabel::Empty)
@@ -394,7 +398,7 @@ void CartController::afterChange()
     w.lTOTAL->setText(amountText(m_totals.total));
     w.showTakeoutMark();
     if (m_totals.count > 0)
-        w.SetMSG(l.sMSG_ARRAY[4], true);
+        w.SetMSG(l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT], true);
     else
         w.SetMSG(l.sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
 }
@@ -470,7 +474,7 @@ void CartController::GetOrderBarcode(const QString &code)
     dev.TimeOutReset();
     const int i = model.findStock(code);
     if (i == 0) {
-        dev.PlayVoice(235);
+        dev.PlayVoice(Voice::NotFound);
         DunmoMsg(shownNotice(kNotFoundText), 2);
         return;
     }
@@ -484,7 +488,7 @@ void CartController::GetOrderBarcode(const QString &code)
     GetTotal2();
     m_main->OrderSave = false;
     dev.restartHighlightTimer();
-    dev.PlayVoice(234);
+    dev.PlayVoice(Voice::Touch);
 }
 
 int CartController::loadLines(const std::vector<RestoredLine> &lines)

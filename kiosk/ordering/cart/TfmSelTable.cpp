@@ -101,7 +101,7 @@ void TfmSelTable::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // The store's seat word is its own Korean; an English customer reads "Seat".
     const QString seat = shownWord(kioskSettings().TableDspName.toUtf8().constData(), "Seat");
-    const QString title = seat + QLatin1Char(' ') + lang().sMSG_ARRAY[19];
+    const QString title = seat + QLatin1Char(' ') + lang().sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE];
     Label3->setText(title);
     Label4->setText(title);
     Panel3->setText(seat);
@@ -140,7 +140,7 @@ void TfmSelTable::BitBtn2Click()
 {
     const double n = NoComma(edID->text());
     if (n <= 0 || n > 99) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[6], 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_NUMBER], 2);
         return;
     }
     if (!edID->text().isEmpty())

@@ -66,8 +66,9 @@ void TfmTAKEOUT_01::showEvent(QShowEvent *e)
     Label1->setVisible(fee);
     if (fee) {
         const TLanguage &l = lang();
-        Label1->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ADD_PAKINGFEE] + QLatin1Char('(') +
-                        withUnit(QString::number(k.SET_TAKEOUT_AMOUNT), l.sMSG_ARRAY_COMMON[29]) + QLatin1Char(')'));
+        Label1->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ADD_PAKINGFEE] + QLatin1Char('(')
+                        + withUnit(QString::number(k.SET_TAKEOUT_AMOUNT), l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_WON])
+                        + QLatin1Char(')'));
         Timer1.start();
     } else {
         Timer1.stop();

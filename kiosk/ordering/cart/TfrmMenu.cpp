@@ -4,6 +4,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"
 #include "ordering/cart/CartView.h"
@@ -228,7 +229,7 @@ void TfrmMenu::imQTYClick()
     const int qty = lQTY->property("Tag").toInt();
     const bool minus = x > 0 && x < 45, plus = x > w - 113 && x < w - 68, takeout = x > w - 50 && x < w;
     if ((minus || plus || takeout) && playVoice)
-        playVoice(234);
+        playVoice(Voice::Touch);
     if (minus) {
         OldQty = qty;
         setQty(qty - 1);
@@ -261,7 +262,7 @@ void TfrmMenu::lTakeoutClick()
         QWidget *top = window();
         const QPoint at = mapTo(top, imQTY->pos());
         pad.move(top->mapToGlobal(QPoint(at.x(), y() + 1240)));
-        pad.Label1->setText(lQTY->text() + lang().sMSG_ARRAY_COMMON[119]);
+        pad.Label1->setText(lQTY->text() + lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_EA]);
         pad.Label1->show();
         pad.setLimit(lQTY->property("Tag").toInt());
         if (pad.exec() == 1)

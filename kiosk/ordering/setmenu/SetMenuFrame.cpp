@@ -139,7 +139,7 @@ void SetMenuFrame::showEvent(QShowEvent *e)
 
 void SetMenuFrame::AfterFormShow(int command)
 {
-    if (command != 104)
+    if (command != MainCommand::ResetToStart)
         return;
     if (m_cleaningText)
         lMSG->setText(QStringLiteral("CLEANING..."));

@@ -20,7 +20,7 @@ SetMenuHandler::SetMenuHandler()
         if (InactivityTimer *t = InactivityTimer::current())
             t->tTimeOutTimer();
         else
-            postMainScreenCommand(104);
+            postMainScreenCommand(MainCommand::ResetToStart);
     };
 }
 

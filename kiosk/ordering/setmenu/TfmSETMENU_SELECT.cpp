@@ -3,6 +3,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "cart/CartTotals.h"
 #include "ordering/cart/TfrmMenuSet.h"
 #include "ordering/setmenu/SetMenuDialogs.h"
@@ -125,7 +126,7 @@ TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent) : SetMenuFrame(parent)
     connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image7Click);
     connect(&Timer2, &QTimer::timeout, this, [this] {
         if (rules && rules->complete() && playVoice)
-            playVoice(228);
+            playVoice(Voice::PressAdd);
         ShowMenu();
     });
 }
@@ -198,7 +199,7 @@ void TfmSETMENU_SEL_N::Image7Click()
         done(1);
         return;
     }
-    lMSG->setText(lang().sMSG_ARRAY_COMMON[147]);
+    lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_COMPLETE_CHOICE]);
     if (playVoice)
-        playVoice(227);
+        playVoice(Voice::ChooseAndAdd);
 }

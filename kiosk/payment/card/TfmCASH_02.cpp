@@ -4,6 +4,7 @@
 #include "core/runtime/Log.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/card/TfmCASH_03.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ void TfmCASH_02_1::showEvent(QShowEvent *e)
     if (!m_shown) {
         m_shown = true;
         if (m_sound)
-            m_sound->SoundPlay(208);
+            m_sound->SoundPlay(Voice::EnterCashReceiptNumber);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "core/settings/Settings.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
+#include "adapters/VanGroup.h"
 
 #include <QMovie>
 
@@ -99,8 +101,8 @@ void TfmCASH_03::FormShow()
     Image4->setMovie(m_movie);
     m_movie->start();
     if (none) {
-        lMSG->setText(lang().sMSG_ARRAY_COMMON[115]);
-        play(204);
+        lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_CASH_RECEIPT_ID]);
+        play(Voice::ReadingCard);
     }
 }
 
@@ -169,7 +171,7 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
             Timer3.start();
             return;
         }
-        play(network == VanNetwork::KSNET && !CancelGb ? 206 : 203);
+        play(network == VanNetwork::KSNET && !CancelGb ? Voice::CashApproved : Voice::CardApproved);
         done(1);
         return;
     case VanRunState::NoTransactionId:
@@ -206,9 +208,9 @@ void TfmCASH_03::closeWhenCallEnds(int result)
 void TfmCASH_03::Image2Click()
 {
     if (!isApproving()) {
-        if (settings().VANGB == 11 && !smartroAdapter().CancelChk.isEmpty())
+        if (settings().VANGB == VanGroup::Smartro && !smartroAdapter().CancelChk.isEmpty())
             smartroAdapter().SmtCancel();
-        if (settings().VANGB == 1)
+        if (settings().VANGB == VanGroup::KSNET)
             ksnetAdapter().AbortPending();
     }
     closeWhenCallEnds(2);

@@ -11,6 +11,8 @@
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/BlinkingMessage.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
+#include "adapters/VanGroup.h"
 #include "payment/card/SignPad.h"
 
 #include <QFontMetrics>
@@ -225,9 +227,12 @@ void TfmCREDIT_01::showEvent(QShowEvent *e)
 
 void TfmCREDIT_01::FormShow()
 {
-    LV->setHeaderLabels({common(60), QStringLiteral("OPTION"), common(22), common(16)});
-    Shape1->setText(common(148).isEmpty() ? shownWord("카드를 넣어주세요.", "Please insert your card.") : common(148));
-    lACCEPT_label->setText(common(63));
+    LV->setHeaderLabels({common(DSP_MSG_COMMON_ITEM_NAME), QStringLiteral("OPTION"), common(DSP_MSG_COMMON_QTY),
+                         common(DSP_MSG_COMMON_AMOUNT)});
+    Shape1->setText(common(DSP_MSG_COMMON_INSERT_CARD).isEmpty()
+                        ? shownWord("카드를 넣어주세요.", "Please insert your card.")
+                        : common(DSP_MSG_COMMON_INSERT_CARD));
+    lACCEPT_label->setText(common(DSP_MSG_COMMON_PAY_AMOUNT));
     lTOTAL->setText(wonText(iPAY_AMT));
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
     const int VANGB = settings().VANGB;
@@ -236,9 +241,9 @@ void TfmCREDIT_01::FormShow()
     if (CancelGB) {
         Shape1->show();
         lPROC->setText(Cardnm);
-        SetMSG(common(117), true);
-        if (VANGB != 1)
-            play(212);
+        SetMSG(common(DSP_MSG_COMMON_CARD_PAYMENT_RUNNING), true);
+        if (VANGB != VanGroup::KSNET)
+            play(Voice::KeepCardInserted);
         Timer2.start();
         return;
     }
@@ -252,13 +257,13 @@ void TfmCREDIT_01::FormShow()
             return;
         }
         SetMSG(waiting, true);
-        if (VANGB != 1)
-            play(212);
+        if (VANGB != VanGroup::KSNET)
+            play(Voice::KeepCardInserted);
         Timer2.start();
         return;
     }
-    SetMSG(common(116), true);
-    play(218);
+    SetMSG(common(DSP_MSG_COMMON_INSTALLMENT_ABOVE_50000), true);
+    play(Voice::ChooseInstallment);
 }
 
 void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
@@ -272,8 +277,8 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
         openSignPad();
         return;
     }
-    if (settings().VANGB != 1)
-        play(212);
+    if (settings().VANGB != VanGroup::KSNET)
+        play(Voice::KeepCardInserted);
     SetMSG(common(Tag == 2 ? 117 : 148), true);
     runRoutineOfVANGB();
 }
@@ -343,7 +348,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         } else {
             applyCardApproval(ORDER_REC_AMT, m_run->adapter()->network(), r.answer, r.key);
         }
-        play(203);
+        play(Voice::CardApproved);
         done(1);
         return;
     case VanRunState::NotDelivered:
@@ -373,7 +378,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
 void TfmCREDIT_01::Image2Click()
 {
     const int VANGB = settings().VANGB;
-    if (VANGB == 1 && !bVorla)
+    if (VANGB == VanGroup::KSNET && !bVorla)
         SetErrorLog(QStringLiteral("image2click:Key-ESCAPE"));
     if (isApproving()) {
         // the call ends first: an approval it still brings is stored and closes with 1
@@ -381,9 +386,9 @@ void TfmCREDIT_01::Image2Click()
         m_run->abort();
         return;
     }
-    if (VANGB == 11 && !smartroAdapter().CancelChk.isEmpty())
+    if (VANGB == VanGroup::Smartro && !smartroAdapter().CancelChk.isEmpty())
         smartroAdapter().SmtCancel();
-    if (VANGB == 1 && !bVorla)
+    if (VANGB == VanGroup::KSNET && !bVorla)
         ksnetAdapter().AbortPending();
     done(2);
 }
@@ -407,10 +412,10 @@ void TfmCREDIT_01::WndProc(int message, const QString &text)
     SetMSG(text, false);
     if (message == 1325) {
         showAnimation(QStringLiteral("image/KIOSK_CR03_KS.gif"));
-        play(212);
+        play(Voice::KeepCardInserted);
     } else if (message == 1327 || message == 1328) {
         showAnimation(QStringLiteral("image/KIOSK_CH03_1_1.gif"));
-        play(204);
+        play(Voice::ReadingCard);
     } else if (message == 1365) {
         openSignPad();
     }
@@ -421,11 +426,11 @@ void TfmCREDIT_01::openSignPad()
     Image9->hide();
     Image3->hide();
     Shape1->show();
-    Shape2->setAgentWaits(settings().VANGB == 1 && !bVorla);
+    Shape2->setAgentWaits(settings().VANGB == VanGroup::KSNET && !bVorla);
     Shape2->show();
     Shape2->raise();
     SetSignImage(Shape2->imgSign);
-    play(217);
+    play(Voice::SignOnScreen);
 }
 
 void TfmCREDIT_01::Image14Click()

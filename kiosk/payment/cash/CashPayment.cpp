@@ -18,7 +18,7 @@ QString orderMsg(int n)
 
 QString linkDownText()
 {
-    return lang().sMSG_ARRAY_COMMON[104] + CashLinkState.CASH_MACHINE_NET_STAT;
+    return lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED] + CashLinkState.CASH_MACHINE_NET_STAT;
 }
 
 QString status(const QString &reply)
@@ -87,7 +87,7 @@ void CashPayment::start()
         return;
     }
     if (!m_io.acceptAsked(iPay_Amt - iRecv_Amt)) {
-        m_io.plainMessage(orderMsg(14));
+        m_io.plainMessage(orderMsg(DSP_MSG_PAYMENT_CANCELLED));
         return;
     }
     m_io.sendCommand();
@@ -109,7 +109,7 @@ void CashPayment::CashRun(const QString &reply)
         return;
     m_inRun = true;
     switch (kind) {
-    case CashReplyKind::Notice07: m_io.messageLine(orderMsg(28)); break;
+    case CashReplyKind::Notice07: m_io.messageLine(orderMsg(DSP_MSG_SETMENU_SELECT)); break;
     case CashReplyKind::Count02: onCount(reply); break;
     case CashReplyKind::Stop05: onStop(reply); break;
     case CashReplyKind::Payout04: break; // the pay-back's own routine takes its answers
@@ -155,7 +155,9 @@ void CashPayment::onCount(const QString &reply)
 {
     const QString st = status(reply);
     if (st == QLatin1String("1") || st == QLatin1String("2")) {
-        m_io.notice(bCashing ? orderMsg(32) : orderMsg(32) + QLatin1Char('\r') + orderMsg(33));
+        m_io.notice(bCashing
+                        ? orderMsg(DSP_MSG_CASH_MACHINE_ERROR)
+                        : orderMsg(DSP_MSG_CASH_MACHINE_ERROR) + QLatin1Char('\r') + orderMsg(DSP_MSG_CHECK_BILLS));
         return;
     }
     if (st != QLatin1String("0"))
@@ -235,8 +237,8 @@ void CashPayment::paidBack(const PaybackResult &r)
         m_io.printVoucher();
         // the machine failed or fell silent: nothing counts as paid back
         if (end != DispenseEnd::Short)
-            m_io.notice(orderMsg(32));
-        m_io.notice(orderMsg(34));
+            m_io.notice(orderMsg(DSP_MSG_CASH_MACHINE_ERROR));
+        m_io.notice(orderMsg(DSP_MSG_CHANGE_SHORT));
     }
     m_io.acceptEnded(m_received, 2);
     m_io.finish(2);
@@ -275,7 +277,7 @@ void CashPayment::cancel()
         return;
     }
     m_stopping = true;
-    m_io.messageLine(orderMsg(35));
+    m_io.messageLine(orderMsg(DSP_MSG_CANCELLING_PAYMENT));
     buildCommand(QStringLiteral("$05"), {});
     m_io.startAnswerWait();
     sendOrGiveUp();
@@ -311,8 +313,8 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
     m_io.printVoucher();
     settle();
     if (machineFailed)
-        m_io.notice(orderMsg(32));
-    m_io.notice(orderMsg(34));
+        m_io.notice(orderMsg(DSP_MSG_CASH_MACHINE_ERROR));
+    m_io.notice(orderMsg(DSP_MSG_CHANGE_SHORT));
     m_io.acceptEnded(m_received, 2);
     m_io.finish(2);
 }

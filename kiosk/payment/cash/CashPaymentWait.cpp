@@ -1,14 +1,12 @@
 #include "payment/cash/CashPaymentWait.h"
 
-#include "core/settings/IniFile.h"
-#include "core/runtime/Paths.h"
+#include "core/settings/Settings.h"
 
 #include <QtGlobal>
 
 CashWaitRule cashWaitRuleSetting()
 {
-    const IniFile ini(Paths::findFile(QStringLiteral("Servers.ini")));
     CashWaitRule rule;
-    rule.limitMs = qMax(1, ini.readInteger(QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), rule.limitMs));
+    rule.limitMs = qMax(1, settings().CashReplyWaitMs);
     return rule;
 }

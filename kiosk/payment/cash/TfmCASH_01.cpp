@@ -16,6 +16,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/devices/VoicePrompt.h"
 #include "cart/CartTotals.h"
 #include "payment/cash/CashPaymentWait.h"
 
@@ -156,13 +157,13 @@ void TfmCASH_01::FormShow()
     lMSG->setFont(f);
     lTOTAL->setText(amountText(iPay_Amt));
     const TLanguage &l = lang();
-    LV->setHeaderLabels({l.sMSG_ARRAY_COMMON[60], QStringLiteral("OPTION"), l.sMSG_ARRAY_COMMON[22],
-                         l.sMSG_ARRAY_COMMON[16]});
+    LV->setHeaderLabels({l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ITEM_NAME], QStringLiteral("OPTION"),
+                         l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_QTY], l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_AMOUNT]});
     const QPixmap picture = loadPicture(QStringLiteral("image/KIOSK_CH01.jpg"), QStringLiteral("TfmCASH_01"));
     if (!picture.isNull())
         Image1->setPixmap(picture);
     if (m_sound)
-        m_sound->SoundPlay(209);
+        m_sound->SoundPlay(Voice::InsertCash);
 
     m_payment.iPay_Amt = iPay_Amt;
     m_payment.iRecv_Amt = iRecv_Amt;
@@ -244,7 +245,7 @@ void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
     row.MJDT = businessDay().SALEORIGIN;
     const QSqlError error = insertCashLogRow(row, m_db);
     if (error.type() != QSqlError::NoError)
-        SetErrorLog(lang().sMSG_ARRAY[31] + QLatin1Char('\r') + error.text());
+        SetErrorLog(lang().sMSG_ARRAY[DSP_MSG_CASH_RECORD_ERROR] + QLatin1Char('\r') + error.text());
 }
 
 QString TfmCASH_01::journalVoucher()

@@ -3,6 +3,7 @@
 #include "core/text/Common.h"
 #include "core/settings/Language.h"
 #include "core/web/KeyReaders.h"
+#include "core/settings/PointService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ std::optional<qint64> couponValue(const QString &text, qint64 limit)
 
 std::optional<qint64> couponDiscount(int service, const QString &amount, qint64 payAmt, qint64 previous)
 {
-    if (service == 15)
+    if (service == PointService::Touching)
         return couponValue(amount, kCouponValueLimit);
     const int slash = amount.indexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -162,9 +163,9 @@ QString pointUseRefusal(qint64 amount, qint64 minPoint, qint64 payAmt, qint64 ba
     if (amount < minPoint)
         return refused + QStringLiteral(":Minmum=") + QString::number(minPoint);
     if (amount > payAmt)
-        return refused + QLatin1Char(':') + orderText(41, "결제금액보다 입력값이 큽니다");
+        return refused + QLatin1Char(':') + orderText(DSP_MSG_MORE_THAN_PAY_AMOUNT, "결제금액보다 입력값이 큽니다");
     if (amount > balance)
-        return refused + QLatin1Char(':') + orderText(42, "잔여보다 입력값이 큽니다");
+        return refused + QLatin1Char(':') + orderText(DSP_MSG_MORE_THAN_BALANCE, "잔여보다 입력값이 큽니다");
     if (amount == 0)
         return refused;
     return {};

@@ -11,6 +11,8 @@
 #include "core/web/KeyReaders.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
+#include "core/settings/PointService.h"
+#include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "sale/MoneyGuard.h"
@@ -30,12 +32,12 @@ namespace {
 // The customer's notices, in the language on view.
 QString searchFailed()
 {
-    return orderText(36, "검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
+    return orderText(DSP_MSG_SEARCH_FAILED, "검색실패, 잠시 후 다시 시도하세요, Wait & Retry");
 }
 
 QString couponRefused()
 {
-    return orderText(37, "쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
+    return orderText(DSP_MSG_COUPON_AMOUNT_UNKNOWN, "쿠폰 금액을 확인할 수 없어 사용할 수 없습니다");
 }
 constexpr int kPageX = 123, kPageY = 610; // where the phone page lies and the use page covers it
 
@@ -196,7 +198,9 @@ void TfmPOINTUSE_01::FormShow()
     loadPicture(Image16, QStringLiteral("POINTUSE_02.png"));
     showPhone(QStringLiteral("010"), 3);
     const TLanguage &l = lang();
-    QString word = (stampMode() ? l.sMSG_ARRAY_COMMON[152] : l.sMSG_ARRAY_COMMON[151]).trimmed();
+    QString word = (stampMode() ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD]
+                                : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD])
+                       .trimmed();
     if (word.isEmpty())
         word = stampMode() ? shownWord("스탬프", "Stamps") : shownWord("포인트", "Points");
     // Two amounts under one word: each says which it is.
@@ -231,14 +235,14 @@ void TfmPOINTUSE_01::Image2Click(const QString &key)
 void TfmPOINTUSE_01::Image19Click()
 {
     if (lMSGTag < 10) {
-        showPhone(lang().sMSG_ARRAY_COMMON[6], 0);
+        showPhone(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_NUMBER], 0);
         return;
     }
     Image19->setEnabled(false);
     Timer1->stop();
     const QString tel = lMSG->text();
     QString member, balance;
-    if (service() == 14) {
+    if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
             showPhone(searchFailed(), 0);
@@ -248,7 +252,7 @@ void TfmPOINTUSE_01::Image19Click()
         member = m_s.member->GetPhoneToGGNONPOINT(tel, balance);
         if (member.isEmpty())
             return;
-    } else if (service() == 15 && m_s.touching) {
+    } else if (service() == PointService::Touching && m_s.touching) {
         m_touchingReply = m_s.touching->T_GGinfo(tel);
         if (m_touchingReply.isEmpty())
             return;
@@ -261,12 +265,14 @@ void TfmPOINTUSE_01::Image19Click()
     Panel1->show();
     lPOINTTag = number(balance);
     lPOINT->setText(payAmountText(lPOINTTag));
-    m_memberId = service() == 14 && !stampMode() ? member : tel;
+    m_memberId = service() == PointService::Member && !stampMode() ? member : tel;
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
         if (r.useMinPoint > 0)
-            lMSG2->setText(orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
-        const QString unitNotice = orderText(39, "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****");
+            lMSG2->setText(orderText(DSP_MSG_MINIMUM_USE, "최소사용") + QStringLiteral(" : ")
+                           + QString::number(r.useMinPoint));
+        const QString unitNotice = orderText(
+            DSP_MSG_POINT_CASH_STEP, "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****");
         switch (kioskSettings().CASH_MACHINE_TYPE) {
         case 0: Label1->setText(unitNotice.arg(100)); break;
         case 1: Label1->setText(unitNotice.arg(500)); break;
@@ -274,11 +280,12 @@ void TfmPOINTUSE_01::Image19Click()
         }
         return;
     }
-    lMSG2->setText(lang().sMSG_ARRAY_COMMON[63] + QStringLiteral(" : ") + payAmountText(iPayAmt)
-                   + QStringLiteral(" / ") + orderText(38, "최소사용") + QStringLiteral(" : ") + QString::number(r.useMinPoint));
+    lMSG2->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAY_AMOUNT] + QStringLiteral(" : ") + payAmountText(iPayAmt)
+                   + QStringLiteral(" / ") + orderText(DSP_MSG_MINIMUM_USE, "최소사용") + QStringLiteral(" : ")
+                   + QString::number(r.useMinPoint));
     Panel2->show();
     Panel2->raise();
-    if (service() == 14)
+    if (service() == PointService::Member)
         fillCoupons(memberCouponRows(m_s.member->GetCouponInfo(tel)));
     else
         fillCoupons(touchingCouponRows(m_touchingReply));
@@ -388,7 +395,7 @@ int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
 
 bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys)
 {
-    const QString network = service() == 14 ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
+    const QString network = service() == PointService::Member ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
     m_intent = moneyguard::MoneyGuard(m_s.db)
                    .begin(moneyguard::Request::forOrder(moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
                                                    payintent::keyText({{QStringLiteral("use"), what},
@@ -415,7 +422,7 @@ void TfmPOINTUSE_01::Image18Click()
         return;
     bProcessing = true;
     const TLanguage &l = lang();
-    const QString refused = l.sMSG_ARRAY_COMMON[151] + l.sMSG_ARRAY[19];
+    const QString refused = l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD] + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE];
     const QString entered = lUSE->text();
     const PointRules &r = m_s.rules();
     if (!stampMode()) {
@@ -429,7 +436,7 @@ void TfmPOINTUSE_01::Image18Click()
         const int row = selectedRow();
         // Notice rows ("ERROR", no coupons) carry no coupon number: nothing to use.
         if (row < 0 || row >= m_coupons.size() || m_coupons[row].couponNo.isEmpty()) {
-            lMSG3->setText(refused + QLatin1Char(':') + orderText(40, "쿠폰선택"));
+            lMSG3->setText(refused + QLatin1Char(':') + orderText(DSP_MSG_CHOOSE_COUPON, "쿠폰선택"));
             bProcessing = false;
             return;
         }
@@ -441,7 +448,7 @@ void TfmPOINTUSE_01::Image18Click()
     }
     Image18->setEnabled(false);
     Timer1->stop();
-    if (service() == 14) {
+    if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             bProcessing = false;
             SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
@@ -601,8 +608,8 @@ void TfmPOINTUSE_01::useCoupon15()
 void TfmPOINTUSE_01::showUsed(QLabel *line, const QString &used, const QString &balance)
 {
     const TLanguage &l = lang();
-    line->setText(l.sMSG_ARRAY_COMMON[111] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
-                  + l.sMSG_ARRAY_COMMON[153] + QStringLiteral(" : ") + balance);
+    line->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_USED] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
+                  + l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_BALANCE] + QStringLiteral(" : ") + balance);
 }
 
 void TfmPOINTUSE_01::BitBtn1Click()
@@ -626,7 +633,7 @@ void TfmPOINTUSE_01::Timer1Timer()
 void TfmPOINTUSE_01::Timer2Timer()
 {
     Timer2->stop();
-    m_s.SoundPlay(221);
+    m_s.SoundPlay(Voice::EnterPhoneNumber);
 }
 
 void TfmPOINTUSE_01::Timer3Timer()

@@ -33,7 +33,7 @@ namespace {
 // What the dialog asks of the customer while no card is read, in the language on view.
 QString waitingText()
 {
-    return orderText(43, "카드를 리더기에 대주세요");
+    return orderText(DSP_MSG_HOLD_CARD_ON_READER, "카드를 리더기에 대주세요");
 }
 
 struct Place {
@@ -100,7 +100,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
     QFont msgFont = font();
     msgFont.setPixelSize(32);
     lMsg->setFont(msgFont);
-    Image3 = new QPushButton(commonText(121, "취소"), this);
+    Image3 = new QPushButton(commonText(DSP_MSG_COMMON_CANCEL, "취소"), this);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setFocusPolicy(Qt::NoFocus);
     QFont cancelFont = font();
@@ -217,7 +217,7 @@ bool TfmPAYMENT_PREPHIS_01::InitPCSC()
     const QString name = PcscLibrary::libraryName();
     if (!FPCSCRaw->load(name)) {
         SetErrorLog(QStringLiteral("Cannot access ") + name + QLatin1Char('.'));
-        showMessage(orderText(44, "카드모듈에 접근할수없습니다"));
+        showMessage(orderText(DSP_MSG_READER_UNAVAILABLE, "카드모듈에 접근할수없습니다"));
         Timer2->start();
     } else {
         SetErrorLog(name + QStringLiteral(" successfully loaded."));
@@ -231,7 +231,7 @@ bool TfmPAYMENT_PREPHIS_01::InitPCSC()
     FPCSCDeviceContext = 0;
     m_contextError = rv;
     Timer2->start();
-    showMessage(orderText(45, "리더기접근오류:") + pcscCodeHex(rv));
+    showMessage(orderText(DSP_MSG_READER_ERROR, "리더기접근오류:") + pcscCodeHex(rv));
     logPcscFailure(QStringLiteral("SCardEstablishContext"), rv);
     return false;
 }
@@ -259,7 +259,7 @@ bool TfmPAYMENT_PREPHIS_01::GetPCSCReaderList(QStringList &names)
         }
     }
     Timer2->start();
-    showMessage(orderText(45, "리더기접근오류:") + pcscCodeHex(rv));
+    showMessage(orderText(DSP_MSG_READER_ERROR, "리더기접근오류:") + pcscCodeHex(rv));
     logPcscFailure(QStringLiteral("SCardListReaders"), rv);
     return false;
 }
@@ -305,10 +305,10 @@ void TfmPAYMENT_PREPHIS_01::CardStateChanged(TReaderObject *sender)
     if (state != csShared && state != csAvailable)
         return;
     if (!FCardID.isEmpty()) {
-        showMessage(orderText(46, "처리중"));
+        showMessage(orderText(DSP_MSG_PROCESSING, "처리중"));
         return;
     }
-    showMessage(orderText(47, "카드번호읽는중"));
+    showMessage(orderText(DSP_MSG_READING_CARD, "카드번호읽는중"));
     // The ATR of the state just reported: the reader's ATR text may still hold an earlier card.
     const QByteArray atr = sender->lastReportedState().atr;
     if (atr.isEmpty()) {
@@ -322,7 +322,7 @@ void TfmPAYMENT_PREPHIS_01::CardStateChanged(TReaderObject *sender)
     QString shown;
     for (int i = 0; i < masked.size(); i += 2)
         shown += masked.mid(i, 2) + QLatin1Char(' ');
-    showMessage(commonText(62, "카드번호") + QLatin1Char(':') + shown);
+    showMessage(commonText(DSP_MSG_COMMON_CARD_NO, "카드번호") + QLatin1Char(':') + shown);
     Shape1->show();
     Timer1->start();
 }
@@ -345,7 +345,7 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
                                            {QStringLiteral("store"), s.PrePhisID}})))
                    .id;
     if (m_intent <= 0) {
-        showMessage(orderText(48, "결제요청 기록실패"));
+        showMessage(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"));
         Timer2->start();
         return;
     }
@@ -369,12 +369,12 @@ void TfmPAYMENT_PREPHIS_01::Timer2Timer()
 
 void TfmPAYMENT_PREPHIS_01::CSConnecting()
 {
-    showMessage(orderText(49, "통신연결중"));
+    showMessage(orderText(DSP_MSG_CONNECTING, "통신연결중"));
 }
 
 void TfmPAYMENT_PREPHIS_01::CSConnect()
 {
-    showMessage(orderText(50, "통신연결-전문전송"));
+    showMessage(orderText(DSP_MSG_SENDING, "통신연결-전문전송"));
     if (!m_awaitingReply)
         return;
     m_written = true;
@@ -387,7 +387,7 @@ void TfmPAYMENT_PREPHIS_01::CSRead()
     if (!m_awaitingReply)
         return; // nothing asked: not a reply
     if (!m_cancelPending)
-        showMessage(orderText(51, "수신중"));
+        showMessage(orderText(DSP_MSG_RECEIVING, "수신중"));
     m_reply += bytes;
     // However slowly the pieces come, the reply is read until it is whole or the server
     // closes: the meals may be debited already, a piece is never an answer.
@@ -416,9 +416,11 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
                         .arg(RecvStr.size())
                         .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
                     + masked);
-        showMessage(orderText(52, "응답을 끝까지 받지 못했습니다. 직원에게 문의하세요"));
-        DunmoMsg(orderText(53, "선불카드 승인 응답을 끝까지 받지 못했습니다.") + QLatin1Char('\n')
-                     + orderText(72, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)),
+        showMessage(orderText(DSP_MSG_ANSWER_CUT_OFF, "응답을 끝까지 받지 못했습니다. 직원에게 문의하세요"));
+        DunmoMsg(orderText(DSP_MSG_PREPAID_ANSWER_CUT_OFF, "선불카드 승인 응답을 끝까지 받지 못했습니다.")
+                     + QLatin1Char('\n')
+                     + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.")
+                           .arg(maskSensitive(FCardID)),
                  2);
         settleIntent(int(payintent::State::Staff),
                      QStringLiteral("%1 reply, %2 bytes")
@@ -462,9 +464,10 @@ void TfmPAYMENT_PREPHIS_01::answerNotWaitedFor()
                     .arg(maskSensitive(FCardID))
                     .arg(iQTY)
                     .arg(m_reply.size()));
-    DunmoMsg(orderText(54, "선불카드 승인 응답이 없습니다.") + QLatin1Char('\n')
-                 + orderText(72, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)),
-             2);
+    DunmoMsg(
+        orderText(DSP_MSG_PREPAID_NO_ANSWER, "선불카드 승인 응답이 없습니다.") + QLatin1Char('\n')
+            + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)),
+        2);
     done(QDialog::Rejected);
 }
 
@@ -479,12 +482,12 @@ void TfmPAYMENT_PREPHIS_01::CSError(int socketError)
         m_awaitingReply = false;
         m_answerLimit->stop();
         settleIntent(int(payintent::State::Refused), QStringLiteral("not sent: ") + QString::number(socketError));
-        showMessage(orderText(55, "통신오류:") + QString::number(socketError));
+        showMessage(orderText(DSP_MSG_CONNECTION_ERROR, "통신오류:") + QString::number(socketError));
         if (m_cancelPending)
             done(QDialog::Rejected);
         return;
     }
-    showMessage(orderText(55, "통신오류:") + QString::number(socketError));
+    showMessage(orderText(DSP_MSG_CONNECTION_ERROR, "통신오류:") + QString::number(socketError));
     // Nothing reached the server, or the connection broke: an answer can no longer come.
     if (CS->state() != QAbstractSocket::ConnectedState)
         replyComplete(true);
@@ -512,7 +515,7 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
                         + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
                         + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
                         + QStringLiteral(": ") + error);
-            DunmoMsg(error + QLatin1Char('\n') + orderText(56, "오류로 저장하지못하였습니다."), 2);
+            DunmoMsg(error + QLatin1Char('\n') + orderText(DSP_MSG_NOT_SAVED, "오류로 저장하지못하였습니다."), 2);
         },
         m_intent);
     m_written = false;
@@ -535,7 +538,7 @@ void TfmPAYMENT_PREPHIS_01::Image3Click()
             return;
         m_cancelPending = true;
         Image3->setEnabled(false);
-        showMessage(orderText(57, "승인 응답을 기다리는 중입니다"));
+        showMessage(orderText(DSP_MSG_WAITING_APPROVAL, "승인 응답을 기다리는 중입니다"));
         SetErrorLog(QStringLiteral("prepaid: cancel touched with a request under way, waiting for its answer"));
         m_answerLimit->start(answerWaitMs);
         return;

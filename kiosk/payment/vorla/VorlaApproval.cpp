@@ -1,6 +1,7 @@
 #include "payment/vorla/VorlaApproval.h"
 
 #include "core/runtime/Log.h"
+#include "adapters/VanGroup.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,7 +62,7 @@ void tongSaleAmounts(TongRequest &r, int iVat, int svc, int VANGB)
     qint64 tot = qint64(std::trunc(r.GetAmount - iVat));
     if (svc > 0)
         tot -= svc;
-    if (r.cNONET > 0 && VANGB != 4 && VANGB != 7)
+    if (r.cNONET > 0 && VANGB != VanGroup::JTNet && VANGB != VanGroup::Unassigned7)
         tot -= r.cNONET;
     r.cTot = int(tot);
     r.cVat = iVat;

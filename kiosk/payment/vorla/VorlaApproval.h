@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/ApprovalRows.h"
+#include "core/store/VorlaRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -8,19 +9,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
-
-// The shared approval record of the Vorla mobile payment; the receipts print it.
-struct TRec
-{
-    QString ResCd, ResMsg;
-    QString ETX, METHODTYPE, PRODUCTNM, SERVICETYPE, TRADE_METHOD, TRADE_NO, TRADE_DATE, APPROVAL_NO,
-        APPROVAL_TIME, INSTALLMENT, TOTALAMT, APPRAMT, COUPONAMT, COUPONNM, POINTAMT, POINTNM, MERCHANTNM,
-        VANPOSID, PAYMENTMETHOD, APPROVALCOMPNANYCODE, APPROVALCOMPANY, MERCHANTKEY, CARDOTC, PAYMENTMETHODNM;
-    QString BuyCompanyName, MERCHANTTYPE, CARDNO;
-
-    void clear() { *this = TRec(); }
-};
-inline TRec Appr;
 
 // What a run asks of the library.
 struct TongRequest

@@ -34,10 +34,10 @@ TEST(StoreDatabaseName, Rule)
         folder.write(QStringLiteral("Servers.ini"), ini.toUtf8());
         QString expected = QString::fromLatin1(c.expected);
         expected.replace(QLatin1Char('~'), folder.path());
-        EXPECT_EQ(StoreDatabase::databaseName(StoreDatabase::readServersIni()), expected) << c.address;
+        EXPECT_EQ(StoreDatabase::databaseName(startConfig()), expected) << c.address;
     }
     QFile::remove(folder.file(QStringLiteral("Servers.ini")));
-    const StoreDatabase::ServerConfig none = StoreDatabase::readServersIni();
+    const StoreDatabase::ServerConfig none = startConfig();
     EXPECT_EQ(StoreDatabase::databaseName(none), folder.path() + QStringLiteral("database/POS"));
     EXPECT_EQ(none.password, QStringLiteral("masterkey"));
 }

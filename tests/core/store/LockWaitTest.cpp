@@ -22,7 +22,7 @@ TEST(LockTimeout, ServersIniKeyWithItsDefaultAndLimits)
         if (value)
             ini += QByteArray("LockTimeout=") + value + "\r\n";
         folder.write(QStringLiteral("Servers.ini"), ini);
-        EXPECT_EQ(StoreDatabase::readServersIni().lockTimeoutSeconds, expected) << (value ? value : "missing");
+        EXPECT_EQ(startConfig().lockTimeoutSeconds, expected) << (value ? value : "missing");
     }
     // Opening the database puts the setting into force.
     QDir(folder.path()).mkpath(QStringLiteral("database"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/BusinessDay.h"
+#include "core/store/Database.h"
 #include "core/runtime/Clock.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
@@ -8,6 +9,14 @@
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+// The database settings as a kiosk starting now would take them from Servers.ini.
+inline StoreDatabase::ServerConfig startConfig()
+{
+    resetSettings();
+    ReadServersIni();
+    return StoreDatabase::serverConfig(settings());
+}
 
 // A program folder with a log, a fresh store database and clean program-wide state.
 class StoreTest : public ::testing::Test

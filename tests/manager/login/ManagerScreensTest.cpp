@@ -8,6 +8,7 @@
 #include "manager/Tfrexit.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "platform/Processes.h"
+#include "core/settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,7 @@ protected:
                      "[KIOSK]\r\nLogoffCommand=/usr/bin/touch " + marker.toUtf8() + "-logoff\r\n"
                      "PoweroffCommand=/usr/bin/touch " + marker.toUtf8() + "-poweroff\r\n"
                      "RestartCommand=/usr/bin/touch " + marker.toUtf8() + "-restart\r\n");
+        ReadServersIni(); // as the kiosk reads it at start
         for (const char *name : kCompanionPrograms)
             companions.append(startCompanion(bin, QString::fromLatin1(name)));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "manager/sales/SalesList.h"
+#include "sale/StoredSale.h"
 
 #include <QString>
 #include <vector>

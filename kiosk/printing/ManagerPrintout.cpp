@@ -1,4 +1,4 @@
-#include "manager/ManagerPrintout.h"
+#include "printing/ManagerPrintout.h"
 
 #include "printing/ReceiptRules.h"
 #include "core/text/Common.h"
@@ -56,9 +56,9 @@ QString languageWord(int common, const char *korean)
     const QString word = lang().sMSG_ARRAY_COMMON[size_t(common)].trimmed();
     return word.isEmpty() ? QString::fromUtf8(korean) : word;
 }
-QString wonUnit() { return languageWord(29, "원"); }
-QString pieceUnit() { return languageWord(119, "개"); }
-QString saleUnit() { return languageWord(156, "건"); }
+QString wonUnit() { return languageWord(DSP_MSG_COMMON_WON, "원"); }
+QString pieceUnit() { return languageWord(DSP_MSG_COMMON_EA, "개"); }
+QString saleUnit() { return languageWord(DSP_MSG_COMMON_COUNT_UNIT, "건"); }
 
 // The count field holds five digits and the wider of the two unit words, so that the amounts
 // behind it end in one column whatever unit a line counts in.
@@ -103,10 +103,10 @@ QStringList openingPrintout(const OpeningPrint &p)
     l << GetCenterTitle(QStringLiteral("<< ") + p.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
     if (big)
         l << receipt::kNormal;
-    l << caption11(msg[11]) + QStringLiteral(" : ") + p.dateText;
-    l << caption11(msg[14]) + QStringLiteral(" : ") + p.timeText;
+    l << caption11(msg[DSP_MSG_COMMON_SALE_DATE]) + QStringLiteral(" : ") + p.dateText;
+    l << caption11(msg[DSP_MSG_COMMON_OPENED_AT]) + QStringLiteral(" : ") + p.timeText;
     l << doubleRule();
-    l << amountLine(msg[27], p.totalAmount);
+    l << amountLine(msg[DSP_MSG_COMMON_OPEN_FLOAT], p.totalAmount);
     const int captions[4] = {18, 19, 20, 21};
     for (int i = 0; i < 4; ++i) {
         if (NoComma(p.amountText[i]) <= 0)
@@ -114,7 +114,7 @@ QStringList openingPrintout(const OpeningPrint &p)
         l << countLine(msg[captions[i]], p.countText[i], pieceUnit(), p.amountText[i]);
     }
     l << doubleRule();
-    l << caption11(msg[28]) + QStringLiteral(" : ")
+    l << caption11(msg[DSP_MSG_COMMON_PRINTED_AT]) + QStringLiteral(" : ")
              + p.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (int i = 0; i < settings().RecBotCnt; ++i)
         l << QStringLiteral("\n");
@@ -128,58 +128,61 @@ QStringList closeReport(const CloseReport &r)
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const auto &label = lang().sDSP_ARRAY_LABEL;
     const bool big = settings().useRecFnt1;
-    const QString change[4] = {msg[18], msg[19], msg[20], msg[21]};
-    const QString deposit[3] = {msg[48], msg[18], msg[19]};
+    const QString change[4] = {msg[DSP_MSG_COMMON_NOTE_5000], msg[DSP_MSG_COMMON_NOTE_1000],
+                               msg[DSP_MSG_COMMON_COIN_500], msg[DSP_MSG_COMMON_COIN_100]};
+    const QString deposit[3]
+        = {msg[DSP_MSG_COMMON_NOTE_10000], msg[DSP_MSG_COMMON_NOTE_5000], msg[DSP_MSG_COMMON_NOTE_1000]};
     const QString piece = pieceUnit();
     QStringList l;
     l << (big ? receipt::kBig : receipt::kNormal);
     l << GetCenterTitle(QStringLiteral("<< ") + r.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
     if (big)
         l << receipt::kNormal;
-    l << caption11(msg[11]) + QStringLiteral(" : ") + r.saleOrigin;
-    l << caption11(msg[14]) + QStringLiteral(" : ") + r.readyTime;
-    l << caption11(msg[30]) + QStringLiteral(" : ") + r.closeTime;
+    l << caption11(msg[DSP_MSG_COMMON_SALE_DATE]) + QStringLiteral(" : ") + r.saleOrigin;
+    l << caption11(msg[DSP_MSG_COMMON_OPENED_AT]) + QStringLiteral(" : ") + r.readyTime;
+    l << caption11(msg[DSP_MSG_COMMON_CLOSED_AT]) + QStringLiteral(" : ") + r.closeTime;
     l << doubleRule();
-    l << countLine(msg[31], r.saleCnt, saleUnit(), r.saleTotal);
-    l << countLine(msg[33], r.banpumCnt, saleUnit(), r.banpum);
-    l << amountLine(msg[35], r.saleAmt) << amountLine(msg[36], r.cash) << amountLine(msg[37], r.credit)
-      << amountLine(msg[38], r.etc);
+    l << countLine(msg[DSP_MSG_COMMON_TOTAL_SALES], r.saleCnt, saleUnit(), r.saleTotal);
+    l << countLine(msg[DSP_MSG_COMMON_CANCELLED], r.banpumCnt, saleUnit(), r.banpum);
+    l << amountLine(msg[DSP_MSG_COMMON_DISCOUNTS], r.saleAmt) << amountLine(msg[DSP_MSG_COMMON_CASH_SALES], r.cash)
+      << amountLine(msg[DSP_MSG_COMMON_CARD_SALES], r.credit) << amountLine(msg[DSP_MSG_COMMON_OTHER], r.etc);
     l << doubleRule();
-    l << amountLine(msg[42], r.readyTotal);
+    l << amountLine(msg[DSP_MSG_COMMON_OPEN_FLOAT_BOX], r.readyTotal);
     // Every denomination that is not 0 has its line, a negative one too, so that the lines
     // of each block add up to its total.
     for (int i = 0; i < 4; ++i)
         if (NoComma(r.readyQ[i]) != 0)
             l << countLine(change[i], r.readyQ[i], piece, r.readyA[i]);
     l << dashRule();
-    l << amountLine(msg[43], r.inTotal);
+    l << amountLine(msg[DSP_MSG_COMMON_CASH_IN], r.inTotal);
     for (int i = 0; i < 4; ++i)
         if (NoComma(r.inQ[i]) != 0)
             l << countLine(change[i], r.inQ[i], piece, r.inA[i]);
     l << dashRule();
-    l << amountLine(msg[44], r.outTotal);
+    l << amountLine(msg[DSP_MSG_COMMON_CASH_OUT], r.outTotal);
     for (int i = 0; i < 3; ++i)
         if (NoComma(r.outQ[i]) != 0)
             l << countLine(deposit[i], r.outQ[i], piece, r.outA[i]);
     l << doubleRule();
-    l << amountLine(msg[45], r.computedCash);
+    l << amountLine(msg[DSP_MSG_COMMON_EXPECTED], r.computedCash);
     l << doubleRule();
-    l << amountLine(label[16], r.countedChangeTotal);
+    l << amountLine(label[DSP_LABEL_CHANGE_BOX], r.countedChangeTotal);
     for (int i = 0; i < 4; ++i)
         if (NoComma(r.changeA[i]) != 0)
             l << countLine(change[i], r.changeQ[i], piece, r.changeA[i]);
     l << dashRule();
-    l << amountLine(label[17], r.countedDepositTotal);
+    l << amountLine(label[DSP_LABEL_DEPOSIT_BOX], r.countedDepositTotal);
     for (int i = 0; i < 3; ++i)
         if (NoComma(r.depositA[i]) != 0)
             l << countLine(deposit[i], r.depositQ[i], piece, r.depositA[i]);
     l << doubleRule();
-    l << amountLine(msg[46], r.actualCash);
+    l << amountLine(msg[DSP_MSG_COMMON_COUNTED], r.actualCash);
     l << doubleRule();
-    l << amountLine(msg[47], r.overShort);
-    l << languageWord(157, "현금과부족 =  실제현금액 - 합산현금액");
+    l << amountLine(msg[DSP_MSG_COMMON_OVER_SHORT], r.overShort);
+    l << languageWord(DSP_MSG_COMMON_CASH_OVER_SHORT, "현금과부족 =  실제현금액 - 합산현금액");
     l << QString();
-    l << caption11(msg[28]) + QStringLiteral(" : ") + r.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    l << caption11(msg[DSP_MSG_COMMON_PRINTED_AT]) + QStringLiteral(" : ")
+             + r.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (int i = 0; i < settings().RecBotCnt; ++i)
         l << QStringLiteral("\n");
     l << kioskSettings().CUT_STRING;

@@ -1,10 +1,10 @@
-#include "preorder/PreorderPrint.h"
+#include "printing/PreorderPrint.h"
 
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
-#include "payment/vorla/VorlaApproval.h"
+#include "core/store/VorlaRecord.h"
 #include "printing/PaperWords.h"
 #include "printing/ReceiptRules.h"
 #include "printing/TicketText.h"

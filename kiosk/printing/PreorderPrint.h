@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/store/OrderRecord.h"
-#include "preorder/PreorderPayStore.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,6 +12,14 @@ struct TRec;
 // The printouts of a paid pre-order, built as ESC/POS text from the order record, the
 // pre-order's item rows and the settings of the moment.
 namespace prepay {
+
+// One stored row (item or set part) of a pre-order.
+struct ItemRow
+{
+    QString name, kitPrn, vatGb, stockCode;
+    int qty = 0;
+    qint64 amount = 0, danga = 0;
+};
 
 struct ReceiptOut
 {

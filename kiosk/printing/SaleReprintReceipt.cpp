@@ -1,4 +1,4 @@
-#include "manager/sales/SaleReprintReceipt.h"
+#include "printing/SaleReprintReceipt.h"
 
 #include "printing/PaperWords.h"
 #include "printing/ReceiptRules.h"
@@ -38,12 +38,13 @@ public:
         for (int i = 0; i < s.RecTopCnt; ++i)
             add(QString());
         if (s.useRecPrn1)
-            add(GetCenterTitle(en ? msg[126] : s.PrnTitle1, QStringLiteral("ftNormal")));
+            add(GetCenterTitle(en ? msg[DSP_MSG_PRINT_RECEIPT_TITLE] : s.PrnTitle1, QStringLiteral("ftNormal")));
         if (s.useRecPrn2)
             shopBlock();
         add(QString());
         if (s.useRecPrn3)
-            add(QLatin1Char(' ') + (en ? msg[127] + QStringLiteral(" : ") : QStringLiteral("S.No  : ")) + r.billNo);
+            add(QLatin1Char(' ') + (en ? msg[DSP_MSG_PRINT_BILLNO] + QStringLiteral(" : ") : QStringLiteral("S.No  : "))
+                + r.billNo);
         columnHeader();
         for (const SaleItemLine &item : d.items)
             itemLines(item);
@@ -53,7 +54,7 @@ public:
         pointLines();
         cashLines();
         cardLines();
-        add(QLatin1Char(' ') + (en ? msg[88] : QStringLiteral("판매일시")) + QStringLiteral(" : ")
+        add(QLatin1Char(' ') + (en ? msg[DSP_MSG_COMMON_SALE_TIME] : QStringLiteral("판매일시")) + QStringLiteral(" : ")
             + InMask(r.otime, kTimeMask));
         remarks();
         for (int i = 0; i < s.RecBotCnt; ++i)
@@ -103,10 +104,11 @@ private:
         }
         add(shortRule);
         if (en) {
-            const QString tail = s.RecDangaPrn ? QStringLiteral("   ") + receipt::right(msg[132], 5) + QStringLiteral("     ")
+            const QString tail = s.RecDangaPrn ? QStringLiteral("   ") + receipt::right(msg[DSP_MSG_PRINT_PRICE], 5)
+                                                     + QStringLiteral("     ")
                                                : QString(13, QLatin1Char(' '));
-            add(QLatin1Char(' ') + receipt::left(msg[130], 17) + receipt::right(msg[131], 5) + tail
-                + receipt::right(msg[133], 5));
+            add(QLatin1Char(' ') + receipt::left(msg[DSP_MSG_PRINT_ITEM], 17)
+                + receipt::right(msg[DSP_MSG_PRINT_QTY], 5) + tail + receipt::right(msg[DSP_MSG_PRINT_AMOUNT], 5));
         } else {
             add(QLatin1Char(' ') + receipt::left(QStringLiteral("상품명"), 17)
                 + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액")));

@@ -1,4 +1,4 @@
-#include "manager/sales/SaleReprintTickets.h"
+#include "printing/SaleReprintTickets.h"
 
 #include "printing/KitchenText.h"
 #include "printing/ReceiptRules.h"
