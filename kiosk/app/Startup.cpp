@@ -10,6 +10,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/settings/Settings.h"
 #include "core/runtime/StartupTrace.h"
 #include "core/settings/VorlaEnv.h"

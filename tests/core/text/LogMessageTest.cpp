@@ -2,6 +2,7 @@
 #include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/settings/Settings.h"
 #include "core/text/TfmMessage.h"
 #include "support/TempDir.h"

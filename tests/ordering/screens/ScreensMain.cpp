@@ -1,6 +1,7 @@
 // Renders each customer screen of a store folder (the demo store) to PNG files, as a customer
 // would meet them: the program starts as the kiosk does, touches tiles and buttons, and grabs
 // each screen and dialog. Usage: kiosk-screens <output folder> (KIOSK_PG_PATH = the store).
+#include "core/widgets/ScreenServices.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
 #include "core/store/DataModule.h"
@@ -306,6 +307,7 @@ void customerScreens(TfmMain *w, const QString &suffix)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    installScreenServices();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kiosk-screens <output folder>\n");
