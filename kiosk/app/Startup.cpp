@@ -22,7 +22,7 @@
 #include "core/devices/OrderNoticeLink.h"
 #include "core/devices/SerialDevices.h"
 #include "core/devices/SoundPlayer.h"
-#include "core/loader/TfmLoad.h"
+#include "core/widgets/TfmLoad.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
 #include "core/web/WebHttpClient.h"

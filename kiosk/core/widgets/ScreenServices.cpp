@@ -3,7 +3,7 @@
 #include "core/devices/CashReplyRegistry.h"
 #include "core/runtime/StartupTrace.h"
 #include "core/text/Message.h"
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 #include "core/widgets/MessageBox.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "core/text/Message.h"
 #include "core/widgets/MessageBox.h"
 #include "core/settings/Settings.h"
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

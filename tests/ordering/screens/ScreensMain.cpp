@@ -6,7 +6,7 @@
 #include "app/StartupServices.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
