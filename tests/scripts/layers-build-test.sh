@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers of kiosk/ as the build holds them: a scratch copy of kiosk/ gets files that include
 # across the order, is configured with the kiosk's own CMake files, and only the files that keep
-# the order compile. scripts/check-layers names the same offending line.
+# the order compile (each with the compile command of its layer). scripts/check-layers names
+# the same offending line.
 #
 #   layers-build-test.sh CMAKE NINJA CXX
 set -uo pipefail
@@ -43,17 +44,30 @@ put checkout/ScratchDown.cpp '#include "core/widgets/MessageBox.h"' '#include "p
   '#include "sale/SaleSave.h"' '#include <QWidget>' 'int scratchCheckoutDown() { return 1; }'
 
 if ! "$CMAKE" -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_MAKE_PROGRAM="$NINJA" -DCMAKE_CXX_COMPILER="$CXX" \
-    -DKIOSK_UNITY_BUILD=OFF -DKIOSK_PRECOMPILED_HEADERS=OFF >"$TMP/configure.log" 2>&1; then
+    -DKIOSK_UNITY_BUILD=OFF -DKIOSK_PRECOMPILED_HEADERS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$TMP/configure.log" 2>&1; then
   echo "FAIL the scratch tree does not configure:"; cat "$TMP/configure.log"; exit 1
 fi
 
-# compiles NAME LIBRARY FILE CODE [TEXT...]: building FILE's object of LIBRARY exits with CODE
-# (0 or not 0) and prints every TEXT.
+# compiles NAME FILE CODE [TEXT...]: compiling FILE with its layer's command (the build's own
+# compile command, checked for errors only) exits with CODE (0 or not 0) and prints every TEXT.
 compiles() {
-  local name=$1 lib=$2 file=$3 code=$4; shift 4
+  local name=$1 file=$2 code=$3; shift 3
   local out rc
-  out=$("$NINJA" -C "$BUILD" "kiosk/CMakeFiles/$lib.dir/$file.o" 2>&1); rc=$?
-  if { [ "$code" -eq 0 ] && [ "$rc" -ne 0 ]; } || { [ "$code" -ne 0 ] && [ "$rc" -eq 0 ]; }; then
+  out=$(python3 - "$BUILD/compile_commands.json" "$SRC/kiosk/$file" <<'PY' 2>&1
+import json, shlex, subprocess, sys
+commands, source = sys.argv[1], sys.argv[2]
+for entry in json.load(open(commands)):
+    if entry["file"] == source:
+        args = shlex.split(entry["command"])
+        at = args.index("-o")
+        del args[at:at + 2]
+        sys.exit(subprocess.run(args + ["-fsyntax-only"], cwd=entry["directory"]).returncode)
+print("no compile command for " + source)
+sys.exit(3)
+PY
+); rc=$?
+  if { [ "$code" -eq 0 ] && [ "$rc" -ne 0 ]; } || { [ "$code" -ne 0 ] && [ "$rc" -eq 0 ]; } \
+     || grep -qF "no compile command" <<<"$out"; then
     echo "FAIL $name: exit $rc"; echo "$out" | tail -20; failed=1; return
   fi
   local t
@@ -65,15 +79,15 @@ compiles() {
   echo "ok   $name"
 }
 
-compiles "a core file that includes a checkout header does not build" kiosk_core core/runtime/ScratchUp.cpp 1 \
+compiles "a core file that includes a checkout header does not build" core/runtime/ScratchUp.cpp 1 \
   'checkout/CheckoutScreen.h: No such file or directory'
-compiles "core does not see Qt Widgets" kiosk_core core/store/ScratchWidget.cpp 1 'QWidget: No such file or directory'
-compiles "core below its widgets does not see them" kiosk_core core/text/ScratchCoreWidgets.cpp 1 \
+compiles "core does not see Qt Widgets" core/store/ScratchWidget.cpp 1 'QWidget: No such file or directory'
+compiles "core below its widgets does not see them" core/text/ScratchCoreWidgets.cpp 1 \
   'core/widgets/MessageBox.h: No such file or directory'
-compiles "sale does not see printing, which links it" kiosk_sale sale/ScratchBeside.cpp 1 \
+compiles "sale does not see printing, which links it" sale/ScratchBeside.cpp 1 \
   'printing/ReceiptSend.h: No such file or directory'
-compiles "a core file that includes core headers builds" kiosk_core core/runtime/ScratchDown.cpp 0
-compiles "checkout sees the layers below it and Qt Widgets" kiosk_checkout checkout/ScratchDown.cpp 0
+compiles "a core file that includes core headers compiles" core/runtime/ScratchDown.cpp 0
+compiles "checkout sees the layers below it and Qt Widgets" checkout/ScratchDown.cpp 0
 
 # The same tree through the readable check.
 out=$("$ROOT/scripts/check-layers" "$SRC/kiosk" 2>&1); rc=$?
