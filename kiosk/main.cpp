@@ -7,7 +7,8 @@
 
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
-#include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
+#include "core/widgets/ScreenServices.h"
 #include "core/runtime/StartupTrace.h"
 #include "core/loader/StartupPrefetch.h"
 #include "app/Startup.h"
@@ -68,6 +69,7 @@ void keepDatabaseEngineFromSignals()
 int runKiosk(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installScreenServices();
     startupMark("application made");
     startupMarkFirstPaints();
     // The loader's picture and the fonts are read while the database opens.

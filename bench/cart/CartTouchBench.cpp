@@ -4,6 +4,7 @@
 // repaint is the one the event loop makes of what changed; a second pass forces a repaint of the
 // whole window after each touch as well. Prints the median, the 99th percentile and the largest,
 // in all and by kind. Asserts nothing.
+#include "core/widgets/ScreenServices.h"
 #include "cart/SetMenuRules.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/store/BusinessDay.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     qputenv("KIOSK_PG_PATH", argc > 1 ? QByteArray(argv[1]) : dir.path().toUtf8());
     QApplication app(argc, argv);
+    installScreenServices();
 
     TCatalogue &c = catalogue();
     c.iMenuGroup = 1;

@@ -1,5 +1,6 @@
 // saleSave of a 20-line order with sets, options and a card payment, against the same rows
 // written bare in one transaction through the same driver.
+#include "core/widgets/ScreenServices.h"
 #include "core/store/SchemaPath.h"
 #include "checkout/KioskCheckout.h"
 #include "sale/OrderPaymentKey.h"
@@ -155,6 +156,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     qputenv("KIOSK_PG_PATH", dir.path().toUtf8()); // no log folder: nothing is logged
     QApplication app(argc, argv);
+    installScreenServices();
     QTextStream out(stdout);
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 31;
 

@@ -29,6 +29,7 @@
 // on once a line arrives on its standard input (tests stop the server meanwhile). With
 // KIOSK_SELLER_SAME_CART=1 every sale of every kiosk has the same cart, so all sales share the
 // same stock rows; otherwise the carts vary with the POS and the sale and only partly share them.
+#include "core/widgets/ScreenServices.h"
 #include "adapters/ApprovalRows.h"
 #include "checkout/KioskCheckout.h"
 #include "sale/OpenOrder.h"
@@ -380,6 +381,7 @@ int main(int argc, char **argv)
     }
     qputenv("KIOSK_PG_PATH", argv[1]);
     QApplication app(argc, argv);
+    installScreenServices();
     QTextStream out(stdout);
     const bool seed = QByteArray(argv[2]) == "seed";
     const bool serve = !seed && QByteArray(argv[3]) == "serve";

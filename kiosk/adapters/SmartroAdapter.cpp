@@ -297,7 +297,7 @@ bool SmartroAdapter::SmtSndProtocol(int ReqType)
     auto &s = SMT_SND_PROTOCOL;
     static const char *const services[4] = {"0101", "2101", "0111", "2111"};
     if (!isKnownKind(ReqType)) {
-        plainMessageBox(QMessageBox::Information, QString(), QStringLiteral("잘못된 요청입니다."));
+        plainNotice(QString(), QStringLiteral("잘못된 요청입니다."));
         return false;
     }
     if (!m_control)

@@ -3,7 +3,7 @@
 #include "core/settings/Settings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
-#include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/runtime/Paths.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "platform/Processes.h"

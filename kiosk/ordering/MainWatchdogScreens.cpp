@@ -1,6 +1,6 @@
 #include "ordering/MainWatchdogScreens.h"
 
-#include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/store/OrderRecord.h"
 #include "ordering/TfmMain.h"
 #include "ordering/setmenu/SetMenuFrame.h"

@@ -17,7 +17,7 @@
 #include "core/store/CashJournal.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/SerialDevices.h"

@@ -44,10 +44,15 @@ put "$TMP/up" payment/TfmCASH_01.h '#pragma once'
 expect "an include from a folder above fails with its file and line" "$TMP/up/kiosk" 1 \
   'core/Settings.cpp:3: includes "payment/TfmCASH_01.h" from payment/'
 
-put "$TMP/circle" sale/SaleSave.cpp '#include "printing/ReceiptRules.h"'
-put "$TMP/circle" printing/ReceiptRules.cpp '#pragma once' '#include "sale/SaleSave.h"'
+put "$TMP/circle" manager/TfmManage.cpp '#include "preorder/TfmPREODER.h"'
+put "$TMP/circle" preorder/TfmPREODER.cpp '#pragma once' '#include "manager/TfmManage.h"'
 expect "two folders of one rank that include each other fail" "$TMP/circle/kiosk" 1 \
-  'sale/SaleSave.cpp:1' 'printing/ReceiptRules.cpp:2' 'a circle'
+  'manager/TfmManage.cpp:1' 'preorder/TfmPREODER.cpp:2' 'a circle'
+
+put "$TMP/widgets" printing/ReceiptSend.cpp '#include "core/widgets/MessageBox.h"'
+put "$TMP/widgets" payment/TfmTong.cpp '#include "core/widgets/MessageBox.h"'
+expect "a layer without screens that includes core's widgets fails" "$TMP/widgets/kiosk" 1 \
+  'printing/ReceiptSend.cpp:1: includes "core/widgets/MessageBox.h" from core/widgets/, which only the layers with screens use'
 
 put "$TMP/unknown" gadgets/Widget.cpp '#include "core/Log.h"'
 expect "a folder with no place in the order fails" "$TMP/unknown/kiosk" 1 "gadgets/Widget.cpp"

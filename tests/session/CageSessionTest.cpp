@@ -4,6 +4,7 @@
 // again from outside, comes back and the order is paid once; the unit's stop command ends the
 // kiosk through its own shutdown. The program exits with 77 (a skip for CTest) where cage
 // cannot run.
+#include "core/widgets/ScreenServices.h"
 #include "InstalledLayout.h"
 
 #include "core/settings/IniFile.h"
@@ -426,6 +427,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installScreenServices();
     const QString why = cageCannotRun();
     if (!why.isEmpty()) {
         std::printf("SKIPPED: %s\n", qPrintable(why));

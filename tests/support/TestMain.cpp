@@ -1,3 +1,4 @@
+#include "core/widgets/ScreenServices.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("KIOSK_TEST_MSGBOX"))
         qputenv("KIOSK_TEST_MSGBOX", "OK");
     QApplication app(argc, argv);
+    installScreenServices();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,8 +3,6 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/Log.h"
 
-#include <QApplication>
-#include <QWidget>
 #include <algorithm>
 #include <optional>
 
@@ -75,9 +73,24 @@ void CashReplyRegistry::noteClosedCashPayment(const QString &orderTime)
     m_closedPayment = orderTime;
 }
 
+namespace {
+CashReplyRegistry::WindowLookup &windowLookup()
+{
+    static CashReplyRegistry::WindowLookup lookup;
+    return lookup;
+}
+} // namespace
+
+void CashReplyRegistry::setWindowLookup(WindowLookup lookup)
+{
+    windowLookup() = std::move(lookup);
+}
+
 QWidget *CashReplyRegistry::activeWindow() const
 {
-    return m_activeWindow ? m_activeWindow() : QApplication::activeWindow();
+    if (m_activeWindow)
+        return m_activeWindow();
+    return windowLookup().active ? windowLookup().active() : nullptr;
 }
 
 void CashReplyRegistry::dispatch(const QString &reply)
@@ -115,9 +128,8 @@ void CashReplyRegistry::dispatch(const QString &reply)
     if (!logAllowed())
         return;
     QString name;
-    if (active)
-        name = active->objectName().isEmpty() ? QString::fromLatin1(active->metaObject()->className())
-                                              : active->objectName();
+    if (active && windowLookup().name)
+        name = windowLookup().name(active);
     SetErrorLog(QStringLiteral("ETC Form ( ") + name + QStringLiteral(")") + reply);
 }
 

@@ -48,7 +48,16 @@ public:
     // time (an answer the machine gives after the payment gave up is not the payment's).
     void noteClosedCashPayment(const QString &orderTime);
 
-    // Tests replace the active-window lookup; nullptr restores QApplication::activeWindow.
+    // How the window in front is found and named in the log: set once by the screens
+    // (QApplication::activeWindow, core/widgets/ScreenServices.h); without it no window is in front.
+    struct WindowLookup
+    {
+        std::function<QWidget *()> active;
+        std::function<QString(QWidget *)> name;
+    };
+    static void setWindowLookup(WindowLookup lookup);
+
+    // Tests replace the active-window lookup; nullptr restores the one set above.
     void setActiveWindowProvider(std::function<QWidget *()> provider);
     void reset(); // forgets every screen and the provider
 

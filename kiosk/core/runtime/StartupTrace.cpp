@@ -1,9 +1,6 @@
 #include "core/runtime/StartupTrace.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QSet>
-#include <QWidget>
 
 #include <cstdio>
 #include <ctime>
@@ -30,32 +27,6 @@ void writeMark(const QByteArray &label)
     std::fflush(f);
 }
 
-class FirstPaints : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow()) {
-            const QString name = watched->objectName();
-            if (!m_seen.contains(name)) {
-                m_seen.insert(name);
-                // The window's own paint comes first; its children and the flush to the screen
-                // follow in the same event. The mark is written when that event is done.
-                QMetaObject::invokeMethod(
-                    this, [label = "painted " + name.toUtf8()] { writeMark(label); }, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    QSet<QString> m_seen;
-};
-
 } // namespace
 
 void startupMark(const char *label)
@@ -64,9 +35,7 @@ void startupMark(const char *label)
         writeMark(QByteArray(label));
 }
 
-void startupMarkFirstPaints()
+bool startupTraceOn()
 {
-    if (!traceFile() || !qApp)
-        return;
-    qApp->installEventFilter(new FirstPaints(qApp));
+    return traceFile() != nullptr;
 }

@@ -5,6 +5,6 @@
 // it starts the program); otherwise a mark costs one check of a cached flag.
 void startupMark(const char *label);
 
-// Marks the first paint of every top-level window ("painted <object name>") from then on, once
-// the window and its children are painted.
-void startupMarkFirstPaints();
+// True when the marks are written (KIOSK_STARTUP_TRACE names a file that could be opened);
+// the first paints of the windows are marked by the screens (core/widgets/ScreenServices.h).
+bool startupTraceOn();

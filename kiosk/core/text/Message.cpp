@@ -1,63 +1,50 @@
 #include "core/text/Message.h"
 
 #include "core/runtime/Log.h"
-#include "core/text/TfmMessage.h"
 
-bool testMessageBoxAnswer(QMessageBox::StandardButton *answer)
+namespace {
+MessageScreens &messageScreens()
+{
+    static MessageScreens screens;
+    return screens;
+}
+} // namespace
+
+void setMessageScreens(MessageScreens screens)
+{
+    messageScreens() = std::move(screens);
+}
+
+QByteArray testMessageBoxWord()
 {
     const QByteArray value = qgetenv("KIOSK_TEST_MSGBOX").trimmed().toLower();
-    if (value == "ok")
-        *answer = QMessageBox::Ok;
-    else if (value == "cancel")
-        *answer = QMessageBox::Cancel;
-    else if (value == "yes")
-        *answer = QMessageBox::Yes;
-    else if (value == "no")
-        *answer = QMessageBox::No;
-    else
-        return false;
-    return true;
+    if (value == "ok" || value == "cancel" || value == "yes" || value == "no")
+        return value;
+    return {};
 }
 
 QString DunmoMsg(const QString &text, int style)
 {
     SetErrorLog(text);
-    QMessageBox::StandardButton answer = QMessageBox::NoButton;
-    if (testMessageBoxAnswer(&answer)) {
+    const QByteArray answer = testMessageBoxWord();
+    if (!answer.isEmpty()) {
         // Only the answers the dialog can give: a notice has nothing but OK.
-        const bool ok = style != 1 || answer == QMessageBox::Ok || answer == QMessageBox::Yes;
+        const bool ok = style != 1 || answer == "ok" || answer == "yes";
         const QString result = ok ? QStringLiteral("mrOK") : QStringLiteral("mrCancel");
         SetErrorLog(QStringLiteral("DunmoMsg(test) style %1 -> %2").arg(style).arg(result));
         return result;
     }
-    TfmMessage dialog;
-    dialog.setTag(style);
-    dialog.setMessage(text);
-    switch (dialog.exec()) {
-    case TfmMessage::mrOk: return QStringLiteral("mrOK");
-    case TfmMessage::mrNo: return QStringLiteral("mrNO");
-    default: return QStringLiteral("mrCancel");
+    if (!messageScreens().dunmo) {
+        SetErrorLog(QStringLiteral("DunmoMsg: no message dialog in this program"));
+        return QStringLiteral("mrCancel");
     }
+    return messageScreens().dunmo(text, style);
 }
 
-QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                                            QMessageBox::StandardButtons buttons, QWidget *parent)
+void plainNotice(const QString &title, const QString &text)
 {
-    SetErrorLog(text);
-    QMessageBox::StandardButton answer = QMessageBox::NoButton;
-    if (testMessageBoxAnswer(&answer)) {
-        if (!buttons.testFlag(answer)) {
-            // The box could not have given that answer; take its first button instead.
-            for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
-                if (buttons.testFlag(QMessageBox::StandardButton(bit))) {
-                    answer = QMessageBox::StandardButton(bit);
-                    break;
-                }
-            }
-        }
-        SetErrorLog(QStringLiteral("MessageBox(test) -> %1").arg(int(answer), 0, 16));
-        return answer;
-    }
-    QMessageBox box(icon, title, text, buttons, parent);
-    return QMessageBox::StandardButton(box.exec());
+    if (messageScreens().notice)
+        messageScreens().notice(title, text); // logs the text itself
+    else
+        SetErrorLog(text);
 }

@@ -1,21 +1,29 @@
 #pragma once
 
-#include <QMessageBox>
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Shows `text` in the message dialog TfmMessage after logging it.
 // style 1: confirmation (OK, Cancel); style 2 (and any other): notice (OK).
 // Returns "mrOK", "mrNO" or "mrCancel"; callers compare with "mrOK".
 QString DunmoMsg(const QString &text, int style);
 
-// The one way to show a plain platform message box (database failure at start-up, the exit
-// dialog's questions). Logs the text and returns the button touched.
-QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QString &title,
-                                            const QString &text,
-                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                            QWidget *parent = nullptr);
+// Shows `text` in a plain information box with an OK button after logging it (the platform's
+// message box, for layers that have no screens of their own).
+void plainNotice(const QString &title, const QString &text);
 
 // Test hook: when KIOSK_TEST_MSGBOX is set ("OK", "Cancel", "Yes" or "No"), every message
-// box logs its text and returns that answer at once without showing anything.
-// False when the variable is not set (or holds another word).
-bool testMessageBoxAnswer(QMessageBox::StandardButton *answer);
+// box logs its text and returns that answer at once without showing anything. The word in
+// lower case; empty when the variable is not set (or holds another word).
+QByteArray testMessageBoxWord();
+
+// The dialogs themselves are screens: the screens hand them in once at start
+// (installScreenServices, core/widgets/ScreenServices.h). Without them a message is logged
+// and answered "mrCancel".
+struct MessageScreens
+{
+    std::function<QString(const QString &text, int style)> dunmo;           // DunmoMsg's dialog
+    std::function<void(const QString &title, const QString &text)> notice; // plainNotice's box
+};
+void setMessageScreens(MessageScreens screens);

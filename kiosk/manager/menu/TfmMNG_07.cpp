@@ -4,6 +4,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/settings/Settings.h"
 #include "manager/ManagerForm.h"
 #include "manager/menu/TfmMNG_07Names.h"

@@ -11,6 +11,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"

@@ -4,7 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
-#include "core/loader/TfmLoad.h"
+#include "core/widgets/TfmLoad.h"
 
 #include <QFile>
 #include <QLabel>

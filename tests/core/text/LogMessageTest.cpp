@@ -2,8 +2,9 @@
 #include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
+#include "core/widgets/MessageBox.h"
 #include "core/settings/Settings.h"
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 // the English names with a group chosen, the exit dialog, the pick list, the sales list's
 // calendar and the payment check with two payments waiting for staff. Usage: kiosk-manager-screens
 // <output folder> (KIOSK_PG_PATH = the store).
+#include "core/widgets/ScreenServices.h"
 #include "app/Startup.h"
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
@@ -221,6 +222,7 @@ void managerScreens(const QString &suffix)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    installScreenServices();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kiosk-manager-screens <output folder>\n");

@@ -1,11 +1,12 @@
 // Renders each customer screen of a store folder (the demo store) to PNG files, as a customer
 // would meet them: the program starts as the kiosk does, touches tiles and buttons, and grabs
 // each screen and dialog. Usage: kiosk-screens <output folder> (KIOSK_PG_PATH = the store).
+#include "core/widgets/ScreenServices.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
@@ -311,6 +312,7 @@ void customerScreens(TfmMain *w, const QString &suffix)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    installScreenServices();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kiosk-screens <output folder>\n");

@@ -9,6 +9,7 @@
 // PREORDER_KILL_PAY ("cash" or "card"), PREORDER_KILL_TABLE, PREORDER_KILL_CASH_IN (won in
 // 10,000-won notes), PREORDER_KILL_CASH_PORT (the cash server, 0: none). Exit 0 when the
 // payment ran to its end, 2 when it could not start.
+#include "core/widgets/ScreenServices.h"
 #include "checkout/CheckoutDialogs.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installScreenServices();
     resetSettings();
     Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 34, 56)));
     businessDay().SALEORIGIN = QStringLiteral("20240315");

@@ -2,6 +2,7 @@
 // staff meet them: the entry screen with a cart, both set dialogs half way, the customer
 // number keypad with a number typed, the take-out question and the seat number dialog.
 // Usage: kiosk-preorder-screens <output folder> (KIOSK_PG_PATH = the store).
+#include "core/widgets/ScreenServices.h"
 #include "app/Startup.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
@@ -45,6 +46,7 @@ QWidget *tile(QWidget *w, const char *hint, int n)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    installScreenServices();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kiosk-preorder-screens <output folder>\n");

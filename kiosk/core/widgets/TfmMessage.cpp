@@ -1,4 +1,4 @@
-#include "core/text/TfmMessage.h"
+#include "core/widgets/TfmMessage.h"
 
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"

@@ -1,4 +1,4 @@
-#include "core/loader/TfmLoad.h"
+#include "core/widgets/TfmLoad.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"

@@ -1,0 +1,42 @@
+#include "core/widgets/MessageBox.h"
+
+#include "core/runtime/Log.h"
+#include "core/text/Message.h"
+
+bool testMessageBoxAnswer(QMessageBox::StandardButton *answer)
+{
+    const QByteArray value = testMessageBoxWord();
+    if (value == "ok")
+        *answer = QMessageBox::Ok;
+    else if (value == "cancel")
+        *answer = QMessageBox::Cancel;
+    else if (value == "yes")
+        *answer = QMessageBox::Yes;
+    else if (value == "no")
+        *answer = QMessageBox::No;
+    else
+        return false;
+    return true;
+}
+
+QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons, QWidget *parent)
+{
+    SetErrorLog(text);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (testMessageBoxAnswer(&answer)) {
+        if (!buttons.testFlag(answer)) {
+            // The box could not have given that answer; take its first button instead.
+            for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
+                if (buttons.testFlag(QMessageBox::StandardButton(bit))) {
+                    answer = QMessageBox::StandardButton(bit);
+                    break;
+                }
+            }
+        }
+        SetErrorLog(QStringLiteral("MessageBox(test) -> %1").arg(int(answer), 0, 16));
+        return answer;
+    }
+    QMessageBox box(icon, title, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
