@@ -75,7 +75,7 @@ QString orderNoLines(int orderNo)
 QString cancelHeader(const SaleRow &row)
 {
     const TSettings &s = settings();
-    QString h = kInit + kLF + kLF.repeated(qMax(0, s.kitTopCnt));
+    QString h = kitchentext::kInit + kLF + kLF.repeated(qMax(0, s.kitTopCnt));
     if (s.useOrdPrn1)
         h += title(QStringLiteral("[취소발행]"));
     h += font(s.UseOrdFnt8) + QStringLiteral("영수번호 : ") + row.billNo + kLF;
@@ -87,7 +87,7 @@ QString cancelHeader(const SaleRow &row)
 QString orderHeader(const SaleRow &row)
 {
     const TSettings &s = settings();
-    QString h = kInit + kLF + kLF.repeated(qMax(0, s.kitTopCnt));
+    QString h = kitchentext::kInit + kLF + kLF.repeated(qMax(0, s.kitTopCnt));
     if (s.kitOrdNoPrn && s.kitOrdNoUpPrn)
         h += orderNoLines(row.tableNo);
     if (s.useOrdPrn1)

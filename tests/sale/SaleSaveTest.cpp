@@ -337,7 +337,8 @@ TEST_F(SaleSaveTest, AStockRowHeldUntilItsHolderCommitsIsLoweredAfterIt)
     storeOrder();
     std::promise<bool> holding;
     std::thread other;
-    checkout.saleOptions.onStep = [&](const char *step) {
+    salesave::Options options = checkout.saleOptions();
+    options.onStep = [&](const char *step) {
         if (QByteArray(step) != "stock")
             return;
         other = std::thread([&] {
@@ -361,11 +362,13 @@ TEST_F(SaleSaveTest, AStockRowHeldUntilItsHolderCommitsIsLoweredAfterIt)
         });
         ASSERT_TRUE(holding.get_future().get());
     };
+    checkout.setSaleOptions(options);
     const QString before = folder.todaysLog();
     const bool saved = checkout.saleSave();
     if (other.joinable())
         other.join();
-    checkout.saleOptions.onStep = nullptr;
+    options.onStep = nullptr;
+    checkout.setSaleOptions(options);
     StoreDatabase::setLockTimeoutSeconds(StoreDatabase::kDefaultLockTimeoutSeconds);
     ASSERT_TRUE(saved);
     EXPECT_EQ(stock().toStdString(), "A001|95 A002|9 O101|29 O301|18 S001|49");
