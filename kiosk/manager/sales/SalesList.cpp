@@ -230,7 +230,7 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             add(msg[DSP_MSG_COMMON_IDENTITY_NO], maskSensitive(text(q.value(0))), "CASH");
             add(msg[DSP_MSG_COMMON_APPROVAL_NO], text(q.value(1)), "CASH");
             add(msg[DSP_MSG_COMMON_APPROVAL_TIME], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
-            add(msg[DSP_MSG_COMMON_APPROVAL_KIND], kindWord, "CASH");
+            add(english ? QStringLiteral("Kind") : QStringLiteral("승인구분"), kindWord, "CASH");
         }
     }
     if (row.regSeq < 1 && row.ordNo < 1 && row.credit > 0)
