@@ -115,6 +115,8 @@ inline const QStringList kCheckoutCore = {
     QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
 inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
 inline const QString kDispense = QStringLiteral("payment/cash/CashDispense.cpp");
+// change on a voucher that the machine may still pay: the voucher's payout held for staff
+inline const QString kChangeHold = QStringLiteral("sale/ChangeVoucherHold.cpp");
 inline const QStringList kSalesList = {QStringLiteral("manager/sales/TfmMNG03.cpp"),
                                        QStringLiteral("manager/sales/SaleCancelRun.cpp"),
                                        QStringLiteral("app/ManagerScreens.cpp")};
@@ -138,7 +140,7 @@ inline const QList<Path> &paths()
         {QStringLiteral("cash"), QStringLiteral("cash with change"), Answer::CashPayout, 1,
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutCash.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      QStringLiteral("payment/cash/CashPayment.cpp"),
-                                     QStringLiteral("payment/cash/CashPayback.cpp"), kDispense},
+                                     QStringLiteral("payment/cash/CashPayback.cpp"), kDispense, kChangeHold},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, 0, true},
         {QStringLiteral("card"), QStringLiteral("card"), Answer::Card, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun,
@@ -203,7 +205,7 @@ inline const QList<Path> &paths()
          QStringLiteral("fmPREODER_Payment/imCREDIT"), QStringLiteral("touch fmPREODER_Payment/Image7"),
          kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, 0, false},
         {QStringLiteral("preorder-change"), QStringLiteral("pre-order's change paid out"), Answer::CashPayout, 1,
-         {kPreorderPay, kDispense}, {}, {},
+         {kPreorderPay, kDispense, kChangeHold}, {}, {},
          kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
          kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, false},
