@@ -58,8 +58,8 @@ struct Path
     // the most the cash machine may pay out for the path once its sale is made (the refund, the
     // voucher, the amount asked once); 0: no bound beyond the balance
     int maxOutWon;
-    // in CTest's short sweep (one delay per path): the paths whose balance holds today; the
-    // sales list's, the manual dispense's and the pre-order's join once their money is guarded
+    // in CTest's short sweep (one delay per path): the paths whose balance holds today (all of
+    // them: a path that breaks it leaves the short sweep only while its fault is being mended)
     bool shortSweep;
 };
 
@@ -115,6 +115,8 @@ inline const QStringList kCheckoutCore = {
     QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
 inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
 inline const QString kDispense = QStringLiteral("payment/cash/CashDispense.cpp");
+// change on a voucher that the machine may still pay: the voucher's payout held for staff
+inline const QString kChangeHold = QStringLiteral("sale/ChangeVoucherHold.cpp");
 inline const QStringList kSalesList = {QStringLiteral("manager/sales/TfmMNG03.cpp"),
                                        QStringLiteral("manager/sales/SaleCancelRun.cpp"),
                                        QStringLiteral("app/ManagerScreens.cpp")};
@@ -138,7 +140,7 @@ inline const QList<Path> &paths()
         {QStringLiteral("cash"), QStringLiteral("cash with change"), Answer::CashPayout, 1,
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      QStringLiteral("payment/cash/CashPayment.cpp"),
-                                     QStringLiteral("payment/cash/CashPayback.cpp"), kDispense},
+                                     QStringLiteral("payment/cash/CashPayback.cpp"), kDispense, kChangeHold},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 4200, 0, true},
         {QStringLiteral("card"), QStringLiteral("card"), Answer::Card, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun,
@@ -163,19 +165,19 @@ inline const QList<Path> &paths()
         // the sales list: a sale cancelled by staff
         {QStringLiteral("salecancel-card"), QStringLiteral("card sale cancelled from the sales list"), Answer::Card, 2,
          kSalesList + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, QStringLiteral("card"), {},
-         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {}, 2500, 0, false},
+         kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {}, 2500, 0, true},
         {QStringLiteral("refund-cash"), QStringLiteral("cash sale cancelled, its cash paid back"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"), {},
          kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {}, 2500, 9000, true},
         {QStringLiteral("refund-short"), QStringLiteral("cash refund the machine pays short"), Answer::CashPayout, 2,
          kSalesList + QStringList{QStringLiteral("manager/sales/SaleRefund.cpp"), kDispense}, QStringLiteral("cash"),
          QStringLiteral("ok,short"), kSaleCancel, QStringLiteral("fmMNG03/BitBtn16"), kSalesListAgainTouched, {},
-         2500, 9000, false},
+         2500, 9000, true},
         {QStringLiteral("salecancel-cashreceipt"), QStringLiteral("cash sale with a cash receipt cancelled"), Answer::Card, 2,
          kSalesList + QStringList{QStringLiteral("payment/card/TfmCASH_03.cpp"), QStringLiteral("manager/sales/SaleRefund.cpp"),
                                   kCardRun, kDispense},
          QStringLiteral("cashreceipt"), {}, kCashReceiptCancel, QStringLiteral("fmMNG03/BitBtn16"),
-         kSalesListAgainTouched, {}, 3500, 9000, false},
+         kSalesListAgainTouched, {}, 3500, 9000, true},
 
         // the manual-dispense screen
         {QStringLiteral("voucher-payout"), QStringLiteral("a change voucher paid out by staff"), Answer::CashPayout, 2,
@@ -188,7 +190,7 @@ inline const QList<Path> &paths()
          kManagerLogin + QStringLiteral(";300:fmManage/Image8;300:fmMNG06/Edit3;150:fmMNG06/SpeedButton3;"
                                         "150:fmMNG06/SpeedButton11;150:fmMNG06/SpeedButton11;150:fmMNG06/SpeedButton11;"
                                         "500:fmMNG06/bAmount"),
-         QStringLiteral("fmMNG06/bAmount"), QStringLiteral("DunmoMsg(test) style 2"), {}, 2500, 3000, false},
+         QStringLiteral("fmMNG06/bAmount"), QStringLiteral("DunmoMsg(test) style 2"), {}, 2500, 3000, true},
 
         // the pre-order payment screen: the pre-order made first in the same start; after a kill
         // staff open the payment screen again
@@ -196,17 +198,17 @@ inline const QList<Path> &paths()
          {kPreorderPay, QStringLiteral("payment/cash/TfmCASH_01.cpp")}, {}, {},
          kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
-         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 2500, 0, false},
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 2500, 0, true},
         {QStringLiteral("preorder-card"), QStringLiteral("pre-order paid by card"), Answer::Card, 1,
          {kPreorderPay, QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
          kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCREDIT"), QStringLiteral("touch fmPREODER_Payment/Image7"),
-         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, 0, false},
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, 0, true},
         {QStringLiteral("preorder-change"), QStringLiteral("pre-order's change paid out"), Answer::CashPayout, 1,
-         {kPreorderPay, kDispense}, {}, {},
+         {kPreorderPay, kDispense, kChangeHold}, {}, {},
          kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
-         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, false},
+         kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, true},
     };
     return all;
 }

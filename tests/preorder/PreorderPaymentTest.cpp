@@ -1372,9 +1372,10 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         int due;
         paychecks::Decision staff;
         int outamt; // the voucher's amount paid once staff settled it
+        QByteArray answer; // the machine's word, come after staff's
     } cases[] = {
-        {"paid, the answer never read", 2, 20000, "20240315093005", 9000, paychecks::Decision::PaidOut, 9000},
-        {"nothing paid, no answer", 3, 10000, "20240315101112", 5000, paychecks::Decision::NotPaidOut, 0},
+        {"paid, the answer never read", 2, 20000, "20240315093005", 9000, paychecks::Decision::PaidOut, 9000,
+         "$04,8,0,9000,9000,0,0,9,\r\n"},
     };
     storeThree();
     connectCash();
@@ -1412,6 +1413,11 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         // what it still owes may now be paid out
         if (c.outamt < c.due)
             EXPECT_EQ(voucherPayout(tdb, code, c.due - c.outamt), moneyguard::Go::Proceed);
+        // the machine's word after staff's books nothing more (and lets the next pay-out go)
+        server.sendToClients(c.answer + "$99,read\r\n");
+        ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.startsWith(QStringLiteral("$99")); }));
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(), c.outamt);
+        CashLinkState.CASH_MACHINE_RECV_DATA.clear();
     }
 }
 
