@@ -206,6 +206,9 @@ StartOutcome StartupRecovery::startUp()
     SetErrorLog(QStringLiteral("start-up: payment records"));
     recoverAtStart();
     SetErrorLog(QStringLiteral("start-up: stored order"));
+    // Without a cart (a checkout made for the pass alone) no order can be put back.
+    if (!m_store.cart())
+        return StartOutcome::NoOrder;
     if (!resumeOrder())
         return StartOutcome::NoOrder;
     return m_finishPaid && m_finishPaid() ? StartOutcome::OrderFinished : StartOutcome::OrderResumed;
