@@ -2,6 +2,7 @@
 
 #include "adapters/JtnetAdapter.h"
 #include "adapters/VanAdapter.h"
+#include "core/settings/Settings.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ protected:
     {
         ASSERT_TRUE(db.ok()) << db.error().toStdString();
         folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nJTNetPosSerial=JTKIOSK0001\r\n");
+        ReadServersIni(); // as the kiosk reads it at start
     }
     void TearDown() override { jt.JTVAN_UnLoadDll(); }
 

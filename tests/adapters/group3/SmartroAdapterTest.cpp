@@ -91,6 +91,7 @@ protected:
         folder.write(QStringLiteral("Servers.ini"),
                      "[KIOSK]\nSmartroWaitMs=" + QByteArray::number(waitMs) + "\nSmartroPauseMs=0\nSmartroAbortWaitMs="
                          + QByteArray::number(abortWaitMs) + "\n");
+        ReadServersIni(); // as the kiosk reads it at start
     }
     // The dialog's cancel button, pressed once the agent has shown a state: the order of the
     // events is then the one the test means, however slow the machine.
