@@ -111,7 +111,11 @@ int runKiosk(int argc, char *argv[])
         main->runStartUp();
 
     // A signal during start-up left the loops that ran then; the main loop is not entered.
-    const int rc = TerminationSignals::requested() ? 0 : app.exec();
+    int rc = 0;
+    if (TerminationSignals::requested())
+        termination.logUnread();
+    else
+        rc = app.exec();
     delete main.data();
     startup.DataModuleDestroy();
     SetErrorLog(QStringLiteral("kiosk ended"));

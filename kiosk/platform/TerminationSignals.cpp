@@ -50,10 +50,15 @@ bool TerminationSignals::requested()
     return g_requested;
 }
 
-void TerminationSignals::readSignal()
+void TerminationSignals::logUnread()
 {
     unsigned char b = 0;
-    while (::read(g_pipe[0], &b, 1) == 1)
+    while (g_pipe[0] >= 0 && ::read(g_pipe[0], &b, 1) == 1)
         SetErrorLog(QStringLiteral("signal %1: ending").arg(int(b)));
+}
+
+void TerminationSignals::readSignal()
+{
+    logUnread();
     QCoreApplication::exit(0);
 }

@@ -16,6 +16,9 @@ public:
 
     // True once a signal has arrived; start-up checks it before it enters the main loop.
     static bool requested();
+    // Logs a signal the handler wrote that no event loop has read yet (one that came after the
+    // last loop of start-up, before the main loop, which is then not entered).
+    void logUnread();
 
 private:
     void readSignal();

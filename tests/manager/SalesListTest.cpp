@@ -155,6 +155,23 @@ TEST_F(SalesList, DetailLinesAndPaymentsInOrder)
                                              u("승인구분|소비자소득|CASH")}));
 }
 
+// The cancellation of a cash receipt sends its kind as the detail shows it: the word must be
+// read back as the same kind whichever language the detail was shown in.
+TEST_F(SalesList, CashReceiptKindReadsBackInEitherLanguage)
+{
+    const int shown = kioskSettings().CURRENT_LANGUAGE;
+    for (const int language : {0, 1})
+        for (const bool business : {false, true}) {
+            SCOPED_TRACE(language * 10 + int(business));
+            kioskSettings().CURRENT_LANGUAGE = language;
+            store.exec(business ? "UPDATE HCASHRECPAPPR SET OGPOINT = 1" : "UPDATE HCASHRECPAPPR SET OGPOINT = 0");
+            const QList<SalePaymentLine> lines = detail(8).payments;
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(isBusinessExpenseWord(lines.last().value), business) << lines.last().value.toStdString();
+        }
+    kioskSettings().CURRENT_LANGUAGE = shown;
+}
+
 TEST_F(SalesList, VorlaApprovalFillsTheRecordWithSignsByMethod)
 {
     const SaleDetail d = detail(7);

@@ -13,6 +13,16 @@
 #include <QVariant>
 
 namespace {
+const QString kBusinessExpenseKo = QStringLiteral("사업자지출");
+const QString kBusinessExpenseEn = QStringLiteral("Expense proof");
+} // namespace
+
+bool isBusinessExpenseWord(const QString &word)
+{
+    return word == kBusinessExpenseKo || word == kBusinessExpenseEn;
+}
+
+namespace {
 
 qint64 whole(const QVariant &v) { return v.isNull() ? 0 : qint64(NoComma(v.toString())); }
 QString text(const QVariant &v) { return v.toString().trimmed(); }
@@ -221,8 +231,8 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             const bool consumer = text(q.value(4)) == QLatin1String("0");
             // the fixed words in the shown language, as the common messages around them
             const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
-            const QString kindWord = english ? (consumer ? QStringLiteral("Income deduction") : QStringLiteral("Expense proof"))
-                                             : (consumer ? QStringLiteral("소비자소득") : QStringLiteral("사업자지출"));
+            const QString kindWord = english ? (consumer ? QStringLiteral("Income deduction") : kBusinessExpenseEn)
+                                             : (consumer ? QStringLiteral("소비자소득") : kBusinessExpenseKo);
             if (text(q.value(5)) == QLatin1String("01"))
                 add(english ? QStringLiteral("Cash sale[") : QStringLiteral("현금매출["), kindWord + QLatin1Char(']'), "CASH");
             else
@@ -230,7 +240,10 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             add(msg[DSP_MSG_COMMON_IDENTITY_NO], maskSensitive(text(q.value(0))), "CASH");
             add(msg[DSP_MSG_COMMON_APPROVAL_NO], text(q.value(1)), "CASH");
             add(msg[DSP_MSG_COMMON_APPROVAL_TIME], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
-            add(english ? QStringLiteral("Kind") : QStringLiteral("승인구분"), kindWord, "CASH");
+            // The cancellation finds the kind by this caption (the language file's, when it has one).
+            const QString kindCaption = msg[DSP_MSG_COMMON_APPROVAL_KIND];
+            add(!kindCaption.isEmpty() ? kindCaption : english ? QStringLiteral("Kind") : QStringLiteral("승인구분"),
+                kindWord, "CASH");
         }
     }
     if (row.regSeq < 1 && row.ordNo < 1 && row.credit > 0)

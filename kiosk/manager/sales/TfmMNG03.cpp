@@ -543,8 +543,8 @@ int TfmMNG03::CashRCancel()
     dialog.sID = identity;
     dialog.ApprNo = paymentLine(DSP_MSG_COMMON_APPROVAL_NO);
     dialog.ApprDate = paymentLine(DSP_MSG_COMMON_APPROVAL_TIME).remove(QLatin1Char('-')).left(8);
-    dialog.Trade_Value = paymentLine(DSP_MSG_COMMON_APPROVAL_KIND) == QLatin1String("사업자지출") ? QStringLiteral("1")
-                                                                                                  : QStringLiteral("0");
+    dialog.Trade_Value = isBusinessExpenseWord(paymentLine(DSP_MSG_COMMON_APPROVAL_KIND)) ? QStringLiteral("1")
+                                                                                         : QStringLiteral("0");
     dialog.CancelGb = true;
     return dialog.exec() == QDialog::Accepted ? dialog.CashSEq : 0;
 }

@@ -122,8 +122,9 @@ TEST_F(LanguageFixture, DemoLanguageFilesHoldEveryTextInUse)
         for (int n : labels)
             EXPECT_FALSE(ini.readString(QStringLiteral("DISPLAY_LABEL"), QStringLiteral("MSG%1").arg(n)).isEmpty())
                 << file << " label " << n;
-        // The cash-receipt kind is found by this caption in every language.
-        EXPECT_EQ(ini.readString(QStringLiteral("MSG_COMMON"), QStringLiteral("MSG68")), QStringLiteral("승인구분"));
+        // The cash-receipt kind is found by this caption, in the language's own word.
+        EXPECT_EQ(ini.readString(QStringLiteral("MSG_COMMON"), QStringLiteral("MSG68")),
+                  QLatin1String(file) == QLatin1String("KOREAN.ini") ? QStringLiteral("승인구분") : QStringLiteral("Kind"));
     }
 }
 
