@@ -19,9 +19,20 @@ bool testMessageBoxAnswer(QMessageBox::StandardButton *answer)
     return true;
 }
 
+namespace {
+std::function<void(const QString &)> g_messageListener;
+}
+
+void setMessageListener(std::function<void(const QString &)> listener)
+{
+    g_messageListener = std::move(listener);
+}
+
 QString DunmoMsg(const QString &text, int style)
 {
     SetErrorLog(text);
+    if (g_messageListener)
+        g_messageListener(text);
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (testMessageBoxAnswer(&answer)) {
         // Only the answers the dialog can give: a notice has nothing but OK.
@@ -44,6 +55,8 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
                                             QMessageBox::StandardButtons buttons, QWidget *parent)
 {
     SetErrorLog(text);
+    if (g_messageListener)
+        g_messageListener(text);
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (testMessageBoxAnswer(&answer)) {
         if (!buttons.testFlag(answer)) {

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 // Shows `text` in the message dialog TfmMessage after logging it.
 // style 1: confirmation (OK, Cancel); style 2 (and any other): notice (OK).
@@ -19,3 +20,7 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
 // box logs its text and returns that answer at once without showing anything.
 // False when the variable is not set (or holds another word).
 bool testMessageBoxAnswer(QMessageBox::StandardButton *answer);
+
+// Told the text of every message box (DunmoMsg, plainMessageBox) before it shows, the test
+// hook's boxes included: the barrier-free mode speaks them. Empty: nobody listens.
+void setMessageListener(std::function<void(const QString &)> listener);
