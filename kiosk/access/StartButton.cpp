@@ -46,14 +46,20 @@ void AccessStartButton::retranslate()
     const QRectF text(r.left() + h, r.top(), r.width() - h - 8, r.height());
     QFont big(font());
     big.setBold(true);
-    big.setPixelSize(int(h * 0.34));
-    p.setFont(big);
     p.setPen(Qt::white);
-    p.drawText(text.adjusted(0, 0, 0, -h * 0.38), Qt::AlignLeft | Qt::AlignBottom, caption(en));
-    QFont small(font());
-    small.setPixelSize(int(h * 0.2));
-    p.setFont(small);
-    p.drawText(text.adjusted(0, h * 0.62, 0, 0), Qt::AlignLeft | Qt::AlignTop, sub);
+    if (h < 80) { // a low key: the caption alone, as large as it fits
+        big.setPixelSize(int(h * 0.5));
+        p.setFont(big);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, caption(en));
+    } else {
+        big.setPixelSize(int(h * 0.34));
+        p.setFont(big);
+        p.drawText(text.adjusted(0, 0, 0, -h * 0.38), Qt::AlignLeft | Qt::AlignBottom, caption(en));
+        QFont small(font());
+        small.setPixelSize(int(h * 0.2));
+        p.setFont(small);
+        p.drawText(text.adjusted(0, h * 0.62, 0, 0), Qt::AlignLeft | Qt::AlignTop, sub);
+    }
     p.end();
     setPicture(pic);
 }

@@ -7,8 +7,9 @@
 #include <QLabel>
 
 namespace {
-// The start key's place: the low band, in the row of the page arrows, between them.
-const QRect kStartKey(300, 1412, 480, 84);
+// The start key's place: the low band, the right end of the message bar (the item grid reaches
+// down to the bar, the cart and the pay keys lie under it).
+const QRect kStartKey(384, 1505, 312, 62);
 } // namespace
 
 void attachAccessMode(TfmMain *main)
@@ -24,6 +25,7 @@ void attachAccessMode(TfmMain *main)
     key->setGeometry(kStartKey);
     key->retranslate();
     key->show();
+    key->raise();
     // Drawn again in the language on view; hidden while the mode is on (the keys run it then).
     QObject::connect(main, &TfmMain::screenReset, key, [key] {
         accessMode().kioskReset();
