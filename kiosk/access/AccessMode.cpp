@@ -501,8 +501,9 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
         if (a == AccessAction::None)
             return false;
         if (!m_state.on) {
-            // outside the mode the keypad starts it, on the first screen only
-            if ((a == AccessAction::Start || a == AccessAction::Help || a == AccessAction::Ok) && available() && m_first
+            // outside the mode the keypad's start and help keys start it, on the first screen
+            // only (not OK: a barcode scanner ends each code with Enter)
+            if ((a == AccessAction::Start || a == AccessAction::Help) && available() && m_first
                 && currentWindow() == m_first && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
                 TimeOutReset();
                 enter();

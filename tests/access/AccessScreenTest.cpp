@@ -140,7 +140,9 @@ TEST_F(AccessScreen, TheStartKeyTheBackKeyAndTheScreensResetPutTheKioskBackAsItW
     press(Qt::Key_Down);
     EXPECT_TRUE(voice->lines.isEmpty());
 
-    press(Qt::Key_Return); // the keypad's OK also starts it on the first screen
+    press(Qt::Key_Return); // not OK: a barcode scanner's Enter must not start it
+    EXPECT_FALSE(accessMode().on());
+    press(Qt::Key_F1); // the keypad's help key does
     ASSERT_TRUE(accessMode().on());
     emit w->screenReset(); // idle reset, start over, end of an order
     EXPECT_FALSE(accessMode().on());
