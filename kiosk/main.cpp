@@ -13,6 +13,7 @@
 #include "core/loader/StartupPrefetch.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
+#include "app/AccessHooks.h"
 #include "app/TestTouches.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "ordering/MainWatchdogScreens.h"
@@ -98,7 +99,8 @@ int runKiosk(int argc, char *argv[])
     startupMark("step 20 splash closed");
 
     QPointer<TfmMain> main = ShowOrderingScreen(kioskMainServices(startup));
-    MainWatchdogScreens watchdogScreens;
+    attachAccessMode(main);
+    AccessWatchdogScreens watchdogScreens;
     if (startup.timeOut)
         startup.timeOut->setScreens(&watchdogScreens);
     SetErrorLog(QStringLiteral("main window shown"));

@@ -1,4 +1,5 @@
 #include "app/CheckoutDialogs.h"
+#include "access/AccessMode.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/runtime/Log.h"
@@ -68,7 +69,7 @@ void TCheckoutDialogs::askCashReceipt()
 {
     TfmCASH_02 dialog(fmMain(), m_sound, database);
     dialog.Order = kioskOrder();
-    dialog.inactivityLimitMs = qMax(1, kioskSettings().OrderTimeOut) * 1000;
+    dialog.inactivityLimitMs = qMax(1, kioskSettings().OrderTimeOut) * 1000 * accessMode().timeFactor();
     dialog.exec();
 }
 

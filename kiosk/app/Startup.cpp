@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "access/AccessMode.h"
 #include "sale/PaymentIntents.h"
 
 #include "adapters/KsnetAdapter.h"
@@ -88,7 +89,8 @@ void TKioskStartup::createDevices()
     kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
     serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
     sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
-    timeOut = std::make_unique<InactivityTimer>(&orderTimeOutFromSettings, [this](int n) { SoundPlay(n); });
+    timeOut = std::make_unique<InactivityTimer>([] { return orderTimeOutFromSettings() * accessMode().timeFactor(); },
+                                                [this](int n) { SoundPlay(n); });
     highlight = std::make_unique<HighlightTimer>([this] {
         if (highlightReset)
             highlightReset();

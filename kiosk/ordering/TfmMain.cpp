@@ -272,9 +272,11 @@ void TfmMain::FormCreate(bool reload)
         callPicture.clear();
     Image13->setPicture(callPicture.isEmpty() ? QPixmap() : loadPicture(callPicture, QStringLiteral("FormCreate")),
                         call.isEmpty() ? QStringLiteral("직원호출") : call);
+    Image13->setAccessibleName(call.isEmpty() ? QStringLiteral("직원호출") : call);
     QFont f = lMSG->font();
     f.setFamily(s.ApplicationFontName);
     lMSG->setFont(f);
+    emit languageShown();
 }
 
 void TfmMain::paymentLayout()
@@ -339,8 +341,23 @@ void TfmMain::layoutButtonFallbacks(bool backgroundShown)
         {imVorla, QStringLiteral("Vorla")},
         {imPAYMENT, en ? QStringLiteral("Pay") : QStringLiteral("결제하기")},
     };
-    for (const auto &[button, caption] : buttons)
+    for (const auto &[button, caption] : buttons) {
         button->setPicture(QPixmap(), backgroundShown ? QString() : caption);
+        button->setAccessibleName(caption);
+    }
+    const std::pair<ClickLabel *, QString> more[] = {
+        {Image15, en ? QStringLiteral("Cart up") : QStringLiteral("장바구니 위로")},
+        {Image16, en ? QStringLiteral("Cart down") : QStringLiteral("장바구니 아래로")},
+        {imLEFT, en ? QStringLiteral("Previous page") : QStringLiteral("이전 페이지")},
+        {imRIGHT, en ? QStringLiteral("Next page") : QStringLiteral("다음 페이지")},
+        {Image12, QStringLiteral("한국어")},
+        {Image11, QStringLiteral("English")},
+    };
+    for (const auto &[button, name] : more)
+        button->setAccessibleName(name);
+    // the manager's hidden corners are no customer control
+    Image3->setProperty("accessSkip", true);
+    Image4->setProperty("accessSkip", true);
 }
 
 void TfmMain::loadLogos()
@@ -608,6 +625,7 @@ void TfmMain::placePanel1()
 void TfmMain::Timer2Timer()
 {
     Timer2.stop();
+    emit screenReset();
     const TKioskSettings &k = kioskSettings();
     const QString notice = idle::receiptPrinterNotice(settings(), k, m_s.devices->receiptPrinter());
     if (!notice.isEmpty())

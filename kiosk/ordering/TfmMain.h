@@ -112,6 +112,13 @@ public:
     QLabel *lTakeoutMark = nullptr;
     void showTakeoutMark();
 
+signals:
+    // The window went back to its start: the idle entry after start-up, an idle reset, start
+    // over or the end of an order (the barrier-free mode ends then).
+    void screenReset();
+    // FormCreate ran: the window shows the language on view.
+    void languageShown();
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;

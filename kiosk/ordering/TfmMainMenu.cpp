@@ -163,6 +163,7 @@ void TfmMain::colourTabs()
         if (!l->isEnabled())
             colour = QColor(128, 128, 128);
         l->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colour.name()));
+        l->setProperty("accessSelected", tagOf(l) == sel);
         if (tagOf(l) == sel) {
             MenuGroupImage->move(l->x(), MenuGroupImage->y());
             l->raise();
@@ -409,6 +410,10 @@ void TfmMain::ShowMenu()
             const bool soldOut = grid::soldOutText(c, k, g, n);
             amount->setText(soldOut ? l.sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING]
                                     : grid::priceText(c.menuAmount[g][n], l.sMSG_ARRAY[DSP_MSG_WON_STRING]));
+            // one stop for the keys and a screen reader: the picture, named by the tile's words
+            pic->setAccessibleName(shown + QLatin1Char(' ') + amount->text());
+            name->setProperty("accessSkip", true);
+            amount->setProperty("accessSkip", true);
             if (coverPic) {
                 QPixmap cp = coverExists ? loadPicture(img(QStringLiteral("closing.png")), QStringLiteral("ShowMenu")) : QPixmap();
                 if (cp.isNull()) {

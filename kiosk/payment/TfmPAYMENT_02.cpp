@@ -38,11 +38,12 @@ constexpr TilePlace kTiles[6] = {{"Image2", 153, 570}, {"Image3", 412, 570}, {"I
 struct Method {
     int code;
     const char *picture, *touched, *caption;
+    const char *enName; // what a screen reader says in English
 };
-constexpr Method kMethods[] = {{1, "PAYMENT_CASH.png", "PAYMENT_CASH.png", "현금"},
-                               {2, "PAYMENT_CREDIT.png", "PAYMENT_CREDIT_S.png", "카드"},
-                               {3, "PAYMENT_VORLA.png", "PAYMENT_VORLA_S.png", "Vorla"},
-                               {5, "PAYMENT_SAMSUNGPAY.png", "PAYMENT_SAMSUNGPAY_S.png", "삼성페이"}};
+constexpr Method kMethods[] = {{1, "PAYMENT_CASH.png", "PAYMENT_CASH.png", "현금", "Cash"},
+                               {2, "PAYMENT_CREDIT.png", "PAYMENT_CREDIT_S.png", "카드", "Card"},
+                               {3, "PAYMENT_VORLA.png", "PAYMENT_VORLA_S.png", "Vorla", "Vorla"},
+                               {5, "PAYMENT_SAMSUNGPAY.png", "PAYMENT_SAMSUNGPAY_S.png", "삼성페이", "Samsung Pay"}};
 
 const Method *methodOf(int code)
 {
@@ -186,6 +187,7 @@ void TfmPAYMENT_02::FormShow()
         TileTag[n] = n < codes.size() && n < 5 ? codes[n] : 0;
         if (const Method *m = methodOf(TileTag[n])) {
             Tiles[n]->setText(QString::fromUtf8(m->caption));
+            Tiles[n]->setAccessibleName(QString::fromUtf8(k.CURRENT_LANGUAGE == 1 ? m->enName : m->caption));
             Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background-color: white; border: 3px solid #303030;"
                                                    " border-radius: 14px; }")
                                         .arg(Tiles[n]->objectName()));

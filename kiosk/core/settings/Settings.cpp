@@ -1,4 +1,5 @@
 #include "core/settings/Settings.h"
+#include "core/settings/AccessSettings.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
@@ -300,6 +301,7 @@ void resetSettings()
     g_settings = TSettings();
     g_optionLists = TOptionLists();
     kioskSettings() = TKioskSettings();
+    accessSettings() = TAccessSettings();
     resetLanguage();
 }
 
@@ -407,6 +409,7 @@ void GetiniInfo()
 
     const IniFile kiosk(Paths::findFile(QStringLiteral("KIOSK.ini")));
     readKioskIni(kiosk, KioskIniDefaults{s.TermNO, s.gsNo}, k);
+    readAccessIni(kiosk, accessSettings());
 
     if (k.useVorla)
         writeVorlaEnv(k.useVORLAQR);

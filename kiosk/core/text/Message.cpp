@@ -23,9 +23,20 @@ QByteArray testMessageBoxWord()
     return {};
 }
 
+namespace {
+std::function<void(const QString &)> g_messageListener;
+}
+
+void setMessageListener(std::function<void(const QString &)> listener)
+{
+    g_messageListener = std::move(listener);
+}
+
 QString DunmoMsg(const QString &text, int style)
 {
     SetErrorLog(text);
+    if (g_messageListener)
+        g_messageListener(text);
     const QByteArray answer = testMessageBoxWord();
     if (!answer.isEmpty()) {
         // Only the answers the dialog can give: a notice has nothing but OK.
@@ -43,8 +54,16 @@ QString DunmoMsg(const QString &text, int style)
 
 void plainNotice(const QString &title, const QString &text)
 {
-    if (messageScreens().notice)
-        messageScreens().notice(title, text); // logs the text itself
-    else
+    if (messageScreens().notice) {
+        messageScreens().notice(title, text); // logs the text itself and tells the listener
+    } else {
         SetErrorLog(text);
+        tellMessageListener(text);
+    }
+}
+
+void tellMessageListener(const QString &text)
+{
+    if (g_messageListener)
+        g_messageListener(text);
 }

@@ -27,3 +27,9 @@ struct MessageScreens
     std::function<void(const QString &title, const QString &text)> notice; // plainNotice's box
 };
 void setMessageScreens(MessageScreens screens);
+
+// Told the text of every message box (DunmoMsg, plainNotice, plainMessageBox) before it shows,
+// the test hook's boxes included: the barrier-free mode speaks them. Empty: nobody listens.
+void setMessageListener(std::function<void(const QString &)> listener);
+// The listener's call, for the message boxes built on core's widgets.
+void tellMessageListener(const QString &text);

@@ -23,6 +23,7 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
                                             QMessageBox::StandardButtons buttons, QWidget *parent)
 {
     SetErrorLog(text);
+    tellMessageListener(text);
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (testMessageBoxAnswer(&answer)) {
         if (!buttons.testFlag(answer)) {

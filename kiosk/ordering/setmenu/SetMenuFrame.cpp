@@ -234,6 +234,7 @@ ClickLabel *SetMenuFrame::button(const QRect &r, const QString &picture, const Q
     b->setGeometry(r);
     b->setScaledContents(true);
     b->setPicture(picture.isEmpty() ? QPixmap() : loadPicture(picture, objectName()), caption);
+    b->setAccessibleName(caption);
     return b;
 }
 
@@ -328,6 +329,9 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         }
         cap->setFont(f);
         setHintTag(cap, QStringLiteral("F_MENU"), i);
+        // one stop for the keys and a screen reader: the picture, named by its caption
+        pic->setAccessibleName(cap->text().simplified());
+        cap->setProperty("accessSkip", true);
         if (captionsTouch)
             connect(cap, &ClickLabel::clicked, this, [onTouch, i] { onTouch(i); });
         else

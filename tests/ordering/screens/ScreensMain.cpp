@@ -16,6 +16,8 @@
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
+#include "access/AccessMode.h"
+#include "app/AccessHooks.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenu.h"
@@ -339,6 +341,8 @@ int main(int argc, char **argv)
         return 2;
     QPointer<TfmMain> w = ShowOrderingScreen(kioskMainServices(startup));
     w->runStartUp(); // as the program does
+    attachAccessMode(w); // the barrier-free mode's start key, when the store has the mode
+    accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
     // the pictures are taken in a fixed order: no time-out, no idle entry in between
     if (startup.timeOut)
         startup.timeOut->tTimeOut.stop();
@@ -410,6 +414,27 @@ int main(int argc, char **argv)
     customerScreens(w, QStringLiteral("-en"));
     w->Image11Click(0);
     settle(300);
+
+    // The order screen in the barrier-free mode, in both languages: the focus frame on the
+    // first control, then on an item tile after a few moves.
+    if (accessMode().available()) {
+        for (int en : {0, 1}) {
+            showGroup(w, 1);
+            w->Image11Click(en);
+            settle(300);
+            accessMode().enter();
+            settle(200);
+            const QString suffix = en ? QStringLiteral("-en") : QString();
+            shot(w, QStringLiteral("16-access-first") + suffix);
+            for (int k = 0; k < 6; ++k)
+                QTest::keyClick(w, Qt::Key_Up);
+            settle(100);
+            shot(w, QStringLiteral("16-access-focus") + suffix);
+            accessMode().leave();
+        }
+        w->Image11Click(0);
+        settle(300);
+    }
 
     const int failures = g_failures;
     delete w.data();

@@ -1,0 +1,537 @@
+#include "access/AccessMode.h"
+
+#include "access/AccessibleControls.h"
+#include "access/FocusFrame.h"
+#include "access/SpokenWords.h"
+#include "cart/CartModel.h"
+#include "core/devices/InactivityWatchdog.h"
+#include "core/runtime/Log.h"
+#include "core/settings/AccessSettings.h"
+#include "core/settings/KioskSettings.h"
+#include "core/text/Message.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+namespace {
+
+// isSignalConnected is protected; a member pointer taken through a class of our own reaches it
+// for any object.
+struct SignalPeek : QObject
+{
+    static bool connected(const QObject *o, const QMetaMethod &signal)
+    {
+        return (o->*(&SignalPeek::isSignalConnected))(signal);
+    }
+};
+
+bool touchable(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractButton *>(w) || w->property("accessControl").toBool())
+        return true;
+    const int index = w->metaObject()->indexOfSignal("clicked()");
+    return index >= 0 && SignalPeek::connected(w, w->metaObject()->method(index));
+}
+
+QRect rectIn(const QWidget *window, const QWidget *w)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+struct Title
+{
+    const char *cls;
+    const char *ko;
+    const char *en;
+};
+// The screens a customer meets, by their form class.
+const Title kTitles[] = {
+    {"TfmMain", "주문 화면", "Order screen"},
+    {"TfmPAYMENT_02", "결제 방법 선택", "Choose how to pay"},
+    {"TfmCASH_01", "현금 결제", "Cash payment"},
+    {"TfmCREDIT_01", "카드 결제", "Card payment"},
+    {"TfmCOMPLETE_01", "주문 완료", "Order complete"},
+    {"TfmTAKEOUT_01", "드시고 가실지 포장하실지 선택", "Eat here or take out"},
+    {"TfmSelTable", "좌석 번호 선택", "Table number"},
+    {"TfmNumbering", "번호 입력", "Number entry"},
+    {"TfmSETMENU_SELECT", "세트 메뉴 선택", "Set menu choices"},
+    {"TfmSETMENU3_2_1", "세트 메뉴 선택", "Set menu choices"},
+    {"TfmSETMENU_SIMPLE", "메뉴 옵션 선택", "Menu options"},
+    {"TfmSETMENU_TOPPING", "토핑 선택", "Toppings"},
+    {"TfmTong", "모바일 결제", "Mobile payment"},
+    {"TfmMessage", "안내", "Notice"},
+    {"TfmLIST", "목록 선택", "Choose from the list"},
+};
+
+// Voice speeds the speed key steps through.
+const double kSpeeds[] = {0.0, 0.35, 0.7, -0.35};
+const char *const kSpeedKo[] = {"보통", "빠르게", "아주 빠르게", "느리게"};
+const char *const kSpeedEn[] = {"normal", "fast", "faster", "slow"};
+
+} // namespace
+
+AccessMode &AccessMode::instance()
+{
+    static AccessMode *mode = new AccessMode; // lives as long as the application's filters
+    return *mode;
+}
+
+AccessMode::AccessMode()
+{
+    m_speaker = std::make_unique<TtsSpeaker>();
+    setMessageListener([this](const QString &text) {
+        if (m_state.on)
+            say(text, true);
+    });
+}
+
+void AccessMode::configure()
+{
+    m_keys = KeypadTable(accessSettings());
+}
+
+bool AccessMode::available() const
+{
+    return accessSettings().Use;
+}
+
+void AccessMode::attach(QWidget *firstScreen, std::shared_ptr<const CartModel> cart, std::function<qint64()> orderTotal)
+{
+    m_first = firstScreen;
+    m_cart = std::move(cart);
+    m_total = std::move(orderTotal);
+    configure();
+    installAccessibleControls();
+    // A screen reader may have asked for the window's labels before the controls got their
+    // interfaces: those it keeps are made again.
+    if (firstScreen)
+        for (QWidget *c : firstScreen->findChildren<QWidget *>())
+            if (isControl(c))
+                if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c); i && i->role() != QAccessible::Button)
+                    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void AccessMode::setSpeaker(std::unique_ptr<Speaker> speaker)
+{
+    m_speaker = std::move(speaker);
+}
+
+bool AccessMode::english()
+{
+    return kioskSettings().CURRENT_LANGUAGE == 1;
+}
+
+QString AccessMode::words(const char *korean, const char *english)
+{
+    return QString::fromUtf8(AccessMode::english() ? english : korean);
+}
+
+void AccessMode::enter()
+{
+    if (m_state.on || !available())
+        return;
+    const TAccessSettings &a = accessSettings();
+    m_state.on = true;
+    m_state.textScale = a.TextScale;
+    m_state.contrast = a.Contrast;
+    m_state.bandTop = a.BandTop;
+    m_state.rate = a.VoiceSpeed / 100.0;
+    m_state.volume = a.VoiceVolume / 100.0;
+    m_speedStep = 0;
+    m_warned = false;
+    m_speaker->setRate(m_state.rate);
+    m_speaker->setVolume(m_state.volume);
+    SetErrorLog(QStringLiteral("access: on"));
+    emit changed(true);
+    say(words("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. 도움말 키를 누르면 안내를 다시 듣습니다.",
+              "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
+        true);
+    refocus(true);
+}
+
+void AccessMode::leave()
+{
+    if (!m_state.on)
+        return;
+    say(words("쉬운 주문을 마칩니다.", "Easy order is off."), true);
+    m_state = AccessState();
+    m_focus.clear();
+    m_focusName.clear();
+    if (m_frame) {
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
+    SetErrorLog(QStringLiteral("access: off"));
+    emit changed(false);
+}
+
+void AccessMode::say(const QString &shown, bool interrupt)
+{
+    const QString line = spoken::speakable(shown.simplified(), english());
+    if (line.isEmpty())
+        return;
+    m_last = line;
+    m_speaker->say(line, english(), interrupt);
+}
+
+QWidget *AccessMode::currentWindow() const
+{
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible() && !(active->windowType() == Qt::Popup))
+        return active;
+    if (m_first && m_first->isVisible())
+        return m_first;
+    return nullptr;
+}
+
+QWidget *AccessMode::focused() const
+{
+    QWidget *window = currentWindow();
+    return window ? m_focus.value(window).data() : nullptr;
+}
+
+QList<QWidget *> AccessMode::controls(QWidget *window) const
+{
+    QList<QWidget *> out;
+    if (!window)
+        return out;
+    const QRect area = window->rect();
+    const qint64 half = qint64(area.width()) * area.height() / 2;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || w->property("accessSkip").toBool() || w->window() != window
+            || !touchable(w))
+            continue;
+        const QRect r = rectIn(window, w);
+        if (r.isEmpty() || !area.contains(r.center()) || qint64(r.width()) * r.height() > half)
+            continue;
+        QWidget *hit = window->childAt(r.center());
+        if (hit && hit != w && !w->isAncestorOf(hit))
+            continue; // covered: a touch there reaches something else
+        out << w;
+    }
+    const int band = int(m_state.bandTop * window->height());
+    auto key = [&](const QWidget *w) {
+        const QRect r = rectIn(window, w);
+        return std::tuple(r.center().y() >= band ? 0 : 1, r.center().y() / 24, r.x());
+    };
+    std::stable_sort(out.begin(), out.end(), [&](QWidget *a, QWidget *b) { return key(a) < key(b); });
+    return out;
+}
+
+bool AccessMode::isControl(const QWidget *w)
+{
+    return !w->property("accessSkip").toBool() && touchable(w);
+}
+
+QString AccessMode::nameOf(const QWidget *w)
+{
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    QString text;
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text();
+    else if (auto *l = qobject_cast<const QLabel *>(w))
+        text = Qt::mightBeRichText(l->text()) ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
+    text = text.simplified();
+    if (text.isEmpty())
+        text = w->toolTip();
+    if (text.isEmpty()) {
+        QStringList parts; // a frame made of labels
+        for (const QLabel *l : w->findChildren<QLabel *>())
+            if (l->isVisible() && !l->text().trimmed().isEmpty())
+                parts << l->text().simplified();
+        text = parts.join(QLatin1Char(' '));
+    }
+    return text;
+}
+
+QString AccessMode::describe(QWidget *w, int index, int count) const
+{
+    QStringList parts;
+    const QString name = nameOf(w);
+    parts << (name.isEmpty() ? words("이름 없는", "unnamed") : name);
+    parts << words("버튼", "button");
+    const auto *b = qobject_cast<const QAbstractButton *>(w);
+    if (w->property("accessSelected").toBool() || (b && b->isCheckable() && b->isChecked()))
+        parts << words("선택됨", "selected");
+    parts << spoken::position(index + 1, count, english());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString AccessMode::screenTitle(const QWidget *window)
+{
+    if (!window->accessibleName().isEmpty())
+        return window->accessibleName();
+    for (const QMetaObject *m = window->metaObject(); m; m = m->superClass())
+        for (const Title &t : kTitles)
+            if (qstrcmp(m->className(), t.cls) == 0)
+                return words(t.ko, t.en);
+    return window->windowTitle();
+}
+
+QString AccessMode::cartSummary() const
+{
+    if (!m_cart || m_cart->lines().empty())
+        return words("장바구니가 비었습니다", "The cart is empty");
+    QStringList parts;
+    parts << words("장바구니", "Cart");
+    for (const CartLine &l : m_cart->lines()) {
+        const QString name = english() && !l.enName.isEmpty() ? l.enName : l.name;
+        const qint64 amount = l.amount() + l.setAmount;
+        parts << (english() ? QStringLiteral("%1, %2, %3 won").arg(name).arg(l.qty).arg(QLocale(QLocale::English).toString(amount))
+                            : QStringLiteral("%1 %2개 %3원").arg(name).arg(l.qty).arg(amount));
+    }
+    const qint64 total = m_total ? m_total() : 0;
+    parts << (english() ? QStringLiteral("total %1 won").arg(QLocale(QLocale::English).toString(total))
+                        : QStringLiteral("합계 %1원").arg(total));
+    return parts.join(QStringLiteral(", "));
+}
+
+int AccessMode::cartMark() const
+{
+    if (!m_cart)
+        return 0;
+    int mark = int(m_cart->lines().size()) * 1000;
+    for (const CartLine &l : m_cart->lines())
+        mark += l.qty;
+    return mark;
+}
+
+void AccessMode::press(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        b->click();
+        return;
+    }
+    QWidget *window = w->window();
+    const QPoint at = rectIn(window, w).center();
+    QWidget *target = window->childAt(at);
+    if (!target || (target != w && !w->isAncestorOf(target)))
+        target = w;
+    const QPointF local = target->mapFrom(window, at);
+    const QPointF global = window->mapToGlobal(at);
+    QPointer<QWidget> alive = target;
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    if (!alive)
+        return;
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+}
+
+void AccessMode::focusOn(QWidget *window, QWidget *w, bool speak)
+{
+    if (!window)
+        return;
+    m_focus[window] = w;
+    m_focusName[window] = w ? nameOf(w) : QString();
+    if (!m_frame || m_frame->parentWidget() != window) {
+        if (m_frame)
+            m_frame->deleteLater();
+        m_frame = new FocusFrame(window);
+    }
+    m_frame->follow(w);
+    if (!w || !speak)
+        return;
+    const QList<QWidget *> list = controls(window);
+    say(describe(w, int(list.indexOf(w)), int(list.size())), true);
+}
+
+void AccessMode::move(int step)
+{
+    QWidget *window = currentWindow();
+    const QList<QWidget *> list = controls(window);
+    if (list.isEmpty()) {
+        say(words("누를 수 있는 것이 없습니다.", "Nothing to press here."), true);
+        return;
+    }
+    const int at = int(list.indexOf(m_focus.value(window).data()));
+    const int next = at < 0 ? (step > 0 ? 0 : int(list.size()) - 1) : (at + step + int(list.size())) % int(list.size());
+    focusOn(window, list[next], true);
+}
+
+void AccessMode::refocus(bool speakTitle)
+{
+    QWidget *window = currentWindow();
+    if (!window)
+        return;
+    if (speakTitle)
+        announceWindow(window);
+    const QList<QWidget *> list = controls(window);
+    QWidget *w = m_focus.value(window).data();
+    if (!speakTitle && list.contains(w)) {
+        focusOn(window, w, false); // the same control: the frame follows it, nothing new to say
+        return;
+    }
+    // a control drawn again (a tile after the cart changed) keeps the focus by its name
+    const QString name = m_focusName.value(window);
+    if (!list.contains(w))
+        w = nullptr;
+    for (QWidget *c : list)
+        if (!w && !name.isEmpty() && nameOf(c) == name)
+            w = c;
+    if (w && !speakTitle) {
+        focusOn(window, w, false);
+        return;
+    }
+    focusOn(window, w ? w : list.value(0), true);
+}
+
+void AccessMode::announceWindow(QWidget *window)
+{
+    QStringList lines{screenTitle(window)};
+    // A dialog's own words (amounts, guidance) follow its title; message boxes were spoken
+    // when they were asked for.
+    const bool message = window->inherits("TfmMessage") || window->inherits("QMessageBox");
+    if (window != m_first && !message) {
+        QList<QLabel *> labels;
+        for (QLabel *l : window->findChildren<QLabel *>())
+            if (l->isVisible() && !touchable(l) && !l->property("accessSkip").toBool() && !nameOf(l).isEmpty())
+                labels << l;
+        std::stable_sort(labels.begin(), labels.end(), [&](QLabel *a, QLabel *b) {
+            const QRect ra = rectIn(window, a), rb = rectIn(window, b);
+            return std::pair(ra.y() / 24, ra.x()) < std::pair(rb.y() / 24, rb.x());
+        });
+        for (QLabel *l : labels)
+            lines << nameOf(l);
+    }
+    say(lines.join(QStringLiteral(". ")), !message);
+}
+
+void AccessMode::help()
+{
+    QWidget *window = currentWindow();
+    QStringList lines{screenTitle(window ? window : m_first.data())};
+    if (window == m_first)
+        lines << cartSummary();
+    lines << words("위아래 화살표 키로 움직이고 확인 키로 누르세요. 뒤로 키는 쉬운 주문을 마칩니다.",
+                   "Move with the up and down arrow keys and press with OK. Back ends easy order.");
+    say(lines.join(QStringLiteral(". ")), true);
+}
+
+void AccessMode::warnReset(int seconds)
+{
+    if (!m_state.on || m_warned)
+        return;
+    m_warned = true;
+    say(english() ? QStringLiteral("The kiosk returns to the start in %1 seconds. Press any key to go on.").arg(seconds)
+                  : QStringLiteral("%1초 뒤에 처음 화면으로 돌아갑니다. 계속하시려면 아무 키나 누르세요.").arg(seconds),
+        true);
+}
+
+void AccessMode::act(AccessAction a)
+{
+    switch (a) {
+    case AccessAction::Up:
+    case AccessAction::Left:
+        move(-1);
+        break;
+    case AccessAction::Down:
+    case AccessAction::Right:
+        move(+1);
+        break;
+    case AccessAction::Ok: {
+        QWidget *window = currentWindow();
+        QPointer<QWidget> w = m_focus.value(window).data();
+        if (!w || !controls(window).contains(w.data())) {
+            move(+1);
+            break;
+        }
+        const int before = cartMark();
+        press(w);
+        // what the touch changed is read once its own events have run
+        QTimer::singleShot(0, this, [this, before] {
+            if (!m_state.on)
+                return;
+            QWidget *window = currentWindow();
+            if (window == m_first && cartMark() != before)
+                say(cartSummary(), true);
+            refocus(false);
+        });
+        break;
+    }
+    case AccessAction::Back:
+        if (currentWindow() == m_first)
+            leave();
+        else
+            say(words("이 화면의 취소 또는 닫기 버튼을 누르세요.", "Press this screen's cancel or close button."), true);
+        break;
+    case AccessAction::Help:
+    case AccessAction::Start:
+        help();
+        break;
+    case AccessAction::Repeat:
+        if (!m_last.isEmpty())
+            m_speaker->say(m_last, english(), true);
+        break;
+    case AccessAction::VolumeUp:
+    case AccessAction::VolumeDown:
+        m_state.volume = qBound(0.1, m_state.volume + (a == AccessAction::VolumeUp ? 0.1 : -0.1), 1.0);
+        m_speaker->setVolume(m_state.volume);
+        say(english() ? QStringLiteral("Volume %1").arg(qRound(m_state.volume * 10))
+                      : QStringLiteral("소리 %1").arg(spoken::sinoKorean(qRound(m_state.volume * 10))),
+            true);
+        break;
+    case AccessAction::Speed:
+        m_speedStep = (m_speedStep + 1) % 4;
+        m_state.rate = kSpeeds[m_speedStep];
+        m_speaker->setRate(m_state.rate);
+        say(words("말 빠르기 ", "Speech speed ") + words(kSpeedKo[m_speedStep], kSpeedEn[m_speedStep]), true);
+        break;
+    case AccessAction::None:
+        break;
+    }
+}
+
+bool AccessMode::eventFilter(QObject *watched, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        const AccessAction a = m_keys.action(static_cast<QKeyEvent *>(e)->key());
+        if (a == AccessAction::None)
+            return false;
+        if (!m_state.on) {
+            // outside the mode the keypad's start and help keys start it, on the first screen
+            // only (not OK: a barcode scanner ends each code with Enter)
+            if ((a == AccessAction::Start || a == AccessAction::Help) && available() && m_first
+                && currentWindow() == m_first && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
+                TimeOutReset();
+                enter();
+                return true;
+            }
+            return false;
+        }
+        TimeOutReset();
+        m_warned = false;
+        act(a);
+        return true;
+    }
+    case QEvent::KeyRelease:
+        return m_state.on && m_keys.action(static_cast<QKeyEvent *>(e)->key()) != AccessAction::None;
+    case QEvent::Show:
+    case QEvent::Hide: {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!m_state.on || !w || !w->isWindow() || w == m_frame)
+            break;
+        const bool shown = e->type() == QEvent::Show;
+        QTimer::singleShot(shown ? 30 : 0, this, [this, shown] {
+            if (m_state.on)
+                refocus(shown);
+        });
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

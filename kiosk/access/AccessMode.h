@@ -1,0 +1,113 @@
+#pragma once
+
+#include "access/Keypad.h"
+#include "access/Speaker.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class CartModel;
+class FocusFrame;
+class QWidget;
+
+// The barrier-free mode's state while it is on. Entering takes the settings' text scale,
+// contrast, band and voice; leaving drops every one of them again.
+struct AccessState
+{
+    bool on = false;
+    int textScale = 100;   // percent: 100, 150, 200
+    bool contrast = false;
+    double bandTop = 0.5;  // fraction of the window height where the low band starts
+    double rate = 0;       // voice speed, -1 .. 1
+    double volume = 0.8;   // 0 .. 1
+};
+
+// The barrier-free mode: its state, its voice and the keypad. Installed on the application,
+// it reads the keypad's keys: outside the mode only the start key (on the first screen); in
+// the mode every key of the table, which moves a focus over the customer controls of the
+// window in front (low band first, then by rows), presses the focused one with a touch at its
+// centre, and speaks what each screen and control shows.
+class AccessMode : public QObject
+{
+    Q_OBJECT
+public:
+    static AccessMode &instance();
+
+    // Reads the settings (the keypad table among them); done at start and after the manager
+    // changes them.
+    void configure();
+    const AccessState &state() const { return m_state; }
+    bool on() const { return m_state.on; }
+    bool available() const;
+
+    // Once at start: the first screen, the cart and how to read the order's total.
+    void attach(QWidget *firstScreen, std::shared_ptr<const CartModel> cart, std::function<qint64()> orderTotal);
+    void setSpeaker(std::unique_ptr<Speaker> speaker);
+    Speaker *speaker() const { return m_speaker.get(); }
+
+    void enter();
+    void leave();
+    // The kiosk went back to its start (idle reset, start over, end of an order).
+    void kioskReset() { leave(); }
+
+    // Speaks a line of the kiosk's language (amounts and counts as words). interrupt cuts what
+    // is being said.
+    void say(const QString &shown, bool interrupt = false);
+    // Ko/en pair of the mode's own words, in the language on view.
+    static QString words(const char *korean, const char *english);
+    static bool english();
+
+    // The customer controls of window in focus order, and what is said for one of them.
+    QList<QWidget *> controls(QWidget *window) const;
+    static QString nameOf(const QWidget *w);
+    // A control a customer can press: a button, a touchable picture or caption, or a widget
+    // marked "accessControl"; "accessSkip" leaves one out.
+    static bool isControl(const QWidget *w);
+    QString describe(QWidget *w, int index, int count) const;
+    static QString screenTitle(const QWidget *window);
+    QString cartSummary() const;
+
+    QWidget *currentWindow() const;
+    QWidget *focused() const;
+    // Presses w as a touch at its centre would.
+    static void press(QWidget *w);
+
+    // The reset warning: the kiosk goes back to its start in `seconds` unless a key comes.
+    void warnReset(int seconds);
+    // A value the inactivity limits are multiplied by: 3 in the mode, else 1.
+    int timeFactor() const { return m_state.on ? 3 : 1; }
+
+signals:
+    void changed(bool on);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    AccessMode();
+    void act(AccessAction a);
+    void move(int step);
+    void focusOn(QWidget *window, QWidget *w, bool speak);
+    void announceWindow(QWidget *window);
+    void refocus(bool speakTitle);
+    void help();
+    int cartMark() const;
+
+    AccessState m_state;
+    KeypadTable m_keys;
+    std::unique_ptr<Speaker> m_speaker;
+    QPointer<QWidget> m_first;
+    std::shared_ptr<const CartModel> m_cart;
+    std::function<qint64()> m_total;
+    QHash<QWidget *, QPointer<QWidget>> m_focus; // window -> its focused control
+    QHash<QWidget *, QString> m_focusName;       // window -> the name of that control
+    QPointer<FocusFrame> m_frame;
+    QString m_last;
+    int m_speedStep = 0;
+    bool m_warned = false;
+};
+
+inline AccessMode &accessMode() { return AccessMode::instance(); }

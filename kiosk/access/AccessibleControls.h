@@ -1,0 +1,6 @@
+#pragma once
+
+// Gives the screen reader (Qt accessibility over AT-SPI) what the mode's voice says: a picture
+// or caption that can be touched (ClickLabel) is a button named by its accessible name or its
+// words, with a press action and its selected state. Installed once at start.
+void installAccessibleControls();

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "CheckoutScreenFixture.h"
+#include "support/WaitUntil.h"
+
+#include "access/AccessMode.h"
+#include "core/widgets/ScreenWidgets.h"
+#include "app/AccessHooks.h"
+#include "core/settings/AccessSettings.h"
+#include "ordering/setmenu/SetMenuHandler.h"
+
+#include <QTest>
+#include <QTimer>
+
+// Presses keypad keys the way a customer does: one key at a time, each once the one before it
+// has been handled, also while a dialog runs its own loop (every key goes out from a timer of
+// its own). A step may wait until the screen in front is of a given class, or press Down until
+// the focused control's name starts with a given text (as a listener waits for the item).
+class KeyDriver : public QObject
+{
+public:
+    struct Step
+    {
+        int key = 0;              // the key to press, after the waits below
+        const char *window = nullptr; // class of the window in front first
+        QString seek;             // press Down until the focused control's name starts with this
+    };
+    explicit KeyDriver(QList<Step> steps) : m_steps(std::move(steps)) {}
+    void start() { schedule(); }
+    bool done() const { return m_at >= m_steps.size(); }
+    QString stuck() const
+    {
+        if (done())
+            return {};
+        const Step &s = m_steps[m_at];
+        return QStringLiteral("step %1 (window %2, seek \"%3\", key %4) in %5")
+            .arg(m_at)
+            .arg(QString::fromLatin1(s.window ? s.window : "-"), s.seek)
+            .arg(s.key)
+            .arg(QString::fromLatin1(accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"));
+    }
+
+private:
+    void schedule() { QTimer::singleShot(15, this, [this] { tick(); }); }
+    void tick()
+    {
+        if (done())
+            return;
+        QWidget *window = accessMode().currentWindow();
+        Step &s = m_steps[m_at];
+        if (!window || (s.window && !window->inherits(s.window))) {
+            schedule();
+            return;
+        }
+        if (!s.seek.isEmpty()) {
+            QWidget *f = accessMode().focused();
+            if (!f || !AccessMode::nameOf(f).startsWith(s.seek)) {
+                if (++m_seekPresses > 60) { // the control is not in the chain: stop here
+                    schedule();
+                    return;
+                }
+                schedule();
+                QTest::keyClick(window, Qt::Key_Down);
+                return;
+            }
+        }
+        m_seekPresses = 0;
+        ++m_at;
+        schedule(); // before the key: a dialog it opens runs the next steps in its own loop
+        if (s.key)
+            QTest::keyClick(window, Qt::Key(s.key));
+    }
+
+    QList<Step> m_steps;
+    qsizetype m_at = 0;
+    int m_seekPresses = 0;
+};
+
+inline KeyDriver::Step key(int k, const char *window = nullptr)
+{
+    return {k, window, {}};
+}
+inline KeyDriver::Step pick(const QString &name, const char *window = nullptr)
+{
+    return {Qt::Key_Return, window, name};
+}

@@ -1,0 +1,197 @@
+#include "AccessFixture.h"
+
+#include "access/FocusFrame.h"
+#include "cart/CartModel.h"
+#include "core/text/Message.h"
+#include "support/Visibility.h"
+
+#include <QAccessible>
+#include <QApplication>
+
+namespace {
+
+// The ordering window with the sale tests' menu on a real checkout (no devices), the mode
+// allowed, its voice recorded. What the customer meets there, as seen on the screen: in the low
+// band 전체취소 and 처음으로 (one row), the cart's up and down arrows and 결제하기; above it the
+// language and staff-call keys, the tab 식사 and the items that can be touched (김치찌개,
+// O'Brien 라면 and 세트A in the first row, 321세트 in the second; the others are covered).
+class AccessScreen : public CheckoutScreenTest<TKioskCheckout>
+{
+protected:
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        lang().sMSG_ARRAY[DSP_MSG_WON_STRING] = QStringLiteral("원");
+        accessSettings().Use = true;
+        auto rec = std::make_unique<RecordingSpeaker>();
+        voice = rec.get();
+        accessMode().setSpeaker(std::move(rec));
+        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
+        co->setDatabase(tdb.connectionName());
+        screenDevices = std::make_shared<IKioskDevices>();
+        open();
+        attachAccessMode(w);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        accessMode().leave();
+        CheckoutScreenTest::TearDown();
+    }
+    QWidget *startKey() const { return w->findChild<QWidget *>(QStringLiteral("imAccess")); }
+    void press(Qt::Key k)
+    {
+        QTest::keyClick(w, k);
+        QApplication::processEvents();
+    }
+    QString lastLine() const { return voice->lines.isEmpty() ? QString() : voice->lines.last(); }
+
+    RecordingSpeaker *voice = nullptr;
+};
+
+TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPlace)
+{
+    ASSERT_TRUE(startKey());
+    EXPECT_TRUE(customerCanTouch(startKey()));
+    EXPECT_GE(startKey()->y(), w->height() / 2); // in the low band
+    press(Qt::Key_F12);
+    ASSERT_TRUE(accessMode().on());
+    EXPECT_FALSE(startKey()->isVisible());
+    EXPECT_EQ(voice->lines,
+              (QStringList{QStringLiteral("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
+                                          "도움말 키를 누르면 안내를 다시 듣습니다."),
+                           QStringLiteral("주문 화면"), QStringLiteral("전체취소, 버튼, 열두 개 중 첫 번째")}));
+
+    voice->lines.clear();
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up); // from the first control round to the last
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(voice->lines, (QStringList{
+                                QStringLiteral("처음으로, 버튼, 열두 개 중 두 번째"),
+                                QStringLiteral("전체취소, 버튼, 열두 개 중 첫 번째"),
+                                QStringLiteral("321세트 만 이천 원, 버튼, 열두 개 중 열두 번째"),
+                                QStringLiteral("세트A 만 원, 버튼, 열두 개 중 열한 번째"),
+                                QStringLiteral("O'Brien 라면 오천일 원, 버튼, 열두 개 중 열 번째"),
+                                QStringLiteral("김치찌개 팔천 원, 버튼, 열두 개 중 아홉 번째"),
+                                QStringLiteral("식사, 버튼, 선택됨, 열두 개 중 여덟 번째"),
+                                QStringLiteral("직원호출, 버튼, 열두 개 중 일곱 번째"),
+                            }));
+
+    // the frame stands round the focused control, over it and not in the way of a touch
+    auto *frame = w->findChild<FocusFrame *>();
+    ASSERT_TRUE(frame && frame->isVisible());
+    QWidget *focused = accessMode().focused();
+    ASSERT_TRUE(focused);
+    const QRect r(focused->mapTo(w, QPoint(0, 0)), focused->size());
+    EXPECT_EQ(frame->geometry(), r.adjusted(-FocusFrame::kWidth, -FocusFrame::kWidth, FocusFrame::kWidth, FocusFrame::kWidth));
+    EXPECT_TRUE(customerCanTouch(focused));
+
+    // help, repeat, louder and faster
+    voice->lines.clear();
+    press(Qt::Key_F2);
+    press(Qt::Key_Plus);
+    press(Qt::Key_Asterisk);
+    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("직원호출, 버튼, 열두 개 중 일곱 번째"), QStringLiteral("소리 구"),
+                                         QStringLiteral("말 빠르기 빠르게")}));
+    EXPECT_NEAR(voice->volume, 0.9, 1e-9);
+    EXPECT_GT(voice->rate, 0.0);
+    press(Qt::Key_F1);
+    EXPECT_EQ(lastLine(), QStringLiteral("주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
+                                         "뒤로 키는 쉬운 주문을 마칩니다."));
+}
+
+TEST_F(AccessScreen, OkOnAnItemPutsItInTheCartAndTheCartIsSaidWithItsTotal)
+{
+    press(Qt::Key_F12);
+    KeyDriver keys({pick(QStringLiteral("김치찌개")), pick(QStringLiteral("김치찌개"))});
+    keys.start();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lastLine().startsWith(QStringLiteral("장바구니, 김치찌개 두 개")); }))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(cart->model.lines().size(), 1u);
+    EXPECT_EQ(cart->model.lines()[0].qty, 2);
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("16,000"));
+    EXPECT_EQ(lastLine(), QStringLiteral("장바구니, 김치찌개 두 개 만 육천 원, 합계 만 육천 원"))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(voice->lines.contains(QStringLiteral("장바구니, 김치찌개 한 개 팔천 원, 합계 팔천 원")));
+}
+
+TEST_F(AccessScreen, TheStartKeyTheBackKeyAndTheScreensResetPutTheKioskBackAsItWas)
+{
+    QTest::mouseClick(startKey(), Qt::LeftButton);
+    ASSERT_TRUE(accessMode().on());
+    EXPECT_EQ(accessMode().timeFactor(), 3);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(accessMode().on());
+    EXPECT_EQ(lastLine(), QStringLiteral("쉬운 주문을 마칩니다."));
+    EXPECT_EQ(accessMode().timeFactor(), 1);
+    EXPECT_TRUE(startKey()->isVisible());
+    for (const FocusFrame *frame : w->findChildren<FocusFrame *>())
+        EXPECT_FALSE(frame->isVisible());
+
+    // outside the mode the keys other than the start keys are the window's own
+    voice->lines.clear();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(voice->lines.isEmpty());
+
+    press(Qt::Key_Return); // not OK: a barcode scanner's Enter must not start it
+    EXPECT_FALSE(accessMode().on());
+    press(Qt::Key_F1); // the keypad's help key does
+    ASSERT_TRUE(accessMode().on());
+    emit w->screenReset(); // idle reset, start over, end of an order
+    EXPECT_FALSE(accessMode().on());
+    EXPECT_TRUE(startKey()->isVisible());
+}
+
+TEST_F(AccessScreen, MessageBoxesAndTheResetWarningAreSpoken)
+{
+    press(Qt::Key_F12);
+    voice->lines.clear();
+    DunmoMsg(QStringLiteral("재고가 부족합니다. 남은 수량 3개"), 2);
+    EXPECT_EQ(lastLine(), QStringLiteral("재고가 부족합니다. 남은 수량 세 개"));
+    AccessWatchdogScreens screens;
+    screens.setCountdown(WatchdogScreen::Main, true, 10);
+    screens.setCountdown(WatchdogScreen::Main, true, 9); // said once, not every second
+    EXPECT_EQ(voice->lines.size(), 2);
+    EXPECT_EQ(lastLine(), QStringLiteral("10초 뒤에 처음 화면으로 돌아갑니다. 계속하시려면 아무 키나 누르세요."));
+    EXPECT_TRUE(w->lTimeOut->isVisible());
+}
+
+TEST_F(AccessScreen, AStoreWithoutTheModeHasNoStartKeyAndTheKeysStartNothing)
+{
+    accessSettings().Use = false;
+    delete w;
+    w = nullptr;
+    open();
+    attachAccessMode(w);
+    EXPECT_FALSE(startKey());
+    press(Qt::Key_F12);
+    EXPECT_FALSE(accessMode().on());
+}
+
+// A screen reader reads the same names the voice says: each control of the first screen is a
+// button with its name, the start key included, the selected tab marked.
+TEST_F(AccessScreen, EveryControlOfTheFirstScreenIsANamedButtonForAScreenReader)
+{
+    const QList<QWidget *> controls = accessMode().controls(w); // the mode is off: the start key is one
+    ASSERT_EQ(controls.size(), 13);
+    EXPECT_TRUE(controls.contains(startKey()));
+    for (QWidget *c : controls) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+        ASSERT_TRUE(a) << visibility::describe(c).toStdString();
+        EXPECT_EQ(a->role(), QAccessible::Button) << visibility::describe(c).toStdString();
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << visibility::describe(c).toStdString();
+        EXPECT_EQ(a->state().selected, c->property("accessSelected").toBool()) << visibility::describe(c).toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(startKey())->text(QAccessible::Name), QStringLiteral("쉬운 주문"));
+    // pictures that are not controls stay what they are
+    EXPECT_NE(QAccessible::queryAccessibleInterface(w->Image1)->role(), QAccessible::Button);
+}
+
+} // namespace
