@@ -214,12 +214,7 @@ void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const 
     const TKioskSettings &k = kioskSettings();
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     const openorder::StoredHeader &h = order.header;
-    rec.PAY_AMT = h.amount;
-    rec.ORDNO = h.ordNo;
-    rec.CASHSEQ = h.cashSeq;
-    rec.CARDSEQ = h.cardSeq;
-    rec.ADVSEQ = h.advSeq;
-    rec.ORDER_TIME = h.dlName;
+    openorder::putHeaderIntoRecord(h, rec);
     if (TCheckoutScreen *w = checkoutScreen())
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
     m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));

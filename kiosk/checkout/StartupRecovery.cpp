@@ -432,12 +432,7 @@ bool StartupRecovery::resumeOrder()
         }
     }
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    rec.PAY_AMT = h.amount;
-    rec.ORDNO = h.ordNo;
-    rec.CASHSEQ = h.cashSeq;
-    rec.CARDSEQ = h.cardSeq;
-    rec.ADVSEQ = h.advSeq;
-    rec.ORDER_TIME = h.dlName;
+    openorder::putHeaderIntoRecord(h, rec);
     TCheckoutScreen *w = checkoutScreen();
     if (w)
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;

@@ -533,4 +533,14 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
     }
 }
 
+void putHeaderIntoRecord(const StoredHeader &h, TORDER_REC_AMT &rec)
+{
+    rec.PAY_AMT = h.amount;
+    rec.ORDNO = h.ordNo;
+    rec.CASHSEQ = h.cashSeq;
+    rec.CARDSEQ = h.cardSeq;
+    rec.ADVSEQ = h.advSeq;
+    rec.ORDER_TIME = h.dlName;
+}
+
 } // namespace openorder

@@ -48,6 +48,9 @@ struct StoredHeader
     QString saleDt, dlName;
     bool hasPaymentKey() const { return cashSeq > 0 || cardSeq > 0 || advSeq > 0; }
 };
+
+// The stored order's amount, numbers and stamp put back into the order record (a resumed order).
+void putHeaderIntoRecord(const StoredHeader &h, TORDER_REC_AMT &rec);
 struct StoredRow
 {
     QString code, name, svcgb, vatgb, kitprn;

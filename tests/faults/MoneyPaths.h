@@ -236,7 +236,8 @@ inline const QStringList kMoneyMarkers = {
     QStringLiteral(R"(\bVanPaymentRun\b)"),
     QStringLiteral(R"(NfcASyncRun)"),
     QStringLiteral(R"(\.m_saves_io\w*\s*\()"),
-    QStringLiteral(R"(\b(TfmCREDIT_01|TfmCASH_01|TfmCASH_02|TfmCASH_03|TfmTong|TfmPAYMENT_PREPHIS_01|TfmPOINTUSE_01)\b)"),
+    // a payment dialog used (its class name in quotes, as a table of screen titles keys it, opens none)
+    QStringLiteral(R"((?<!")\b(TfmCREDIT_01|TfmCASH_01|TfmCASH_02|TfmCASH_03|TfmTong|TfmPAYMENT_PREPHIS_01|TfmPOINTUSE_01)\b(?!"))"),
 };
 
 } // namespace moneypaths
