@@ -719,8 +719,10 @@ private:
             number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND CANGB = '1'"));
         if (cancelledSales > 0 && standing > 0 && forStaff == 0)
             o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand").arg(standing);
-        // an approval cancelled at the network leaves no sale of it standing in the store
-        if (cancelsStored > 0 && cancelledSales == 0
+        // an approval cancelled at the network leaves no sale of it standing in the store, unless
+        // the sale's refund or cancellation waits for staff: whether its money went out is not
+        // known, so the sale stands until staff settle it and cancel it again
+        if (cancelsStored > 0 && cancelledSales == 0 && forStaff == 0 && unknownPayouts.isEmpty()
             && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0")) > 0)
             o.breaks << QStringLiteral("cancelled at the network, the sale still stands in the store");
         const int asked = niceAsked + vorlaAsked;
