@@ -238,6 +238,13 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
         return;
     }
     if (i.state == payintent::State::Working) {
+        // A probe of a cash acceptance cut off before it asked any pay-back moved no money:
+        // the machine is asked again. Once a pay-back of it is on record, staff settle it.
+        if (i.kind == payintent::Kind::Accept && i.result == QLatin1String("probe") && !paybackAsked(db, i)) {
+            SetErrorLog(QStringLiteral("start-up: probe of an acceptance cut off, asked again ") + payintent::describe(i));
+            probeAcceptance(i);
+            return;
+        }
         toStaff(i, QStringLiteral("interrupted while the kiosk settled it"), true);
         return;
     }
@@ -295,6 +302,20 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
     }
 }
 
+// Whether a pay-back of the notes an acceptance's probe found was asked (it is recorded for
+// the order after the acceptance); unreadable records count as asked.
+bool StartupRecovery::paybackAsked(QSqlDatabase db, const payintent::Intent &acceptance)
+{
+    bool ok = false;
+    const QList<payintent::Intent> rows = payintent::ofThing(db, QStringLiteral("ORDER"), acceptance.ordStamp, &ok);
+    if (!ok)
+        return true;
+    for (const payintent::Intent &r : rows)
+        if (r.id > acceptance.id && r.effect == QLatin1String("PAYBACK"))
+            return true;
+    return false;
+}
+
 // The notes the acceptor took after the last count on record are given back: the machine
 // is asked ("$05") what it took; the order keeps what its note log holds.
 void StartupRecovery::probeAcceptance(const payintent::Intent &i)
@@ -305,7 +326,7 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
         toStaff(i, QStringLiteral("cash acceptance interrupted, the machine could not be asked"), true);
         return;
     }
-    // Found again in this state, the next start leaves it to staff: the probe runs once.
+    // Found again in this state with a pay-back of it asked, the next start leaves it to staff.
     if (!moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Working, QStringLiteral("probe")))
         return;
     int taken = 0;

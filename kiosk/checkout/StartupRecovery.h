@@ -33,6 +33,7 @@ private:
     void recoverAtStart();
     void recoverIntent(const payintent::Intent &intent);
     void probeAcceptance(const payintent::Intent &intent);
+    static bool paybackAsked(QSqlDatabase db, const payintent::Intent &acceptance);
     void toStaff(const payintent::Intent &intent, const QString &why, bool alarm);
 
     CheckoutOrderStore &m_store;

@@ -15,6 +15,7 @@
 #include "manager/sales/PaymentChecks.h"
 #include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
+#include "sale/MoneyGuard.h"
 #include "sale/SaleSave.h"
 #include "core/settings/Settings.h"
 
@@ -740,6 +741,56 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 10000); // the resumed order counts what was logged
     EXPECT_EQ(sales(), 0);
 }
+
+// A kill while the start-up asked the machine what it took: with no pay-back of it on record
+// nothing moved, and the next start asks again and gives back what the log lacks; once a
+// pay-back was asked, the next start leaves the acceptance to staff and asks nothing.
+class ProbeCutOffTest : public CheckoutPathsTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
+{
+    const bool paybackAsked = GetParam();
+    addItem(1, 1); // 16,000 won
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_5000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 accept = payintent::open(co->database(),
+                                          payintent::forOrder(payintent::Kind::Accept, 1, 16000, QStringLiteral("CASH"),
+                                                              QStringLiteral("before=0;due=16000")));
+    ASSERT_TRUE(payintent::settle(co->database(), accept, payintent::State::Working, QStringLiteral("probe")));
+    if (paybackAsked) {
+        moneyguard::Request p = moneyguard::Request::forThing(moneyguard::For::order(ORDER_REC_AMT.ORDER_TIME),
+                                                              moneyguard::Effect::Payback, 5000, QStringLiteral("CASH"),
+                                                              QStringLiteral("command=$04,1,5000"));
+        p.partOf = accept;
+        ASSERT_GT(moneyguard::MoneyGuard(co->database()).begin(p).id, 0);
+    }
+    server.addReply(QStringLiteral("$05"), "$05,1,0,10000,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    restart();
+    if (!paybackAsked) {
+        ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, int(kWaitLimit.count())));
+        EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),
+                  QStringList{QStringLiteral("DONE|machine=10000;logged=5000;payback=5000")});
+        EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+        EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 5000);
+    } else {
+        EXPECT_TRUE(server.lines().isEmpty());
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
+                  QStringLiteral("STAFF"));
+        EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ProbeCutOffTest, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "PaybackAsked" : "NoPaybackAsked");
+});
 
 // "Cancel all" touched again while the machine pays back the order's notes: the notes are
 // paid back once.

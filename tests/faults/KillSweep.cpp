@@ -672,8 +672,8 @@ private:
                                        "open order %7, staff in/out %8), unknown pay-outs %9")
                             .arg(held).arg(in).arg(paid).arg(claimed).arg(cashSales).arg(vouchers).arg(openNotes)
                             .arg(staffCash).arg(unknownPayouts.join(QLatin1Char(',')));
-        // (an acceptance whose probe a second kill cut off waits for staff by design; the
-        // machine's money above still has to balance)
+        // (an acceptance whose probe a second kill cut off is probed again at the next start
+        // while no pay-back of it was asked, so the machine's money above still balances)
 
         // approvals the networks gave against what the store holds
         // the NICE client's requests: approvals ("0200") and cancellations ("0420", by the
