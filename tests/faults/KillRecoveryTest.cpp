@@ -56,7 +56,7 @@ protected:
         QDir(folder.path()).mkpath(QStringLiteral("log"));
         QProcess make;
         make.start((kioskSourceDir() + QStringLiteral("/scripts/demo-store")), {folder.path()});
-        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_TRUE(make.waitForFinished(int(kRunLimit.count()))); // bounds a hang only: a loaded machine is slow
         ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), "1");
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("TAKEOUT_OPTION"), "1");

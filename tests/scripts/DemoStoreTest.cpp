@@ -95,7 +95,7 @@ QProcess::ExitStatus makeStore(const QString &store, QProcess &p, const QString 
     env.insert(QStringLiteral("PATH"), dirs.join(QLatin1Char(':')));
     p.setProcessEnvironment(env);
     p.start(kScript, {store});
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(300000))
         p.kill();
     return p.exitStatus();
 }

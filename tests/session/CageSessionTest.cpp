@@ -297,7 +297,7 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     base.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
     ASSERT_TRUE(user.own(work.path()));
     QByteArray out;
-    ASSERT_EQ(user.run({layout.path(QStringLiteral("/usr/lib/kiosk/make-store")), store}, base, 120000, &out), 0)
+    ASSERT_EQ(user.run({layout.path(QStringLiteral("/usr/lib/kiosk/make-store")), store}, base, 300000, &out), 0)
         << out.toStdString();
     // A cash machine that takes one 10,000-won note for the 9,000-won order and pays out 1,000.
     set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), QStringLiteral("1"));

@@ -68,7 +68,7 @@ protected:
     {
         QByteArray out;
         const int rc = runToEnd(layout.path(QStringLiteral("/usr/lib/kiosk/make-store")), {folder},
-                                QProcessEnvironment::systemEnvironment(), 120000, &out);
+                                QProcessEnvironment::systemEnvironment(), 300000, &out);
         lastOutput = QString::fromLocal8Bit(out);
         return rc;
     }
