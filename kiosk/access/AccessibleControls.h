@@ -2,5 +2,6 @@
 
 // Gives the screen reader (Qt accessibility over AT-SPI) what the mode's voice says: a picture
 // or caption that can be touched (ClickLabel) is a button named by its accessible name or its
-// words, with a press action and its selected state. Installed once at start.
+// words, with a press action and its selected state; a key marked "accessSkip" (a blank tile
+// position) is not there for it. Installed once at start.
 void installAccessibleControls();

@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,18 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+}
+
+QT_BEGIN_NAMESPACE
+// A list of texts in a failure message, one a line.
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << "\n" << l.join(QLatin1Char('\n')).toStdString();
+}
+QT_END_NAMESPACE
+
+namespace {
 
 // An accessible object: the bus name of its application and its object path.
 struct Ref
@@ -189,7 +202,8 @@ struct Node
     QString line() const
     {
         return QStringLiteral("%1%2 \"%3\"%4%5")
-            .arg(QString(depth * 2, QLatin1Char(' ')), role, name, has(kStateShowing) ? QString() : QStringLiteral(" (hidden)"),
+            .arg(QString(depth * 2, QLatin1Char(' ')), role, name,
+                 has(kStateShowing) ? (has(kStateSelected) ? QStringLiteral(" (selected)") : QString()) : QStringLiteral(" (hidden)"),
                  actions.isEmpty() ? QString() : QStringLiteral(" [") + actions.join(QLatin1Char(',')) + QLatin1Char(']'));
     }
 };
@@ -360,15 +374,24 @@ protected:
             << folder.todaysLog().right(2000).toStdString();
     }
 
-    // The kiosk's application on the accessibility bus, once the registry lists it.
+    // The kiosk's application on the accessibility bus (its process's), once the registry lists it.
     Ref application()
     {
         const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
         Ref app;
         waitUntil([&] {
-            for (const Ref &r : childrenOf(*a11y, registry))
-                if (readNode(*a11y, r, 0).name == QLatin1String("kiosk"))
+            seen.clear();
+            for (const Ref &r : childrenOf(*a11y, registry)) {
+                seen << readNode(*a11y, r, 0).name;
+                const QDBusMessage pid = a11y->call(
+                    QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus"),
+                                                   QStringLiteral("GetConnectionUnixProcessID"))
+                        << r.service,
+                    QDBus::Block, kCallMs);
+                if (first<uint>(pid) == uint(kiosk.process().processId()))
                     app = r;
+            }
             return !app.service.isEmpty();
         });
         return app;
@@ -388,11 +411,24 @@ protected:
         return {};
     }
 
+    // Presses a control through AT-SPI's action, as a screen reader does. Not waited for: the
+    // press may open a modal window, whose loop answers the call only when it closes.
+    void press(const Node &n)
+    {
+        const int index = int(n.actions.indexOf(QStringLiteral("Press")));
+        ASSERT_GE(index, 0) << qPrintable(n.line());
+        QDBusMessage m = QDBusMessage::createMethodCall(n.ref.service, n.ref.path.path(), QStringLiteral("org.a11y.atspi.Action"),
+                                                        QStringLiteral("DoAction"));
+        m << index;
+        a11y->asyncCall(m, kCallMs);
+    }
+
     QTemporaryDir runtime;
     TestProgramFolder folder;
     Group sessionBus, launcher, xserver, kiosk;
     std::unique_ptr<QDBusConnection> a11y;
     QProcessEnvironment kioskEnv;
+    QStringList seen; // the applications the registry listed
 };
 
 // Controls shown without a name, or without a control's role though they can be pressed.
@@ -403,7 +439,9 @@ QStringList faults(const QList<Node> &nodes)
         if (!n.has(kStateShowing) || n.depth <= 1)
             continue;
         const bool control = kControlRoles.contains(n.role);
-        const bool pressable = !n.actions.isEmpty() && n.role != QLatin1String("scroll bar");
+        // (every widget that takes the focus offers "SetFocus", a list's rows "Toggle" (their
+        // selection): neither is a control the customer presses)
+        const bool pressable = n.actions.contains(QStringLiteral("Press"));
         if ((control || pressable) && n.name.trimmed().isEmpty())
             out << QStringLiteral("no name: ") + n.line().trimmed();
         if (pressable && !control)
@@ -433,15 +471,55 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
     if (HasFatalFailure())
         return;
     const Ref app = application();
-    ASSERT_FALSE(app.service.isEmpty()) << "the kiosk never reached the registry";
+    ASSERT_FALSE(app.service.isEmpty()) << "the kiosk never reached the registry; it lists: "
+                                        << seen.join(QLatin1Char(',')).toStdString() << "\n"
+                                        << kiosk.process().readAll().right(3000).toStdString();
 
+    // the first screen: its controls named as the screen shows them, the group on view selected
     QList<Node> first;
     ASSERT_TRUE(waitUntil([&] {
         first = windowTree(app, [](const Node &) { return true; });
         return named(first, QStringLiteral("push button"), QStringLiteral("결제하기"));
     })) << qPrintable(dump(first));
     EXPECT_EQ(faults(first), QStringList()) << qPrintable(dump(first));
-    std::printf("%s", qPrintable(dump(first)));
+    for (const char *name : {"쉬운 주문", "김치찌개 9,000원", "직원호출", "English", "처음으로", "전체취소"})
+        EXPECT_TRUE(named(first, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(first));
+    const Node *group = named(first, QStringLiteral("push button"), QStringLiteral("찌개·탕"));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->has(kStateSelected)) << qPrintable(dump(first));
+    EXPECT_TRUE(group->has(kStateSensitive));
+    EXPECT_FALSE(named(first, QStringLiteral("push button"), QStringLiteral("면류"))->has(kStateSelected));
+
+    // an item and the pay key pressed as a screen reader presses them; eat here, then the chooser
+    press(*named(first, QStringLiteral("push button"), QStringLiteral("김치찌개 9,000원")));
+    QList<Node> after;
+    ASSERT_TRUE(waitUntil([&] {
+        after = windowTree(app, [](const Node &) { return true; });
+        return named(after, QStringLiteral("label"), QStringLiteral("9,000"));
+    })) << qPrintable(dump(after));
+    press(*named(after, QStringLiteral("push button"), QStringLiteral("결제하기")));
+    auto windowWith = [&](const QString &button) {
+        QList<Node> tree;
+        waitUntil([&] {
+            tree = windowTree(app, [&](const Node &w) { return w.name != QLatin1String("KIOSK"); });
+            if (!named(tree, QStringLiteral("push button"), button))
+                tree.clear();
+            return !tree.isEmpty();
+        });
+        return tree;
+    };
+    const QList<Node> takeout = windowWith(QStringLiteral("매장"));
+    ASSERT_FALSE(takeout.isEmpty()) << qPrintable(dump(windowTree(app, [](const Node &) { return true; })));
+    EXPECT_EQ(faults(takeout), QStringList()) << qPrintable(dump(takeout));
+    EXPECT_TRUE(named(takeout, QStringLiteral("push button"), QStringLiteral("포장"))) << qPrintable(dump(takeout));
+    press(*named(takeout, QStringLiteral("push button"), QStringLiteral("매장")));
+
+    const QList<Node> chooser = windowWith(QStringLiteral("이전"));
+    ASSERT_FALSE(chooser.isEmpty()) << qPrintable(dump(windowTree(app, [](const Node &) { return true; })));
+    EXPECT_EQ(faults(chooser), QStringList()) << qPrintable(dump(chooser));
+    for (const char *name : {"현금", "카드"})
+        EXPECT_TRUE(named(chooser, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(chooser));
+    std::printf("%s", qPrintable(dump(chooser)));
 }
 
 int main(int argc, char **argv)
