@@ -74,6 +74,8 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     for (QWidget *w : std::initializer_list<QWidget *>{screen->chAccess, screen->edBandTop, screen->edVoiceSpeed,
                                                        screen->edVoiceVolume, screen->edKey[kUp], screen->edKey[kStart]})
         EXPECT_TRUE(customerCanTouch(w)) << w->objectName().toStdString();
+    for (const char *caption : {"capAccess", "capBandTop", "capVoiceSpeed", "capVoiceVolume", "capKey0", "capKey11"})
+        EXPECT_TRUE(customerSees(screen->findChild<QWidget *>(QString::fromLatin1(caption)))) << caption;
 
     QTest::mouseClick(screen->chAccess, Qt::LeftButton, {}, QPoint(14, screen->chAccess->height() / 2));
     type(screen->edBandTop, u("0.65"));

@@ -458,11 +458,11 @@ void TfmMNG_ENV::buildControls()
         return e;
     };
     edBandTop = numberField(QStringLiteral("capBandTop"), QStringLiteral("edBandTop"),
-                            shownWord("조작영역 시작 (0.2~0.8)", "Low band top (0.2 to 0.8)"));
+                            shownWord("조작영역 시작\n(0.2~0.8)", "Low band top\n(0.2 to 0.8)"));
     edVoiceSpeed = numberField(QStringLiteral("capVoiceSpeed"), QStringLiteral("edVoiceSpeed"),
-                               shownWord("음성 속도 (-100~100)", "Voice speed (-100 to 100)"));
+                               shownWord("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
     edVoiceVolume = numberField(QStringLiteral("capVoiceVolume"), QStringLiteral("edVoiceVolume"),
-                                shownWord("음성 크기 (0~100)", "Voice volume (0 to 100)"));
+                                shownWord("음성 크기\n(0~100)", "Voice volume\n(0 to 100)"));
     constexpr int kKeyCellW = 262, kKeyCaptionW = 140;
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {
         const int cx = kLeftX + (i % 4) * kKeyCellW, cy = ay + (1 + i / 4) * kStep;
