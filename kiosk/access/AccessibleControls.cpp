@@ -86,3 +86,12 @@ void installAccessibleControls()
     installed = true;
     QAccessible::installFactory(&factory);
 }
+
+void refreshAccessibleControl(QWidget *w)
+{
+    if (!QAccessible::isActive() || !qobject_cast<ClickLabel *>(w))
+        return;
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    if (i && (i->role() == QAccessible::Button) != AccessMode::isControl(w))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i)); // the next query makes the right one
+}

@@ -5,3 +5,9 @@
 // words, with a press action and its selected state; a key marked "accessSkip" (a blank tile
 // position) is not there for it. Installed once at start.
 void installAccessibleControls();
+
+class QWidget;
+// A screen reader's view of w made again when it no longer fits: a touchable picture or
+// caption whose view was made before it was wired to its touch (a screen built again, as on a
+// change of language) was taken for plain text. Called as w shows.
+void refreshAccessibleControl(QWidget *w);

@@ -519,7 +519,26 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
     EXPECT_EQ(faults(chooser), QStringList()) << qPrintable(dump(chooser));
     for (const char *name : {"현금", "카드"})
         EXPECT_TRUE(named(chooser, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(chooser));
-    std::printf("%s", qPrintable(dump(chooser)));
+
+    // back to the order, then the same in English
+    press(*named(chooser, QStringLiteral("push button"), QStringLiteral("이전")));
+    QList<Node> english;
+    ASSERT_TRUE(waitUntil([&] {
+        english = windowTree(app, [](const Node &) { return true; });
+        return windowWith(QStringLiteral("이전")).isEmpty() && named(english, QStringLiteral("push button"), QStringLiteral("English"));
+    }, 60s)) << qPrintable(dump(english));
+    press(*named(english, QStringLiteral("push button"), QStringLiteral("English")));
+    ASSERT_TRUE(waitUntil([&] {
+        english = windowTree(app, [](const Node &) { return true; });
+        return named(english, QStringLiteral("push button"), QStringLiteral("Easy order"));
+    })) << qPrintable(dump(english));
+    EXPECT_EQ(faults(english), QStringList()) << qPrintable(dump(english));
+    // the screen built again in English: its group keys are keys still, the one on view selected
+    const Node *soups = named(english, QStringLiteral("push button"), QStringLiteral("Stews & Soups"));
+    ASSERT_TRUE(soups) << qPrintable(dump(english));
+    EXPECT_TRUE(soups->has(kStateSelected));
+    for (const char *name : {"Easy order", "Kimchi Stew 9,000 won", "Staff call", "한국어"})
+        EXPECT_TRUE(named(english, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(english));
 }
 
 int main(int argc, char **argv)
