@@ -495,6 +495,8 @@ void AccessMode::act(AccessAction a)
 
 bool AccessMode::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::Show && watched->isWidgetType())
+        refreshAccessibleControl(static_cast<QWidget *>(watched));
     switch (e->type()) {
     case QEvent::KeyPress: {
         const AccessAction a = m_keys.action(static_cast<QKeyEvent *>(e)->key());

@@ -36,8 +36,38 @@ public:
     }
 };
 
+// A key a screen may leave blank (a tile position without a method): while it is marked
+// "accessSkip" a screen reader is told it is not there, as the keypad passes it by; the touch
+// still works as before.
+class SkippableKey final : public QAccessibleWidget
+{
+public:
+    explicit SkippableKey(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return AccessMode::nameOf(widget());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = s.invisible || widget()->property("accessSkip").toBool();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            AccessMode::press(widget());
+    }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *o)
 {
+    // (the mark is there from the key's making on, so the interface made first is this one)
+    if (className == QLatin1String("QPushButton") && o->property("accessSkip").isValid())
+        return new SkippableKey(static_cast<QWidget *>(o));
     if (className != QLatin1String("ClickLabel") && className != QLatin1String("AccessStartButton"))
         return nullptr;
     auto *w = qobject_cast<ClickLabel *>(o);
@@ -55,4 +85,13 @@ void installAccessibleControls()
         return;
     installed = true;
     QAccessible::installFactory(&factory);
+}
+
+void refreshAccessibleControl(QWidget *w)
+{
+    if (!QAccessible::isActive() || !qobject_cast<ClickLabel *>(w))
+        return;
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    if (i && (i->role() == QAccessible::Button) != AccessMode::isControl(w))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i)); // the next query makes the right one
 }

@@ -3,17 +3,9 @@
 #include "core/runtime/Log.h"
 #include "core/settings/AccessSettings.h"
 
-#include <QKeySequence>
-
 int KeypadTable::keyOfName(const QString &name)
 {
-    if (name.trimmed().isEmpty())
-        return 0;
-    const QKeySequence seq = QKeySequence::fromString(name.trimmed(), QKeySequence::PortableText);
-    if (seq.count() != 1 || seq[0].keyboardModifiers() != Qt::NoModifier)
-        return 0;
-    const int key = int(seq[0].key());
-    return key == Qt::Key_unknown ? 0 : key;
+    return accessKeyOfName(name); // the settings screen checks names with the same rule
 }
 
 KeypadTable::KeypadTable(const TAccessSettings &a)

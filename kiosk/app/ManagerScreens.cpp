@@ -17,6 +17,7 @@
 #include "manager/menu/TfmENV_PIC.h"
 #include "manager/menu/TfmMNG_07.h"
 #include "manager/settings/TfmMNG_ENV.h"
+#include "access/AccessMode.h"
 #include "payment/card/TfmCASH_02.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "core/settings/KioskSettings.h"
@@ -133,7 +134,8 @@ private:
 void TManagerScreens::openSettings(QWidget *parent)
 {
     TfmMNG_ENV screen(parent, nullptr, std::make_shared<TSettingsEditors>(stopHighlightTimer));
-    screen.exec();
+    if (screen.exec() == TfmMNG_STD::mrOk)
+        accessMode().configure(); // the keypad's keys as saved count at once, as the screen's others do
 }
 
 void TManagerScreens::openExit(QWidget *parent)

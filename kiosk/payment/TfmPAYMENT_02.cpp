@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QAccessible>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -90,6 +91,12 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
         Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; }")
                                     .arg(QString::fromLatin1(kTiles[n].name)));
         connect(Tiles[n], &QPushButton::clicked, this, [this, n] { Image2Click(n); });
+        // blank until FormShow gives it a method: neither the keypad nor a screen reader stops
+        // there. A screen reader's view of the key made before the mark is made again.
+        Tiles[n]->setProperty("accessSkip", true);
+        if (QAccessible::isActive())
+            if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(Tiles[n]))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
     }
     LV = new QTreeWidget(this);
     LV->setObjectName(QStringLiteral("LV"));
@@ -185,6 +192,7 @@ void TfmPAYMENT_02::FormShow()
     codes << 5;
     for (int n = 0; n < 6; ++n) {
         TileTag[n] = n < codes.size() && n < 5 ? codes[n] : 0;
+        Tiles[n]->setProperty("accessSkip", TileTag[n] == 0);
         if (const Method *m = methodOf(TileTag[n])) {
             Tiles[n]->setText(QString::fromUtf8(m->caption));
             Tiles[n]->setAccessibleName(QString::fromUtf8(k.CURRENT_LANGUAGE == 1 ? m->enName : m->caption));

@@ -27,8 +27,28 @@ struct TAccessSettings
     static const std::array<const char *, kKeyCount> kKeyNames;
 };
 
+// The ranges the reader keeps and the settings screen asks for.
+inline constexpr double kAccessBandTopMin = 0.2, kAccessBandTopMax = 0.8;
+inline constexpr int kAccessVoiceSpeedMin = -100, kAccessVoiceSpeedMax = 100;
+inline constexpr int kAccessVoiceVolumeMin = 0, kAccessVoiceVolumeMax = 100;
+
 TAccessSettings &accessSettings();
 // Reads section "ACCESS" of ini into a; a value out of range keeps the default (with a log line).
 void readAccessIni(const IniFile &ini, TAccessSettings &a);
-// Writes a back to section "ACCESS" (the manager's settings screen).
-void writeAccessIni(IniFile &ini, const TAccessSettings &a);
+// Writes a back to section "ACCESS" (the manager's settings screen). A key the file does not
+// hold is left out while its value is the default, so a save without changes keeps the file
+// as it was. False when a value cannot be stored (the file's code page); ini is then not to
+// be saved.
+bool writeAccessIni(IniFile &ini, const TAccessSettings &a);
+
+// The Qt key of a key name ("F1", "Up", "+"); 0 for an empty name, a name Qt does not know or
+// one with a modifier. The keypad's Enter and Return are one key: both give Qt::Key_Return.
+int accessKeyOfName(const QString &name);
+// The name a Qt key is written as, empty for a key that has none.
+QString accessKeyName(int qtKey);
+// The words for keypad action i (the order of Keys) in the language on view.
+QString accessActionWord(int i);
+// What is wrong with a before it is saved, in the language on view: a band, speed or volume out
+// of range, a key name Qt does not know, one key for two actions. Empty when nothing is. (An
+// action may have no key.)
+QString accessSettingsFault(const TAccessSettings &a);

@@ -148,7 +148,7 @@ QString encodeSettingValue(KeyCoding coding, const QVariant &value)
     return value.toString();
 }
 
-bool writeKioskSettings(const SettingValues &values, QString *error)
+bool writeKioskSettings(const SettingValues &values, QString *error, const std::function<bool(IniFile &)> &kioskExtra)
 {
     auto fail = [error](const QString &why) {
         SetErrorLog(QStringLiteral("settings not written: ") + why);
@@ -167,6 +167,7 @@ bool writeKioskSettings(const SettingValues &values, QString *error)
         bool any = false;
         for (const auto &r : rows)
             any = any || r.first->file == file;
+        any = any || (file == KeyFile::Kiosk && kioskExtra);
         if (!any)
             continue;
         IniFile ini = file == KeyFile::Morvent ? morventIni() : IniFile(Paths::findFile(QStringLiteral("KIOSK.ini")));
@@ -179,6 +180,8 @@ bool writeKioskSettings(const SettingValues &values, QString *error)
             if (!ini.writeString(k->section, k->key, encodeSettingValue(k->coding, value)))
                 return fail(QStringLiteral("%1: key %2 cannot be stored").arg(ini.fileName(), k->key));
         }
+        if (file == KeyFile::Kiosk && kioskExtra && !kioskExtra(ini))
+            return fail(QStringLiteral("%1: a value cannot be stored").arg(ini.fileName()));
         if (!ini.save())
             return fail(QStringLiteral("cannot write ") + ini.fileName());
     }

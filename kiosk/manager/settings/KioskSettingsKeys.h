@@ -41,8 +41,10 @@ using SettingValues = QList<QPair<QString, QVariant>>;
 // Writes the values (key of the table, value) to their files: each file is read, changed and
 // saved once, in its own encoding, other lines untouched; "Morvent.ini" owner-only. Keys not
 // in the table are refused before anything is written. False with a reason when a file
-// cannot be written (a file already saved stays written).
-bool writeKioskSettings(const SettingValues &values, QString *error = nullptr);
+// cannot be written (a file already saved stays written). kioskExtra, when given, writes
+// further sections of "KIOSK.ini" into the same save; its false leaves that file unsaved.
+bool writeKioskSettings(const SettingValues &values, QString *error = nullptr,
+                        const std::function<bool(IniFile &)> &kioskExtra = {});
 // Sets the program-wide settings of the values (no derivations).
 void applyKioskSettings(const SettingValues &values);
 

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +57,30 @@ std::optional<QColor> ISettingsDialogs::chooseColour(QWidget *owner, const QColo
 QString ISettingsDialogs::chooseFile(QWidget *owner, const QString &title, const QString &filter)
 {
     return QFileDialog::getOpenFileName(owner, title, QString(), filter);
+}
+
+KeyField::KeyField(QWidget *parent) : QLineEdit(parent)
+{
+    setAttribute(Qt::WA_InputMethodEnabled, false); // a key, not a text being composed
+    setAlignment(Qt::AlignCenter);
+}
+
+void KeyField::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    event->accept(); // Return or Escape here is the key taken, not the dialog's
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        clear();
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: case Qt::Key_AltGr:
+        return; // a modifier alone names no key
+    default: break;
+    }
+    const QString name = accessKeyName(key);
+    if (!name.isEmpty())
+        setText(name);
 }
 
 namespace {
@@ -412,6 +437,42 @@ void TfmMNG_ENV::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
     connect(BitBtn2, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn2Click);
+
+    // ---- the barrier-free mode (full width, below the preview): allowed, band and voice on
+    // one row, then the keypad's keys four to a row
+    const int ay = py + 232;
+    caption(QStringLiteral("capAccess"), {kLeftX, ay}, shownWord("쉬운 주문", "Easy order"));
+    int x = kLeftX + kCaptionW + 4;
+    chAccess = check(QStringLiteral("chAccess"), shownWord("사용", "Use"), {x, ay, 100, kRowH});
+    x += 104;
+    auto smallCaption = [this](const QString &name, const QRect &r, const QString &text) {
+        auto *l = mngform::panel(this, name, r, text);
+        setFontSize(l, 11, true);
+        l->setWordWrap(true);
+    };
+    auto numberField = [&](const QString &captionName, const QString &name, const QString &text) {
+        smallCaption(captionName, {x, ay, 150, kRowH}, text);
+        QLineEdit *e = edit(name, {x + 154, ay, 76, kRowH});
+        e->setAlignment(Qt::AlignCenter);
+        x += 240;
+        return e;
+    };
+    edBandTop = numberField(QStringLiteral("capBandTop"), QStringLiteral("edBandTop"),
+                            shownWord("조작영역 시작\n(0.2~0.8)", "Low band top\n(0.2 to 0.8)"));
+    edVoiceSpeed = numberField(QStringLiteral("capVoiceSpeed"), QStringLiteral("edVoiceSpeed"),
+                               shownWord("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
+    edVoiceVolume = numberField(QStringLiteral("capVoiceVolume"), QStringLiteral("edVoiceVolume"),
+                                shownWord("음성 크기\n(0~100)", "Voice volume\n(0 to 100)"));
+    constexpr int kKeyCellW = 262, kKeyCaptionW = 140;
+    for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {
+        const int cx = kLeftX + (i % 4) * kKeyCellW, cy = ay + (1 + i / 4) * kStep;
+        smallCaption(QStringLiteral("capKey%1").arg(i), {cx, cy, kKeyCaptionW, kRowH},
+                     shownWord("키: ", "Key: ") + accessActionWord(i));
+        edKey[i] = new KeyField(this);
+        edKey[i]->setObjectName(QStringLiteral("edKey%1").arg(i));
+        edKey[i]->setGeometry(cx + kKeyCaptionW + 4, cy, kKeyCellW - kKeyCaptionW - 12, kRowH);
+        setFontSize(edKey[i], 14);
+    }
 }
 
 void TfmMNG_ENV::showEvent(QShowEvent *event)
@@ -532,7 +593,15 @@ void TfmMNG_ENV::FormShow()
     (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
     ch_Kor->setChecked(k.b_KOR);
     ch_Eng->setChecked(k.b_ENG);
-    // 7: captions of the language tables, then the list entries in the current language
+    // 7: the barrier-free mode
+    const TAccessSettings &a = accessSettings();
+    chAccess->setChecked(a.Use);
+    edBandTop->setText(QString::number(a.BandTop, 'g', 3));
+    edVoiceSpeed->setText(QString::number(a.VoiceSpeed));
+    edVoiceVolume->setText(QString::number(a.VoiceVolume));
+    for (int i = 0; i < TAccessSettings::kKeyCount; ++i)
+        edKey[i]->setText(a.Keys[size_t(i)]);
+    // 8: captions of the language tables, then the list entries in the current language
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const auto &label = lang().sDSP_ARRAY_LABEL;
     auto setText = [](QWidget *w, const QString &text) {
@@ -862,19 +931,45 @@ SettingValues TfmMNG_ENV::valuesToSave() const
     return v;
 }
 
+TAccessSettings TfmMNG_ENV::accessToSave(QString *fault) const
+{
+    // The values the screen does not show (text size, contrast) stay as they are.
+    TAccessSettings a = accessSettings();
+    a.Use = chAccess->isChecked();
+    // A field that is not a number is out of range.
+    double band = -1;
+    a.BandTop = IniFile::parseFloat(edBandTop->text(), &band) ? band : -1;
+    if (!IniFile::parseInteger(edVoiceSpeed->text(), &a.VoiceSpeed))
+        a.VoiceSpeed = kAccessVoiceSpeedMax + 1;
+    if (!IniFile::parseInteger(edVoiceVolume->text(), &a.VoiceVolume))
+        a.VoiceVolume = kAccessVoiceVolumeMax + 1;
+    for (int i = 0; i < TAccessSettings::kKeyCount; ++i)
+        a.Keys[size_t(i)] = edKey[i]->text().trimmed();
+    if (fault)
+        *fault = accessSettingsFault(a);
+    return a;
+}
+
 void TfmMNG_ENV::BitBtn2Click()
 {
     if (!ch_Kor->isChecked() && !ch_Eng->isChecked()) {
         DunmoMsg(commonText(DSP_MSG_COMMON_CHOOSE_A_LANGUAGE, "언어선택은 한가지 이상이여얗합니다."), 2);
         return;
     }
+    QString fault;
+    const TAccessSettings access = accessToSave(&fault);
+    if (!fault.isEmpty()) {
+        DunmoMsg(fault, 2); // nothing is written
+        return;
+    }
     const SettingValues values = valuesToSave();
     QString error;
-    if (!writeKioskSettings(values, &error)) {
+    if (!writeKioskSettings(values, &error, [&access](IniFile &ini) { return writeAccessIni(ini, access); })) {
         DunmoMsg(error, 2);
         return;
     }
     applyKioskSettings(values);
+    accessSettings() = access;
     TKioskSettings &k = kioskSettings();
     for (int n = 3; n <= 5; ++n)
         k.WaitDisplayString[size_t(n)].clear();

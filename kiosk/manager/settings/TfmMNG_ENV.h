@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/settings/AccessSettings.h"
 #include "manager/settings/KioskSettingsKeys.h"
 #include "manager/TfmMNG_STD.h"
+
+#include <QLineEdit>
 
 #include <QColor>
 #include <QFont>
@@ -29,6 +32,18 @@ public:
     virtual std::optional<QColor> chooseColour(QWidget *owner, const QColor &initial);
     // The file chosen, empty when cancelled.
     virtual QString chooseFile(QWidget *owner, const QString &title, const QString &filter);
+};
+
+// A key of the barrier-free mode's keypad: the key pressed while the field has the focus is
+// taken (its name shown); Backspace or Delete leaves the action without a key, Tab moves on.
+class KeyField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit KeyField(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The editors the settings screen opens: pictures and English names. Nothing until they exist.
@@ -85,6 +100,10 @@ public:
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
            *Label9 = nullptr;
     QString languageMarker; // "" Korean, "en" English guide texts on view
+    // The barrier-free mode: allowed, the low band's top, the voice, a key per keypad action.
+    QCheckBox *chAccess = nullptr;
+    QLineEdit *edBandTop = nullptr, *edVoiceSpeed = nullptr, *edVoiceVolume = nullptr;
+    KeyField *edKey[TAccessSettings::kKeyCount] = {};
 
     void FormShow();
     // Replaces the words of the program-wide choice lists by those of the language on view.
@@ -98,6 +117,8 @@ public:
     void BitBtn2Click();
     // What a save writes, key by key, from the controls.
     SettingValues valuesToSave() const;
+    // The barrier-free mode's settings of the controls; the fault in words (empty when none).
+    TAccessSettings accessToSave(QString *fault) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
