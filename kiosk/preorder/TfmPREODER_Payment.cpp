@@ -32,6 +32,7 @@
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -660,7 +661,7 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
     if (key <= 0)
         return true;
     const QString col = QLatin1String(column);
-    const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("pre-order key"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db(), QStringLiteral("pre-order key"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral(" UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO ").arg(col));
         q.bindValue(QStringLiteral(":KEY"), key);
@@ -1026,7 +1027,7 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
     const bool saved = book(outputs);
     if (saved) {
         // the change rows point at the sale
-        const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
+        const QSqlError e = StoreTransaction::retried(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
             QSqlQuery q(d);
             q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
             q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);
