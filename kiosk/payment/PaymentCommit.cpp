@@ -7,6 +7,7 @@
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
 #include "sale/MoneyGuard.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,7 +51,7 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
                        QString *error)
 {
     QString why;
-    sqlsteps::Savepoint sp(db, "PAYMENT_KEY");
+    StoreSavepoint sp(db, "PAYMENT_KEY");
     if (!sp.ok()) {
         SetErrorLog(QStringLiteral("결제키 기록실패: %1=%2 POS %3 테이블 %4 오류=%5")
                         .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(sp.error()));

@@ -16,6 +16,7 @@
 #include "core/settings/Settings.h"
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -55,7 +56,7 @@ bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, co
     r.ordStamp = rec.ORDER_TIME.left(14);
     r.ordNo = rec.ORDNO;
     r.rowKey = pseq;
-    sqlsteps::Savepoint sp(db, "SALE_OUTPUTS");
+    StoreSavepoint sp(db, "SALE_OUTPUTS");
     if (!sp.ok()) {
         *error = sp.error();
         return false;
@@ -176,7 +177,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         if (const QString e = pre ? QString() : step("coupon"); !e.isEmpty())
             return fatal(":2", e);
         if (!pre && !rec.COUPON_APPRNO.isEmpty()) {
-            sqlsteps::Savepoint sp(db, "SALE_COUPON");
+            StoreSavepoint sp(db, "SALE_COUPON");
             const int key = NextSeq(QStringLiteral("hDC"), QStringLiteral("iSeq"), db);
             bool ok = key > 0 && sp.ok();
             if (key <= 0)
