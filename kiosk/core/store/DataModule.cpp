@@ -46,36 +46,6 @@ bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile,
     return true;
 }
 
-bool beginOwnTransaction(QSqlDatabase &db)
-{
-    if (db.transaction())
-        return true;
-    // A transaction is pending on the connection: commit it first.
-    commitOrRollBack(db);
-    return db.transaction();
-}
-
-QSqlError commitOrRollBackError(QSqlDatabase &db)
-{
-    if (db.commit())
-        return {};
-    // Refused: the client wrapper rolled the transaction back already (TransactionParameters.h).
-    QSqlError error = db.lastError();
-    if (error.type() == QSqlError::NoError)
-        error = QSqlError(QString(), QStringLiteral("commit failed"), QSqlError::TransactionError);
-    return error;
-}
-
-bool commitOrRollBack(QSqlDatabase &db, QString *error)
-{
-    const QSqlError e = commitOrRollBackError(db);
-    if (e.type() == QSqlError::NoError)
-        return true;
-    if (error)
-        *error = e.text();
-    return false;
-}
-
 } // namespace StoreDatabase
 
 // ---- TDM

@@ -58,13 +58,4 @@ namespace StoreDatabase {
 // missing and its folder exists. Never creates folders, never touches a server. Returns
 // false (with the reason) only when creating was tried and failed.
 bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile, QString *error);
-// Commits a pending transaction of the connection and starts a new one.
-bool beginOwnTransaction(QSqlDatabase &db);
-// Commits the connection's transaction; when the database refuses, rolls it back and says why.
-// Qt's Firebird driver forgets its transaction handle when a commit fails, while the server
-// keeps the transaction and its locks; the client's commit is wrapped so that a refused commit
-// is rolled back on that handle (TransactionParameters.h).
-bool commitOrRollBack(QSqlDatabase &db, QString *error = nullptr);
-// The same, with the database's own error when it refuses (none when committed).
-QSqlError commitOrRollBackError(QSqlDatabase &db);
 } // namespace StoreDatabase
