@@ -6,6 +6,7 @@
 #include "core/runtime/Paths.h"
 #include "core/catalogue/Catalogue.h"
 #include "core/catalogue/GetInitData.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ const char *kPassword = "masterkey";
 
 bool fill(QSqlDatabase db)
 {
-    db.transaction();
+    StoreTransaction t(db);
     QSqlQuery q(db);
     auto ok = [&](bool r) {
         if (!r)
@@ -84,7 +85,7 @@ bool fill(QSqlDatabase db)
             if (!ok(q.exec()))
                 return false;
         }
-    return db.commit();
+    return t.commit();
 }
 
 // The same statements as the load (its day-stock column included), with every column of every
@@ -107,7 +108,7 @@ bool fill(QSqlDatabase db)
         QStringLiteral(" SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2, "
                        "StockName1, Standard FROM HSTOCK  where VAT <> '단종'")};
     qint64 rows = 0;
-    db.transaction();
+    StoreTransaction t(db); // as the load reads: one consistent state
     for (const QString &sql : queries) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -120,7 +121,7 @@ bool fill(QSqlDatabase db)
             ++rows;
         }
     }
-    db.commit();
+    t.commit();
     return rows;
 }
 

@@ -14,6 +14,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "BenchMenu.h"
 #include "ordering/cart/CartController.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,13 +58,14 @@ bool prepare(TKioskCheckout &checkout, CartController &cart, QSqlDatabase db, in
     ORDER_REC_AMT.ORDNO = round + 1;
     if (!checkout.TableSave())
         return false;
-    if (!db.transaction())
+    StoreTransaction t(db);
+    if (!t.began())
         return false;
     QSqlQuery van(db);
     van.prepare(QStringLiteral("INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (:I, '1', '0', '12345678')"));
     van.bindValue(QStringLiteral(":I"), round + 1);
     if (!van.exec() || !writeOrderPaymentKey(db, checkout.openOrder(), PaymentKeyColumn::CardSeq, round + 1)
-        || !db.commit())
+        || !t.commit())
         return false;
     TORDER_REC_AMT &r = ORDER_REC_AMT;
     r.CARDSEQ = round + 1;
@@ -130,7 +132,8 @@ std::vector<Bound> bareStatements(QSqlDatabase db, int pseq)
 
 bool runBare(QSqlDatabase db, const std::vector<Bound> &statements)
 {
-    if (!db.transaction())
+    StoreTransaction t(db);
+    if (!t.began())
         return false;
     for (const Bound &b : statements) {
         QSqlQuery q(db);
@@ -140,11 +143,10 @@ bool runBare(QSqlDatabase db, const std::vector<Bound> &statements)
             q.bindValue(n, b.values[n]);
         if (!q.exec()) {
             QTextStream(stderr) << q.lastError().text() << Qt::endl;
-            db.rollback();
             return false;
         }
     }
-    return db.commit();
+    return t.commit();
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "BenchMenu.h"
 #include "ordering/cart/CartController.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -304,8 +305,9 @@ bool reconnect(QSqlDatabase &db, Counts &counts)
 // The card approval row and its key in the open order, together in one transaction.
 bool storeCard(QSqlDatabase &db, TKioskCheckout &checkout, QString *error)
 {
-    if (!db.transaction()) {
-        *error = db.lastError().text();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        *error = t.errorText();
         return false;
     }
     SqlApprovalStore store(db, true);
@@ -315,10 +317,9 @@ bool storeCard(QSqlDatabase &db, TKioskCheckout &checkout, QString *error)
     van.CR = settings().CurPosNO;
     van.TOTAMOUNT = QString::number(ORDER_REC_AMT.ACCEPT_AMT);
     if (!store.saveVan(van, 0, error)
-        || !writeOrderPaymentKey(db, checkout.openOrder(), PaymentKeyColumn::CardSeq, van.ISEQ) || !db.commit()) {
+        || !writeOrderPaymentKey(db, checkout.openOrder(), PaymentKeyColumn::CardSeq, van.ISEQ) || !t.commit()) {
         if (error->isEmpty())
-            *error = db.lastError().text();
-        db.rollback();
+            *error = t.isOpen() ? db.lastError().text() : t.errorText();
         return false;
     }
     TORDER_REC_AMT &r = ORDER_REC_AMT;

@@ -4,6 +4,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/text/Message.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,16 +89,18 @@ bool SqlApprovalStore::inTransaction(Body body, QString *error)
 {
     if (m_callerOwns)
         return body(error);
-    if (!m_db.transaction()) {
-        *error = m_db.lastError().text();
+    StoreTransaction t(m_db);
+    if (!t.began()) {
+        *error = t.errorText();
         return false;
     }
-    if (!body(error)) {
-        m_db.rollback();
+    if (!body(error))
         return false;
-    }
     // a refused commit leaves nothing open that would hold the rows from other kiosks
-    return StoreDatabase::commitOrRollBack(m_db, error);
+    if (t.commit())
+        return true;
+    *error = t.errorText();
+    return false;
 }
 
 bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)

@@ -30,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include "core/settings/MessageNumbers.h"
+#include "core/store/StoreTransaction.h"
 
 namespace {
 
@@ -187,7 +188,8 @@ void CheckoutChange::stampSaleOnRows()
     if (rec.ORDER_TIME.isEmpty() || rec.PSEQ <= 0)
         return;
     QSqlDatabase db = m_store.database();
-    if (!StoreDatabase::beginOwnTransaction(db))
+    StoreTransaction t(db);
+    if (!t.began())
         return;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
@@ -197,9 +199,11 @@ void CheckoutChange::stampSaleOnRows()
     QString error;
     if (!q.exec()) {
         error = q.lastError().text();
-        db.rollback();
-    } else if (StoreDatabase::commitOrRollBack(db, &error)) {
+        t.rollback();
+    } else if (t.commit()) {
         return;
+    } else {
+        error = t.errorText();
     }
     SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + error);
 }
@@ -232,13 +236,16 @@ void CheckoutChange::onLateDispense(const DispenseResult &late, const TORDER_REC
     row.PSEQ = order.PSEQ;
     QSqlDatabase db = m_store.database();
     error.clear();
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        error = db.lastError().text();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        error = t.errorText();
     } else if (const QSqlError e = insertCashRow(db, row, Clock::now()); e.type() != QSqlError::NoError) {
         error = e.text();
-        db.rollback();
-    } else if (StoreDatabase::commitOrRollBack(db, &error)) {
+        t.rollback();
+    } else if (t.commit()) {
         return;
+    } else {
+        error = t.errorText();
     }
     SetErrorLog(QStringLiteral("late pay-out not journalled: ") + error);
 }

@@ -28,7 +28,6 @@ CheckoutOrderStore::~CheckoutOrderStore() = default;
 void CheckoutOrderStore::setDatabase(const QString &connectionName)
 {
     m_connection = connectionName;
-    m_ibt = std::make_unique<TIBTransaction>(connectionName);
 }
 
 QSqlDatabase CheckoutOrderStore::database() const
@@ -36,15 +35,6 @@ QSqlDatabase CheckoutOrderStore::database() const
     if (!m_connection.isEmpty())
         return QSqlDatabase::database(m_connection, false);
     return DM ? DM->DB : storeDb();
-}
-
-TIBTransaction &CheckoutOrderStore::transaction()
-{
-    if (!m_ibt && DM)
-        return DM->IBT;
-    if (!m_ibt)
-        m_ibt = std::make_unique<TIBTransaction>(storeDb().connectionName());
-    return *m_ibt;
 }
 
 OpenOrderRef CheckoutOrderStore::openOrder() const
@@ -57,7 +47,7 @@ bool CheckoutOrderStore::TableSave()
     TCheckoutScreen *w = checkoutScreen();
     int table = w ? w->iSelTableNo : 0;
     const OrderTotals t = m_cart->lastTotals();
-    const openorder::StoreResult r = openorder::TableSave(database(), transaction(), m_cart->model, t.count, t.fee,
+    const openorder::StoreResult r = openorder::TableSave(database(), m_cart->model, t.count, t.fee,
                                                           m_cart->feeVat, table, ORDER_REC_AMT);
     if (w)
         w->iSelTableNo = table;
@@ -137,7 +127,7 @@ bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMar
     salesave::Options options = m_options;
     options.pendingOutputs = outputs.join(QLatin1Char(','));
     const salesave::Result r =
-        salesave::saleSave(database(), transaction(), m_cart->model, t.count, ORDER_REC_AMT, options);
+        salesave::saleSave(database(), m_cart->model, t.count, ORDER_REC_AMT, options);
     if (outputsMark)
         *outputsMark = r.saved ? r.outputsMark : 0;
     if (r.saved && r.noticeDue)
@@ -161,7 +151,7 @@ void CheckoutOrderStore::dropOrder()
 {
     keepHeldPointUseForStaff();
     QString error;
-    if (!openorder::deleteOpenOrder(database(), transaction(), settings().CurPosNO, &error)) {
+    if (!openorder::deleteOpenOrder(database(), settings().CurPosNO, &error)) {
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
                     + error);
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);

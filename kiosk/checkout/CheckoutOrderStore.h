@@ -12,8 +12,7 @@
 class OrderNoticeLink;
 
 // The kiosk's open order in the store: the cart stored before money moves, the sale made of
-// it, and the order given up. Owns the store connection the checkout works on and its shared
-// transaction.
+// it, and the order given up. Names the store connection the checkout works on.
 class CheckoutOrderStore
 {
 public:
@@ -23,7 +22,6 @@ public:
     // The store connection: the data module's, or for tests the named connection.
     void setDatabase(const QString &connectionName);
     QSqlDatabase database() const;
-    TIBTransaction &transaction();
     // The open order the payments write their keys into.
     OpenOrderRef openOrder() const;
     ICart *cart() const { return m_cart.get(); }
@@ -50,5 +48,4 @@ private:
     OrderNoticeLink *m_notice = nullptr;
     salesave::Options m_options;
     QString m_connection;
-    std::unique_ptr<TIBTransaction> m_ibt;
 };

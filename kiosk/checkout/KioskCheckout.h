@@ -38,7 +38,6 @@ public:
     const CheckoutDevices &devices() const { return m_printouts.devices(); }
     ICart *cart() const { return m_store.cart(); }
     QSqlDatabase database() const { return m_store.database(); }
-    TIBTransaction &transaction() { return m_store.transaction(); }
     OpenOrderRef openOrder() const { return m_store.openOrder(); }
     // Stores the cart as the open order before money moves; true when stored.
     bool TableSave() { return m_store.TableSave(); }

@@ -22,6 +22,7 @@
 #include <exception>
 #include <optional>
 #include "core/settings/PointService.h"
+#include "core/store/StoreTransaction.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ void SaleOutputRunner::run(const QStringList &names, QStringList done)
         return;
     // The source of the outputs and their mark go together.
     QString why;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("sale outputs"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("sale outputs"), [&](QSqlDatabase &d) {
         if (!openorder::deleteOrderRows(d, settings().CurPosNO.trimmed().toInt(), openorder::kKioskTable, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
         if (!moneyguard::MoneyGuard(d).settleIn(d, mark, payintent::State::Done, QStringLiteral("printed"), 0, &why))

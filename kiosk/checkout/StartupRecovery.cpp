@@ -9,6 +9,7 @@
 #include "checkout/CheckoutOrderStore.h"
 #include "checkout/SaleOutputs.h"
 #include "core/store/DataModule.h"
+#include "core/store/StoreTransaction.h"
 #include "sale/SqlSteps.h"
 #include "sale/OpenOrderPoints.h"
 
@@ -427,7 +428,7 @@ bool StartupRecovery::resumeOrder()
     // The sale was saved but its open order could not be deleted: never offer it again.
     if (openorder::alreadySold(db, pos, h)) {
         SetErrorLog(QStringLiteral("FirstAction: order %1 already sold, open order deleted").arg(h.ordNo));
-        if (!openorder::deleteOpenOrder(db, m_store.transaction(), pos, &error))
+        if (!openorder::deleteOpenOrder(db, pos, &error))
             SetErrorLog(QStringLiteral("FirstAction: ") + error);
         return false;
     }
@@ -437,16 +438,16 @@ bool StartupRecovery::resumeOrder()
         // order that holds a payment keeps its fee row and stays stored.
         const bool paid = h.hasPaymentKey() || openorder::lastNoteCount(db, pos, h.dlName).total() > 0;
         if (!paid) {
-            TIBTransaction &ibt = m_store.transaction();
-            const bool dropped = (!ibt.InTransaction() || ibt.Commit()) && ibt.StartTransaction()
+            StoreTransaction t(db);
+            const bool dropped = t.began()
                                  && sqlsteps::run(db,
                                                   QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO "
                                                                  "= :TABLENO AND STOCKCODE = '00000000'"),
                                                   {{"POSNO", pos.trimmed().toInt()}, {"TABLENO", openorder::kKioskTable}},
                                                   &error)
-                                 && ibt.Commit();
+                                 && t.commit();
             if (!dropped) {
-                ibt.Rollback();
+                t.rollback();
                 SetErrorLog(QStringLiteral("FirstAction: fee row not deleted ") + error);
             }
             stored = false;

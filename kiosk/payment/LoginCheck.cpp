@@ -5,6 +5,7 @@
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
 #include "core/store/Database.h"
+#include "core/store/StoreTransaction.h"
 
 #include <crypt.h>
 
@@ -61,7 +62,7 @@ bool passColumnTakesHash(QSqlDatabase db)
     if (q.value(0).toInt() >= kPassColumnLength)
         return true;
     q.finish();
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("staff password column"), [](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("staff password column"), [](QSqlDatabase &d) {
         QSqlQuery alter(d);
         return alter.exec(QStringLiteral("ALTER TABLE HSTAFF ALTER COLUMN PASS TYPE VARCHAR(%1)").arg(kPassColumnLength))
                    ? QSqlError()
@@ -83,7 +84,7 @@ void replaceOldDigest(QSqlDatabase db, const QString &id, const QString &passwor
         SetErrorLog(QStringLiteral("LOGIN: the old password digest of ") + id + QStringLiteral(" is kept for now"));
         return;
     }
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("staff password hash"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("staff password hash"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE HSTAFF SET PASS = ? WHERE USERID = ?"));
         q.addBindValue(hash);
@@ -142,7 +143,7 @@ bool createFirstManager(QSqlDatabase db, const QString &id, const QString &passw
         return false;
     }
     int added = 0;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("first manager"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("first manager"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, CANGB, UPDT, SIGUB) "
                                  "SELECT ?, ?, ?, '0', ?, 'M' FROM RDB$DATABASE "

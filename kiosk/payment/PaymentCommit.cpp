@@ -7,6 +7,7 @@
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
 #include "sale/MoneyGuard.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,7 +19,7 @@ namespace {
 class CommitStore final : public ApprovalStore
 {
 public:
-    explicit CommitStore(QSqlDatabase db) : m_db(db), m_store(db, true) {}
+    explicit CommitStore(StoreTransaction &t) : m_t(t), m_store(t.db(), true) {}
 
     bool saveVan(VanRow &row, int cancelledKey, QString *error) override
     {
@@ -34,12 +35,12 @@ private:
     bool settle(bool ok)
     {
         if (!ok && !m_rolledBack) {
-            m_db.rollback();
+            m_t.rollback();
             m_rolledBack = true;
         }
         return ok;
     }
-    QSqlDatabase m_db;
+    StoreTransaction &m_t;
     SqlApprovalStore m_store;
     bool m_rolledBack = false;
 };
@@ -50,7 +51,7 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
                        QString *error)
 {
     QString why;
-    sqlsteps::Savepoint sp(db, "PAYMENT_KEY");
+    StoreSavepoint sp(db, "PAYMENT_KEY");
     if (!sp.ok()) {
         SetErrorLog(QStringLiteral("결제키 기록실패: %1=%2 POS %3 테이블 %4 오류=%5")
                         .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(sp.error()));
@@ -73,24 +74,24 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
 qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
                      const PaymentRowWriter &write, const PaymentStoreFailed &failed, qint64 intent)
 {
-    if (!db.transaction()) {
-        failed(db.lastError().text());
+    StoreTransaction t(db);
+    if (!t.began()) {
+        failed(t.errorText());
         return 0;
     }
-    CommitStore store(db);
+    CommitStore store(t);
     QString error;
     const qint64 key = write(store, &error);
     if (key <= 0) {
         // reported once nothing is open any more; a writer that reported its failure itself (the
         // adapters' store routines do) leaves `error` empty
-        if (!store.rolledBack())
-            db.rollback();
+        t.rollback(); // when the store has not already
         if (!error.isEmpty())
             failed(error);
         return 0;
     }
     if (!order.isNone() && !writeKeyOrLeaveIt(db, order, column, key, &error)) {
-        db.rollback();
+        t.rollback();
         failed(error);
         return 0;
     }
@@ -98,8 +99,8 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
     if (intent > 0
         && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key, &why))
         SetErrorLog(QStringLiteral("결제기록 %1 정리실패, 결제자료는 저장: ").arg(intent) + why);
-    if (!StoreDatabase::commitOrRollBack(db, &error)) {
-        failed(error);
+    if (!t.commit()) {
+        failed(t.errorText());
         return 0;
     }
     killPoint(QStringLiteral("payment.commit"));

@@ -14,6 +14,7 @@
 #include "sale/SaleSave.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -295,14 +296,12 @@ bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, 
     return true;
 }
 
-bool deletePreorder(QSqlDatabase db, TIBTransaction &ibt, int posNo, int tableNo, bool commitPending,
-                    QString *error)
+bool deletePreorder(QSqlDatabase db, int posNo, int tableNo, QString *error)
 {
-    if (commitPending && ibt.InTransaction())
-        ibt.Commit();
-    if (!ibt.StartTransaction()) {
+    StoreTransaction t(db);
+    if (!t.began()) {
         if (error)
-            *error = db.lastError().text();
+            *error = t.errorText();
         return false;
     }
     QString text;
@@ -311,18 +310,18 @@ bool deletePreorder(QSqlDatabase db, TIBTransaction &ibt, int posNo, int tableNo
                     && sqlsteps::run(db,
                                      QStringLiteral("DELETE FROM HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
                                      {{"POSNO", posNo}, {"TABLENO", tableNo}}, &text);
-    if (ok && ibt.Commit())
+    if (ok && t.commit())
         return true;
     if (ok)
-        text = ibt.lastError();
+        text = t.errorText();
     else
-        ibt.Rollback();
+        t.rollback();
     if (error)
         *error = text;
     return false;
 }
 
-BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, int tableNo, int gaksu,
+BookResult bookSale(QSqlDatabase db, TORDER_REC_AMT &rec, int tableNo, int gaksu,
                     const BookStep &onStep, const QString &pendingOutputs)
 {
     salesave::Options o;
@@ -337,7 +336,7 @@ BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, i
             return error.isEmpty() ? QStringLiteral("failed") : error;
         };
     static const CartModel noCart;
-    const salesave::Result r = salesave::saleSave(db, ibt, noCart, gaksu, rec, o);
+    const salesave::Result r = salesave::saleSave(db, noCart, gaksu, rec, o);
     BookResult result;
     result.saved = r.saved;
     result.outputsMark = r.outputsMark;

@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-class TIBTransaction;
 
 // The store side of paying pre-orders: the open pre-orders of a POS, the items and totals of
 // one, its deletion, the payment already on record for it and its booking as a sale.
@@ -77,10 +76,9 @@ bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &
 // record); false when no approval row of that key and POS is stored.
 bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, TORDER_REC_AMT &rec);
 
-// Deletes the pre-order's rows of both tables in one transaction of `ibt` (a pending one is
-// committed first when `commitPending`); false with nothing changed on any error.
-bool deletePreorder(QSqlDatabase db, TIBTransaction &ibt, int posNo, int tableNo, bool commitPending,
-                    QString *error);
+// Deletes the pre-order's rows of both tables in one transaction of its own; false with
+// nothing changed on any error.
+bool deletePreorder(QSqlDatabase db, int posNo, int tableNo, QString *error);
 
 // Books the paid pre-order as a sale in one transaction, through the checkout's own sale
 // save: bill number, sale header, the pre-order's rows as sale lines (each keeps its own
@@ -96,7 +94,7 @@ struct BookResult
 // `onStep` is called inside the transaction before each step ("numbers", "header", "lines",
 // "delete", "commit"); false (with its reason) fails that step (tests act between steps).
 using BookStep = std::function<bool(const char *step, QString *error)>;
-BookResult bookSale(QSqlDatabase db, TIBTransaction &ibt, TORDER_REC_AMT &rec, int tableNo, int gaksu,
+BookResult bookSale(QSqlDatabase db, TORDER_REC_AMT &rec, int tableNo, int gaksu,
                     const BookStep &onStep = {}, const QString &pendingOutputs = {});
 
 } // namespace prepay

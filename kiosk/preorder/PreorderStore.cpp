@@ -7,6 +7,7 @@
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 
 namespace preorder {
 
@@ -32,22 +33,21 @@ SaveResult from(const StoreResult &r, int tableNo = 0)
 }
 } // namespace
 
-SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int &iSelTableNo,
+SaveResult TableSave(QSqlDatabase db, CartModel &cart, int &iSelTableNo,
                      TORDER_REC_AMT &rec, const QString &memName)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
     const TCatalogue &c = cart.cat();
 
-    if (ibt.InTransaction() && !ibt.Commit())
-        return from(failed(ibt, rec, ibt.lastError()));
-    if (!ibt.StartTransaction())
-        return from(failed(ibt, rec, db.lastError().text()));
+    StoreTransaction t(db);
+    if (!t.began())
+        return from(failed(rec, t.errorText()));
     if (rec.ORDNO == 0) {
         // GetOrdNo commits each number in a transaction of its own: a failed save keeps it
         const int n = GetOrdNo(db);
         if (n <= 0)
-            return from(failed(ibt, rec, QStringLiteral("order number not drawn")));
+            return from(failed(rec, QStringLiteral("order number not drawn")));
         rec.ORDNO = n;
     }
     rec.ORDER_TIME = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -55,7 +55,7 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
     QString error;
     const int tableNo = nextTableNo(db, posNo, &error);
     if (tableNo == 0)
-        return from(failed(ibt, rec, error));
+        return from(failed(rec, error));
     if (!k.useTableNoSel)
         iSelTableNo = 1;
 
@@ -70,8 +70,8 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
     };
     auto stop = [&](StoreStatus st) {
         return from(st == StoreStatus::NoRowKey
-                        ? noKey(ibt)
-                        : failed(ibt, rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error));
+                        ? noKey()
+                        : failed(rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error));
     };
 
     for (const CartLine &line : cart.lines()) {
@@ -116,10 +116,10 @@ SaveResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int 
                         {"DLNAME", rec.ORDER_TIME},
                         {"MEMNAME", memName}},
                        &error))
-        return from(failed(ibt, rec, error));
+        return from(failed(rec, error));
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
-    if (!ibt.Commit())
-        return from(failed(ibt, rec, ibt.lastError()));
+    if (!t.commit())
+        return from(failed(rec, t.errorText()));
     return {StoreStatus::Stored, {}, tableNo};
 }
 

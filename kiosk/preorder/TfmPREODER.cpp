@@ -509,9 +509,7 @@ void TfmPREODER::IMG_PREORDERClick()
 bool TfmPREODER::TableSave()
 {
     QSqlDatabase db = m_s.dbConnection.isEmpty() ? storeDb() : QSqlDatabase::database(m_s.dbConnection);
-    TIBTransaction own(m_s.dbConnection);
-    TIBTransaction &ibt = m_s.dbConnection.isEmpty() && DM ? DM->IBT : own;
-    const preorder::SaveResult r = preorder::TableSave(db, ibt, model, iSelTableNo, ORDER_REC_AMT, sMEMNAME);
+    const preorder::SaveResult r = preorder::TableSave(db, model, iSelTableNo, ORDER_REC_AMT, sMEMNAME);
     if (r.status == openorder::StoreStatus::NoRowKey) {
         lMSG->setText(QStringLiteral(" 순번을 읽어오지 못하였습니다."));
         return false;

@@ -32,6 +32,7 @@
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SqlSteps.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -254,8 +255,6 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(1080, 1920);
     move(0, 0);
-    if (!m_s.dbConnection.isEmpty())
-        m_ownIbt = std::make_unique<TIBTransaction>(m_s.dbConnection);
     const TKioskSettings &k = kioskSettings();
 
     Image1 = area(this, "Image1", rect());
@@ -354,16 +353,6 @@ TfmPREODER_Payment::~TfmPREODER_Payment()
 QSqlDatabase TfmPREODER_Payment::db() const
 {
     return m_s.dbConnection.isEmpty() ? storeDb() : QSqlDatabase::database(m_s.dbConnection);
-}
-
-TIBTransaction &TfmPREODER_Payment::ibt()
-{
-    if (m_ownIbt)
-        return *m_ownIbt;
-    if (DM)
-        return DM->IBT;
-    m_ownIbt = std::make_unique<TIBTransaction>();
-    return *m_ownIbt;
 }
 
 void TfmPREODER_Payment::showEvent(QShowEvent *e)
@@ -531,7 +520,7 @@ void TfmPREODER_Payment::LVSelectItem(QTreeWidgetItem *item, bool selected)
         showDbError(error);
 }
 
-void TfmPREODER_Payment::deleteSelected(bool commitPending)
+void TfmPREODER_Payment::deleteSelected()
 {
     QTreeWidgetItem *item = LV->currentItem();
     if (!item || !item->isSelected() || paying)
@@ -553,7 +542,7 @@ void TfmPREODER_Payment::deleteSelected(bool commitPending)
     if (DunmoMsg(QStringLiteral("삭제하시겠습니까?"), 1) != QLatin1String("mrOK"))
         return;
     QString error;
-    if (!prepay::deletePreorder(db(), ibt(), pos, table, commitPending, &error)) {
+    if (!prepay::deletePreorder(db(), pos, table, &error)) {
         SetErrorLog(QStringLiteral("pre-order not deleted: ") + error);
         return;
     }
@@ -568,14 +557,14 @@ void TfmPREODER_Payment::deleteSelected(bool commitPending)
 
 void TfmPREODER_Payment::Image10Click()
 {
-    deleteSelected(true);
+    deleteSelected();
 }
 
 bool TfmPREODER_Payment::LVGesture(Qt::ArrowType direction)
 {
     if (direction != Qt::RightArrow)
         return false;
-    deleteSelected(false);
+    deleteSelected();
     return true;
 }
 
@@ -660,7 +649,7 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
     if (key <= 0)
         return true;
     const QString col = QLatin1String(column);
-    const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("pre-order key"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db(), QStringLiteral("pre-order key"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral(" UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO ").arg(col));
         q.bindValue(QStringLiteral(":KEY"), key);
@@ -676,7 +665,7 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
 
 bool TfmPREODER_Payment::book(const QStringList &outputs)
 {
-    const prepay::BookResult r = prepay::bookSale(db(), ibt(), ORDER_REC_AMT, m_tableNo, int(lQTY->text().toDouble()),
+    const prepay::BookResult r = prepay::bookSale(db(), ORDER_REC_AMT, m_tableNo, int(lQTY->text().toDouble()),
                                                   m_s.onBookingStep, outputs.join(QLatin1Char(',')));
     m_outputsMark = r.outputsMark;
     if (!r.saved)
@@ -1026,7 +1015,7 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
     const bool saved = book(outputs);
     if (saved) {
         // the change rows point at the sale
-        const QSqlError e = StoreDatabase::runOwnTransaction(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
+        const QSqlError e = StoreTransaction::retried(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
             QSqlQuery q(d);
             q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
             q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);

@@ -21,7 +21,6 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SerialDevices;
-class TIBTransaction;
 
 // What the pre-order payment screen uses.
 struct PreorderPayServices
@@ -96,10 +95,9 @@ protected:
 
 private:
     QSqlDatabase db() const;
-    TIBTransaction &ibt();
     void showBusy();
     void lockPayment(bool locked);
-    void deleteSelected(bool commitPending);
+    void deleteSelected();
     void showDbError(const QString &error);
     bool dayOpen(bool blink);
     // A payment the pre-order already holds is booked without asking again.
@@ -122,7 +120,6 @@ private:
     void selectedGone();
 
     PreorderPayServices m_s;
-    std::unique_ptr<TIBTransaction> m_ownIbt;
     std::vector<prepay::ItemRow> m_items;
     std::unique_ptr<CashDispense> m_dispense;
     HeldCashRows m_held;

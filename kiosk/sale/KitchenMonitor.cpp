@@ -9,6 +9,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlQuery>
 
@@ -39,7 +40,7 @@ public:
     template <class Rows>
     void line(Rows &&rows)
     {
-        sqlsteps::Savepoint sp(m_db, "KITMON_LINE");
+        StoreSavepoint sp(m_db, "KITMON_LINE");
         QString error;
         int written = 0;
         const bool ok = sp.ok() && rows(error, written);

@@ -4,6 +4,7 @@
 #include "core/settings/Settings.h"
 #include "core/store/DataModule.h"
 #include "core/store/OrderRecord.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 
@@ -298,7 +299,7 @@ Ticket MoneyGuard::begin(const Request &request)
 {
     Ticket t;
     QString why;
-    const QSqlError e = StoreDatabase::runOwnTransaction(m_db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(m_db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         t = beginIn(d, request, &why);
         if (t.id > 0)
             return QSqlError();

@@ -11,6 +11,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
+#include "core/store/StoreTransaction.h"
 #include "core/settings/Settings.h"
 #include "cart/SetMenuRules.h"
 
@@ -28,7 +29,7 @@ int posNumber(const QString &posNo)
 
 } // namespace
 
-StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int itemCount, qint64 fee,
+StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee,
                       const QString &feeVat, int &iSelTableNo, TORDER_REC_AMT &rec)
 {
     const TSettings &s = settings();
@@ -37,17 +38,15 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
     const bool list = cart.listMode;
     SetErrorLog(list ? QStringLiteral("TableSave2") : QStringLiteral("TableSave"));
 
-    // Payment work still pending on the shared transaction becomes durable here.
-    if (ibt.InTransaction() && !ibt.Commit())
-        return failed(ibt, rec, ibt.lastError());
     if (rec.ORDNO == 0 && !s.useAdvance) {
         const int n = GetOrdNo(db);
         if (n <= 0)
-            return failed(ibt, rec, QStringLiteral("order number not drawn"));
+            return failed(rec, QStringLiteral("order number not drawn"));
         rec.ORDNO = n;
     }
-    if (!ibt.StartTransaction())
-        return failed(ibt, rec, db.lastError().text());
+    StoreTransaction t(db);
+    if (!t.began())
+        return failed(rec, t.errorText());
 
     rec.ORDER_TIME = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     const int posNo = posNumber(s.CurPosNO);
@@ -56,7 +55,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 
     QString error;
     if (!deleteOrderRows(db, posNo, kKioskTable, &error))
-        return failed(ibt, rec, error);
+        return failed(rec, error);
 
     KitchenNumbers kitchen{db, rec.ORDNO};
     kitchen.freshItems = s.FoodCourt && s.KitPrtOpt >= 1;
@@ -69,8 +68,8 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
         return writer.insert(r, tag);
     };
     auto stop = [&](StoreStatus st) {
-        return st == StoreStatus::NoRowKey ? noKey(ibt)
-                                           : failed(ibt, rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error);
+        return st == StoreStatus::NoRowKey ? noKey()
+                                           : failed(rec, kitchen.error.isEmpty() ? writer.error() : kitchen.error);
     };
 
     // The rows' keys in one draw: a row each line, its options, the take-out fee (a key left
@@ -81,7 +80,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
             if (cartItem(c, line.group(), line.item()))
                 rows += int(cartrows::lineOptions(c, line).size());
     if (!writer.reserveKeys(rows))
-        return noKey(ibt);
+        return noKey();
 
     for (const CartLine &line : cart.lines()) {
         SetErrorLog(QStringLiteral("TableSave : ") + QString::number(line.Tag));
@@ -167,10 +166,10 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
                         {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
                         {"POINTBAL", rec.fJANAK.left(20)}},
                        &error))
-        return failed(ibt, rec, error);
+        return failed(rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
-    if (!ibt.Commit())
-        return failed(ibt, rec, ibt.lastError());
+    if (!t.commit())
+        return failed(rec, t.errorText());
     killPoint(QStringLiteral("order.commit"));
     return {StoreStatus::Stored, {}};
 }
@@ -194,22 +193,19 @@ bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error)
     return false;
 }
 
-bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo, QString *error, int tableNo)
+bool deleteOpenOrder(QSqlDatabase db, const QString &posNo, QString *error, int tableNo)
 {
-    if (ibt.InTransaction())
-        ibt.Commit();
-    if (!ibt.StartTransaction()) {
+    StoreTransaction t(db);
+    if (!t.began()) {
         if (error)
-            *error = db.lastError().text();
+            *error = t.errorText();
         return false;
     }
-    if (!deleteOrderRows(db, posNumber(posNo), tableNo, error)) {
-        ibt.Rollback();
+    if (!deleteOrderRows(db, posNumber(posNo), tableNo, error))
         return false;
-    }
-    if (!ibt.Commit()) {
+    if (!t.commit()) {
         if (error)
-            *error = ibt.lastError();
+            *error = t.errorText();
         return false;
     }
     return true;

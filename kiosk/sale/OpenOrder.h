@@ -8,7 +8,6 @@
 #include <QString>
 #include <vector>
 
-class TIBTransaction;
 
 // The kiosk's open order: the cart stored under this POS and table 1 in HTABLE_SUB (header)
 // and HTABLE (one row per line, option and take-out fee), so that an interrupted customer
@@ -29,9 +28,9 @@ struct StoreResult
 // Stores the cart (grid or list mode, as the model is) as the open order of this POS,
 // replacing the previous one. `itemCount` and `fee` are the count and fee labels of the
 // ordering screen; `feeVat` the tax kind of the fee. Draws ORDNO first when it is 0 (not in
-// advance mode), sets ORDER_TIME and each line's State5. Commits pending work of `ibt`
-// first; on any failure everything of this store is rolled back.
-StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int itemCount, qint64 fee,
+// advance mode), sets ORDER_TIME and each line's State5. One transaction of its own; on any
+// failure everything of this store is rolled back.
+StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee,
                       const QString &feeVat, int &iSelTableNo, TORDER_REC_AMT &rec);
 
 // Deletes the open order's rows (lines and header) of this POS and table inside the caller's
@@ -39,7 +38,7 @@ StoreResult TableSave(QSqlDatabase db, TIBTransaction &ibt, CartModel &cart, int
 bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error);
 
 // Deletes the open order of this POS and table in a transaction of its own.
-bool deleteOpenOrder(QSqlDatabase db, TIBTransaction &ibt, const QString &posNo, QString *error,
+bool deleteOpenOrder(QSqlDatabase db, const QString &posNo, QString *error,
                      int tableNo = kKioskTable);
 
 struct StoredHeader

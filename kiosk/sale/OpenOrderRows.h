@@ -151,16 +151,14 @@ struct KitchenNumbers
     }
 };
 
-inline StoreResult failed(TIBTransaction &ibt, const TORDER_REC_AMT &rec, const QString &error)
+inline StoreResult failed(const TORDER_REC_AMT &rec, const QString &error)
 {
-    ibt.Rollback();
     SetErrorLog(QStringLiteral("주문자료등록중 오류.. Ordno:") + QString::number(rec.ORDNO) + QLatin1Char(' ') + error);
     return {StoreStatus::Failed, error};
 }
 
-inline StoreResult noKey(TIBTransaction &ibt)
+inline StoreResult noKey()
 {
-    ibt.Rollback();
     SetErrorLog(QStringLiteral(" 순번을 읽어오지 못하였습니다."));
     return {StoreStatus::NoRowKey, {}};
 }

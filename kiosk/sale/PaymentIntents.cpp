@@ -5,6 +5,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,7 +110,7 @@ bool generatorExists(QSqlDatabase db, bool *exists)
 // Runs one statement of the table's definition in a transaction of its own.
 bool define(QSqlDatabase db, const QString &sql, QString *error)
 {
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         return q.exec(sql) ? QSqlError() : q.lastError();
     });
@@ -307,7 +308,7 @@ bool addThingColumns(QSqlDatabase db, QString *error)
     }
     if (rows.isEmpty())
         return true;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         for (const Intent &i : rows) { // fromQuery derived the words
             QSqlQuery q(d);
             q.prepare(QStringLiteral("UPDATE PAY_INTENT SET THING = ?, THINGKEY = ?, EFFECT = ?, REF = ? WHERE ID = ?"));
@@ -427,7 +428,7 @@ qint64 openIn(QSqlDatabase db, const Intent &intent, QString *error)
 qint64 open(QSqlDatabase db, const Intent &intent)
 {
     qint64 id = 0;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"),
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"),
                                                          [&](QSqlDatabase &d) { return insertIntent(d, intent, id); });
     if (e.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("결제기록 저장실패, 요청하지 않음: ") + kindWord(intent.kind) + QLatin1Char(' ')
@@ -452,7 +453,7 @@ bool addKeys(QSqlDatabase db, qint64 id, const QString &keys)
                     parts.end());
         parts << added;
     }
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE PAY_INTENT SET REQKEYS = ?, UPD_DATE = ? WHERE ID = ?"));
         q.addBindValue(parts.join(QLatin1Char(';')).left(1000));
@@ -477,7 +478,7 @@ bool settle(QSqlDatabase db, qint64 id, State state, const QString &result, qint
     if (id <= 0)
         return true;
     QString why;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         return update(d, id, state, result, rowKey, kOpenStates, &why) ? QSqlError()
                                                                       : QSqlError(why, {}, QSqlError::UnknownError);
     });
@@ -496,7 +497,7 @@ bool settleLate(QSqlDatabase db, qint64 id, State state, const QString &result, 
 {
     if (id <= 0)
         return true;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         QString why;
         return settleLateIn(d, id, state, result, rowKey, &why) ? QSqlError()
                                                                : QSqlError(why, {}, QSqlError::UnknownError);
@@ -530,7 +531,7 @@ bool settleByStaffIn(QSqlDatabase db, qint64 id, const QString &decision, QStrin
 
 bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString *error)
 {
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         QString why;
         return settleByStaffIn(d, id, decision, &why) ? QSqlError() : QSqlError(why, {}, QSqlError::UnknownError);
     });

@@ -13,6 +13,7 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
+#include "core/store/StoreTransaction.h"
 #include "core/settings/Settings.h"
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
@@ -55,7 +56,7 @@ bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, co
     r.ordStamp = rec.ORDER_TIME.left(14);
     r.ordNo = rec.ORDNO;
     r.rowKey = pseq;
-    sqlsteps::Savepoint sp(db, "SALE_OUTPUTS");
+    StoreSavepoint sp(db, "SALE_OUTPUTS");
     if (!sp.ok()) {
         *error = sp.error();
         return false;
@@ -77,7 +78,7 @@ QString billNo(const QString &saleOrigin, const QString &posNo, int pseq)
            + QLatin1Char('-') + QStringLiteral("%1").arg(pseq, 4, 10, QLatin1Char('0'));
 }
 
-Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
+Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
                 const Options &options)
 {
     const TSettings &s = settings();
@@ -102,8 +103,6 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     if (s.useAdvance && !pre) {
         int n = -1;
         for (int attempt = 1; attempt <= options.ordNoAttempts && n <= 0; ++attempt) {
-            if (ibt.InTransaction())
-                ibt.Commit();
             QElapsedTimer drawing;
             drawing.start();
             n = GetOrdNo(db);
@@ -122,12 +121,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         rec.ORDNO = n;
     }
 
-    // Pending payment work (the key in the open order, approval rows) commits first.
     const QString tag0 = pre ? QString() : QStringLiteral(":0");
-    if (ibt.InTransaction() && !ibt.Commit()) {
-        result.messages << msg(DSP_MSG_SALE_SAVE_ERROR) + tag0 + ibt.lastError();
-        return result;
-    }
     QStringList later; // shown after the commit
     bool deleteAgain = false;
     qint64 outputsMark = 0;
@@ -136,13 +130,14 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     {
         // Read committed: the stock rows, lowered last, see what other kiosks committed
         // meanwhile instead of conflicting with it.
-        if (!ibt.StartTransaction(StoreDatabase::Isolation::ReadCommitted, StoreDatabase::LockWait::Bounded)) {
-            result.messages << msg(DSP_MSG_SALE_SAVE_ERROR) + tag0 + db.lastError().text();
+        StoreTransaction t(db, StoreDatabase::Isolation::ReadCommitted, StoreDatabase::LockWait::Bounded);
+        if (!t.began()) {
+            result.messages << msg(DSP_MSG_SALE_SAVE_ERROR) + tag0 + t.errorText();
             return result;
         }
         // A pre-order's booking says 23 up to its header and 24 from its lines on, without tags.
         auto fatal = [&](const char *tag, const QString &error, int message = DSP_MSG_SALE_SAVE_ERROR) {
-            ibt.Rollback();
+            t.rollback();
             const QString text
                 = msg(pre ? message : DSP_MSG_SALE_SAVE_ERROR) + (pre ? QString() : QLatin1String(tag)) + error;
             SetErrorLog(text);
@@ -176,7 +171,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
         if (const QString e = pre ? QString() : step("coupon"); !e.isEmpty())
             return fatal(":2", e);
         if (!pre && !rec.COUPON_APPRNO.isEmpty()) {
-            sqlsteps::Savepoint sp(db, "SALE_COUPON");
+            StoreSavepoint sp(db, "SALE_COUPON");
             const int key = NextSeq(QStringLiteral("hDC"), QStringLiteral("iSeq"), db);
             bool ok = key > 0 && sp.ok();
             if (key <= 0)
@@ -332,8 +327,8 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
 
         if (const QString e = step("commit"); !e.isEmpty())
             return fatal(":6", e, DSP_MSG_ORDER_DELETE_ERROR);
-        if (!ibt.Commit()) {
-            const QString text = msg(pre ? DSP_MSG_ORDER_DELETE_ERROR : DSP_MSG_SALE_SAVE_ERROR) + ibt.lastError();
+        if (!t.commit()) {
+            const QString text = msg(pre ? DSP_MSG_ORDER_DELETE_ERROR : DSP_MSG_SALE_SAVE_ERROR) + t.errorText();
             SetErrorLog(text);
             result.messages = QStringList{text};
             result.noticeDue = false;
@@ -348,7 +343,7 @@ Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int
     // Stock other sales left due, now that this one holds nothing.
     if (dueWaiting)
         salestock::lowerDueStock(db);
-    if (deleteAgain && !openorder::deleteOpenOrder(db, ibt, s.CurPosNO, &error))
+    if (deleteAgain && !openorder::deleteOpenOrder(db, s.CurPosNO, &error))
         SetErrorLog(QStringLiteral("saleSave: open order still stored after the sale ") + error);
     return result;
 }

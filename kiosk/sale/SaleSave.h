@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class TIBTransaction;
 
 // Turns the stored open order into a sale of the business day in one transaction: bill number,
 // sale header, sale lines, coupon row, kitchen-monitor rows, the open order deleted and the day
@@ -53,7 +52,7 @@ struct Result
 
 // `itemCount` is the cart's item count (count label). Reads settings, business day and
 // language; fixes MJDT, POSNO, PSEQ, BILLNO (and ORDNO in advance mode) in rec.
-Result saleSave(QSqlDatabase db, TIBTransaction &ibt, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
+Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
                 const Options &options = {});
 
 // "YYMMDD-PP-SSSS" of the business date, POS and bill sequence.

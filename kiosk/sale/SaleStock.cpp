@@ -5,6 +5,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/TransactionParameters.h"
 #include "sale/OpenOrder.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -261,8 +262,8 @@ int lowerDueStock(QSqlDatabase db)
     }
     int taken = 0;
     for (const Due &d : dues) {
-        if (!StoreDatabase::beginTransaction(db, StoreDatabase::Isolation::ReadCommitted,
-                                             StoreDatabase::LockWait::None))
+        StoreTransaction t(db, StoreDatabase::Isolation::ReadCommitted, StoreDatabase::LockWait::None);
+        if (!t.began())
             return taken;
         QSqlQuery take(db);
         take.prepare(QStringLiteral("DELETE FROM HSTOCK_DUE WHERE ISEQ = :K"));
@@ -276,13 +277,11 @@ int lowerDueStock(QSqlDatabase db)
             lower.bindValue(QStringLiteral(":S"), d.row.code);
             ok = lower.exec();
         }
-        if (ok && StoreDatabase::commitOrRollBack(db)) {
+        if (ok && t.commit()) {
             ++taken;
             SetErrorLog(QStringLiteral("saleSave: stock of ") + d.row.code + QStringLiteral(" lowered by ")
                         + QString::number(d.row.qty) + QStringLiteral(" that was due"));
-        } else if (!ok) {
-            db.rollback();
-        }
+        } // else rolled back: by the scope, or by the refused commit itself
     }
     return taken;
 }

@@ -43,37 +43,6 @@ bool run(QSqlDatabase db, const QString &sql, std::initializer_list<Binding> val
     return ok;
 }
 
-Savepoint::Savepoint(QSqlDatabase db, const char *name) : m_db(std::move(db)), m_name(QLatin1String(name))
-{
-    QSqlQuery q(m_db);
-    m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_name);
-    if (!m_ok)
-        m_error = q.lastError().text();
-}
-
-bool Savepoint::rollback()
-{
-    if (!m_ok)
-        return true;
-    m_ok = false;
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name)) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
-    return true;
-}
-
-void Savepoint::release()
-{
-    if (!m_ok)
-        return;
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
-    m_ok = false;
-}
-
 void waitMs(int ms)
 {
     if (ms <= 0)

@@ -1037,7 +1037,7 @@ TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
         salesave::Options o;
         o.pendingOutputs = co->standardOutputNames().join(QLatin1Char(','));
         EXPECT_EQ(o.pendingOutputs, QStringLiteral("LEETEKCall,KitPrn,OrderKitPrn,PrintReceipt,NoTakeoutLabel"));
-        const salesave::Result r = salesave::saleSave(co->database(), co->transaction(), cart->model, 1, ORDER_REC_AMT, o);
+        const salesave::Result r = salesave::saleSave(co->database(), cart->model, 1, ORDER_REC_AMT, o);
         ASSERT_TRUE(r.saved);
         ASSERT_GT(r.outputsMark, 0);
         EXPECT_EQ(openOrders(), 1); // their source

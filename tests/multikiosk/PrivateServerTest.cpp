@@ -6,6 +6,7 @@
 #include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -148,7 +149,7 @@ TEST_F(PrivateServerTest, AWriteThatMeetsAnotherKiosksChangeIsDoneAgain)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(setup.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = 100")));
         int attempts = 0;
-        const QSqlError e = StoreDatabase::runOwnTransaction(a, QStringLiteral("test write"), [&](QSqlDatabase &d) {
+        const QSqlError e = StoreTransaction::retried(a, QStringLiteral("test write"), [&](QSqlDatabase &d) {
             if (attempts++ < c.otherSells) {
                 // A's transaction is open; B's sale commits before A's write reaches the row.
                 QSqlQuery other(b);

@@ -17,6 +17,15 @@
 
 #include <gtest/gtest.h>
 
+// True when no transaction is left open on the connection (a new one can begin on it).
+inline bool nothingOpen(QSqlDatabase db)
+{
+    if (!db.transaction())
+        return false;
+    db.rollback();
+    return true;
+}
+
 
 // A small menu, a fresh store, business day 2024-03-15 open, clock 12:34:56, POS 1.
 //
@@ -40,7 +49,6 @@ public:
             l.sMSG_ARRAY[n] = QStringLiteral("[주문%1]").arg(n);
         l.sMSG_ARRAY[21] = QStringLiteral("원");
         fillMenu();
-        ibt.setConnection(tdb.connectionName());
     }
     ~PreorderTest() override { resetAll(); }
 
@@ -111,6 +119,5 @@ public:
 
     TestProgramFolder folder;
     TestDatabase tdb;
-    TIBTransaction ibt;
     CartModel cart;
 };

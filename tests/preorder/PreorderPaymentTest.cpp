@@ -773,7 +773,7 @@ TEST_F(PreorderPaymentTest, NoBillNumberBooksNothing)
         TORDER_REC_AMT rec;
         rec.PAY_AMT = rec.CASH_AMT = rec.RECV_AMT = 11000;
         rec.ORDNO = 31;
-        const prepay::BookResult r = prepay::bookSale(tdb.db(), ibt, rec, 2, 3);
+        const prepay::BookResult r = prepay::bookSale(tdb.db(), rec, 2, 3);
         EXPECT_FALSE(r.saved);
         EXPECT_TRUE(r.message.startsWith(QStringLiteral("[주문23]"))) << r.message.toStdString();
         EXPECT_EQ(rec.PSEQ, 0);
@@ -842,7 +842,7 @@ TEST_F(PreorderPaymentTest, BookedRowsAreThePreordersColumnByColumn)
         rec.COUPON_APPRAMT = 300;
         c.paid(rec);
         const prepay::BookResult r =
-            prepay::bookSale(tdb.db(), ibt, rec, 2, 3, {}, QStringLiteral("TicketPrn,PrintReceipt"));
+            prepay::bookSale(tdb.db(), rec, 2, 3, {}, QStringLiteral("TicketPrn,PrintReceipt"));
         ASSERT_TRUE(r.saved) << r.message.toStdString();
         EXPECT_EQ(tdb.rows(QStringLiteral(
                       "SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "

@@ -16,7 +16,7 @@ class PreorderStoreTest : public PreorderTest
 public:
     preorder::SaveResult save(const QString &memName = QStringLiteral("010"))
     {
-        return preorder::TableSave(tdb.db(), ibt, cart, iSelTableNo, ORDER_REC_AMT, memName);
+        return preorder::TableSave(tdb.db(), cart, iSelTableNo, ORDER_REC_AMT, memName);
     }
     int iSelTableNo = 0;
 };
@@ -183,7 +183,6 @@ TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
         SCOPED_TRACE(c.name);
         TestDatabase fresh;
         ASSERT_TRUE(fresh.ok());
-        ibt.setConnection(fresh.connectionName());
         if (*c.setup)
             ASSERT_TRUE(fresh.exec(QString::fromUtf8(c.setup)));
         cart.clear();
@@ -191,23 +190,22 @@ TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
         addItem(1, 1);
         addSet(1, {{1001, 1}});
         const preorder::SaveResult r =
-            preorder::TableSave(fresh.db(), ibt, cart, iSelTableNo, ORDER_REC_AMT, c.memName);
+            preorder::TableSave(fresh.db(), cart, iSelTableNo, ORDER_REC_AMT, c.memName);
         EXPECT_FALSE(r.ok());
         const int kept = ORDER_REC_AMT.ORDNO;
         EXPECT_GT(kept, 0);
         EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
         EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
         EXPECT_TRUE(folder.todaysLog().contains(QString::fromUtf8(c.log)));
-        EXPECT_FALSE(ibt.InTransaction());
+        EXPECT_TRUE(nothingOpen(fresh.db()));
         // the next order draws a number of its own
         if (*c.repair)
             ASSERT_TRUE(fresh.exec(QString::fromUtf8(c.repair)));
         ORDER_REC_AMT.ORDNO = 0;
         const preorder::SaveResult next =
-            preorder::TableSave(fresh.db(), ibt, cart, iSelTableNo, ORDER_REC_AMT, QStringLiteral("010"));
+            preorder::TableSave(fresh.db(), cart, iSelTableNo, ORDER_REC_AMT, QStringLiteral("010"));
         ASSERT_TRUE(next.ok()) << next.error.toStdString();
         EXPECT_NE(ORDER_REC_AMT.ORDNO, kept);
-        ibt.setConnection(tdb.connectionName());
     }
 }
 
@@ -220,7 +218,7 @@ TEST_F(PreorderStoreTest, AnOrderNumberThatCannotBeDrawnFailsTheSave)
     EXPECT_EQ(ORDER_REC_AMT.ORDNO, 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
-    EXPECT_FALSE(ibt.InTransaction());
+    EXPECT_TRUE(nothingOpen(tdb.db()));
 }
 
 } // namespace

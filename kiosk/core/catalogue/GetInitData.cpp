@@ -5,6 +5,7 @@
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -568,16 +569,15 @@ QSet<int> menuLockGroups(const QString &menuLock)
 QString GetInitData(QSqlDatabase db, const TCatalogueOptions &options)
 {
     // Our own read transaction when none is open, so the load sees one consistent state.
-    const bool own = db.transaction();
+    StoreTransaction own(db, StoreTransaction::JoinOpen);
     try {
         Loader(db, options).load();
     } catch (const LoadError &e) {
-        if (own)
-            db.rollback();
+        own.rollback();
         SetErrorLog(QStringLiteral("GetInitData: ") + e.text);
         return e.text.isEmpty() ? QStringLiteral("database error") : e.text;
     }
-    if (own)
-        db.commit();
+    if (own.isOpen())
+        own.commit();
     return {};
 }

@@ -5,10 +5,14 @@
 #include "core/runtime/Log.h"
 #include "core/loader/MasterReply.h"
 #include "core/loader/StatementFilter.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -119,26 +123,26 @@ private:
 
     bool beginBlock()
     {
-        if (m_open)
+        if (m_block)
             return true;
         // An open transaction of the connection is committed first.
-        if (!StoreDatabase::beginOwnTransaction(m_db)) {
-            SetErrorLog(QStringLiteral("MasterRecord: no transaction: ") + m_db.lastError().text());
+        auto block = std::make_unique<StoreTransaction>(m_db);
+        if (!block->began()) {
+            SetErrorLog(QStringLiteral("MasterRecord: no transaction: ") + block->errorText());
             return false;
         }
-        m_open = true;
+        m_block = std::move(block);
         return true;
     }
 
     void endBlock()
     {
-        if (!m_open)
+        if (!m_block)
             return;
-        m_open = false;
+        const std::unique_ptr<StoreTransaction> block = std::move(m_block);
         // a refused commit leaves nothing open that would hold master rows from other kiosks
-        QString refused;
-        if (!StoreDatabase::commitOrRollBack(m_db, &refused))
-            SetErrorLog(QStringLiteral("MasterRecord: commit failed: ") + refused);
+        if (!block->commit())
+            SetErrorLog(QStringLiteral("MasterRecord: commit failed: ") + block->errorText());
     }
 
     bool exec(const QString &sql, const QStringList &values, QString *error)
@@ -157,16 +161,10 @@ private:
         return true;
     }
 
-    bool savepoint()
+    static void rollBack(StoreSavepoint &sp)
     {
-        QSqlQuery q(m_db);
-        return q.exec(QStringLiteral("SAVEPOINT MASTER_REC"));
-    }
-    void rollbackToSavepoint()
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT MASTER_REC")))
-            SetErrorLog(QStringLiteral("MasterRecord: rollback failed: ") + q.lastError().text());
+        if (!sp.rollback())
+            SetErrorLog(QStringLiteral("MasterRecord: rollback failed: ") + sp.error());
     }
 
     void header(const QString &record, const QString &table, const QString &statusText)
@@ -178,13 +176,15 @@ private:
         if (wipe > 0) {
             if (!masterTables().contains(table)) {
                 SetErrorLog(QStringLiteral("MasterRecord: wipe of table %1 refused").arg(shortened(table)));
-            } else if (beginBlock() && savepoint()) {
+            } else if (beginBlock()) {
+                StoreSavepoint sp(m_db, "MASTER_REC");
                 QString error;
                 // The table name is one of our own constants, checked above.
-                if (!exec(QStringLiteral("DELETE FROM ") + table, {}, &error)) {
-                    rollbackToSavepoint();
+                if (sp.ok() && !exec(QStringLiteral("DELETE FROM ") + table, {}, &error)) {
+                    rollBack(sp);
                     SetErrorLog(error);
                 }
+                sp.release();
             }
         }
         const int count = CutString_i(record, 3);
@@ -202,7 +202,12 @@ private:
             m_v.letEventsRun();
 
         QString error;
-        bool ok = beginBlock() && savepoint();
+        std::optional<StoreSavepoint> sp;
+        bool ok = beginBlock();
+        if (ok) {
+            sp.emplace(m_db, "MASTER_REC");
+            ok = sp->ok();
+        }
         if (!ok)
             error = m_db.lastError().text();
         if (ok) {
@@ -230,12 +235,13 @@ private:
             }
         }
         if (ok) {
+            sp->release();
             ++m_result.applied;
             return;
         }
         ++m_result.failed;
-        if (m_open)
-            rollbackToSavepoint();
+        if (sp)
+            rollBack(*sp);
         const QString line = QString::fromUtf8(r.label) + CutString_s(record, r.errorField) + QStringLiteral(")중 오류") + error;
         SetErrorLog(shortened(line));
         if (QLatin1String(r.word) == QLatin1String("RST"))
@@ -245,7 +251,7 @@ private:
     QSqlDatabase m_db;
     int m_mode;
     const MasterApplyView &m_v;
-    bool m_open = false;
+    std::unique_ptr<StoreTransaction> m_block; // the table block's, between two headers
     MasterApplyResult m_result;
 };
 

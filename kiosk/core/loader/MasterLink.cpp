@@ -3,6 +3,7 @@
 #include "core/runtime/Log.h"
 #include "core/runtime/Cp949.h"
 #include "core/devices/Frames.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -42,7 +43,7 @@ QString countOf(QSqlDatabase db, const char *table)
 QString buildMasterRequest(QSqlDatabase db, const QString &GMZ, int useAutoDown, const QString &C_CODE)
 {
     const QString zero = QStringLiteral("0");
-    const bool own = db.transaction();
+    StoreTransaction own(db, StoreTransaction::JoinOpen);
     QStringList f;
     f << (useAutoDown == 2 ? QStringLiteral("RDN2") : QStringLiteral("RDN")) << GMZ << QString::number(useAutoDown)
       << maxOf(db, "STOCKNAME3", "HSTOCK", kOldStamp) << maxOf(db, "ISEQ", "ACCCODE", zero)
@@ -59,8 +60,8 @@ QString buildMasterRequest(QSqlDatabase db, const QString &GMZ, int useAutoDown,
     f << maxOf(db, "UPDT", "HSETMENU", kOldStamp, true) << countOf(db, "HSETMENU");
     if (useAutoDown == 2)
         f << C_CODE;
-    if (own)
-        db.commit();
+    if (own.isOpen())
+        own.commit();
     return QLatin1Char(';') + f.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 

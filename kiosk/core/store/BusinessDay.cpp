@@ -7,6 +7,7 @@
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,8 +48,9 @@ QString GetOpenStatus(QSqlDatabase db)
 {
     if (!db.isValid())
         db = storeDb();
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        SetErrorLog(QStringLiteral("GetOpenStatus:") + db.lastError().text());
+    StoreTransaction t(db);
+    if (!t.began()) {
+        SetErrorLog(QStringLiteral("GetOpenStatus:") + t.errorText());
         return QStringLiteral("0:");
     }
     QSqlQuery q(db);
@@ -90,10 +92,9 @@ QString GetOpenStatus(QSqlDatabase db)
         }
     }
     q.finish();
-    if (error.type() == QSqlError::NoError)
-        error = StoreDatabase::commitOrRollBackError(db); // refused: nothing left holding the row
-    else
-        db.rollback();
+    if (error.type() == QSqlError::NoError && !t.commit())
+        error = t.error(); // refused: nothing left holding the row
+    t.rollback();
     if (error.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("GetOpenStatus:") + error.text());
         if (DM)
@@ -123,8 +124,9 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
     Outcome outcome = Outcome::Opened;
     QSqlError error;
 
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        error = db.lastError();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        error = t.error();
     } else {
         CashRow row;
         row.SALEGB = QStringLiteral("8");
@@ -175,10 +177,9 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
                     error = up.lastError();
             }
         }
-        if (error.type() == QSqlError::NoError && outcome != Outcome::Closed)
-            error = StoreDatabase::commitOrRollBackError(db); // refused: nothing left holding the row
-        else
-            db.rollback();
+        if (error.type() == QSqlError::NoError && outcome != Outcome::Closed && !t.commit())
+            error = t.error(); // refused: nothing left holding the row
+        t.rollback(); // unless committed
     }
 
     if (error.type() != QSqlError::NoError) {

@@ -7,6 +7,7 @@
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlQuery>
 
@@ -15,13 +16,13 @@ namespace {
 const QString kVoucherFailed = QStringLiteral("잔액배출교환권자료등록실패...");
 const QString kReturnFailed = QStringLiteral("잔액배출자료등록실패...");
 
-// Runs `insert` in a transaction of its own and commits it (StoreDatabase::runOwnTransaction:
+// Runs `insert` in a transaction of its own and commits it (StoreTransaction::retried:
 // a refused commit leaves nothing open, a conflict is tried again); rolls back on any error.
 QSqlError commitOwn(QSqlDatabase db, const QString &what, const std::function<QSqlError(QSqlDatabase &)> &insert)
 {
     if (!db.isValid())
         db = storeDb();
-    return StoreDatabase::runOwnTransaction(db, what, insert);
+    return StoreTransaction::retried(db, what, insert);
 }
 
 // Commits the row in a transaction of its own; on failure shows `failText` followed by the

@@ -21,52 +21,6 @@ QSqlDatabase storeDb()
     return QSqlDatabase::database();
 }
 
-// ---- TIBTransaction
-
-bool TIBTransaction::StartTransaction()
-{
-    if (m_active)
-        return false;
-    QSqlDatabase d = db();
-    m_active = d.transaction();
-    return m_active;
-}
-
-bool TIBTransaction::StartTransaction(StoreDatabase::Isolation isolation, StoreDatabase::LockWait wait)
-{
-    if (m_active)
-        return false;
-    QSqlDatabase d = db();
-    m_active = StoreDatabase::beginTransaction(d, isolation, wait);
-    return m_active;
-}
-
-bool TIBTransaction::Commit()
-{
-    if (!m_active)
-        return false;
-    m_active = false;
-    QSqlDatabase d = db();
-    m_error.clear();
-    return StoreDatabase::commitOrRollBack(d, &m_error);
-}
-
-bool TIBTransaction::Rollback()
-{
-    if (!m_active)
-        return false;
-    m_active = false;
-    QSqlDatabase d = db();
-    return d.rollback();
-}
-
-bool TIBTransaction::CommitAndStart()
-{
-    if (m_active)
-        Commit();
-    return StartTransaction();
-}
-
 // ---- StoreDatabase helpers
 
 namespace StoreDatabase {
@@ -92,44 +46,12 @@ bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile,
     return true;
 }
 
-bool beginOwnTransaction(QSqlDatabase &db)
-{
-    if (db.transaction())
-        return true;
-    // A transaction is pending on the connection: commit it first.
-    commitOrRollBack(db);
-    if (DM && DM->DB.connectionName() == db.connectionName())
-        DM->IBT = TIBTransaction(db.connectionName());
-    return db.transaction();
-}
-
-QSqlError commitOrRollBackError(QSqlDatabase &db)
-{
-    if (db.commit())
-        return {};
-    // Refused: the client wrapper rolled the transaction back already (TransactionParameters.h).
-    QSqlError error = db.lastError();
-    if (error.type() == QSqlError::NoError)
-        error = QSqlError(QString(), QStringLiteral("commit failed"), QSqlError::TransactionError);
-    return error;
-}
-
-bool commitOrRollBack(QSqlDatabase &db, QString *error)
-{
-    const QSqlError e = commitOrRollBackError(db);
-    if (e.type() == QSqlError::NoError)
-        return true;
-    if (error)
-        *error = e.text();
-    return false;
-}
-
 } // namespace StoreDatabase
 
 // ---- TDM
 
 TDM::TDM(QObject *parent)
-    : QObject(parent), IBT(QString::fromLatin1(kConnectionName))
+    : QObject(parent)
 {
     tDB.setInterval(kReconnectMs);
     connect(&tDB, &QTimer::timeout, this, &TDM::tDBTimer);
@@ -174,7 +96,6 @@ bool TDM::OpenDB(QString *error)
     StoreDatabase::createLocalIfMissing(config, schemaFile(), &createError);
     DB = StoreDatabase::addConnection(QString::fromLatin1(kConnectionName),
                                       StoreDatabase::databaseName(config), config.password);
-    IBT = TIBTransaction(QString::fromLatin1(kConnectionName));
     if (!DB.open()) {
         const QString text = DB.lastError().text();
         SetErrorLog(QStringLiteral("DB open failed: ") + DB.databaseName() + QStringLiteral(" ")
@@ -205,7 +126,6 @@ void TDM::DBAfterConnect()
 
 void TDM::DBAfterDisconnect()
 {
-    IBT = TIBTransaction(QString::fromLatin1(kConnectionName));
     if (!AppClosing && !tDB.isActive())
         tDB.start();
 }

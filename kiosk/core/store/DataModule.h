@@ -8,35 +8,8 @@
 #include <QString>
 #include <QTimer>
 
-// The shared transaction of the data module's connection. Qt's connection does not say
-// whether a transaction is open, so this keeps track for the routines that commit a
-// pending one before starting their own.
-class TIBTransaction
-{
-public:
-    explicit TIBTransaction(QString connectionName = {}) : m_connection(std::move(connectionName)) {}
-    void setConnection(const QString &connectionName) { m_connection = connectionName; }
-    bool InTransaction() const { return m_active; }
-    bool StartTransaction();   // false when one is open already or the database refuses
-    // The same with chosen parameters (the driver's own are a snapshot with the bounded lock wait).
-    bool StartTransaction(StoreDatabase::Isolation isolation, StoreDatabase::LockWait wait);
-    // Commits through StoreDatabase::commitOrRollBack: a refused commit leaves nothing open
-    // on the server (no rows kept locked for other kiosks); its reason is in lastError().
-    bool Commit();
-    QString lastError() const { return m_error; }
-    bool Rollback();
-    // Commits a pending transaction (when one is open) and starts a new one.
-    bool CommitAndStart();
-
-private:
-    QSqlDatabase db() const { return QSqlDatabase::database(m_connection, false); }
-    QString m_connection;
-    QString m_error;
-    bool m_active = false;
-};
-
-// The data module: owner of the store database connection `DB` and its transaction `IBT`,
-// and of the reconnection timer `tDB`. Other parts add their devices and clients.
+// The data module: owner of the store database connection `DB` (its transactions are
+// StoreTransaction scopes) and of the reconnection timer `tDB`. Other parts add their devices and clients.
 class TDM : public QObject
 {
     Q_OBJECT
@@ -48,7 +21,6 @@ public:
     ~TDM() override;
 
     QSqlDatabase DB;
-    TIBTransaction IBT;
     QTimer tDB;
     bool AppClosing = false;
     QString DBIP;              // database server address from Servers.ini
@@ -86,13 +58,4 @@ namespace StoreDatabase {
 // missing and its folder exists. Never creates folders, never touches a server. Returns
 // false (with the reason) only when creating was tried and failed.
 bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile, QString *error);
-// Commits a pending transaction of the connection and starts a new one.
-bool beginOwnTransaction(QSqlDatabase &db);
-// Commits the connection's transaction; when the database refuses, rolls it back and says why.
-// Qt's Firebird driver forgets its transaction handle when a commit fails, while the server
-// keeps the transaction and its locks; the client's commit is wrapped so that a refused commit
-// is rolled back on that handle (TransactionParameters.h).
-bool commitOrRollBack(QSqlDatabase &db, QString *error = nullptr);
-// The same, with the database's own error when it refuses (none when committed).
-QSqlError commitOrRollBackError(QSqlDatabase &db);
 } // namespace StoreDatabase

@@ -6,7 +6,6 @@
 #include "core/runtime/Paths.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -109,36 +108,6 @@ bool isConflict(const QSqlError &error)
 void pauseAfterConflict()
 {
     QThread::msleep(2 + QRandomGenerator::global()->bounded(20));
-}
-
-QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
-                            const std::function<QSqlError(QSqlDatabase &)> &work, int attempts)
-{
-    QSqlError error;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (!beginOwnTransaction(db))
-            return db.lastError();
-        QElapsedTimer waited;
-        waited.start();
-        error = work(db);
-        if (error.type() == QSqlError::NoError) {
-            error = commitOrRollBackError(db);
-            if (error.type() == QSqlError::NoError)
-                return {};
-        } else {
-            db.rollback();
-        }
-        if (!isConflict(error))
-            return error;
-        SetErrorLog(what + QStringLiteral(": update conflict, attempt ") + QString::number(attempt) + QLatin1Char(' ')
-                    + error.text());
-        // Held for the whole lock time-out: another attempt would only wait as long again.
-        if (waitedOutLock(waited.elapsed()))
-            return error;
-        if (attempt < attempts)
-            pauseAfterConflict();
-    }
-    return error;
 }
 
 } // namespace StoreDatabase

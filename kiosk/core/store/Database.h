@@ -64,15 +64,4 @@ inline constexpr int kConflictAttempts = 8;
 // that the two kiosks do not meet again at once.
 void pauseAfterConflict();
 
-// Runs `work` in a short transaction of its own on `db` (one pending there is committed
-// first) and commits it. When the work or its commit meets an update conflict (another kiosk
-// changed the same rows since), all of it is rolled back and done again in a fresh
-// transaction, at most `attempts` times in all; each conflict is logged with `what`. Any
-// other error ends it at once, and so does a conflict that came only after the whole lock
-// time-out (the other kiosk holds the rows and is not finishing). Returns the last error, none
-// once committed.
-QSqlError runOwnTransaction(QSqlDatabase db, const QString &what,
-                            const std::function<QSqlError(QSqlDatabase &)> &work,
-                            int attempts = kConflictAttempts);
-
 } // namespace StoreDatabase

@@ -3,6 +3,7 @@
 #include "core/store/Database.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,7 +187,7 @@ int HeldCashRows::flush(QSqlDatabase db)
 {
     int left = 0;
     for (const Entry &e : pending()) {
-        const QSqlError error = StoreDatabase::runOwnTransaction(db, QStringLiteral("held cash row"), [&](QSqlDatabase &d) {
+        const QSqlError error = StoreTransaction::retried(db, QStringLiteral("held cash row"), [&](QSqlDatabase &d) {
             QSqlError found;
             if (inJournal(d, e, &found))
                 return QSqlError();

@@ -3,6 +3,7 @@
 #include "core/store/BusinessDay.h"
 #include "core/store/Database.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -13,7 +14,7 @@ bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString 
         *error = QStringLiteral("no voucher or nothing paid");
         return false;
     }
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("late change"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("late change"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         // never more paid on it than it owes
         q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = MINVALUE(COALESCE(RES_AMT, 0), COALESCE(OUTAMT, 0) + "

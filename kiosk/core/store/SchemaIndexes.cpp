@@ -3,6 +3,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/DatabaseCreate.h"
 #include "core/store/TransactionParameters.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -80,17 +81,18 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
     for (const IndexStatement &index : missing) {
         QString error;
         // No wait: a connection that came meanwhile makes the index wait for a later start.
-        if (StoreDatabase::beginTransaction(db, StoreDatabase::Isolation::Snapshot, StoreDatabase::LockWait::None)) {
+        StoreTransaction t(db, StoreDatabase::Isolation::Snapshot, StoreDatabase::LockWait::None);
+        if (t.began()) {
             QSqlQuery q(db);
-            if (q.exec(index.statement) && db.commit()) {
+            if (q.exec(index.statement) && t.commit()) {
                 created << index.name;
                 SetErrorLog(QStringLiteral("schema index ") + index.name + QStringLiteral(" created"));
                 continue;
             }
-            error = (q.lastError().type() != QSqlError::NoError ? q.lastError() : db.lastError()).text();
-            db.rollback();
+            error = (q.lastError().type() != QSqlError::NoError ? q.lastError() : t.error()).text();
+            t.rollback();
         } else {
-            error = db.lastError().text();
+            error = t.errorText();
         }
         SetErrorLog(QStringLiteral("schema index ") + index.name + QStringLiteral(" not created, left for the next start: ")
                     + error);

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include "core/runtime/Cp949.h"
+#include "core/store/StoreTransaction.h"
 
 QString GetURLRoot(const QString &url)
 {
@@ -145,8 +146,9 @@ bool PictureDownloader::DownLoad_IMG(const QString &url, const QString &fileName
 
 void DownLoad_KIOSK_IMG(QSqlDatabase db, PictureDownloader &downloader, const PictureStepView &view)
 {
-    if (!db.transaction())
-        SetErrorLog(QStringLiteral("DownLoad_KIOSK_IMG:start-") + db.lastError().text());
+    StoreTransaction t(db);
+    if (!t.began())
+        SetErrorLog(QStringLiteral("DownLoad_KIOSK_IMG:start-") + t.errorText());
 
     struct Item
     {
@@ -192,8 +194,8 @@ void DownLoad_KIOSK_IMG(QSqlDatabase db, PictureDownloader &downloader, const Pi
                 SetErrorLog(QStringLiteral("DownLoad_KIOSK_IMG: ") + update.lastError().text());
         }
     }
-    if (!db.commit())
-        SetErrorLog(QStringLiteral("DownLoad_KIOSK_IMG:end-") + db.lastError().text());
+    if (!t.commit())
+        SetErrorLog(QStringLiteral("DownLoad_KIOSK_IMG:end-") + t.errorText());
     if (view.end)
         view.end();
 }

@@ -7,6 +7,7 @@
 #include "core/settings/Language.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,12 +56,14 @@ bool posNumber(int *pos, QString *error)
     return ok;
 }
 
-bool finish(QSqlDatabase &db, bool ok, QString *failure, QString *error)
+bool finish(StoreTransaction &t, bool ok, QString *failure, QString *error)
 {
-    if (ok && !StoreDatabase::commitOrRollBack(db, failure))
+    if (ok && !t.commit()) {
         ok = false;
+        *failure = t.errorText();
+    }
     if (!ok) {
-        db.rollback();
+        t.rollback();
         if (error)
             *error = *failure;
     }
@@ -161,9 +164,10 @@ bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord 
             *error = failure;
         return false;
     }
-    if (!StoreDatabase::beginOwnTransaction(db)) {
+    StoreTransaction t(db);
+    if (!t.began()) {
         if (error)
-            *error = db.lastError().text();
+            *error = t.errorText();
         return false;
     }
     // One reading of the clock: the record's time and the archive stamp are the same, which
@@ -232,7 +236,7 @@ bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord 
                      {{QStringLiteral(":G"), groupOk ? group : -1}}, &failure);
         }
     }
-    return finish(db, ok, &failure, error);
+    return finish(t, ok, &failure, error);
 }
 
 bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *businessDate, QString *error)
@@ -244,9 +248,10 @@ bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *business
             *error = failure;
         return false;
     }
-    if (!StoreDatabase::beginOwnTransaction(db)) {
+    StoreTransaction t(db);
+    if (!t.began()) {
         if (error)
-            *error = db.lastError().text();
+            *error = t.errorText();
         return false;
     }
     const QVariantMap posOnly{{QStringLiteral(":POS"), pos}};
@@ -323,7 +328,7 @@ bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *business
         }
     }
     q.finish();
-    if (!finish(db, ok, &failure, error))
+    if (!finish(t, ok, &failure, error))
         return false;
     *businessDate = reopened;
     return true;

@@ -1,6 +1,7 @@
 #include "manager/day/ManagerCashData.h"
 
 #include "core/store/DataModule.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,7 +9,7 @@
 bool resetDayStockFromDefault(QSqlDatabase db, const QDate &today, QString *error)
 {
     // Kiosks selling meanwhile lower the same rows: met in conflict, it is all done again.
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("day stock reset"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("day stock reset"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         if (!q.exec(QStringLiteral("SELECT MAX(DT) FROM HSTOCK_CLOSE")))
             return q.lastError();

@@ -15,6 +15,7 @@
 #include "core/devices/CashLink.h"
 #include "printing/ManagerPrintout.h"
 #include "sale/MoneyGuard.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,8 +45,9 @@ VoucherView findVoucher(QSqlDatabase db, const QString &number, QString *error)
 bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid,
                        const DispenseCounts &counts, const QDateTime &now, QString *error, const JournalAlso &also)
 {
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        *error = db.lastError().text();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        *error = t.errorText();
         return false;
     }
     QSqlQuery q(db);
@@ -64,17 +66,17 @@ bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, i
         *error = q.lastError().type() != QSqlError::NoError
                      ? q.lastError().text()
                      : QStringLiteral("voucher %1 changed meanwhile (OUTAMT no longer %2)").arg(number).arg(outamtRead);
-        db.rollback();
+        t.rollback();
         return false;
     }
     if (also) {
         if (const QSqlError e = also(db); e.type() != QSqlError::NoError) {
             *error = e.text();
-            db.rollback();
+            t.rollback();
             return false;
         }
     }
-    return StoreDatabase::commitOrRollBack(db, error);
+    return t.commit(error);
 }
 
 bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QString &posNo,
@@ -82,8 +84,9 @@ bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QSt
 {
     const QString a = from.toString(QStringLiteral("yyyyMMdd"));
     const QString b = to.toString(QStringLiteral("yyyyMMdd"));
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        *error = db.lastError().text();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        *error = t.errorText();
         return false;
     }
     auto run = [&](const QString &sql, const QVariant &pos, int *n) {
@@ -107,10 +110,10 @@ bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QSt
         run(QStringLiteral("DELETE FROM CLOSESALE WHERE INPUTDT BETWEEN :A AND :B AND POSNO = :P"),
             posNo.trimmed().toInt(), &c.closes);
     if (!ok) {
-        db.rollback();
+        t.rollback();
         return false;
     }
-    if (!StoreDatabase::commitOrRollBack(db, error))
+    if (!t.commit(error))
         return false;
     SetErrorLog(QStringLiteral("MNG06: history reset %1..%2 POS %3: KIOSK_CASH %4, KIOSK_CASH_LOG %5, CLOSESALE %6")
                     .arg(a, b, posNo.trimmed())

@@ -16,6 +16,7 @@
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QFontMetrics>
 #include <QFileDialog>
@@ -466,7 +467,7 @@ void TfmENV_PIC::chooseTilePicture(int item)
     TCatalogue &c = catalogue();
     // Committed at once: the name must not wait for another screen's commit. Kiosks selling
     // meanwhile lower the same row's day stock: met in conflict, it is written again.
-    const QSqlError e = StoreDatabase::runOwnTransaction(m_db, QStringLiteral("picture editor"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(m_db, QStringLiteral("picture editor"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE HSTOCK SET STOCKNAME2 = ? WHERE STOCKCODE = ?"));
         q.addBindValue(name);

@@ -3,6 +3,7 @@
 #include "core/store/DataModule.h"
 #include "core/catalogue/Catalogue.h"
 #include "manager/CountEntry.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,7 +50,7 @@ bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool repla
                       const QString &today, QString *error)
 {
     // Kiosks selling meanwhile lower the same rows: met in conflict, it is all done again.
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("sold-out items"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("sold-out items"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         if (replaceDefaults && !q.exec(QStringLiteral("DELETE FROM HSTOCK_CLOSE")))
             return q.lastError();

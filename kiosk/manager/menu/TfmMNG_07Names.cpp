@@ -3,6 +3,7 @@
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
 #include "manager/menu/XlsxReader.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,13 +64,14 @@ bool englishNameTooLong(const QString &name)
 bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
                       const QList<QPair<QString, QString>> &itemNames, QString *error)
 {
+    StoreTransaction t(db);
     auto fail = [&](const QSqlError &e) {
-        db.rollback();
+        t.rollback();
         *error = e.text();
         return false;
     };
-    if (!StoreDatabase::beginOwnTransaction(db))
-        return fail(db.lastError());
+    if (!t.began())
+        return fail(t.error());
     QSqlQuery q(db);
     if (groupKey > 0) {
         q.prepare(QStringLiteral("UPDATE OR INSERT INTO HMENUGUBUN_FOREGIN (FOREGIN_KEY, ISEQ, GUBUNNM) "
@@ -93,9 +95,8 @@ bool saveEnglishNames(QSqlDatabase db, int groupKey, const QString &groupName,
         if (!q.exec())
             return fail(q.lastError());
     }
-    const QSqlError refused = StoreDatabase::commitOrRollBackError(db);
-    if (refused.type() != QSqlError::NoError)
-        return fail(refused);
+    if (!t.commit())
+        return fail(t.error());
     return true;
 }
 

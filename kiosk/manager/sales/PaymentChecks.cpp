@@ -14,6 +14,7 @@
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "payment/prepaid/PrepaidRow.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -98,7 +99,7 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
 {
     Outcome out;
     QString why;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("staff decision"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("staff decision"), [&](QSqlDatabase &d) {
         if (write && !write(d, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
         if (!moneyguard::MoneyGuard(d).settleByStaffIn(d, i.id, decision, &why)) {

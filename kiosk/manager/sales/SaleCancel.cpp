@@ -4,6 +4,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
 #include "sale/MoneyGuard.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -309,12 +310,13 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
         return true;
     };
 
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        result.error = db.lastError().text();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        result.error = t.errorText();
         return result;
     }
     if (!run()) {
-        db.rollback();
+        t.rollback();
         result.couponRow = 0;
         if (result.end != SaleCancelResult::End::AlreadyCancelled) {
             result.error = f.error;
@@ -323,7 +325,7 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
         return result;
     }
     QString error;
-    if (!StoreDatabase::commitOrRollBack(db, &error)) {
+    if (!t.commit(&error)) {
         result.error = error;
         result.statement = QStringLiteral("COMMIT");
         result.couponRow = 0;
@@ -339,8 +341,9 @@ bool cancelKitchenRows(QSqlDatabase db, int orderNo, const QString &posNo, const
     const QString sql = QStringLiteral("UPDATE HKITCHEN SET QTY = 0, STATUS = 2, ISEQ = 9999999, DTIME = :N, "
                                        "FILLER2 = :F WHERE TABLENO = :T AND POSNO = :P AND ITIME = :I");
     *statement = sql;
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        *error = db.lastError().text();
+    StoreTransaction t(db);
+    if (!t.began()) {
+        *error = t.errorText();
         return false;
     }
     QSqlQuery q(db);
@@ -352,10 +355,10 @@ bool cancelKitchenRows(QSqlDatabase db, int orderNo, const QString &posNo, const
     q.bindValue(QStringLiteral(":I"), itemStamp.trimmed());
     if (!q.exec()) {
         *error = q.lastError().text();
-        db.rollback();
+        t.rollback();
         return false;
     }
-    return StoreDatabase::commitOrRollBack(db, error);
+    return t.commit(error);
 }
 
 SaleRow cancellationRow(const SaleCancelInput &in, const SaleCancelResult &stored)

@@ -20,6 +20,7 @@
 #include "payment/card/TfmCASH_03.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/TfmTong.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -376,7 +377,8 @@ void TfmMNG03::BitBtn17Click()
     const QString sql = QStringLiteral("UPDATE %1 SET ORDNO = :K, SENDGB = :A WHERE PSEQ = :S AND MJDT = :D AND POSNO = :P")
                             .arg(r->source == 1 ? QStringLiteral("HSALETOTAL") : QStringLiteral("WHSALETOTAL"));
     QString error;
-    bool ok = StoreDatabase::beginOwnTransaction(m_db);
+    StoreTransaction t(m_db);
+    bool ok = t.began();
     if (ok) {
         QSqlQuery q(m_db);
         q.prepare(sql);
@@ -388,14 +390,14 @@ void TfmMNG03::BitBtn17Click()
         ok = q.exec() && q.numRowsAffected() == 1;
         if (!ok)
             error = q.lastError().type() != QSqlError::NoError ? q.lastError().text() : QStringLiteral("no sale row changed");
-        ok = ok && StoreDatabase::commitOrRollBack(m_db, &error);
+        ok = ok && t.commit(&error);
         if (!ok && error.isEmpty())
             error = m_db.lastError().text();
     } else {
-        error = m_db.lastError().text();
+        error = t.errorText();
     }
     if (!ok) {
-        m_db.rollback();
+        t.rollback();
         // The receipt stands at the network: keep what links it by hand, and offer no second one.
         SetErrorLog(QStringLiteral("cash receipt after the fact not linked: sale %1 approval %2 HCASHRECPAPPR.REGNO %3: %4")
                         .arg(r->billNo, approval)

@@ -11,6 +11,7 @@
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "sale/MoneyGuard.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QLocale>
 
@@ -56,7 +57,7 @@ bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QSt
     const QString facts = payintent::keyText({{QStringLiteral("why"), why}})
                           + (i.result.isEmpty() ? QString() : QLatin1Char(';') + i.result);
     QString reason;
-    const QSqlError e = StoreDatabase::runOwnTransaction(db, QStringLiteral("pay-back for staff"), [&](QSqlDatabase &d) {
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("pay-back for staff"), [&](QSqlDatabase &d) {
         if (const QSqlError w = insertCashLogRowIn(d, zeroRow(i.posNo, i.tableNo, i.ordStamp));
             w.type() != QSqlError::NoError)
             return w;

@@ -7,6 +7,7 @@
 #include "core/settings/Settings.h"
 #include "core/store/DataModule.h"
 #include "payment/PaymentCommit.h"
+#include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -127,21 +128,22 @@ bool forgetOrderUse(QSqlDatabase &db, const OpenOrderRef &order, QString *error)
 bool inOwnTransaction(QSqlDatabase db, const std::function<bool(QSqlDatabase &, QString *)> &work)
 {
     QString error;
-    if (!StoreDatabase::beginOwnTransaction(db)) {
-        logPointRowError(db.lastError().text());
+    StoreTransaction t(db);
+    if (!t.began()) {
+        logPointRowError(t.errorText());
         return false;
     }
     if (!work(db, &error)) {
         if (error.isEmpty())
             error = db.lastError().text();
-        db.rollback();
+        t.rollback();
         logPointRowError(error);
         return false;
     }
     // a refused commit is rolled back there, so nothing stays open holding the rows
-    if (StoreDatabase::commitOrRollBack(db, &error))
+    if (t.commit())
         return true;
-    logPointRowError(error);
+    logPointRowError(t.errorText());
     return false;
 }
 

@@ -137,7 +137,7 @@ int main(int argc, char **argv)
             int table = 0;
             ORDER_REC_AMT.ORDNO = 0;
             const preorder::SaveResult r =
-                preorder::TableSave(storeDb(), dm.IBT, w->model, table, ORDER_REC_AMT, QLatin1String(number));
+                preorder::TableSave(storeDb(), w->model, table, ORDER_REC_AMT, QLatin1String(number));
             if (!r.ok()) {
                 // the payment screen's picture would show no pre-orders: say so in the count
                 std::fprintf(stderr, "pre-order not stored: %s\n", qPrintable(r.error));
