@@ -274,6 +274,8 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         readTongSaleAnswer(get, Appr, now, &unreadable);
         if (!unreadable.isEmpty())
             logApproval(QStringLiteral("승인 응답값 일부 수신불가(빈값 저장)"), unreadable.join(QLatin1Char(',')));
+        if (approvedOtherAmount(get))
+            return Answer::Failed;
         MrTongSave();
         TORDER_REC_AMT &o = ORDER_REC_AMT;
         o.CARDSEQ = RegNo;
@@ -293,6 +295,35 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     }
     lMsg->setText(orderText(DSP_MSG_COMPLETED, "정상처리완료"));
     return Answer::Approved;
+}
+
+bool TfmTong::approvedOtherAmount(const TongValueReader &get)
+{
+    QString said;
+    get("ApprovalAmount", &said);
+    const AnsweredAmount approved = readAnsweredAmount(said);
+    qint64 covered = approved.won;
+    // the service's own coupon and points pay their part of a VORLA sale
+    if (Appr.SERVICETYPE.trimmed() == QLatin1String("VORLA"))
+        for (const QString *part : {&Appr.COUPONAMT, &Appr.POINTAMT})
+            covered += readAnsweredAmount(*part).won;
+    const qint64 asked = qint64(std::trunc(GetAmount));
+    if (!approved.said || (approved.readable && covered == asked))
+        return false;
+    // Never the payment of the order: nothing is stored, the order is not charged again, and
+    // staff find out and cancel it with the facts.
+    settleIntent(payintent::State::Staff,
+                 payintent::keyText({{QStringLiteral("why"), QStringLiteral("approved another amount")},
+                                     {QStringLiteral("asked"), QString::number(asked)},
+                                     {QStringLiteral("answered"), said.trimmed().left(40)},
+                                     {QStringLiteral("covered"), QString::number(covered)},
+                                     {QStringLiteral("approval"), Appr.APPROVAL_NO.trimmed()},
+                                     {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
+                                     {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));
+    logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
+    lMsg->setText(QString::fromUtf8(kOtherAmountHeld));
+    DunmoMsg(QString::fromUtf8(kOtherAmountHeld), 2);
+    return true;
 }
 
 TongRowContext TfmTong::rowContext() const
