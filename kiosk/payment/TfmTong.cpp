@@ -274,7 +274,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         readTongSaleAnswer(get, Appr, now, &unreadable);
         if (!unreadable.isEmpty())
             logApproval(QStringLiteral("승인 응답값 일부 수신불가(빈값 저장)"), unreadable.join(QLatin1Char(',')));
-        if (approvedOtherAmount(get))
+        if (approvedOtherAmount())
             return Answer::Failed;
         MrTongSave();
         TORDER_REC_AMT &o = ORDER_REC_AMT;
@@ -297,26 +297,22 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     return Answer::Approved;
 }
 
-bool TfmTong::approvedOtherAmount(const TongValueReader &get)
+bool TfmTong::approvedOtherAmount()
 {
-    QString said;
-    get("ApprovalAmount", &said);
+    // The approval names the whole amount (the service's coupon and points inside it). One the
+    // library could not give is stored as "0", and one that is no number is kept as it came:
+    // neither says another amount.
+    const QString said = Appr.APPRAMT.trimmed();
     const AnsweredAmount approved = readAnsweredAmount(said);
-    qint64 covered = approved.won;
-    // the service's own coupon and points pay their part of a VORLA sale
-    if (Appr.SERVICETYPE.trimmed() == QLatin1String("VORLA"))
-        for (const QString *part : {&Appr.COUPONAMT, &Appr.POINTAMT})
-            covered += readAnsweredAmount(*part).won;
     const qint64 asked = qint64(std::trunc(GetAmount));
-    if (!approved.said || (approved.readable && covered == asked))
+    if (!approved.readable || said == QLatin1String("0") || approved.won == asked)
         return false;
     // Never the payment of the order: nothing is stored, the order is not charged again, and
     // staff find out and cancel it with the facts.
     settleIntent(payintent::State::Staff,
                  payintent::keyText({{QStringLiteral("why"), QStringLiteral("approved another amount")},
                                      {QStringLiteral("asked"), QString::number(asked)},
-                                     {QStringLiteral("answered"), said.trimmed().left(40)},
-                                     {QStringLiteral("covered"), QString::number(covered)},
+                                     {QStringLiteral("answered"), said.left(40)},
                                      {QStringLiteral("approval"), Appr.APPROVAL_NO.trimmed()},
                                      {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
                                      {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));

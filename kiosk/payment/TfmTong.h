@@ -70,7 +70,7 @@ private:
     TongRowContext rowContext() const;
     void logApproval(const QString &what, const QString &error) const;
     // A sale answer that approved another amount than asked: with staff (true), never stored.
-    bool approvedOtherAmount(const TongValueReader &get);
+    bool approvedOtherAmount();
 
     QSqlDatabase m_db;
     VorlaLibrary *m_lib = nullptr;
