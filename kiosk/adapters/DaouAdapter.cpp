@@ -395,6 +395,7 @@ VanAnswer DaouAdapter::answer(int kind) const
         a.monthDiv = DAUVAN_SND_CARD_PROTOCOL.MonthDiv;
         a.cardName = ansi::trim(r.PurchaseCard);
         a.cardNo = r.CardNo;
+        a.amount = r.ApprAmt;
     } else if (isCashKind(kind)) {
         const auto &r = DAUVAN_RCV_CASH_PROTOCOL;
         a.approved = m_sendOk && r.ResCode == QLatin1String("0000");
@@ -404,6 +405,7 @@ VanAnswer DaouAdapter::answer(int kind) const
         a.monthDiv = ansi::trim(DAUVAN_SND_CASH_PROTOCOL.MonthDiv);
         a.cardName = cashReceiptPurposeName(DAUVAN_SND_CASH_PROTOCOL.g_Gubun);
         a.cardNo = r.CardNo;
+        a.amount = r.ApprAmt;
     }
     return a;
 }

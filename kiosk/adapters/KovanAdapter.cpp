@@ -314,6 +314,7 @@ VanAnswer KovanAdapter::answer(int kind) const
     a.dateTime = QStringLiteral("20") + r.TranDate + r.TranTime;
     a.monthDiv = r.Halbu;
     a.cardNo = r.CardNo;
+    a.amount = r.TAMT;
     a.cardName = isCashKind(kind) ? cashReceiptPurposeName(m_purpose) : r.IssueCard;
     return a;
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <array>
@@ -66,9 +67,28 @@ struct KsnetAdapter::PendingCall
     std::vector<char> request = std::vector<char>(kBufferSize, 0);
     std::atomic<bool> done{false};
     int result = 0;
+    std::atomic<bool> aborted{false}; // the kiosk told the agent to drop it while it ran
     QPointer<QThread> thread;
     LateRun run; // what the run that sent it wants done with a late answer
 };
+
+VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCode)
+{
+    if (result >= 1) {
+        const QString code = ansi::trim(returnCode);
+        if (code == QLatin1String("0000"))
+            return VanEnd::Approved;
+        static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
+        return readable.match(code).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
+    }
+    switch (result) {
+    case 0: return aborted ? VanEnd::NotSent : VanEnd::NoWord;
+    case -1: // the agent not reached
+    case -2: // the request not handed over
+        return VanEnd::NotSent;
+    default: return VanEnd::NoWord;
+    }
+}
 
 KsnetAdapter::KsnetAdapter()
     : m_library(QStringLiteral("ksnetcomm.dll"))
@@ -91,6 +111,7 @@ bool KsnetAdapter::isCallPending() const
 
 bool KsnetAdapter::LoadDll()
 {
+    m_freeWhenIdle = false; // a run takes over a library a closed dialog left loaded
     if (!m_library.load({QStringLiteral("KSCATApproval"), QStringLiteral("KSCATSetNotify"),
                          QStringLiteral("KSCATSignTaken"), QStringLiteral("KSCATAbort")}))
         return false;
@@ -269,6 +290,7 @@ bool KsnetAdapter::SendProtocol()
 {
     m_answered = false;
     m_leftPending = false;
+    m_end = VanEnd::NotSent;
     const LateRun run = std::move(m_nextRun);
     m_nextRun = {};
     if (!m_library.isLoaded() || !KSCATApproval) {
@@ -322,11 +344,13 @@ bool KsnetAdapter::SendProtocol()
     }
     m_pending.reset();
     if (call->result < 1) {
-        SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1").arg(call->result));
+        m_end = endOfCall(call->result, call->aborted, {});
+        SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1 (%2)").arg(call->result).arg(QLatin1String(vanEndWord(m_end))));
         m_failure = kCallFailed;
         return false;
     }
     readAnswer(call);
+    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode);
     return true;
 }
 
@@ -363,6 +387,12 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
 {
     if (m_pending == call)
         m_pending.reset();
+    // the library a closed dialog kept for this call goes once the answer (read from our own
+    // buffers) is handled
+    const auto freeAfter = qScopeGuard([this] {
+        if (m_freeWhenIdle && !isCallPending())
+            freeLibrary();
+    });
     if (call->result < 1) {
         SetErrorLog(QStringLiteral("KSNET: 시간초과 거래 종료, 응답 없음 (결과=%1)").arg(call->result));
         if (run.ended)
@@ -373,10 +403,12 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
     KSCAT_SND_PROTOCOL = request;
     m_ctx = ctx;
     readAnswer(call);
+    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode);
     const VanAnswer a = answer(kind);
     if (!a.approved) {
+        // a readable refusal ends it; an answer that says nothing readable is no word
         if (run.ended)
-            run.ended(true, a.message);
+            run.ended(m_end == VanEnd::Refused, a.message);
         return;
     }
     const int cancelledKey = run.cancelledKey > 0 ? run.cancelledKey : late.cancelledKey;
@@ -549,6 +581,8 @@ bool KsnetAdapter::AbortPending()
 {
     if (!m_library.isLoaded() || !KSCATAbort)
         return false;
+    if (m_pending && !m_pending->done)
+        m_pending->aborted = true;
     return KSCATAbort() >= 0;
 }
 
@@ -571,10 +605,19 @@ bool KsnetAdapter::UnLoadDll()
     if (!m_library.isLoaded())
         return false;
     if (!ended) {
-        // Freeing a library that still runs a call would pull the code from under it.
+        // Freeing a library that still runs a call would pull the code from under it: it is
+        // freed when that call ends.
         SetErrorLog(QStringLiteral("UnLoadDll:call still pending, library kept"));
+        m_freeWhenIdle = true;
         return false;
     }
+    freeLibrary();
+    return true;
+}
+
+void KsnetAdapter::freeLibrary()
+{
+    m_freeWhenIdle = false;
     m_pending.reset();
     KSCATApproval = nullptr;
     KSCATSetNotify = nullptr;
@@ -582,5 +625,4 @@ bool KsnetAdapter::UnLoadDll()
     KSCATAbort = nullptr;
     m_library.unload();
     SetErrorLog(QStringLiteral("UnLoadDll:FreeLib"));
-    return true;
 }

@@ -229,6 +229,7 @@ VanAnswer NiceAdapter::answer(int kind) const
     a.approvalNo = r.AcceptNo;
     a.dateTime = QStringLiteral("20") + r.AcceptDateTime;
     a.cardNo = r.CardNo;
+    a.amount = r.TotalPrice;
     if (isCashKind(kind)) {
         a.monthDiv = m_purpose;
         a.cardName = cashReceiptPurposeName(m_purpose);

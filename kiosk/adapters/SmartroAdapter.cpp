@@ -9,6 +9,7 @@
 #include "core/runtime/WaitClock.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTimer>
 #include <array>
 #include <vector>
@@ -337,6 +338,7 @@ bool SmartroAdapter::SendProtocol(int kind)
     m_refused = false;
     m_sent = false;
     m_heard = false;
+    m_codeEnd = VanEnd::NotSent;
     m_kind = kind;
     if (!m_control) {
         m_message = QString::fromUtf8(kModuleLoadFailed);
@@ -390,6 +392,8 @@ bool SmartroAdapter::SendProtocol(int kind)
         m_message = QStringLiteral("사용자 취소");
         return false;
     default:
+        // declined: the agent's code says whether anything may have happened
+        m_codeEnd = SmtEndOfCode(SMT_RCV_PROTOCOL.RcvCode);
         if (aborted)
             releaseControl();
         return false;
@@ -423,50 +427,78 @@ void SmartroAdapter::SmtSnd_TermExit()
     pause(m_timing.pauseMs);
 }
 
+namespace {
+
+// The agent's result codes: their text, and what each says of the request. Most are the reader's
+// or the agent's own failures before anything went out; "FF" (the transaction failed), "D9" (a
+// bad message), "VR" (the agent must be restarted) and "IC" (while talking to the server) may come
+// when the request was at the network already.
+struct SmtCode
+{
+    const char *code;
+    const char *text;
+    VanEnd end;
+};
+const SmtCode kSmtCodes[] = {
+        {"FE", "카드 인식 실패 (IC, MS 모두 실패)", VanEnd::NotSent},
+        {"FF", "거래실패", VanEnd::NoWord},
+        {"CB", "FallBack Fail 비정상적", VanEnd::NotSent},
+        {"F2", "카드 대기 TimeOut", VanEnd::NotSent},
+        {"F9", "Invalid Command (Command ID 없음)", VanEnd::NotSent},
+        {"F8", "입력 데이터 불량", VanEnd::NotSent},
+        {"EA", "복수카드 선택, OfflinePinInput 대기", VanEnd::NotSent},
+        {"EB", "리더기 무결성 검증 실패", VanEnd::NotSent},
+        {"EC", "IC 카드 제거 요망", VanEnd::NotSent},
+        {"ED", "암호화 키 교환 요망", VanEnd::NotSent},
+        {"EE", "암호화 Pin 처리 실패", VanEnd::NotSent},
+        {"S1", "사인패드장치에러", VanEnd::NotSent},
+        {"L1", "환경파일 없음", VanEnd::NotSent},
+        {"E0", "환경설정 오류", VanEnd::NotSent},
+        {"L2", "인증파일 없음", VanEnd::NotSent},
+        {"L3", "인증오류", VanEnd::NotSent},
+        {"L0", "환경, 인증파일 없음", VanEnd::NotSent},
+        {"D0", "단말기 포트 미설정", VanEnd::NotSent},
+        {"D1", "무결성 오류", VanEnd::NotSent},
+        {"W0", "위킹키 오류", VanEnd::NotSent},
+        {"OE", "OCX 오류", VanEnd::NotSent},
+        {"D9", "전문 오류", VanEnd::NoWord},
+        {"UC", "사용자 취소", VanEnd::NotSent},
+        {"NR", "초기상태가 아님", VanEnd::NotSent},
+        {"AE", "이미 실행중", VanEnd::NotSent},
+        {"VR", "VCAT 재실행 요망", VanEnd::NoWord},
+        {"IC", "서버통신중 초기화 불가", VanEnd::NoWord},
+        {"X0", "위킹키 에러", VanEnd::NotSent},
+        {"I2", "카드번호 불일치", VanEnd::Refused},
+        {"32", "유효기간 에러", VanEnd::Refused},
+        {"IR", "정보 확인 요망", VanEnd::Refused},
+};
+
+} // namespace
+
 QString SmartroAdapter::SmtRcvErrText(const QString &code, bool *found)
 {
-    static const std::pair<const char *, const char *> codes[] = {
-        {"FE", "카드 인식 실패 (IC, MS 모두 실패)"},
-        {"FF", "거래실패"},
-        {"CB", "FallBack Fail 비정상적"},
-        {"F2", "카드 대기 TimeOut"},
-        {"F9", "Invalid Command (Command ID 없음)"},
-        {"F8", "입력 데이터 불량"},
-        {"EA", "복수카드 선택, OfflinePinInput 대기"},
-        {"EB", "리더기 무결성 검증 실패"},
-        {"EC", "IC 카드 제거 요망"},
-        {"ED", "암호화 키 교환 요망"},
-        {"EE", "암호화 Pin 처리 실패"},
-        {"S1", "사인패드장치에러"},
-        {"L1", "환경파일 없음"},
-        {"E0", "환경설정 오류"},
-        {"L2", "인증파일 없음"},
-        {"L3", "인증오류"},
-        {"L0", "환경, 인증파일 없음"},
-        {"D0", "단말기 포트 미설정"},
-        {"D1", "무결성 오류"},
-        {"W0", "위킹키 오류"},
-        {"OE", "OCX 오류"},
-        {"D9", "전문 오류"},
-        {"UC", "사용자 취소"},
-        {"NR", "초기상태가 아님"},
-        {"AE", "이미 실행중"},
-        {"VR", "VCAT 재실행 요망"},
-        {"IC", "서버통신중 초기화 불가"},
-        {"X0", "위킹키 에러"},
-        {"I2", "카드번호 불일치"},
-        {"32", "유효기간 에러"},
-        {"IR", "정보 확인 요망"},
-    };
-    for (const auto &[c, text] : codes)
-        if (code == QLatin1String(c)) {
+    for (const SmtCode &c : kSmtCodes)
+        if (code == QLatin1String(c.code)) {
             if (found)
                 *found = true;
-            return QString::fromUtf8(text);
+            return QString::fromUtf8(c.text);
         }
     if (found)
         *found = false;
     return {};
+}
+
+VanEnd SmartroAdapter::SmtEndOfCode(const QString &code)
+{
+    const QString c = code.trimmed();
+    if (c == QLatin1String("00"))
+        return VanEnd::Approved;
+    for (const SmtCode &known : kSmtCodes)
+        if (c == QLatin1String(known.code))
+            return known.end;
+    // another readable code is the network's own refusal; nothing readable says nothing
+    static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{2,4}$"));
+    return readable.match(c).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
 }
 
 bool SmartroAdapter::SmtSnd_TermComplete()
@@ -558,6 +590,7 @@ VanAnswer SmartroAdapter::answer(int kind) const
     a.approvalNo = r.RcvTradeNumb;
     a.dateTime = r.RcvTradeDate + r.RcvTradeTime;
     a.cardNo = r.RcvCard;
+    a.amount = r.RcvTradePrice;
     if (isCashKind(kind)) {
         a.monthDiv = m_purpose;
         a.cardName = cashReceiptPurposeName(m_purpose);

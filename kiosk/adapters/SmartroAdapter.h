@@ -67,6 +67,9 @@ public:
     int SmtDataSave_Credit(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
     int SmtDataSave_Cash(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
     static QString SmtRcvErrText(const QString &code, bool *found = nullptr);
+    // What an answer's code (RcvCode) says: "00" approved, a code of the agent's table as the
+    // table has it, another readable code refused, nothing readable no word.
+    static VanEnd SmtEndOfCode(const QString &code);
 
     // The dialogs' cancel button: aborts a pending request ("9901"). A waiting SendProtocol
     // then takes the agent's last word (its abort answer, or an approval made all the same,
@@ -93,8 +96,18 @@ public:
     // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
     void setClock(WaitClock *clock) { m_clock = clock; }
     VanAnswer answer(int kind) const override;
-    // Sent, then ended by the time limit or the cancel button without any word of the agent.
-    bool outcomeUnknown() const override { return m_sent && !m_heard && !m_approved; }
+    // Sent, then ended by the time limit or the cancel button without any word of the agent, or
+    // answered with a code that leaves open what the network did.
+    bool outcomeUnknown() const override
+    {
+        return !m_approved && ((m_sent && !m_heard) || m_codeEnd == VanEnd::NoWord);
+    }
+    VanEnd lastEnd(int) const override
+    {
+        return m_approved ? VanEnd::Approved
+               : outcomeUnknown() ? VanEnd::NoWord
+               : m_codeEnd == VanEnd::Refused ? VanEnd::Refused : VanEnd::NotSent;
+    }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return SmtDataSave_Credit(store, ctx, cancelledKey);
@@ -139,6 +152,7 @@ private:
     bool m_refused = false;
     bool m_sent = false;  // the last request reached the agent
     bool m_heard = false; // the agent said something of it (its answer, or of the abort)
+    VanEnd m_codeEnd = VanEnd::NotSent; // a declined answer's code, by the agent's table
     QString m_message;
     QString m_status;
     QString m_purpose;

@@ -265,6 +265,7 @@ VanAnswer TavrinAdapter::answer(int kind) const
     a.approvalNo = ansi::trim(r.AcceptNo);
     a.dateTime = QStringLiteral("20") + ansi::trim(r.AcceptDateTime);
     a.cardNo = r.CardBin;
+    a.amount = ansi::trim(r.TotalPrice);
     if (isCashKind(kind)) {
         // the purpose and kind as this request carried them
         const auto &c = Tavrin_SND_CASH_PROTOCOL;

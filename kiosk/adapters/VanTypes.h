@@ -57,7 +57,23 @@ struct VanAnswer
     QString monthDiv;
     QString cardName;
     QString cardNo;         // card or identity number as the answer gives it
+    // The amount the network says it approved (or cancelled), as its answer gives it; empty where
+    // the network's answer carries none (KSNET, KIS, FIRST DATA, JTNet) or leaves it blank.
+    QString amount;
 };
+
+// What an answer says of its amount: nothing (`said` false), a number (`readable`, in `won`),
+// or something that is no amount (garbled, negative, beyond 15 digits).
+struct AnsweredAmount
+{
+    bool said = false;
+    bool readable = false;
+    qint64 won = 0;
+    // True when the answer names an amount and it is not `asked` (also when it cannot be read).
+    bool differsFrom(qint64 asked) const { return said && (!readable || won != asked); }
+};
+// Blanks around it are dropped; leading zeros and thousands separators ("8,500") are read.
+AnsweredAmount readAnsweredAmount(const QString &text);
 
 // Name of a cash receipt's purpose for the order record.
 QString cashReceiptPurposeName(const QString &purpose);

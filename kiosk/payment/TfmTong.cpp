@@ -274,6 +274,8 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         readTongSaleAnswer(get, Appr, now, &unreadable);
         if (!unreadable.isEmpty())
             logApproval(QStringLiteral("승인 응답값 일부 수신불가(빈값 저장)"), unreadable.join(QLatin1Char(',')));
+        if (approvedOtherAmount())
+            return Answer::Failed;
         MrTongSave();
         TORDER_REC_AMT &o = ORDER_REC_AMT;
         o.CARDSEQ = RegNo;
@@ -293,6 +295,31 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     }
     lMsg->setText(orderText(DSP_MSG_COMPLETED, "정상처리완료"));
     return Answer::Approved;
+}
+
+bool TfmTong::approvedOtherAmount()
+{
+    // The approval names the whole amount (the service's coupon and points inside it). One the
+    // library could not give is stored as "0", and one that is no number is kept as it came:
+    // neither says another amount.
+    const QString said = Appr.APPRAMT.trimmed();
+    const AnsweredAmount approved = readAnsweredAmount(said);
+    const qint64 asked = qint64(std::trunc(GetAmount));
+    if (!approved.readable || said == QLatin1String("0") || approved.won == asked)
+        return false;
+    // Never the payment of the order: nothing is stored, the order is not charged again, and
+    // staff find out and cancel it with the facts.
+    settleIntent(payintent::State::Staff,
+                 payintent::keyText({{QStringLiteral("why"), QStringLiteral("approved another amount")},
+                                     {QStringLiteral("asked"), QString::number(asked)},
+                                     {QStringLiteral("answered"), said.left(40)},
+                                     {QStringLiteral("approval"), Appr.APPROVAL_NO.trimmed()},
+                                     {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
+                                     {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));
+    logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
+    lMsg->setText(QString::fromUtf8(kOtherAmountHeld));
+    DunmoMsg(QString::fromUtf8(kOtherAmountHeld), 2);
+    return true;
 }
 
 TongRowContext TfmTong::rowContext() const

@@ -69,6 +69,8 @@ private:
     void fail(const QString &line, const QString &notice);
     TongRowContext rowContext() const;
     void logApproval(const QString &what, const QString &error) const;
+    // A sale answer that approved another amount than asked: with staff (true), never stored.
+    bool approvedOtherAmount();
 
     QSqlDatabase m_db;
     VorlaLibrary *m_lib = nullptr;

@@ -105,7 +105,7 @@ int recordRequest(const void *symbol, const char *request, size_t length)
 }
 
 int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize,
-                 const Received &received)
+                 const Received &received, const Rewrite &rewrite)
 {
     const std::string base = libraryBase(symbol);
     Line line;
@@ -114,6 +114,10 @@ int32_t exchange(const void *symbol, const char *request, size_t length, char *a
         std::lock_guard<std::mutex> lock(g_mutex);
         number = writeRequest(base, request, length);
         line = scriptLine(base, number);
+        if (rewrite)
+            line.answer = rewrite(std::string(request, length), line.answer);
+        std::ofstream(base + ".answer." + std::to_string(number), std::ios::binary)
+            << line.result << '|' << line.answer;
     }
     if (received)
         received(line.result, line.answer);

@@ -7,6 +7,9 @@
 //                         the last line gets result 0 and an empty answer. A delay of -1 holds
 //                         the call until lib<name>.go.N exists (N: the call's number).
 //   lib<name>.request.N   the N-th request, byte for byte (written before answering).
+//   lib<name>.answer.N    what the N-th call answers, "<result>|<answer>" (written as the request
+//                         arrives, before the delay: what the network did with it, whether or
+//                         not the caller is still there to read it).
 //   lib<name>.run         one line per call of a start-up export.
 #include <cstdint>
 #include <functional>
@@ -22,9 +25,12 @@ std::string libraryBase(const void *symbol);
 // `received` (when set) hears the line's result and answer as the request arrives, before the
 // delay: what the network did with it is done by then, whether or not the caller is still there
 // to read the answer.
+// `rewrite` (when set) turns the script's answer into the one given, knowing the request (a
+// stand-in that answers the asked amount fills it in).
 using Received = std::function<void(int32_t result, const std::string &answer)>;
+using Rewrite = std::function<std::string(const std::string &request, const std::string &answer)>;
 int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize,
-                 const Received &received = {});
+                 const Received &received = {}, const Rewrite &rewrite = {});
 
 // Records `request` as the next call's (lib<name>.request.N) without reading the script; returns N.
 int recordRequest(const void *symbol, const char *request, size_t length);

@@ -123,3 +123,31 @@ TEST(VanDispatch, StartUpLoadsTavrinOnlyAndReportsAMissingLibrary)
     VanClientShutDown(10);
     EXPECT_FALSE(tavrinAdapter().isLoaded());
 }
+
+// What an answer says of its amount: nothing, a number (leading zeros and thousands separators
+// as the networks write them), or something that is no amount.
+TEST(AnsweredAmount, ReadsWhatTheNetworksWriteAndNothingElse)
+{
+    const struct
+    {
+        const char *text;
+        bool said, readable;
+        qint64 won;
+    } cases[] = {
+        {"", false, false, 0},          {"   ", false, false, 0},         {"9000", true, true, 9000},
+        {"000009000", true, true, 9000}, {" 12,000 ", true, true, 12000}, {"1,234,567", true, true, 1234567},
+        {"0", true, true, 0},           {"8,5OO", true, false, 0},        {"12,00", true, false, 0},
+        {"-9000", true, false, 0},      {"9000.5", true, false, 0},       {"1234567890123456", true, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const AnsweredAmount a = readAnsweredAmount(QString::fromLatin1(c.text));
+        EXPECT_EQ(a.said, c.said);
+        EXPECT_EQ(a.readable, c.readable);
+        EXPECT_EQ(a.won, c.won);
+    }
+    EXPECT_FALSE(readAnsweredAmount(QString()).differsFrom(9000)); // not said: nothing to hold it to
+    EXPECT_FALSE(readAnsweredAmount(QStringLiteral("009000")).differsFrom(9000));
+    EXPECT_TRUE(readAnsweredAmount(QStringLiteral("8500")).differsFrom(9000));
+    EXPECT_TRUE(readAnsweredAmount(QStringLiteral("8,5OO")).differsFrom(9000));
+}

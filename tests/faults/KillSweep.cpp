@@ -3,15 +3,19 @@
 // the manual dispense, the pre-order payment), started again on the same store (some runs are
 // killed a second time while they resume), and the customer or staff carry on as the screens
 // let them. Answer runs (--answers) kill nothing: the path's outside answer comes garbled, split,
-// late, missing, absurd or doubled, and staff look again afterwards. After each run the money is
+// late, missing, absurd, doubled or (the card network's) for another amount, and staff look again
+// afterwards. After each run the money is
 // balanced from the stand-ins' records and the store's rows:
 //   - cash: what the machine took less what it paid out = cash sales (less cancelled ones) +
 //     what vouchers still owe + the open order's counted notes + staff's cash in and out (+ a
 //     pay-out whose outcome waits for staff, when the machine did not make it);
 //   - card, Vorla, cash receipt: every approval and every cancellation the network saw is
-//     stored or waits for staff, nothing is stored that it did not see, an order is asked for
-//     at most once, an approval is cancelled at most once, and a sale cancelled in the store
-//     leaves none of its approvals standing (nor the other way round);
+//     stored or waits for staff, nothing is stored that it did not see, an order is charged
+//     at most once (an approval cancelled again at the network does not count), an approval is
+//     cancelled at most once, and a sale cancelled in the store leaves none of its approvals
+//     standing (nor the other way round); unless a card request waits for staff, what the card
+//     network charged, less what it cancelled, is what the standing card sales and the open
+//     order hold;
 //   - points: the uses the service kept are the uses the store keeps (or wait for staff), and
 //     the sales and the open order count exactly those points;
 //   - prepaid meal card: every request the prepaid server approved is stored or waits for
@@ -110,12 +114,13 @@ const QString kPrepaid = QStringLiteral("prepaid");
 
 // The NICE client's answers in call order: the first is the customer's approval, the second a
 // cancellation (answered as the network answers one: the same items), the rest answer whatever
-// comes after. In an answer run the path's own turn is spoilt.
+// comes after; each has an approval number of its own, and the stand-in answers the amount asked
+// unless the script says another ("=<amount>"). In an answer run the path's own turn is spoilt.
 QByteArray niceScript(int spoiltTurn, const QString &fault)
 {
     QByteArray script;
     for (int turn = 1; turn <= 4; ++turn) {
-        const QByteArray good = niceApprovalLine(700);
+        const QByteArray good = niceApprovalLine(700).replace("77001234", "7700123" + QByteArray::number(turn));
         if (turn != spoiltTurn || fault.isEmpty()) {
             script += good;
             continue;
@@ -123,7 +128,7 @@ QByteArray niceScript(int spoiltTurn, const QString &fault)
         // "1|700|<items>\n": the items are what the fault spoils
         const QByteArray items = good.mid(good.indexOf('|', 2) + 1).chopped(1);
         if (fault == QLatin1String("garbled"))
-            script += "1|700|0210\\x1c10\\x1c00?0\\x1c8,5OO\\x1c\\xff\\xfe\\x1c\\x1c\n";
+            script += "1|700|0210\\x1c10\\x1c00?0\\x1c=8,5OO\\x1c\\xff\\xfe\\x1c\\x1c\n";
         else if (fault == QLatin1String("split")) // only the first half of the answer came
             script += "1|700|" + items.left(items.size() / 2) + '\n';
         else if (fault == QLatin1String("late")) // long after any wait of the kiosk's
@@ -131,10 +136,12 @@ QByteArray niceScript(int spoiltTurn, const QString &fault)
         else if (fault == QLatin1String("missing")) // the client took it, its link to the terminal broke
             script += "-4|700|\n";
         else if (fault == QLatin1String("absurd")) // an approval of 999,999,999 won, number 40 digits long
-            script += "1|700|" + QByteArray(items).replace("\\x1C8500\\x1C", "\\x1C999999999\\x1C")
-                                     .replace("77001234", QByteArray(40, '7')) + '\n';
+            script += "1|700|" + QByteArray(items).replace("\\x1C8500\\x1C", "\\x1C=999999999\\x1C")
+                                     .replace("7700123" + QByteArray::number(turn), QByteArray(40, '7')) + '\n';
         else if (fault == QLatin1String("doubled")) // the answer twice over in one reply
             script += "1|700|" + items + "\\x1C" + items + '\n';
+        else if (fault == QLatin1String("amount")) // approved (or cancelled) for 8,500 won, whatever was asked
+            script += "1|700|" + QByteArray(items).replace("\\x1C8500\\x1C", "\\x1C=8500\\x1C") + '\n';
         else
             script += good;
     }
@@ -680,6 +687,10 @@ private:
         // approval number they cancel)
         int niceAsked = 0;
         QHash<QByteArray, int> cancelsOf;
+        // what the card network did, from its answers: the card approvals it made (by number,
+        // with their amounts) and the approvals it cancelled
+        QHash<QByteArray, qint64> charged;
+        QHash<QByteArray, qint64> cancelledAt;
         for (const QString &name : QDir(file(QStringLiteral("NICEVCAT")))
                                        .entryList(QStringList{QStringLiteral("libNVCAT.request.*")}, QDir::Files)) {
             const QList<QByteArray> items = read(QStringLiteral("NICEVCAT/") + name).split('\x1c');
@@ -687,6 +698,23 @@ private:
                 cancelsOf[items.value(7).trimmed()] += 1;
             else
                 ++niceAsked;
+            const QByteArray answer =
+                read(QStringLiteral("NICEVCAT/") + QString(name).replace(QLatin1String(".request."), QLatin1String(".answer.")));
+            const QList<QByteArray> answered = answer.mid(answer.indexOf('|') + 1).split('\x1c');
+            if (items.value(1) != "10" || !answer.startsWith("1|") || answered.value(2) != "0000")
+                continue; // not a card request, or nothing done
+            bool readable = false;
+            const qint64 amount = answered.value(3).trimmed().toLongLong(&readable);
+            if (items.value(0) == "0420")
+                cancelledAt[items.value(7).trimmed()] += readable ? amount : 0;
+            else if (!answered.value(7).trimmed().isEmpty())
+                charged[answered.value(7).trimmed()] += readable ? amount : 0;
+        }
+        qint64 chargedNet = 0;
+        int chargedStanding = 0;
+        for (auto c = charged.constBegin(); c != charged.constEnd(); ++c) {
+            chargedNet += c.value() - cancelledAt.value(c.key());
+            chargedStanding += cancelledAt.contains(c.key()) ? 0 : 1;
         }
         int cancelsAsked = 0;
         for (auto c = cancelsOf.constBegin(); c != cancelsOf.constEnd(); ++c) {
@@ -719,12 +747,20 @@ private:
             number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND CANGB = '1'"));
         if (cancelledSales > 0 && standing > 0 && forStaff == 0)
             o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand").arg(standing);
-        // an approval cancelled at the network leaves no sale of it standing in the store, unless
-        // the sale's refund or cancellation waits for staff: whether its money went out is not
+        // an approval cancelled at the network leaves no sale of it standing in the store (an
+        // approval that was never a sale's, cancelled again at once, is not one), unless the
+        // sale's refund or cancellation waits for staff: whether its money went out is not
         // known, so the sale stands until staff settle it and cancel it again
-        if (cancelsStored > 0 && cancelledSales == 0 && forStaff == 0 && unknownPayouts.isEmpty()
+        const qint64 cancelledApart = number(QStringLiteral(
+            "SELECT COUNT(*) FROM VAN V WHERE V.TRS = 'CB' AND V.STRS = '1' AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S "
+            "WHERE S.REGSEQ = V.ISEQ) AND NOT EXISTS (SELECT 1 FROM HTABLE_SUB H WHERE H.CARDSEQ = V.ISEQ)"));
+        if (cancelsStored - cancelledApart > 0 && cancelledSales == 0 && forStaff == 0 && unknownPayouts.isEmpty()
             && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0")) > 0)
             o.breaks << QStringLiteral("cancelled at the network, the sale still stands in the store");
+        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ WHERE S.TOTALAMT >= 0 "
+                                  "AND S.CREDIT > 0 AND COALESCE(S.CANGB, '') <> '1' AND V.STRS = '1'"))
+            > 0)
+            o.breaks << QStringLiteral("a sale stands on an approval cancelled at the network");
         const int asked = niceAsked + vorlaAsked;
 
         // the prepaid server approves every request: each is stored or waits for staff
@@ -746,8 +782,22 @@ private:
             o.breaks << QStringLiteral("prepaid: a sale not paid whole by its stored approval");
         if (stored > asked || asked > stored + forStaff)
             o.breaks << QStringLiteral("approvals: %1 asked, %2 stored, %3 for staff").arg(asked).arg(stored).arg(forStaff);
-        if (asked > 1)
-            o.breaks << QStringLiteral("approvals: the order was asked for %1 times").arg(asked);
+        // an approval the network cancelled again (another amount than asked) charged nothing
+        const int cancelledAgain = charged.size() - chargedStanding;
+        if (asked - cancelledAgain > 1)
+            o.breaks << QStringLiteral("approvals: the order was asked for %1 times (%2 cancelled again)")
+                            .arg(asked).arg(cancelledAgain);
+        // the card network's money: what it charged less what it cancelled is what the standing
+        // card sales (Vorla's apart) and the open order hold, unless a card request waits for staff
+        const qint64 cardHeld =
+            number(QStringLiteral("SELECT SUM(S.CREDIT) FROM HSALETOTAL S WHERE S.TOTALAMT >= 0 AND COALESCE(S.CANGB, '') <> "
+                                  "'1' AND NOT EXISTS (SELECT 1 FROM VAN_VORLA W WHERE W.ISEQ = S.REGSEQ)"))
+            + number(QStringLiteral("SELECT SUM(CAST(V.TOTAMOUNT AS BIGINT)) FROM HTABLE_SUB H JOIN VAN V ON V.ISEQ = "
+                                    "H.CARDSEQ WHERE H.CARDSEQ > 0 AND COALESCE(V.STRS, '') <> '1' AND NOT EXISTS "
+                                    "(SELECT 1 FROM VAN_VORLA W WHERE W.ISEQ = V.ISEQ)"));
+        if (forStaff == 0 && chargedNet != cardHeld)
+            o.breaks << QStringLiteral("card: the network charged %1 net (%2 approvals, %3 cancelled again), the store holds %4")
+                            .arg(chargedNet).arg(charged.size()).arg(cancelledAgain).arg(cardHeld);
         const qint64 creditSales = number(QStringLiteral("SELECT SUM(CREDIT) FROM HSALETOTAL"));
         if (creditSales > 0 && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ "
                                                      "WHERE S.CREDIT > 0")) != number(QStringLiteral(
@@ -784,7 +834,7 @@ private:
         // an order given up is fine when nothing of its money stays taken
         const qint64 openOrder = number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB"));
         if (m_path.sale.isEmpty() && m_path.end.isEmpty() && sales == 0 && waiting == 0 && openOrder == 0
-            && (held != 0 || stored > 0 || serviceUses > 0 || prepaidAsked > 0))
+            && (held != 0 || standing > 0 || serviceUses > 0 || prepaidAsked > 0))
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
@@ -819,10 +869,10 @@ private:
         if (tickets < prepaidSales)
             o.breaks << QStringLiteral("prepaid: %1 sales, %2 meal tickets printed").arg(prepaidSales).arg(tickets);
         o.facts = QStringLiteral("machine in %1 out %2; sales %3 (cash %4, card %5); vouchers %6; open order %7; "
-                                 "asked %8, stored %9, for staff %10")
+                                 "asked %8, stored %9, for staff %10; card charged net %11")
                       .arg(in).arg(paid).arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
                       .arg(cashSales).arg(creditSales).arg(vouchers).arg(openNotes).arg(asked).arg(stored)
-                      .arg(forStaff + unknownPayouts.size())
+                      .arg(forStaff + unknownPayouts.size()).arg(chargedNet)
                   + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3")
                         .arg(cancelsAsked).arg(cancelsStored).arg(staffCash);
         if (m_setting == kPrepaid)
@@ -1055,9 +1105,15 @@ int main(int argc, char **argv)
         if (answers && !spoilable)
             out() << path.name << ": no answer runs, its stand-in cannot spoil its answer" << Qt::endl;
         if (answers && spoilable) {
-            for (int f = 0; f < faults.size(); ++f)
-                if (!shortSweep || f == pathIndex % faults.size())
-                    one(faults[f], 0, -1);
+            // another amount is the card network's fault; the cash machine's answers have their own
+            // absurd amounts
+            QStringList own;
+            for (const QString &f : faults)
+                if (f != QLatin1String("amount") || path.answer == moneypaths::Answer::Card)
+                    own << f;
+            for (int f = 0; f < own.size(); ++f)
+                if (!shortSweep || f == pathIndex % own.size())
+                    one(own[f], 0, -1);
         }
         summary << QStringLiteral("%1: %2 runs, %3 kills, %4 balance breaks").arg(path.name).arg(pathRuns).arg(pathKills)
                        .arg(pathBreaks);

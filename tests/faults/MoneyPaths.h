@@ -1,7 +1,8 @@
 #pragma once
 // Every path of the kiosk that moves money, in one table: the kill sweep drives each of them
 // (killed at swept delays over the outside answer and the commit) and its answer runs give each
-// the outside answer it reads garbled, split, late, missing, absurd and doubled. MoneyPathsTest
+// the outside answer it reads garbled, split, late, missing, absurd, doubled and (the card
+// network's) for another amount. MoneyPathsTest
 // fails when a source file under kiosk/ moves money (see kMoneyMarkers) and no path here names it,
 // so a new way of paying, charging or paying out cannot stay out of the sweep.
 //
@@ -26,9 +27,11 @@ enum class Answer {
     Prepaid,    // the prepaid-card server's answer (prepaid stand-in)
 };
 
-// The ways an answer is spoilt in the answer runs.
+// The ways an answer is spoilt in the answer runs ("amount": the card network approves, or
+// cancels, another amount than it was asked for).
 inline const QStringList kFaults = {QStringLiteral("garbled"), QStringLiteral("split"),  QStringLiteral("late"),
-                                    QStringLiteral("missing"), QStringLiteral("absurd"), QStringLiteral("doubled")};
+                                    QStringLiteral("missing"), QStringLiteral("absurd"), QStringLiteral("doubled"),
+                                    QStringLiteral("amount")};
 
 struct Path
 {

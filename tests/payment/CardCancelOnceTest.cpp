@@ -180,6 +180,9 @@ TEST_F(CardCancelOnce, AKsnetCancellationAnsweredLateIsStoredAgainstItsSale)
     release();
     ASSERT_TRUE(waitUntil([&] { return records() == QStringList{QStringLiteral("CARD|STAFF|0")}; })) << records().join(' ').toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
+    // the dialog closed while the call still ran: the library kept for it goes once it ended,
+    // so the next run loads its own again
+    EXPECT_FALSE(ks.isLoaded());
 }
 
 // A Smartro agent that says nothing to a cancellation, nor to its abort: of unknown outcome, with

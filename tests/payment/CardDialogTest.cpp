@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         NetworkCase{"DAOU", 9, {{1, "K110"}, {1, daouCardApproval(QStringLiteral("30012345"))}},
                     QStringLiteral("30012345"), QStringLiteral("비씨카드"),
                     "12000       " "0           " "1090        "},
-        NetworkCase{"KOVAN", 12, {{0, kovanApproval(QStringLiteral("70012345"), QStringLiteral("KB국민카드"), QStringLiteral("00"))}},
+        NetworkCase{"KOVAN", 12, {{0, kovanApproval(QStringLiteral("70012345"), QStringLiteral("KB국민카드"), QStringLiteral("00"),
+                                                 QStringLiteral("000012000"))}},
                     QStringLiteral("70012345"), QStringLiteral("KB국민카드"), "\x1c" "000012000\x1c"},
         NetworkCase{"Smartro", 11, {{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}},
                     QStringLiteral("60012345"), QStringLiteral("비씨카드매입"), "SetTRData|3|12000\n"}),
@@ -102,12 +103,17 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
         bool clientPresent;
         StandinProgramFolder::Line line;
         QString message;
+        QStringList record; // what the request's record says of it
     } cases[] = {
         {"refused", true, {1, ksnetAnswer(QStringLiteral("8104"), QStringLiteral("잔액부족"))},
-         QStringLiteral("잔액부족 감사합니다")},
-        {"silent", true, {0, {}}, QStringLiteral("호출실패")},
-        {"garbage", true, {1, "garbage"}, QStringLiteral("기타 응답데이터 오류")},
-        {"missing", false, {}, QStringLiteral("모듈로드실패..관리자에게 문의하세요")},
+         QStringLiteral("잔액부족 감사합니다"), {QStringLiteral("CARD|REFUSED")}},
+        // the agent ended the call without a word, or answered nothing readable: what the network
+        // did is not known, so it is staff's (never a refusal)
+        {"silent", true, {0, {}}, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."), {QStringLiteral("CARD|STAFF")}},
+        {"garbage", true, {1, "garbage"}, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."),
+         {QStringLiteral("CARD|STAFF")}},
+        // the missing client was never asked
+        {"missing", false, {}, QStringLiteral("모듈로드실패..관리자에게 문의하세요"), {}},
     };
     QList<StandinProgramFolder::Line> script;
     for (const auto &c : cases)
@@ -117,6 +123,7 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
     ORDER_REC_AMT.CARD_APPR_NO = QStringLiteral("earlier");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT"))); // each case on an order of its own
         if (!c.clientPresent)
             QFile::remove(folder.file(QStringLiteral("libksnetcomm.so")));
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
@@ -135,10 +142,8 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
         dialog.Image2Click();
         ASSERT_EQ(finished.size(), 1);
         EXPECT_EQ(finished.first().first().toInt(), 2);
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT ORDER BY ID")), c.record);
     }
-    // each request asked was answered no; the missing client was never asked
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, STATE FROM PAY_INTENT ORDER BY ID")),
-              (QStringList{"CARD|REFUSED", "CARD|REFUSED", "CARD|REFUSED"}));
 }
 
 // FIRST DATA's request that never reached the network (its agent not reachable): the card

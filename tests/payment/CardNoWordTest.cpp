@@ -47,9 +47,9 @@ QList<Fault> faults()
         {"split before the number", {1, good.left(number - 1)}, false},
         {"late", {1, good, 1500}, true},
         {"missing", {-4, {}}, false},
-        // the amount and number as the network sent them: the approval stands, the store keeps its request
-        {"absurd", {1, QByteArray(good).replace("\x1c" "12000\x1c", "\x1c" "999999999\x1c")
-                           .replace("77001234", QByteArray(40, '7'))}, true},
+        // the number as the network sent it: the approval stands, the store keeps its request (an
+        // approval of another amount than asked never does: CardOtherAmountTest)
+        {"absurd", {1, QByteArray(good).replace("77001234", QByteArray(40, '7'))}, true},
         {"doubled", {1, good + '\x1c' + good}, true},
     };
 }
@@ -213,5 +213,45 @@ TEST_F(CardNoWord, ARequestThatNeverLeftMayBeAskedAgain)
         EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT ORDER BY ID")).value(0).section('|', 0, 0),
                   QStringLiteral("REFUSED"));
         EXPECT_TRUE(db.rows(QStringLiteral("SELECT RESULT FROM PAY_INTENT ORDER BY ID")).value(0).startsWith(QStringLiteral("not sent")));
+    }
+}
+
+// KSNET and Smartro by their own tables: an end that leaves open what the network did (KSNET's
+// call ended by the agent unasked or an unreadable code, Smartro's "FF" or "IC") is of unknown
+// outcome with staff; one that says nothing went out, or a refusal, may be asked again.
+TEST_F(CardNoWord, KsnetAndSmartroEndsFollowTheirNetworksTables)
+{
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=0\r\nSmartroAbortWaitMs=100\r\n");
+    auto smartroCode = [](const char *code) {
+        return smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))
+            .replace("\x1c" "00\x1c" "\xec\xa0\x95", QByteArray("\x1c") + code + "\x1c" "\xec\xa0\x95");
+    };
+    const struct
+    {
+        const char *name;
+        int VANGB;
+        StandinProgramFolder::Line line;
+        VanRunState state;
+        const char *record;
+    } cases[] = {
+        {"KSNET ended unasked", 1, {0, {}}, VanRunState::Unknown, "STAFF"},
+        {"KSNET unreadable code", 1, {1, ksnetAnswer(QStringLiteral("00?0"))}, VanRunState::Unknown, "STAFF"},
+        {"KSNET link broke", 1, {-3, {}}, VanRunState::Unknown, "STAFF"},
+        {"KSNET agent not reached", 1, {-1, {}}, VanRunState::Refused, "REFUSED"},
+        {"KSNET refusal", 1, {1, ksnetAnswer(QStringLiteral("7003"), QStringLiteral("잔액부족"))}, VanRunState::Refused, "REFUSED"},
+        {"Smartro transaction failed", 11, {7, smartroCode("FF")}, VanRunState::Unknown, "STAFF"},
+        {"Smartro card not read", 11, {7, smartroCode("FE")}, VanRunState::Refused, "REFUSED"},
+        {"Smartro network refusal", 11, {7, smartroCode("51")}, VanRunState::Refused, "REFUSED"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        folder.forgetCalls();
+        settings().VANGB = c.VANGB;
+        folder.scriptFor(c.VANGB, {c.line});
+        const VanRunResult r = press(Screen::Checkout);
+        EXPECT_EQ(r.state, c.state) << r.message.toStdString();
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT")), QStringList{QString::fromLatin1(c.record)});
+        EXPECT_EQ(screenRefuses(Screen::Checkout), c.state == VanRunState::Unknown);
     }
 }

@@ -83,7 +83,7 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
     };
     QList<StandinProgramFolder::Line> answers;
     for (const auto &c : cases)
-        answers.append({1, tavrinApproval(QString::fromLatin1(c.approvalNo))});
+        answers.append({1, tavrinApproval(QString::fromLatin1(c.approvalNo), QStringLiteral("0000"), QStringLiteral("000011000"))});
     folder.scriptFor(10, answers);
     int key = 0;
     for (const auto &c : cases) {

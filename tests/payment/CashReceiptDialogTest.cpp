@@ -40,7 +40,7 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
     } cases[] = {
         {"NICE", 3, {1, niceApproval(QStringLiteral("55501234"))}, phone, QStringLiteral("1"), business,
          QStringLiteral("55501234"), "\x1c" "5000\x1c"},
-        {"Tavrin", 10, {1, tavrinApproval(QStringLiteral("66601234"))}, QString(), QStringLiteral("0"), personal,
+        {"Tavrin", 10, {1, tavrinApproval(QStringLiteral("66601234"), QStringLiteral("0000"), QStringLiteral("000005000"))}, QString(), QStringLiteral("0"), personal,
          QStringLiteral("66601234"), "000005000"},
         {"DAOU", 9, {1, daouCashApproval(QStringLiteral("40012345"))}, phone, QStringLiteral("1"), business,
          QStringLiteral("40012345"), "5000        "},
@@ -52,7 +52,7 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
          "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|5000\n"},
         {"KIS", 6, {1, kisApproval()}, phone, QStringLiteral("0"), personal, QStringLiteral("50012345"),
          "PutText|inTranAmt|5000\n"},
-        {"Smartro", 11, {7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}, phone,
+        {"Smartro", 11, {7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"), QStringLiteral("5000"))}, phone,
          QStringLiteral("1"), business, QStringLiteral("60012345"), "SetTRData|3|5000\n"},
     };
     lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
@@ -89,7 +89,8 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
     const QString phone = QStringLiteral("01012345678");
-    const StandinProgramFolder::Line smartro{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))};
+    const StandinProgramFolder::Line smartro{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"),
+                                                                QStringLiteral("5000"))};
     const StandinProgramFolder::Line daou{1, daouCashApproval(QStringLiteral("40012345"))};
     const struct
     {
@@ -199,7 +200,7 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
 {
     settings().VANGB = 10;
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
-    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"))}});
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
     TfmCASH_03 d(nullptr, nullptr, db.db());
     d.CancelGb = true;
     d.Trade_Value = QStringLiteral("0");
@@ -214,7 +215,8 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
 
     // approved again, but the receipt to mark is not this kiosk's: said, the dialog stays open
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (9, 3, '01')")));
-    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"))}, {1, tavrinApproval(QStringLiteral("66608888"))}});
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))},
+                          {1, tavrinApproval(QStringLiteral("66608888"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
     TfmCASH_03 lost(nullptr, nullptr, db.db());
     lost.CancelGb = true;
     lost.Trade_Value = QStringLiteral("0");

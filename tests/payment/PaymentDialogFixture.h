@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <QDialog>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -82,11 +83,21 @@ public:
         return all;
     }
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
+    // Every stand-in's record of its calls gone: the next call is each one's first again (and
+    // reads the first line of its script).
+    void forgetCalls() const
+    {
+        QDirIterator it(path(), {QStringLiteral("*.request.*"), QStringLiteral("*.answer.*"), QStringLiteral("*.calls")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::remove(it.next());
+    }
 
 };
 
-// Tavrin: STX, length, header, FS-separated items, ETX.
-inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"))
+// Tavrin: STX, length, header, FS-separated items, ETX; `amount` what it approved.
+inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = QStringLiteral("0000"),
+                                 const QString &amount = QStringLiteral("000012000"))
 {
     QStringList items(33);
     items[0] = code;
@@ -99,7 +110,7 @@ inline QByteArray tavrinApproval(const QString &acceptNo, const QString &code = 
     items[9] = QStringLiteral("ABC신한카드법인");
     items[11] = QStringLiteral("240305142530");
     items[13] = QStringLiteral("00");
-    items[14] = QStringLiteral("000012000");
+    items[14] = amount;
     items[20] = acceptNo;
     return tavrinFrame(items);
 }
@@ -202,24 +213,26 @@ inline QByteArray firstDataApproval(const QByteArray &extra = {})
                                                 "Output:카드번호=0|9411-12**-****-1234\n"));
 }
 
-// KOVAN: the 18 answer fields separated by FS.
+// KOVAN: the 18 answer fields separated by FS; `amount` the answer's TAMT (what it approved).
 inline QByteArray kovanApproval(const QString &authNo, const QString &issueCard = {},
-                                const QString &halbu = QStringLiteral("01"))
+                                const QString &halbu = QStringLiteral("01"), const QString &amount = QStringLiteral("000005000"))
 {
     return fsJoin({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), halbu,
-                    QStringLiteral("000005000"), QStringLiteral("240305"), QStringLiteral("142540"), authNo,
+                    amount, QStringLiteral("240305"), QStringLiteral("142540"), authNo,
                     QStringLiteral("112233445"), QStringLiteral("000123"), issueCard, QString(), QString(),
                     QStringLiteral("정상승인"), QStringLiteral("감사합니다"), QString(), QString(), QString()});
 }
 
-// Smartro: the events of an answered send, the completion carrying the 26 answer fields.
-inline QByteArray smartroApproval(const QString &service, const QString &tradeNo)
+// Smartro: the events of an answered send, the completion carrying the 26 answer fields;
+// `amount` what it approved.
+inline QByteArray smartroApproval(const QString &service, const QString &tradeNo,
+                                  const QString &amount = QStringLiteral("12000"))
 {
     QStringList f(26);
     f[0] = service;
     f[1] = QStringLiteral("01");
     f[2] = QStringLiteral("5570-42**-****-9876");
-    f[3] = QStringLiteral("12000");
+    f[3] = amount;
     f[4] = QStringLiteral("1091");
     f[5] = QStringLiteral("0");
     f[6] = QStringLiteral("00");

@@ -324,6 +324,29 @@ TEST_F(VorlaTest, RefusalStoresNothingAndLeavesTheOrder)
     EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 0);
 }
 
+// An approval of another amount than asked pays nothing: no rows, the order neither paid nor
+// charged again, staff have the facts to cancel it and the customer is told to call them.
+TEST_F(VorlaTest, AnApprovalOfAnotherAmountWaitsForStaffAndPaysNothing)
+{
+    script(QString::fromUtf8(kVorlaSaleAnswer)
+               .replace(QStringLiteral("ApprovalAmount\t22000"), QStringLiteral("ApprovalAmount\t21500")));
+    TfmTong &dlg = sale();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+    EXPECT_EQ(dlg.lMsg->text(), QStringLiteral("승인금액이 결제금액과 다릅니다. 직원을 불러 주세요."));
+    EXPECT_TRUE(van().isEmpty());
+    EXPECT_TRUE(vorla().isEmpty());
+    EXPECT_EQ(orderKey().toInt(), 0);
+    EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("VORLA|STAFF")});
+    const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT")).toString();
+    EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("asked")), QStringLiteral("22000"));
+    EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("answered")), QStringLiteral("21500"));
+    EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("approval")), QStringLiteral("30012345"));
+    EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1));
+}
+
 TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE VAN_VORLA")));

@@ -280,8 +280,8 @@ void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qin
                     .arg(request.approvalNo.trimmed())
                     .arg(cancelledKey)
                     .arg(result.answer.message.trimmed().left(80)));
-    if (network == VanNetwork::KSNET && cancel)
-        return; // KSNET's late end settles it
+    if (network == VanNetwork::KSNET && cancel && ksnetAdapter().isCallPending())
+        return; // the call still runs: KSNET's late end settles it
     const QString noWord = payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}});
     moneyguard::MoneyGuard guard(m_db);
     // A charge of the open order at a network that can cancel an unanswered request stays open:
@@ -320,10 +320,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         return result;
     if (network == VanNetwork::KSNET && isCancelKind(kind))
         keepLateCancel(kind, cancelledKey, intent);
-    VanAdapter *adapter = m_adapter;
-    const bool sent = sendsOnWorker(network)
-                          ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
-                          : adapter->SendProtocol(kind);
+    const bool sent = send(kind);
     result.answer = m_adapter->answer(kind);
     result.message = result.answer.message;
     if (!result.answer.approved && m_adapter->outcomeUnknown()) {
@@ -339,6 +336,11 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
             result.state = VanRunState::NotDelivered;
         const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(kind)));
         moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, (end + QStringLiteral(": ") + result.message).left(200));
+        return result;
+    }
+    const AnsweredAmount said = readAnsweredAmount(result.answer.amount);
+    if (said.differsFrom(request.total)) {
+        otherAmount(request, intent, said, result);
         return result;
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
@@ -360,6 +362,133 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     return result;
 }
 
+bool VanPaymentRun::send(int kind)
+{
+    VanAdapter *adapter = m_adapter;
+    return sendsOnWorker(adapter->network())
+               ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
+               : adapter->SendProtocol(kind);
+}
+
+namespace {
+
+// A part of the asked amounts in the same proportion as `approved` to `asked`.
+qint64 share(qint64 part, qint64 approved, qint64 asked)
+{
+    if (asked <= 0 || part <= 0)
+        return 0;
+    return qint64(static_cast<__int128>(part) * approved / asked);
+}
+
+} // namespace
+
+void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const AnsweredAmount &said,
+                                VanRunResult &result)
+{
+    const int kind = request.kind;
+    const bool cancel = isCancelKind(kind);
+    const VanAnswer a = result.answer;
+    const QString answered = said.readable ? QString::number(said.won) : a.amount.trimmed().left(40);
+    moneyguard::MoneyGuard guard(m_db);
+    result.state = VanRunState::OtherAmountHeld;
+    result.message = QString::fromUtf8(cancel ? kCancelOtherAmount : kOtherAmountHeld);
+    auto log = [&](const QString &what) {
+        SetErrorLog(QStringLiteral("%1 (%2) 요청금액=%3 응답금액=%4 승인번호=%5 승인일시=%6 카드=%7")
+                        .arg(result.message, what)
+                        .arg(request.total)
+                        .arg(answered, a.approvalNo.trimmed(), a.dateTime.trimmed(), maskSensitive(a.cardNo.trimmed())));
+    };
+    if (cancel) {
+        // Not the cancellation of the sale: neither stored nor marked; staff find out what the
+        // network did. (No "approval" key: the guard keeps further cancellations back as unknown.)
+        guard.toStaff(intent, payintent::keyText({{QStringLiteral("why"), QStringLiteral("cancelled another amount")},
+                                                  {QStringLiteral("asked"), QString::number(request.total)},
+                                                  {QStringLiteral("answered"), answered},
+                                                  {QStringLiteral("cancelApproval"), a.approvalNo.trimmed()},
+                                                  {QStringLiteral("date"), a.dateTime.trimmed()}}));
+        log(QStringLiteral("취소"));
+        return;
+    }
+    QList<QPair<QString, QString>> facts{{QStringLiteral("why"), QStringLiteral("approved another amount")},
+                                         {QStringLiteral("asked"), QString::number(request.total)},
+                                         {QStringLiteral("answered"), answered},
+                                         {QStringLiteral("approval"), a.approvalNo.trimmed()},
+                                         {QStringLiteral("date"), a.dateTime.trimmed()}};
+    // With staff first: a kill from here on leaves the facts, and nothing more is charged.
+    guard.toStaff(intent, payintent::keyText(facts));
+    // The approval as the network made it, on its own: no order's key, so no sale takes it.
+    const qint64 row = commitVanPayment(m_db, OpenOrderRef{}, *m_adapter, kind, m_ctx, 0, 0);
+    if (row > 0) {
+        facts << qMakePair(QStringLiteral("row"), QString::number(row));
+        guard.toStaff(intent, payintent::keyText(facts), row);
+    }
+    if (!said.readable || said.won <= 0 || a.approvalNo.trimmed().isEmpty()) {
+        log(QStringLiteral("취소할 수 없음"));
+        return;
+    }
+    // Cancelled again for exactly what it approved.
+    CancelTarget t;
+    t.pay = said.won;
+    t.net = share(request.supply, said.won, request.total);
+    t.vat = share(request.vat, said.won, request.total);
+    t.nonet = share(request.taxFree, said.won, request.total);
+    t.svc = share(request.service, said.won, request.total);
+    t.monthDiv = a.monthDiv.trimmed().isEmpty() ? QStringLiteral("%1").arg(request.installment, 2, 10, QLatin1Char('0'))
+                                                 : a.monthDiv.trimmed();
+    t.apprNo = a.approvalNo.trimmed();
+    t.apprDate = a.dateTime.trimmed().left(8);
+    t.tradeValue = request.purpose;
+    t.identity = request.identity;
+    const int backKind = isCardKind(kind) ? kCardCancel : kCashCancel;
+    const VanRequest back = cancelRequest(backKind, t);
+    // a client made for one request (Smartro's control) is made again; a loaded library stays
+    if (m_adapter->loadsPerRun() && !m_adapter->LoadClient()) {
+        log(QString::fromUtf8(kModuleLoadFailed));
+        return;
+    }
+    m_adapter->InitProtocol(backKind, m_ctx);
+    m_adapter->FillRequest(back);
+    moneyguard::Request asked = vanGuardRequest(m_ctx, OpenOrderRef{}, *m_adapter, back);
+    asked.keys += QLatin1Char(';') + payintent::keyText({{QStringLiteral("reverses"), QString::number(intent)}});
+    const moneyguard::Ticket ticket = guard.begin(asked);
+    if (!ticket.asked()) {
+        log(QStringLiteral("취소요청 기록실패: ") + ticket.verdict.why);
+        return;
+    }
+    send(backKind);
+    const VanAnswer c = m_adapter->answer(backKind);
+    const AnsweredAmount cancelled = readAnsweredAmount(c.amount);
+    if (c.approved && !cancelled.differsFrom(said.won)) {
+        const qint64 cd = commitVanPayment(m_db, OpenOrderRef{}, *m_adapter, backKind, m_ctx, int(row), ticket.id);
+        if (cd > 0 && row > 0) {
+            facts << qMakePair(QStringLiteral("reversed"), QString::number(cd));
+            guard.settleLate(intent, payintent::State::Refused, payintent::keyText(facts), row);
+            result.state = VanRunState::OtherAmount;
+            result.message = QString::fromUtf8(kOtherAmountReversed);
+            log(QStringLiteral("승인취소 ") + c.approvalNo.trimmed());
+            return;
+        }
+        if (cd <= 0)
+            guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("approval"), c.approvalNo.trimmed()},
+                                                         {QStringLiteral("date"), c.dateTime.trimmed()},
+                                                         {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
+        log(QStringLiteral("승인취소 저장실패 ") + c.approvalNo.trimmed());
+        return;
+    }
+    if (c.approved) {
+        guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("why"), QStringLiteral("cancelled another amount")},
+                                                     {QStringLiteral("asked"), QString::number(said.won)},
+                                                     {QStringLiteral("answered"), c.amount.trimmed().left(40)},
+                                                     {QStringLiteral("cancelApproval"), c.approvalNo.trimmed()}}));
+    } else if (m_adapter->outcomeUnknown()) {
+        guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+    } else {
+        const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(backKind)));
+        guard.settle(ticket.id, payintent::State::Refused, (end + QStringLiteral(": ") + c.message).left(200));
+    }
+    log(QStringLiteral("승인취소 안됨: ") + c.message.trimmed().left(60));
+}
+
 void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key)
 {
     order.CARDSEQ = int(key);
@@ -373,7 +502,9 @@ void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswe
         order.CARD_NAME = firstDataAdapter().FIRST_RCV_CARD_PROTOCOL.PauchNm; // the issuer, as the receipt names it
     if (network == VanNetwork::Smartro) {
         const TSMT_RCV_PROTOCOL &r = smartroAdapter().SMT_RCV_PROTOCOL;
-        order.CARD_AMT = r.RcvTradePrice.trimmed().toInt();
+        // the network's own amount (an approval of another one never gets here), separators read
+        const AnsweredAmount approved = readAnsweredAmount(r.RcvTradePrice);
+        order.CARD_AMT = approved.readable ? int(approved.won) : order.ACCEPT_AMT;
         order.CARD_NAME = r.RcvPurchase.mid(4, 13);
     }
 }

@@ -55,6 +55,10 @@ enum class VanRunState {
     CancelNotStored, // a cancellation the network approved but whose row or mark was not stored
     Unknown,         // sent without any word back (a charge or a cancellation): with staff, its late
                      // answer, or (a charge a network can cancel unanswered) the next start's reversal
+    OtherAmount,     // approved for another amount than asked: never the payment of the sale; the
+                     // approval was cancelled again (nothing charged) or waits for staff
+    OtherAmountHeld, // as OtherAmount, but it could not be undone (or a cancellation came back for
+                     // another amount): with staff, the sale not paid (nor cancelled)
 };
 
 struct VanRunResult
@@ -84,6 +88,11 @@ public:
 
 private:
     VanRunResult runLoaded(const VanRequest &request, int cancelledKey);
+    bool send(int kind);
+    // The network approved (or cancelled) another amount than `request` asked: never taken as the
+    // payment (or cancellation) of the sale. An approval is stored on its own and cancelled again
+    // for exactly what it approved; what cannot be undone waits for staff with the facts.
+    void otherAmount(const VanRequest &request, qint64 intent, const AnsweredAmount &said, VanRunResult &result);
     // The guard's word on the request: true with the record's id when it may go out; false
     // with `result` set (an earlier request of the same approval or order decides).
     bool guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const;
@@ -113,6 +122,12 @@ inline const char *const kChargePending = "결제 확인이 필요합니다. 직
 
 // The text shown when a cancellation got no word back: it is not asked again until its outcome is known.
 inline const char *const kCancelUnknown = "취소 응답이 없어 결과를 알 수 없습니다. 관리자에게 문의하세요..";
+
+// The texts of an answer for another amount than asked: the approval was cancelled again (the
+// customer pays anew), it waits for staff, or a cancellation came back for another amount.
+inline const char *const kOtherAmountReversed = "승인금액이 결제금액과 달라 승인을 취소하였습니다. 다시 결제해 주세요.";
+inline const char *const kOtherAmountHeld = "승인금액이 결제금액과 다릅니다. 직원을 불러 주세요.";
+inline const char *const kCancelOtherAmount = "취소금액이 요청금액과 다릅니다. 미처리 결제에서 확인하세요.";
 
 // The text shown when a network-approved cancellation could not be stored.
 inline const char *const kCancelNotStored = "결제취소내역 저장실패 관리자한테 문의하세요..";

@@ -304,3 +304,27 @@ TEST_F(KsnetTest, FailuresAreClearAndNotApproved)
     EXPECT_FALSE(ks.SendProtocol(kCardApproval));
     EXPECT_EQ(ks.answer(kCardApproval).message, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
 }
+
+// KSNET's table of how a call ended: the agent's ReturnCode when it answered, the client's result
+// when it did not. Nothing that leaves open what the network did is a refusal.
+TEST(KsnetEnd, ResultsAndCodesSortIntoApprovedRefusedNotSentAndNoWord)
+{
+    const struct
+    {
+        int result;
+        bool aborted; // the kiosk told the agent to drop the call
+        const char *code;
+        VanEnd end;
+    } cases[] = {
+        {1, false, "0000", VanEnd::Approved},  {451, false, "7003", VanEnd::Refused},
+        {1, false, "E101", VanEnd::Refused},   {1, false, "00?0", VanEnd::NoWord},
+        {1, false, "    ", VanEnd::NoWord},    {1, true, "", VanEnd::NoWord},
+        {0, true, "", VanEnd::NotSent},        {0, false, "", VanEnd::NoWord},
+        {-1, false, "", VanEnd::NotSent},      {-2, true, "", VanEnd::NotSent},
+        {-3, false, "", VanEnd::NoWord},       {-99, true, "", VanEnd::NoWord},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.result) + (c.aborted ? " aborted " : " ") + c.code);
+        EXPECT_EQ(KsnetAdapter::endOfCall(c.result, c.aborted, QString::fromLatin1(c.code)), c.end);
+    }
+}

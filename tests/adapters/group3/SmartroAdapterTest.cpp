@@ -340,3 +340,23 @@ TEST_F(SmartroTest, MissingControlLibraryFailsTheLoad)
     EXPECT_FALSE(s.SendProtocol(kCardApproval));
     EXPECT_EQ(s.answer(kCardApproval).message, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
 }
+
+// Smartro's answer codes: the agent's own failures before anything went out are not sent; codes
+// that may come with the request at the network, and anything unreadable, are no word; another
+// readable code is the network's refusal.
+TEST(SmartroEnd, AnswerCodesSortIntoApprovedRefusedNotSentAndNoWord)
+{
+    const struct
+    {
+        const char *code;
+        VanEnd end;
+    } cases[] = {
+        {"00", VanEnd::Approved}, {"FE", VanEnd::NotSent}, {"UC", VanEnd::NotSent}, {"F2", VanEnd::NotSent},
+        {"FF", VanEnd::NoWord},   {"IC", VanEnd::NoWord},  {"D9", VanEnd::NoWord},  {"32", VanEnd::Refused},
+        {"51", VanEnd::Refused},  {"", VanEnd::NoWord},    {"?!", VanEnd::NoWord},  {"0 0", VanEnd::NoWord},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(SmartroAdapter::SmtEndOfCode(QString::fromLatin1(c.code)), c.end);
+    }
+}
