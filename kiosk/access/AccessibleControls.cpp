@@ -1,6 +1,7 @@
 #include "access/AccessibleControls.h"
 
 #include "access/AccessMode.h"
+#include "access/TouchPart.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QAccessibleWidget>
@@ -12,7 +13,8 @@ class TouchableLabel final : public QAccessibleWidget
 public:
     explicit TouchableLabel(QWidget *w) : QAccessibleWidget(w, QAccessible::Button)
     {
-        addControllingSignal(QStringLiteral("clicked()"));
+        if (w->metaObject()->indexOfSignal("clicked()") >= 0)
+            addControllingSignal(QStringLiteral("clicked()"));
     }
     QString text(QAccessible::Text t) const override
     {
@@ -38,6 +40,9 @@ public:
 
 QAccessibleInterface *factory(const QString &className, QObject *o)
 {
+    if (className == QLatin1String("TouchPart"))
+        if (auto *part = qobject_cast<TouchPart *>(o))
+            return new TouchableLabel(part);
     if (className != QLatin1String("ClickLabel") && className != QLatin1String("AccessStartButton"))
         return nullptr;
     auto *w = qobject_cast<ClickLabel *>(o);

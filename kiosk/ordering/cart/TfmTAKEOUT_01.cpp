@@ -58,6 +58,10 @@ void TfmTAKEOUT_01::showEvent(QShowEvent *e)
     Image2->setPicture(QPixmap(), bg.isNull() ? (en ? QStringLiteral("Eat here") : QStringLiteral("매장")) : QString());
     Image3->setPicture(QPixmap(), bg.isNull() ? (en ? QStringLiteral("Take out") : QStringLiteral("포장")) : QString());
     Image4->setPicture(QPixmap(), bg.isNull() ? (en ? QStringLiteral("Cancel") : QStringLiteral("취소")) : QString());
+    // the areas drawn on the background are named for the keys and a screen reader
+    Image2->setAccessibleName(en ? QStringLiteral("Eat here") : QStringLiteral("매장"));
+    Image3->setAccessibleName(en ? QStringLiteral("Take out") : QStringLiteral("포장"));
+    Image4->setAccessibleName(en ? QStringLiteral("Cancel") : QStringLiteral("취소"));
     if (!bg.isNull())
         for (ClickLabel *c : {Image2, Image3, Image4})
             c->setStyleSheet(QStringLiteral("background:transparent;"));
