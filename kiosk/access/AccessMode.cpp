@@ -302,6 +302,21 @@ QString AccessMode::describe(QWidget *w, int index, int count) const
     return parts.join(QStringLiteral(", "));
 }
 
+// The first screen or one of the customer's own (the eat-in question the idle entry asks
+// first, the set dialogs, payment): never a staff screen.
+bool AccessMode::customerScreen(const QWidget *window) const
+{
+    if (!window)
+        return false;
+    if (window == m_first)
+        return true;
+    for (const QMetaObject *m = window->metaObject(); m; m = m->superClass())
+        for (const Title &t : kTitles)
+            if (qstrcmp(m->className(), t.cls) == 0)
+                return true;
+    return false;
+}
+
 QString AccessMode::screenTitle(const QWidget *window)
 {
     if (!window->accessibleName().isEmpty())
@@ -634,9 +649,9 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
             return false;
         if (!m_state.on) {
             // outside the mode the keypad's start and help keys start it, on the first screen
-            // only (not OK: a barcode scanner ends each code with Enter)
+            // or another customer screen (not OK: a barcode scanner ends each code with Enter)
             if ((a == AccessAction::Start || a == AccessAction::Help) && available() && m_first
-                && currentWindow() == m_first && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
+                && customerScreen(currentWindow()) && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
                 TimeOutReset();
                 enter();
                 return true;

@@ -75,6 +75,7 @@ public:
     static bool isControl(const QWidget *w);
     QString describe(QWidget *w, int index, int count) const;
     static QString screenTitle(const QWidget *window);
+    bool customerScreen(const QWidget *window) const;
     QString cartSummary() const;
 
     QWidget *currentWindow() const;
