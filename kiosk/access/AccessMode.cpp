@@ -3,6 +3,7 @@
 #include "access/AccessibleControls.h"
 #include "access/FocusFrame.h"
 #include "access/SpokenWords.h"
+#include "access/TouchPart.h"
 #include "cart/CartModel.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/runtime/Log.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QTextDocumentFragment>
@@ -45,6 +47,14 @@ QRect rectIn(const QWidget *window, const QWidget *w)
     return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
 }
 
+// The widget a touch on w lands on: a part's picture, else w itself.
+const QWidget *touchTarget(const QWidget *w)
+{
+    if (auto *part = qobject_cast<const TouchPart *>(w))
+        return part->picture();
+    return w;
+}
+
 struct Title
 {
     const char *cls;
@@ -57,6 +67,9 @@ const Title kTitles[] = {
     {"TfmPAYMENT_02", "결제 방법 선택", "Choose how to pay"},
     {"TfmCASH_01", "현금 결제", "Cash payment"},
     {"TfmCREDIT_01", "카드 결제", "Card payment"},
+    {"TfmCASH_02_1", "현금영수증 번호 입력", "Cash receipt number"},
+    {"TfmCASH_02", "현금영수증 발급", "Cash receipt"},
+    {"TfmCASH_03", "현금영수증 발급 중", "Issuing the cash receipt"},
     {"TfmCOMPLETE_01", "주문 완료", "Order complete"},
     {"TfmTAKEOUT_01", "드시고 가실지 포장하실지 선택", "Eat here or take out"},
     {"TfmSelTable", "좌석 번호 선택", "Table number"},
@@ -155,6 +168,9 @@ void AccessMode::enter()
     say(words("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. 도움말 키를 누르면 안내를 다시 듣습니다.",
               "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
         true);
+    if (QWidget *window = currentWindow())
+        window->setProperty("accessAnnounced", false);
+    m_cartSaid = cartMark();
     refocus(true);
 }
 
@@ -164,6 +180,12 @@ void AccessMode::leave()
         return;
     say(words("쉬운 주문을 마칩니다.", "Easy order is off."), true);
     m_state = AccessState();
+    // the screens in front are met again on the next entry (dialogs gone since then took the
+    // mark with them)
+    if (m_first)
+        m_first->setProperty("accessAnnounced", false);
+    if (QWidget *window = currentWindow())
+        window->setProperty("accessAnnounced", false);
     m_focus.clear();
     m_focusName.clear();
     if (m_frame) {
@@ -212,10 +234,12 @@ QList<QWidget *> AccessMode::controls(QWidget *window) const
             || !touchable(w))
             continue;
         const QRect r = rectIn(window, w);
-        if (r.isEmpty() || !area.contains(r.center()) || qint64(r.width()) * r.height() > half)
+        if (r.isEmpty() || !area.contains(r.center()) || qint64(r.width()) * r.height() > half
+            || w->visibleRegion().isEmpty()) // outside its parent: nothing of it is seen
             continue;
+        const QWidget *target = touchTarget(w);
         QWidget *hit = window->childAt(r.center());
-        if (hit && hit != w && !w->isAncestorOf(hit))
+        if (hit && hit != target && !target->isAncestorOf(hit))
             continue; // covered: a touch there reaches something else
         out << w;
     }
@@ -235,6 +259,8 @@ bool AccessMode::isControl(const QWidget *w)
 
 QString AccessMode::nameOf(const QWidget *w)
 {
+    if (auto *part = qobject_cast<const TouchPart *>(w))
+        return part->name();
     if (!w->accessibleName().isEmpty())
         return w->accessibleName();
     QString text;
@@ -242,7 +268,15 @@ QString AccessMode::nameOf(const QWidget *w)
         text = b->text();
     else if (auto *l = qobject_cast<const QLabel *>(w))
         text = Qt::mightBeRichText(l->text()) ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
+    else if (auto *e = qobject_cast<const QLineEdit *>(w))
+        text = e->echoMode() == QLineEdit::Normal ? e->text() : QString(); // a number typed, never a password
     text = text.simplified();
+    // an amount shown without its unit ("8,000") is said as money
+    if (!text.isEmpty() && w->property("accessWon").toBool())
+        text += english() ? QStringLiteral(" won") : QStringLiteral("원");
+    // an amount whose caption stands apart from it is said after it ("투입금액 만 원")
+    if (const QString caption = w->property("accessCaption").toString(); !text.isEmpty() && !caption.isEmpty())
+        text = caption + QLatin1Char(' ') + text;
     if (text.isEmpty())
         text = w->toolTip();
     if (text.isEmpty()) {
@@ -266,6 +300,21 @@ QString AccessMode::describe(QWidget *w, int index, int count) const
         parts << words("선택됨", "selected");
     parts << spoken::position(index + 1, count, english());
     return parts.join(QStringLiteral(", "));
+}
+
+// The first screen or one of the customer's own (the eat-in question the idle entry asks
+// first, the set dialogs, payment): never a staff screen.
+bool AccessMode::customerScreen(const QWidget *window) const
+{
+    if (!window)
+        return false;
+    if (window == m_first)
+        return true;
+    for (const QMetaObject *m = window->metaObject(); m; m = m->superClass())
+        for (const Title &t : kTitles)
+            if (qstrcmp(m->className(), t.cls) == 0)
+                return true;
+    return false;
 }
 
 QString AccessMode::screenTitle(const QWidget *window)
@@ -311,6 +360,20 @@ void AccessMode::press(QWidget *w)
 {
     if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         b->click();
+        return;
+    }
+    if (auto *part = qobject_cast<TouchPart *>(w)) {
+        // the finger lands on the picture, at the part's centre
+        QWidget *picture = part->picture();
+        const QPointF local = QRectF(part->geometry()).center();
+        const QPointF global = picture->mapToGlobal(local);
+        QPointer<QWidget> alive = picture;
+        QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &down);
+        if (!alive)
+            return;
+        QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &up);
         return;
     }
     QWidget *window = w->window();
@@ -360,19 +423,21 @@ void AccessMode::move(int step)
     focusOn(window, list[next], true);
 }
 
-void AccessMode::refocus(bool speakTitle)
+void AccessMode::refocus(bool shown)
 {
     QWidget *window = currentWindow();
     if (!window)
         return;
-    if (speakTitle)
+    // A window is announced once, the first time the keys meet it (its own show, or the hide
+    // of the one before it, whichever comes first).
+    const bool fresh = !window->property("accessAnnounced").toBool();
+    if (fresh) {
+        window->setProperty("accessAnnounced", true);
         announceWindow(window);
+    }
+    Q_UNUSED(shown);
     const QList<QWidget *> list = controls(window);
     QWidget *w = m_focus.value(window).data();
-    if (!speakTitle && list.contains(w)) {
-        focusOn(window, w, false); // the same control: the frame follows it, nothing new to say
-        return;
-    }
     // a control drawn again (a tile after the cart changed) keeps the focus by its name
     const QString name = m_focusName.value(window);
     if (!list.contains(w))
@@ -380,11 +445,58 @@ void AccessMode::refocus(bool speakTitle)
     for (QWidget *c : list)
         if (!w && !name.isEmpty() && nameOf(c) == name)
             w = c;
-    if (w && !speakTitle) {
-        focusOn(window, w, false);
-        return;
+    // back on a window met before (a dialog closed): the frame goes where the keys left it,
+    // or to the first control while that one is covered, without a word; the next key says it
+    focusOn(window, w ? w : list.value(0), fresh);
+}
+
+QList<QWidget *> AccessMode::wordsOf(QWidget *window)
+{
+    QList<QWidget *> labels;
+    for (QWidget *l : window->findChildren<QWidget *>()) {
+        if (!qobject_cast<QLabel *>(l) && !qobject_cast<QLineEdit *>(l))
+            continue;
+        // a blinking line is read whether or not it is lit at this moment
+        const bool shown = l->isVisible()
+                           || (l->property("accessBlinks").toBool() && l->parentWidget() && l->parentWidget()->isVisible());
+        if (shown && l->window() == window && !touchable(l) && !l->property("accessSkip").toBool() && !nameOf(l).isEmpty())
+            labels << l;
     }
-    focusOn(window, w ? w : list.value(0), true);
+    std::stable_sort(labels.begin(), labels.end(), [&](QWidget *a, QWidget *b) {
+        const QRect ra = rectIn(window, a), rb = rectIn(window, b);
+        return std::pair(ra.y() / 24, ra.x()) < std::pair(rb.y() / 24, rb.x());
+    });
+    return labels;
+}
+
+QHash<QWidget *, QString> AccessMode::spokenLabels(QWidget *window)
+{
+    QHash<QWidget *, QString> out;
+    for (QWidget *l : wordsOf(window))
+        out.insert(l, nameOf(l));
+    return out;
+}
+
+QString AccessMode::sentences(const QStringList &parts)
+{
+    QStringList out;
+    for (QString p : parts) {
+        p = p.simplified();
+        while (p.endsWith(QLatin1Char('.')))
+            p.chop(1);
+        if (!p.isEmpty())
+            out << p;
+    }
+    return out.join(QStringLiteral(". "));
+}
+
+void AccessMode::sayCartIfChanged()
+{
+    // the cart after a change, once (a dialog's press and the press that opened it both end here)
+    if (currentWindow() != m_first || cartMark() == m_cartSaid)
+        return;
+    m_cartSaid = cartMark();
+    say(cartSummary(), true);
 }
 
 void AccessMode::announceWindow(QWidget *window)
@@ -393,19 +505,39 @@ void AccessMode::announceWindow(QWidget *window)
     // A dialog's own words (amounts, guidance) follow its title; message boxes were spoken
     // when they were asked for.
     const bool message = window->inherits("TfmMessage") || window->inherits("QMessageBox");
-    if (window != m_first && !message) {
-        QList<QLabel *> labels;
-        for (QLabel *l : window->findChildren<QLabel *>())
-            if (l->isVisible() && !touchable(l) && !l->property("accessSkip").toBool() && !nameOf(l).isEmpty())
-                labels << l;
-        std::stable_sort(labels.begin(), labels.end(), [&](QLabel *a, QLabel *b) {
-            const QRect ra = rectIn(window, a), rb = rectIn(window, b);
-            return std::pair(ra.y() / 24, ra.x()) < std::pair(rb.y() / 24, rb.x());
-        });
-        for (QLabel *l : labels)
+    if (window != m_first && !message)
+        for (QWidget *l : wordsOf(window))
             lines << nameOf(l);
-    }
-    say(lines.join(QStringLiteral(". ")), !message);
+    say(sentences(lines), !message);
+}
+
+// A screen not yet announced says its words with its title.
+bool AccessMode::announced(const QWidget *from) const
+{
+    const QWidget *window = from ? from->window() : currentWindow();
+    return window && window->property("accessAnnounced").toBool();
+}
+
+void AccessMode::tell(const QWidget *from, const QString &shown)
+{
+    if (m_state.on && announced(from))
+        say(shown, false);
+}
+
+void AccessMode::cashCounted(const QWidget *from, qint64 received, qint64 remainder)
+{
+    if (!m_state.on || !announced(from))
+        return;
+    const bool en = english();
+    QString line = en ? QStringLiteral("Inserted %1 won").arg(QLocale(QLocale::English).toString(received))
+                      : QStringLiteral("투입금액 %1원").arg(received);
+    if (remainder > 0)
+        line += en ? QStringLiteral(", still to pay %1 won").arg(QLocale(QLocale::English).toString(remainder))
+                   : QStringLiteral(", 남은금액 %1원").arg(remainder);
+    else if (remainder < 0)
+        line += en ? QStringLiteral(", change %1 won").arg(QLocale(QLocale::English).toString(-remainder))
+                   : QStringLiteral(", 거스름돈 %1원").arg(-remainder);
+    say(line, false);
 }
 
 void AccessMode::help()
@@ -447,15 +579,30 @@ void AccessMode::act(AccessAction a)
             move(+1);
             break;
         }
-        const int before = cartMark();
+        const QString name = nameOf(w);
+        QPointer<QWidget> pressedIn = window;
+        const QHash<QWidget *, QString> shown = window == m_first ? QHash<QWidget *, QString>() : spokenLabels(window);
         press(w);
         // what the touch changed is read once its own events have run
-        QTimer::singleShot(0, this, [this, before] {
+        QTimer::singleShot(0, this, [this, w, name, pressedIn, shown] {
             if (!m_state.on)
                 return;
             QWidget *window = currentWindow();
-            if (window == m_first && cartMark() != before)
-                say(cartSummary(), true);
+            sayCartIfChanged();
+            if (!window || window != pressedIn)
+                return; // another window came or went: its show or hide speaks for it
+            if (window != m_first) {
+                // a dialog that stays: what its words now say (a number typed, a count, the
+                // next step's guide), else the pressed control if its own name changed
+                QStringList changed;
+                for (QWidget *l : wordsOf(window))
+                    if (const QString now = nameOf(l); shown.value(l) != now)
+                        changed << now;
+                if (changed.isEmpty() && w && controls(window).contains(w.data()) && nameOf(w) != name)
+                    changed << nameOf(w);
+                if (!changed.isEmpty())
+                    say(sentences(changed), true);
+            }
             refocus(false);
         });
         break;
@@ -504,9 +651,9 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
             return false;
         if (!m_state.on) {
             // outside the mode the keypad's start and help keys start it, on the first screen
-            // only (not OK: a barcode scanner ends each code with Enter)
+            // or another customer screen (not OK: a barcode scanner ends each code with Enter)
             if ((a == AccessAction::Start || a == AccessAction::Help) && available() && m_first
-                && currentWindow() == m_first && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
+                && customerScreen(currentWindow()) && !static_cast<QKeyEvent *>(e)->isAutoRepeat()) {
                 TimeOutReset();
                 enter();
                 return true;
@@ -527,8 +674,10 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
             break;
         const bool shown = e->type() == QEvent::Show;
         QTimer::singleShot(shown ? 30 : 0, this, [this, shown] {
-            if (m_state.on)
-                refocus(shown);
+            if (!m_state.on)
+                return;
+            sayCartIfChanged();
+            refocus(shown);
         });
         break;
     }

@@ -56,6 +56,13 @@ public:
     // Speaks a line of the kiosk's language (amounts and counts as words). interrupt cuts what
     // is being said.
     void say(const QString &shown, bool interrupt = false);
+    // The same while the mode is on, after what is being said: news of the screen `from`
+    // belongs to (a message line, the next step's guide); nothing before that screen was
+    // announced, whose announcement reads its words anyway.
+    void tell(const QWidget *from, const QString &shown);
+    // The cash dialog counted notes: the amount received and what is left to pay, or the
+    // change when it is below zero.
+    void cashCounted(const QWidget *from, qint64 received, qint64 remainder);
     // Ko/en pair of the mode's own words, in the language on view.
     static QString words(const char *korean, const char *english);
     static bool english();
@@ -68,6 +75,7 @@ public:
     static bool isControl(const QWidget *w);
     QString describe(QWidget *w, int index, int count) const;
     static QString screenTitle(const QWidget *window);
+    bool customerScreen(const QWidget *window) const;
     QString cartSummary() const;
 
     QWidget *currentWindow() const;
@@ -92,7 +100,14 @@ private:
     void move(int step);
     void focusOn(QWidget *window, QWidget *w, bool speak);
     void announceWindow(QWidget *window);
-    void refocus(bool speakTitle);
+    // The words of a window that are not controls, in reading order, and what each says.
+    static QList<QWidget *> wordsOf(QWidget *window);
+    static QHash<QWidget *, QString> spokenLabels(QWidget *window);
+    void refocus(bool shown);
+    void sayCartIfChanged();
+    bool announced(const QWidget *from) const;
+    // Lines joined as sentences, without a doubled full stop.
+    static QString sentences(const QStringList &parts);
     void help();
     int cartMark() const;
 
@@ -107,6 +122,7 @@ private:
     QPointer<FocusFrame> m_frame;
     QString m_last;
     int m_speedStep = 0;
+    int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
 };
 

@@ -1,6 +1,7 @@
 #include "access/AccessibleControls.h"
 
 #include "access/AccessMode.h"
+#include "access/TouchPart.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QAccessibleWidget>
@@ -12,7 +13,8 @@ class TouchableLabel final : public QAccessibleWidget
 public:
     explicit TouchableLabel(QWidget *w) : QAccessibleWidget(w, QAccessible::Button)
     {
-        addControllingSignal(QStringLiteral("clicked()"));
+        if (w->metaObject()->indexOfSignal("clicked()") >= 0)
+            addControllingSignal(QStringLiteral("clicked()"));
     }
     QString text(QAccessible::Text t) const override
     {
@@ -68,6 +70,9 @@ QAccessibleInterface *factory(const QString &className, QObject *o)
     // (the mark is there from the key's making on, so the interface made first is this one)
     if (className == QLatin1String("QPushButton") && o->property("accessSkip").isValid())
         return new SkippableKey(static_cast<QWidget *>(o));
+    if (className == QLatin1String("TouchPart"))
+        if (auto *part = qobject_cast<TouchPart *>(o))
+            return new TouchableLabel(part);
     if (className != QLatin1String("ClickLabel") && className != QLatin1String("AccessStartButton"))
         return nullptr;
     auto *w = qobject_cast<ClickLabel *>(o);

@@ -4,6 +4,8 @@
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -174,9 +176,10 @@ void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
     QWidget *front = frontWindow();
     const bool shot = step.target.startsWith(QLatin1String("shot:"));
     const bool row = step.target.startsWith(QLatin1String("row:"));
+    const bool key = step.target.startsWith(QLatin1String("key:"));
     const bool there = !startedUp()                    ? false
                        : !conditionHolds(front, condition) ? false
-                       : shot                          ? front != nullptr
+                       : shot || key                   ? front != nullptr
                        : row ? rowThere(front, step.target)
                              : findEnabled(front, step.target) != nullptr;
     if (!there) {
@@ -197,6 +200,22 @@ void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
         const QString file = step.target.mid(5);
         const bool saved = front->grab().save(file);
         SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: shot %1 %2").arg(file, saved ? "saved" : "failed"));
+        return;
+    }
+    if (key) {
+        // a key of the keypad, by its Qt name ("key:Down", "key:Return")
+        const QKeySequence seq = QKeySequence::fromString(step.target.mid(4), QKeySequence::PortableText);
+        SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: key ") + step.target.mid(4));
+        if (seq.count() == 1) {
+            QWidget *to = QApplication::focusWidget() && QApplication::focusWidget()->window() == front
+                              ? QApplication::focusWidget() : front;
+            QKeyEvent down(QEvent::KeyPress, seq[0].key(), Qt::NoModifier);
+            QKeyEvent up(QEvent::KeyRelease, seq[0].key(), Qt::NoModifier);
+            QPointer<QWidget> guard = to;
+            QApplication::sendEvent(to, &down);
+            if (guard)
+                QApplication::sendEvent(to, &up);
+        }
         return;
     }
     SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + step.target);

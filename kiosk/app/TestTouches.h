@@ -7,7 +7,8 @@
 // modal dialog first). A target is an object name, or "hint:<Hint>#<Tag>" for the controls
 // made at run time (menu tiles), or "row:<name>#<n>" for the n-th row (from 0) of a list;
 // "<window>/<target>" takes the target only while the window of that object name is in front.
-// "shot:<file>" saves a picture of the window in front instead
+// "key:<Qt key name>" presses and lets go of that key on the window in front (the keypad of
+// the barrier-free mode). "shot:<file>" saves a picture of the window in front instead
 // of a touch. The first step waits until the main window has run its start-up. A step whose target is not on screen (or not enabled) yet waits for it, up to
 // a minute, and the next step's delay counts from the touch; a target still missing then is
 // logged as "KIOSK_TEST_TOUCHES: FAILED: ..." and the remaining steps are dropped. Every touch

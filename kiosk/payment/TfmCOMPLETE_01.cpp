@@ -91,6 +91,7 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, Q
     Label1->setWordWrap(true);
     Label1->setStyleSheet(QStringLiteral("#Label1 { color: blue; }"));
     Label1->hide();
+    Label1->setProperty("accessBlinks", true);
     Image2 = key(Panel1, QStringLiteral("Image2"), shownWord("영수증 출력", "Print receipt"), 40, 561, 297, 105, 36);
     Shape1 = new QFrame(Panel1);
     Shape1->setObjectName(QStringLiteral("Shape1"));

@@ -86,6 +86,8 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
     lACCEPT_label = label(this, QStringLiteral("lACCEPT_label"), 160, 410, 380, 80, 44);
     lACCEPT_label->setText(QStringLiteral("결 제 금 액"));
     lACCEPT = label(this, QStringLiteral("lACCEPT"), 540, 410, 380, 80, 52, right);
+    for (QLabel *l : {lTOTAL, lSaleAmt, lACCEPT})
+        l->setProperty("accessWon", true); // said as money by the barrier-free mode's voice
     for (int n = 0; n < 6; ++n) {
         Tiles[n] = key(this, QString::fromLatin1(kTiles[n].name), QString(), kTiles[n].x, kTiles[n].y, 252, 160, 40);
         Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; }")

@@ -11,6 +11,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 // Presses keypad keys the way a customer does: one key at a time, each once the one before it
 // has been handled, also while a dialog runs its own loop (every key goes out from a timer of
@@ -24,6 +25,8 @@ public:
         int key = 0;              // the key to press, after the waits below
         const char *window = nullptr; // class of the window in front first
         QString seek;             // press Down until the focused control's name starts with this
+        std::function<bool()> when; // and this holds (what was said so far, a device's state)
+        std::function<void()> act;  // in place of a key: what the world does (a note put in)
     };
     explicit KeyDriver(QList<Step> steps) : m_steps(std::move(steps)) {}
     void start() { schedule(); }
@@ -48,11 +51,22 @@ private:
             return;
         QWidget *window = accessMode().currentWindow();
         Step &s = m_steps[m_at];
-        if (!window || (s.window && !window->inherits(s.window))) {
+        // a listener waits for the screen in front to be said before the next key
+        if (!window || (s.window && !window->inherits(s.window))
+            || (accessMode().on() && !window->property("accessAnnounced").toBool())
+            || (s.when && !s.when())) {
             schedule();
             return;
         }
         if (!s.seek.isEmpty()) {
+            // the listener waits until the control is on the screen (the next step's choices)
+            bool there = false;
+            for (QWidget *c : accessMode().controls(window))
+                there = there || AccessMode::nameOf(c).startsWith(s.seek);
+            if (!there) {
+                schedule();
+                return;
+            }
             QWidget *f = accessMode().focused();
             if (!f || !AccessMode::nameOf(f).startsWith(s.seek)) {
                 if (++m_seekPresses > 60) { // the control is not in the chain: stop here
@@ -60,14 +74,24 @@ private:
                     return;
                 }
                 schedule();
-                QTest::keyClick(window, Qt::Key_Down);
+                // the shorter way round the controls, as a listener who heard the screen goes
+                const QList<QWidget *> list = accessMode().controls(window);
+                const qsizetype at = list.indexOf(f);
+                qsizetype to = -1;
+                for (qsizetype i = 0; i < list.size() && to < 0; ++i)
+                    if (AccessMode::nameOf(list[i]).startsWith(s.seek))
+                        to = i;
+                const bool up = at >= 0 && to >= 0 && (at - to + list.size()) % list.size() < (to - at + list.size()) % list.size();
+                QTest::keyClick(window, up ? Qt::Key_Up : Qt::Key_Down);
                 return;
             }
         }
         m_seekPresses = 0;
         ++m_at;
         schedule(); // before the key: a dialog it opens runs the next steps in its own loop
-        if (s.key)
+        if (s.act)
+            s.act();
+        else if (s.key)
             QTest::keyClick(window, Qt::Key(s.key));
     }
 
@@ -83,4 +107,9 @@ inline KeyDriver::Step key(int k, const char *window = nullptr)
 inline KeyDriver::Step pick(const QString &name, const char *window = nullptr)
 {
     return {Qt::Key_Return, window, name};
+}
+// Something that happens without a key, once the window is in front and `when` holds.
+inline KeyDriver::Step happen(const char *window, std::function<bool()> when, std::function<void()> act)
+{
+    return {0, window, {}, std::move(when), std::move(act)};
 }

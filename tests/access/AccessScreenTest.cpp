@@ -3,6 +3,7 @@
 #include "access/FocusFrame.h"
 #include "cart/CartModel.h"
 #include "core/text/Message.h"
+#include "ordering/cart/TfmTAKEOUT_01.h"
 #include "support/Visibility.h"
 
 #include <QAccessible>
@@ -192,6 +193,29 @@ TEST_F(AccessScreen, EveryControlOfTheFirstScreenIsANamedButtonForAScreenReader)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(startKey())->text(QAccessible::Name), QStringLiteral("쉬운 주문"));
     // pictures that are not controls stay what they are
     EXPECT_NE(QAccessible::queryAccessibleInterface(w->Image1)->role(), QAccessible::Button);
+}
+
+} // namespace
+
+namespace {
+
+// The idle entry may ask eat-in or take-out before the first screen: the start key starts the
+// mode there too, and the question is said with its keys named (its areas are drawn on the
+// background picture).
+TEST_F(AccessScreen, TheStartKeyWorksOnTheEatInQuestionAndItsKeysAreNamed)
+{
+    TfmTAKEOUT_01 question(w);
+    question.open();
+    ASSERT_TRUE(waitUntil([&] { return accessMode().currentWindow() == &question; }));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(accessMode().on());
+    ASSERT_TRUE(waitUntil([&] { return lastLine().contains(QStringLiteral("버튼")); }));
+    QStringList names;
+    for (QWidget *c : accessMode().controls(&question))
+        names << AccessMode::nameOf(c);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("매장"), QStringLiteral("취소"), QStringLiteral("포장")}));
+    question.done(2);
 }
 
 } // namespace

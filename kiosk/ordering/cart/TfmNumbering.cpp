@@ -1,5 +1,6 @@
 #include "ordering/cart/TfmNumbering.h"
 
+#include "core/settings/Language.h"
 #include "core/widgets/ScreenWidgets.h"
 
 #include <QLabel>
@@ -31,6 +32,10 @@ TfmNumbering::TfmNumbering(QWidget *parent) : QDialog(parent, Qt::FramelessWindo
         b->setProperty("Hint", hint);
         b->setGeometry(lefts[k % 3], tops[k / 3], 90, 62);
         b->setFocusPolicy(Qt::NoFocus);
+        if (hint == QLatin1String("BACK"))
+            b->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+        else if (hint == QLatin1String("ENTER"))
+            b->setAccessibleName(shownWord("확인", "OK"));
         connect(b, &QPushButton::clicked, this, [this, hint] { SpeedButton12Click(hint); });
         keys << b;
     }

@@ -79,6 +79,12 @@ TfmSelTable::TfmSelTable(QWidget *parent) : QDialog(parent, Qt::FramelessWindowH
     Image2->setFocusPolicy(Qt::NoFocus);
     Image2->setFont(big);
     connect(Image2, &QPushButton::clicked, this, &QDialog::reject);
+    // the keys' signs named for the barrier-free mode's voice and a screen reader
+    keyWithHint(QStringLiteral("<"))->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+    keyWithHint(QStringLiteral("CLEAR"))->setAccessibleName(shownWord("모두 지우기", "Clear"));
+    Image2->setAccessibleName(shownWord("닫기", "Close"));
+    BitBtn2->setAccessibleName(shownWord("확인", "OK"));
+    Label4->setProperty("accessBlinks", true);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Label4->setVisible(!Label4->isVisible()); });
 }

@@ -9,6 +9,7 @@
 #include "cart/CartTotals.h"
 #include "ordering/cart/CartView.h"
 #include "ordering/cart/TfmNumbering.h"
+#include "access/TouchPart.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,6 +67,7 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     imQTY->setPicture(stepperPicture());
     imQTY->setMouseTracking(true);
     imQTY->installEventFilter(this);
+    imQTY->setProperty("accessSkip", true); // its parts are the stops
 
     lMenuName = text(this, "lMenuName", {5, 3, 260, 56}, 27, Qt::AlignLeft | Qt::AlignVCenter);
     lMenuName->setWordWrap(true);
@@ -105,6 +107,18 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     connect(imClear, &ClickLabel::clicked, this, &TfrmMenu::imClearClick);
     connect(Image1, &ClickLabel::clicked, this, &TfrmMenu::imClearClick);
 
+    // The stepper's parts and the remove key, named with the item for the keys and a screen
+    // reader (the pictures alone say nothing).
+    auto named = [this](const char *ko, const char *en, QLabel *count) {
+        return [this, ko, en, count] {
+            return QStringLiteral("%1 %2, %3").arg(lMenuName->text(), partWords(ko, en),
+                                                  partWords("지금 %1개", "now %1").arg(count->text()));
+        };
+    };
+    new TouchPart(imQTY, {0, 0, 45, 60}, named("수량 하나 줄이기", "one less", lQTY));
+    new TouchPart(imQTY, {75, 0, 45, 60}, named("수량 하나 늘리기", "one more", lQTY));
+    new TouchPart(lTakeout, lTakeout->rect(), named("포장 수량", "take-out count", lTakeout));
+
     Shape1 = new QWidget(this);
     Shape1->setGeometry(5, 66, 690, 1);
     Shape1->setAutoFillBackground(true);
@@ -140,6 +154,7 @@ void TfrmMenu::showLine(const CartLine &line, bool english)
     const QString name = english ? line.enName : line.name;
     if (lMenuName->text() != name)
         lMenuName->setText(name);
+    imClear->setAccessibleName(english ? QStringLiteral("Remove %1").arg(name) : QStringLiteral("%1 빼기").arg(name));
     setQty(line.qty);
     lAMOUNT->setProperty("Tag", line.unitPrice());
     // "합계표시": the set's extra price is shown inside the line amount, not beside it

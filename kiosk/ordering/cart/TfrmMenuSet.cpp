@@ -3,6 +3,7 @@
 #include "core/settings/Settings.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartTotals.h"
+#include "access/TouchPart.h"
 
 #include <QMouseEvent>
 
@@ -41,6 +42,7 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
     imQTY->setObjectName(QStringLiteral("imQTY"));
     imQTY->setGeometry(365, 3, 132, 60);
     imQTY->setPicture(QPixmap(), QStringLiteral("-          +"));
+    imQTY->setProperty("accessSkip", true); // its halves are the stops
 
     lMenuName = new QLabel(this);
     lMenuName->setObjectName(QStringLiteral("lMenuName"));
@@ -57,6 +59,7 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
     lAMOUNT->setGeometry(512, 4, 129, 56);
     lAMOUNT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lAMOUNT->setFont(f);
+    lAMOUNT->setProperty("accessWon", true);
     imClear = new ClickLabel(this);
     imClear->setObjectName(QStringLiteral("imClear"));
     imClear->setGeometry(647, 2, 40, 60);
@@ -65,6 +68,20 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
     Image1->setGeometry(647, 68, 40, 34);
     connect(imClear, &ClickLabel::clicked, this, &TfrmMenuSet::imClearClick);
     connect(Image1, &ClickLabel::clicked, this, &TfrmMenuSet::imClearClick);
+    // For the keys and a screen reader: the stepper's halves and the remove key, named with
+    // the option (the owner names the line after it is made).
+    auto named = [this](const char *ko, const char *en) {
+        return [this, ko, en] {
+            return QStringLiteral("%1 %2, %3").arg(lMenuName->text(), partWords(ko, en),
+                                                  partWords("지금 %1개", "now %1").arg(lQTY->text()));
+        };
+    };
+    new TouchPart(imQTY, {0, 0, 45, 60}, named("수량 하나 줄이기", "one less"));
+    new TouchPart(imQTY, {87, 0, 45, 60}, named("수량 하나 늘리기", "one more"));
+    imClear->setProperty("accessSkip", true);
+    new TouchPart(imClear, imClear->rect(), [this] {
+        return partWords("%1 빼기", "Remove %1").arg(lMenuName->text());
+    });
     setQty(1);
 }
 

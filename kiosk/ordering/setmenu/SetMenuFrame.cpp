@@ -1,4 +1,5 @@
 #include "ordering/setmenu/SetMenuFrame.h"
+#include "access/TouchPart.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -82,6 +83,11 @@ SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
     lTotal = label({848, 1693, 224, 49}, Qt::AlignRight | Qt::AlignVCenter);
     lTotal->setObjectName(QStringLiteral("lTotal"));
     lTotal->setText(QStringLiteral("0"));
+    // for the voice: amounts as money, the countdown said once by the watchdog's warning
+    lAmount->setProperty("accessWon", true);
+    lTotal->setProperty("accessWon", true);
+    lTimeOut->setProperty("accessSkip", true);
+    lMSG->setProperty("accessBlinks", true);
     // the header and the total are read from a step away
     auto font = [](QLabel *l, int px, bool bold) {
         QFont f(settings().ApplicationFontName);
@@ -199,6 +205,7 @@ void SetMenuFrame::showQty(int q)
 {
     lQTY->setProperty("Tag", q);
     lQTY->setText(QString::number(q));
+    lQTY->setAccessibleName(partWords("수량 %1개", "Quantity %1").arg(q));
 }
 
 void SetMenuFrame::showAmounts(int extra)
@@ -260,6 +267,7 @@ ClickLabel *SetMenuFrame::stepper(const QRect &r, const QString &picture, std::f
     b->setGeometry(r);
     b->setScaledContents(true);
     b->setPicture(loadPicture(picture, objectName()), QStringLiteral("-        +"));
+    b->setProperty("accessSkip", true); // its halves are the stops (qtyStepper)
     b->onUp = std::move(onUp);
     return b;
 }
@@ -269,6 +277,12 @@ ClickLabel *SetMenuFrame::qtyStepper(std::function<void(int)> onUp)
     ClickLabel *b = stepper({312, 103, 200, 100}, QStringLiteral("image/K_BTN_QTY.png"), std::move(onUp));
     lQTY->raise();
     lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // the halves for the keys and a screen reader (stepperDelta: below 80 minus, above 120 plus)
+    auto named = [this](const char *ko, const char *en) {
+        return [this, ko, en] { return partWords(ko, en).arg(lQTY->text()); };
+    };
+    new TouchPart(b, {0, 0, 80, 100}, named("수량 하나 줄이기, 지금 %1개", "One less, now %1"));
+    new TouchPart(b, {120, 0, 80, 100}, named("수량 하나 늘리기, 지금 %1개", "One more, now %1"));
     return b;
 }
 
@@ -329,8 +343,12 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         }
         cap->setFont(f);
         setHintTag(cap, QStringLiteral("F_MENU"), i);
-        // one stop for the keys and a screen reader: the picture, named by its caption
-        pic->setAccessibleName(cap->text().simplified());
+        // one stop for the keys and a screen reader: the picture, named by its caption (its
+        // price as money)
+        pic->setAccessibleName(closed || c.SetMenuAmount[g][i] <= 0
+                                   ? cap->text().simplified()
+                                   : optionName(g, i, english) + QLatin1Char(' ') + amountText(c.SetMenuAmount[g][i])
+                                         + partWords("원", " won"));
         cap->setProperty("accessSkip", true);
         if (captionsTouch)
             connect(cap, &ClickLabel::clicked, this, [onTouch, i] { onTouch(i); });

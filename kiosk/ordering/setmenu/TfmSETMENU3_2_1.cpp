@@ -97,6 +97,9 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
             text += QLatin1Char('\n') + amountText(c.SetMenuAmount[g][j]);
         cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
         setHintTag(cap, hint, j);
+        // one stop for the keys and a screen reader: the picture, named by its caption
+        pic->setAccessibleName(cap->text().simplified());
+        cap->setProperty("accessSkip", true);
         for (ClickLabel *w : {pic, cap}) {
             connect(w, &ClickLabel::clicked, this, [this, row, j] { menuGroupClick(row, j); });
             w->show();
@@ -127,6 +130,10 @@ void TfmSETMENU3_2_1::menuGroupClick(int row, int j)
     shape->show();
     shape->raise();
     const QString hint = row == 1 ? QStringLiteral("F_SET1") : QStringLiteral("F_SET2");
+    // the framed choice is the selected one for the voice and a screen reader
+    for (QWidget *w : controlsWithHint(this, hint))
+        if (!w->property("accessSkip").toBool())
+            w->setProperty("accessSelected", w->property("Tag").toInt() == j);
     const TCatalogue &c = catalogue();
     TfrmMenuSet *line = optionLine(hint);
     if (!line)

@@ -7,6 +7,8 @@
 #include "cart/CartTotals.h"
 #include "ordering/cart/TfrmMenuSet.h"
 #include "ordering/setmenu/SetMenuDialogs.h"
+#include "access/AccessMode.h"
+#include "access/TouchPart.h"
 
 #include <QScrollArea>
 
@@ -45,6 +47,8 @@ void TfmSETMENU_SELECT::ShowMenu()
     iSetGroupNo = rules->currentGroup();
     lInfo1->setText(setMenuGuide(rules->iStep));
     buildTiles(iSetGroupNo, true, false, [this](int i) { menuClick(i); });
+    // the next step's choices came: the voice says what to choose now
+    accessMode().tell(this, lInfo1->text());
 }
 
 void TfmSETMENU_SELECT::menuClick(int i)
@@ -118,6 +122,8 @@ TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent) : SetMenuFrame(parent)
     lTotal->setGeometry(832, 1580, 224, 49);
     Image3 = button({384, 194, 70, 70}, QStringLiteral("image/K_BTN_MINUS.png"), QStringLiteral("-"));
     Image8 = button({536, 194, 70, 70}, QStringLiteral("image/K_BTN_PLUS.png"), QStringLiteral("+"));
+    Image3->setAccessibleName(partWords("수량 하나 줄이기", "One less"));
+    Image8->setAccessibleName(partWords("수량 하나 늘리기", "One more"));
     Image4 = button({719, 1656, 337, 95}, {}, shownWord("이전", "Back"));
     Image7 = button({724, 1773, 332, 116}, {}, shownWord("주문담기", "Add to order"));
     connect(Image3, &ClickLabel::clicked, this, &TfmSETMENU_SEL_N::Image3Click);

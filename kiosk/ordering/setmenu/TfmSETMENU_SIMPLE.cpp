@@ -5,6 +5,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "cart/CartTotals.h"
 #include "ordering/setmenu/SetMenuDialogs.h"
+#include "access/TouchPart.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -28,6 +29,8 @@ TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent) : SetMenuFrame(parent)
     SB->hide();
     Image3 = button({384, 194, 70, 70}, QStringLiteral("image/K_BTN_MINUS.png"), QStringLiteral("-"));
     Image12 = button({536, 194, 70, 70}, QStringLiteral("image/K_BTN_PLUS.png"), QStringLiteral("+"));
+    Image3->setAccessibleName(partWords("수량 하나 줄이기", "One less"));
+    Image12->setAccessibleName(partWords("수량 하나 늘리기", "One more"));
     Image4 = button({752, 1800, 296, 89}, {}, shownWord("완료", "Done"));
     Image6 = button({43, 1790, 118, 99}, {}, shownWord("취소", "Cancel"));
     connect(Image3, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image3Click);

@@ -77,6 +77,10 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
         key->setProperty("Hint", QString::fromLatin1(k.hint));
         const int tag = k.tag;
         const QString hint = QString::fromLatin1(k.hint);
+        if (hint == QLatin1String("BACK"))
+            key->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+        else if (hint == QLatin1String("CLEAR"))
+            key->setAccessibleName(shownWord("모두 지우기", "Clear"));
         connect(key, &ClickLabel::clicked, this, [this, tag, hint] { KeyClick(tag, hint); });
         keys << key;
     }

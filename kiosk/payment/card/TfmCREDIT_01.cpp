@@ -105,6 +105,7 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
 
     lACCEPT_label = label(this, "lACCEPT_label", QStringLiteral("color:#555; font-size:40px;"));
     lTOTAL = label(this, "lTOTAL", QStringLiteral("color:black; font-size:64px; font-weight:bold;"));
+    lTOTAL->setProperty("accessWon", true); // said as money by the barrier-free mode's voice
     lPROC = label(this, "lPROC", QStringLiteral("color:#003399; font-size:40px; font-weight:bold;"));
 
     const QRect pad = creditPlace("keypad");

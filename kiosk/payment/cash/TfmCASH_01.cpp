@@ -1,4 +1,5 @@
 #include "payment/cash/TfmCASH_01.h"
+#include "access/AccessMode.h"
 
 #include "sale/MoneyGuard.h"
 
@@ -101,14 +102,24 @@ TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, S
     LV->header()->setFont(lf);
 
     const QString caption = QStringLiteral("color:#555; font-size:30px;");
-    makeLabel(this, "cTOTAL", caption)->setText(shownWord("결제금액", "Amount"));
-    makeLabel(this, "cRECV", caption)->setText(shownWord("투입금액", "Inserted"));
-    makeLabel(this, "cSEND", caption)->setText(shownWord("남은금액", "To pay"));
+    QLabel *captions[] = {makeLabel(this, "cTOTAL", caption), makeLabel(this, "cRECV", caption),
+                          makeLabel(this, "cSEND", caption)};
+    captions[0]->setText(shownWord("결제금액", "Amount"));
+    captions[1]->setText(shownWord("투입금액", "Inserted"));
+    captions[2]->setText(shownWord("남은금액", "To pay"));
+    for (QLabel *c : captions)
+        c->setProperty("accessSkip", true); // the voice says each with its amount
     const QString amount = QStringLiteral("color:black; font-size:64px; font-weight:bold;");
     lTOTAL = makeLabel(this, "lTOTAL", amount);
     lRECV = makeLabel(this, "lRECV", amount);
     lSEND = makeLabel(this, "lSEND", QStringLiteral("color:#c00000; font-size:64px; font-weight:bold;"));
     lMSG = makeLabel(this, "lMSG", QStringLiteral("color:#003399; font-size:36px;"));
+    // for the barrier-free mode's voice: each amount with its caption, as money
+    for (QLabel *l : {lTOTAL, lRECV, lSEND})
+        l->setProperty("accessWon", true);
+    lTOTAL->setProperty("accessCaption", captions[0]->text());
+    lRECV->setProperty("accessCaption", captions[1]->text());
+    lSEND->setProperty("accessCaption", captions[2]->text());
     lMSG->setWordWrap(true);
 
     Image2 = new ClickLabel(this);
@@ -120,6 +131,7 @@ TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, S
     Image2->setFont(bf);
     Image2->setPicture(loadPicture(QStringLiteral("image/KIOSK_CH01_CANCEL.png"), QStringLiteral("TfmCASH_01")),
                        shownWord("취 소", "Cancel"));
+    Image2->setAccessibleName(shownWord("취소", "Cancel"));
     connect(Image2, &ClickLabel::clicked, this, &TfmCASH_01::Image2Click);
 
     answerWaitMs = cashWaitRuleSetting().limitMs;
@@ -272,12 +284,15 @@ void TfmCASH_01::plainMessage(const QString &text)
 void TfmCASH_01::messageLine(const QString &text)
 {
     lMSG->setText(text);
+    accessMode().tell(this, text);
 }
 
 void TfmCASH_01::showAmounts(int received, int remainder)
 {
     lRECV->setText(amountText(received));
     lSEND->setText(amountText(remainder));
+    if (received > 0) // the notes counted, and what is left or the change
+        accessMode().cashCounted(this, received, remainder);
 }
 
 void TfmCASH_01::startAnswerWait()

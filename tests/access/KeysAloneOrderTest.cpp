@@ -1,0 +1,345 @@
+#include "AccessFixture.h"
+#include "ModalAnswers.h"
+#include "NiceAnswers.h"
+
+#include "access/TouchPart.h"
+
+#include "app/CheckoutDialogs.h"
+#include "core/devices/SerialDevices.h"
+#include "core/runtime/Cp949.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/web/WebServiceSettings.h"
+#include "ordering/cart/TfrmMenu.h"
+#include "payment/TfmCOMPLETE_01.h"
+#include "payment/points/PointServices.h"
+#include "payment/points/PointTimers.h"
+#include "support/AdapterTestSupport.h"
+#include "support/Pty.h"
+#include "support/TestPaths.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+enum class Pay { Cash, Card };
+
+struct OrderRun
+{
+    const char *name;
+    bool english;
+    Pay pay;
+    const char *script; // tests/access/scripts/<script>.txt: what a listener hears, line by line
+};
+
+const OrderRun kRuns[] = {
+    {"KoreanCash", false, Pay::Cash, "ko-cash"},
+    {"KoreanCard", false, Pay::Card, "ko-card"},
+    {"EnglishCash", true, Pay::Cash, "en-cash"},
+    {"EnglishCard", true, Pay::Card, "en-card"},
+};
+
+struct NoDevices : IKioskDevices
+{
+    void PlayVoice(int) override {}
+    bool SMS_MSG_Send(const QString &) override { return true; }
+};
+
+// A whole order on the real checkout and its real dialogs: the cash dialog against the
+// loopback cash server, the card dialog against the NICE client stand-in, the cash-receipt
+// question, the completion screen, the receipt printer on a pseudo-terminal. The demo store's
+// language files. The menu: 세트A (Set A, 10,000 won, chosen step by step: 매운맛 500 or
+// 순한맛 0, then 계란 1,000, then 치즈 2,000 or 떡 700) and 콜라 (Cola, 2,000 won).
+class KeysAloneOrder : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<OrderRun>
+{
+protected:
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        ASSERT_TRUE(receipt.ok());
+        for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
+            QFile f(sourceFile(QStringLiteral("demo/") + QLatin1String(file)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            folder.write(QLatin1String(file), f.readAll());
+        }
+        LoadLanguage(0, 0);
+        TCatalogue &c = catalogue();
+        c.menuName[1][2] = QStringLiteral("콜라");
+        c.en_menuName[1][2] = QStringLiteral("Cola");
+        c.menuSTOCK[1][2] = QStringLiteral("D001");
+        c.menuAmount[1][2] = 2000;
+        c.menuVat[1][2] = QStringLiteral("과세");
+        c.en_menuName[1][3] = QStringLiteral("Set A");
+        c.menuSetGUBUN[1][3] = QStringLiteral("1"); // step by step, three steps
+        c.SetMenuMaster[1].Cnt = 3;
+        c.SetMenuAmount[3][1] = 2000;
+        const char *en[][3] = {{"Hot", "Mild", nullptr}, {"Egg", nullptr, nullptr}, {"Cheese", "Rice cake", nullptr}};
+        for (int g = 1; g <= 3; ++g)
+            for (int i = 1; i <= 2; ++i)
+                if (en[g - 1][i - 1])
+                    c.en_SetMenu[g][i] = QString::fromLatin1(en[g - 1][i - 1]);
+
+        folder.write(QStringLiteral("Servers.ini"),
+                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\n[PORTS]\r\nCOM1=%2\r\n")
+                         .arg(kFarLimitMs)
+                         .arg(receipt.slavePath())
+                         .toUtf8());
+        ReadServersIni();
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"), StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
+        // the first card call answers when the test lets it (the customer's card takes its time)
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
+                     "1|-1|" + niceApproval(QStringLiteral("77001234")) + "\n1|0|" + niceApproval(QStringLiteral("77001234")) + '\n');
+        TKioskSettings &k = kioskSettings();
+        k.CASH_MACHINE_TYPE = 1;
+        k.useCASH_MACHINE = true;
+        k.dspCashR = false; // the cash-receipt question is asked
+        k.useCOMPLETE = 1;
+        k.b_KOR = k.b_ENG = true; // both language keys
+        TSettings &s = settings();
+        s.useCredit = true;
+        s.VANGB = 3;
+        s.TermNO = QStringLiteral("DPT0TEST01");
+        s.ReceiptPrn = 0;
+        pointTimers().completePrintMs = 50;
+        accessSettings().Use = true;
+        auto rec = std::make_unique<RecordingSpeaker>();
+        voice = rec.get();
+        accessMode().setSpeaker(std::move(rec));
+
+        serial.openPrinterPorts(SerialPortSettings{});
+        ASSERT_TRUE(serial.billComm.isOpen());
+        link = connectedCashLink(server);
+        ASSERT_TRUE(link);
+        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get(), nullptr, nullptr, &serial}, cart);
+        co->setDatabase(tdb.connectionName());
+        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        auto points = [this] {
+            PointServices p;
+            p.web = &web;
+            p.db = co->database();
+            p.order = co->openOrder();
+            return p;
+        };
+        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr);
+        dialogs->database = co->database();
+        dialogs->pointServices = points;
+        co->setDialogs(dialogs);
+        co->setCompletion(std::make_shared<CompletionHandOver>(points, &serial));
+        screenDevices = std::make_shared<NoDevices>();
+        open();
+        w->Timer2.setInterval(100); // the idle entry after a sale, as the kiosk has it
+        attachAccessMode(w);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        accessMode().leave();
+        CheckoutScreenTest::TearDown();
+        pointTimers() = PointTimers();
+    }
+
+    // The cash machine's answers for an order of 17,000 won paid with two 10,000 notes: 3,000
+    // change in 1,000 notes. Without `counted` the notes come when the test puts them in.
+    void scriptCash(bool counted)
+    {
+        if (counted)
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,2,\r\n");
+        server.addReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
+    }
+    // The n-th 10,000 note counted (a running count).
+    void noteIn(int n) { server.sendToClients(QStringLiteral("$02,9,0,0,0,0,0,0,0,%1,\r\n").arg(n).toLatin1()); }
+    bool heard(const QString &start) const
+    {
+        for (const QString &l : voice->lines)
+            if (l.startsWith(start))
+                return true;
+        return false;
+    }
+    int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
+    // What the receipt printer got since the last call, once it stopped printing.
+    QByteArray receiptBytes()
+    {
+        waitUntil([&] { return !(printed += receipt.readAvailable(10)).isEmpty(); });
+        printed += receipt.readAvailable(300);
+        return std::exchange(printed, QByteArray());
+    }
+
+    // A sale's rows with its own numbers (sequence, order and approval row numbers) left out:
+    // what two sales of the same order must share.
+    QStringList saleRows(int pseq) const
+    {
+        // HSALETOTAL.TABLENO holds the order number
+        const std::map<QString, QStringList> keysOf{{"HSALETOTAL", {"PSEQ", "ORDNO", "TABLENO", "REGSEQ"}},
+                                                     {"HSALE", {"PSEQ", "NAM"}}};
+        QStringList out;
+        for (const char *table : {"HSALETOTAL", "HSALE"}) {
+            const QStringList &keys = keysOf.at(QLatin1String(table));
+            QSqlQuery q(tdb.db());
+            q.prepare(QStringLiteral("SELECT * FROM %1 WHERE PSEQ = ? ORDER BY 1").arg(QLatin1String(table)));
+            q.addBindValue(pseq);
+            EXPECT_TRUE(q.exec());
+            while (q.next()) {
+                QStringList cols;
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i)
+                    if (!keys.contains(r.fieldName(i).toUpper()))
+                        cols << r.fieldName(i) + QLatin1Char('=') + r.value(i).toString();
+                out << QLatin1String(table) + QLatin1Char(' ') + cols.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+
+    // A receipt with the sale's own numbers (bill and order number) masked.
+    static QByteArray ownNumbersOut(const QByteArray &receipt)
+    {
+        QString text = QString::fromLatin1(receipt); // the CP949 bytes kept as they are
+        text.replace(QRegularExpression(QStringLiteral("(\\d{6}-\\d{2}-)\\d{4}")), QStringLiteral("\\1####"));
+        text.replace(QRegularExpression(QStringLiteral("(Order No\\. : )\\d+")), QStringLiteral("\\1#"));
+        return text.toLatin1();
+    }
+
+    // The order by touch: the set (its stepper up and down again, then 순한맛, 계란, 치즈),
+    // the cola, one cola more on its cart line, then the pay key and the answers of each
+    // dialog, as a finger gives them.
+    void orderByTouch(const OrderRun &run)
+    {
+        auto tile = [this](const QString &name) -> QWidget * {
+            for (QWidget *c : accessMode().controls(w))
+                if (AccessMode::nameOf(c).startsWith(name))
+                    return c;
+            return nullptr;
+        };
+        // the screen is back (in the language the order ended in, which the switch keeps)
+        if (run.english)
+            QTest::mouseClick(w->Image11, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")) != nullptr; }));
+        bool setDone = false;
+        ModalAnswers answers([&](QWidget *d) {
+            const QString cls = QString::fromLatin1(d->metaObject()->className());
+            auto option = [&](int g) -> QWidget * {
+                for (QWidget *p : d->findChildren<QWidget *>())
+                    if (p->isVisible() && p->property("Hint").toString() == QLatin1String("F_MENU")
+                        && p->property("Tag").toInt() == g && qobject_cast<ClickLabel *>(p) && !p->property("accessSkip").toBool())
+                        return p;
+                return nullptr;
+            };
+            if (cls == QLatin1String("TfmSETMENU_SELECT")) {
+                auto *stepper = d->findChildren<TouchPart *>().value(0)->picture();
+                QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(160, 50));
+                QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(40, 50));
+                for (int choice : {2, 1, 1}) {
+                    QWidget *t = nullptr;
+                    ASSERT_TRUE(waitUntil([&] { return (t = option(choice)) != nullptr; }));
+                    QTest::mouseClick(t, Qt::LeftButton);
+                    QTest::qWait(400); // the next step's tiles come on the dialog's timer
+                }
+                setDone = true;
+            } else if (cls == QLatin1String("TfmPAYMENT_02")) {
+                QTest::mouseClick(d->findChild<QWidget *>(run.pay == Pay::Cash ? "Image2" : "Image3"), Qt::LeftButton);
+            } else if (cls == QLatin1String("TfmCASH_02")) {
+                QTest::mouseClick(d->findChild<QWidget *>("Image4"), Qt::LeftButton);
+            } else if (cls == QLatin1String("TfmCOMPLETE_01")) {
+                ASSERT_TRUE(waitUntil([&] { return !(printed += receipt.readAvailable(10)).isEmpty(); }));
+                QTest::mouseClick(d->findChild<QWidget *>("Image4"), Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return setDone && cart->model.lines().size() == 1; }));
+        QTest::mouseClick(tile(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2; }));
+        TfrmMenu *cola = nullptr;
+        for (TfrmMenu *f : w->findChildren<TfrmMenu *>())
+            if (f->isVisible() && f->lMenuName->text() == (run.english ? QStringLiteral("Cola") : QStringLiteral("콜라")))
+                cola = f;
+        ASSERT_TRUE(cola);
+        QTest::mouseClick(cola->imQTY, Qt::LeftButton, {}, QPoint(97, 30));
+        ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2 && cart->model.lines()[1].qty == 2; }));
+        const int before = sales();
+        QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sales() == before + 1 && !QApplication::activeModalWidget(); }));
+    }
+
+    QByteArray printed; // what the receipt printer got so far
+    Pty receipt;
+    SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
+    WebServiceSettings web;
+    RecordingSpeaker *voice = nullptr;
+};
+
+// A customer who does not see the screen orders a set and two colas and pays, by the keypad
+// alone, hearing each screen; the sale and its receipt are those of the same order by touch.
+TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
+{
+    const OrderRun &run = GetParam();
+    QFile scriptFile(sourceFile(QStringLiteral("tests/access/scripts/%1.txt").arg(QLatin1String(run.script))));
+    ASSERT_TRUE(scriptFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList script = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
+    while (!script.isEmpty() && script.last().isEmpty())
+        script.removeLast();
+
+    if (run.pay == Pay::Cash)
+        scriptCash(false);
+    const bool en = run.english;
+    auto say = [en](const char *ko, const char *english) { return QString::fromUtf8(en ? english : ko); };
+    QList<KeyDriver::Step> steps{key(Qt::Key_F12)};
+    if (en)
+        steps << pick(QStringLiteral("English"));
+    steps << pick(say("세트A", "Set A"))
+          << pick(say("수량 하나 늘리기", "One more"), "TfmSETMENU_SELECT")
+          << pick(say("수량 하나 줄이기", "One less"), "TfmSETMENU_SELECT")
+          << pick(say("순한맛", "Mild"), "TfmSETMENU_SELECT")
+          << pick(say("계란", "Egg"), "TfmSETMENU_SELECT")
+          << pick(say("치즈", "Cheese"), "TfmSETMENU_SELECT")
+          << pick(say("콜라", "Cola"), "TfmMain")
+          << pick(say("콜라 수량 하나 늘리기", "Cola one more"), "TfmMain")
+          << pick(say("결제하기", "Pay"), "TfmMain")
+          << pick(run.pay == Pay::Cash ? say("현금", "Cash") : say("카드", "Card"), "TfmPAYMENT_02");
+    if (run.pay == Pay::Cash) {
+        // the customer puts in two notes, each once the screen was heard
+        steps << happen("TfmCASH_01", [&] { return heard(say("현금 결제", "Cash payment")); }, [&] { noteIn(1); })
+              << happen("TfmCASH_01", [&] { return heard(say("투입금액", "Inserted")); }, [&] { noteIn(2); })
+              << pick(say("취소", "Cancel"), "TfmCASH_02");
+    } else {
+        steps << happen("TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
+                        [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
+    }
+    if (!en)
+        steps << pick(QStringLiteral("닫기"), "TfmCOMPLETE_01");
+    KeyDriver keys(steps);
+    keys.start();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n"
+                                                        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget(); }))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    const QByteArray byKeys = receiptBytes();
+    EXPECT_EQ(voice->lines, script) << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(accessMode().on()); // the end of the order puts the kiosk back as it was
+
+    if (run.pay == Pay::Cash)
+        scriptCash(true);
+    orderByTouch(run);
+    if (HasFatalFailure())
+        return;
+    const QByteArray byTouch = receiptBytes();
+    const QList<int> pseqs = [&] {
+        QList<int> p;
+        for (const QString &v : tdb.rows(QStringLiteral("SELECT PSEQ FROM HSALETOTAL ORDER BY PSEQ")))
+            p << v.toInt();
+        return p;
+    }();
+    ASSERT_EQ(pseqs.size(), 2);
+    EXPECT_EQ(saleRows(pseqs[0]), saleRows(pseqs[1])) << saleRows(pseqs[0]).join(QLatin1Char('\n')).toStdString() << "\n--\n"
+                                                      << saleRows(pseqs[1]).join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(byKeys.isEmpty());
+    EXPECT_EQ(ownNumbersOut(byKeys), ownNumbersOut(byTouch));
+}
+
+INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<OrderRun> &i) { return std::string(i.param.name); });
+
+} // namespace
