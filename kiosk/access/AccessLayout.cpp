@@ -121,7 +121,7 @@ bool sizedAbove(const QWidget *w)
 bool hasControl(const QWidget *w)
 {
     for (const QWidget *c : w->findChildren<QWidget *>())
-        if (c->isVisibleTo(w) && AccessMode::isControl(c))
+        if (c->isVisibleTo(w) && AccessLayout::isKey(c))
             return true;
     return false;
 }
@@ -140,12 +140,17 @@ bool underNameless(QWidget *window, const QLabel *picture)
     const QRect area = inWindow(window, picture);
     for (QWidget *c : window->findChildren<QWidget *>())
         if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && AccessMode::nameOf(c).isEmpty()
-            && area.intersects(inWindow(window, c)))
+            && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull()) && area.intersects(inWindow(window, c)))
             return true;
     return false;
 }
 
 } // namespace
+
+bool AccessLayout::isKey(const QWidget *w)
+{
+    return AccessMode::isControl(w) || w->property("accessTouch").toBool();
+}
 
 double AccessLayout::usableBand(double fraction)
 {
@@ -416,7 +421,10 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
 void AccessLayout::theme(QWidget *window)
 {
     using namespace accessTheme;
+    if (!window->styleSheet().isEmpty())
+        setStyleSheet(window, QString()); // the window's own background; its children carry their own sheets
     {
+        // after the sheet: taking a sheet away puts the style's palette back
         Saved &s = saved(window);
         s.fill = window->autoFillBackground();
         s.pal = window->palette();
@@ -426,8 +434,6 @@ void AccessLayout::theme(QWidget *window)
         window->setPalette(pal);
         window->setAutoFillBackground(true);
     }
-    if (!window->styleSheet().isEmpty())
-        setStyleSheet(window, QString()); // the window's own background; its children carry their own sheets
     const QString text = QStringLiteral("color:%1; background-color:%2;").arg(QLatin1String(kText), QLatin1String(kBack));
     const QString edge = QStringLiteral(" border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge));
     for (QWidget *w : window->findChildren<QWidget *>()) {
@@ -435,7 +441,7 @@ void AccessLayout::theme(QWidget *window)
             continue;
         if (w->parentWidget() && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
             continue; // viewports and scroll bars go with their view
-        const bool control = AccessMode::isControl(w);
+        const bool control = isKey(w);
         const double cssPx = cssPixels(w->styleSheet());
         const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
         const QString bold = w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
@@ -454,8 +460,9 @@ void AccessLayout::theme(QWidget *window)
             if (!l->pixmap().isNull()) {
                 if (control && !l->property("accessOverlay").toBool())
                     setStyleSheet(l, QStringLiteral("border:3px solid %1; background-color:%2;").arg(QLatin1String(kEdge), QLatin1String(kBack)));
-                else if (!control && !underNameless(window, l))
-                    setVisible(l, false); // pictures that only decorate
+                else if (!control && !underNameless(window, l)
+                         && qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10)
+                    setVisible(l, false); // backgrounds and large pictures that only decorate
                 continue;
             }
             if (l->property("accessOverlay").toBool()) {
@@ -483,6 +490,8 @@ void AccessLayout::theme(QWidget *window)
         }
         // panels: black behind their children
         if (w->autoFillBackground() || !w->styleSheet().isEmpty() || qobject_cast<QAbstractScrollArea *>(w)) {
+            if (!w->styleSheet().isEmpty())
+                setStyleSheet(w, QString());
             Saved &s = saved(w);
             if (!s.fill) {
                 s.fill = w->autoFillBackground();
@@ -495,8 +504,6 @@ void AccessLayout::theme(QWidget *window)
             pal.setColor(QPalette::Text, QColor(kText));
             w->setPalette(pal);
             w->setAutoFillBackground(true);
-            if (!w->styleSheet().isEmpty())
-                setStyleSheet(w, QString());
             if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
                 Saved &v = saved(area->viewport());
                 if (!v.fill) {
@@ -560,7 +567,7 @@ void collect(QWidget *window, QWidget *c, int pageHeight, QList<Block> &out)
         const QRect r = inWindow(window, ch);
         if (r.isEmpty())
             continue;
-        const bool ctl = AccessMode::isControl(ch);
+        const bool ctl = AccessLayout::isKey(ch);
         const bool inner = !ctl && hasControl(ch);
         const bool container = !ctl && hasShownChildren(ch) && !qobject_cast<QAbstractScrollArea *>(ch) && !ch->layout();
         if (container && inner && r.height() > pageHeight * 35 / 100) {

@@ -65,6 +65,10 @@ public:
     void setStyleSheet(QWidget *w, const QString &css);
     void raise(QWidget *w);
 
+    // A control for the layout: one a customer presses (AccessMode::isControl) or a picture
+    // touched in parts ("accessTouch").
+    static bool isKey(const QWidget *w);
+
     // Band top in the window's coordinates for the screen's band fraction.
     int bandTopIn(const QWidget *window, double fraction) const;
     // The band fraction the layout can honour: controls need room below it.

@@ -50,7 +50,7 @@ QList<QWidget *> customerControls(QWidget *window)
 {
     QList<QWidget *> out;
     for (QWidget *c : window->findChildren<QWidget *>())
-        if (c->window() == window && inView(c) && AccessMode::isControl(c)
+        if (c->window() == window && inView(c) && AccessLayout::isKey(c)
             && c->isEnabled() && QRect(c->mapTo(window, QPoint(0, 0)), c->size()).intersects(window->rect())) // a tile off the page is never shown
             out << c;
     return out;
@@ -266,7 +266,12 @@ public:
                 continue;
             EXPECT_GE(globalRect(c).top(), band) << visibility::describe(c).toStdString() << " lies above the band at "
                                                  << globalRect(c).top();
-            EXPECT_TRUE(customerCanTouch(c));
+            if (c->property("accessTouch").toBool()) { // a stepper: its two ends are touched
+                EXPECT_TRUE(customerCanTouchAt(c, QPoint(c->width() / 10, c->height() / 2)));
+                EXPECT_TRUE(customerCanTouchAt(c, QPoint(c->width() * 9 / 10, c->height() / 2)));
+            } else {
+                EXPECT_TRUE(customerCanTouch(c));
+            }
         }
         const QList<QWidget *> texts = textWidgets(window);
         if (look.textScale > 100)

@@ -261,6 +261,7 @@ ClickLabel *SetMenuFrame::stepper(const QRect &r, const QString &picture, std::f
     b->setScaledContents(true);
     b->setPicture(loadPicture(picture, objectName()), QStringLiteral("-        +"));
     b->onUp = std::move(onUp);
+    b->setProperty("accessTouch", true); // touched at its two ends: the barrier-free layout keeps it in reach
     return b;
 }
 
