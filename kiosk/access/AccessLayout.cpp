@@ -283,6 +283,8 @@ void AccessLayout::putBack(WindowState &st)
                     l->setPixmap(*s.pix);
             }
         }
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.buttonText)
+            b->setText(*s.buttonText);
         if (s.fill)
             w->setAutoFillBackground(*s.fill);
         if (s.pal)
@@ -481,7 +483,27 @@ void AccessLayout::theme(QWidget *window)
             }
             if (l->text().isEmpty() && !l->autoFillBackground() && l->styleSheet().isEmpty())
                 continue;
+            if (l->testAttribute(Qt::WA_TranslucentBackground)) {
+                Saved &s = saved(l);
+                if (!s.fill) {
+                    s.fill = l->autoFillBackground();
+                    s.pal = l->palette();
+                }
+                l->setAutoFillBackground(true);
+            }
             setStyleSheet(l, text + (control ? edge : QString()) + size + bold);
+            continue;
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->text().isEmpty() && b->icon().isNull()) {
+            const QString name = AccessMode::nameOf(b);
+            if (name.isEmpty())
+                continue; // its face is drawn in the picture behind it, which stays
+            // a face drawn in the window's picture: its words instead
+            Saved &s = saved(b);
+            if (!s.buttonText)
+                s.buttonText = b->text();
+            b->setText(name);
+            setStyleSheet(b, text + edge + QStringLiteral(" font-size:28px; font-weight:bold;"));
             continue;
         }
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)) {

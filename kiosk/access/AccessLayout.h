@@ -87,7 +87,7 @@ private:
         std::optional<bool> shown, shownSet;
         std::optional<bool> wrap, wrapSet;
         std::optional<QPixmap> pix;
-        std::optional<QString> text;
+        std::optional<QString> text, buttonText;
         std::optional<bool> fill;
         std::optional<QPalette> pal;
         std::optional<QPoint> pos, posSet; // a window's place on the screen

@@ -150,6 +150,15 @@ struct ScreenCase
     std::function<void(AccessLook &)> open;
 };
 
+void PrintTo(const Look &l, std::ostream *os)
+{
+    *os << l.name;
+}
+void PrintTo(const ScreenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AccessLook : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<std::tuple<ScreenCase, Look>>
 {
 public:
