@@ -447,6 +447,9 @@ void AccessLayout::theme(QWidget *window)
         const double cssPx = cssPixels(w->styleSheet());
         const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
         const QString bold = w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
+            && !qobject_cast<QLabel *>(w))
+            continue; // an outline drawn over a control: filled, it would hide it
         if (w->inherits("ShapeFrame")) { // tile frames: the control's own edge shows the tile
             setVisible(w, false);
             continue;
