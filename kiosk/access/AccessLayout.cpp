@@ -390,9 +390,6 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
     w->ensurePolished();
     auto *label = qobject_cast<QLabel *>(w);
     const bool wrapped = label && label->wordWrap();
-    if (qEnvironmentVariableIsSet("KIOSK_ACCESS_DEBUG"))
-        qWarning("fit %s %s %s px %g fits %d", qPrintable(w->objectName()), qPrintable(captionOf(w)), qPrintable(w->styleSheet()),
-                 fontPixels(w->font()), fits(w, w->font(), wrapped));
     if (fits(w, w->font(), wrapped))
         return;
     if (label && !wrapped && fits(w, w->font(), true)) {
@@ -645,14 +642,6 @@ void AccessLayout::fold(QWidget *window, int bandTop)
         r.shrink += take;
         return take;
     };
-    if (qEnvironmentVariableIsSet("KIOSK_ACCESS_DEBUG"))
-        for (const Row &r : rows) {
-            QStringList names;
-            for (int b : r.blocks)
-                names << QStringLiteral("%1(%2)").arg(blocks[b].w->objectName(), QString::fromLatin1(blocks[b].w->metaObject()->className()));
-            qWarning("fold %s row %d-%d %s: %s", window->metaObject()->className(), r.top, r.bottom, r.control ? "ctl" : "view",
-                     qPrintable(names.join(QLatin1Char(' '))));
-        }
     QList<int> ctl, view;
     for (int i = 0; i < rows.size(); ++i)
         (rows[i].control ? ctl : view) << i;
