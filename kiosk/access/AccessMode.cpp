@@ -2,6 +2,7 @@
 
 #include "access/AccessibleControls.h"
 #include "access/FocusFrame.h"
+#include "access/OrderBand.h"
 #include "access/SpokenWords.h"
 #include "access/TouchPart.h"
 #include "cart/CartModel.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -98,6 +100,18 @@ AccessMode &AccessMode::instance()
 
 AccessMode::AccessMode()
 {
+    m_refit = new QTimer(this);
+    m_refit->setInterval(250);
+    connect(m_refit, &QTimer::timeout, this, [this] {
+        for (QWidget *window : {static_cast<QWidget *>(m_first.data()), currentWindow()}) {
+            if (!window || !window->isVisible() || !m_layout.applied(window))
+                continue;
+            const QString cut = m_layout.uncut(window);
+            if (!cut.isEmpty() && cut != m_cut.value(window))
+                applyLook(window);
+            m_cut[window] = m_layout.uncut(window);
+        }
+    });
     m_speaker = std::make_unique<TtsSpeaker>();
     setMessageListener([this](const QString &text) {
         if (m_state.on)
@@ -165,6 +179,12 @@ void AccessMode::enter()
     m_speaker->setVolume(m_state.volume);
     SetErrorLog(QStringLiteral("access: on"));
     emit changed(true);
+    m_cut.clear();
+    m_refit->start();
+    if (m_first)
+        applyLook(m_first);
+    if (QWidget *window = currentWindow(); window && window != m_first)
+        applyLook(window);
     say(words("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. 도움말 키를 누르면 안내를 다시 듣습니다.",
               "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
         true);
@@ -186,6 +206,14 @@ void AccessMode::leave()
         m_first->setProperty("accessAnnounced", false);
     if (QWidget *window = currentWindow())
         window->setProperty("accessAnnounced", false);
+    m_pendingLook.clear();
+    m_refit->stop();
+    m_cut.clear();
+    m_layout.restoreAll();
+    if (m_orderView) {
+        m_orderView->hide();
+        m_orderView->deleteLater();
+    }
     m_focus.clear();
     m_focusName.clear();
     if (m_frame) {
@@ -194,6 +222,50 @@ void AccessMode::leave()
     }
     SetErrorLog(QStringLiteral("access: off"));
     emit changed(false);
+}
+
+void AccessMode::applyLook(QWidget *window)
+{
+    if (!m_state.on || !window || m_applying)
+        return;
+    m_applying = true;
+    m_layout.setScreen(m_first);
+    m_layout.setPlan([this](QWidget *main, int bandTop, AccessLayout &layout) {
+        if (!m_orderView)
+            m_orderView = new AccessOrderView(main);
+        const bool done = layOutOrderScreen(main, bandTop, layout, m_orderView);
+        if (done)
+            m_orderView->showOrder(m_cart.get(), m_total ? m_total() : 0, english(), m_state.textScale, m_state.contrast);
+        else
+            m_orderView->hide();
+        return done;
+    });
+    AccessLook look;
+    look.textScale = m_state.textScale;
+    look.contrast = m_state.contrast;
+    look.bandTop = m_state.bandTop;
+    m_layout.apply(window, look);
+    if (m_frame && m_frame->parentWidget() == window)
+        m_frame->raise();
+    m_applying = false;
+}
+
+// A window drew controls anew (tiles after a touch, cart lines): its look is laid on again
+// once the drawing is over.
+void AccessMode::lookLater(QWidget *window)
+{
+    for (const QPointer<QWidget> &p : m_pendingLook)
+        if (p == window)
+            return;
+    m_pendingLook << window;
+    QTimer::singleShot(0, this, [this] {
+        const QList<QPointer<QWidget>> pending = std::exchange(m_pendingLook, {});
+        for (const QPointer<QWidget> &w : pending)
+            if (w && w->isVisible())
+                applyLook(w);
+        if (m_state.on && m_frame)
+            m_frame->follow(focused());
+    });
 }
 
 void AccessMode::say(const QString &shown, bool interrupt)
@@ -670,9 +742,21 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
     case QEvent::Show:
     case QEvent::Hide: {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (!m_state.on || !w || !w->isWindow() || w == m_frame)
+        if (!m_state.on || !w || w == m_frame || m_applying)
             break;
+        if (!w->isWindow()) {
+            if (e->type() == QEvent::Show && m_layout.applied(w->window()) && !w->property("accessOwn").toBool()
+                && !w->inherits("FocusFrame"))
+                lookLater(w->window());
+            break;
+        }
         const bool shown = e->type() == QEvent::Show;
+        if (shown) {
+            applyLook(w);
+            lookLater(w); // again once the window's own show has run (it may place itself, fill in words)
+        }
+        else if (w != m_first)
+            m_layout.restore(w);
         QTimer::singleShot(shown ? 30 : 0, this, [this, shown] {
             if (!m_state.on)
                 return;

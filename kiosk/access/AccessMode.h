@@ -1,5 +1,6 @@
 #pragma once
 
+#include "access/AccessLayout.h"
 #include "access/Keypad.h"
 #include "access/Speaker.h"
 
@@ -9,8 +10,10 @@
 #include <functional>
 #include <memory>
 
+class AccessOrderView;
 class CartModel;
 class FocusFrame;
+class QTimer;
 class QWidget;
 
 // The barrier-free mode's state while it is on. Entering takes the settings' text scale,
@@ -88,6 +91,10 @@ public:
     // A value the inactivity limits are multiplied by: 3 in the mode, else 1.
     int timeFactor() const { return m_state.on ? 3 : 1; }
 
+    // The mode's look (low band, text size, contrast) laid on window now; done by itself
+    // for every window shown while the mode is on and whenever a window draws new controls.
+    void applyLook(QWidget *window);
+
 signals:
     void changed(bool on);
 
@@ -110,6 +117,14 @@ private:
     static QString sentences(const QStringList &parts);
     void help();
     int cartMark() const;
+    void lookLater(QWidget *window);
+
+    AccessLayout m_layout;
+    QPointer<AccessOrderView> m_orderView;
+    bool m_applying = false;
+    QList<QPointer<QWidget>> m_pendingLook;
+    QTimer *m_refit = nullptr;      // words a window puts in its labels later (amounts) are fitted
+    QHash<QWidget *, QString> m_cut; // window -> its captions that did not fit at the last look
 
     AccessState m_state;
     KeypadTable m_keys;

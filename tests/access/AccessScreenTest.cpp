@@ -12,10 +12,11 @@
 namespace {
 
 // The ordering window with the sale tests' menu on a real checkout (no devices), the mode
-// allowed, its voice recorded. What the customer meets there, as seen on the screen: in the low
-// band 전체취소 and 처음으로 (one row), the cart's up and down arrows and 결제하기; above it the
-// language and staff-call keys, the tab 식사 and the items that can be touched (김치찌개,
-// O'Brien 라면 and 세트A in the first row, 321세트 in the second; the others are covered).
+// allowed, its voice recorded. What the customer meets there in the mode, as seen on the
+// screen, all in the low band: the language and staff-call keys (one row), the tab 식사, the
+// items that can be touched (김치찌개, O'Brien 라면 and 세트A in the first row, 321세트 in the
+// second; the others lie off the page), then 전체취소 and 처음으로 (one row), the cart's up and
+// down arrows and 결제하기.
 class AccessScreen : public CheckoutScreenTest<TKioskCheckout>
 {
 protected:
@@ -62,7 +63,7 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     EXPECT_EQ(voice->lines,
               (QStringList{QStringLiteral("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
                                           "도움말 키를 누르면 안내를 다시 듣습니다."),
-                           QStringLiteral("주문 화면"), QStringLiteral("전체취소, 버튼, 열두 개 중 첫 번째")}));
+                           QStringLiteral("주문 화면"), QStringLiteral("한국어, 버튼, 열두 개 중 첫 번째")}));
 
     voice->lines.clear();
     press(Qt::Key_Down);
@@ -74,14 +75,14 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     press(Qt::Key_Left);
     press(Qt::Key_Left);
     EXPECT_EQ(voice->lines, (QStringList{
-                                QStringLiteral("처음으로, 버튼, 열두 개 중 두 번째"),
-                                QStringLiteral("전체취소, 버튼, 열두 개 중 첫 번째"),
-                                QStringLiteral("321세트 만 이천 원, 버튼, 열두 개 중 열두 번째"),
-                                QStringLiteral("세트A 만 원, 버튼, 열두 개 중 열한 번째"),
-                                QStringLiteral("O'Brien 라면 오천일 원, 버튼, 열두 개 중 열 번째"),
-                                QStringLiteral("김치찌개 팔천 원, 버튼, 열두 개 중 아홉 번째"),
-                                QStringLiteral("식사, 버튼, 선택됨, 열두 개 중 여덟 번째"),
-                                QStringLiteral("직원호출, 버튼, 열두 개 중 일곱 번째"),
+                                QStringLiteral("직원호출, 버튼, 열두 개 중 두 번째"),
+                                QStringLiteral("한국어, 버튼, 열두 개 중 첫 번째"),
+                                QStringLiteral("결제하기, 버튼, 열두 개 중 열두 번째"),
+                                QStringLiteral("장바구니 아래로, 버튼, 열두 개 중 열한 번째"),
+                                QStringLiteral("장바구니 위로, 버튼, 열두 개 중 열 번째"),
+                                QStringLiteral("처음으로, 버튼, 열두 개 중 아홉 번째"),
+                                QStringLiteral("전체취소, 버튼, 열두 개 중 여덟 번째"),
+                                QStringLiteral("321세트 만 이천 원, 버튼, 열두 개 중 일곱 번째"),
                             }));
 
     // the frame stands round the focused control, over it and not in the way of a touch
@@ -98,7 +99,7 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     press(Qt::Key_F2);
     press(Qt::Key_Plus);
     press(Qt::Key_Asterisk);
-    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("직원호출, 버튼, 열두 개 중 일곱 번째"), QStringLiteral("소리 구"),
+    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("321세트 만 이천 원, 버튼, 열두 개 중 일곱 번째"), QStringLiteral("소리 구"),
                                          QStringLiteral("말 빠르기 빠르게")}));
     EXPECT_NEAR(voice->volume, 0.9, 1e-9);
     EXPECT_GT(voice->rate, 0.0);

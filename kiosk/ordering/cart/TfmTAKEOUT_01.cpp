@@ -65,6 +65,11 @@ void TfmTAKEOUT_01::showEvent(QShowEvent *e)
     if (!bg.isNull())
         for (ClickLabel *c : {Image2, Image3, Image4})
             c->setStyleSheet(QStringLiteral("background:transparent;"));
+    // the areas' words, for a screen reader and the barrier-free mode's theme, which draws them
+    // in place of the picture
+    Image2->setAccessibleName(en ? QStringLiteral("Eat here") : QStringLiteral("매장"));
+    Image3->setAccessibleName(en ? QStringLiteral("Take out") : QStringLiteral("포장"));
+    Image4->setAccessibleName(en ? QStringLiteral("Cancel") : QStringLiteral("취소"));
     Shape1->setVisible(k.TAKEOUT_OPTION == 3);
     const bool fee = k.TAKEOUT_OPTION == 4;
     Label1->setVisible(fee);

@@ -269,6 +269,7 @@ ClickLabel *SetMenuFrame::stepper(const QRect &r, const QString &picture, std::f
     b->setPicture(loadPicture(picture, objectName()), QStringLiteral("-        +"));
     b->setProperty("accessSkip", true); // its halves are the stops (qtyStepper)
     b->onUp = std::move(onUp);
+    b->setProperty("accessTouch", true); // touched at its two ends: the barrier-free layout keeps it in reach
     return b;
 }
 

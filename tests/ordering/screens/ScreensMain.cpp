@@ -17,6 +17,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
 #include "access/AccessMode.h"
+#include "core/settings/AccessSettings.h"
 #include "app/AccessHooks.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -432,6 +433,37 @@ int main(int argc, char **argv)
             shot(w, QStringLiteral("16-access-focus") + suffix);
             accessMode().leave();
         }
+        w->Image11Click(0);
+        settle(300);
+
+        // Every customer screen in the mode, in both languages at both large text sizes, with
+        // the contrast theme: 30-access-<language>-<size>-<screen>.
+        const TAccessSettings kept = accessSettings();
+        accessSettings().Contrast = true;
+        for (int en : {0, 1})
+            for (int scale : {150, 200}) {
+                accessSettings().TextScale = scale;
+                showGroup(w, 1);
+                w->Image11Click(en);
+                settle(300);
+                accessMode().enter();
+                settle(200);
+                const QString suffix = QStringLiteral("-access-%1-%2").arg(en ? QStringLiteral("en") : QStringLiteral("ko")).arg(scale);
+                shot(w, QStringLiteral("01-first") + suffix);
+                w->MenuFree();
+                w->ShowMenuType_Group();
+                shot(w, QStringLiteral("01-group-view") + suffix);
+                showGroup(w, 1);
+                customerScreens(w, suffix);
+                for (int style : {1, 2}) {
+                    TfmMessage box;
+                    box.setTag(style);
+                    box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?") : QStringLiteral("잠시만 기다려주세요."));
+                    payScreen(box, (style == 1 ? QStringLiteral("15-message-question") : QStringLiteral("15-message-notice")) + suffix);
+                }
+                accessMode().leave();
+            }
+        accessSettings() = kept;
         w->Image11Click(0);
         settle(300);
     }

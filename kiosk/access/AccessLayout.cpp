@@ -1,0 +1,727 @@
+#include "access/AccessLayout.h"
+
+#include "access/AccessMode.h"
+#include "core/runtime/Log.h"
+#include "core/widgets/ScreenWidgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+const QRegularExpression &fontSizeRule()
+{
+    static const QRegularExpression re(QStringLiteral("font-size\\s*:\\s*(\\d+(?:\\.\\d+)?)\\s*(px|pt)"));
+    return re;
+}
+
+// The font size a style sheet gives, in pixels, or 0.
+double cssPixels(const QString &css)
+{
+    const QRegularExpressionMatch m = fontSizeRule().match(css);
+    if (!m.hasMatch())
+        return 0;
+    const double v = m.captured(1).toDouble();
+    return m.captured(2) == QLatin1String("pt") ? v * 96.0 / 72.0 : v;
+}
+
+QString withCssPixels(QString css, double px)
+{
+    return css.replace(fontSizeRule(), QStringLiteral("font-size:%1px").arg(qMax(1, qRound(px))));
+}
+
+// Every size a sheet names, times k.
+QString scaledCss(const QString &css, double k)
+{
+    QString out;
+    qsizetype at = 0;
+    auto it = fontSizeRule().globalMatch(css);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += css.mid(at, m.capturedStart() - at);
+        const double v = m.captured(1).toDouble() * (m.captured(2) == QLatin1String("pt") ? 96.0 / 72.0 : 1.0);
+        out += QStringLiteral("font-size:%1px").arg(qMax(1, qRound(v * k)));
+        at = m.capturedEnd();
+    }
+    return out + css.mid(at);
+}
+
+double fontPixels(const QFont &f)
+{
+    return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 96.0 / 72.0;
+}
+
+QRect inWindow(const QWidget *window, const QWidget *w)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+bool ours(const QWidget *w)
+{
+    return w->inherits("FocusFrame") || w->property("accessOwn").toBool();
+}
+
+// Shown text of a caption we may fit: plain text of a label or button.
+QString captionOf(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w)) {
+        if (!l->pixmap().isNull() || Qt::mightBeRichText(l->text()))
+            return {};
+        return l->text();
+    }
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    return {};
+}
+
+QRect captionRoom(const QWidget *w)
+{
+    QRect room = w->contentsRect();
+    if (auto *l = qobject_cast<const QLabel *>(w)) {
+        const int m = l->margin();
+        room.adjust(m, m, -m, -m);
+    } else if (qobject_cast<const QAbstractButton *>(w)) {
+        room.adjust(2, 2, -2, -2);
+    }
+    return room;
+}
+
+bool fits(const QWidget *w, const QFont &f, bool wrap)
+{
+    const QString text = captionOf(w);
+    const QRect room = captionRoom(w);
+    if (wrap) {
+        const QRect need = QFontMetrics(f).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text);
+        return need.width() <= room.width() && need.height() <= room.height();
+    }
+    const QFontMetricsF fm(f);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    double widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest <= room.width() + 0.5 && fm.height() * lines.size() <= room.height() + 0.5;
+}
+
+// A style sheet of an ancestor names a font size.
+bool sizedAbove(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (cssPixels(p->styleSheet()) > 0)
+            return true;
+    return false;
+}
+
+bool hasControl(const QWidget *w)
+{
+    for (const QWidget *c : w->findChildren<QWidget *>())
+        if (c->isVisibleTo(w) && AccessLayout::isKey(c))
+            return true;
+    return false;
+}
+
+bool hasShownChildren(const QWidget *w)
+{
+    for (const QObject *o : w->children())
+        if (o->isWidgetType() && static_cast<const QWidget *>(o)->isVisibleTo(w) && !static_cast<const QWidget *>(o)->isWindow())
+            return true;
+    return false;
+}
+
+// A control without words of its own lies on the picture: the picture carries its words.
+bool underNameless(QWidget *window, const QLabel *picture)
+{
+    const QRect area = inWindow(window, picture);
+    for (QWidget *c : window->findChildren<QWidget *>())
+        if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && AccessMode::nameOf(c).isEmpty()
+            && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull()) && area.intersects(inWindow(window, c)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool AccessLayout::isKey(const QWidget *w)
+{
+    return AccessMode::isControl(w) || w->property("accessTouch").toBool();
+}
+
+double AccessLayout::usableBand(double fraction)
+{
+    return qBound(0.2, fraction, kMaxBand);
+}
+
+int AccessLayout::bandTopIn(const QWidget *window, double fraction) const
+{
+    const double f = usableBand(fraction);
+    if (m_screen && window != m_screen.data()) {
+        const QRect screen(m_screen->mapToGlobal(QPoint(0, 0)), m_screen->size());
+        const int top = screen.top() + int(f * screen.height());
+        return top - window->mapToGlobal(QPoint(0, 0)).y();
+    }
+    return int(f * window->height());
+}
+
+bool AccessLayout::applied(const QWidget *window) const
+{
+    return m_windows.contains(const_cast<QWidget *>(window));
+}
+
+AccessLayout::Saved &AccessLayout::saved(QWidget *w)
+{
+    auto it = m_current->saved.find(w);
+    if (it == m_current->saved.end()) {
+        it = m_current->saved.insert(w, Saved{});
+        it->w = w;
+        it->hint = hintOf(w);
+        m_current->order << w;
+    }
+    return *it;
+}
+
+void AccessLayout::setGeometry(QWidget *w, const QRect &r)
+{
+    Saved &s = saved(w);
+    if (!s.geo)
+        s.geo = w->geometry();
+    w->setGeometry(r);
+    s.geoSet = w->geometry();
+}
+
+void AccessLayout::setVisible(QWidget *w, bool visible)
+{
+    Saved &s = saved(w);
+    if (!s.shown)
+        s.shown = !w->isHidden();
+    w->setVisible(visible);
+    s.shownSet = visible;
+}
+
+void AccessLayout::setPixmap(QWidget *label, const QPixmap &p)
+{
+    auto *l = qobject_cast<QLabel *>(label);
+    if (!l)
+        return;
+    Saved &s = saved(l);
+    if (!s.pix) {
+        s.pix = l->pixmap();
+        s.text = l->text();
+    }
+    l->setPixmap(p);
+}
+
+void AccessLayout::setStyleSheet(QWidget *w, const QString &css)
+{
+    Saved &s = saved(w);
+    if (!s.css)
+        s.css = w->styleSheet();
+    w->setStyleSheet(css);
+    s.cssSet = css;
+    // its font follows the sheet now, so that a caption is measured in the font it shows
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+void AccessLayout::raise(QWidget *w)
+{
+    w->raise(); // stacking is put back by the window's own redraws
+}
+
+void AccessLayout::setFontPixels(QWidget *w, double px)
+{
+    if (cssPixels(w->styleSheet()) > 0) {
+        setStyleSheet(w, withCssPixels(w->styleSheet(), px));
+        return;
+    }
+    if (w->styleSheet().isEmpty() && sizedAbove(w)) {
+        // a sheet above sets its size, which a font of its own would not beat
+        setStyleSheet(w, QStringLiteral("font-size:%1px;").arg(qMax(1, qRound(px))));
+        return;
+    }
+    Saved &s = saved(w);
+    if (!s.font) {
+        s.font = w->font();
+        s.hadFont = w->testAttribute(Qt::WA_SetFont);
+    }
+    QFont f = w->font();
+    f.setPixelSize(qMax(1, qRound(px)));
+    w->setFont(f);
+    s.fontSet = w->font();
+}
+
+void AccessLayout::putBack(WindowState &st)
+{
+    for (auto it = st.order.rbegin(); it != st.order.rend(); ++it) {
+        Saved &s = st.saved[*it];
+        QWidget *w = s.w.data();
+        if (!w || hintOf(w) != s.hint)
+            continue;
+        // a value the window set again since keeps the window's
+        if (s.css && w->styleSheet() == *s.cssSet)
+            w->setStyleSheet(*s.css);
+        if (s.font && qFuzzyCompare(fontPixels(w->font()), fontPixels(*s.fontSet))) {
+            if (s.hadFont) {
+                w->setFont(*s.font);
+            } else {
+                w->setFont(QFont());
+                w->setAttribute(Qt::WA_SetFont, false);
+            }
+        }
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (s.wrap && l->wordWrap() == *s.wrapSet)
+                l->setWordWrap(*s.wrap);
+            if (s.pix && l->pixmap().isNull()) {
+                if (s.pix->isNull())
+                    l->setText(*s.text);
+                else
+                    l->setPixmap(*s.pix);
+            }
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.buttonText)
+            b->setText(*s.buttonText);
+        if (s.fill)
+            w->setAutoFillBackground(*s.fill);
+        if (s.pal)
+            w->setPalette(*s.pal);
+        if (s.geo && w->geometry() == *s.geoSet)
+            w->setGeometry(*s.geo);
+        if (s.pos && w->pos() == *s.posSet)
+            w->move(*s.pos);
+        if (s.shown && !w->isHidden() == *s.shownSet)
+            w->setVisible(*s.shown);
+        w->setProperty("accessOverlay", QVariant());
+    }
+    // a sheet put back took its font from the parents' of that moment: now that every font is
+    // back, it takes them again
+    for (QWidget *k : st.order) {
+        const Saved &s = st.saved[k];
+        if (s.w && s.css && hintOf(s.w) == s.hint) {
+            s.w->style()->unpolish(s.w);
+            s.w->style()->polish(s.w);
+            for (QWidget *c : s.w->findChildren<QWidget *>())
+                if (!c->styleSheet().isEmpty() || c->testAttribute(Qt::WA_StyleSheet)) {
+                    c->style()->unpolish(c);
+                    c->style()->polish(c);
+                }
+        }
+    }
+    st.saved.clear();
+    st.order.clear();
+}
+
+QString AccessLayout::uncut(QWidget *window) const
+{
+    QString out;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (!ours(w) && w->window() == window && w->isVisible() && !captionOf(w).isEmpty()) {
+            auto *l = qobject_cast<QLabel *>(w);
+            if (!fits(w, w->font(), l && l->wordWrap()))
+                out += captionOf(w) + QLatin1Char('\n');
+        }
+    return out;
+}
+
+void AccessLayout::restore(QWidget *window)
+{
+    auto it = m_windows.find(window);
+    if (it == m_windows.end())
+        return;
+    WindowState st = *it;
+    m_windows.erase(it);
+    putBack(st);
+}
+
+void AccessLayout::restoreAll()
+{
+    const QList<QWidget *> windows = m_windows.keys();
+    for (QWidget *w : windows)
+        restore(w);
+    m_windows.clear();
+}
+
+void AccessLayout::apply(QWidget *window, const AccessLook &look)
+{
+    if (!window)
+        return;
+    WindowState &st = m_windows[window];
+    st.window = window;
+    putBack(st);
+    m_current = &st;
+    lowBand(window, bandTopIn(window, look.bandTop));
+    if (look.contrast)
+        theme(window);
+    if (look.textScale != 100)
+        scaleText(window, look.textScale);
+    m_current = nullptr;
+}
+
+// ------------------------------------------------------------------ text size
+
+void AccessLayout::scaleText(QWidget *window, int percent)
+{
+    const double k = percent / 100.0;
+    QList<QWidget *> all{window};
+    all += window->findChildren<QWidget *>();
+    QList<QWidget *> captions;
+    for (QWidget *w : all) {
+        if (ours(w) && w != window)
+            continue;
+        const double cssPx = cssPixels(w->styleSheet());
+        if (cssPx > 0) {
+            setStyleSheet(w, scaledCss(w->styleSheet(), k));
+        } else if (w == window || w->testAttribute(Qt::WA_SetFont)) {
+            setFontPixels(w, fontPixels(w->font()) * k);
+        }
+        if (!captionOf(w).isEmpty() && w->isVisibleTo(window))
+            captions << w;
+    }
+    for (QWidget *w : captions)
+        fitCaption(w, percent);
+}
+
+void AccessLayout::fitCaption(QWidget *w, int percent)
+{
+    w->ensurePolished();
+    auto *label = qobject_cast<QLabel *>(w);
+    const bool wrapped = label && label->wordWrap();
+    if (fits(w, w->font(), wrapped))
+        return;
+    if (label && !wrapped && fits(w, w->font(), true)) {
+        Saved &s = saved(label);
+        if (!s.wrap)
+            s.wrap = false;
+        label->setWordWrap(true);
+        s.wrapSet = true;
+        return;
+    }
+    // the largest size between the widget's own and the scaled one that fits; a box too small
+    // for its text at its own size (a caption cut without the mode too) goes below it
+    const double scaled = fontPixels(w->font());
+    const double least = scaled * 100.0 / percent * 0.6;
+    for (double px = scaled * 0.94; px > least; px *= 0.94) {
+        QFont f = w->font();
+        f.setPixelSize(qMax(1, qRound(px)));
+        if (fits(w, f, wrapped)) {
+            setFontPixels(w, px);
+            return;
+        }
+    }
+    setFontPixels(w, least);
+}
+
+// ------------------------------------------------------------------ contrast
+
+void AccessLayout::theme(QWidget *window)
+{
+    using namespace accessTheme;
+    if (!window->styleSheet().isEmpty())
+        setStyleSheet(window, QString()); // the window's own background; its children carry their own sheets
+    {
+        // after the sheet: taking a sheet away puts the style's palette back
+        Saved &s = saved(window);
+        s.fill = window->autoFillBackground();
+        s.pal = window->palette();
+        QPalette pal = window->palette();
+        pal.setColor(QPalette::Window, QColor(kBack));
+        pal.setColor(QPalette::WindowText, QColor(kText));
+        window->setPalette(pal);
+        window->setAutoFillBackground(true);
+    }
+    const QString text = QStringLiteral("color:%1; background-color:%2;").arg(QLatin1String(kText), QLatin1String(kBack));
+    const QString edge = QStringLiteral(" border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge));
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (ours(w) || w->isWindow() || !w->isVisibleTo(window))
+            continue;
+        if (w->parentWidget() && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
+            continue; // viewports and scroll bars go with their view
+        const bool control = isKey(w);
+        const double cssPx = cssPixels(w->styleSheet());
+        const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
+        const QString bold = w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
+            && !qobject_cast<QLabel *>(w))
+            continue; // an outline drawn over a control: filled, it would hide it
+        if (w->inherits("ShapeFrame")) { // tile frames: the control's own edge shows the tile
+            setVisible(w, false);
+            continue;
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+            setStyleSheet(view, QStringLiteral("QAbstractItemView { color:%1; background-color:%2; alternate-background-color:%2;"
+                                               " selection-color:%2; selection-background-color:%3; }"
+                                               " QHeaderView::section { color:%1; background-color:%2; }")
+                                    .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge)));
+            continue;
+        }
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (!l->pixmap().isNull()) {
+                if (control && !l->property("accessOverlay").toBool())
+                    setStyleSheet(l, QStringLiteral("border:3px solid %1; background-color:%2;").arg(QLatin1String(kEdge), QLatin1String(kBack)));
+                else if (!control && !underNameless(window, l)
+                         && qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10)
+                    setVisible(l, false); // backgrounds and large pictures that only decorate
+                continue;
+            }
+            if (l->property("accessOverlay").toBool()) {
+                setStyleSheet(l, QStringLiteral("background:transparent; border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge)));
+                continue;
+            }
+            if (control && l->text().isEmpty() && AccessMode::nameOf(l).isEmpty())
+                continue; // its words are in the artwork behind it, which stays
+            if (control && l->text().isEmpty()) {
+                // a control whose picture lay in the background: its name shows instead
+                setPixmap(l, QPixmap());
+                l->setText(AccessMode::nameOf(l));
+                l->setAlignment(Qt::AlignCenter);
+                setStyleSheet(l, text + edge + QStringLiteral(" font-size:28px; font-weight:bold;"));
+                continue;
+            }
+            if (l->text().isEmpty() && !l->autoFillBackground() && l->styleSheet().isEmpty())
+                continue;
+            if (l->testAttribute(Qt::WA_TranslucentBackground)) {
+                Saved &s = saved(l);
+                if (!s.fill) {
+                    s.fill = l->autoFillBackground();
+                    s.pal = l->palette();
+                }
+                l->setAutoFillBackground(true);
+            }
+            setStyleSheet(l, text + (control ? edge : QString()) + size + bold);
+            continue;
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->text().isEmpty() && b->icon().isNull()) {
+            const QString name = AccessMode::nameOf(b);
+            if (name.isEmpty())
+                continue; // its face is drawn in the picture behind it, which stays
+            // a face drawn in the window's picture: its words instead
+            Saved &s = saved(b);
+            if (!s.buttonText)
+                s.buttonText = b->text();
+            b->setText(name);
+            setStyleSheet(b, text + edge + QStringLiteral(" font-size:28px; font-weight:bold;"));
+            continue;
+        }
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)) {
+            setStyleSheet(w, text + edge + size + bold);
+            continue;
+        }
+        // panels: black behind their children
+        if (w->autoFillBackground() || !w->styleSheet().isEmpty() || qobject_cast<QAbstractScrollArea *>(w)) {
+            if (!w->styleSheet().isEmpty())
+                setStyleSheet(w, QString());
+            Saved &s = saved(w);
+            if (!s.fill) {
+                s.fill = w->autoFillBackground();
+                s.pal = w->palette();
+            }
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, QColor(kBack));
+            pal.setColor(QPalette::Base, QColor(kBack));
+            pal.setColor(QPalette::WindowText, QColor(kText));
+            pal.setColor(QPalette::Text, QColor(kText));
+            w->setPalette(pal);
+            w->setAutoFillBackground(true);
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+                Saved &v = saved(area->viewport());
+                if (!v.fill) {
+                    v.fill = area->viewport()->autoFillBackground();
+                    v.pal = area->viewport()->palette();
+                }
+                area->viewport()->setPalette(pal);
+                area->viewport()->setAutoFillBackground(true);
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ low band
+
+void AccessLayout::lowBand(QWidget *window, int bandTop)
+{
+    if (window == m_screen.data()) {
+        if (m_plan && m_plan(window, bandTop, *this))
+            return;
+        fold(window, bandTop);
+        return;
+    }
+    const int screenHeight = m_screen ? m_screen->height() : window->height();
+    if (window->height() < screenHeight * 9 / 10) {
+        // a dialog: down to the bottom of the screen, where a seated customer reaches it
+        const QRect screen = m_screen ? QRect(m_screen->mapToGlobal(QPoint(0, 0)), m_screen->size()) : window->geometry();
+        Saved &s = saved(window);
+        if (!s.pos)
+            s.pos = window->pos();
+        const int frameTop = window->mapToGlobal(QPoint(0, 0)).y() - window->pos().y();
+        window->move(window->pos().x(), screen.bottom() - 24 - window->height() - frameTop + 1);
+        s.posSet = window->pos();
+        return;
+    }
+    fold(window, bandTop);
+}
+
+namespace {
+struct Block
+{
+    QWidget *w;
+    QRect r; // in the window
+    bool control;
+};
+struct Row
+{
+    int top, bottom;
+    bool control = false;
+    QList<int> blocks;
+    int newTop = 0;
+    int shrink = 0; // pixels taken from its resizable views
+};
+
+void collect(QWidget *window, QWidget *c, int pageHeight, QList<Block> &out)
+{
+    for (QObject *o : c->children()) {
+        auto *ch = qobject_cast<QWidget *>(o);
+        if (!ch || ch->isWindow() || !ch->isVisibleTo(window) || ours(ch))
+            continue;
+        const QRect r = inWindow(window, ch);
+        if (r.isEmpty())
+            continue;
+        const bool ctl = AccessLayout::isKey(ch);
+        const bool inner = !ctl && hasControl(ch);
+        const bool container = !ctl && hasShownChildren(ch) && !qobject_cast<QAbstractScrollArea *>(ch) && !ch->layout();
+        if (container && inner && r.height() > pageHeight * 35 / 100) {
+            collect(window, ch, pageHeight, out); // a page of its own: its rows move, it stays
+            continue;
+        }
+        if (!ctl && !inner && r.height() > pageHeight / 2)
+            continue; // a background
+        if (!ctl && !inner && r.height() > 200 && captionOf(ch).isEmpty() && !hasShownChildren(ch)
+            && !(qobject_cast<QLabel *>(ch) && !static_cast<QLabel *>(ch)->pixmap().isNull()))
+            continue; // an empty box behind others: it would tie their rows together
+        out.append({ch, r, ctl || inner});
+    }
+}
+} // namespace
+
+void AccessLayout::fold(QWidget *window, int bandTop)
+{
+    const int H = window->height();
+    QList<Block> blocks;
+    collect(window, window, H, blocks);
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) { return a.r.top() < b.r.top(); });
+    QList<Row> rows;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const Block &b = blocks[i];
+        if (!rows.isEmpty() && b.r.top() < rows.last().bottom) {
+            Row &r = rows.last();
+            r.bottom = std::max(r.bottom, b.r.bottom() + 1);
+            r.control = r.control || b.control;
+            r.blocks << i;
+        } else {
+            rows.append(Row{b.r.top(), b.r.bottom() + 1, b.control, {i}});
+        }
+    }
+    // a row shrinks by what a scrolling view that ends it can give, down to `least` pixels
+    auto shrinkViews = [&](Row &r, int over, int least) {
+        if (over <= 0)
+            return 0;
+        int can = 0;
+        for (int b : r.blocks)
+            if (qobject_cast<QAbstractScrollArea *>(blocks[b].w) && blocks[b].r.bottom() + 1 >= r.bottom)
+                can = std::max(can, blocks[b].r.height() - least);
+        // the row is no shorter than its other blocks
+        int others = 0;
+        for (int b : r.blocks)
+            if (!qobject_cast<QAbstractScrollArea *>(blocks[b].w))
+                others = std::max(others, blocks[b].r.bottom() + 1 - r.top);
+        can = std::min(can, (r.bottom - r.top) - others);
+        const int take = std::clamp(over, 0, std::max(0, can - r.shrink));
+        r.shrink += take;
+        return take;
+    };
+    QList<int> ctl, view;
+    for (int i = 0; i < rows.size(); ++i)
+        (rows[i].control ? ctl : view) << i;
+    if (ctl.isEmpty() || (rows[ctl.first()].top >= bandTop && rows[ctl.last()].bottom <= H))
+        return; // nothing to reach above the band
+
+    // controls: stacked up from where the last of them ends, gaps kept but short
+    auto stackControls = [&](int bottom, int maxGap) {
+        int next = bottom;
+        for (int k = int(ctl.size()) - 1; k >= 0; --k) {
+            Row &r = rows[ctl[k]];
+            int gap = 0;
+            if (k + 1 < ctl.size())
+                gap = qBound(6, rows[ctl[k + 1]].top - r.bottom, maxGap);
+            r.newTop = next - gap - (r.bottom - r.top - r.shrink);
+            next = r.newTop;
+        }
+        return next;
+    };
+    int lastBottom = std::min(rows[ctl.last()].bottom, H - 4); // inside the window
+    int top = stackControls(lastBottom, 24);
+    if (top < bandTop)
+        top = stackControls(lastBottom, 6);
+    if (top < bandTop) {
+        lastBottom = std::max(lastBottom, H - 8);
+        top = stackControls(lastBottom, 6);
+    }
+    if (top < bandTop) {
+        // a scrolling area of controls (option tiles) gives up height: it scrolls
+        int over = bandTop - top;
+        for (int i : ctl)
+            over -= shrinkViews(rows[i], over, 220);
+        top = stackControls(lastBottom, 6);
+    }
+    if (top < bandTop)
+        SetErrorLog(QStringLiteral("access: %1: its controls need more room than the band has")
+                        .arg(QString::fromLatin1(window->metaObject()->className())));
+
+    // what is read: stacked down from the first row, before the controls
+    auto stackViews = [&]() {
+        int next = rows.first().top;
+        int prevBottom = -1;
+        for (int i : view) {
+            Row &r = rows[i];
+            const int gap = prevBottom < 0 ? 0 : qBound(4, r.top - prevBottom, 24);
+            r.newTop = next + gap;
+            next = r.newTop + (r.bottom - r.top) - r.shrink;
+            prevBottom = r.bottom;
+        }
+        return next;
+    };
+    int end = stackViews();
+    if (end > top - 8) {
+        // lists give up height first
+        int over = end - (top - 8);
+        for (int i : view)
+            over -= shrinkViews(rows[i], over, 120);
+        end = stackViews();
+        if (end > top - 8)
+            SetErrorLog(QStringLiteral("access: %1: its text above the band runs into its controls")
+                            .arg(QString::fromLatin1(window->metaObject()->className())));
+    }
+
+    for (const Row &r : rows) {
+        const int dy = r.newTop - r.top;
+        for (int b : r.blocks) {
+            QWidget *w = blocks[b].w;
+            QRect g = w->geometry().translated(0, dy);
+            if (r.shrink > 0 && qobject_cast<QAbstractScrollArea *>(w) && blocks[b].r.bottom() + 1 >= r.bottom)
+                g.setHeight(g.height() - r.shrink);
+            if (dy == 0 && g == w->geometry())
+                continue;
+            setGeometry(w, g);
+            // a panel the block moved out of grows to hold it
+            for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+                const QRect need = QRect(w->mapTo(p, QPoint(0, 0)), w->size());
+                if (p->rect().contains(need))
+                    break;
+                setGeometry(p, p->geometry().united(need.translated(p->pos())));
+            }
+        }
+    }
+}

@@ -1,0 +1,191 @@
+#include "access/OrderBand.h"
+
+#include "access/AccessLayout.h"
+#include "access/AccessMode.h"
+#include "cart/CartModel.h"
+#include "core/widgets/ScreenWidgets.h"
+
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMap>
+
+namespace {
+
+QString money(qint64 amount, bool english)
+{
+    const QString n = QLocale(QLocale::English).toString(amount);
+    return english ? n + QStringLiteral(" won") : n + QStringLiteral("원");
+}
+
+int heightOf(const QFontMetrics &fm, int width, const QString &text)
+{
+    return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+}
+
+} // namespace
+
+AccessOrderView::AccessOrderView(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("accessOrderView"));
+    setProperty("accessOwn", true); // sized and themed by itself
+    setProperty("accessSkip", true);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMargin(16);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AccessOrderView::showOrder(const CartModel *cart, qint64 total, bool english, int textScale, bool contrast)
+{
+    QFont f = font();
+    f.setPixelSize(30 * textScale / 100);
+    f.setBold(true);
+    setFont(f);
+    setStyleSheet(contrast ? QStringLiteral("QLabel#accessOrderView { color:%1; background-color:%2; border:3px solid %1; }")
+                                 .arg(QLatin1String(accessTheme::kText), QLatin1String(accessTheme::kBack))
+                           : QStringLiteral("QLabel#accessOrderView { color:white; background-color:rgba(30,22,16,235);"
+                                            " border:2px solid #d9a441; border-radius:12px; }"));
+    const QString title = english ? QStringLiteral("Your order") : QStringLiteral("주문 내역");
+    QStringList lines;
+    if (cart)
+        for (const CartLine &l : cart->lines()) {
+            const QString name = english && !l.enName.isEmpty() ? l.enName : l.name;
+            QString line = QStringLiteral("%1 × %2   %3").arg(name).arg(l.qty).arg(money(l.amount() + l.setAmount, english));
+            if (!l.setText.isEmpty())
+                line += QStringLiteral("\n   ") + l.setText.simplified();
+            lines << line;
+        }
+    if (lines.isEmpty())
+        lines << (english ? QStringLiteral("Nothing ordered yet") : QStringLiteral("아직 담은 메뉴가 없습니다"));
+    const QString sum = (english ? QStringLiteral("Total ") : QStringLiteral("합계 ")) + money(total, english);
+    // the latest lines stay in view; the earlier ones are counted
+    const QFontMetrics fm(f);
+    const int width = contentsRect().width() - 2 * margin();
+    const int room = contentsRect().height() - 2 * margin();
+    auto text = [&](int from) {
+        QStringList shown{title};
+        if (from > 0)
+            shown << (english ? QStringLiteral("… and %1 more above").arg(from) : QStringLiteral("… 위에 %1개 더").arg(from));
+        shown += lines.mid(from);
+        shown << sum;
+        return shown.join(QLatin1Char('\n'));
+    };
+    int from = 0;
+    while (from < lines.size() - 1 && heightOf(fm, width, text(from)) > room)
+        ++from;
+    setText(text(from));
+}
+
+bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessOrderView *view)
+{
+    auto *bar = main->findChild<QWidget *>(QStringLiteral("lMSG"));
+    auto *panel = main->findChild<QWidget *>(QStringLiteral("Panel1"));
+    QList<QWidget *> tabs = controlsWithHint(main, QStringLiteral("GM"));
+    if (!bar || (tabs.isEmpty() && controlsWithHint(main, QStringLiteral("G_SHAPE")).isEmpty()))
+        return false;
+    const int B = bandTop;
+    const int W = main->width();
+
+    // first row of the band: page arrows at the left, language and staff call at the right
+    if (panel && !panel->isHidden())
+        layout.setGeometry(panel, QRect(panel->x(), B + 8, panel->width(), panel->height()));
+    if (auto *l = main->findChild<QWidget *>(QStringLiteral("imLEFT")))
+        layout.setGeometry(l, QRect(16, B + 4, l->width(), l->height()));
+    if (auto *r = main->findChild<QWidget *>(QStringLiteral("imRIGHT")))
+        layout.setGeometry(r, QRect(16 + 130, B + 4, r->width(), r->height()));
+
+    // the tabs under it
+    if (auto *hl = main->findChild<QWidget *>(QStringLiteral("MenuGroupImage")))
+        tabs << hl;
+    int tabsTop = INT_MAX, tabsBottom = B + 72;
+    for (QWidget *t : tabs)
+        tabsTop = std::min(tabsTop, t->y());
+    const int dy = tabsTop == INT_MAX ? 0 : B + 76 - tabsTop;
+    for (QWidget *t : tabs) {
+        layout.setGeometry(t, t->geometry().translated(0, dy));
+        if (!t->isHidden())
+            tabsBottom = std::max(tabsBottom, t->geometry().bottom() + 1);
+    }
+
+    // the items (or the groups of the group view) in the room left above the message bar
+    const QRect zone(0, tabsBottom + 10, W, bar->y() - 8 - (tabsBottom + 10));
+    for (const QString &kind : {QStringLiteral("F_"), QStringLiteral("G_")}) {
+        QList<QWidget *> frames;
+        for (QWidget *f : controlsWithHint(main, kind + QStringLiteral("SHAPE")))
+            if (!f->isHidden() && main->rect().contains(f->geometry())) // off the page: not shown
+                frames << f;
+        if (frames.isEmpty())
+            continue;
+        std::stable_sort(frames.begin(), frames.end(), [](QWidget *a, QWidget *b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        int cols = 0;
+        for (QWidget *f : frames)
+            cols += f->y() == frames.first()->y() ? 1 : 0;
+        cols = std::clamp(cols, 1, 5);
+        const int rows = (int(frames.size()) + cols - 1) / cols;
+        const int gap = 10;
+        const int cw = (W - (cols + 1) * gap) / cols;
+        const int ch = (zone.height() - (rows + 1) * gap) / std::max(1, rows);
+        QMap<int, QList<QWidget *>> pieces; // tag -> its pieces in creation order
+        for (QObject *o : main->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && hintOf(w).startsWith(kind))
+                pieces[tagOf(w)] << w;
+        for (int i = 0; i < frames.size(); ++i) {
+            const QRect cell(gap + (i % cols) * (cw + gap), zone.y() + gap + (i / cols) * (ch + gap), cw, ch);
+            QWidget *picture = nullptr, *cover = nullptr, *badge = nullptr, *name = nullptr, *amount = nullptr;
+            for (QWidget *w : pieces.value(tagOf(frames[i]))) {
+                const QString h = hintOf(w).mid(2);
+                if (h == QLatin1String("SHAPE"))
+                    layout.setGeometry(w, cell);
+                else if (h == QLatin1String("MENU"))
+                    (picture ? cover : picture) = w;
+                else if (h == QLatin1String("QTY"))
+                    badge = w;
+                else if (h == QLatin1String("NAME"))
+                    name = w;
+                else if (h == QLatin1String("AMOUNT"))
+                    amount = w;
+            }
+            const int nameHeight = amount ? ch * 55 / 100 : ch - 8;
+            if (name) {
+                layout.setGeometry(name, amount ? QRect(cell.x() + 8, cell.y() + 4, cw - 16, nameHeight - 4) : cell.adjusted(8, 4, -8, -4));
+                name->raise();
+            }
+            if (amount) {
+                layout.setGeometry(amount, QRect(cell.x() + 8, cell.y() + nameHeight, cw - 16, ch - nameHeight - 4));
+                amount->raise();
+            }
+            if (picture) {
+                // the picture's place becomes the tile's touch area; its words are the captions
+                layout.setPixmap(picture, QPixmap());
+                picture->setProperty("accessOverlay", true);
+                layout.setGeometry(picture, cell);
+                picture->raise();
+            }
+            if (cover) {
+                layout.setGeometry(cover, cell);
+                cover->raise();
+            }
+            if (badge) {
+                layout.setGeometry(badge, QRect(cell.right() - badge->width() - 4, cell.y() + 4, badge->width(), badge->height()));
+                badge->raise();
+            }
+        }
+    }
+
+    // keys drawn a little past the screen's edge come inside it
+    for (QObject *o : main->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden() && AccessMode::isControl(c) && c->geometry().intersects(main->rect())
+                                                  && !main->rect().contains(c->geometry()))
+            layout.setGeometry(c, c->geometry().intersected(main->rect()));
+
+    if (view) {
+        view->setGeometry(12, 228, W - 24, B - 228 - 12);
+        view->show();
+        view->raise();
+    }
+    if (panel)
+        panel->raise();
+    return true;
+}

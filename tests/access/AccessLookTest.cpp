@@ -1,0 +1,526 @@
+#include "AccessFixture.h"
+
+#include "cart/CartModel.h"
+#include "core/devices/CashLink.h"
+#include "core/store/OrderRecord.h"
+#include "core/widgets/TfmLIST.h"
+#include "core/widgets/TfmMessage.h"
+#include "ordering/cart/TfmSelTable.h"
+#include "ordering/cart/TfmTAKEOUT_01.h"
+#include "payment/TfmCOMPLETE_01.h"
+#include "payment/TfmPAYMENT_02.h"
+#include "payment/card/TfmCASH_02.h"
+#include "payment/card/TfmCREDIT_01.h"
+#include "payment/cash/TfmCASH_01.h"
+#include "payment/points/TfmPOINTUSE_01.h"
+#include "support/Visibility.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTreeWidget>
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace {
+
+// ------------------------------------------------------------------ what is checked
+
+QRect globalRect(const QWidget *w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// Shown whole: not scrolled out of a list's view (the customer scrolls to it) and not hidden.
+bool inView(const QWidget *w)
+{
+    if (!w->isVisible())
+        return false;
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            if (!globalRect(p).contains(globalRect(w)))
+                return false;
+    return true;
+}
+
+QList<QWidget *> customerControls(QWidget *window)
+{
+    QList<QWidget *> out;
+    for (QWidget *c : window->findChildren<QWidget *>())
+        if (c->window() == window && inView(c) && AccessLayout::isKey(c)
+            && c->isEnabled() && QRect(c->mapTo(window, QPoint(0, 0)), c->size()).intersects(window->rect())) // a tile off the page is never shown
+            out << c;
+    return out;
+}
+
+QString shownText(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->pixmap().isNull() && !Qt::mightBeRichText(l->text()) ? l->text().trimmed() : QString();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text().trimmed();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text().trimmed();
+    return {};
+}
+
+QList<QWidget *> textWidgets(QWidget *window)
+{
+    QList<QWidget *> out;
+    for (QWidget *c : window->findChildren<QWidget *>())
+        if (c->window() == window && inView(c) && !shownText(c).isEmpty()
+            && QRect(c->mapTo(window, QPoint(0, 0)), c->size()).intersects(window->rect()))
+            out << c;
+    return out;
+}
+
+// Relative luminance and contrast ratio of two colours (sRGB, as the accessibility
+// guidelines define them).
+double luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text's contrast as drawn: the commonest colour of its box is its background, the colour
+// of its strokes the one farthest from it (anti-aliased edges lie between the two).
+double drawnContrast(const QImage &shot, const QRect &box)
+{
+    QHash<QRgb, int> count;
+    const QRect r = box.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++count[shot.pixel(x, y) | 0xff000000];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    double best = 1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() >= 3) // a stray pixel is no stroke
+            best = std::max(best, contrast(back, it.key()));
+    return best;
+}
+
+// A wrapped caption needs the height of its lines too.
+::testing::AssertionResult wholeCaption(QWidget *w)
+{
+    if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap()) {
+        const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        const QRect need = QFontMetrics(l->font()).boundingRect(room, Qt::TextWordWrap | l->alignment(), l->text());
+        if (need.height() > room.height() + 1 || need.width() > room.width() + 1)
+            return ::testing::AssertionFailure() << visibility::describe(w).toStdString() << ": wrapped text needs "
+                                                 << need.width() << "x" << need.height() << " px, it has " << room.width()
+                                                 << "x" << room.height();
+        return ::testing::AssertionSuccess();
+    }
+    return captionFits(w);
+}
+
+// ------------------------------------------------------------------ the screens
+
+class AccessLook;
+
+struct Look
+{
+    const char *name;
+    int textScale;
+    bool contrast;
+};
+
+struct ScreenCase
+{
+    const char *name;
+    // shows the screen modally (the check runs inside it and closes it); null: the order screen
+    std::function<void(AccessLook &)> open;
+};
+
+void PrintTo(const Look &l, std::ostream *os)
+{
+    *os << l.name;
+}
+void PrintTo(const ScreenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AccessLook : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<std::tuple<ScreenCase, Look>>
+{
+public:
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        lang().sMSG_ARRAY[DSP_MSG_WON_STRING] = QStringLiteral("원");
+        accessSettings().Use = true;
+        accessSettings().BandTop = 0.5;
+        accessSettings().TextScale = std::get<1>(GetParam()).textScale;
+        accessSettings().Contrast = std::get<1>(GetParam()).contrast;
+        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
+        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
+        co->setDatabase(tdb.connectionName());
+        screenDevices = std::make_shared<IKioskDevices>();
+        open();
+        attachAccessMode(w);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        accessMode().leave();
+        CheckoutScreenTest::TearDown();
+    }
+    TfmMain *main() const { return w; }
+    QSet<QString> coveredBefore;
+
+    // Runs open(), which shows a modal dialog, first without the mode (to know which controls
+    // the screen itself keeps covered), then in it: the checks run once it is up, then it closes.
+    void inModal(const std::function<void()> &open, int closeWith = 2)
+    {
+        if (!accessMode().on()) {
+            inModalDo(open, [&](QWidget *d) { coveredBefore = covered(d); }, closeWith);
+            accessMode().enter();
+        }
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *d = QApplication::activeModalWidget();
+            if (!d || !d->isVisible() || seen)
+                return;
+            seen = true;
+            poll.stop();
+            waitFor(400); // words the dialog puts in later are fitted too
+            check(d);
+            if (auto *dialog = qobject_cast<QDialog *>(d))
+                dialog->done(closeWith);
+        });
+        poll.start();
+        open();
+        // a touch may open its dialog from the event loop
+        EXPECT_TRUE(waitUntil([&] { return seen && !QApplication::activeModalWidget(); })) << "no dialog came up";
+    }
+
+    // Runs open(), which shows a modal dialog; script(dialog) runs once it is up, then it closes.
+    void inModalDo(const std::function<void()> &open, const std::function<void(QWidget *)> &script, int closeWith = 2)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *d = QApplication::activeModalWidget();
+            if (!d || !d->isVisible() || seen)
+                return;
+            seen = true;
+            poll.stop();
+            waitFor(120);
+            script(d);
+            static_cast<QDialog *>(d)->done(closeWith);
+        });
+        poll.start();
+        open();
+        EXPECT_TRUE(seen) << "no dialog came up";
+    }
+
+    static void waitFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    void payLines(QTreeWidget *view)
+    {
+        new QTreeWidgetItem(view, {QStringLiteral("김치찌개"), QString(), QStringLiteral("2"), QStringLiteral("16,000")});
+        new QTreeWidgetItem(view, {QStringLiteral("O'Brien 라면"), QString(), QStringLiteral("1"), QStringLiteral("5,000")});
+    }
+
+    // Controls the screen keeps under another widget (the months' keys under the card notice
+    // below the months' amount): no customer meets them, with or without the mode.
+    static QSet<QString> covered(QWidget *window)
+    {
+        QSet<QString> out;
+        for (QWidget *c : customerControls(window) + textWidgets(window)) {
+            const QPoint centre = c->mapTo(window, c->rect().center());
+            QWidget *hit = window->childAt(centre);
+            if (hit && hit != c && !c->isAncestorOf(hit))
+                out << visibility::describe(c);
+        }
+        return out;
+    }
+
+    void check(QWidget *window)
+    {
+        const Look look = std::get<1>(GetParam());
+        const int band = w->mapToGlobal(QPoint(0, 0)).y() + w->height() / 2;
+        const QList<QWidget *> controls = customerControls(window);
+        EXPECT_FALSE(controls.isEmpty()) << "no control on " << window->metaObject()->className();
+        for (QWidget *c : controls) {
+            if (coveredBefore.contains(visibility::describe(c)))
+                continue;
+            EXPECT_GE(globalRect(c).top(), band) << visibility::describe(c).toStdString() << " lies above the band at "
+                                                 << globalRect(c).top();
+            if (c->property("accessTouch").toBool()) { // a stepper: its two ends are touched
+                EXPECT_TRUE(customerCanTouchAt(c, QPoint(c->width() / 10, c->height() / 2)));
+                EXPECT_TRUE(customerCanTouchAt(c, QPoint(c->width() * 9 / 10, c->height() / 2)));
+            } else {
+                EXPECT_TRUE(customerCanTouch(c));
+            }
+        }
+        const QList<QWidget *> texts = textWidgets(window);
+        if (look.textScale > 100)
+            for (QWidget *t : texts)
+                EXPECT_TRUE(wholeCaption(t));
+        if (look.contrast) {
+            const QImage shot = window->grab().toImage();
+            for (QWidget *t : texts) {
+                if (coveredBefore.contains(visibility::describe(t)))
+                    continue;
+                const double ratio = drawnContrast(shot, QRect(t->mapTo(window, QPoint(0, 0)), t->size()));
+                EXPECT_GE(ratio, 7.0) << visibility::describe(t).toStdString() << ": contrast " << ratio;
+            }
+            for (auto *header : window->findChildren<QHeaderView *>())
+                if (inView(header) && !header->isHidden()) {
+                    const double ratio = drawnContrast(shot, QRect(header->mapTo(window, QPoint(0, 0)), header->size()));
+                    EXPECT_GE(ratio, 7.0) << visibility::describe(header).toStdString() << ": contrast " << ratio;
+                }
+            for (auto *view : window->findChildren<QAbstractItemView *>())
+                if (!qobject_cast<QHeaderView *>(view) && inView(view) && view->model() && view->model()->rowCount() > 0) {
+                    const QRect first = view->visualRect(view->model()->index(0, 0));
+                    const QRect box(view->viewport()->mapTo(window, first.topLeft()), QSize(view->viewport()->width(), first.height()));
+                    const double ratio = drawnContrast(shot, box);
+                    EXPECT_GE(ratio, 7.0) << visibility::describe(view).toStdString() << ": contrast " << ratio;
+                }
+        }
+    }
+};
+
+const ScreenCase kScreens[] = {
+    {"OrderScreen", nullptr},
+    {"OrderScreenWithCart",
+     [](AccessLook &t) {
+         t.main()->services().cart->onItemTouched(1, 1);
+         t.main()->services().cart->onItemTouched(1, 2);
+     }},
+    {"ToppingSet",
+     [](AccessLook &t) {
+         kioskSettings().useSetMenuType = 3;
+         t.inModal([&] { t.main()->services().cart->onItemTouched(1, 4); });
+     }},
+    {"SimpleSet",
+     [](AccessLook &t) {
+         kioskSettings().useSetMenuType = 4;
+         t.inModal([&] { t.main()->services().cart->onItemTouched(1, 5); });
+     }},
+    {"TwoChoiceSet",
+     [](AccessLook &t) {
+         kioskSettings().useSetMenuType = 1;
+         t.inModal([&] { t.main()->services().cart->onItemTouched(1, 6); });
+     }},
+    {"TakeOut",
+     [](AccessLook &t) {
+         TfmTAKEOUT_01 d(t.main());
+         t.inModal([&] { d.exec(); }, 6);
+     }},
+    {"TableNumber",
+     [](AccessLook &t) {
+         TfmSelTable d(t.main());
+         t.inModal([&] { d.exec(); });
+     }},
+    {"StaffCall", [](AccessLook &t) { t.inModal([&] { t.main()->Image13Click(); }, TfmLIST::mrCancel); }},
+    {"PaymentChooser",
+     [](AccessLook &t) {
+         ORDER_REC_AMT.PAY_AMT = 21000;
+         TfmPAYMENT_02 d(PointServices{}, t.main());
+         t.payLines(d.LV);
+         t.inModal([&] { d.exec(); });
+     }},
+    {"Card",
+     [](AccessLook &t) {
+         TfmCREDIT_01 d(t.main());
+         t.payLines(d.LV);
+         d.Tag = 2;
+         d.iPAY_AMT = 21000;
+         t.inModal([&] { d.exec(); });
+     }},
+    {"Cash",
+     [](AccessLook &t) {
+         QTcpServer machine; // takes the command and answers nothing: the dialog waits for notes
+         machine.listen(QHostAddress::LocalHost);
+         CashLinkConfig config;
+         config.port = machine.serverPort();
+         CashLink link(config);
+         link.start();
+         link.waitConnected(2000);
+         TfmCASH_01 d(&link, nullptr, t.main());
+         d.addCartLine(QStringLiteral("김치찌개"), QString(), 2, 16000);
+         d.iPay_Amt = 16000;
+         t.inModal([&] { d.exec(); });
+     }},
+    {"PointsPhone",
+     [](AccessLook &t) {
+         TfmPOINTUSE_01 d(PointServices{}, t.main());
+         d.iPayAmt = 21000;
+         t.inModal([&] { d.exec(); });
+     }},
+    {"CashReceiptKind",
+     [](AccessLook &t) {
+         TfmCASH_02 d(t.main());
+         t.inModal([&] { d.exec(); });
+     }},
+    {"CashReceiptNumber",
+     [](AccessLook &t) {
+         TfmCASH_02_1 d(t.main());
+         t.inModal([&] { d.exec(); });
+     }},
+    {"Completion",
+     [](AccessLook &t) {
+         ORDER_REC_AMT.ORDNO = 27;
+         ORDER_REC_AMT.REQ_AMT = 3500;
+         TfmCOMPLETE_01 d(PointServices{}, nullptr, t.main());
+         d.Tag = 2;
+         t.inModal([&] { d.exec(); });
+     }},
+    {"MessageQuestion",
+     [](AccessLook &t) {
+         TfmMessage d(t.main());
+         d.setTag(1);
+         d.setMessage(QStringLiteral("주문을 모두 취소하시겠습니까?"));
+         t.inModal([&] { d.exec(); });
+     }},
+};
+
+const Look kLooks[] = {
+    {"Plain", 100, false},
+    {"Large150", 150, false},
+    {"ContrastDouble", 200, true},
+};
+
+// In the mode every customer screen has its controls in the low band, where each can be
+// touched; with the theme every text stands out at least 7:1 as drawn; at 1.5x and 2x no
+// caption is cut.
+TEST_P(AccessLook, ControlsLieInTheLowBandAndTextFitsAndStandsOut)
+{
+    const ScreenCase screen = std::get<0>(GetParam());
+    if (QString::fromLatin1(screen.name).startsWith(QLatin1String("OrderScreen"))) {
+        coveredBefore = covered(w);
+        accessMode().enter();
+        ASSERT_TRUE(accessMode().on());
+        if (screen.open)
+            screen.open(*this);
+        waitFor(300);
+        check(w);
+        return;
+    }
+    screen.open(*this); // the dialog without the mode, then in it
+    EXPECT_TRUE(accessMode().on());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AccessLook, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kLooks)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+} // namespace
+
+namespace {
+
+// Every widget of a window as the customer sees it, keyed by its place in the window (a tile
+// drawn again has the same key as the one it replaced).
+QMap<QString, QString> looks(QWidget *window)
+{
+    QMap<QString, QString> out;
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        if (c->inherits("FocusFrame") || !c->isVisible())
+            continue;
+        QString key = visibility::describe(c) + QLatin1Char('/') + hintOf(c) + QString::number(tagOf(c));
+        while (out.contains(key))
+            key += QLatin1Char('+');
+        const auto *l = qobject_cast<const QLabel *>(c);
+        out[key] = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(QString::number(c->x()) + QLatin1Char(',') + QString::number(c->y()) + QLatin1Char(' ')
+                                + QString::number(c->width()) + QLatin1Char('x') + QString::number(c->height()),
+                            c->font().toString(), c->styleSheet(), c->palette().color(QPalette::Window).name(),
+                            QString::number(c->autoFillBackground()), l ? l->text() : QString(),
+                            QString::number(l && !l->pixmap().isNull()) + QString::number(l && l->wordWrap()));
+    }
+    out[QStringLiteral("window")] = window->palette().color(QPalette::Window).name() + window->font().toString() + window->styleSheet();
+    return out;
+}
+
+// What differs between two looks, one line per widget ("" when none).
+std::string changes(const QMap<QString, QString> &a, const QMap<QString, QString> &b)
+{
+    QStringList out;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.value(it.key()) != it.value())
+            out << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ") + b.value(it.key(), QStringLiteral("(gone)"));
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key()))
+            out << it.key() + QStringLiteral(": (new) ") + it.value();
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+class AccessLookBack : public AccessLook
+{
+};
+
+// Leaving the mode puts the order screen back as it was, also when the screen drew its tiles and
+// cart lines anew while the mode was on; a dialog the mode laid out is as it was when shown again
+// after the mode.
+TEST_P(AccessLookBack, LeavingTheModePutsTheScreensBackAsTheyWere)
+{
+    w->services().cart->onItemTouched(1, 1);
+    waitFor(60);
+    const QMap<QString, QString> before = looks(w);
+    accessMode().enter();
+    waitFor(60);
+    EXPECT_NE(changes(before, looks(w)), ""); // the mode changed something
+    w->services().cart->onItemTouched(1, 2);
+    waitFor(60);
+    w->MenuFree();
+    w->ShowMenu();
+    waitFor(60);
+    w->services().cart->onItemTouched(1, 2); // removed again below
+    waitFor(60);
+    accessMode().leave();
+    waitFor(60);
+    // the cart differs by the two touches: put it back as it was
+    ASSERT_EQ(cart->model.lines().size(), 2u);
+    cart->model.clear();
+    w->FormClear();
+    w->services().cart->onItemTouched(1, 1);
+    waitFor(60);
+    EXPECT_EQ(changes(before, looks(w)), "");
+
+    TfmPAYMENT_02 chooser(PointServices{}, w);
+    payLines(chooser.LV);
+    QMap<QString, QString> plain, again;
+    inModalDo([&] { chooser.exec(); }, [&](QWidget *d) { plain = looks(d); });
+    accessMode().enter();
+    inModalDo([&] { chooser.exec(); }, [&](QWidget *d) { EXPECT_NE(changes(plain, looks(d)), ""); });
+    accessMode().leave();
+    inModalDo([&] { chooser.exec(); }, [&](QWidget *d) { again = looks(d); });
+    EXPECT_EQ(changes(plain, again), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookBack,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[0], kLooks[2])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
