@@ -127,7 +127,11 @@ protected:
         for (const auto &[library, built] : {std::pair{"NICEVCAT/libNVCAT.so", NICE_STANDIN},
                                              std::pair{"libVorlaNfc.so", VORLA_STANDIN}})
             folder.write(QString::fromLatin1(library), StandinProgramFolder::readFile(builtFile(built)));
-        folder.write(QStringLiteral("vorla.txt"), cp949::encode(QString::fromUtf8(kVorlaSaleAnswer)));
+        // the Vorla server approves what the order asks (8,000 won)
+        folder.write(QStringLiteral("vorla.txt"),
+                     cp949::encode(QString::fromUtf8(kVorlaSaleAnswer)
+                                       .replace(QStringLiteral("ApprovalAmount\t22000"),
+                                                QStringLiteral("ApprovalAmount\t8000"))));
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));
         TKioskSettings &k = kioskSettings();
