@@ -1,3 +1,4 @@
+#include "access/TouchPart.h"
 #include "AccessFixture.h"
 
 #include "cart/CartModel.h"
@@ -275,7 +276,9 @@ public:
                 continue;
             EXPECT_GE(globalRect(c).top(), band) << visibility::describe(c).toStdString() << " lies above the band at "
                                                  << globalRect(c).top();
-            if (c->property("accessTouch").toBool()) { // a stepper: its two ends are touched
+            if (auto *part = qobject_cast<TouchPart *>(c)) { // a keys' stop: the picture under it is touched
+                EXPECT_TRUE(customerCanTouchAt(part->picture(), part->geometry().center()));
+            } else if (c->property("accessTouch").toBool()) { // a stepper: its two ends are touched
                 EXPECT_TRUE(customerCanTouchAt(c, QPoint(c->width() / 10, c->height() / 2)));
                 EXPECT_TRUE(customerCanTouchAt(c, QPoint(c->width() * 9 / 10, c->height() / 2)));
             } else {
