@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 CentralServer::CentralServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &CentralServer::onConnection);
@@ -29,8 +31,10 @@ void CentralServer::onConnection()
         m_requests.append(QByteArray());
         const qsizetype slot = m_requests.size() - 1;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto *buffer = new QByteArray;
-        connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+        // Owned by the connection below: freed when the socket or this server goes, whichever
+        // is first (a socket still open when the server is destroyed never says "destroyed"
+        // to it).
+        auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, slot, buffer] {
             const bool had = buffer->size() >= 6;
             *buffer += socket->readAll();

@@ -78,7 +78,8 @@ bool currentEvent(Standin &s, SCARD_READERSTATE &record, bool *unknownReader)
     r->reportAgain = false;
     record.dwEventState = event | SCARD_STATE_CHANGED;
     record.cbAtr = static_cast<DWORD>(std::min<size_t>(r->atr.size(), MAX_ATR_SIZE));
-    std::memcpy(record.rgbAtr, r->atr.data(), record.cbAtr);
+    if (record.cbAtr > 0) // an empty ATR may have no storage: memcpy takes no null source
+        std::memcpy(record.rgbAtr, r->atr.data(), record.cbAtr);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 QByteArray fixed(const QString &text, int width)
 {
@@ -45,8 +47,10 @@ void PrepaidServer::onConnection()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto *buffer = new QByteArray;
-        connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+        // Owned by the connection below: freed when the socket or this server goes, whichever
+        // is first (a socket still open when the server is destroyed never says "destroyed"
+        // to it).
+        auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
             // Several requests may share the connection: take each whole one off the front.

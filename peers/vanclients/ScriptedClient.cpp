@@ -86,13 +86,26 @@ std::string libraryBase(const void *symbol)
 
 namespace {
 
-// Under g_mutex: the next call's number, its request written.
-int writeRequest(const std::string &base, const char *request, size_t length)
+// Under g_mutex: the next call's number.
+int nextNumber(const std::string &base)
 {
     int number = 1;
     while (exists(base + ".request." + std::to_string(number)))
         ++number;
+    return number;
+}
+
+// Under g_mutex: call NUMBER's request written.
+void putRequest(const std::string &base, int number, const char *request, size_t length)
+{
     std::ofstream(base + ".request." + std::to_string(number), std::ios::binary).write(request, std::streamsize(length));
+}
+
+// Under g_mutex: the next call's number, its request written.
+int writeRequest(const std::string &base, const char *request, size_t length)
+{
+    const int number = nextNumber(base);
+    putRequest(base, number, request, length);
     return number;
 }
 
@@ -111,16 +124,20 @@ int32_t exchange(const void *symbol, const char *request, size_t length, char *a
     Line line;
     int number = 1;
     {
+        // What the network does on receipt (a charge in the ledger) is written before the
+        // request is seen: a test that kills the caller as soon as the request is there finds
+        // the network's side already done, as a real network would have it.
         std::lock_guard<std::mutex> lock(g_mutex);
-        number = writeRequest(base, request, length);
+        number = nextNumber(base);
         line = scriptLine(base, number);
         if (rewrite)
             line.answer = rewrite(std::string(request, length), line.answer);
         std::ofstream(base + ".answer." + std::to_string(number), std::ios::binary)
             << line.result << '|' << line.answer;
+        if (received)
+            received(line.result, line.answer);
+        putRequest(base, number, request, length);
     }
-    if (received)
-        received(line.result, line.answer);
     if (line.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
     if (line.delayMs < 0) {

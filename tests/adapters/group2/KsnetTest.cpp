@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // An agent answer: length digits, STX, then the fields at their positions.
@@ -168,7 +170,8 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
             // the signature is asked for while KSCATApproval is still pending
             EXPECT_TRUE(ks.isCallPending());
             SetSignImage(pad.imgSign);
-            QPointingDevice *touch = QTest::createTouchDevice();
+            const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
+            QPointingDevice *touch = touchDevice.get();
             QTest::touchEvent(pad.imgSign, touch).press(0, QPoint(20, 20));
             QTest::touchEvent(pad.imgSign, touch).move(0, QPoint(120, 80));
             QTest::touchEvent(pad.imgSign, touch).release(0, QPoint(120, 80));

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 int blackPixels(const QImage &image)
@@ -52,7 +54,8 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
     EXPECT_EQ(blackPixels(saved), 0);
 
     // a finger does
-    QPointingDevice *touch = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
+    QPointingDevice *touch = touchDevice.get();
     QTest::touchEvent(pad.imgSign, touch).press(0, QPoint(20, 20));
     QTest::touchEvent(pad.imgSign, touch).move(0, QPoint(150, 90));
     QTest::touchEvent(pad.imgSign, touch).release(0, QPoint(150, 90));
