@@ -633,8 +633,21 @@ void AccessMode::warnReset(int seconds)
         true);
 }
 
+// A key acts on the screen as it is laid out: a look still waiting to be laid on (controls a
+// window has just drawn) is laid on first, so the places said are those the customer meets.
+void AccessMode::flushLooks()
+{
+    if (m_pendingLook.isEmpty() || m_applying)
+        return;
+    const QList<QPointer<QWidget>> pending = std::exchange(m_pendingLook, {});
+    for (const QPointer<QWidget> &w : pending)
+        if (w && w->isVisible())
+            applyLook(w);
+}
+
 void AccessMode::act(AccessAction a)
 {
+    flushLooks();
     switch (a) {
     case AccessAction::Up:
     case AccessAction::Left:

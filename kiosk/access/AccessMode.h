@@ -122,6 +122,7 @@ private:
     AccessLayout m_layout;
     QPointer<AccessOrderView> m_orderView;
     bool m_applying = false;
+    void flushLooks();
     QList<QPointer<QWidget>> m_pendingLook;
     QTimer *m_refit = nullptr;      // words a window puts in its labels later (amounts) are fitted
     QHash<QWidget *, QString> m_cut; // window -> its captions that did not fit at the last look

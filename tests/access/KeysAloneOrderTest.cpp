@@ -287,8 +287,24 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     const bool en = run.english;
     auto say = [en](const char *ko, const char *english) { return QString::fromUtf8(en ? english : ko); };
     QList<KeyDriver::Step> steps{key(Qt::Key_F12)};
-    if (en)
-        steps << pick(QStringLiteral("English"));
+    if (en) {
+        // the screen drawn anew in English: the listener goes on once it is laid out in the low
+        // band again (every control below the band's top)
+        steps << pick(QStringLiteral("English"))
+              << happen("TfmMain",
+                        [&] {
+                            QWidget *window = accessMode().currentWindow();
+                            const QList<QWidget *> list = window ? accessMode().controls(window) : QList<QWidget *>();
+                            if (list.isEmpty())
+                                return false;
+                            const int band = window->height() / 2;
+                            for (QWidget *c : list)
+                                if (c->mapTo(window, QPoint(0, 0)).y() < band)
+                                    return false;
+                            return true;
+                        },
+                        [] {});
+    }
     steps << pick(say("세트A", "Set A"))
           << pick(say("수량 하나 늘리기", "One more"), "TfmSETMENU_SELECT")
           << pick(say("수량 하나 줄이기", "One less"), "TfmSETMENU_SELECT")
