@@ -753,7 +753,10 @@ private:
         // known, so the sale stands until staff settle it and cancel it again
         const qint64 cancelledApart = number(QStringLiteral(
             "SELECT COUNT(*) FROM VAN V WHERE V.TRS = 'CB' AND V.STRS = '1' AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S "
-            "WHERE S.REGSEQ = V.ISEQ) AND NOT EXISTS (SELECT 1 FROM HTABLE_SUB H WHERE H.CARDSEQ = V.ISEQ)"));
+            "WHERE S.REGSEQ = V.ISEQ) AND NOT EXISTS (SELECT 1 FROM HTABLE_SUB H WHERE H.CARDSEQ = V.ISEQ)"))
+            // a cash receipt approved for another amount and cancelled at once: no sale names it
+            + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR R WHERE R.APPRGB = '01' AND R.CANGB = '1' "
+                                    "AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S WHERE S.ORDNO = R.REGNO)"));
         if (cancelsStored - cancelledApart > 0 && cancelledSales == 0 && forStaff == 0 && unknownPayouts.isEmpty()
             && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0")) > 0)
             o.breaks << QStringLiteral("cancelled at the network, the sale still stands in the store");
