@@ -301,6 +301,9 @@ void ManualDispense::leftOpen(const DispenseResult &r)
     guard.toStaff(r.intent, payintent::keyText({{QStringLiteral("why"), QStringLiteral("no final answer")},
                                                 {QStringLiteral("asked"), QString::number(r.asked)},
                                                 {QStringLiteral("sends"), QString::number(r.sends)}}));
+    // staff are told, as for a pay-out whose amount cannot be believed: the screen never
+    // stays silent about money that may have gone out
+    notice(QStringLiteral("배출 결과가 확인되지 않았습니다.\r미정산 결제에서 확인하십시오."));
 }
 
 void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r, bool late)
