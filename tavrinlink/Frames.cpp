@@ -19,6 +19,7 @@ struct ErrorText
     const char *text1, *text2, *text3;
 };
 
+// clang-format off
 const ErrorText kErrorTexts[9] = {
     {NAEBU_ORYU "(1)", "Registry", "Daemon" JEOMGEOM_YOMANG},
     {NAEBU_ORYU "(2)", "OpenMutex", ""},
@@ -33,6 +34,7 @@ const ErrorText kErrorTexts[9] = {
     {"\xB3\xBB\xBA\xCE\xC5\xEB\xBD\xC5\xBD\xC7\xC6\xD0(1)", "\xB8\xC1\xC3\xEB\xBC\xD2\xC3\xB3\xB8\xAE",
      JAEGEORAE_YOMANG},
 };
+// clang-format on
 
 // Fields of a frame split at FS: [begin, end) byte ranges, item 0 being STX..header.
 struct Field

@@ -314,10 +314,12 @@ int main(int argc, char **argv)
     const QStringList ports = {QStringLiteral("KIOSK_CASH_PORT=%1").arg(cashPort),
                                QStringLiteral("KIOSK_NOTICE_PORT=%1").arg(noticePort),
                                QStringLiteral("KIOSK_KITPRN_PORT=%1").arg(printerPort)};
+    // clang-format off
     const std::vector<Scenario> scenarios = {
         {QStringLiteral("demo store as scripts/run makes it"), demo, ports},
         {QStringLiteral("demo store with every peer answering on loopback"), peered, ports},
     };
+    // clang-format on
 
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     loadavg.open(QIODevice::ReadOnly);

@@ -64,6 +64,7 @@ struct Title
     const char *en;
 };
 // The screens a customer meets, by their form class.
+// clang-format off
 const Title kTitles[] = {
     {"TfmMain", "주문 화면", "Order screen"},
     {"TfmPAYMENT_02", "결제 방법 선택", "Choose how to pay"},
@@ -84,6 +85,7 @@ const Title kTitles[] = {
     {"TfmMessage", "안내", "Notice"},
     {"TfmLIST", "목록 선택", "Choose from the list"},
 };
+// clang-format on
 
 // Voice speeds the speed key steps through.
 const double kSpeeds[] = {0.0, 0.35, 0.7, -0.35};

@@ -128,6 +128,7 @@ QString KisAdapter::getText(int dispId) const
 
 QString KisAdapter::GetReturnErr(int code)
 {
+    // clang-format off
     static const std::pair<const char *, const char *> texts[] = {
         {"8C", "IC 카드 APDU 응답 오류"},
         {"8D", "거래 조건이 맞지 않음"},
@@ -155,6 +156,7 @@ QString KisAdapter::GetReturnErr(int code)
         {"FD", "암호화 키 무결성 훼손"},
         {"FF", "실패 "},
     };
+    // clang-format on
     if (code < 0 || code > 255)
         return QStringLiteral("기타오류");
     const QString hex = QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();

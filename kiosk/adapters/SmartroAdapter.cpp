@@ -439,6 +439,7 @@ struct SmtCode
     const char *text;
     VanEnd end;
 };
+// clang-format off
 const SmtCode kSmtCodes[] = {
         {"FE", "카드 인식 실패 (IC, MS 모두 실패)", VanEnd::NotSent},
         {"FF", "거래실패", VanEnd::NoWord},
@@ -472,6 +473,7 @@ const SmtCode kSmtCodes[] = {
         {"32", "유효기간 에러", VanEnd::Refused},
         {"IR", "정보 확인 요망", VanEnd::Refused},
 };
+// clang-format on
 
 } // namespace
 
@@ -546,6 +548,7 @@ bool SmartroAdapter::SmtSnd_TermComplete()
 
 QString SmartroAdapter::SmtSnd_RcvState(const QString &state)
 {
+    // clang-format off
     static const std::pair<const char *, const char *> states[] = {
         {"1I", "신용카드를 삽입해주세요."},
         {"1M", "신용카드를 MS로 결제하세요."},
@@ -573,6 +576,7 @@ QString SmartroAdapter::SmtSnd_RcvState(const QString &state)
         {"TS", "VAN 서버 통신중"},
         {"TE", "VAN 서버 통신처리중"},
     };
+    // clang-format on
     for (const auto &[code, text] : states)
         if (state == QLatin1String(code))
             return QString::fromUtf8(text);

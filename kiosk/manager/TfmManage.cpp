@@ -24,6 +24,7 @@ struct TileSpec
     const char *caption; // shown when the picture is missing
 };
 // Six tiles in one column, two pre-order tiles side by side below them.
+// clang-format off
 const TileSpec kTiles[] = {
     {"Image3", {280, 426, 525, 148}, "image\\K_BTN_M1.png", "업무개시"},
     {"Image4", {280, 602, 525, 148}, "image\\K_BTN_M2.png", "업무마감"},
@@ -34,6 +35,7 @@ const TileSpec kTiles[] = {
     {"Image9", {280, 1490, 246, 148}, "image\\K_BTN_M8.png", "예약주문"},
     {"Image10", {559, 1490, 246, 148}, "image\\K_BTN_M9.png", "예약결제"},
 };
+// clang-format on
 
 QPushButton *cornerButton(QWidget *parent, const QString &name, const QRect &r, const QString &glyph,
                           const QString &caption)

@@ -333,6 +333,7 @@ void TfmMain::paymentLayout()
 void TfmMain::layoutButtonFallbacks(bool backgroundShown)
 {
     const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    // clang-format off
     const std::pair<ClickLabel *, QString> buttons[] = {
         {Image7, en ? QStringLiteral("Start over") : QStringLiteral("처음으로")},
         {Image10, en ? QStringLiteral("Clear") : QStringLiteral("전체취소")},
@@ -341,10 +342,12 @@ void TfmMain::layoutButtonFallbacks(bool backgroundShown)
         {imVorla, QStringLiteral("Vorla")},
         {imPAYMENT, en ? QStringLiteral("Pay") : QStringLiteral("결제하기")},
     };
+    // clang-format on
     for (const auto &[button, caption] : buttons) {
         button->setPicture(QPixmap(), backgroundShown ? QString() : caption);
         button->setAccessibleName(caption);
     }
+    // clang-format off
     const std::pair<ClickLabel *, QString> more[] = {
         {Image15, en ? QStringLiteral("Cart up") : QStringLiteral("장바구니 위로")},
         {Image16, en ? QStringLiteral("Cart down") : QStringLiteral("장바구니 아래로")},
@@ -353,6 +356,7 @@ void TfmMain::layoutButtonFallbacks(bool backgroundShown)
         {Image12, QStringLiteral("한국어")},
         {Image11, QStringLiteral("English")},
     };
+    // clang-format on
     for (const auto &[button, name] : more)
         button->setAccessibleName(name);
     // the manager's hidden corners are no customer control

@@ -16,12 +16,14 @@ struct Key
     int tag;
 };
 // Touch areas over the background picture, which shows the key faces.
+// clang-format off
 const Key kKeys[] = {
     {"Image4", 27, 357, "", 1},   {"Image5", 116, 357, "", 2},  {"Image6", 207, 357, "", 3},
     {"Image7", 297, 357, "", 4},  {"Image8", 387, 357, "", 5},  {"Image9", 477, 357, "BACK", 0},
     {"Image10", 27, 429, "", 6},  {"Image11", 116, 429, "", 7}, {"Image12", 207, 429, "", 8},
     {"Image13", 297, 429, "", 9}, {"Image14", 387, 429, "0", 0}, {"Image15", 477, 429, "CLEAR", 0},
 };
+// clang-format on
 const char *faceOf(const Key &k)
 {
     if (QLatin1String(k.hint) == QLatin1String("BACK"))

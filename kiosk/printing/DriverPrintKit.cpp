@@ -42,6 +42,7 @@ struct Enlargement
 QStringList driverPrintEntries(const QString &ticket)
 {
     // Taken before every other code, highest first; each removes every occurrence.
+    // clang-format off
     const std::vector<Enlargement> codes = {
         {QStringLiteral("\x1b@"), nullptr},
         {QStringLiteral("\x1bi"), "Cut"},
@@ -52,6 +53,7 @@ QStringList driverPrintEntries(const QString &ticket)
         {code("\x1d!", 0x11), "2X2 확대"},
         {code("\x1b!", 0x30), "2X2 확대"},
     };
+    // clang-format on
     const QString normal = code("\x1d!", 0x00), emphasised = code("\x1b!", 0x08);
     QStringList entries;
     QStringList lines = ticket.split(QLatin1Char('\n'));
@@ -100,12 +102,14 @@ std::vector<DrawOp> driverDrawOps(const QStringList &entries)
         int size;
         bool bold;
     };
+    // clang-format off
     const std::vector<std::pair<QString, Font>> fonts = {
         {code("\x1b!", 0x20), {kFont1x2, 20, true}}, {code("\x1b!", 0x10), {kFont1x2, 14, true}},
         {code("\x1b!", 0x30), {kFont2x2, 20, true}}, {code("\x1d!", 0x11), {kFont1x2, 20, true}},
         {code("\x1d!", 0x10), {kFont1x2, 20, true}}, {code("\x1d!", 0x01), {kFont1x2, 14, true}},
         {code("\x1d!", 0x00), {kFont1x1, 10, true}}, {code("\x1b!", 0x08), {kFont1x1, 10, true}},
     };
+    // clang-format on
     Font f{kFont1x1, 10, false};
     int L = 0;
     std::vector<DrawOp> ops;

@@ -21,12 +21,14 @@ struct LabelStock
     const char *width, *height, *gap;
     const QString &face;
 };
+// clang-format off
 const LabelStock kStocks[] = {
     {0, "60.0", "38.0", "2.5", kGulim},
     {1, "40.0", "30.0", "3.0", kGulim},
     {2, "60.0", "40.0", "3", kMyeongjo},
     {6, "60.0", "40.0", "3", kMyeongjo},
 };
+// clang-format on
 
 const LabelStock *stockOf(int type)
 {

@@ -23,6 +23,7 @@ struct EffectName
     const char *purpose; // a pay-out's "purpose" key, read by the pages that came before
     bool cancel;
 };
+// clang-format off
 constexpr EffectName kEffects[] = {
     {Effect::CashAccept, "ACCEPT", Kind::Accept, nullptr, false},
     {Effect::Change, "CHANGE", Kind::Payout, "change", false},
@@ -42,6 +43,7 @@ constexpr EffectName kEffects[] = {
     {Effect::PointsCancel, "POINTSCANCEL", Kind::Points, nullptr, true},
     {Effect::Outputs, "OUTPUTS", Kind::Outputs, nullptr, false},
 };
+// clang-format on
 
 const EffectName &nameOf(Effect e)
 {

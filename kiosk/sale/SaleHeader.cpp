@@ -46,6 +46,7 @@ void readField(SaleHeader &h, const QVariant &v)
 
 #define SALE_COLUMN(name) Column{#name, &fieldValue<&SaleHeader::name>, &readField<&SaleHeader::name>}
 
+// clang-format off
 const Column kColumns[] = {
     SALE_COLUMN(POSNO),    SALE_COLUMN(PNDT),     SALE_COLUMN(PSEQ),      SALE_COLUMN(MJDT),
     SALE_COLUMN(TOTALAMT), SALE_COLUMN(CASH),     SALE_COLUMN(CREDIT),    SALE_COLUMN(ADVAMT),
@@ -61,6 +62,7 @@ const Column kColumns[] = {
     SALE_COLUMN(SMAN),     SALE_COLUMN(DTIME),    SALE_COLUMN(ITIME),     SALE_COLUMN(OTIME),
     SALE_COLUMN(DSEQ),     SALE_COLUMN(SENDGB),   SALE_COLUMN(ASEQ),
 };
+// clang-format on
 
 #undef SALE_COLUMN
 

@@ -313,6 +313,7 @@ public:
     }
 };
 
+// clang-format off
 const ScreenCase kScreens[] = {
     {"OrderScreen", nullptr},
     {"OrderScreenWithCart",
@@ -407,12 +408,15 @@ const ScreenCase kScreens[] = {
          t.inModal([&] { d.exec(); });
      }},
 };
+// clang-format on
 
+// clang-format off
 const Look kLooks[] = {
     {"Plain", 100, false},
     {"Large150", 150, false},
     {"ContrastDouble", 200, true},
 };
+// clang-format on
 
 // In the mode every customer screen has its controls in the low band, where each can be
 // touched; with the theme every text stands out at least 7:1 as drawn; at 1.5x and 2x no

@@ -35,12 +35,14 @@ struct OrderRun
     const char *script; // tests/access/scripts/<script>.txt: what a listener hears, line by line
 };
 
+// clang-format off
 const OrderRun kRuns[] = {
     {"KoreanCash", false, Pay::Cash, "ko-cash"},
     {"KoreanCard", false, Pay::Card, "ko-card"},
     {"EnglishCash", true, Pay::Cash, "en-cash"},
     {"EnglishCard", true, Pay::Card, "en-card"},
 };
+// clang-format on
 
 struct NoDevices : IKioskDevices
 {

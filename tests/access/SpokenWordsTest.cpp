@@ -16,6 +16,7 @@ struct WonCase
 };
 
 // Written out as a Korean listener says them.
+// clang-format off
 const WonCase kWon[] = {
     {0, "영 원", "0 won"},
     {10, "십 원", "10 won"},
@@ -33,6 +34,7 @@ const WonCase kWon[] = {
     {123456789, "일억 이천삼백사십오만 육천칠백팔십구 원", "123,456,789 won"},
     {-2000, "마이너스 이천 원", "-2,000 won"},
 };
+// clang-format on
 
 TEST(SpokenWords, WonAmountsAreSaidAsAKoreanListenerExpects)
 {
@@ -56,6 +58,7 @@ TEST(SpokenWords, CountsAndPlacesUseTheNativeNumbers)
 
 TEST(SpokenWords, ShownTextBecomesSpeakable)
 {
+    // clang-format off
     const std::tuple<const char *, bool, const char *> cases[] = {
         {"김치찌개 9,000원", false, "김치찌개 구천 원"},
         {"합계 15,500 원", false, "합계 만 오천오백 원"},
@@ -65,6 +68,7 @@ TEST(SpokenWords, ShownTextBecomesSpeakable)
         {"3번 좌석", false, "3번 좌석"}, // a number that is no amount stays as shown
         {"Table 7", true, "Table 7"},
     };
+    // clang-format on
     for (const auto &[shown, english, said] : cases)
         EXPECT_EQ(spoken::speakable(QString::fromUtf8(shown), english), QString::fromUtf8(said)) << shown;
 }
@@ -89,6 +93,7 @@ TEST(AccessSettings, KeypadTableComesFromTheIniWithOneKeyPerAction)
     EXPECT_DOUBLE_EQ(a.BandTop, 0.6);
     EXPECT_EQ(a.TextScale, 100);
     const KeypadTable keys(a);
+    // clang-format off
     const std::pair<int, AccessAction> table[] = {
         {Qt::Key_Up, AccessAction::Up},         {Qt::Key_Down, AccessAction::Down},
         {Qt::Key_Left, AccessAction::Left},     {Qt::Key_Right, AccessAction::Right},
@@ -98,6 +103,7 @@ TEST(AccessSettings, KeypadTableComesFromTheIniWithOneKeyPerAction)
         {Qt::Key_Plus, AccessAction::VolumeUp}, {Qt::Key_Minus, AccessAction::VolumeDown},
         {Qt::Key_F12, AccessAction::Start},     {Qt::Key_A, AccessAction::None},
     };
+    // clang-format on
     for (const auto &[key, action] : table)
         EXPECT_EQ(keys.action(key), action) << key;
     EXPECT_EQ(keys.keyOf(AccessAction::Repeat), 0);

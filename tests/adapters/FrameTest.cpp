@@ -24,6 +24,7 @@ struct CutCase
 };
 
 // "갂" is 0x81 0x41: its second byte looks like 'A', so positions must be found by scanning.
+// clang-format off
 const CutCase kCuts[] = {
     {"ABCDEF", 1, 3, "BCD"},
     {"AB가나", 0, 3, "AB가"},        // 가 starts inside the field: it stays whole
@@ -33,6 +34,7 @@ const CutCase kCuts[] = {
     {"ABC", 2, 10, "C"},            // beyond the answer: what is there
     {"ABC", 5, 2, ""},
 };
+// clang-format on
 
 } // namespace
 

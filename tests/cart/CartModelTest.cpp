@@ -62,11 +62,13 @@ protected:
 TEST_F(CartModelTest, TouchesMergeOnlyPlainItems)
 {
     struct Case { int item; int touches; size_t lines; int lastQty; };
+    // clang-format off
     const Case cases[] = {
         {1, 2, 1, 2}, // plain: one line of 2
         {2, 2, 2, 1}, // tax kind "옵션": a line per touch
         {3, 2, 2, 1}, // set item without its dialog: a plain line of one per touch
     };
+    // clang-format on
     for (const Case &k : cases) {
         m.clear();
         for (int n = 0; n < k.touches; ++n)
@@ -177,6 +179,7 @@ TEST_F(CartModelTest, TotalsVatTaxFreeAndPackingFee)
         int pay, vat, net, nonet, fee;
         FeeLabel label;
     };
+    // clang-format off
     const Case cases[] = {
         {"taxed 5,500", {{1, 1}}, 1, "", 5500, 500, 5000, 0, 0, FeeLabel::Keep},
         {"taxed and tax-free", {{6, 1}, {4, 1}}, 1, "", 3000, 90, 910, 2000, 0, FeeLabel::Keep},
@@ -187,6 +190,7 @@ TEST_F(CartModelTest, TotalsVatTaxFreeAndPackingFee)
         {"empty cart, fee per order", {}, 5, "포장", 0, 0, 0, 0, 0, FeeLabel::Empty},
         {"price 0", {{2, 0}}, 1, "", 0, 0, 0, 0, 0, FeeLabel::Keep},
     };
+    // clang-format on
     cfg.SET_TAKEOUT_AMOUNT = 500;
     for (const Case &k : cases) {
         m.clear();
@@ -226,6 +230,7 @@ TEST_F(CartModelTest, PointsStampsAndMemberItemList)
     m.addItem(1, 1, 3);
     m.addItem(1, 6, 1);
     struct Case { int gb; bool point, stamp, onlyFlagged; int points, qty; };
+    // clang-format off
     const Case cases[] = {
         {14, false, false, false, 0, 0},      // no points or stamps in use: nothing
         {14, true, false, false, 17500, 4},   // amounts and counts
@@ -234,6 +239,7 @@ TEST_F(CartModelTest, PointsStampsAndMemberItemList)
         {15, true, false, false, 17500, 0},
         {0, true, false, false, 0, 0},        // no loyalty service
     };
+    // clang-format on
     for (const Case &k : cases) {
         cfg.PointGB = k.gb;
         cfg.useStockPoint = k.point;

@@ -23,6 +23,7 @@ CheckoutOutputInputs with(std::function<void(CheckoutOutputInputs &)> f)
     return in;
 }
 
+// clang-format off
 const OutputCase kCases[] = {
     {"plain eat-in order", {}, {O::KitPrn, O::OrderKitPrn, O::PrintReceipt, O::NoTakeoutLabel}},
     {"meal tickets replace kitchen and order tickets", with([](auto &i) { i.TICKET_OPTION = 1; }),
@@ -46,6 +47,7 @@ const OutputCase kCases[] = {
     {"take-out without labels", with([](auto &i) { i.takeout = true; i.useAdvance = true; }),
      {O::KitPrn, O::OrderKitPrn, O::PrintReceipt, O::NoTakeoutLabel}},
 };
+// clang-format on
 
 void PrintTo(const OutputCase &c, std::ostream *os)
 {

@@ -380,6 +380,7 @@ TEST_F(CheckoutPathsTest, APaidOrderFoundAtStartIsSoldOnceByItsPayment)
         QStringList outputs;
         const char *sale; // CASH|CREDIT|ADVAMT|REGSEQ|ORDNO|AREGSEQ
     };
+    // clang-format off
     const Case cases[] = {
         {"card", "INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (7, '1', '0', '12345678')", "CARDSEQ = 7",
          {"KitPrn", "OrderKitPrn", "PrintReceipt"}, "0|8000|0|7|0|0"},
@@ -388,6 +389,7 @@ TEST_F(CheckoutPathsTest, APaidOrderFoundAtStartIsSoldOnceByItsPayment)
         {"prepaid", "INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 1, '08', 1)", "ADVSEQ = 9",
          {}, "0|0|8000|0|0|9"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HSALETOTAL")) && exec(QStringLiteral("DELETE FROM HSALE")));
@@ -423,12 +425,14 @@ TEST_F(CheckoutPathsTest, DebugModeStillTakesCashWhenSomethingIsDue)
 TEST_F(CheckoutPathsTest, CashRefusals)
 {
     struct Case { const char *name; std::function<void()> set; QString msg; };
+    // clang-format off
     const Case cases[] = {
         {"no cash machine", [] { kioskSettings().useCASH_MACHINE = false; }, "MSG5 "},
         {"day not open", [] { businessDay().OpenStatus = QStringLiteral("0"); }, "MSG6 "},
         {"link down", [] { CashLinkState.CASH_MACHINE_STATUS = false; }, "MSG7 "},
         {"nothing to pay", [] { ORDER_REC_AMT.PAY_AMT = 0; }, "MSG1 "},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         kioskSettings().useCASH_MACHINE = true;
@@ -599,6 +603,7 @@ void PrintTo(const RecoveryCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// clang-format off
 const RecoveryCase kRecoveryCases[] = {
     {"card asked, no answer", payintent::Kind::Card, "", payintent::State::Open, "", "STAFF", true, 1},
     {"card answered and stored", payintent::Kind::Card, "", payintent::State::Open,
@@ -618,6 +623,7 @@ const RecoveryCase kRecoveryCases[] = {
     {"outputs whose order is gone", payintent::Kind::Outputs, "outputs=KitPrn", payintent::State::Open,
      "DELETE FROM HTABLE;DELETE FROM HTABLE_SUB", "STAFF", false, 1},
 };
+// clang-format on
 
 class RecoveryCases : public CheckoutPathsTest, public ::testing::WithParamInterface<RecoveryCase>
 {
@@ -832,6 +838,7 @@ void PrintTo(const PaybackCase &c, std::ostream *os)
 }
 
 const QByteArray kBusy = "$04,8,2,\r\n";
+// clang-format off
 const PaybackCase kPaybackCases[] = {
     {"paid", {"$04,8,0,5000,5000,0,0,5,\r\n"}, 1, 0, 5},
     {"short", {"$04,8,1,5000,2000,0,0,2,\r\n"}, 1, 3000, 2},
@@ -845,6 +852,7 @@ const PaybackCase kPaybackCases[] = {
     {"busy at every send", {kBusy, kBusy, kBusy, kBusy}, 4, 0, 0, "STAFF"},
     {"silent", {}, 1, 0, 0, "STAFF"},
 };
+// clang-format on
 
 class PaybackCases : public CheckoutPathsTest, public ::testing::WithParamInterface<PaybackCase>
 {
@@ -1025,10 +1033,12 @@ TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
         const char *done;
         QStringList ran;
     };
+    // clang-format off
     const Case cases[] = {
         {"", {"KitPrn", "LEETEKCall", "OrderKitPrn", "PrintReceipt"}},
         {"LEETEKCall,KitPrn", {"OrderKitPrn", "PrintReceipt"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.done);
         if (cart->model.lines().empty())

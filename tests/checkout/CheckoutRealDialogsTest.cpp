@@ -309,6 +309,7 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
         std::function<void()> set;
         QStringList expected; // "output:device", in the order the devices got them
     };
+    // clang-format off
     const Case cases[] = {
         {"card, pager, take-out with label and notice", Pay::CardByChooser,
          [] {
@@ -336,6 +337,7 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
          },
          {"KitPrn:kitchen", "OrderKitPrn:receipt", "TakeoutLabel:label.pdf"}},
     };
+    // clang-format on
     connectNotice();
     scriptCards({"77001234", "77001235"});
     int sold = 0;

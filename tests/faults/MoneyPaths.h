@@ -138,6 +138,7 @@ inline const QString kNoCashReceipt = QStringLiteral(";300:fmCASH_02/Image4");
 
 inline const QList<Path> &paths()
 {
+    // clang-format off
     static const QList<Path> all = {
         // the customer's checkout
         {QStringLiteral("cash"), QStringLiteral("cash with change"), Answer::CashPayout, 1,
@@ -213,6 +214,7 @@ inline const QList<Path> &paths()
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
          kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, true},
     };
+    // clang-format on
     return all;
 }
 
@@ -227,6 +229,7 @@ inline const Path *find(const QString &name)
 // What in a source file moves money: it writes an intent record, builds a pay-out command, runs a
 // pay-out or pay-back, sends a card network request, runs a Vorla request, calls the points
 // service's use or cancel, or opens one of the payment dialogs.
+// clang-format off
 inline const QStringList kMoneyMarkers = {
     QStringLiteral(R"(payintent::open(In)?\s*\()"),
     // an effect asked of (or one already out recorded by) the guard, which writes the intent:
@@ -242,5 +245,6 @@ inline const QStringList kMoneyMarkers = {
     // a payment dialog used (its class name in quotes, as a table of screen titles keys it, opens none)
     QStringLiteral(R"((?<!")\b(TfmCREDIT_01|TfmCASH_01|TfmCASH_02|TfmCASH_03|TfmTong|TfmPAYMENT_PREPHIS_01|TfmPOINTUSE_01)\b(?!"))"),
 };
+// clang-format on
 
 } // namespace moneypaths

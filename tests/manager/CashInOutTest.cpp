@@ -23,6 +23,7 @@ struct CashInOut : ::testing::Test, ManagerFixture
     {
         businessDay().OpenStatus = u("1");
         businessDay().SALEORIGIN = u("20240630");
+        // clang-format off
         const char *rows[] = {
             "'8', '20240630', '1', 10, 20, 4, 1, 0, 0, 0",
             "'1', '20240630', '1', 2, 5, 0, 0, 2, 1, 3",
@@ -32,6 +33,7 @@ struct CashInOut : ::testing::Test, ManagerFixture
             "'2', '20240630', '2', 100, 0, 0, 0, 50, 0, 0",
             "'8', '20240629', '1', 70, 0, 0, 0, 0, 0, 0",
         };
+        // clang-format on
         for (const char *r : rows)
             store.exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO, RETURN_1000, RETURN_100, "
                                       "RETURN_500, RETURN_5000, INPUT_10000, INPUT_5000, INPUT_1000) VALUES (%1)")

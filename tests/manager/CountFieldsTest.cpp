@@ -44,6 +44,7 @@ struct CountScreen
 // fourth digit is not taken.
 TEST_F(CountFields, ASignCostsNoDigitOnAnyCountScreen)
 {
+    // clang-format off
     const CountScreen screens[] = {
         {"day opening", [](QSqlDatabase db) { return std::make_unique<TfmMNG01_01>(nullptr, nullptr, db); },
          [](QWidget *w) { return static_cast<TfmMNG01_01 *>(w)->Edit2; },
@@ -58,6 +59,7 @@ TEST_F(CountFields, ASignCostsNoDigitOnAnyCountScreen)
          [](QWidget *w) { return static_cast<TfmMNG04 *>(w)->po1000.a2; },
          [](QWidget *w) { return static_cast<TfmMNG04 *>(w)->Keypad; }},
     };
+    // clang-format on
     for (const CountScreen &s : screens) {
         SCOPED_TRACE(s.name);
         std::unique_ptr<QWidget> screen = s.make(store.db());

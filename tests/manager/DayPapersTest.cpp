@@ -482,6 +482,7 @@ TEST_P(EnglishDayPapers, CarryNoKoreanButTheirData)
     const QString remark = u(" 교환·환불은 영수증을 지참하세요");
     const QString cardKind = u(" CARD TYPE    : 국민카드");
     const QString months = u(" INSTALLMENT  : 일시불");
+    // clang-format off
     const QMap<QString, QStringList> expected = {
         {u("opening"), {}},
         {u("receipt, cash"), shop + QStringList{remark}},
@@ -504,6 +505,7 @@ TEST_P(EnglishDayPapers, CarryNoKoreanButTheirData)
         {u("refund voucher"), {}},
         {u("close report"), {}},
     };
+    // clang-format on
     QMap<QString, QStringList> printed;
     for (const auto &[name, bytes] : papers())
         if (expected.contains(name))

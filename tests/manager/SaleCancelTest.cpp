@@ -213,6 +213,7 @@ struct DispatchCase
     const char *stored;       // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
 };
 
+// clang-format off
 const DispatchCase kDispatch[] = {
     {"already cancelled", 0, 5000, "", 0, 0, false, "1", 5000, 0, "0", "", "", 0, false, "", SaleCancelOutcome::End::Refused, ""},
     {"a cancellation row", 0, -5000, "", 0, 0, false, "0", -5000, 0, "0", "", "", 0, false, "", SaleCancelOutcome::End::Refused, ""},
@@ -245,6 +246,7 @@ const DispatchCase kDispatch[] = {
     {"paid with points only", 0, 0, "", 0, 0, false, "0", 3000, 0, "0", "", "", 0, false, "",
      SaleCancelOutcome::End::Stored, "0|0|0|0"},
 };
+// clang-format on
 
 void PrintTo(const DispatchCase &c, std::ostream *os) { *os << c.name; }
 
@@ -531,6 +533,7 @@ TEST(SaleCancelQuestion, NamesThePaymentInTheLanguageOnView)
     vorla.Vorla_GB = true;
     struct Case { const SaleRow *row; const SaleDetail *detail; int language; const char *text; };
     const SaleDetail none;
+    // clang-format off
     const Case cases[] = {
         {&card, &none, 0, "이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0005\r금액 6,000원\r결제 카드 (승인번호 AP5)"},
         {&card, &none, 1, "Cancel this sale?\rReceipt 240701-01-0005\rAmount 6,000 won\rPaid by card (approval AP5)"},
@@ -538,6 +541,7 @@ TEST(SaleCancelQuestion, NamesThePaymentInTheLanguageOnView)
         {&receipt, &none, 0, "이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0006\r금액 1,234,567원\r결제 현금 + 현금영수증 CR77"},
         {&points, &none, 1, "Cancel this sale?\rReceipt 240701-01-0007\rAmount 3,000 won\rPaid by points/coupon"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         kioskSettings().CURRENT_LANGUAGE = c.language;
         EXPECT_EQ(cancelQuestion(*c.row, *c.detail), QString::fromUtf8(c.text));
@@ -750,6 +754,7 @@ TEST_P(EarlierRefundCases, TheNextPressReadsTheRefundOnRecord)
     EXPECT_EQ(server.lines().size(), c.commands ? 1 : 0);
 }
 
+// clang-format off
 const EarlierRefund kEarlierRefunds[] = {
     {"killed during the pay-out", payintent::State::Open, "", false, false},
     {"answer lost, with staff", payintent::State::Staff, "why=no final answer", false, false},
@@ -760,6 +765,7 @@ const EarlierRefund kEarlierRefunds[] = {
     {"staff put it on a voucher", payintent::State::Settled, "staff=voucher;code=V9", true, false},
     {"machine refused", payintent::State::Refused, "asked=12000;paid=0", true, true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Records, EarlierRefundCases, ::testing::ValuesIn(kEarlierRefunds), [](const auto &info) {
     std::string n = info.param.name;

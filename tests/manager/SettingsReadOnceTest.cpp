@@ -47,6 +47,7 @@ TEST(SettingsReadOnce, AServersIniChangedAfterStartCountsFromTheNextStart)
 {
     TestProgramFolder folder;
     resetSettings();
+    // clang-format off
     const PathCase cases[] = {
         {"database address", [] { return StoreDatabase::serverConfig(settings()).address; }, "10.0.0.5", "10.0.0.9"},
         {"database folder", [] { return StoreDatabase::serverConfig(settings()).dbPath; }, "/srv/db", "/srv/other"},
@@ -61,6 +62,7 @@ TEST(SettingsReadOnce, AServersIniChangedAfterStartCountsFromTheNextStart)
         {"JTNet POS serial", [] { return jtnetPosSerialSetting(); }, "SER1", "SER2"},
         {"Smartro wait", [] { return QString::number(smartroTimingSetting().waitLimitMs); }, "2000", "3000"},
     };
+    // clang-format on
 
     folder.write(QStringLiteral("Servers.ini"), kAtStart);
     GetiniInfo();

@@ -75,6 +75,7 @@ const char *const kRefund = "SELECT SALEGB, MJDT, POSNO, PSEQ, REQ_AMT, RES_AMT,
 const char *const kCash = "SELECT SALEGB, TOTALAMT, REQ_AMT, RES_AMT, ORDSTAMP, "
                           "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
 
+// clang-format off
 const DecisionCase kDecisions[] = {
     {"card approved", Kind::Card, "months=3", Decision::Approved, "30012345", true, kVan, "CB|30012345|000012000|03|1"},
     {"card approved without a number", Kind::Card, "", Decision::Approved, " ", false, kVan, ""},
@@ -109,6 +110,7 @@ const DecisionCase kDecisions[] = {
     {"points checked", Kind::Points, "use=points", Decision::Checked, "", true, kVan, ""},
     {"approval of a pay-out refused", Kind::Payout, "purpose=change", Decision::Approved, "1", false, kCash, ""},
 };
+// clang-format on
 
 struct Decisions : PaymentChecksTest, ::testing::WithParamInterface<DecisionCase>
 {

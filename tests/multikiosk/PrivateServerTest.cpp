@@ -137,12 +137,14 @@ TEST_F(PrivateServerTest, AWriteThatMeetsAnotherKiosksChangeIsDoneAgain)
         int stock;
     };
     const int n = StoreDatabase::kConflictAttempts;
+    // clang-format off
     const Case cases[] = {
         {"conflict once", 1, "UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 1 WHERE STOCKCODE = 'M001'", true, 2, 96},
         {"conflict always", n, "UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 1 WHERE STOCKCODE = 'M001'", false, n,
          100 - 3 * n},
         {"other error", 0, "UPDATE HSTOCK SET NO_SUCH_COLUMN = 1", false, 1, 100},
     };
+    // clang-format on
     QSqlQuery setup(a);
     ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('M001', 100)")));
     for (const Case &c : cases) {

@@ -73,6 +73,7 @@ struct DispenseCase
     QList<int> shown;
 };
 
+// clang-format off
 const DispenseCase kDispenseCases[] = {
     {"nothing to pay out", 0, {}, 0, DispenseEnd::Nothing, 0, 0, 0, {}, {}},
     {"paid at once", 3000, {"$04,8,0,3000,3000,0,2,2,\r\n"}, 1, DispenseEnd::Paid, 0, 2, 2, {}, {}},
@@ -112,6 +113,7 @@ const DispenseCase kDispenseCases[] = {
     {"leading junk and a letter for a count", 3000, {"junk$04,8,0,3000,3000,0,1,x,\r\n"}, 1, DispenseEnd::Unsure, 0,
      0, 0, {kUnsure}, {}},
 };
+// clang-format on
 
 void PrintTo(const DispenseCase &c, std::ostream *os)
 {

@@ -165,6 +165,7 @@ QList<QPair<QString, QByteArray>> stopAnswered(const QByteArray &stop)
 const QStringList kStopSent = {"$02,4,1,1,0,12000", "$05,0", "$04,1,8000"};
 const QStringList kSettled = {"0|1|3", "0|0|0"};
 
+// clang-format off
 const CashCase kCases[] = {
     {"covered exactly", 17000, 0, {{"$02", kCount1 + kCount211}}, Cancel::Never,
      {"$02,4,1,1,0,17000"}, 1, 17000, 0, 17000, 0, 0, 0, {"0|0|2", "1|1|2"}, 0, 0},
@@ -244,6 +245,7 @@ const CashCase kCases[] = {
      {{"$05", "$05,1,1,\r\n"}, {"$05", "$05,1,1,\r\n"}}, Cancel::AtOnce,
      {"$02,4,1,1,0,7000", "$05,0", "$05,0"}, 2, 0, 0, 0, 5000, 5000, 0, {"0|0|0"}, 1, 0},
 };
+// clang-format on
 
 class CashCaseTest : public CashDialogTest, public ::testing::WithParamInterface<CashCase>
 {

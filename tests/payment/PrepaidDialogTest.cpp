@@ -167,6 +167,7 @@ TEST_F(PrepaidDialogTest, CardStatesAndTheirWords)
         unsigned long bits;
         const char *word;
     };
+    // clang-format off
     const Step steps[] = {
         {SCARD_STATE_PRESENT | SCARD_STATE_MUTE, "bad card"},
         {SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE, "exclusive"},
@@ -175,6 +176,7 @@ TEST_F(PrepaidDialogTest, CardStatesAndTheirWords)
         {SCARD_STATE_EMPTY, "no card"},
         {SCARD_STATE_UNAVAILABLE, "unknown"},
     };
+    // clang-format on
     for (const Step &s : steps) {
         const QString logged = line + QLatin1String(s.word);
         const int before = logCount(logged);

@@ -242,6 +242,7 @@ struct AnswerCase
     const char *column;
     const char *expected;
 };
+// clang-format off
 const AnswerCase kAnswerCases[] = {
     {"empty approval amount is 0", "value\tApprovalAmount\t\n", "APPRAMT", "0"},
     {"blank approval time is now", "value\tApprovalDatetime\t  \n", "APPROVAL_TIME", "20261214123000"},
@@ -260,6 +261,7 @@ const AnswerCase kAnswerCases[] = {
     {"unreadable card number keeps the approval", "missing\tCardNo\n", "APPROVAL_NO", "30012345"},
     {"unreadable points of a Vorla sale are stored empty", "missing\tPointAmt\n", "POINTAMT", ""},
 };
+// clang-format on
 
 class VorlaAnswerTest : public VorlaTest, public ::testing::WithParamInterface<AnswerCase>
 {

@@ -37,6 +37,7 @@ TEST_F(KeypadTest, KeysBuildTheNumberAndOnlyOkConfirmsIt)
         int result;
         const char *memName;
     };
+    // clang-format off
     const Case cases[] = {
         {"0 1 0 then OK", {"Image14", "Image4", "Image14"}, "Image3", QDialog::Accepted, "010"},
         {"back on an empty number", {"Image9", "Image5"}, "Image3", QDialog::Accepted, "2"},
@@ -45,6 +46,7 @@ TEST_F(KeypadTest, KeysBuildTheNumberAndOnlyOkConfirmsIt)
         {"background confirms", {"Image8", "Image12"}, "Image1", QDialog::Accepted, "58"},
         {"cancel keeps the last confirmed number", {"Image7"}, "Image2", QDialog::Rejected, "earlier"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sMEMNAME = QStringLiteral("earlier");

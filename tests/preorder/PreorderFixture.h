@@ -68,6 +68,7 @@ public:
     {
         TCatalogue &c = catalogue();
         struct Item { int g, i; const char *code, *name; double price; const char *kit, *vat, *set, *close; };
+        // clang-format off
         const Item items[] = {
             {1, 1, "A001", "김치찌개", 4500, "1", "과세", "", ""},
             {1, 2, "A002", "라면", 1000, "0", "면세", "", ""},
@@ -76,6 +77,7 @@ public:
             {1, 5, "A005", "음료", 2000, "3", "과세", "", "1"},
             {2, 1, "B001", "소주", 5000, "12", "과세", "", ""},
         };
+        // clang-format on
         c.iMenuGroup = 2;
         c.MenuGroupIdx[1] = 1;
         c.MenuGroupIdx[2] = 2;

@@ -72,6 +72,7 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
         QString present;   // in printer 1's ticket
         QString absent;
     };
+    // clang-format off
     const Case cases[] = {
         {"kitchen title", [] {}, QStringLiteral("<주방주문서>"), QString()},
         {"take-out option 4: the order-number word", [] {
@@ -104,6 +105,7 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
              BellState.Bell_Count = 3;
          }, QString(), QStringLiteral("호출벨")},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetSettings();
@@ -125,12 +127,14 @@ TEST_F(PreorderKitchenTest, TakeoutMarkAndOptionsByTicketMode)
 {
     struct Case { int kitPrtOpt; QString expected; };
     const QString name = QStringLiteral("세트A");
+    // clang-format off
     const Case cases[] = {
         // the options as chosen, without the mark
         {0, QStringLiteral("└포장( 1 )\n") + QStringLiteral("매운맛 , ") + kGS0 + QStringLiteral("\n")},
         // mark, options, then one blank line
         {1, QStringLiteral("└포장( 1 )\n") + QStringLiteral("└매운맛 , \n") + kGS0 + QStringLiteral("\n")},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kitPrtOpt);
         settings().KitPrtOpt = c.kitPrtOpt;
@@ -273,6 +277,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         std::vector<int> printers;
         bool copyIsTheTicket; // no kitchen title to swap
     };
+    // clang-format off
     const Case cases[] = {
         {"standard", LocalServer, [](PreorderKitchenSend &t) {
              t.cart.setTakeout(t.addItem(1, 1, 2), 1);
@@ -314,6 +319,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
              t.cart.setTakeout(t.addItem(1, 4, 2), 1);
          }, {2, 5}, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetAll();

@@ -119,6 +119,7 @@ TEST_F(PreorderScreenTest, SaveRunsKeypadThenChecksThenStoresSendsAndCloses)
         bool stored;
         const char *takeoutWord;
     };
+    // clang-format off
     const Case cases[] = {
         {"keypad cancelled", QDialog::Rejected, true, 1, 1, true, 0, false, ""},
         {"day closed", QDialog::Accepted, false, 1, 1, true, 6, false, ""},
@@ -127,6 +128,7 @@ TEST_F(PreorderScreenTest, SaveRunsKeypadThenChecksThenStoresSendsAndCloses)
         {"eat-in chosen", QDialog::Accepted, true, 2, 1, true, 0, true, "홀"},
         {"stored", QDialog::Accepted, true, 1, 1, true, 0, true, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE")));
@@ -192,6 +194,7 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         size_t lines;
         int count;         // menuQty of the last item touched
     };
+    // clang-format off
     const Case cases[] = {
         {"plain item twice: one line of 2", [] {}, {1, 1}, 4, 1, 2},
         {"option kind twice: two lines", [] { catalogue().menuVat[1][4] = QStringLiteral("옵션"); }, {4, 4}, 4, 2, 2},
@@ -199,6 +202,7 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         {"day closed", [] { businessDay().OpenStatus = QStringLiteral("0"); }, {1}, 6, 0, 0},
         {"101 touches stop at 100", [] {}, std::vector<int>(101, 1), 4, 1, 100},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetAll();
@@ -264,10 +268,12 @@ TEST_F(PreorderScreenTest, TotalsBadgeAndLineButtons)
 TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfterPlusOrMinus)
 {
     struct Case { const char *name; int type; int qty; std::vector<std::pair<int, int>> perSet; };
+    // clang-format off
     const Case cases[] = {
         {"toppings set", 1, 2, {{1001, 1}, {2001, 1}, {3001, 2}}},
         {"step-by-step set", 2, 1, {{1001, 1}, {2001, 1}}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (int change : {0, 1, -1}) {

@@ -64,12 +64,14 @@ TEST_F(PreorderStoreTest, AnEmptyCustomerNumberIsStoredAsEmptyText)
 TEST_F(PreorderStoreTest, TableNumberIsOneAboveTheHighestOfThisPosAndAtLeastTwo)
 {
     struct Case { const char *name; std::vector<std::pair<int, int>> present; int expected; };
+    // clang-format off
     const Case cases[] = {
         {"nothing open", {}, 2},
         {"only the ordering screen's order", {{1, 1}}, 2},
         {"pre-orders 2 and 3", {{1, 2}, {1, 3}}, 4},
         {"another POS's pre-order 7", {{2, 7}, {1, 2}}, 3},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE")));
@@ -104,6 +106,7 @@ TEST_F(PreorderStoreTest, RowValuesFollowTheSettings)
         const char *sql;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"take-out option 2: every item row's VAT is its quantity",
          [](PreorderStoreTest &t) {
@@ -139,6 +142,7 @@ TEST_F(PreorderStoreTest, RowValuesFollowTheSettings)
          },
          "SELECT H.CHASU, S.ORDERINC FROM HTABLE H JOIN HTABLE_SUB S ON S.TABLENO = H.TABLENO", "17|17"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE")));
@@ -175,10 +179,12 @@ TEST_F(PreorderStoreTest, FoodCourtTicketsGiveEveryRowItsOwnNumberAndTheHeaderTh
 TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
 {
     struct Case { const char *name; const char *setup; const char *repair; QString memName; const char *log; };
+    // clang-format off
     const Case cases[] = {
         {"no row key", "DROP SEQUENCE GEN_HTABLE_ISEQ", "CREATE SEQUENCE GEN_HTABLE_ISEQ", QStringLiteral("010"), " 순번을 읽어오지 못하였습니다."},
         {"customer number too long for its column", "", "", QString(41, QLatin1Char('1')), "주문자료등록중 오류.. Ordno:"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestDatabase fresh;

@@ -70,6 +70,7 @@ TEST_F(DriverPrint, TicketsGroupByPrinterNameAndBecomeEntriesAndDrawings)
     EXPECT_EQ(second, head + stew + foot);
 
     const QString g = QStringLiteral("FontControl"), k11 = QStringLiteral("Korean1x1"), k12 = QStringLiteral("Korean1x2");
+    // clang-format off
     const std::vector<DrawOp> want = {
         {g, 10, false, 1, 0, QStringLiteral("6")},
         {k12, 20, true, 1, 1, u("    <주방주문서>")},
@@ -84,6 +85,7 @@ TEST_F(DriverPrint, TicketsGroupByPrinterNameAndBecomeEntriesAndDrawings)
         {g, 10, true, 1, 6, QStringLiteral("6")},
         {g, 10, true, 1, 6, QStringLiteral("6")},
     };
+    // clang-format on
     EXPECT_EQ(driverDrawOps(second), want);
 }
 
@@ -112,6 +114,7 @@ TEST_F(DriverPrint, DrawingsWrapLongTextsAndIssueControlGlyphs)
         QStringList entries;
         std::vector<DrawOp> want;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"44 in 1x1", {a(44)}, {{k11, 10, false, 1, 1, a(42)}, {k11, 10, false, 1, 33, QStringLiteral("    aa")}}},
         {"43 in 1x1", {a(43)}, {{k11, 10, false, 1, 1, a(43)}}},
@@ -129,6 +132,7 @@ TEST_F(DriverPrint, DrawingsWrapLongTextsAndIssueControlGlyphs)
           {g, 10, false, 1, 32, QStringLiteral("P")},
           {k11, 10, false, 1, 65, QStringLiteral("x")}}},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(driverDrawOps(c.entries), c.want) << c.name;
 }

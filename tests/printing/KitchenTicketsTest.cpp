@@ -24,6 +24,7 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
         Lines lines;
         std::vector<int> printers;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"kitchen_opt0.bin", [] {}, {line(1, 1, 2, 1), line(1, 3, 1), kimchiSet()}, {3, 5}},
         {"kitchen_opt1.bin",
@@ -58,6 +59,7 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
          {line(1, 2, 2)},
          {3}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         c.setUp();
@@ -111,6 +113,7 @@ TEST_F(KitchenTickets, WhichPrintersGetTickets)
         std::vector<int> kitchen;
         std::vector<int> orderTicket;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"two of 3 and one of 5: printer 3 first", false, {"5", "3", "3"}, {3, 5}, {3, 5}},
         {"12 is past the standard printers", false, {"12", "11", "1"}, {1, 11}, {1, 11}},
@@ -119,6 +122,7 @@ TEST_F(KitchenTickets, WhichPrintersGetTickets)
         {"words, blanks and signs", false, {"3a", " 4 ", "-2"}, {4}, {1, 4}},
         {"a number too large for an integer", false, {"99999999999", "2", "0"}, {2}, {1, 2}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         settings().FoodCourt = c.foodCourt;
@@ -151,6 +155,7 @@ TEST_F(KitchenTickets, ItemLineColumns)
         QByteArray line; // from the size code to the LF
     };
     const QByteArray big("\x1d!\x11");
+    // clang-format off
     const std::vector<Case> cases = {
         {"quantity 1000 narrows the name column by one", [] {}, "김치찌개", 1000,
          big + cp949::encode(QStringLiteral("김치찌개")) + QByteArray(9, ' ') + "1000\n"},
@@ -170,6 +175,7 @@ TEST_F(KitchenTickets, ItemLineColumns)
          big + "x" + QByteArray(17, ' ') + "  1\n"},
         {"English names", [] { kioskSettings().DEFAULT_LANGUAGE = 1; }, "무시", 1, big + "Item 2" + QByteArray(12, ' ') + "  1\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         c.setUp();
@@ -253,6 +259,7 @@ TEST(KitchenRouteChoice, FirstRouteThatApplies)
     // Every combination, written out: the server when it is connected and wanted and the
     // network printers are not; the network printers when wanted and allowed; the serial
     // printers when the server is not used; else nothing.
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0, 0, 0, R::None},            {0, 0, 0, 0, 1, R::None},
         {0, 0, 0, 1, 0, R::NetworkPrinters}, {0, 0, 0, 1, 1, R::NetworkPrinters},
@@ -271,6 +278,7 @@ TEST(KitchenRouteChoice, FirstRouteThatApplies)
         {1, 1, 1, 0, 0, R::LocalServer},     {1, 1, 1, 0, 1, R::LocalServer},
         {1, 1, 1, 1, 0, R::NetworkPrinters}, {1, 1, 1, 1, 1, R::NetworkPrinters},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const KitchenRouteInputs in{c.cs, c.notCommSvr, c.prtOnly, c.kitComm, c.foodCourt};
         EXPECT_EQ(chooseKitchenRoute(in), c.want)

@@ -95,6 +95,7 @@ TEST_F(Labels, LayoutsCallTheLabelPrinterAsTheirTablesSay)
         return QStringList{QStringLiteral("Start"), text(20, 40, 32, 1, myeongjo, u("주문번호:42")),
                            text(20, 80, 24, 1, myeongjo, u("주문시간:12:34")), text(20, 110, 32, 1, myeongjo, u("김치찌개"))};
     };
+    // clang-format off
     const std::vector<Case> cases = {
         // Two labels for a count of 2, none for the unmarked cola; the second remark takes
         // the first one's place.
@@ -129,6 +130,7 @@ TEST_F(Labels, LayoutsCallTheLabelPrinterAsTheirTablesSay)
          {open, QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Start"), QStringLiteral("End"),
           QStringLiteral("Close")}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         settings().TakeoutLabelType = c.type;
         settings().kit_Bigo1 = u(c.bigo1);

@@ -64,6 +64,7 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
     const QByteArray header = b(" 상품명                수량   단가     금 액\n");
     const QByteArray ordNo = b(" 주문번호 : 12\n");
     const QByteArray title = b("                 <영수증>\n");
+    // clang-format off
     const EdgeCase cases[] = {
         {"no cart line: header, totals and payments only",
          [](ReceiptEdgeTest &) {}, {header + kRule + kRule, b("                      현    금 :       4,500\n")},
@@ -210,6 +211,7 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
                       "                      현    금 :       3,500\n")},
          {}},
     };
+    // clang-format on
     for (const EdgeCase &c : cases) {
         SCOPED_TRACE(c.name);
         resetSettings();

@@ -105,6 +105,7 @@ TEST_F(Tickets, EachModeMatchesItsGoldenTickets)
         std::vector<CartLine> lines;
         int pausedTickets; // the per-unit modes pause after every ticket
     };
+    // clang-format off
     const std::vector<Case> cases = {
         // One ticket per line; the stew stands on two lines and each shows its own amount.
         {"ticket_opt0.bin",
@@ -134,6 +135,7 @@ TEST_F(Tickets, EachModeMatchesItsGoldenTickets)
          {line(1, 1, 3)},
          6},
     };
+    // clang-format on
     for (const Case &c : cases) {
         TearDown();
         SetUp();

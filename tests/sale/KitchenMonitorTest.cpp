@@ -42,6 +42,7 @@ TEST_F(KitchenMonitorTest, RowsOfEachKindOfCart)
         const char *ready;   // StockName|Qty|KitPRn6 by key
         const char *kitchen; // POSGR|STOCKCODE|STOCKNAME|QTY|BIGO by stock code
     };
+    // clang-format off
     const Case cases[] = {
         {"empty cart", [] {}, false, false, "", ""},
         {"take-out", [this] { addItem(1, 1); }, true, false, "김치찌개|1|1", "1|A001|포)김치찌개|1|"},
@@ -59,6 +60,7 @@ TEST_F(KitchenMonitorTest, RowsOfEachKindOfCart)
          },
          false, true, "김치찌개|1|0\n321세트|1|0\n매운맛|1|0", "1|A001|김치찌개|1|\n3|S004|321세트|1|매운맛(1)"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(exec("DELETE FROM HREADYTABLE") && exec("DELETE FROM HKITCHEN"));

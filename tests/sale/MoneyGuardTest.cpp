@@ -95,6 +95,7 @@ TEST_P(GateCases, TheGuardAnswersFromWhatIsOnRecordForTheThing)
         EXPECT_EQ(t.verdict.paid, c.paid);
 }
 
+// clang-format off
 const GateCase kGateCases[] = {
     // a refund whose pay-out nobody knows the end of is never paid again
     {"refund still out", kSale, Effect::Refund, State::Open, "", "", kSale, Effect::Refund, "", Go::Busy, -1},
@@ -149,6 +150,7 @@ const GateCase kGateCases[] = {
      -1},
     {"printouts pending", kOrder, Effect::Outputs, State::Open, "", "", kOrder, Effect::Change, "", Go::Proceed, -1},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Records, GateCases, ::testing::ValuesIn(kGateCases), [](const auto &info) {
     std::string n = info.param.name;

@@ -86,6 +86,7 @@ TEST_F(OpenOrderTest, StoringAgainReplacesTheWholeOrderAndItsPaymentKeys)
 TEST_F(OpenOrderTest, AFailedStoreLeavesThePreviousOrderAsItWas)
 {
     struct Case { const char *name; const char *setup; const char *log; };
+    // clang-format off
     const Case cases[] = {
         {"no row key", "DROP SEQUENCE GEN_HTABLE_ISEQ", " 순번을 읽어오지 못하였습니다."},
         {"header refused", "CREATE TRIGGER T_FAIL_SUB FOR HTABLE_SUB BEFORE INSERT AS BEGIN EXCEPTION E_TEST_FAIL; END",
@@ -93,6 +94,7 @@ TEST_F(OpenOrderTest, AFailedStoreLeavesThePreviousOrderAsItWas)
         {"row refused", "CREATE TRIGGER T_FAIL_ROW FOR HTABLE BEFORE INSERT AS BEGIN EXCEPTION E_TEST_FAIL; END",
          "주문자료등록중 오류.. Ordno:9"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestDatabase fresh;
@@ -143,6 +145,7 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
         sets.push_back(l.Setm > 0 ? catalogue().MenuQtySet[1][l.item()][l.Setm] : TSetSel_Rec());
     const auto badges = catalogue().menuQty[1];
     // option text and extra price of each line, worked out by hand
+    // clang-format off
     const std::pair<const char *, int> shown[] = {
         {"", 0},
         {"매운맛 , 계란 , 치즈 , ", 500 + 1000 + 1500},
@@ -151,6 +154,7 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
         {"순한맛 , 계란 , 치즈 , 떡 , ", 0 + 1000 + 1500 + 700},
         {"", 0},
     };
+    // clang-format on
 
     cart->clearCart();
     ASSERT_TRUE(checkout.FirstAction());
@@ -196,6 +200,7 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
         const char *check;  // further fields, compared below
     };
     // the cart comes to 16000 won
+    // clang-format off
     const Case cases[] = {
         {"card", "INSERT INTO VAN (ISEQ, CR, STRS, PASSNO, SALEDATE, MONTHDIV, TRKDATA) VALUES "
                  "(7, '1', '0', ' 12345678 ', '20240315123000', '00', '540926******1234')",
@@ -214,6 +219,7 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
         {"prepaid of another kiosk", "INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 2, '08', 2)",
          "ADVSEQ = 9", 0, 16000, 0, 0, 0, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(exec("DELETE FROM VAN") && exec("DELETE FROM HCASHRECPAPPR") && exec("DELETE FROM HPTAPPR")
@@ -254,6 +260,7 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
 TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
 {
     struct Row { int iseq; const char *code, *name, *svcgb; int qty; };
+    // clang-format off
     const Row stored[] = {
         {1, "O101", "매운맛", "9", 1},          // an option before any item: skipped
         {2, "A001", "김치찌개", "0", 2},
@@ -265,6 +272,7 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
         {8, "O201", "계란", "9", 1},
         {9, "00000000", "포장비", "0", 3},      // the fee is never a line
     };
+    // clang-format on
     for (const Row &r : stored)
         ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA, "
                              "AMOUNT, VAT, ORDNO) VALUES (?, 1, 1, ?, ?, ?, ?, 100, 100, 0, 4)",
@@ -302,6 +310,7 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
 TEST_F(OpenOrderTest, AnOrderAlreadySoldIsDeletedInsteadOfOffered)
 {
     struct Case { const char *name; const char *header; const char *sale; bool sold; };
+    // clang-format off
     const Case cases[] = {
         {"order number", "ORDNO = 12", "TABLENO = 12, INPUTDT = '20240315123500'", true},
         {"order number of an older sale", "ORDNO = 12", "TABLENO = 12, INPUTDT = '20240315120000'", false},
@@ -312,6 +321,7 @@ TEST_F(OpenOrderTest, AnOrderAlreadySoldIsDeletedInsteadOfOffered)
         {"other business day", "CARDSEQ = 4", "REGSEQ = 4, MJDT = '20240314'", false},
         {"other kiosk", "CARDSEQ = 4", "REGSEQ = 4, POSNO = 2", false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(exec("DELETE FROM HSALETOTAL"));

@@ -34,12 +34,14 @@ protected:
 TEST_F(OrderPaymentKeyTest, EachColumnLandsInTheNamedHeaderOnly)
 {
     struct Case { PaymentKeyColumn column; int table; qint64 key; const char *expected; };
+    // clang-format off
     const Case cases[] = {
         {PaymentKeyColumn::CardSeq, 1, 11, "11|0|0"},
         {PaymentKeyColumn::CashSeq, 1, 12, "11|12|0"},
         {PaymentKeyColumn::AdvSeq, 1, 13, "11|12|13"},
         {PaymentKeyColumn::CardSeq, 2, 21, "21|0|0"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         ASSERT_TRUE(db.transaction());
         QString error;
@@ -64,6 +66,7 @@ TEST_F(OrderPaymentKeyTest, FailsUnlessExactlyOneHeaderChanges)
     // A second header under the same POS and table (a damaged store) must not take the key.
     ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (4, 1)")));
     struct Case { const char *pos; int table; qint64 key; };
+    // clang-format off
     const Case cases[] = {
         {"9", 1, 5},    // no open order
         {"4", 1, 5},    // two headers
@@ -71,6 +74,7 @@ TEST_F(OrderPaymentKeyTest, FailsUnlessExactlyOneHeaderChanges)
         {"3", 1, -1},   // numbering failed
         {"x3", 1, 5},   // not a POS number
     };
+    // clang-format on
     for (const Case &c : cases) {
         ASSERT_TRUE(db.transaction());
         QString error;

@@ -115,6 +115,7 @@ TEST_P(BlockCases, AnUnknownChargeOfTheOrderBlocksChargingIt)
     EXPECT_EQ(payintent::blocksCharging(tdb.db(), QStringLiteral("3"), 1), c.blocks);
 }
 
+// clang-format off
 const BlockCase kBlockCases[] = {
     {"card for staff", Kind::Card, State::Staff, "", 1, true},
     {"card still open", Kind::Card, State::Open, "", 1, true},
@@ -130,6 +131,7 @@ const BlockCase kBlockCases[] = {
     {"points use", Kind::Points, State::Staff, "use=points", 1, false},
     {"outputs to print", Kind::Outputs, State::Open, "outputs=KitPrn", 1, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BlockCases, ::testing::ValuesIn(kBlockCases), [](const auto &info) {
     std::string n = info.param.name;
@@ -155,12 +157,14 @@ TEST_F(PaymentIntentsTest, AStoreMadeBeforeTheRecordsGetsTheirTable)
 // Rows no restart can act on are shown to staff as they stand, and staff can clear them.
 TEST_F(PaymentIntentsTest, DamagedRowsWaitForStaffAsTheyStand)
 {
+    // clang-format off
     const char *rows[] = {
         "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (101, '3', 'GIFT', '20240315110000', 5000, 'OPEN')",
         "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (102, '3', 'ACCEPT', NULL, 0, 'OPEN')",
         "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (103, '3', 'CARD', '20240315110000', 7000, 'HALF')",
         "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (104, '3', 'CARD', '20240315110000', 7000, 'DONE')",
     };
+    // clang-format on
     for (const char *sql : rows)
         ASSERT_TRUE(tdb.exec(QString::fromLatin1(sql))) << tdb.error().toStdString();
     bool ok = false;

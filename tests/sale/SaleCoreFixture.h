@@ -72,6 +72,7 @@ protected:
     {
         TCatalogue &c = catalogue();
         struct Item { int i; const char *code, *name; double price; const char *kit, *vat, *set; };
+        // clang-format off
         const Item items[] = {
             {1, "A001", "김치찌개", 8000, "1", "과세", ""},
             {2, "A002", "O'Brien 라면", 5000.5, "0", "면세", ""},
@@ -80,6 +81,7 @@ protected:
             {5, "S003", "간편세트", 7000, "미전", "과세", "SET3"},
             {6, "S004", "321세트", 12000, "3", "과세", "SET4"},
         };
+        // clang-format on
         c.iMenuGroup = 1;
         c.MenuGroupIdx[1] = 1;
         c.MenuGroup[1] = QStringLiteral("식사");

@@ -158,6 +158,7 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
         int a001;              // day stock of A001 after
     };
     const QString trigger = QStringLiteral("CREATE TRIGGER T_FAIL FOR %1 AS BEGIN EXCEPTION E_TEST_FAIL; END");
+    // clang-format off
     const Case cases[] = {
         {"sale header", "HSALETOTAL BEFORE INSERT", false, "[판매저장]:1", "[판매저장]:1", 0, 0, 0, 0, 2, 100},
         {"sale lines", "HSALE BEFORE INSERT", false, "[판매저장]:2", "[판매저장]:2", 0, 0, 0, 0, 2, 100},
@@ -170,6 +171,7 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
         {"bill number", "", false, "[판매저장]:0", "[판매저장]:0", 0, 0, 0, 0, 2, 100},
         {"commit", "", false, "[판매저장]", "refused by the test", 0, 0, 0, 0, 2, 100},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestDatabase fresh;
@@ -255,6 +257,7 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
     };
     // The cart lowers A001 by 2, A002 by 1, O101 by 1, O301 by 2 and S001 by 1; the other kiosk
     // lowers A001 by 3.
+    // clang-format off
     const Case cases[] = {
         {"committed meanwhile", false, "A001|95 A002|9 O101|29 O301|18 S001|49", "",
          "A001|93 A002|8 O101|28 O301|16 S001|48", 0, 0},
@@ -264,6 +267,7 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
         {"held past the lock time-out", true, "A001|97 A002|9 O101|29 O301|18 S001|49", "A001|2|1|20240315",
          "A001|93 A002|8 O101|28 O301|16 S001|48", 1, 5},
     };
+    // clang-format on
     kioskSettings().useJaegoClose = true;
     StoreDatabase::setLockTimeoutSeconds(2);
     QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
@@ -454,12 +458,14 @@ TEST_F(SaleSaveTest, EmptyTextsOfSaleAndKitchenRowsAreEmptyTextNotNull)
     storeOrder();
     ORDER_REC_AMT.CARD_APPR_NO.clear();
     ASSERT_TRUE(checkout.saleSave());
+    // clang-format off
     const char *nulls[] = {
         "SELECT COUNT(*) FROM HSALETOTAL WHERE GJGB IS NULL OR CARDNO IS NULL OR REGNO IS NULL OR POINTCARD IS NULL "
         "OR ADVCARD IS NULL OR AREGNO IS NULL OR INPUTID IS NULL OR TABLENM IS NULL OR SMAN IS NULL OR SENDGB IS NULL",
         "SELECT COUNT(*) FROM HSALE WHERE GJGB IS NULL OR DLCARDNO IS NULL",
         "SELECT COUNT(*) FROM HKITCHEN WHERE BIGO IS NULL OR KTIME IS NULL OR FILLER1 IS NULL",
     };
+    // clang-format on
     for (const char *sql : nulls)
         EXPECT_EQ(tdb.scalar(QString::fromLatin1(sql)).toInt(), 0) << sql;
     EXPECT_GT(count("HKITCHEN"), 0);

@@ -310,6 +310,7 @@ TEST_F(InstalledLayoutTest, StoreServerRefusesAPasswordAnyoneKnows)
         const char *address;
         const char *why;
     };
+    // clang-format off
     const Case cases[] = {
         {"masterkey", nullptr, "DBPassword is masterkey"},
         {"MasterKey", nullptr, "DBPassword is masterkey"},
@@ -317,6 +318,7 @@ TEST_F(InstalledLayoutTest, StoreServerRefusesAPasswordAnyoneKnows)
         {nullptr, nullptr, "has no DBPassword"},
         {"it's ours", "127.0.0.1;x", "is not an address"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         IniFile servers(store + QStringLiteral("/Servers.ini"));
@@ -391,6 +393,7 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
             const char *what;
             QStringList statements; // the last one must fail
         };
+        // clang-format off
         const QList<Attempt> attempts = {
             {"a C library function",
              {QStringLiteral("DECLARE EXTERNAL FUNCTION LIBC_ABS INTEGER RETURNS INTEGER BY VALUE "
@@ -404,6 +407,7 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
              {QStringLiteral("CREATE TABLE OUTSIDE_FILE EXTERNAL FILE '%1/table.txt' (A CHAR(10))").arg(elsewhere),
               QStringLiteral("INSERT INTO OUTSIDE_FILE VALUES ('x')")}},
         };
+        // clang-format on
         for (const Attempt &a : attempts) {
             for (int i = 0; i < a.statements.size(); ++i) {
                 QSqlQuery q(db);

@@ -54,10 +54,12 @@ const std::map<int, Names> &promptTable()
 }
 
 // Payment request 219 by cash machine and Vorla: [cash][vorla].
+// clang-format off
 const Names paymentRequest[2][2] = {
     {{"결제요청-카드.wav", "paycard.wav"}, {"결제요청-카드Vorla.wav", "paycardvorla.wav"}},
     {{"결제요청-현금카드.wav", "paycashcredit.wav"}, {"결제요청-현금카드Vorla.wav", "paycashcardvorla.wav"}},
 };
+// clang-format on
 const Names ticketPrompt{"티켓.wav", "ticket.wav"};
 const Names menuPrompt{"메뉴.wav", "menu.wav"};
 

@@ -31,6 +31,7 @@ struct RowRecord
     int errorField;
 };
 
+// clang-format off
 const RowRecord kRows[] = {
     {"RMN", "HSTOCK", "STOCKCODE", 3, nullptr, 0, 4, 0, "STOCKCODE LOADING..", "상품등록(", 4},
     {"RAC", "ACCCODE", "ISEQ", 3, nullptr, 0, 4, 0, "ACCCODE LOADING..", "입출금코드(", 4},
@@ -46,6 +47,7 @@ const RowRecord kRows[] = {
     {"HMN", "HMENU", "ISEQ", 3, "MENUNO", 4, 5, 6, "HMENU LOADING..", "메뉴배치등록(", 5},
     {"HMG", "HMENUGUBUN", "ISEQ", 3, nullptr, 0, 4, 5, "HMENU LOADING..", "메뉴배치구분등록(", 4},
 };
+// clang-format on
 
 struct Header
 {

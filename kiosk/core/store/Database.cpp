@@ -80,11 +80,13 @@ QSqlDatabase addConnection(const QString &connectionName, const QString &databas
 bool isConnectionLost(const QSqlError &error)
 {
     const QString text = error.text().toLower() + QLatin1Char(' ') + error.nativeErrorCode();
+    // clang-format off
     static const char *const markers[] = {
         "unable to complete network request", "error reading data from the connection",
         "error writing data to the connection", "connection lost", "connection shutdown",
         "connection is not open", "335544721", "335544726", "335544727", "335544741", "335544856",
     };
+    // clang-format on
     for (const char *m : markers)
         if (text.contains(QLatin1String(m)))
             return true;
@@ -94,11 +96,13 @@ bool isConnectionLost(const QSqlError &error)
 bool isConflict(const QSqlError &error)
 {
     const QString text = error.text().toLower() + QLatin1Char(' ') + error.nativeErrorCode();
+    // clang-format off
     static const char *const markers[] = {
         "update conflict", "deadlock", "concurrent transaction", "lock conflict", "lock time-out",
         "violation of primary or unique key", "335544336", "335544345", "335544665",
         "335544349", "335544510",
     };
+    // clang-format on
     for (const char *m : markers)
         if (text.contains(QLatin1String(m)))
             return true;

@@ -136,6 +136,7 @@ struct KeyColumn {
     const char *generator;
 };
 // The only keys NextSeq hands out; names never come from outside this list.
+// clang-format off
 constexpr KeyColumn kKeys[] = {
     {"VAN", "ISEQ", "GEN_VAN_ISEQ"},
     {"HTABLE", "ISEQ", "GEN_HTABLE_ISEQ"},
@@ -145,6 +146,7 @@ constexpr KeyColumn kKeys[] = {
     {"HDC", "ISEQ", "GEN_HDC_ISEQ"},
     {"HPTAPPR", "REGNO", "GEN_HPTAPPR_REGNO"},
 };
+// clang-format on
 } // namespace
 
 int NextSeq(const QString &table, const QString &column, QSqlDatabase db)

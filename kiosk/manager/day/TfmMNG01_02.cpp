@@ -51,6 +51,7 @@ TfmMNG01_02::TfmMNG01_02(QWidget *parent, SerialDevices *printer, QSqlDatabase d
     Panel1 = mngform::panel(this, QStringLiteral("Panel1"), {40, 240, 1000, 52}, QStringLiteral("영업정보"), Look::Title, Qt::AlignLeft);
 
     struct F { QLabel **target; const char *name; int col, row, msg; const char *caption; };
+    // clang-format off
     const F figures[] = {
         {&pSaleOrigin, "pSaleOrigin", 0, 0, 11, "영업일자"}, {&pReadyTime, "pReadyTime", 1, 0, 14, "개점시간"},
         {&pCloseTime, "pCloseTime", 0, 1, 30, "마감시간"},
@@ -59,6 +60,7 @@ TfmMNG01_02::TfmMNG01_02(QWidget *parent, SerialDevices *printer, QSqlDatabase d
         {&lSaleAmt, "lSaleAmt", 0, 4, 35, "매출할인"}, {&lCash, "lCash", 1, 4, 36, "현금판매액"},
         {&lCredit, "lCredit", 0, 5, 37, "카드판매액"}, {&lETC, "lETC", 1, 5, 38, "기타"},
     };
+    // clang-format on
     for (const F &f : figures) {
         *f.target = figure(QString::fromLatin1(f.name), f.col, f.row, QString::fromUtf8(f.caption));
         m_captions.append({findChild<QLabel *>(QString::fromLatin1(f.name) + QStringLiteral("Caption")), f.msg});

@@ -497,6 +497,7 @@ void TfmMNG_ENV::FormShow()
     const TKioskSettings &k = kioskSettings();
     const TSettings &s = settings();
     // 1: choice rows, caption = the list entry of the setting
+    // clang-format off
     const QMap<QString, int> held = {
         {QStringLiteral("ScreenOption"), k.ScreenOption},     {QStringLiteral("MenuArray"), k.MenuArray},
         {QStringLiteral("주문화면표시방법"), k.ORDER_DISPLAY_OPTION}, {QStringLiteral("호출출력번호"), k.CAUTION_CALL_PORTNO},
@@ -509,6 +510,7 @@ void TfmMNG_ENV::FormShow()
         {QStringLiteral("POINTGB"), s.PointGB},               {QStringLiteral("POINTTYPE"), s.POINTTYPE},
         {QStringLiteral("ReceiptPrn"), s.ReceiptPrn},
     };
+    // clang-format on
     // The words of the lists in the language on view, before the rows take their captions,
     // so that the rows of an English screen read English from the first opening.
     translateLists();
@@ -627,6 +629,7 @@ void TfmMNG_ENV::FormShow()
     auto join = [](const QString &a, const QString &b) {
         return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b;
     };
+    // clang-format off
     const std::pair<const char *, QString> captions[] = {
         {"Panel9", join(label[DSP_LABEL_GROUP], label[DSP_LABEL_FONT])},
         {"Panel19", join(msg[DSP_MSG_COMMON_ITEM_NAME], label[DSP_LABEL_FONT])},
@@ -687,6 +690,7 @@ void TfmMNG_ENV::FormShow()
         {"CheckBox7", label[DSP_LABEL_BOLD]},
         {"CheckBox8", label[DSP_LABEL_BOLD]},
     };
+    // clang-format on
     for (const auto &[name, text] : captions)
         setText(findChild<QWidget *>(QString::fromLatin1(name)), text);
     for (int n = 1; n <= 5; ++n)

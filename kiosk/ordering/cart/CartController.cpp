@@ -37,6 +37,7 @@ QString shownNotice(const QString &korean)
 {
     if (kioskSettings().CURRENT_LANGUAGE != 1)
         return korean;
+    // clang-format off
     const std::pair<const QString *, const char *> english[] = {
         {&CartController::kItemLimitText, "Up to 100 of one item can be ordered."},
         {&CartController::kCartFullText, "No more can be added to this order. Please pay, then order again."},
@@ -46,6 +47,7 @@ QString shownNotice(const QString &korean)
          "The order cannot go below the points or coupon used. Undo their use with Back on the payment screen "
          "first."},
     };
+    // clang-format on
     for (const auto &[ko, en] : english)
         if (*ko == korean)
             return QString::fromUtf8(en);

@@ -28,6 +28,7 @@ QPointer<TfmCREDIT_01> fmCREDIT_01;
 namespace {
 
 // One place for the geometry of the 1080 x 1920 form.
+// clang-format off
 const std::map<QString, QRect> kCreditPlaces = {
     {QStringLiteral("Image1"), {0, 0, 1080, 1920}},
     {QStringLiteral("LV"), {40, 160, 1000, 560}},
@@ -41,6 +42,7 @@ const std::map<QString, QRect> kCreditPlaces = {
     {QStringLiteral("lMSG"), {40, 1420, 1000, 160}},
     {QStringLiteral("Image2"), {340, 1690, 400, 150}},
 };
+// clang-format on
 
 QRect creditPlace(const char *name)
 {

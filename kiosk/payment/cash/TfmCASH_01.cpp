@@ -36,6 +36,7 @@ struct Place
     QRect rect;
 };
 constexpr int kCaptionY = 1290, kAmountY = 1350;
+// clang-format off
 const Place kPlaces[] = {
     {"Image1", {40, 40, 1000, 600}},
     {"LV", {40, 670, 1000, 580}},
@@ -48,6 +49,7 @@ const Place kPlaces[] = {
     {"lMSG", {40, 1500, 1000, 140}},
     {"Image2", {340, 1690, 400, 160}},
 };
+// clang-format on
 
 QRect placeOf(const char *name)
 {

@@ -93,6 +93,7 @@ QString pcscCodeName(LONG code)
         quint32 code;
         const char *name;
     };
+    // clang-format off
     static constexpr Name kNames[] = {
         {0x00000000, "S_SUCCESS"},
         {0x80100001, "F_INTERNAL_ERROR"},
@@ -156,6 +157,7 @@ QString pcscCodeName(LONG code)
         {0x8010006E, "W_CANCELLED_BY_USER"},
         {0x8010006F, "W_CARD_NOT_AUTHENTICATED"},
     };
+    // clang-format on
     const auto value = static_cast<quint32>(code);
     for (const Name &n : kNames)
         if (n.code == value)

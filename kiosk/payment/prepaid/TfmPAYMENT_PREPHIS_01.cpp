@@ -41,6 +41,7 @@ struct Place {
     int x, y, w, h;
 };
 // Fixed geometry of the form's controls.
+// clang-format off
 constexpr Place kPlaces[] = {
     {"Image1", 0, 0, 744, 610},
     {"Shape2", 16, 16, 712, 578},
@@ -53,6 +54,7 @@ constexpr Place kPlaces[] = {
     {"lMsg", 56, 262, 632, 166},
     {"Image3", 247, 476, 250, 90},
 };
+// clang-format on
 
 void place(QWidget *w)
 {

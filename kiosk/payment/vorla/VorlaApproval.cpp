@@ -28,6 +28,7 @@ struct VorlaColumn
     int width;
     QString TRec::*field;
 };
+// clang-format off
 const VorlaColumn kVorlaColumns[] = {
     {"ETX", 10, &TRec::ETX},
     {"METHODTYPE", 20, &TRec::METHODTYPE},
@@ -54,6 +55,7 @@ const VorlaColumn kVorlaColumns[] = {
     {"CARDOTC", 100, &TRec::CARDOTC},
     {"PAYMENTMETHODNM", 100, &TRec::PAYMENTMETHODNM},
 };
+// clang-format on
 
 } // namespace
 

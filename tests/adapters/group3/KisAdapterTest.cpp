@@ -69,6 +69,7 @@ TEST_F(KisTest, EachKindSetsThePropertiesInOrderAndReadsTheAnswer)
     const QString sign = QStringLiteral("PutText|inSignFileName|") + Paths::PG_PATH() + QStringLiteral("sign.bmp");
     const QStringList head = {"Create", "Init", "PutText|inAgentIP|127.0.0.1", "PutShort|inAgentPort|1515"};
     const QStringList amounts = {"PutText|inTranAmt|12000", "PutText|inVatAmt|1091", "PutText|inSvcAmt|500"};
+    // clang-format off
     const QStringList expected[4] = {
         head + QStringList{"PutText|inTranCode|D1", "PutText|inInstallment|03"} + amounts
             + QStringList{"PutText|inSignYN|Y", sign} + kReads,
@@ -83,6 +84,7 @@ TEST_F(KisTest, EachKindSetsThePropertiesInOrderAndReadsTheAnswer)
             + QStringList{"PutText|inOrgAuthDate|240301", "PutText|inOrgAuthNo|50012345", "PutText|inSignYN|Y", sign}
             + kReads,
     };
+    // clang-format on
     for (int kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_TRUE(run(request(kind)));

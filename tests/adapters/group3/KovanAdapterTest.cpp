@@ -91,6 +91,7 @@ TEST_F(KovanTest, EachKindSendsItsThirteenFieldsAndLogsThemMasked)
     const QString b12(12, QLatin1Char(' ')), b33(33, QLatin1Char(' ')), b100(100, QLatin1Char(' '));
     const QString serial = QStringLiteral("142536      ");
     const QString id = QStringLiteral("01012345678").leftJustified(33, QLatin1Char(' '));
+    // clang-format off
     const QByteArray expected[4] = {
         fields({"S0", "KV12345   ", "03", "000012000", "240305", b12, serial, b33, "   ", "000001091", "000000500",
                 "000000000", b100}),
@@ -101,6 +102,7 @@ TEST_F(KovanTest, EachKindSendsItsThirteenFieldsAndLogsThemMasked)
         fields({"42", "KV12345   ", "11", "000012000", "240301", "30012345    ", serial, id, "   ", "000001091",
                 "000000500", "000000000", b100}),
     };
+    // clang-format on
     for (int kind = 0; kind < 4; ++kind) {
         EXPECT_TRUE(run(request(kind))) << kind;
         EXPECT_EQ(sent(kind + 1), expected[kind]) << "kind " << kind;

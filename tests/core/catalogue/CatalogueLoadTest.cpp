@@ -214,12 +214,14 @@ TEST_F(CatalogueLoad, KitchenNumbersAndTextsAreReadAsWrittenWithoutSurroundingBl
         int number;      // list mode's number
         const char *menuKit;
     };
+    // clang-format off
     const Case cases[] = {
         {"2", 2, "2"},          {" 3 ", 3, "3"},        {"+4", 4, "+4"},   {"-5", -5, "-5"},
         {"07", 7, "07"},        {"1234567890", 1234567890, "1234567890"}, {"9999999999", 0, "미전"},
         {"x1", 0, "미전"},      {"1 2", 0, "미전"},     {"+", 0, "미전"},   {"", 0, "미전"},
         {nullptr, 0, "미전"},
     };
+    // clang-format on
     QString sql = group(1);
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const QString code = QStringLiteral("K%1").arg(i + 1, 2, 10, QLatin1Char('0'));

@@ -131,12 +131,14 @@ TEST_F(MasterLinkTest, SilentGarbageOversizeAndRefusingServersChangeNothing)
     oversize.reply = "ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = 'X' WHERE STOCKCODE = 'A1';"
                      + QByteArray(17 * 1024 * 1024, 'x') + "ApplyOK;RCT;END;";
     oversize.chunkSizes = {4 * 1024 * 1024};
+    // clang-format off
     const Case cases[] = {
         {"silent", silent, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]", true},
         {"garbage", garbage, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]", true},
         {"oversize", oversize, TMasterLink::Outcome::GaveUp, "INFO-COMPLETE[LOGIN BUTTON PRESS]", false},
         {"refusal", refusal, TMasterLink::Outcome::Refused, "!접속실패!등록되지않았거나 해지된 매장번호 입니다.", false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         statuses.clear();

@@ -33,6 +33,7 @@ TEST_P(StatementFilterTest, AcceptsOnlyPlainWritesWithQuotedValues)
     }
 }
 
+// clang-format off
 const FilterCase kCases[] = {
     {"insert", "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('A1', '김밥', '3000')", true,
      "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES (?, ?, ?)",
@@ -64,6 +65,7 @@ const FilterCase kCases[] = {
     {"returning", "DELETE FROM HSTOCK WHERE STOCKCODE = 'A1' RETURNING STOCKCODE", false, "", {}},
     {"empty", "", false, "", {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatementFilterTest, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -95,10 +95,12 @@ TEST(Frames, NamesPrintOnOneLine)
 TEST(Frames, CutField)
 {
     struct Case { const char *text; int n; const char *want; };
+    // clang-format off
     const Case cases[] = {
         {"a;b;c;", 1, "a"}, {"a;b;c;", 3, "c"}, {"a;b;c", 3, ""}, {"a;;c;", 2, ""},
         {";x;", 1, ""}, {";x;", 2, "x"}, {"", 1, ""}, {"a;", 0, ""}, {"a;", 2, ""},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(cutField(c.text, c.n, ';'), QString(c.want)) << c.text << " field " << c.n;
 }

@@ -41,6 +41,7 @@ SerialPortOpening opening(Obj obj, int index, int com, int baud, int slot = 0, b
 
 TEST(SerialPortPlan, StartUpOpensThePlannedPortsAtTheirSpeeds)
 {
+    // clang-format off
     const PlanCase cases[] = {
         {"defaults: receipt printer on COM1 serves kitchen printer 1", [](SerialPortSettings &) {},
          {opening(Obj::billComm, 0, 1, 9600, 1)}},
@@ -81,6 +82,7 @@ TEST(SerialPortPlan, StartUpOpensThePlannedPortsAtTheirSpeeds)
          },
          {opening(Obj::billComm, 0, 3, 38400, 0, false, true)}},
     };
+    // clang-format on
     for (const PlanCase &c : cases) {
         SerialPortSettings s;
         c.setup(s);
@@ -124,6 +126,7 @@ TEST(SerialPortPlan, ComPortPathFromServersIni)
 TEST(ReceiptPrinterStatus, StatusBytesGiveTheState)
 {
     struct Case { QByteArray bytes; bool noPaper, head, jam, stPaper, printing, cut; const char *status; };
+    // clang-format off
     const Case cases[] = {
         {"\x01", true, false, false, false, false, false, "용지없음"},
         {"\x36", true, false, false, false, false, false, "용지없음"},
@@ -137,6 +140,7 @@ TEST(ReceiptPrinterStatus, StatusBytesGiveTheState)
         {QByteArray("\x02\x00", 2), false, false, false, false, false, false, ""},
         {"\x01\x55\xff", true, false, false, false, false, false, "용지없음"}, // unknown bytes change nothing
     };
+    // clang-format on
     for (const Case &c : cases) {
         TPRINT_STATUS s;
         s.CUT = true; // left over from an earlier report
@@ -155,6 +159,7 @@ TEST(ReceiptPrinterStatus, StatusBytesGiveTheState)
 TEST(PagerReplies, ChunkedRepliesGiveTheCount)
 {
     struct Case { const char *name; QList<QByteArray> chunks; bool quiet; int want; };
+    // clang-format off
     const Case cases[] = {
         {"greeting split inside the marker", {"**CONN_O", "N*;03"}, false, 3},
         {"count arrives one digit at a time", {"**CONN_ON*;", "1", "2"}, false, 12},
@@ -165,6 +170,7 @@ TEST(PagerReplies, ChunkedRepliesGiveTheCount)
         {"failed call", {"CHE", "CK"}, false, -2},
         {"garbage before the answer is capped", {QByteArray(3000, 'z'), "**CONN_ON*;04"}, false, 4},
     };
+    // clang-format on
     for (const Case &c : cases) {
         TBellState state;
         state.Bell_Count = -1;

@@ -11,6 +11,7 @@
 TEST(SoundPlayer, PromptFileNames)
 {
     struct Case { int n; int lang; bool cash; bool vorla; int ticket; const char *want; };
+    // clang-format off
     const Case cases[] = {
         {201, 0, false, false, 0, "카드넣기.wav"},
         {201, 1, false, false, 0, "insertcard.wav"},
@@ -41,6 +42,7 @@ TEST(SoundPlayer, PromptFileNames)
         {220, 0, false, false, 2, "메뉴.wav"},
         {220, 1, false, false, 0, "menu.wav"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SoundConfig cfg;
         cfg.CURRENT_LANGUAGE = c.lang;

@@ -55,6 +55,7 @@ TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults)
 TEST(IniFile, IntegersAreDecimalNumbers)
 {
     struct Case { const char *text; bool ok; int value; };
+    // clang-format off
     const Case cases[] = {
         {"42", true, 42}, {"-7", true, -7}, {"+5", true, 5}, {" 12 ", true, 12},
         {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
@@ -62,6 +63,7 @@ TEST(IniFile, IntegersAreDecimalNumbers)
         {"", false, 0}, {"abc", false, 0}, {"12abc", false, 0}, {"99999999999", false, 0},
         {"2147483648", false, 0}, {"00000000000000000000001", true, 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         int v = 0;
         EXPECT_EQ(IniFile::parseInteger(QString::fromLatin1(c.text), &v), c.ok) << c.text;
@@ -96,6 +98,7 @@ TEST(IniFile, EncodingIsUtf8OnlyWithABomOrKoreanText)
 {
     struct Case { const char *name; QByteArray bytes; bool utf8; QString value; };
     const QByteArray bom("\xEF\xBB\xBF");
+    // clang-format off
     const Case cases[] = {
         {"cp949 valid as utf8", cp949::encode(QStringLiteral("[Morvent]\r\nGMZNM=치킨\r\n")), false, QStringLiteral("치킨")},
         {"cp949", cp949::encode(QStringLiteral("[Morvent]\r\nGMZNM=김밥천국\r\n")), false, QStringLiteral("김밥천국")},
@@ -104,6 +107,7 @@ TEST(IniFile, EncodingIsUtf8OnlyWithABomOrKoreanText)
         {"utf8 bom latin", bom + QStringLiteral("[Morvent]\r\nGMZNM=café\r\n").toUtf8(), true, QStringLiteral("café")},
         {"ascii", QByteArray("[Morvent]\r\nGMZNM=abc\r\n"), false, QStringLiteral("abc")},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestProgramFolder pg;

@@ -74,11 +74,13 @@ TEST_F(KioskIniFixture, Cp949FileWithKoreanSectionsAndKeysIsRead)
 TEST_F(KioskIniFixture, DerivedSettings)
 {
     struct Case { QString body; int saleType; QString cut; bool cash; };
+    // clang-format off
     const Case cases[] = {
         {QStringLiteral("[메뉴화면설정]\r\n주문화면표시방법=1\r\n"), 0, QStringLiteral("\x1bi\n"), true},
         {QStringLiteral("[기타설정]\r\nCUT_OPTION=1\r\nCASH_MACHINE_TYPE=2\r\n"), 0, QStringLiteral("\x1bm\n"), false},
         {QStringLiteral("[기타설정]\r\nCUT_OPTION=7\r\nCASH_MACHINE_TYPE=0\r\n"), 0, QStringLiteral("\x1bi\n"), true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body.toStdString());
         resetSettings();
@@ -95,10 +97,12 @@ TEST_F(KioskIniFixture, DerivedSettings)
 TEST_F(KioskIniFixture, LanguageFlags)
 {
     struct Case { const char *kor; const char *eng; const char *def; bool multi; int current; const char *prefix; };
+    // clang-format off
     const Case cases[] = {
         {"1", "0", "0", false, 0, ""}, {"1", "1", "0", true, 0, ""}, {"1", "1", "1", true, 1, "en_"},
         {"0", "1", "2", false, 2, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         resetSettings();
         kioskIni(QStringLiteral("[언어설정]\r\nuseKOREAN=%1\r\nuseENGLISH=%2\r\nDEFAULT=%3\r\n")

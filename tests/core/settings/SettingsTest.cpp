@@ -116,10 +116,12 @@ TEST_F(SettingsFixture, PointsServiceKeyIsNeverLogged)
 TEST_F(SettingsFixture, StampKindFollowsPointType)
 {
     struct Case { int pointType; int previous; bool points; int stampType; };
+    // clang-format off
     const Case cases[] = {
         {0, 1, true, 1}, {1, 1, false, 0}, {2, 0, false, 1}, {3, 0, false, 1}, {4, 1, false, 2},
         {7, 2, false, 2}, {-1, 0, false, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pointType);
         TSettings s;
@@ -149,10 +151,12 @@ TEST_F(SettingsFixture, TouchingTokenIsTakenOnlyForTheTouchingService)
 TEST_F(SettingsFixture, MenuLockIsNormalised)
 {
     struct Case { const char *in; const char *out; };
+    // clang-format off
     const Case cases[] = {
         {"2-4,7", ",2,3,4,7,"}, {"1,3-5,9", ",1,3,4,5,9,"}, {"5-3", ","}, {"", ""},
         {"10-12,15", ",10,11,12,15,"}, {"x-2", ",0,1,2,"}, {"3-y", ","}, {"4", ",4,"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(normaliseMenuLock(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
@@ -179,6 +183,7 @@ TEST_F(SettingsFixture, MenuLockAllowsWholeGroupNumbersOnly)
 TEST_F(SettingsFixture, ReceiptWidthKitchenFontAndRemarkLines)
 {
     struct Case { const char *body; int stockLen; int guideLen; int fontByte; };
+    // clang-format off
     const Case cases[] = {
         {"RecColCnt=22\r\n", 0, 2, 0x11},
         {"RecColCnt=48\r\nKitFontSize=1\r\n", 26, 28, 0x10},
@@ -186,6 +191,7 @@ TEST_F(SettingsFixture, ReceiptWidthKitchenFontAndRemarkLines)
         {"KitFontSize=5\r\n", 20, 22, 0x11},
         {"RecColCnt=10\r\n", -12, 0, 0x11}, // a narrow paper never gives a negative rule
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);
         resetSettings();

@@ -28,6 +28,7 @@ TEST(Common, MasksAndAmounts)
 TEST(Common, FieldCutters)
 {
     struct Case { QString (*cut)(const QString &, int); const char *text; int n; const char *expected; };
+    // clang-format off
     const Case cases[] = {
         {CutString_c, "A,B,C,", 3, "C"},      {CutString_c, "A,B,C,", 4, ""},
         {CutString_c, "A,B,C", 3, ""},        {CutString_c, "A,B,C,", 1, "A"},
@@ -35,6 +36,7 @@ TEST(Common, FieldCutters)
         {CutString_s, ";TableUp;1;23;", 2, "TableUp"}, {CutString_s, ";TableUp;1;23;", 4, "23"},
         {CutString_cs, "3|0|", 1, "3"},      {CutString_cs, "3|0", 2, ""},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(c.cut(QString::fromLatin1(c.text), c.n), QString::fromLatin1(c.expected)) << c.text << " " << c.n;
 }

@@ -17,6 +17,7 @@ struct NameCase {
 TEST(StoreDatabaseName, Rule)
 {
     TestProgramFolder folder;
+    // clang-format off
     const NameCase cases[] = {
         {"127.0.0.1", nullptr, "~database/POS"},
         {"127.0.0.1", "C:\\BRIOLA\\DATABASE", "~database/POS"},
@@ -27,6 +28,7 @@ TEST(StoreDatabaseName, Rule)
         {"127.0.0.01", "/srv/db", "127.0.0.01:/srv/db/POS"},
         {"10.0.0.5", "D:\\DB", "10.0.0.5:D:\\DB\\POS"},
     };
+    // clang-format on
     for (const NameCase &c : cases) {
         QString ini = QStringLiteral("[POS]\r\nAddress=") + QString::fromLatin1(c.address) + QStringLiteral("\r\n");
         if (c.dbPath)

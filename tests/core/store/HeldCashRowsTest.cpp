@@ -93,11 +93,13 @@ TEST_F(HeldRows, ARowAlreadyJournalledIsNotWrittenTwiceAndADamagedFileStays)
 // file stays for staff.
 TEST_F(HeldRows, ARowWithoutReadableMoneyFieldsStaysForStaff)
 {
+    // clang-format off
     const char *damaged[] = {
         R"({"AT":"20240315123510250","SALEGB":"3","POSNO":"1","ORDSTAMP":"20240315123400","RES_AMT":0})",
         R"({"AT":"20240315123510250","SALEGB":"3","POSNO":"1","ORDSTAMP":"20240315123400","REQ_AMT":"2000","RES_AMT":0})",
         R"({"AT":"20240315123510250","SALEGB":"3","POSNO":"1","ORDSTAMP":"20240315123400","REQ_AMT":2000.5,"RES_AMT":0})",
     };
+    // clang-format on
     HeldCashRows held(folder.file(QStringLiteral("held")));
     for (const char *text : damaged) {
         folder.write(QStringLiteral("held/odd.row"), text);

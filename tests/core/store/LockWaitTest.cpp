@@ -60,6 +60,7 @@ TEST_F(LockWaitTest, AHeldRowIsWaitedForAtMostTheLockTimeOutAndACommittedOneAsTh
         bool waitedOut;         // it failed only after waiting for the whole time-out
         int stock;              // once both are over
     };
+    // clang-format off
     const Case cases[] = {
         // the driver's own transactions wait for a held row no longer than the time-out
         {"held, driver's own transaction", Begin::DriversOwn, false, false, true, 97},
@@ -70,6 +71,7 @@ TEST_F(LockWaitTest, AHeldRowIsWaitedForAtMostTheLockTimeOutAndACommittedOneAsTh
         {"committed meanwhile, driver's own transaction", Begin::DriversOwn, true, false, false, 97},
         {"committed meanwhile, read committed", Begin::ReadCommitted, true, true, false, 95},
     };
+    // clang-format on
     QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
     ASSERT_TRUE(other.isOpen());
     QSqlDatabase db = tdb.db();

@@ -121,10 +121,12 @@ TEST(SetErrorLog, LinesFromSeveralThreadsStayWhole)
 TEST(MaskSensitive, KeepsOnlyTheLastFourCharacters)
 {
     struct Case { const char *in; const char *out; };
+    // clang-format off
     const Case cases[] = {
         {"9410123456781234", "************1234"}, {"8001011234567", "*********4567"}, {"1234", "****"},
         {"12", "**"}, {"", ""}, {";9410123456781234=2512?", "*******************512?"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         EXPECT_EQ(maskSensitive(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
         EXPECT_EQ(maskSensitive(QByteArray(c.in)), QByteArray(c.out)) << c.in;
@@ -136,10 +138,12 @@ TEST(DunmoMsg, TestHookAnswersAtOnceAndLogs)
     HookGuard guard;
     TestProgramFolder pg;
     struct Case { const char *answer; int style; const char *result; };
+    // clang-format off
     const Case cases[] = {
         {"OK", 1, "mrOK"}, {"Cancel", 1, "mrCancel"}, {"Yes", 1, "mrOK"}, {"No", 1, "mrCancel"},
         {"OK", 2, "mrOK"}, {"Cancel", 2, "mrOK"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         qputenv("KIOSK_TEST_MSGBOX", c.answer);
         const QString text = QStringLiteral("질문 %1 %2").arg(QLatin1String(c.answer)).arg(c.style);
@@ -153,6 +157,7 @@ TEST(PlainMessageBox, TestHookAnswersWithAButtonOfTheBox)
     HookGuard guard;
     TestProgramFolder pg;
     struct Case { const char *answer; QMessageBox::StandardButtons buttons; QMessageBox::StandardButton result; };
+    // clang-format off
     const Case cases[] = {
         {"Yes", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
         {"No", QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
@@ -160,6 +165,7 @@ TEST(PlainMessageBox, TestHookAnswersWithAButtonOfTheBox)
         {"Cancel", QMessageBox::Ok, QMessageBox::Ok},
         {"Cancel", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel},
     };
+    // clang-format on
     for (const Case &c : cases) {
         qputenv("KIOSK_TEST_MSGBOX", c.answer);
         EXPECT_EQ(plainMessageBox(QMessageBox::Question, QStringLiteral("BRIOLA_K"), QStringLiteral("실행중입니다."),
@@ -176,10 +182,12 @@ TEST(DunmoMsg, RealClicksGiveTheButtonsResult)
     qunsetenv("KIOSK_TEST_MSGBOX");
     TestProgramFolder pg; // no pictures: the dialog shows without them
     struct Case { int style; const char *button; bool enabled; const char *result; };
+    // clang-format off
     const Case cases[] = {
         {1, "SpeedButton1", true, "mrOK"}, {1, "SpeedButton2", true, "mrCancel"},
         {2, "SpeedButton3", true, "mrOK"}, {2, "SpeedButton2", false, "mrOK"}, {1, "SpeedButton4", false, "mrOK"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.button) + " style " + std::to_string(c.style));
         Clicker clicker;

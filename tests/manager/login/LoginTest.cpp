@@ -55,6 +55,7 @@ protected:
     {
         resetSettings();
         ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+        // clang-format off
         const QList<StaffRow> rows = {
             {"100", "김관리", md5Hex("1234"), "0", daysAgo(10), ""},
             {"upper", "대문자", md5Hex("1234").toUpper(), "0", "", ""},
@@ -66,6 +67,7 @@ protected:
             {"off", "정지", md5Hex("1234"), "1", "", ""},
             {"korean", "한글", cp949Md5(QStringLiteral("비번1")), "0", "", ""},
         };
+        // clang-format on
         for (const StaffRow &r : rows)
             ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, CANGB, UPDT, SIGUB) "
                                                "VALUES (?, ?, ?, ?, ?, ?)"),
@@ -92,6 +94,7 @@ TEST_F(LoginFixture, CasesAgainstTheStaffTable)
         TLoginResult::Kind kind;
         bool old;
     };
+    // clang-format off
     const QList<Case> cases = {
         {"100", "1234", TLoginResult::LoggedIn, false},
         {"100", "1235", TLoginResult::WrongPassword, false},
@@ -110,6 +113,7 @@ TEST_F(LoginFixture, CasesAgainstTheStaffTable)
         {"100' OR '1'='1", "1234", TLoginResult::UnknownUser, false},
         {"", "", TLoginResult::UnknownUser, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const TLoginResult r = checkLogin(db.db(), QString::fromUtf8(c.id), c.password, kNow);
         EXPECT_EQ(r.kind, c.kind) << c.id << " / " << qPrintable(c.password);
@@ -244,12 +248,14 @@ TEST_F(LoginDialog, KeypadTypesIntoTheFocusedBoxWithinItsLimits)
 TEST_F(LoginDialog, RefusalsKeepTheDialogAndTheTypedTexts)
 {
     struct Case { QString id, pwd, message; };
+    // clang-format off
     const QList<Case> cases = {
         {"nobody", "1234", "공통메시지2"},
         {"100", "7391", "공통메시지3"},
         {"off", "1234", "공통메시지4"},
         {"baddate", "1234", "20241340"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         login(c.id, c.pwd);
         EXPECT_TRUE(dlg->isVisible()) << qPrintable(c.id);
@@ -307,6 +313,7 @@ TEST(StaffPassword, ASaltedHashOfItsOwnEachTimeAndTheOldDigestStillRecognised)
         QString stored, typed;
         StaffPasswordMatch match;
     };
+    // clang-format off
     const QList<Case> cases = {
         {first, "246810", StaffPasswordMatch::Hash},
         {second, "246810", StaffPasswordMatch::Hash},
@@ -320,6 +327,7 @@ TEST(StaffPassword, ASaltedHashOfItsOwnEachTimeAndTheOldDigestStillRecognised)
         {md5Hex("1234"), md5Hex("1234"), StaffPasswordMatch::No}, // the digest itself is no password
         {"", "", StaffPasswordMatch::No},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(staffPasswordMatches(c.stored, c.typed), c.match) << qPrintable(c.stored) << " / " << qPrintable(c.typed);
 }
@@ -446,12 +454,14 @@ TEST_F(FirstManager, RefusedEntriesKeepTheScreenAndStoreNothing)
     {
         QString id, password, again, message;
     };
+    // clang-format off
     const QList<Case> cases = {
         {"", "246810", "246810", "관리자 번호를 입력하십시오."},
         {"7", "24681", "24681", "비밀번호는 6자리 이상이어야 합니다."},
         {"7", "246810", "246811", "두 비밀번호가 다릅니다. 다시 입력하십시오."},
         {"7", "246810", "", "두 비밀번호가 다릅니다. 다시 입력하십시오."},
     };
+    // clang-format on
     for (const Case &c : cases) {
         store(c.id, c.password, c.again);
         EXPECT_TRUE(dlg->isVisible()) << qPrintable(c.message);

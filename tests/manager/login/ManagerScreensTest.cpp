@@ -59,12 +59,14 @@ TEST(Calendar, StartDateFromDT1AndATouchPicks)
     TestProgramFolder folder;
     TestClock clock;
     struct Case { const char *dt1; QDate shown; };
+    // clang-format off
     const Case cases[] = {
         {"20150305", QDate(2015, 3, 5)},
         {"2015xx05", QDate(2015, 6, 5)},   // a part that is no number takes today's
         {"20150231", QDate(2024, 6, 30)},  // no such day: today
         {"2015", QDate(2015, 6, 30)},
     };
+    // clang-format on
     for (const Case &c : cases) {
         TfmCalendar cal;
         cal.DT1->setText(QString::fromLatin1(c.dt1));

@@ -304,12 +304,14 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     };
     open();
     struct Case { const char *name; std::function<void()> setup; int item; QString msg; };
+    // clang-format off
     const Case cases[] = {
         {"day closed", [] { businessDay().OpenStatus = "0"; }, 1, "개점전입니다"},
         {"sold out", [] {}, 5, "품절입니다"},
         {"out of day stock", [] { kioskSettings().useJaegoClose = true; catalogue().menuCloseQTY[1][1] = 0; }, 1, "품절입니다"},
         {"no table number", [] {}, 1, "먼저좌석번호를 입력하세요"},
     };
+    // clang-format on
     for (const Case &k : cases) {
         businessDay().OpenStatus = "1";
         kioskSettings().useJaegoClose = false;

@@ -15,6 +15,7 @@ class SetMenuRulesTest : public SetMenuFixture
 TEST_F(SetMenuRulesTest, DialogChoiceBySettingAndSetKindWithPlainFallbacks)
 {
     struct Case { int type; int item; DialogKind want; };
+    // clang-format off
     const Case cases[] = {
         {0, 1, DialogKind::Select}, {0, 2, DialogKind::Topping}, {0, 3, DialogKind::SelN}, {0, 4, DialogKind::Simple},
         {0, 5, DialogKind::None},   // set kind 3 has no dialog
@@ -26,6 +27,7 @@ TEST_F(SetMenuRulesTest, DialogChoiceBySettingAndSetKindWithPlainFallbacks)
         {3, 1, DialogKind::Topping}, {4, 2, DialogKind::Simple}, {4, 1, DialogKind::Simple},
         {5, 1, DialogKind::None},
     };
+    // clang-format on
     for (const Case &k : cases)
         EXPECT_EQ(chooseDialog(catalogue(), k.type, 1, k.item), k.want) << k.type << "/" << k.item;
 
