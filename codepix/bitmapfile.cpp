@@ -15,7 +15,7 @@ namespace codepix {
 namespace {
 
 // Writes every part in order; `written` counts the bytes that reached the file.
-bool WriteAll(int fd, iovec* parts, std::size_t count, std::size_t& written)
+bool WriteAll(int fd, iovec *parts, std::size_t count, std::size_t &written)
 {
     const long limit = ::sysconf(_SC_IOV_MAX);
     const std::size_t most = limit > 0 ? std::size_t(limit) : std::size_t(_XOPEN_IOV_MAX);
@@ -38,7 +38,7 @@ bool WriteAll(int fd, iovec* parts, std::size_t count, std::size_t& written)
             --count;
         }
         if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
             parts->iov_len -= left;
         }
     }
@@ -47,12 +47,14 @@ bool WriteAll(int fd, iovec* parts, std::size_t count, std::size_t& written)
 
 // Opens for writing without truncating: a file that someone else holds locked is refused
 // untouched. O_NONBLOCK only keeps a FIFO without reader from hanging the open.
-int OpenLocked(const char* path, bool& regular)
+int OpenLocked(const char *path, bool &regular)
 {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const int flags = ::fcntl(fd, F_GETFL);
     const bool ready = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
                        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0;
@@ -64,9 +66,9 @@ int OpenLocked(const char* path, bool& regular)
     return fd;
 }
 
-}  // namespace
+} // namespace
 
-bool WriteBitmapFile(const char* path, iovec* parts, std::size_t count)
+bool WriteBitmapFile(const char *path, iovec *parts, std::size_t count)
 {
     bool regular = false;
     const int fd = OpenLocked(path, regular);
@@ -86,4 +88,4 @@ bool WriteBitmapFile(const char* path, iovec* parts, std::size_t count)
     return ok;
 }
 
-}  // namespace codepix
+} // namespace codepix

@@ -11,6 +11,6 @@ namespace codepix {
 // parts per write, or after a short write). False when the file cannot be created or locked,
 // or a write or the close fails; a file that was opened is closed and keeps what was written.
 // The parts are used up.
-bool WriteBitmapFile(const char* path, iovec* parts, std::size_t count);
+bool WriteBitmapFile(const char *path, iovec *parts, std::size_t count);
 
-}  // namespace codepix
+} // namespace codepix

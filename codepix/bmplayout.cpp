@@ -6,25 +6,25 @@ namespace codepix {
 
 namespace {
 
-void PutU16(unsigned char* at, std::uint16_t value)
+void PutU16(unsigned char *at, std::uint16_t value)
 {
     at[0] = static_cast<unsigned char>(value);
     at[1] = static_cast<unsigned char>(value >> 8);
 }
 
-void PutU32(unsigned char* at, std::uint32_t value)
+void PutU32(unsigned char *at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
-bool ComputeBmpLayout(int modules, int scale, BmpLayout& layout)
+bool ComputeBmpLayout(int modules, int scale, BmpLayout &layout)
 {
     if (modules < 0 || scale < 0)
         return false;
-    const std::uint64_t width = std::uint64_t(modules) * std::uint64_t(scale);  // < 2^63
+    const std::uint64_t width = std::uint64_t(modules) * std::uint64_t(scale); // < 2^63
     // Any wider image already needs more than 2^32 bytes; the bound keeps W x R inside 64 bits.
     if (width > 0xFFFF)
         return false;
@@ -40,9 +40,9 @@ bool ComputeBmpLayout(int modules, int scale, BmpLayout& layout)
     return true;
 }
 
-void FillBmpHeaders(const BmpLayout& layout, unsigned char (&header)[kBmpHeaderBytes])
+void FillBmpHeaders(const BmpLayout &layout, unsigned char (&header)[kBmpHeaderBytes])
 {
-    std::memset(header, 0, sizeof header);  // reserved fields, compression, image size, resolution, palette
+    std::memset(header, 0, sizeof header); // reserved fields, compression, image size, resolution, palette
     // BITMAPFILEHEADER
     header[0] = 'B';
     header[1] = 'M';
@@ -56,4 +56,4 @@ void FillBmpHeaders(const BmpLayout& layout, unsigned char (&header)[kBmpHeaderB
     PutU16(header + 28, 24);
 }
 
-}  // namespace codepix
+} // namespace codepix

@@ -7,9 +7,8 @@
 
 #include <cstring>
 
-extern "C" __attribute__((visibility("default"))) int MakeQrBitmap(const char* text, int red,
-                                                                   int green, int blue, int scale,
-                                                                   const char* path)
+extern "C" __attribute__((visibility("default"))) int MakeQrBitmap(const char *text, int red, int green, int blue,
+                                                                   int scale, const char *path)
 {
     // No QR symbol holds more than 7,089 bytes (numerals, version 40, level L): a longer text is
     // refused without reading it further, before the encoder would work through all of it.
@@ -21,7 +20,7 @@ extern "C" __attribute__((visibility("default"))) int MakeQrBitmap(const char* t
         // cannot be created.
         const CQrBitmapWriter writer(path ? path : "", text ? text : "", scale, red, green, blue);
         return writer.Write();
-    } catch (...) {  // copying the texts may run out of memory; nothing may cross the C boundary
+    } catch (...) { // copying the texts may run out of memory; nothing may cross the C boundary
         return 0;
     }
 }

@@ -57,7 +57,7 @@ void keepDatabaseEngineFromSignals()
     if (!fb)
         return;
     using Callback = int (*)(const int, const int, void *);
-    using AddCallback = intptr_t (*)(intptr_t *status, Callback, const int mask, void *arg);
+    using AddCallback = intptr_t (*)(intptr_t * status, Callback, const int mask, void *arg);
     if (auto add = reinterpret_cast<AddCallback>(::dlsym(fb, "fb_shutdown_callback"))) {
         intptr_t status[20] = {};
         constexpr int confirmation = 1; // fb_shut_confirmation

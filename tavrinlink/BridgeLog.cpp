@@ -13,7 +13,8 @@
 namespace tavrin {
 
 BridgeLog::BridgeLog(std::string baseFolder, Clock &clock)
-    : m_base(std::move(baseFolder)), m_clock(clock)
+    : m_base(std::move(baseFolder))
+    , m_clock(clock)
 {
 }
 
@@ -38,8 +39,8 @@ void BridgeLog::WriteLog(const char *format, ...)
     const LocalTime t = m_clock.localTime();
     mkdir(logFolder().c_str(), 0700);
     char stamp[64];
-    const int stampLength = std::snprintf(stamp, sizeof stamp, "%.4d/%.2d/%.2d %.2d:%.2d:%.2d.%u", t.year,
-                                          t.month, t.day, t.hour, t.minute, t.second, unsigned(t.millisecond));
+    const int stampLength = std::snprintf(stamp, sizeof stamp, "%.4d/%.2d/%.2d %.2d:%.2d:%.2d.%u", t.year, t.month,
+                                          t.day, t.hour, t.minute, t.second, unsigned(t.millisecond));
     std::string line;
     line.reserve(messageLength + 80);
     line += '[';

@@ -19,8 +19,8 @@ LocalTime SystemClock::localTime()
     clock_gettime(CLOCK_REALTIME, &ts);
     tm parts{};
     localtime_r(&ts.tv_sec, &parts);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-            parts.tm_min, parts.tm_sec, int(ts.tv_nsec / 1000000)};
+    return {parts.tm_year + 1900, parts.tm_mon + 1,         parts.tm_mday, parts.tm_hour, parts.tm_min,
+            parts.tm_sec,         int(ts.tv_nsec / 1000000)};
 }
 
 void SystemClock::sleepMs(std::int64_t ms)
@@ -28,15 +28,14 @@ void SystemClock::sleepMs(std::int64_t ms)
     if (ms <= 0)
         return;
     timespec left{time_t(ms / 1000), long(ms % 1000) * 1000000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 std::string Stamp14(const LocalTime &t)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year % 10000, t.month % 100,
-                  t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year % 10000, t.month % 100, t.day % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
     return text;
 }
 

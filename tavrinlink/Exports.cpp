@@ -35,8 +35,8 @@ extern "C" __attribute__((visibility("default"))) int32_t TavrinDaemonTrans(cons
     return Exchange(request, length, answer, 0);
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t TavrinDaemonFunction(const char *request,
-                                                                               int32_t length, char *answer)
+extern "C" __attribute__((visibility("default"))) int32_t TavrinDaemonFunction(const char *request, int32_t length,
+                                                                               char *answer)
 {
     return Exchange(request, length, answer, 1);
 }

@@ -10,8 +10,8 @@ namespace tavrin {
 namespace {
 
 // Texts of the error answers, CP949 bytes.
-#define NAEBU_ORYU "\xB3\xBB\xBA\xCE\xBF\xC0\xB7\xF9"       // internal error
-#define JEOMGEOM_YOMANG "\xC1\xA1\xB0\xCB\xBF\xE4\xB8\xC1"  // check requested
+#define NAEBU_ORYU "\xB3\xBB\xBA\xCE\xBF\xC0\xB7\xF9"      // internal error
+#define JEOMGEOM_YOMANG "\xC1\xA1\xB0\xCB\xBF\xE4\xB8\xC1" // check requested
 #define JAEGEORAE_YOMANG "\xC0\xE7\xB0\xC5\xB7\xA1\xBF\xE4\xB8\xC1"
 
 struct ErrorText

@@ -12,7 +12,11 @@
 
 namespace tavrin {
 
-PosixChannel::PosixChannel(const Session &session) : m_session(session), m_socket(session.runtimeDir) {}
+PosixChannel::PosixChannel(const Session &session)
+    : m_session(session)
+    , m_socket(session.runtimeDir)
+{
+}
 
 PosixChannel::~PosixChannel()
 {
@@ -41,10 +45,12 @@ std::uint8_t *PosixChannel::OpenBlock()
     const int fd = shm_open(m_session.mappingName().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
     if (fd < 0)
         return nullptr;
-    struct stat st{};
+    struct stat st
+    {
+    };
     // Only a block of this user that no one else can touch, and big enough for the layout.
-    const bool fits = fstat(fd, &st) == 0 && st.st_uid == getuid() && (st.st_mode & 077) == 0
-                      && S_ISREG(st.st_mode) && st.st_size >= off_t(kBlockSize);
+    const bool fits = fstat(fd, &st) == 0 && st.st_uid == getuid() && (st.st_mode & 077) == 0 && S_ISREG(st.st_mode)
+                      && st.st_size >= off_t(kBlockSize);
     void *view = fits ? mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     close(fd);
     if (view == MAP_FAILED)

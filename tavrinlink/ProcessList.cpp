@@ -60,13 +60,11 @@ bool StartDetached(const std::string &path, const std::string &folder, char *con
     }
     close(report[1]);
     int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
     // The write end closes on a successful exec; an error number means the start failed.
     int error = 0;
     ssize_t n;
-    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
+    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {}
     close(report[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
@@ -90,7 +88,10 @@ std::string Argv0BaseName(const std::string &cmdlineFile)
 
 } // namespace
 
-CTavrinProcMan::CTavrinProcMan(std::string procRoot) : m_procRoot(std::move(procRoot)) {}
+CTavrinProcMan::CTavrinProcMan(std::string procRoot)
+    : m_procRoot(std::move(procRoot))
+{
+}
 
 int CTavrinProcMan::Refresh()
 {
@@ -100,7 +101,9 @@ int CTavrinProcMan::Refresh()
         return 0;
     while (const dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
-        if (!*name || !std::all_of(name, name + std::strlen(name), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        if (!*name || !std::all_of(name, name + std::strlen(name), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            }))
             continue;
         std::string base = Argv0BaseName(m_procRoot + "/" + name + "/cmdline");
         if (base.size() > 259)
@@ -127,7 +130,9 @@ int CTavrinProcMan::IsRunning(const std::string &name)
 }
 
 ProgramLauncher::ProgramLauncher(std::string installDir, BridgeLog &log, Clock &clock)
-    : m_installDir(std::move(installDir)), m_log(log), m_clock(clock)
+    : m_installDir(std::move(installDir))
+    , m_log(log)
+    , m_clock(clock)
 {
 }
 

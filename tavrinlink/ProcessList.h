@@ -22,9 +22,9 @@ public:
     explicit CTavrinProcMan(std::string procRoot = "/proc");
     virtual ~CTavrinProcMan() = default;
 
-    int Refresh();                              // 1 taken, 0 not taken
+    int Refresh();                                   // 1 taken, 0 not taken
     long FindProcess(const std::string &name) const; // first pid of that name (no case), or -1
-    int IsRunning(const std::string &name);     // refreshes; 1 when found
+    int IsRunning(const std::string &name);          // refreshes; 1 when found
     const std::vector<Entry> &entries() const { return m_entries; }
 
 private:

@@ -17,7 +17,10 @@ bool SafeName(const std::string &name)
 
 } // namespace
 
-FileRegistry::FileRegistry(std::string configDir) : m_configDir(std::move(configDir)) {}
+FileRegistry::FileRegistry(std::string configDir)
+    : m_configDir(std::move(configDir))
+{
+}
 
 std::string FileRegistry::keyFolder(const std::string &keyPath) const
 {
@@ -40,7 +43,9 @@ std::string FileRegistry::keyFolder(const std::string &keyPath) const
 
 bool FileRegistry::KeyExists(const std::string &keyPath)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(keyFolder(keyPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode)
            && access(keyFolder(keyPath).c_str(), R_OK | W_OK | X_OK) == 0;
 }

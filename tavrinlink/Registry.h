@@ -16,8 +16,7 @@ public:
     virtual std::optional<std::string> ReadValue(const std::string &keyPath, const std::string &name,
                                                  std::size_t maxLength) = 0;
     virtual bool KeyExists(const std::string &keyPath) = 0;
-    virtual WriteResult WriteValue(const std::string &keyPath, const std::string &name,
-                                   const std::string &text) = 0;
+    virtual WriteResult WriteValue(const std::string &keyPath, const std::string &name, const std::string &text) = 0;
 };
 
 class FileRegistry final : public Store

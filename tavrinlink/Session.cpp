@@ -84,8 +84,7 @@ Session Session::FromEnvironment()
     return s;
 }
 
-Session Session::ForFolders(const std::string &home, const std::string &runtimeBase,
-                            const std::string &installDir)
+Session Session::ForFolders(const std::string &home, const std::string &runtimeBase, const std::string &installDir)
 {
     Session s;
     s.home = WithoutTrailingSlash(home);
@@ -119,7 +118,9 @@ bool EnsurePrivateDir(const std::string &path)
 {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (lstat(path.c_str(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;

@@ -8,17 +8,16 @@ namespace tavrin {
 
 struct Session
 {
-    std::string home;       // base of the log folder
-    std::string configDir;  // registry keys are folders below it
-    std::string runtimeDir; // private (0700) folder: window sockets and the daemon's lock file
-    std::string installDir; // the daemon programs
+    std::string home;                   // base of the log folder
+    std::string configDir;              // registry keys are folders below it
+    std::string runtimeDir;             // private (0700) folder: window sockets and the daemon's lock file
+    std::string installDir;             // the daemon programs
     long long exchangeLimitMs = 300000; // overall limit of one exchange
 
     // From HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, TAVRIN_INSTALL_DIR, TAVRIN_EXCHANGE_LIMIT_S.
     static Session FromEnvironment();
     // For tests: runtimeBase plays XDG_RUNTIME_DIR.
-    static Session ForFolders(const std::string &home, const std::string &runtimeBase,
-                              const std::string &installDir);
+    static Session ForFolders(const std::string &home, const std::string &runtimeBase, const std::string &installDir);
 
     // POSIX names are global, so they carry the user and the runtime folder, the way a Windows
     // object name is local to its session.

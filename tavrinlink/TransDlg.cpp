@@ -27,7 +27,9 @@ const char *GetModuleVersion()
 }
 
 CTransDlg::CTransDlg(const ExchangeParts &parts)
-    : m_parts(parts), m_request(kAreaSize), m_answer(kAreaSize)
+    : m_parts(parts)
+    , m_request(kAreaSize)
+    , m_answer(kAreaSize)
 {
     Wipe(m_request.data(), m_request.size());
     Wipe(m_answer.data(), m_answer.size());
@@ -79,14 +81,9 @@ void CTransDlg::Run(int kind)
             continue;
         switch (message->message) {
         case WM_DAEMON_TO_DLL:
-        case WM_DAEMON_TO_DLL_2:
-            OnDaemonReply(message->wParam);
-            break;
-        case WM_DAEMON_BUSY:
-            OnDaemonBusy();
-            break;
-        default:
-            break;
+        case WM_DAEMON_TO_DLL_2: OnDaemonReply(message->wParam); break;
+        case WM_DAEMON_BUSY: OnDaemonBusy(); break;
+        default: break;
         }
     }
     StopTimer();
@@ -114,11 +111,8 @@ void CTransDlg::OnInitDialog()
         m_state = 1;
         OnExchangeStep(0);
         return ErrorAnswer(3);
-    case MutexState::Denied:
-        return ErrorAnswer(2);
-    case MutexState::Live:
-        m_mutexOpen = true;
-        break;
+    case MutexState::Denied: return ErrorAnswer(2);
+    case MutexState::Live: m_mutexOpen = true; break;
     }
 
     m_block = m_parts.channel.OpenBlock();
@@ -169,8 +163,7 @@ void CTransDlg::OnExchangeStep(std::int64_t wParam)
         if (wParam != 9999)
             m_ended = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -199,9 +192,11 @@ void CTransDlg::OnDaemonReply(std::int64_t wParam)
                          BlockStamp().c_str());
     const std::uint8_t *frame = m_block + kBlockAnswerOffset;
     const bool lengthIsNumber = IsDigit(frame[1]) && IsDigit(frame[2]) && IsDigit(frame[3]) && IsDigit(frame[4]);
-    const std::size_t length = lengthIsNumber ? std::size_t((frame[1] - '0') * 1000 + (frame[2] - '0') * 100
-                                                            + (frame[3] - '0') * 10 + (frame[4] - '0')) + 5
-                                              : 0;
+    const std::size_t length =
+        lengthIsNumber
+            ? std::size_t((frame[1] - '0') * 1000 + (frame[2] - '0') * 100 + (frame[3] - '0') * 10 + (frame[4] - '0'))
+                  + 5
+            : 0;
     // The caller's buffer takes the frame and a terminating NUL; anything else is refused.
     if (m_block[0] != 'S' || frame[0] == ' ' || !lengthIsNumber || length + 1 > kCallerAnswerSize) {
         OnExchangeStep(9999);
@@ -238,8 +233,8 @@ void CTransDlg::ErrorAnswer(int code)
     StopTimer();
     Wipe(m_answer.data(), m_answer.size());
     m_answerLength = 0;
-    m_answerLength = std::int32_t(BuildErrorAnswer(code, m_request.data(), std::size_t(m_requestLength),
-                                                   m_answer.data()));
+    m_answerLength =
+        std::int32_t(BuildErrorAnswer(code, m_request.data(), std::size_t(m_requestLength), m_answer.data()));
     m_ended = true;
 }
 
@@ -251,11 +246,10 @@ int CTransDlg::SetRegistryText(const std::string &keyPath, const std::string &na
                              keyPath.c_str());
         return 0;
     case Store::WriteResult::ValueFailed:
-        m_parts.log.WriteLog("DLL](%d) SetRegStr Exception - RegSetValueEx(%s\\%s\\%s)", 511,
-                             "HKEY_CURRENT_USER", keyPath.c_str(), name.c_str());
+        m_parts.log.WriteLog("DLL](%d) SetRegStr Exception - RegSetValueEx(%s\\%s\\%s)", 511, "HKEY_CURRENT_USER",
+                             keyPath.c_str(), name.c_str());
         return 0;
-    case Store::WriteResult::Written:
-        break;
+    case Store::WriteResult::Written: break;
     }
     return 1;
 }
@@ -279,8 +273,8 @@ std::string CTransDlg::BlockStamp() const
     return stamp;
 }
 
-std::int32_t RunExchange(const ExchangeParts &parts, std::atomic<bool> &busy, const char *request,
-                         std::int32_t length, char *answer, int kind)
+std::int32_t RunExchange(const ExchangeParts &parts, std::atomic<bool> &busy, const char *request, std::int32_t length,
+                         char *answer, int kind)
 {
     parts.log.WriteLog("============ VER %s  ============", GetModuleVersion());
     if (!answer)

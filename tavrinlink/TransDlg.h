@@ -95,7 +95,7 @@ private:
 
 // The body of the exchange exports: logs, local refusals, the dialog, the copy to the caller.
 // busy marks an exchange running in this process. Returns the answer length, 0 when none.
-std::int32_t RunExchange(const ExchangeParts &parts, std::atomic<bool> &busy, const char *request,
-                         std::int32_t length, char *answer, int kind);
+std::int32_t RunExchange(const ExchangeParts &parts, std::atomic<bool> &busy, const char *request, std::int32_t length,
+                         char *answer, int kind);
 
 } // namespace tavrin

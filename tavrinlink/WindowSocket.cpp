@@ -46,7 +46,8 @@ std::atomic<unsigned> g_windowSerial{0};
 
 } // namespace
 
-WindowSocket::WindowSocket(std::string runtimeDir) : m_dir(std::move(runtimeDir))
+WindowSocket::WindowSocket(std::string runtimeDir)
+    : m_dir(std::move(runtimeDir))
 {
     if (!EnsurePrivateDir(m_dir))
         return;
@@ -96,8 +97,7 @@ bool WindowSocket::Post(long window, const WindowMessage &message) const
     if (!FillAddress(m_dir + "/" + std::to_string(window), address))
         return false;
     const Wire wire{message.message, 0, message.wParam, message.lParam};
-    return sendto(m_fd, &wire, sizeof wire, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&address),
-                  sizeof address)
+    return sendto(m_fd, &wire, sizeof wire, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&address), sizeof address)
            == ssize_t(sizeof wire);
 }
 

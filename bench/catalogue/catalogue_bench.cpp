@@ -41,12 +41,13 @@ bool fill(QSqlDatabase db)
     for (int i = 1; i <= kStockRows; ++i) {
         const QString code = QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0'));
         const bool setItem = i <= kSets; // the first items carry the sets
-        for (const QVariant &v : {QVariant(code), QVariant(QStringLiteral("상품 이름 %1").arg(i)), QVariant("PRN1"),
-                                  QVariant(QStringLiteral("pic%1.jpg").arg(i)), QVariant(1000 + i % 9000),
-                                  QVariant(QStringLiteral("과세")), QVariant(QString::number(i % 4 + 1)),
-                                  QVariant(i % 8), setItem ? QVariant(QStringLiteral("SET%1").arg(i, 3, 10, QLatin1Char('0')))
-                                                           : QVariant(QMetaType::fromType<QString>()),
-                                  QVariant(i % 50), QVariant("G1"), QVariant("1"), QVariant("1인분")})
+        for (const QVariant &v :
+             {QVariant(code), QVariant(QStringLiteral("상품 이름 %1").arg(i)), QVariant("PRN1"),
+              QVariant(QStringLiteral("pic%1.jpg").arg(i)), QVariant(1000 + i % 9000), QVariant(QStringLiteral("과세")),
+              QVariant(QString::number(i % 4 + 1)), QVariant(i % 8),
+              setItem ? QVariant(QStringLiteral("SET%1").arg(i, 3, 10, QLatin1Char('0')))
+                      : QVariant(QMetaType::fromType<QString>()),
+              QVariant(i % 50), QVariant("G1"), QVariant("1"), QVariant("1인분")})
             q.addBindValue(v);
         if (!ok(q.exec()))
             return false;
@@ -70,8 +71,8 @@ bool fill(QSqlDatabase db)
     q.prepare("INSERT INTO HSET (SETCODE, SETNAME, ISEQ1, ISEQ2, GUBUN, CNT) VALUES (?, ?, ?, ?, ?, ?)");
     for (int s = 1; s <= kSets; ++s) {
         for (const QVariant &v : {QVariant(QStringLiteral("SET%1").arg(s, 3, 10, QLatin1Char('0'))),
-                                  QVariant(QStringLiteral("세트 %1").arg(s)), QVariant(s), QVariant(s % kOptionGroups + 1),
-                                  QVariant(QString::number(s % 5 + 1)), QVariant(2)})
+                                  QVariant(QStringLiteral("세트 %1").arg(s)), QVariant(s),
+                                  QVariant(s % kOptionGroups + 1), QVariant(QString::number(s % 5 + 1)), QVariant(2)})
             q.addBindValue(v);
         if (!ok(q.exec()))
             return false;
@@ -96,17 +97,23 @@ bool fill(QSqlDatabase db)
     const QString queries[] = {
         QStringLiteral("SELECT * FROM HMENUGUBUN ORDER BY ISEQ "),
         QStringLiteral(" SELECT B.STOCKCODE, B.SALEAMT, B.STOCKNAME, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, A.ISEQ, "
-                       "A.MENUNO, B.QTY, B.SETCODE, ") + left +
-            QStringLiteral(", C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM HMENU A  INNER JOIN HSTOCK B  ON "
-                           "A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = C.SETCODE  ORDER BY A.ISEQ, "
-                           "A.MENUNO "),
+                       "A.MENUNO, B.QTY, B.SETCODE, ")
+            + left
+            + QStringLiteral(
+                ", C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM HMENU A  INNER JOIN HSTOCK B  ON "
+                "A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = C.SETCODE  ORDER BY A.ISEQ, "
+                "A.MENUNO "),
         QStringLiteral(" SELECT *  FROM HSET ORDER BY SETCODE "),
-        QStringLiteral(" SELECT B.STOCKCODE, A.INPUTAMT as SALEAMT, B.STOCKNAME, B.STOCKNAME1, B.STOCKNAME2, B.VAT as VAT, "
-                       "B.KITPRN, A.ISEQ, ") + left +
-            QStringLiteral(", B.QTY , B.STANDARD  FROM HSETMENU A  INNER JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER "
-                           "BY A.ISEQ, A.SETCODE "),
-        QStringLiteral(" SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2, "
-                       "StockName1, Standard FROM HSTOCK  where VAT <> '단종'")};
+        QStringLiteral(
+            " SELECT B.STOCKCODE, A.INPUTAMT as SALEAMT, B.STOCKNAME, B.STOCKNAME1, B.STOCKNAME2, B.VAT as VAT, "
+            "B.KITPRN, A.ISEQ, ")
+            + left
+            + QStringLiteral(
+                ", B.QTY , B.STANDARD  FROM HSETMENU A  INNER JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER "
+                "BY A.ISEQ, A.SETCODE "),
+        QStringLiteral(
+            " SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2, "
+            "StockName1, Standard FROM HSTOCK  where VAT <> '단종'")};
     qint64 rows = 0;
     StoreTransaction t(db); // as the load reads: one consistent state
     for (const QString &sql : queries) {
@@ -184,9 +191,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     if (!reuse) {
         out << "creating " << kStockRows << " stock rows..." << Qt::endl;
-        const QString err = DatabaseCreate::createFromSchema(file, builtSchemaFile(),
-                                                             QString::fromLatin1(StoreDatabase::kUser),
-                                                             QString::fromLatin1(kPassword));
+        const QString err = DatabaseCreate::createFromSchema(
+            file, builtSchemaFile(), QString::fromLatin1(StoreDatabase::kUser), QString::fromLatin1(kPassword));
         if (!err.isEmpty()) {
             out << "cannot create the database: " << err << Qt::endl;
             return 1;
@@ -236,8 +242,8 @@ int main(int argc, char **argv)
         out << "GetInitData, first load:    " << QString::number(firstMs, 'f', 1) << " ms" << Qt::endl;
         out << "GetInitData (median of " << runs << "): " << QString::number(l, 'f', 1) << " ms" << Qt::endl;
         out << "fetch only (median of " << runs << "):  " << QString::number(f, 'f', 1) << " ms" << Qt::endl;
-        out << "ratio:                      " << QString::number(l / f, 'f', 3) << " (target <= 1.1: "
-            << (l / f <= 1.1 ? "met" : "MISSED") << ")" << Qt::endl;
+        out << "ratio:                      " << QString::number(l / f, 'f', 3)
+            << " (target <= 1.1: " << (l / f <= 1.1 ? "met" : "MISSED") << ")" << Qt::endl;
         out << "catalogue memory:          " << QString::number(catalogueBytes(catalogue()) / 1048576.0, 'f', 1)
             << " MiB (arrays and texts)" << Qt::endl;
         out << "process RSS: " << rssBefore / 1024 << " MiB before, " << rssArrays / 1024 << " MiB with the arrays, "

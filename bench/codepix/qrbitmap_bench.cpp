@@ -34,9 +34,9 @@ std::string ThousandAsciiCharacters()
     return text;
 }
 
-bool EncodeOnly(const std::string& text)
+bool EncodeOnly(const std::string &text)
 {
-    QRcode* symbol = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
+    QRcode *symbol = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
     if (!symbol)
         return false;
     QRcode_free(symbol);
@@ -44,8 +44,7 @@ bool EncodeOnly(const std::string& text)
 }
 
 // Seconds per call of f over `calls` calls.
-template <typename F>
-double PerCall(int calls, F&& f)
+template <typename F> double PerCall(int calls, F &&f)
 {
     const auto start = Clock::now();
     for (int i = 0; i < calls; ++i)
@@ -58,7 +57,7 @@ double PerCall(int calls, F&& f)
 
 // The floor of the file part: an existing file of the same size opened, the bytes written with
 // one write, closed.
-bool WriteOnce(const std::string& path, const std::vector<unsigned char>& bytes)
+bool WriteOnce(const std::string &path, const std::vector<unsigned char> &bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -73,7 +72,7 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
@@ -93,7 +92,9 @@ int main()
     // Warm-up, and enough calls per round for about 0.2 s of the slower side.
     PerCall(5, encode);
     const double probe = PerCall(5, make);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(path.c_str(), &st);
     const std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size), 0xFF);
     const auto writeOnce = [&] { return WriteOnce(floorPath, bytes); };
@@ -102,13 +103,13 @@ int main()
     const int rounds = 21;
 
     std::vector<double> encodeTimes, makeTimes, writeTimes;
-    for (int r = 0; r < rounds; ++r) {  // interleaved, so drift of the machine hits all alike
+    for (int r = 0; r < rounds; ++r) { // interleaved, so drift of the machine hits all alike
         encodeTimes.push_back(PerCall(calls, encode));
         makeTimes.push_back(PerCall(calls, make));
         writeTimes.push_back(PerCall(calls, writeOnce));
     }
 
-    QRcode* symbol = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
+    QRcode *symbol = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
     const int version = symbol ? symbol->version : 0;
     const int modules = symbol ? symbol->width : 0;
     QRcode_free(symbol);
@@ -118,8 +119,8 @@ int main()
     const double encodeMedian = Median(encodeTimes);
     const double makeMedian = Median(makeTimes);
     const double writeMedian = Median(writeTimes);
-    std::printf("text: %zu ASCII characters, version %d (%d modules), scale %d, file %lld bytes in %s\n",
-                text.size(), version, modules, scale, static_cast<long long>(st.st_size),
+    std::printf("text: %zu ASCII characters, version %d (%d modules), scale %d, file %lld bytes in %s\n", text.size(),
+                version, modules, scale, static_cast<long long>(st.st_size),
                 std::filesystem::temp_directory_path().c_str());
     std::printf("median of %d interleaved rounds x %d calls\n", rounds, calls);
     std::printf("libqrencode encoding alone:      %9.1f us per call\n", encodeMedian * 1e6);

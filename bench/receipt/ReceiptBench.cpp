@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     std::printf("receipt: %d entries, %d item lines, %lld bytes sent (%d bytes of control codes, %d trailing blanks)\n",
                 sent.entries, sent.itemLines, static_cast<long long>(sent.bytes.size()), control, trailingBlanks);
     std::printf("printer time at 9600 baud: %.1f ms\n", printUs / 1000.0);
-    std::printf("build and convert (median of %d): %.1f us = %.3f %% of the printer time (target < 1 %%)\n",
-                kRuns, buildUs, 100.0 * buildUs / printUs);
+    std::printf("build and convert (median of %d): %.1f us = %.3f %% of the printer time (target < 1 %%)\n", kRuns,
+                buildUs, 100.0 * buildUs / printUs);
     return sink > 0 ? 0 : 1;
 }

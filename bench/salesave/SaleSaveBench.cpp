@@ -96,14 +96,15 @@ std::vector<Bound> bareStatements(QSqlDatabase db, int pseq)
     QString marks;
     for (int n = 0; n < header.size(); ++n)
         marks += QStringLiteral("?, ");
-    out.push_back({QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, "
-                                  "GIFTAMT, POINTAMT, DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, "
-                                  "PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, "
-                                  "PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, GREGSEQ, INPUTID, "
-                                  "INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
-                                  "OTIME, DSEQ, SENDGB, ASEQ) VALUES (")
-                      + marks + QStringLiteral("0)"),
-                  header});
+    out.push_back(
+        {QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, "
+                        "GIFTAMT, POINTAMT, DIVAMT, SALEAMT, ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, "
+                        "PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, CARDNO, REGNO, REGSEQ, POINTCARD, "
+                        "PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, GREGSEQ, INPUTID, "
+                        "INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
+                        "OTIME, DSEQ, SENDGB, ASEQ) VALUES (")
+             + marks + QStringLiteral("0)"),
+         header});
     QSqlQuery rows(db);
     rows.exec(QStringLiteral("SELECT STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, VATGB, VAT, ORDNO, UNIT, "
                              "DLCARDNO, SMAN, KITPRN, STOCKNAME FROM HTABLE WHERE POSNO = 1 AND TABLENO = 1"));
@@ -163,9 +164,8 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 31;
 
     const QString file = dir.filePath(QStringLiteral("POS"));
-    const QString err = DatabaseCreate::createFromSchema(file, builtSchemaFile(),
-                                                         QString::fromLatin1(StoreDatabase::kUser),
-                                                         QString::fromLatin1(kPassword));
+    const QString err = DatabaseCreate::createFromSchema(
+        file, builtSchemaFile(), QString::fromLatin1(StoreDatabase::kUser), QString::fromLatin1(kPassword));
     if (!err.isEmpty()) {
         out << "cannot create the database: " << err << Qt::endl;
         return 1;
@@ -184,7 +184,8 @@ int main(int argc, char **argv)
                            .arg(code.arg(i, 3, 10, QLatin1Char('0'))));
         for (int g = 1; g <= 2; ++g)
             for (int i = 1; i <= 3; ++i)
-                q.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('O%1%2', 100000)").arg(g).arg(i));
+                q.exec(
+                    QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, NOWMAEIP) VALUES ('O%1%2', 100000)").arg(g).arg(i));
     }
     businessDay().SALEORIGIN = QStringLiteral("20240315");
     businessDay().OpenStatus = QStringLiteral("1");

@@ -65,7 +65,6 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
-
 // The statement calls of the client library, wrapped (exported by this executable, so the
 // driver's calls reach them first): each is timed, and a hold can stop the kiosk right after one.
 namespace calls {
@@ -101,20 +100,19 @@ struct Counter
     double longestWait = 0; // ms, of the sale
     double longestCall = 0; // ms, of the sale
     double runLongestWait = 0, runLongestCall = 0;
-    int holdAfter = 0;      // stop after this call of the sale (0: none)
-    QByteArray holdSql;     // or after the first statement whose SQL begins with this
+    int holdAfter = 0;  // stop after this call of the sale (0: none)
+    QByteArray holdSql; // or after the first statement whose SQL begins with this
     bool held = false;
     std::unordered_map<FbHandle, QByteArray> sql; // statement handle -> its SQL's beginning
-    std::function<void(const QString &)> hold;   // prints and waits
-    std::function<void(const QString &)> report; // prints (serve mode)
+    std::function<void(const QString &)> hold;    // prints and waits
+    std::function<void(const QString &)> report;  // prints (serve mode)
 };
 Counter counter;
 
 // The client's own entry points call each other (execute through execute2): only the outer call counts.
 thread_local int depth = 0;
 
-template<typename F>
-IscStatus timed(const char *kind, FbHandle *statement, IscStatus *status, F call)
+template <typename F> IscStatus timed(const char *kind, FbHandle *statement, IscStatus *status, F call)
 {
     if (depth > 0)
         return call();
@@ -132,11 +130,11 @@ IscStatus timed(const char *kind, FbHandle *statement, IscStatus *status, F call
         if (ms >= 100) {
             ++c.lockWaits;
             if (c.report)
-                c.report(QStringLiteral("waited %1 ms at call %2 %3 %4")
-                             .arg(QString::number(ms, 'f', 0))
-                             .arg(c.calls)
-                             .arg(QLatin1String(kind),
-                                  QString::fromUtf8(statement ? c.sql[*statement] : QByteArray())));
+                c.report(
+                    QStringLiteral("waited %1 ms at call %2 %3 %4")
+                        .arg(QString::number(ms, 'f', 0))
+                        .arg(c.calls)
+                        .arg(QLatin1String(kind), QString::fromUtf8(statement ? c.sql[*statement] : QByteArray())));
         }
         c.longestWait = std::max(c.longestWait, ms);
         c.runLongestWait = std::max(c.runLongestWait, ms);
@@ -145,7 +143,9 @@ IscStatus timed(const char *kind, FbHandle *statement, IscStatus *status, F call
     if (!c.held && c.hold
         && ((c.holdAfter > 0 && c.calls == c.holdAfter) || (!c.holdSql.isEmpty() && sql.startsWith(c.holdSql)))) {
         c.held = true;
-        c.hold(QStringLiteral("holding after call %1 %2 %3").arg(c.calls).arg(QLatin1String(kind), QString::fromUtf8(sql)));
+        c.hold(QStringLiteral("holding after call %1 %2 %3")
+                   .arg(c.calls)
+                   .arg(QLatin1String(kind), QString::fromUtf8(sql)));
     }
     return result;
 }
@@ -170,10 +170,11 @@ extern "C" __attribute__((visibility("default"))) calls::IscStatus
 isc_dsql_execute(calls::IscStatus *status, calls::FbHandle *transaction, calls::FbHandle *statement,
                  unsigned short dialect, const void *in)
 {
-    using Fn = calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, calls::FbHandle *, unsigned short,
-                                    const void *);
+    using Fn =
+        calls::IscStatus (*)(calls::IscStatus *, calls::FbHandle *, calls::FbHandle *, unsigned short, const void *);
     static const auto real = reinterpret_cast<Fn>(calls::client("isc_dsql_execute"));
-    return calls::timed("execute", statement, status, [&] { return real(status, transaction, statement, dialect, in); });
+    return calls::timed("execute", statement, status,
+                        [&] { return real(status, transaction, statement, dialect, in); });
 }
 
 extern "C" __attribute__((visibility("default"))) calls::IscStatus
@@ -504,7 +505,8 @@ int main(int argc, char **argv)
             if (saved)
                 break;
             const QSqlError last = db.lastError();
-            if (!db.isOpen() || StoreDatabase::isConnectionLost(last) || !QSqlQuery(db).exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
+            if (!db.isOpen() || StoreDatabase::isConnectionLost(last)
+                || !QSqlQuery(db).exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
                 if (!reconnect(db, counts)) {
                     out << "server gone for good" << Qt::endl;
                     return false;

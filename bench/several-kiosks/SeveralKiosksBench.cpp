@@ -97,15 +97,14 @@ struct Run
     int sold = 0, retries = 0, failed = 0, stockConflicts = 0, leftDue = 0;
     double seconds = 0, rate = 0, p50 = 0, p99 = 0;
     double kioskCpuMs = 0, serverCpuMs = -1; // over the kiosks' selling
-    double longestWait = 0, longestCall = 0;  // ms: of a statement that met another's lock, of any statement
-    std::map<QString, double> phaseMs; // summed over the kiosks
-    std::map<QString, long> phasePackets; // packets sent to the server, summed over the kiosks
+    double longestWait = 0, longestCall = 0; // ms: of a statement that met another's lock, of any statement
+    std::map<QString, double> phaseMs;       // summed over the kiosks
+    std::map<QString, long> phasePackets;    // packets sent to the server, summed over the kiosks
     bool counted = false;
-    ServerCounts server;               // the run's share of the server's counts
+    ServerCounts server; // the run's share of the server's counts
 };
 
-Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int kiosks, bool sameCart,
-            QTextStream &out)
+Run runOnce(const FirebirdServer &server, const QString &seller, int sales, int kiosks, bool sameCart, QTextStream &out)
 {
     Run r;
     TestDatabase tdb;
@@ -322,8 +321,9 @@ int main(int argc, char **argv)
             out << "  N=" << kiosks << ": median " << fixed(rate, 1) << " sales/s (" << fixed(*lo, 1) << " to "
                 << fixed(*hi, 1) << " over " << rs.size() << " rounds), ratio of medians to N=1 "
                 << fixed(baseRate > 0 ? rate / baseRate : 0, 2) << "; sale save median p50 " << fixed(median(p50s), 1)
-                << " ms, median p99 " << fixed(p99, 1) << " ms (ratio to N=1 " << fixed(baseP99 > 0 ? p99 / baseP99 : 0, 2)
-                << "); sale steps retried " << fixed(sold ? 100.0 * retries / (sold + retries) : 0, 1)
+                << " ms, median p99 " << fixed(p99, 1) << " ms (ratio to N=1 "
+                << fixed(baseP99 > 0 ? p99 / baseP99 : 0, 2) << "); sale steps retried "
+                << fixed(sold ? 100.0 * retries / (sold + retries) : 0, 1)
                 << "%, stock-row updates that met a held row " << fixed(sold ? double(conflicts) / sold : 0, 2)
                 << " per sale, stock rows left due " << leftDue
                 << (failed ? QStringLiteral(", %1 kiosk(s) failed").arg(failed) : QString()) << Qt::endl;
@@ -351,14 +351,14 @@ int main(int argc, char **argv)
             if (sold > 0) {
                 long save = 0;
                 QString steps;
-                for (const char *name : {"begin", "numbers", "coupon", "header", "lines", "monitor", "delete", "stock",
-                                         "commit"}) {
+                for (const char *name :
+                     {"begin", "numbers", "coupon", "header", "lines", "monitor", "delete", "stock", "commit"}) {
                     const auto it = phasePackets.find(QLatin1String(name));
                     if (it == phasePackets.end())
                         continue;
                     save += it->second;
-                    steps += QLatin1Char(' ') + QLatin1String(name) + QLatin1Char(' ')
-                             + fixed(double(it->second) / sold, 1);
+                    steps +=
+                        QLatin1Char(' ') + QLatin1String(name) + QLatin1Char(' ') + fixed(double(it->second) / sold, 1);
                 }
                 const auto order = phasePackets.find(QStringLiteral("order"));
                 out << "    packets to the server per sale: order "

@@ -223,8 +223,8 @@ void report(const Scenario &s, const std::vector<Run> &runs)
     line(QStringLiteral("exec -> first screen painted (%1)").arg(firstName), first);
     line(QStringLiteral("exec -> ordering screen painted (fmMain)"), main);
     const double firstMedian = median(first);
-    out << "  target, first screen under 1500 ms median: " << (firstMedian >= 0 && firstMedian < 1500 ? "met" : "not met")
-        << Qt::endl;
+    out << "  target, first screen under 1500 ms median: "
+        << (firstMedian >= 0 && firstMedian < 1500 ? "met" : "not met") << Qt::endl;
 
     // Steps in the order of the first run; each is the time since the mark before it.
     out << "  marks in order: median ms since exec, median ms since the mark before" << Qt::endl;
@@ -241,8 +241,8 @@ void report(const Scenario &s, const std::vector<Run> &runs)
                 break;
             }
         }
-        out << "    " << name.leftJustified(36) << ms(median(at)).rightJustified(7) << ms(median(step)).rightJustified(7)
-            << Qt::endl;
+        out << "    " << name.leftJustified(36) << ms(median(at)).rightJustified(7)
+            << ms(median(step)).rightJustified(7) << Qt::endl;
     }
 }
 
@@ -276,7 +276,8 @@ int main(int argc, char **argv)
     setIni(morvent, QStringLiteral("Morvent"), QStringLiteral("useAutoDown"), QStringLiteral("1"));
     setIni(morvent, QStringLiteral("Morvent"), QStringLiteral("PointGB"), QStringLiteral("14"));
     setIni(servers, QStringLiteral("KIOSK"), QStringLiteral("WEBPOSPORT"), QString::number(centralPort));
-    setIni(servers, QStringLiteral("KIOSK"), QStringLiteral("WEBSVCURL"), QStringLiteral("http://127.0.0.1:%1").arg(webPort));
+    setIni(servers, QStringLiteral("KIOSK"), QStringLiteral("WEBSVCURL"),
+           QStringLiteral("http://127.0.0.1:%1").arg(webPort));
 
     // Answers: the master data is up to date, no item has a new picture, the points service
     // knows the store.
@@ -297,17 +298,19 @@ int main(int argc, char **argv)
     if (!cash.start(QStringLiteral("localserver"),
                     {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"), cashScript},
                     "listening")
-        || !notice.start(QStringLiteral("noticereceiver"), {QStringLiteral("--port"), QString::number(noticePort),
-                                                             QStringLiteral("--record"), work.filePath(QStringLiteral("notices"))},
+        || !notice.start(QStringLiteral("noticereceiver"),
+                         {QStringLiteral("--port"), QString::number(noticePort), QStringLiteral("--record"),
+                          work.filePath(QStringLiteral("notices"))},
                          "listening")
-        || !printer.start(QStringLiteral("netprinter"), {QStringLiteral("--port"), QString::number(printerPort),
-                                                          QStringLiteral("--record"), work.filePath(QStringLiteral("printed"))},
+        || !printer.start(QStringLiteral("netprinter"),
+                          {QStringLiteral("--port"), QString::number(printerPort), QStringLiteral("--record"),
+                           work.filePath(QStringLiteral("printed"))},
                           "listening")
         || !central.start(QStringLiteral("centralserver"),
                           {QStringLiteral("--port"), QString::number(centralPort), QStringLiteral("--reply"), reply},
                           "listening")
-        || !web.start(QStringLiteral("kiosk-webserver"), {QStringLiteral("--port"), QString::number(webPort),
-                                                          QStringLiteral("--answers"), answers},
+        || !web.start(QStringLiteral("kiosk-webserver"),
+                      {QStringLiteral("--port"), QString::number(webPort), QStringLiteral("--answers"), answers},
                       "listening"))
         return 1;
 

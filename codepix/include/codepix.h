@@ -16,7 +16,7 @@ extern "C" {
 // (W = modules x scale, R = 3W raised to a multiple of 4); scale 0 writes the 54 header bytes alone.
 // Returns 1 when the file has been written, 0 on any failure (empty or too long text, negative or
 // too large scale, null or unwritable path, locked file, failed write); no other report.
-int MakeQrBitmap(const char* text, int red, int green, int blue, int scale, const char* path);
+int MakeQrBitmap(const char *text, int red, int green, int blue, int scale, const char *path);
 
 #ifdef __cplusplus
 }

@@ -129,7 +129,8 @@ bool hasControl(const QWidget *w)
 bool hasShownChildren(const QWidget *w)
 {
     for (const QObject *o : w->children())
-        if (o->isWidgetType() && static_cast<const QWidget *>(o)->isVisibleTo(w) && !static_cast<const QWidget *>(o)->isWindow())
+        if (o->isWidgetType() && static_cast<const QWidget *>(o)->isVisibleTo(w)
+            && !static_cast<const QWidget *>(o)->isWindow())
             return true;
     return false;
 }
@@ -140,7 +141,8 @@ bool underNameless(QWidget *window, const QLabel *picture)
     const QRect area = inWindow(window, picture);
     for (QWidget *c : window->findChildren<QWidget *>())
         if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && AccessMode::nameOf(c).isEmpty()
-            && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull()) && area.intersects(inWindow(window, c)))
+            && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull())
+            && area.intersects(inWindow(window, c)))
             return true;
     return false;
 }
@@ -433,42 +435,48 @@ void AccessLayout::theme(QWidget *window)
         window->setPalette(pal);
         window->setAutoFillBackground(true);
     }
-    const QString text = QStringLiteral("color:%1; background-color:%2;").arg(QLatin1String(kText), QLatin1String(kBack));
+    const QString text =
+        QStringLiteral("color:%1; background-color:%2;").arg(QLatin1String(kText), QLatin1String(kBack));
     const QString edge = QStringLiteral(" border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge));
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (ours(w) || w->isWindow() || !w->isVisibleTo(window))
             continue;
-        if (w->parentWidget() && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
+        if (w->parentWidget()
+            && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
             continue; // viewports and scroll bars go with their view
         const bool control = isKey(w);
         const double cssPx = cssPixels(w->styleSheet());
         const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
-        const QString bold = w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
+        const QString bold =
+            w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
         if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
             && !qobject_cast<QLabel *>(w))
-            continue; // an outline drawn over a control: filled, it would hide it
+            continue;                    // an outline drawn over a control: filled, it would hide it
         if (w->inherits("ShapeFrame")) { // tile frames: the control's own edge shows the tile
             setVisible(w, false);
             continue;
         }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
-            setStyleSheet(view, QStringLiteral("QAbstractItemView { color:%1; background-color:%2; alternate-background-color:%2;"
-                                               " selection-color:%2; selection-background-color:%3; }"
-                                               " QHeaderView::section { color:%1; background-color:%2; }")
-                                    .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge)));
+            setStyleSheet(
+                view, QStringLiteral("QAbstractItemView { color:%1; background-color:%2; alternate-background-color:%2;"
+                                     " selection-color:%2; selection-background-color:%3; }"
+                                     " QHeaderView::section { color:%1; background-color:%2; }")
+                          .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge)));
             continue;
         }
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (!l->pixmap().isNull()) {
                 if (control && !l->property("accessOverlay").toBool())
-                    setStyleSheet(l, QStringLiteral("border:3px solid %1; background-color:%2;").arg(QLatin1String(kEdge), QLatin1String(kBack)));
+                    setStyleSheet(l, QStringLiteral("border:3px solid %1; background-color:%2;")
+                                         .arg(QLatin1String(kEdge), QLatin1String(kBack)));
                 else if (!control && !underNameless(window, l)
                          && qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10)
                     setVisible(l, false); // backgrounds and large pictures that only decorate
                 continue;
             }
             if (l->property("accessOverlay").toBool()) {
-                setStyleSheet(l, QStringLiteral("background:transparent; border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge)));
+                setStyleSheet(l, QStringLiteral("background:transparent; border:3px solid %1; border-radius:6px;")
+                                     .arg(QLatin1String(kEdge)));
                 continue;
             }
             if (control && l->text().isEmpty() && AccessMode::nameOf(l).isEmpty())
@@ -552,7 +560,8 @@ void AccessLayout::lowBand(QWidget *window, int bandTop)
     const int screenHeight = m_screen ? m_screen->height() : window->height();
     if (window->height() < screenHeight * 9 / 10) {
         // a dialog: down to the bottom of the screen, where a seated customer reaches it
-        const QRect screen = m_screen ? QRect(m_screen->mapToGlobal(QPoint(0, 0)), m_screen->size()) : window->geometry();
+        const QRect screen =
+            m_screen ? QRect(m_screen->mapToGlobal(QPoint(0, 0)), m_screen->size()) : window->geometry();
         Saved &s = saved(window);
         if (!s.pos)
             s.pos = window->pos();
@@ -591,7 +600,8 @@ void collect(QWidget *window, QWidget *c, int pageHeight, QList<Block> &out)
             continue;
         const bool ctl = AccessLayout::isKey(ch);
         const bool inner = !ctl && hasControl(ch);
-        const bool container = !ctl && hasShownChildren(ch) && !qobject_cast<QAbstractScrollArea *>(ch) && !ch->layout();
+        const bool container =
+            !ctl && hasShownChildren(ch) && !qobject_cast<QAbstractScrollArea *>(ch) && !ch->layout();
         if (container && inner && r.height() > pageHeight * 35 / 100) {
             collect(window, ch, pageHeight, out); // a page of its own: its rows move, it stays
             continue;
@@ -611,7 +621,8 @@ void AccessLayout::fold(QWidget *window, int bandTop)
     const int H = window->height();
     QList<Block> blocks;
     collect(window, window, H, blocks);
-    std::stable_sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) { return a.r.top() < b.r.top(); });
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block &a, const Block &b) { return a.r.top() < b.r.top(); });
     QList<Row> rows;
     for (int i = 0; i < blocks.size(); ++i) {
         const Block &b = blocks[i];

@@ -15,7 +15,7 @@ class QWidget;
 // What the barrier-free mode changes in the look of a window, and how it puts it back.
 struct AccessLook
 {
-    int textScale = 100;  // percent
+    int textScale = 100; // percent
     bool contrast = false;
     double bandTop = 0.5; // fraction of the screen height where the low band starts
 };

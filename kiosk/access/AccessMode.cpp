@@ -143,7 +143,8 @@ void AccessMode::attach(QWidget *firstScreen, std::shared_ptr<const CartModel> c
     if (firstScreen)
         for (QWidget *c : firstScreen->findChildren<QWidget *>())
             if (isControl(c))
-                if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c); i && i->role() != QAccessible::Button)
+                if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c);
+                    i && i->role() != QAccessible::Button)
                     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
@@ -187,8 +188,9 @@ void AccessMode::enter()
         applyLook(m_first);
     if (QWidget *window = currentWindow(); window && window != m_first)
         applyLook(window);
-    say(words("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. 도움말 키를 누르면 안내를 다시 듣습니다.",
-              "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
+    say(words(
+            "쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. 도움말 키를 누르면 안내를 다시 듣습니다.",
+            "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
         true);
     if (QWidget *window = currentWindow())
         window->setProperty("accessAnnounced", false);
@@ -237,7 +239,8 @@ void AccessMode::applyLook(QWidget *window)
             m_orderView = new AccessOrderView(main);
         const bool done = layOutOrderScreen(main, bandTop, layout, m_orderView);
         if (done)
-            m_orderView->showOrder(m_cart.get(), m_total ? m_total() : 0, english(), m_state.textScale, m_state.contrast);
+            m_orderView->showOrder(m_cart.get(), m_total ? m_total() : 0, english(), m_state.textScale,
+                                   m_state.contrast);
         else
             m_orderView->hide();
         return done;
@@ -283,7 +286,8 @@ QWidget *AccessMode::currentWindow() const
 {
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
-    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible() && !(active->windowType() == Qt::Popup))
+    if (QWidget *active = QApplication::activeWindow();
+        active && active->isVisible() && !(active->windowType() == Qt::Popup))
         return active;
     if (m_first && m_first->isVisible())
         return m_first;
@@ -411,7 +415,10 @@ QString AccessMode::cartSummary() const
     for (const CartLine &l : m_cart->lines()) {
         const QString name = english() && !l.enName.isEmpty() ? l.enName : l.name;
         const qint64 amount = l.amount() + l.setAmount;
-        parts << (english() ? QStringLiteral("%1, %2, %3 won").arg(name).arg(l.qty).arg(QLocale(QLocale::English).toString(amount))
+        parts << (english() ? QStringLiteral("%1, %2, %3 won")
+                                  .arg(name)
+                                  .arg(l.qty)
+                                  .arg(QLocale(QLocale::English).toString(amount))
                             : QStringLiteral("%1 %2개 %3원").arg(name).arg(l.qty).arg(amount));
     }
     const qint64 total = m_total ? m_total() : 0;
@@ -531,9 +538,11 @@ QList<QWidget *> AccessMode::wordsOf(QWidget *window)
         if (!qobject_cast<QLabel *>(l) && !qobject_cast<QLineEdit *>(l))
             continue;
         // a blinking line is read whether or not it is lit at this moment
-        const bool shown = l->isVisible()
-                           || (l->property("accessBlinks").toBool() && l->parentWidget() && l->parentWidget()->isVisible());
-        if (shown && l->window() == window && !touchable(l) && !l->property("accessSkip").toBool() && !nameOf(l).isEmpty())
+        const bool shown =
+            l->isVisible()
+            || (l->property("accessBlinks").toBool() && l->parentWidget() && l->parentWidget()->isVisible());
+        if (shown && l->window() == window && !touchable(l) && !l->property("accessSkip").toBool()
+            && !nameOf(l).isEmpty())
             labels << l;
     }
     std::stable_sort(labels.begin(), labels.end(), [&](QWidget *a, QWidget *b) {
@@ -652,13 +661,9 @@ void AccessMode::act(AccessAction a)
     flushLooks();
     switch (a) {
     case AccessAction::Up:
-    case AccessAction::Left:
-        move(-1);
-        break;
+    case AccessAction::Left: move(-1); break;
     case AccessAction::Down:
-    case AccessAction::Right:
-        move(+1);
-        break;
+    case AccessAction::Right: move(+1); break;
     case AccessAction::Ok: {
         QWidget *window = currentWindow();
         QPointer<QWidget> w = m_focus.value(window).data();
@@ -698,12 +703,11 @@ void AccessMode::act(AccessAction a)
         if (currentWindow() == m_first)
             leave();
         else
-            say(words("이 화면의 취소 또는 닫기 버튼을 누르세요.", "Press this screen's cancel or close button."), true);
+            say(words("이 화면의 취소 또는 닫기 버튼을 누르세요.", "Press this screen's cancel or close button."),
+                true);
         break;
     case AccessAction::Help:
-    case AccessAction::Start:
-        help();
-        break;
+    case AccessAction::Start: help(); break;
     case AccessAction::Repeat:
         if (!m_last.isEmpty())
             m_speaker->say(m_last, english(), true);
@@ -722,8 +726,7 @@ void AccessMode::act(AccessAction a)
         m_speaker->setRate(m_state.rate);
         say(words("말 빠르기 ", "Speech speed ") + words(kSpeedKo[m_speedStep], kSpeedEn[m_speedStep]), true);
         break;
-    case AccessAction::None:
-        break;
+    case AccessAction::None: break;
     }
 }
 
@@ -769,8 +772,7 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
         if (shown) {
             applyLook(w);
             lookLater(w); // again once the window's own show has run (it may place itself, fill in words)
-        }
-        else if (w != m_first)
+        } else if (w != m_first)
             m_layout.restore(w);
         QTimer::singleShot(shown ? 30 : 0, this, [this, shown] {
             if (!m_state.on)
@@ -780,8 +782,7 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
         });
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -21,11 +21,11 @@ class QWidget;
 struct AccessState
 {
     bool on = false;
-    int textScale = 100;   // percent: 100, 150, 200
+    int textScale = 100; // percent: 100, 150, 200
     bool contrast = false;
-    double bandTop = 0.5;  // fraction of the window height where the low band starts
-    double rate = 0;       // voice speed, -1 .. 1
-    double volume = 0.8;   // 0 .. 1
+    double bandTop = 0.5; // fraction of the window height where the low band starts
+    double rate = 0;      // voice speed, -1 .. 1
+    double volume = 0.8;  // 0 .. 1
 };
 
 // The barrier-free mode: its state, its voice and the keypad. Installed on the application,
@@ -124,7 +124,7 @@ private:
     bool m_applying = false;
     void flushLooks();
     QList<QPointer<QWidget>> m_pendingLook;
-    QTimer *m_refit = nullptr;      // words a window puts in its labels later (amounts) are fitted
+    QTimer *m_refit = nullptr;       // words a window puts in its labels later (amounts) are fitted
     QHash<QWidget *, QString> m_cut; // window -> its captions that did not fit at the last look
 
     AccessState m_state;
@@ -142,4 +142,7 @@ private:
     bool m_warned = false;
 };
 
-inline AccessMode &accessMode() { return AccessMode::instance(); }
+inline AccessMode &accessMode()
+{
+    return AccessMode::instance();
+}

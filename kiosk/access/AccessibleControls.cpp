@@ -11,7 +11,8 @@ namespace {
 class TouchableLabel final : public QAccessibleWidget
 {
 public:
-    explicit TouchableLabel(QWidget *w) : QAccessibleWidget(w, QAccessible::Button)
+    explicit TouchableLabel(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Button)
     {
         if (w->metaObject()->indexOfSignal("clicked()") >= 0)
             addControllingSignal(QStringLiteral("clicked()"));
@@ -44,7 +45,10 @@ public:
 class SkippableKey final : public QAccessibleWidget
 {
 public:
-    explicit SkippableKey(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+    explicit SkippableKey(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Button)
+    {
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-FocusFrame::FocusFrame(QWidget *window) : QWidget(window)
+FocusFrame::FocusFrame(QWidget *window)
+    : QWidget(window)
 {
     setObjectName(QStringLiteral("accessFocusFrame"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -24,7 +24,8 @@ int heightOf(const QFontMetrics &fm, int width, const QString &text)
 
 } // namespace
 
-AccessOrderView::AccessOrderView(QWidget *parent) : QLabel(parent)
+AccessOrderView::AccessOrderView(QWidget *parent)
+    : QLabel(parent)
 {
     setObjectName(QStringLiteral("accessOrderView"));
     setProperty("accessOwn", true); // sized and themed by itself
@@ -41,16 +42,18 @@ void AccessOrderView::showOrder(const CartModel *cart, qint64 total, bool englis
     f.setPixelSize(30 * textScale / 100);
     f.setBold(true);
     setFont(f);
-    setStyleSheet(contrast ? QStringLiteral("QLabel#accessOrderView { color:%1; background-color:%2; border:3px solid %1; }")
-                                 .arg(QLatin1String(accessTheme::kText), QLatin1String(accessTheme::kBack))
-                           : QStringLiteral("QLabel#accessOrderView { color:white; background-color:rgba(30,22,16,235);"
-                                            " border:2px solid #d9a441; border-radius:12px; }"));
+    setStyleSheet(contrast
+                      ? QStringLiteral("QLabel#accessOrderView { color:%1; background-color:%2; border:3px solid %1; }")
+                            .arg(QLatin1String(accessTheme::kText), QLatin1String(accessTheme::kBack))
+                      : QStringLiteral("QLabel#accessOrderView { color:white; background-color:rgba(30,22,16,235);"
+                                       " border:2px solid #d9a441; border-radius:12px; }"));
     const QString title = english ? QStringLiteral("Your order") : QStringLiteral("주문 내역");
     QStringList lines;
     if (cart)
         for (const CartLine &l : cart->lines()) {
             const QString name = english && !l.enName.isEmpty() ? l.enName : l.name;
-            QString line = QStringLiteral("%1 × %2   %3").arg(name).arg(l.qty).arg(money(l.amount() + l.setAmount, english));
+            QString line =
+                QStringLiteral("%1 × %2   %3").arg(name).arg(l.qty).arg(money(l.amount() + l.setAmount, english));
             if (!l.setText.isEmpty())
                 line += QStringLiteral("\n   ") + l.setText.simplified();
             lines << line;
@@ -65,7 +68,8 @@ void AccessOrderView::showOrder(const CartModel *cart, qint64 total, bool englis
     auto text = [&](int from) {
         QStringList shown{title};
         if (from > 0)
-            shown << (english ? QStringLiteral("… and %1 more above").arg(from) : QStringLiteral("… 위에 %1개 더").arg(from));
+            shown << (english ? QStringLiteral("… and %1 more above").arg(from)
+                              : QStringLiteral("… 위에 %1개 더").arg(from));
         shown += lines.mid(from);
         shown << sum;
         return shown.join(QLatin1Char('\n'));
@@ -116,9 +120,8 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                 frames << f;
         if (frames.isEmpty())
             continue;
-        std::stable_sort(frames.begin(), frames.end(), [](QWidget *a, QWidget *b) {
-            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-        });
+        std::stable_sort(frames.begin(), frames.end(),
+                         [](QWidget *a, QWidget *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
         int cols = 0;
         for (QWidget *f : frames)
             cols += f->y() == frames.first()->y() ? 1 : 0;
@@ -149,7 +152,8 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
             }
             const int nameHeight = amount ? ch * 55 / 100 : ch - 8;
             if (name) {
-                layout.setGeometry(name, amount ? QRect(cell.x() + 8, cell.y() + 4, cw - 16, nameHeight - 4) : cell.adjusted(8, 4, -8, -4));
+                layout.setGeometry(name, amount ? QRect(cell.x() + 8, cell.y() + 4, cw - 16, nameHeight - 4)
+                                                : cell.adjusted(8, 4, -8, -4));
                 name->raise();
             }
             if (amount) {
@@ -168,7 +172,8 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                 cover->raise();
             }
             if (badge) {
-                layout.setGeometry(badge, QRect(cell.right() - badge->width() - 4, cell.y() + 4, badge->width(), badge->height()));
+                layout.setGeometry(
+                    badge, QRect(cell.right() - badge->width() - 4, cell.y() + 4, badge->width(), badge->height()));
                 badge->raise();
             }
         }
@@ -176,7 +181,8 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
 
     // keys drawn a little past the screen's edge come inside it
     for (QObject *o : main->children())
-        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden() && AccessMode::isControl(c) && c->geometry().intersects(main->rect())
+        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden() && AccessMode::isControl(c)
+                                                  && c->geometry().intersects(main->rect())
                                                   && !main->rect().contains(c->geometry()))
             layout.setGeometry(c, c->geometry().intersected(main->rect()));
 

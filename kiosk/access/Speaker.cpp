@@ -52,7 +52,8 @@ void TtsSpeaker::next()
         return;
     const auto [line, english] = m_queue.takeFirst();
     if (m_language != int(english)) {
-        m_tts->setLocale(english ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::Korean, QLocale::SouthKorea));
+        m_tts->setLocale(english ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                 : QLocale(QLocale::Korean, QLocale::SouthKorea));
         m_language = int(english);
     }
     m_tts->say(line);

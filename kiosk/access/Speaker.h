@@ -30,7 +30,9 @@ public:
 
 // Qt TextToSpeech over speech-dispatcher (espeak-ng voices). The engine is made at the first
 // line; without one (no speech-dispatcher) the lines are logged and dropped.
-class TtsSpeaker final : public QObject, public Speaker
+class TtsSpeaker final
+    : public QObject
+    , public Speaker
 {
     Q_OBJECT
 public:

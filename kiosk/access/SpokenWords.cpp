@@ -6,9 +6,16 @@
 namespace spoken {
 namespace {
 
-const QString kDigits[] = {QString(), QStringLiteral("일"), QStringLiteral("이"), QStringLiteral("삼"),
-                           QStringLiteral("사"), QStringLiteral("오"), QStringLiteral("육"),
-                           QStringLiteral("칠"), QStringLiteral("팔"), QStringLiteral("구")};
+const QString kDigits[] = {QString(),
+                           QStringLiteral("일"),
+                           QStringLiteral("이"),
+                           QStringLiteral("삼"),
+                           QStringLiteral("사"),
+                           QStringLiteral("오"),
+                           QStringLiteral("육"),
+                           QStringLiteral("칠"),
+                           QStringLiteral("팔"),
+                           QStringLiteral("구")};
 
 // 1..9999 without its group word; "일" dropped before 십, 백 and 천.
 QString group(int n)
@@ -71,12 +78,26 @@ QString nativeCount(int n)
 {
     if (n < 1 || n > 99)
         return sinoKorean(n);
-    static const QString units[] = {QString(), QStringLiteral("한"), QStringLiteral("두"), QStringLiteral("세"),
-                                    QStringLiteral("네"), QStringLiteral("다섯"), QStringLiteral("여섯"),
-                                    QStringLiteral("일곱"), QStringLiteral("여덟"), QStringLiteral("아홉")};
-    static const QString tens[] = {QString(), QStringLiteral("열"), QStringLiteral("스물"), QStringLiteral("서른"),
-                                   QStringLiteral("마흔"), QStringLiteral("쉰"), QStringLiteral("예순"),
-                                   QStringLiteral("일흔"), QStringLiteral("여든"), QStringLiteral("아흔")};
+    static const QString units[] = {QString(),
+                                    QStringLiteral("한"),
+                                    QStringLiteral("두"),
+                                    QStringLiteral("세"),
+                                    QStringLiteral("네"),
+                                    QStringLiteral("다섯"),
+                                    QStringLiteral("여섯"),
+                                    QStringLiteral("일곱"),
+                                    QStringLiteral("여덟"),
+                                    QStringLiteral("아홉")};
+    static const QString tens[] = {QString(),
+                                   QStringLiteral("열"),
+                                   QStringLiteral("스물"),
+                                   QStringLiteral("서른"),
+                                   QStringLiteral("마흔"),
+                                   QStringLiteral("쉰"),
+                                   QStringLiteral("예순"),
+                                   QStringLiteral("일흔"),
+                                   QStringLiteral("여든"),
+                                   QStringLiteral("아흔")};
     if (n == 20)
         return QStringLiteral("스무");
     return tens[n / 10] + units[n % 10];

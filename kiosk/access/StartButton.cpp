@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-AccessStartButton::AccessStartButton(QWidget *parent) : ClickLabel(parent)
+AccessStartButton::AccessStartButton(QWidget *parent)
+    : ClickLabel(parent)
 {
     setObjectName(QStringLiteral("imAccess"));
     connect(this, &ClickLabel::clicked, this, [] { accessMode().enter(); });
@@ -19,7 +20,8 @@ QString AccessStartButton::caption(bool english)
 void AccessStartButton::retranslate()
 {
     const bool en = AccessMode::english();
-    const QString sub = en ? QStringLiteral("voice · keys · low screen") : QStringLiteral("음성 안내 · 키패드 · 낮은 화면");
+    const QString sub =
+        en ? QStringLiteral("voice · keys · low screen") : QStringLiteral("음성 안내 · 키패드 · 낮은 화면");
     setAccessibleName(caption(en));
     setAccessibleDescription(sub);
     QPixmap pic(size().isEmpty() ? QSize(300, 100) : size());

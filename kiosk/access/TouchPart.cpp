@@ -3,7 +3,8 @@
 #include "access/AccessMode.h"
 
 TouchPart::TouchPart(QWidget *picture, const QRect &part, std::function<QString()> name)
-    : QWidget(picture), m_name(std::move(name))
+    : QWidget(picture)
+    , m_name(std::move(name))
 {
     setObjectName(QStringLiteral("touchPart"));
     setGeometry(part);

@@ -41,7 +41,10 @@ void logApproval(const QString &network, const QString &kind, const QString &app
 class RejectingStore final : public ApprovalStore
 {
 public:
-    explicit RejectingStore(QString error) : m_error(std::move(error)) {}
+    explicit RejectingStore(QString error)
+        : m_error(std::move(error))
+    {
+    }
     bool saveVan(VanRow &, int, QString *error) override { return reject(error); }
     bool saveCashReceipt(CashReceiptRow &, int, QString *error) override { return reject(error); }
 

@@ -7,9 +7,9 @@
 // of the ANSI code page (CP949), as the network clients do, never characters.
 namespace ansi {
 
-QByteArray bytes(const QString &text);   // CP949 bytes
-QString text(const QByteArray &bytes);   // from CP949
-int length(const QString &text);         // number of CP949 bytes
+QByteArray bytes(const QString &text); // CP949 bytes
+QString text(const QByteArray &bytes); // from CP949
+int length(const QString &text);       // number of CP949 bytes
 
 // True when `pos` starts a character (not the second byte of a double-byte character).
 bool isCharStart(const QByteArray &bytes, int pos);
@@ -22,15 +22,18 @@ QByteArray cutField(const QByteArray &bytes, int start, int width);
 // The same on text: characters `start` (from 1) to start + width - 1 of the ANSI text, as the
 // approval rows take them ("first 12 characters", "characters 33 to 64").
 QString mid(const QString &text, int start, int width);
-inline QString left(const QString &text, int width) { return mid(text, 1, width); }
+inline QString left(const QString &text, int width)
+{
+    return mid(text, 1, width);
+}
 
 // Blanks and control characters removed at both ends (what the clients' fields are trimmed of).
 QString trim(const QString &text);
 
 // Minimum widths: padded on the right (text) or with leading zeros (numbers), never cut.
 QString padRight(const QString &text, int width);      // "%-20s"
-QString zeroPad(qint64 value, int width);               // "%0.9d": a minus sign comes before the zeros
-QString zeroPadText(const QString &number, int width);  // "%0.9d" of a decimal text (0 when not a number)
+QString zeroPad(qint64 value, int width);              // "%0.9d": a minus sign comes before the zeros
+QString zeroPadText(const QString &number, int width); // "%0.9d" of a decimal text (0 when not a number)
 
 // A header field of exact width: padded with blanks, or cut; a double-byte character that would
 // be split by the cut becomes a blank, so the width holds.

@@ -14,8 +14,8 @@ namespace {
 
 // Column lengths of the store's tables. Answers of the networks are untrusted: a value longer
 // than its column is cut here rather than losing the row of a charged card.
-constexpr std::array<int, 29> kVanWidths = {0,  10, 2,  20, 14, 40, 10, 14, 100, 100, 20, 64, 20, 64, 20,
-                                            20, 10, 40, 1,  100, 40, 40, 20, 40, 2, 20, 20, 10, 10};
+constexpr std::array<int, 29> kVanWidths = {0,  10, 2,  20, 14,  40, 10, 14, 100, 100, 20, 64, 20, 64, 20,
+                                            20, 10, 40, 1,  100, 40, 40, 20, 40,  2,   20, 20, 10, 10};
 
 QString fit(const QString &value, int width)
 {
@@ -33,7 +33,8 @@ int nextKey(QSqlDatabase &db, const char *table, const char *column, QString *er
 {
     const int key = NextSeq(QLatin1String(table), QLatin1String(column), db);
     if (key < 0)
-        *error = QStringLiteral("%1.%2: no key (%3)").arg(QLatin1String(table), QLatin1String(column), db.lastError().text());
+        *error = QStringLiteral("%1.%2: no key (%3)")
+                     .arg(QLatin1String(table), QLatin1String(column), db.lastError().text());
     return key;
 }
 
@@ -61,9 +62,9 @@ bool markCancelled(QSqlDatabase &db, const QString &sql, const QString &keyName,
 
 QVariantList VanRow::values() const
 {
-    return {ISEQ,     STX,     TRS,     TERMNO,  CustNo,   SERINO,    STATUS,    SALEDATE, MESSAGE1, MESSAGE2,
-            PASSNO,   CRDKND,  SNDCOD,  RCVNAM,  RCVCOD,   SHOPNO,    WRKINDEX,  WRKKEY,   STRS,     NOTICE,
-            USERINFO, SAFEGRD, FILLER,  TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX,      CR};
+    return {ISEQ,     STX,     TRS,    TERMNO,  CustNo,   SERINO,    STATUS,    SALEDATE, MESSAGE1, MESSAGE2,
+            PASSNO,   CRDKND,  SNDCOD, RCVNAM,  RCVCOD,   SHOPNO,    WRKINDEX,  WRKKEY,   STRS,     NOTICE,
+            USERINFO, SAFEGRD, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX,      CR};
 }
 
 QString vanPosNo(const AdapterContext &ctx)
@@ -84,8 +85,7 @@ SqlApprovalStore::SqlApprovalStore(QSqlDatabase db, bool callerOwnsTransaction)
 {
 }
 
-template<typename Body>
-bool SqlApprovalStore::inTransaction(Body body, QString *error)
+template <typename Body> bool SqlApprovalStore::inTransaction(Body body, QString *error)
 {
     if (m_callerOwns)
         return body(error);
@@ -129,11 +129,11 @@ bool SqlApprovalStore::saveVan(VanRow &row, int cancelledKey, QString *error)
             }
             if (!stored.isCancellation())
                 return true;
-            return markCancelled(m_db, QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :ISEQ AND CR = :CR"),
-                                 QStringLiteral(":ISEQ"), cancelledKey, QStringLiteral(":CR"),
-                                 fit(stored.CR, kVanWidths.back()), // as the insert cut it
-                                 QStringLiteral("취소할 승인자료가 없습니다 (ISEQ %1, POS %2)").arg(cancelledKey).arg(stored.CR),
-                                 e);
+            return markCancelled(
+                m_db, QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = :ISEQ AND CR = :CR"),
+                QStringLiteral(":ISEQ"), cancelledKey, QStringLiteral(":CR"),
+                fit(stored.CR, kVanWidths.back()), // as the insert cut it
+                QStringLiteral("취소할 승인자료가 없습니다 (ISEQ %1, POS %2)").arg(cancelledKey).arg(stored.CR), e);
         },
         &err);
     if (ok)
@@ -192,7 +192,10 @@ bool SqlApprovalStore::saveCashReceipt(CashReceiptRow &row, int cancelledKey, QS
             return markCancelled(
                 m_db, QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :REGNO AND VANFEE = :VanFee"),
                 QStringLiteral(":REGNO"), cancelledKey, QStringLiteral(":VanFee"), row.VanFee,
-                QStringLiteral("취소할 현금영수증 자료가 없습니다 (REGNO %1, POS %2)").arg(cancelledKey).arg(row.VanFee), e);
+                QStringLiteral("취소할 현금영수증 자료가 없습니다 (REGNO %1, POS %2)")
+                    .arg(cancelledKey)
+                    .arg(row.VanFee),
+                e);
         },
         &err);
     if (ok)
@@ -209,10 +212,11 @@ int storeVanRow(ApprovalStore &store, VanRow &row, int cancelledKey)
                                "TOTAMOUNT=%6 SRVAMOUNT=%7 MONTHDIV=%8 CRDKND=%9 TRKDATA=%10 CR=%11 오류=%12")
                     .arg(row.TRS)
                     .arg(cancelledKey)
-                    .arg(row.TERMNO, row.SALEDATE, row.PASSNO, row.TOTAMOUNT, row.SRVAMOUNT, row.MONTHDIV,
-                         row.CRDKND, maskSensitive(row.TRKDATA), row.CR)
+                    .arg(row.TERMNO, row.SALEDATE, row.PASSNO, row.TOTAMOUNT, row.SRVAMOUNT, row.MONTHDIV, row.CRDKND,
+                         maskSensitive(row.TRKDATA), row.CR)
                     .arg(error));
-    DunmoMsg(QStringLiteral("승인자료 저장중 오류... \r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.") + error, 2);
+    DunmoMsg(QStringLiteral("승인자료 저장중 오류... \r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.") + error,
+             2);
     return 0;
 }
 

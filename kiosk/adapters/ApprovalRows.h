@@ -10,9 +10,9 @@
 struct VanRow
 {
     int ISEQ = 0;
-    QString STX, TRS, TERMNO, CustNo, SERINO, STATUS, SALEDATE, MESSAGE1, MESSAGE2, PASSNO,
-        CRDKND, SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKINDEX, WRKKEY, STRS, NOTICE, USERINFO,
-        SAFEGRD, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, CR;
+    QString STX, TRS, TERMNO, CustNo, SERINO, STATUS, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, RCVNAM,
+        RCVCOD, SHOPNO, WRKINDEX, WRKKEY, STRS, NOTICE, USERINFO, SAFEGRD, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT,
+        SRVAMOUNT, ETX, CR;
 
     QVariantList values() const; // in column order
     bool isCancellation() const { return TRS == QLatin1String("CD"); }
@@ -63,7 +63,7 @@ public:
     bool saveCashReceipt(CashReceiptRow &row, int cancelledKey, QString *error) override;
 
 private:
-    template<typename Body> bool inTransaction(Body body, QString *error);
+    template <typename Body> bool inTransaction(Body body, QString *error);
     QSqlDatabase m_db;
     bool m_callerOwns;
 };

@@ -133,9 +133,9 @@ QByteArray DaouAdapter::DAUVAN_SetProtocol(int kind) const
             text += *f;
     } else if (isCashKind(kind)) {
         const auto &k = DAUVAN_SND_CASH_PROTOCOL;
-        for (const QString *f : {&k.PayGB, &k.CardGB, &k.TID, &k.Res, &k.VatGB, &k.MonthDiv, &k.TAMT, &k.Sfee_AMT,
-                                 &k.Tax_AMT, &k.Free_AMT, &k.Ori_Date, &k.Ori_AuthNo, &k.Cancel, &k.KeyIN,
-                                 &k.UserInfo, &k.Add_info1})
+        for (const QString *f :
+             {&k.PayGB, &k.CardGB, &k.TID, &k.Res, &k.VatGB, &k.MonthDiv, &k.TAMT, &k.Sfee_AMT, &k.Tax_AMT, &k.Free_AMT,
+              &k.Ori_Date, &k.Ori_AuthNo, &k.Cancel, &k.KeyIN, &k.UserInfo, &k.Add_info1})
             text += *f;
     }
     return ansi::bytes(text);

@@ -13,8 +13,8 @@ struct TDAUVAN_SND_CARD_PROTOCOL
 
 struct TDAUVAN_SND_CASH_PROTOCOL
 {
-    QString PayGB, CardGB, TID, Res, VatGB, MonthDiv, TAMT, Sfee_AMT, Tax_AMT, Free_AMT, Ori_Date, Ori_AuthNo,
-        Cancel, KeyIN, UserInfo, Add_info1;
+    QString PayGB, CardGB, TID, Res, VatGB, MonthDiv, TAMT, Sfee_AMT, Tax_AMT, Free_AMT, Ori_Date, Ori_AuthNo, Cancel,
+        KeyIN, UserInfo, Add_info1;
     QString g_Gubun; // not sent: the receipt purpose, read by the saver
 };
 

@@ -32,28 +32,49 @@ void warn(const QString &text)
 // The card answer's fields and their keys, in record order.
 std::array<std::pair<QString *, const char *>, 32> cardOutputs(TFIRST_RCV_CARD_PROTOCOL &r)
 {
-    return {{{&r.PrintYN, "프린터출력유무"}, {&r.ResCd, "응답코드"},       {&r.ApprNO, "승인번호"},
-             {&r.ApprDT, "승인일자"},       {&r.SaleDate, "거래시간"},     {&r.ShopNo, "가맹점번호"},
-             {&r.DDCflag, "DDCFlag"},       {&r.DDCno, "DDC전표번호"},     {&r.Message1, "응답메세지1"},
-             {&r.Message2, "응답메세지2"},  {&r.CardName, "카드명"},       {&r.PauchCD, "발급사코드"},
-             {&r.PauchNm, "발급사명"},      {&r.issueCD, "매입사코드"},    {&r.issueNm, "매입사명"},
-             {&r.Janak, "잔액"},            {&r.Notice, "Notice"},         {&r.OCBResCd, "OCB결과코드"},
-             {&r.OCBggName, "OCB고객명"},   {&r.bPoint, "적립포인트"},     {&r.nPoint, "누적포인트"},
-             {&r.gPoint, "가용포인트"},     {&r.Alrim1, "알림1"},          {&r.Alrim2, "알림2"},
-             {&r.Alrim3, "알림3"},          {&r.Alrim4, "알림4"},          {&r.MaskedCard, "마스킹카드번호"},
-             {&r.installment, "할부"},      {&r.noCVMamt, "무서명금액"},   {&r.SaleSEQ, "거래고유번호"},
-             {&r.info, "가맹점임의정보"},   {&r.TradeDiv, "거래방식"}}};
+    return {{{&r.PrintYN, "프린터출력유무"},
+             {&r.ResCd, "응답코드"},
+             {&r.ApprNO, "승인번호"},
+             {&r.ApprDT, "승인일자"},
+             {&r.SaleDate, "거래시간"},
+             {&r.ShopNo, "가맹점번호"},
+             {&r.DDCflag, "DDCFlag"},
+             {&r.DDCno, "DDC전표번호"},
+             {&r.Message1, "응답메세지1"},
+             {&r.Message2, "응답메세지2"},
+             {&r.CardName, "카드명"},
+             {&r.PauchCD, "발급사코드"},
+             {&r.PauchNm, "발급사명"},
+             {&r.issueCD, "매입사코드"},
+             {&r.issueNm, "매입사명"},
+             {&r.Janak, "잔액"},
+             {&r.Notice, "Notice"},
+             {&r.OCBResCd, "OCB결과코드"},
+             {&r.OCBggName, "OCB고객명"},
+             {&r.bPoint, "적립포인트"},
+             {&r.nPoint, "누적포인트"},
+             {&r.gPoint, "가용포인트"},
+             {&r.Alrim1, "알림1"},
+             {&r.Alrim2, "알림2"},
+             {&r.Alrim3, "알림3"},
+             {&r.Alrim4, "알림4"},
+             {&r.MaskedCard, "마스킹카드번호"},
+             {&r.installment, "할부"},
+             {&r.noCVMamt, "무서명금액"},
+             {&r.SaleSEQ, "거래고유번호"},
+             {&r.info, "가맹점임의정보"},
+             {&r.TradeDiv, "거래방식"}}};
 }
 
 std::array<std::pair<QString *, const char *>, 21> cashOutputs(TFIRST_RCV_CASH_PROTOCOL &r)
 {
-    return {{{&r.PrintYN, "프린터출력유무"}, {&r.ResCd, "응답코드"},      {&r.ApprNO, "승인번호"},
-             {&r.ApprDT, "승인일자"},       {&r.SaleDate, "거래시간"},    {&r.ShopNo, "가맹점번호"},
-             {&r.Message1, "응답메세지1"},  {&r.Message2, "응답메세지2"}, {&r.OCBResCd, "OCB결과코드"},
-             {&r.OCBggName, "OCB고객명"},   {&r.bPoint, "적립포인트"},    {&r.nPoint, "누적포인트"},
-             {&r.gPoint, "가용포인트"},     {&r.Alrim1, "알림1"},         {&r.Alrim2, "알림2"},
-             {&r.Alrim3, "알림3"},          {&r.Alrim4, "알림4"},         {&r.MaskedCard, "마스킹카드번호"},
-             {&r.TradeDiv, "거래구분"},     {&r.SaleSEQ, "거래고유번호"}, {&r.info, "가맹점임의정보"}}};
+    return {{{&r.PrintYN, "프린터출력유무"}, {&r.ResCd, "응답코드"},       {&r.ApprNO, "승인번호"},
+             {&r.ApprDT, "승인일자"},        {&r.SaleDate, "거래시간"},    {&r.ShopNo, "가맹점번호"},
+             {&r.Message1, "응답메세지1"},   {&r.Message2, "응답메세지2"}, {&r.OCBResCd, "OCB결과코드"},
+             {&r.OCBggName, "OCB고객명"},    {&r.bPoint, "적립포인트"},    {&r.nPoint, "누적포인트"},
+             {&r.gPoint, "가용포인트"},      {&r.Alrim1, "알림1"},         {&r.Alrim2, "알림2"},
+             {&r.Alrim3, "알림3"},           {&r.Alrim4, "알림4"},         {&r.MaskedCard, "마스킹카드번호"},
+             {&r.TradeDiv, "거래구분"},      {&r.SaleSEQ, "거래고유번호"}, {&r.info, "가맹점임의정보"}}};
 }
 
 const QString kKeyIdentity = QStringLiteral("식별번호");
@@ -324,8 +345,9 @@ bool FirstDataAdapter::FIRST_SetProtocol(int kind)
     const bool cancel = isCancelKind(kind);
     // Card and cash requests carry the same business number and amounts.
     const auto amounts = [this](const auto &s) {
-        return FIRSTSetData(QStringLiteral("사업자번호"), s.ResterNo) && FIRSTSetData(QStringLiteral("요청금액"), s.TAMT)
-               && FIRSTSetData(QStringLiteral("봉사료"), s.Sfee_AMT) && FIRSTSetData(QStringLiteral("세금"), s.Tax_AMT)
+        return FIRSTSetData(QStringLiteral("사업자번호"), s.ResterNo)
+               && FIRSTSetData(QStringLiteral("요청금액"), s.TAMT) && FIRSTSetData(QStringLiteral("봉사료"), s.Sfee_AMT)
+               && FIRSTSetData(QStringLiteral("세금"), s.Tax_AMT)
                && FIRSTSetData(QStringLiteral("과세대상금액"), s.Org_AMT)
                && FIRSTSetData(QStringLiteral("비과세대상금액"), s.Free_AMT);
     };
@@ -395,17 +417,24 @@ QString FirstDataAdapter::FIRST_GET_ERROR_Reutn(int code)
 VanEnd FirstDataAdapter::endOfExecute(int result)
 {
     switch (result) {
-    case 1:    // already running
-    case -2:   // not in a state to ask
-    case -110: case -111: case -112: case -113: case -114: case -115: case -116: case -117: case -118:
+    case 1:  // already running
+    case -2: // not in a state to ask
+    case -110:
+    case -111:
+    case -112:
+    case -113:
+    case -114:
+    case -115:
+    case -116:
+    case -117:
+    case -118:
     case -201: // WIN4POS not reachable
     case -203: // cancelled on the screen
     case -210: // WIN4POS busy
     case -300: // download needed
     case -400: // rights
         return VanEnd::NotSent;
-    default:
-        return VanEnd::NoWord;
+    default: return VanEnd::NoWord;
     }
 }
 
@@ -468,9 +497,9 @@ bool FirstDataAdapter::FIRSTRunTransaction(int kind)
             const QString resCd = ansi::trim(card ? FIRST_RCV_CARD_PROTOCOL.ResCd : FIRST_RCV_CASH_PROTOCOL.ResCd);
             // executed: the answer's code decides; none readable leaves it unknown
             static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
-            m_end = resCd == QLatin1String("0000") ? VanEnd::Approved
+            m_end = resCd == QLatin1String("0000")     ? VanEnd::Approved
                     : readable.match(resCd).hasMatch() ? VanEnd::Refused
-                                                        : VanEnd::NoWord;
+                                                       : VanEnd::NoWord;
             if (resCd == QLatin1String("0000"))
                 vancommon::logApproval(QStringLiteral("FIRST DATA"), QString::number(kind),
                                        card ? FIRST_RCV_CARD_PROTOCOL.ApprNO : FIRST_RCV_CASH_PROTOCOL.ApprNO,
@@ -565,7 +594,7 @@ int FirstDataAdapter::FIRSTCashRDataSave(int kind, ApprovalStore &store, const A
     row.TRACKII = ansi::left(r.MaskedCard, 37);
     qint64 total = 0, tax = 0, free = 0, fee = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)
-        && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee);
+                         && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee);
     const qint64 tradeDiv = vancommon::informationalNumber(r.TradeDiv, QStringLiteral("FIRST DATA"), "TradeDiv");
     row.POINT = total;
     row.BPOINT = tax;
@@ -574,7 +603,8 @@ int FirstDataAdapter::FIRSTCashRDataSave(int kind, ApprovalStore &store, const A
     row.ONPOINT = fee;
     row.OGPOINT = tradeDiv;
     if (!numbers) {
-        RejectingStore rejecting(QStringLiteral("'%1/%2/%3/%4' is not a valid number").arg(s.TAMT, s.Tax_AMT, s.Free_AMT, s.Sfee_AMT));
+        RejectingStore rejecting(
+            QStringLiteral("'%1/%2/%3/%4' is not a valid number").arg(s.TAMT, s.Tax_AMT, s.Free_AMT, s.Sfee_AMT));
         return storeCashReceiptRow(rejecting, row, cancelledKey);
     }
     return storeCashReceiptRow(store, row, cancelledKey);

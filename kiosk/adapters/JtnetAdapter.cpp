@@ -232,10 +232,12 @@ QByteArray JtnetAdapter::buildRequest(int kind, bool forLog) const
     QString text = h.TCode + h.TID + h.Tran_Serial + h.Tran_DateTime;
     if (isCardKind(kind)) {
         const auto &c = JTVAN_SND_CARD_PROTOCOL;
-        for (const QString *f : {&c.wcc, &c.TRACKII, &c.Halbu, &c.TAMT, &c.Tax_AMT, &c.Sfee_AMT, &c.KRW, &c.Ori_Date,
-                                 &c.Ori_AuthNo, &c.Ori_SerialNo, &c.FallBack_info, &c.Pay_info, &c.Service_code,
-                                 &c.Free_AMT, &c.Pass, &c.Oil_info, &c.Down_Reg, &c.POS_Serial, &c.Add_info1,
-                                 &c.Add_info2, &c.Reserved, &c.Sign_Flag, &c.CR})
+        for (
+            const QString *f :
+            {&c.wcc,       &c.TRACKII,    &c.Halbu,        &c.TAMT,          &c.Tax_AMT,   &c.Sfee_AMT,     &c.KRW,
+             &c.Ori_Date,  &c.Ori_AuthNo, &c.Ori_SerialNo, &c.FallBack_info, &c.Pay_info,  &c.Service_code, &c.Free_AMT,
+             &c.Pass,      &c.Oil_info,   &c.Down_Reg,     &c.POS_Serial,    &c.Add_info1, &c.Add_info2,    &c.Reserved,
+             &c.Sign_Flag, &c.CR})
             text += (forLog && f == &c.TRACKII) ? ansi::padRight(maskSensitive(ansi::trim(c.TRACKII)), 100) : *f;
     } else if (isCashKind(kind)) {
         const auto &k = JTVAN_SND_CASH_PROTOCOL;
@@ -248,9 +250,9 @@ QByteArray JtnetAdapter::buildRequest(int kind, bool forLog) const
             else
                 track = ansi::padRight(maskSensitive(id), 100);
         }
-        for (const QString *f : std::initializer_list<const QString *>{&k.wcc, &track, &k.TAMT, &k.Tax_AMT, &k.Sfee_AMT, &k.g_gubun, &k.Ori_Date,
-                                 &k.Ori_AuthNo, &k.Cancel_code, &k.Free_AMT, &k.Down_Reg, &k.Add_info1, &k.Add_info2,
-                                 &k.Add_info3, &k.CR})
+        for (const QString *f : std::initializer_list<const QString *>{
+                 &k.wcc, &track, &k.TAMT, &k.Tax_AMT, &k.Sfee_AMT, &k.g_gubun, &k.Ori_Date, &k.Ori_AuthNo,
+                 &k.Cancel_code, &k.Free_AMT, &k.Down_Reg, &k.Add_info1, &k.Add_info2, &k.Add_info3, &k.CR})
             text += *f;
     }
     return ansi::bytes(text);
@@ -299,7 +301,7 @@ bool JtnetAdapter::JTVAN_SendProtocol(int kind)
         if (errCode) {
             const QString code = ansi::trim(*errCode);
             static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
-            m_end = code == QLatin1String("0000") ? VanEnd::Approved
+            m_end = code == QLatin1String("0000")     ? VanEnd::Approved
                     : readable.match(code).hasMatch() ? VanEnd::Refused
                                                       : VanEnd::NoWord;
         }
@@ -308,12 +310,13 @@ bool JtnetAdapter::JTVAN_SendProtocol(int kind)
         *msg = ansi::trim(ansi::text(ansi::cutField(rest, 8, 100)));
     }
     const bool card = isCardKind(kind);
-    SetErrorLog(QStringLiteral("JTNet 응답(%1): 결과=%2 코드=%3 %4 승인=%5 번호=%6")
-                    .arg(kind)
-                    .arg(m_result)
-                    .arg(errCode ? *errCode : QString(), msg ? *msg : QString(),
-                         card ? JTVAN_RCV_CARD_PROTOCOL.AuthNo : JTVAN_RCV_CASH_PROTOCOL.AuthNo,
-                         maskSensitive(ansi::trim(card ? JTVAN_RCV_CARD_PROTOCOL.CardNo : JTVAN_RCV_CASH_PROTOCOL.CardNo))));
+    SetErrorLog(
+        QStringLiteral("JTNet 응답(%1): 결과=%2 코드=%3 %4 승인=%5 번호=%6")
+            .arg(kind)
+            .arg(m_result)
+            .arg(errCode ? *errCode : QString(), msg ? *msg : QString(),
+                 card ? JTVAN_RCV_CARD_PROTOCOL.AuthNo : JTVAN_RCV_CASH_PROTOCOL.AuthNo,
+                 maskSensitive(ansi::trim(card ? JTVAN_RCV_CARD_PROTOCOL.CardNo : JTVAN_RCV_CASH_PROTOCOL.CardNo))));
     return m_sendOk;
 }
 
@@ -323,34 +326,59 @@ void JtnetAdapter::JTVAN_SetRcvProtocol(int kind, const QByteArray &a)
         return;
     if (isCardKind(kind)) {
         auto &r = JTVAN_RCV_CARD_PROTOCOL;
-        cut(a, {{&r.TCode, 1, 4, false},      {&r.TID, 5, 10, false},          {&r.Tran_Serial, 15, 12, true},
-                {&r.SW_Version, 27, 10, true}, {&r.HW_Serial, 37, 10, true},   {&r.KTC_Info, 47, 32, true},
-                {&r.TranDateTime, 79, 12, false}, {&r.filler, 91, 5, true},    {&r.Packet_Type, 96, 1, false},
-                {&r.ErrCode, 97, 4, false},    {&r.Msg, 101, 36, true},        {&r.MerNo, 137, 15, true},
-                {&r.PurchaseCard_cd, 152, 4, true}, {&r.PurchaseCard, 156, 20, true},
-                {&r.issueCard_cd, 176, 4, true}, {&r.IssueCard, 180, 20, true}, {&r.CardGB, 200, 2, false},
-                {&r.MaeipGB, 202, 1, false},   {&r.EMV_Opt, 203, 1, false},    {&r.Paperless, 204, 1, false},
-                {&r.SaleAmt, 205, 9, false},   {&r.BPoint, 214, 9, false},     {&r.Point, 223, 9, false},
-                {&r.NPoint, 232, 9, false},    {&r.GiftPoint, 241, 9, false},  {&r.CardPoint, 250, 9, false},
-                {&r.PointInfo, 259, 60, true}, {&r.Addinfo1, 319, 16, true},   {&r.Addinfo2, 335, 64, true},
-                {&r.Addinfo3, 399, 128, true}, {&r.CardNo, 527, 20, true},     {&r.Msg1, 547, 28, true},
-                {&r.Msg2, 575, 28, true},      {&r.Msg3, 603, 28, true},       {&r.Msg4, 631, 28, true},
-                {&r.Msg5, 659, 28, true},      {&r.Msg6, 687, 28, true},       {&r.EMV, 715, 400, true}});
+        cut(a, {{&r.TCode, 1, 4, false},
+                {&r.TID, 5, 10, false},
+                {&r.Tran_Serial, 15, 12, true},
+                {&r.SW_Version, 27, 10, true},
+                {&r.HW_Serial, 37, 10, true},
+                {&r.KTC_Info, 47, 32, true},
+                {&r.TranDateTime, 79, 12, false},
+                {&r.filler, 91, 5, true},
+                {&r.Packet_Type, 96, 1, false},
+                {&r.ErrCode, 97, 4, false},
+                {&r.Msg, 101, 36, true},
+                {&r.MerNo, 137, 15, true},
+                {&r.PurchaseCard_cd, 152, 4, true},
+                {&r.PurchaseCard, 156, 20, true},
+                {&r.issueCard_cd, 176, 4, true},
+                {&r.IssueCard, 180, 20, true},
+                {&r.CardGB, 200, 2, false},
+                {&r.MaeipGB, 202, 1, false},
+                {&r.EMV_Opt, 203, 1, false},
+                {&r.Paperless, 204, 1, false},
+                {&r.SaleAmt, 205, 9, false},
+                {&r.BPoint, 214, 9, false},
+                {&r.Point, 223, 9, false},
+                {&r.NPoint, 232, 9, false},
+                {&r.GiftPoint, 241, 9, false},
+                {&r.CardPoint, 250, 9, false},
+                {&r.PointInfo, 259, 60, true},
+                {&r.Addinfo1, 319, 16, true},
+                {&r.Addinfo2, 335, 64, true},
+                {&r.Addinfo3, 399, 128, true},
+                {&r.CardNo, 527, 20, true},
+                {&r.Msg1, 547, 28, true},
+                {&r.Msg2, 575, 28, true},
+                {&r.Msg3, 603, 28, true},
+                {&r.Msg4, 631, 28, true},
+                {&r.Msg5, 659, 28, true},
+                {&r.Msg6, 687, 28, true},
+                {&r.EMV, 715, 400, true}});
         if (r.ErrCode == QLatin1String("0000")) {
             r.AuthNo = ansi::trim(ansi::mid(r.Msg, 1, 12));
             r.AuthDate = ansi::trim(ansi::mid(r.Msg, 13, 12));
         }
     } else if (isCashKind(kind)) {
         auto &r = JTVAN_RCV_CASH_PROTOCOL;
-        cut(a, {{&r.TCode, 1, 4, false},      {&r.TID, 5, 10, false},         {&r.Tran_Serial, 15, 12, true},
-                {&r.SW_Version, 27, 10, true}, {&r.HW_Serial, 37, 10, true},  {&r.KTC_Info, 47, 32, true},
-                {&r.TranDateTime, 79, 12, false}, {&r.filler, 91, 5, true},   {&r.Packet_Type, 96, 1, false},
-                {&r.ErrCode, 97, 4, false},    {&r.Msg, 101, 36, true},       {&r.title, 137, 20, false},
-                {&r.BPoint, 157, 9, false},    {&r.Point, 166, 9, false},     {&r.NPoint, 175, 9, false},
-                {&r.PointInfo, 184, 60, false}, {&r.Addinfo1, 244, 16, false}, {&r.Addinfo2, 260, 64, false},
-                {&r.Addinfo3, 324, 128, false}, {&r.CardNo, 452, 20, false},  {&r.Msg1, 472, 28, false},
-                {&r.Msg2, 500, 28, false},     {&r.Msg3, 528, 28, false},     {&r.Msg4, 556, 28, false},
-                {&r.Msg5, 584, 28, false},     {&r.Msg6, 612, 28, false}});
+        cut(a, {{&r.TCode, 1, 4, false},          {&r.TID, 5, 10, false},        {&r.Tran_Serial, 15, 12, true},
+                {&r.SW_Version, 27, 10, true},    {&r.HW_Serial, 37, 10, true},  {&r.KTC_Info, 47, 32, true},
+                {&r.TranDateTime, 79, 12, false}, {&r.filler, 91, 5, true},      {&r.Packet_Type, 96, 1, false},
+                {&r.ErrCode, 97, 4, false},       {&r.Msg, 101, 36, true},       {&r.title, 137, 20, false},
+                {&r.BPoint, 157, 9, false},       {&r.Point, 166, 9, false},     {&r.NPoint, 175, 9, false},
+                {&r.PointInfo, 184, 60, false},   {&r.Addinfo1, 244, 16, false}, {&r.Addinfo2, 260, 64, false},
+                {&r.Addinfo3, 324, 128, false},   {&r.CardNo, 452, 20, false},   {&r.Msg1, 472, 28, false},
+                {&r.Msg2, 500, 28, false},        {&r.Msg3, 528, 28, false},     {&r.Msg4, 556, 28, false},
+                {&r.Msg5, 584, 28, false},        {&r.Msg6, 612, 28, false}});
         if (r.ErrCode == QLatin1String("0000")) {
             r.AuthNo = ansi::trim(ansi::mid(r.Msg, 1, 12));
             r.AuthDate = ansi::trim(ansi::mid(r.Msg, 13, 12));

@@ -26,17 +26,17 @@ struct TJTVAN_SND_CASH_PROTOCOL
 
 struct TJTVAN_RCV_CARD_PROTOCOL
 {
-    QString TCode, TID, Tran_Serial, SW_Version, HW_Serial, KTC_Info, TranDateTime, filler, Packet_Type, ErrCode,
-        Msg, MerNo, PurchaseCard_cd, PurchaseCard, issueCard_cd, IssueCard, CardGB, MaeipGB, EMV_Opt, Paperless,
-        SaleAmt, BPoint, Point, NPoint, GiftPoint, CardPoint, PointInfo, Addinfo1, Addinfo2, Addinfo3, CardNo, Msg1,
-        Msg2, Msg3, Msg4, Msg5, Msg6, EMV, CR, AuthNo, AuthDate;
+    QString TCode, TID, Tran_Serial, SW_Version, HW_Serial, KTC_Info, TranDateTime, filler, Packet_Type, ErrCode, Msg,
+        MerNo, PurchaseCard_cd, PurchaseCard, issueCard_cd, IssueCard, CardGB, MaeipGB, EMV_Opt, Paperless, SaleAmt,
+        BPoint, Point, NPoint, GiftPoint, CardPoint, PointInfo, Addinfo1, Addinfo2, Addinfo3, CardNo, Msg1, Msg2, Msg3,
+        Msg4, Msg5, Msg6, EMV, CR, AuthNo, AuthDate;
 };
 
 struct TJTVAN_RCV_CASH_PROTOCOL
 {
-    QString TCode, TID, Tran_Serial, SW_Version, HW_Serial, KTC_Info, TranDateTime, filler, Packet_Type, ErrCode,
-        Msg, title, BPoint, Point, NPoint, PointInfo, Addinfo1, Addinfo2, Addinfo3, CardNo, Msg1, Msg2, Msg3, Msg4,
-        Msg5, Msg6, CR, AuthNo, AuthDate;
+    QString TCode, TID, Tran_Serial, SW_Version, HW_Serial, KTC_Info, TranDateTime, filler, Packet_Type, ErrCode, Msg,
+        title, BPoint, Point, NPoint, PointInfo, Addinfo1, Addinfo2, Addinfo3, CardNo, Msg1, Msg2, Msg3, Msg4, Msg5,
+        Msg6, CR, AuthNo, AuthDate;
 };
 
 // Setting that holds the software certification id JTNet gave this POS product (POS_Serial):

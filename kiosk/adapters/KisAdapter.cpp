@@ -14,10 +14,10 @@ using vancommon::fillVanRowCommon;
 
 namespace {
 
-const QStringList kExports = {QStringLiteral("KisPosAgent_Create"),   QStringLiteral("KisPosAgent_Free"),
-                              QStringLiteral("KisPosAgent_PutText"),  QStringLiteral("KisPosAgent_PutShort"),
-                              QStringLiteral("KisPosAgent_GetText"),  QStringLiteral("KisPosAgent_GetShort"),
-                              QStringLiteral("KisPosAgent_Init"),     QStringLiteral("KisPosAgent_KIS_Approval")};
+const QStringList kExports = {QStringLiteral("KisPosAgent_Create"),  QStringLiteral("KisPosAgent_Free"),
+                              QStringLiteral("KisPosAgent_PutText"), QStringLiteral("KisPosAgent_PutShort"),
+                              QStringLiteral("KisPosAgent_GetText"), QStringLiteral("KisPosAgent_GetShort"),
+                              QStringLiteral("KisPosAgent_Init"),    QStringLiteral("KisPosAgent_KIS_Approval")};
 
 constexpr int kTextBuffer = 1024; // UTF-16 units; a longer property is cut
 
@@ -169,10 +169,26 @@ QString KisAdapter::GetReturnErr(int code)
 VanEnd KisAdapter::endOfReturn(int rtn)
 {
     switch (rtn) {
-    case 0x8D: case 0x95: case 0xCF: case 0xD0: case 0xD1: case 0xD2: case 0xE1: case 0xE2: case 0xE4:
-    case 0xE6: case 0xE8: case 0xE9: case 0xEC: case 0xF2: case 0xF5: case 0xF8: case 0xFA: case 0xFB:
-    case 0xFC: case 0xFD:
-        return VanEnd::NotSent;
+    case 0x8D:
+    case 0x95:
+    case 0xCF:
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xE1:
+    case 0xE2:
+    case 0xE4:
+    case 0xE6:
+    case 0xE8:
+    case 0xE9:
+    case 0xEC:
+    case 0xF2:
+    case 0xF5:
+    case 0xF8:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFD: return VanEnd::NotSent;
     case 0xCE: // the card refused
         return VanEnd::Refused;
     default: // 8C (the card's reply), CC (cancelled after the host approved), CD, FF, unknown

@@ -6,8 +6,8 @@
 
 struct TKIS_SND_PROTOCOL
 {
-    QString inTranCode, inTranAmt, inVatAmt, inSvcAmt, inInstallment, inOrgAuthDate, inOrgAuthNo, inCashAuthId,
-        inCatId, inSupplyPrice, inTaxFreePrice;
+    QString inTranCode, inTranAmt, inVatAmt, inSvcAmt, inInstallment, inOrgAuthDate, inOrgAuthNo, inCashAuthId, inCatId,
+        inSupplyPrice, inTaxFreePrice;
 };
 
 struct TKIS_RCV_PROTOCOL

@@ -88,23 +88,23 @@ using vancommon::strictNumber;
 
 namespace {
 
-const char *const kSndNames[13] = {"TCode",       "TID",  "Halbu",    "TAMT",    "Ori_Date", "Ori_AuthNo", "Tran_Serial",
-                                   "IDNo",        "AMT_Flag", "Tax_AMT", "Sfee_AMT", "Free_AMT", "Filler"};
-const char *const kRcvNames[18] = {"TranType", "ErrCode",   "CardNo",    "Halbu",        "TAMT",     "TranDate",
-                                   "TranTime", "AuthNo",    "MerNo",     "TranSerial",   "IssueCard", "PurchaseCard",
-                                   "SignPath", "Msg1",      "Msg2",      "Msg3",         "Msg4",     "Filler"};
+const char *const kSndNames[13] = {"TCode", "TID",      "Halbu",   "TAMT",     "Ori_Date", "Ori_AuthNo", "Tran_Serial",
+                                   "IDNo",  "AMT_Flag", "Tax_AMT", "Sfee_AMT", "Free_AMT", "Filler"};
+const char *const kRcvNames[18] = {"TranType", "ErrCode", "CardNo", "Halbu",      "TAMT",      "TranDate",
+                                   "TranTime", "AuthNo",  "MerNo",  "TranSerial", "IssueCard", "PurchaseCard",
+                                   "SignPath", "Msg1",    "Msg2",   "Msg3",       "Msg4",      "Filler"};
 
 std::array<QString *, 13> sndFields(TKOVAN_SND_PROTOCOL &s)
 {
-    return {&s.TCode,    &s.TID,  &s.Halbu,    &s.TAMT,    &s.Ori_Date, &s.Ori_AuthNo, &s.Tran_Serial,
-            &s.IDNo,     &s.AMT_Flag, &s.Tax_AMT, &s.Sfee_AMT, &s.Free_AMT, &s.Filler};
+    return {&s.TCode, &s.TID,      &s.Halbu,   &s.TAMT,     &s.Ori_Date, &s.Ori_AuthNo, &s.Tran_Serial,
+            &s.IDNo,  &s.AMT_Flag, &s.Tax_AMT, &s.Sfee_AMT, &s.Free_AMT, &s.Filler};
 }
 
 std::array<QString *, 18> rcvFields(TKOVAN_RCV_PROTOCOL &r)
 {
-    return {&r.TranType, &r.ErrCode,  &r.CardNo, &r.Halbu,      &r.TAMT,      &r.TranDate,
-            &r.TranTime, &r.AuthNo,   &r.MerNo,  &r.TranSerial, &r.IssueCard, &r.PurchaseCard,
-            &r.SignPath, &r.Msg1,     &r.Msg2,   &r.Msg3,       &r.Msg4,      &r.Filler};
+    return {&r.TranType, &r.ErrCode, &r.CardNo, &r.Halbu,      &r.TAMT,      &r.TranDate,
+            &r.TranTime, &r.AuthNo,  &r.MerNo,  &r.TranSerial, &r.IssueCard, &r.PurchaseCard,
+            &r.SignPath, &r.Msg1,    &r.Msg2,   &r.Msg3,       &r.Msg4,      &r.Filler};
 }
 
 QString zeros9()
@@ -221,14 +221,13 @@ VanEnd KovanAdapter::endOf(int result, const QString &errCode)
                                        QStringLiteral("8002"), QStringLiteral("8003"), QStringLiteral("8004"),
                                        QStringLiteral("8555"), QStringLiteral("8899"), QStringLiteral("9999")};
     switch (result) {
-    case 0:
-        break;
-    case -2: // the client's link not opened
-    case -3: // the request not sent on it
-    case -6: // kind
-    case -7: // months
-    case -8: // original date
-    case -9: // original approval number
+    case 0: break;
+    case -2:  // the client's link not opened
+    case -3:  // the request not sent on it
+    case -6:  // kind
+    case -7:  // months
+    case -8:  // original date
+    case -9:  // original approval number
     case -10: // serial
     case -11: // cheque data
         return VanEnd::NotSent;
@@ -270,12 +269,12 @@ int KovanAdapter::KOVAN_SendProtocol()
     }
     auto b = [&](int i) { return buffers[size_t(i)].data(); };
     m_called = true;
-    m_result = KoVan_Auth(request[0].constData(), request[1].constData(), request[2].constData(),
-                          request[3].constData(), request[4].constData(), request[5].constData(),
-                          request[6].constData(), request[7].constData(), request[8].constData(),
-                          request[9].constData(), request[10].constData(), request[11].constData(),
-                          request[12].constData(), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9),
-                          b(10), b(11), b(12), b(13), b(14), b(15), b(16), b(17));
+    m_result =
+        KoVan_Auth(request[0].constData(), request[1].constData(), request[2].constData(), request[3].constData(),
+                   request[4].constData(), request[5].constData(), request[6].constData(), request[7].constData(),
+                   request[8].constData(), request[9].constData(), request[10].constData(), request[11].constData(),
+                   request[12].constData(), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
+                   b(12), b(13), b(14), b(15), b(16), b(17));
 
     const auto rcv = rcvFields(KOVAN_RCV_PROTOCOL);
     for (size_t i = 0; i < rcv.size(); ++i) {
@@ -367,7 +366,7 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
     row.TRACKII = ansi::left(r.CardNo, 37);
     qint64 total = 0, tax = 0, free = 0, fee = 0;
     const bool numbers = strictNumber(s.TAMT, &total) && strictNumber(s.Tax_AMT, &tax)
-        && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee);
+                         && strictNumber(s.Free_AMT, &free) && strictNumber(s.Sfee_AMT, &fee);
     const qint64 purpose = vancommon::informationalNumber(r.Halbu.mid(1, 1), QStringLiteral("KOVAN"), "Halbu");
     row.POINT = total;
     row.BPOINT = tax;

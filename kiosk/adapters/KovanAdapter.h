@@ -7,8 +7,8 @@
 
 struct TKOVAN_SND_PROTOCOL
 {
-    QString TCode, TID, Halbu, TAMT, Ori_Date, Ori_AuthNo, Tran_Serial, IDNo, AMT_Flag, Tax_AMT, Sfee_AMT,
-        Free_AMT, Filler;
+    QString TCode, TID, Halbu, TAMT, Ori_Date, Ori_AuthNo, Tran_Serial, IDNo, AMT_Flag, Tax_AMT, Sfee_AMT, Free_AMT,
+        Filler;
 };
 
 struct TKOVAN_RCV_PROTOCOL
@@ -41,7 +41,7 @@ class KovanAdapter final : public VanAdapter
 {
 public:
     // Answer buffer sizes of the call, terminating zero included, in response-record order.
-    static constexpr std::array<int, 18> kAnswerSizes = {11, 11, 41, 11, 11, 11, 11, 21, 21,
+    static constexpr std::array<int, 18> kAnswerSizes = {11, 11, 41, 11,  11,  11,  11,  21,  21,
                                                          21, 51, 51, 101, 151, 151, 151, 151, 151};
     static constexpr int kExchangeError = -9999;
 
@@ -76,7 +76,10 @@ public:
     bool SendProtocol(int) override { return KOVAN_SendProtocol() == 0 && approved(); }
     VanAnswer answer(int kind) const override;
     bool outcomeUnknown() const override { return lastEnd(0) == VanEnd::NoWord; }
-    VanEnd lastEnd(int) const override { return m_called ? endOf(m_result, KOVAN_RCV_PROTOCOL.ErrCode) : VanEnd::NotSent; }
+    VanEnd lastEnd(int) const override
+    {
+        return m_called ? endOf(m_result, KOVAN_RCV_PROTOCOL.ErrCode) : VanEnd::NotSent;
+    }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return KOVANCreditDataSave(store, ctx, cancelledKey);
@@ -91,8 +94,8 @@ private:
 
     using AuthFn = int32_t (*)(const char *, const char *, const char *, const char *, const char *, const char *,
                                const char *, const char *, const char *, const char *, const char *, const char *,
-                               const char *, char *, char *, char *, char *, char *, char *, char *, char *,
-                               char *, char *, char *, char *, char *, char *, char *, char *, char *, char *);
+                               const char *, char *, char *, char *, char *, char *, char *, char *, char *, char *,
+                               char *, char *, char *, char *, char *, char *, char *, char *, char *);
     ClientLibrary m_library;
     AuthFn KoVan_Auth = nullptr;
     int m_result = kExchangeError;

@@ -247,14 +247,47 @@ QByteArray KsnetAdapter::buildRequest(bool forLog) const
 {
     const auto &s = KSCAT_SND_PROTOCOL;
     const QString trackII = forLog ? ansi::padRight(maskSensitive(ansi::trim(s.TrackII)), 37) : s.TrackII;
-    const std::array<const QString *, 41> fields = {
-        &s.STX,        &s.TradeDiv,     &s.WorkDiv,      &s.ProtocolDiv,  &s.TradeType,       &s.TerminalNo,
-        &s.CompanyInfo, &s.ProtocolSEQ, &s.POSEntryMode, &s.TradeSEQ,     &s.NoENCCardNo,     &s.ENC,
-        &s.SWModelNo,  &s.CATModelNo,   &s.ENCInfo,      &trackII,        &s.FS,              &s.TradeValue,
-        &s.TotalPrice, &s.ServicePrice, &s.TaxPrice,     &s.SupplyPrice,  &s.TaxFreePrice,    &s.WorkingKeyIndex,
-        &s.Password,   &s.AcceptNo,     &s.AcceptDate,   &s.UserInfo,     &s.FranchiseeID,    &s.FranchiseeData,
-        &s.Reserved,   &s.KSNETReserved, &s.DongleDiv,   &s.DeviceDiv,    &s.TelecomDiv,      &s.CreditCard,
-        &s.Filler,     &s.DCCExchangeRateData, &s.ESignType, &s.ETX,      &s.CR};
+    const std::array<const QString *, 41> fields = {&s.STX,
+                                                    &s.TradeDiv,
+                                                    &s.WorkDiv,
+                                                    &s.ProtocolDiv,
+                                                    &s.TradeType,
+                                                    &s.TerminalNo,
+                                                    &s.CompanyInfo,
+                                                    &s.ProtocolSEQ,
+                                                    &s.POSEntryMode,
+                                                    &s.TradeSEQ,
+                                                    &s.NoENCCardNo,
+                                                    &s.ENC,
+                                                    &s.SWModelNo,
+                                                    &s.CATModelNo,
+                                                    &s.ENCInfo,
+                                                    &trackII,
+                                                    &s.FS,
+                                                    &s.TradeValue,
+                                                    &s.TotalPrice,
+                                                    &s.ServicePrice,
+                                                    &s.TaxPrice,
+                                                    &s.SupplyPrice,
+                                                    &s.TaxFreePrice,
+                                                    &s.WorkingKeyIndex,
+                                                    &s.Password,
+                                                    &s.AcceptNo,
+                                                    &s.AcceptDate,
+                                                    &s.UserInfo,
+                                                    &s.FranchiseeID,
+                                                    &s.FranchiseeData,
+                                                    &s.Reserved,
+                                                    &s.KSNETReserved,
+                                                    &s.DongleDiv,
+                                                    &s.DeviceDiv,
+                                                    &s.TelecomDiv,
+                                                    &s.CreditCard,
+                                                    &s.Filler,
+                                                    &s.DCCExchangeRateData,
+                                                    &s.ESignType,
+                                                    &s.ETX,
+                                                    &s.CR};
     // The frame characters go in as raw bytes: the CP949 codec maps FS (0x1C) to 0x1A.
     QByteArray bytes;
     for (const QString *f : fields) {
@@ -413,7 +446,8 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
     }
     const int cancelledKey = run.cancelledKey > 0 ? run.cancelledKey : late.cancelledKey;
     auto save = [this, kind, ctx, cancelledKey](ApprovalStore &store) {
-        return isCardKind(kind) ? KSCreditDataSave(store, ctx, cancelledKey) : KSCashRDataSave(store, ctx, cancelledKey);
+        return isCardKind(kind) ? KSCreditDataSave(store, ctx, cancelledKey)
+                                : KSCashRDataSave(store, ctx, cancelledKey);
     };
     int key = 0;
     if (run.store) {
@@ -431,7 +465,9 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
     }
     if (late.alarm)
         late.alarm(QStringLiteral("%1 KSNET 시간초과 후 승인 %2원 (승인번호 %3) 확인바랍니다")
-                       .arg(ctx.CurPosNO, ansi::trim(request.TotalPrice).remove(QRegularExpression(QStringLiteral("^0+(?=.)"))), a.approvalNo));
+                       .arg(ctx.CurPosNO,
+                            ansi::trim(request.TotalPrice).remove(QRegularExpression(QStringLiteral("^0+(?=.)"))),
+                            a.approvalNo));
 }
 
 bool KsnetAdapter::SendProtocol(int)
@@ -447,17 +483,39 @@ bool KsnetAdapter::SetRCVProtocol(const QByteArray &answer)
         QString *field;
         int pos, width;
     } layout[] = {
-        {&r.TradeDiv, 6, 2},          {&r.WorkDiv, 8, 2},           {&r.ProtocolDiv, 10, 4},
-        {&r.TradeType, 14, 1},        {&r.TerminalNo, 15, 10},      {&r.CompanyInfo, 25, 4},
-        {&r.ProtocolSEQ, 29, 12},     {&r.Status, 41, 1},           {&r.ReturnCode, 42, 4},
-        {&r.CardCompReturnCode, 46, 4}, {&r.TradeDate, 50, 12},     {&r.CardType, 62, 1},
-        {&r.Message1, 63, 16},        {&r.Message2, 79, 16},        {&r.ApprovalNO, 95, 12},
-        {&r.CardCompSEQ, 107, 20},    {&r.FranchiseeNo, 127, 15},   {&r.IssueCompCode, 142, 2},
-        {&r.CardKindName, 144, 16},   {&r.PurchaseCompCode, 160, 2}, {&r.PurchaseCompName, 162, 16},
-        {&r.WorkingKeyIndex, 178, 2}, {&r.WorkingKey, 180, 16},     {&r.Balance, 196, 9},
-        {&r.Point1, 205, 9},          {&r.Point2, 214, 9},          {&r.Point3, 223, 9},
-        {&r.Notice1, 232, 20},        {&r.Notice2, 252, 40},        {&r.Reserved, 292, 5},
-        {&r.KSNETReserved, 297, 40},  {&r.Filler, 337, 30},         {&r.DCCExchangeRateData, 367, 90},
+        {&r.TradeDiv, 6, 2},
+        {&r.WorkDiv, 8, 2},
+        {&r.ProtocolDiv, 10, 4},
+        {&r.TradeType, 14, 1},
+        {&r.TerminalNo, 15, 10},
+        {&r.CompanyInfo, 25, 4},
+        {&r.ProtocolSEQ, 29, 12},
+        {&r.Status, 41, 1},
+        {&r.ReturnCode, 42, 4},
+        {&r.CardCompReturnCode, 46, 4},
+        {&r.TradeDate, 50, 12},
+        {&r.CardType, 62, 1},
+        {&r.Message1, 63, 16},
+        {&r.Message2, 79, 16},
+        {&r.ApprovalNO, 95, 12},
+        {&r.CardCompSEQ, 107, 20},
+        {&r.FranchiseeNo, 127, 15},
+        {&r.IssueCompCode, 142, 2},
+        {&r.CardKindName, 144, 16},
+        {&r.PurchaseCompCode, 160, 2},
+        {&r.PurchaseCompName, 162, 16},
+        {&r.WorkingKeyIndex, 178, 2},
+        {&r.WorkingKey, 180, 16},
+        {&r.Balance, 196, 9},
+        {&r.Point1, 205, 9},
+        {&r.Point2, 214, 9},
+        {&r.Point3, 223, 9},
+        {&r.Notice1, 232, 20},
+        {&r.Notice2, 252, 40},
+        {&r.Reserved, 292, 5},
+        {&r.KSNETReserved, 297, 40},
+        {&r.Filler, 337, 30},
+        {&r.DCCExchangeRateData, 367, 90},
     };
     // The answer ends at its first zero byte; fields beyond it come out empty.
     for (const auto &f : layout)

@@ -12,18 +12,18 @@
 struct TKSCAT_SND_PROTOCOL
 {
     QString STX, TradeDiv, WorkDiv, ProtocolDiv, TradeType, TerminalNo, CompanyInfo, ProtocolSEQ, POSEntryMode,
-        TradeSEQ, NoENCCardNo, ENC, SWModelNo, CATModelNo, ENCInfo, TrackII, FS, TradeValue, TotalPrice,
-        ServicePrice, TaxPrice, SupplyPrice, TaxFreePrice, WorkingKeyIndex, Password, AcceptNo, AcceptDate,
-        UserInfo, FranchiseeID, FranchiseeData, Reserved, KSNETReserved, DongleDiv, DeviceDiv, TelecomDiv,
-        CreditCard, Filler, DCCExchangeRateData, ESignType, ETX, CR;
+        TradeSEQ, NoENCCardNo, ENC, SWModelNo, CATModelNo, ENCInfo, TrackII, FS, TradeValue, TotalPrice, ServicePrice,
+        TaxPrice, SupplyPrice, TaxFreePrice, WorkingKeyIndex, Password, AcceptNo, AcceptDate, UserInfo, FranchiseeID,
+        FranchiseeData, Reserved, KSNETReserved, DongleDiv, DeviceDiv, TelecomDiv, CreditCard, Filler,
+        DCCExchangeRateData, ESignType, ETX, CR;
 };
 
 struct TKSCAT_RCV_PROTOCOL
 {
     QString TradeDiv, WorkDiv, ProtocolDiv, TradeType, TerminalNo, CompanyInfo, ProtocolSEQ, Status, ReturnCode,
         CardCompReturnCode, TradeDate, CardType, Message1, Message2, ApprovalNO, CardCompSEQ, FranchiseeNo,
-        IssueCompCode, CardKindName, PurchaseCompCode, PurchaseCompName, WorkingKeyIndex, WorkingKey, Balance,
-        Point1, Point2, Point3, Notice1, Notice2, Reserved, KSNETReserved, Filler, DCCExchangeRateData;
+        IssueCompCode, CardKindName, PurchaseCompCode, PurchaseCompName, WorkingKeyIndex, WorkingKey, Balance, Point1,
+        Point2, Point3, Notice1, Notice2, Reserved, KSNETReserved, Filler, DCCExchangeRateData;
 };
 
 // Carries the KSNET agent's progress messages (1325 to 1366) to the dialogs. The agent talks
@@ -147,8 +147,8 @@ private:
     void lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
                     const AdapterContext &ctx, const LateRun &run);
 
-    using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request,
-                                   int32_t length, int32_t flags);
+    using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request, int32_t length,
+                                   int32_t flags);
     using NotifyFn = void (*)(int32_t window, int32_t message);
     using SetNotifyFn = int32_t (*)(NotifyFn callback);
     using ActFn = int32_t (*)();

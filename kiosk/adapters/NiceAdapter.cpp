@@ -97,10 +97,20 @@ QByteArray NiceAdapter::buildRequest(bool forLog) const
 {
     const auto &s = NICE_SND_PROTOCOL;
     const QString userData = forLog ? maskSensitive(s.UserData) : s.UserData;
-    const QStringList positions = {s.TradeType, s.WorkDiv,   s.wcc,          s.TotalPrice,
-                                   s.TaxPrice,  s.ServicePrice, s.MonDiv,    ansi::trim(s.AcceptNo),
-                                   ansi::trim(s.AcceptDateTime), s.CATID, QString(), QString(),
-                                   userData,    s.TaxFreePrice};
+    const QStringList positions = {s.TradeType,
+                                   s.WorkDiv,
+                                   s.wcc,
+                                   s.TotalPrice,
+                                   s.TaxPrice,
+                                   s.ServicePrice,
+                                   s.MonDiv,
+                                   ansi::trim(s.AcceptNo),
+                                   ansi::trim(s.AcceptDateTime),
+                                   s.CATID,
+                                   QString(),
+                                   QString(),
+                                   userData,
+                                   s.TaxFreePrice};
     // separators go in as bytes: the code page converter does not keep every control character
     QByteArray text;
     for (const QString &p : positions)
@@ -115,11 +125,21 @@ QByteArray NiceAdapter::NICE_SetProtocol(int) const
 
 QString NiceAdapter::failureText(int result)
 {
-    static const std::array<const char *, 15> texts = {
-        "NVCAT 실행이 실행중이 아님", "거래금액이 존재하지 않음", "환경정보 읽기 실패", "NVCAT 연동오류 실패",
-        "기타 응답데이터 오류",       "카드리딩 타임아웃",         "사용자 및 리더기 취소", "FALLBACK 거래요청",
-        "기타오류",                   "IC 우선거래요청(IC카드 MS리딩시)", "FALLBACK 거래 아님", "거래불가카드",
-        "서명요청오류",               "요청 전문 데이터 오류",     "카드리더 Port오픈 에러"};
+    static const std::array<const char *, 15> texts = {"NVCAT 실행이 실행중이 아님",
+                                                       "거래금액이 존재하지 않음",
+                                                       "환경정보 읽기 실패",
+                                                       "NVCAT 연동오류 실패",
+                                                       "기타 응답데이터 오류",
+                                                       "카드리딩 타임아웃",
+                                                       "사용자 및 리더기 취소",
+                                                       "FALLBACK 거래요청",
+                                                       "기타오류",
+                                                       "IC 우선거래요청(IC카드 MS리딩시)",
+                                                       "FALLBACK 거래 아님",
+                                                       "거래불가카드",
+                                                       "서명요청오류",
+                                                       "요청 전문 데이터 오류",
+                                                       "카드리더 Port오픈 에러"};
     if (result <= -1 && result >= -15)
         return QString::fromUtf8(texts[size_t(-result - 1)]);
     return QStringLiteral("기타오류:") + QString::number(result);
@@ -141,8 +161,7 @@ VanEnd NiceAdapter::endOfFailure(int result)
         return VanEnd::NotSent;
     case -12: // a card that cannot be used
         return VanEnd::Refused;
-    default:
-        return VanEnd::NoWord;
+    default: return VanEnd::NoWord;
     }
 }
 
@@ -212,9 +231,9 @@ bool NiceAdapter::parseAnswer(const QByteArray &answer, int result)
     }
     m_end = VanEnd::Approved;
     const std::array<QString *, 19> fields = {
-        &r.TradeType,  &r.WorkDiv,   &r.Code,     &r.TotalPrice,  &r.TaxPrice, &r.ServicePrice, &r.MonDiv,
-        &r.AcceptNo,   &r.AcceptDateTime, &r.PurchaseCode, &r.PurchaseName, &r.IssuerCode, &r.IssuerName,
-        &r.MerNo,      &r.CATID,     &r.balance,  &r.Msg,         &r.CardNo,   &r.CardGB};
+        &r.TradeType, &r.WorkDiv,        &r.Code,         &r.TotalPrice,   &r.TaxPrice,   &r.ServicePrice, &r.MonDiv,
+        &r.AcceptNo,  &r.AcceptDateTime, &r.PurchaseCode, &r.PurchaseName, &r.IssuerCode, &r.IssuerName,   &r.MerNo,
+        &r.CATID,     &r.balance,        &r.Msg,          &r.CardNo,       &r.CardGB};
     for (int i = 3; i < 19 && i < items.size(); ++i)
         *fields[size_t(i)] = ansi::text(items[i]);
     return true;

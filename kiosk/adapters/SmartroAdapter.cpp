@@ -33,12 +33,11 @@ const char16_t *wide(const QString &text)
 
 std::array<QString *, 26> rcvFields(TSMT_RCV_PROTOCOL &r)
 {
-    return {&r.RcvServiceType, &r.RcvTradeCode,   &r.RcvCard,      &r.RcvTradePrice, &r.RcvTradeTax,
-            &r.RcvTradeTip,    &r.RcvHalbu,       &r.RcvTradeNumb, &r.RcvTradeDate,  &r.RcvTradeTime,
-            &r.RcvPKNumb,      &r.RcvMatchNumb,   &r.RcvReaderNumb, &r.RcvPurchase,  &r.RcvIssuer,
-            &r.RcvDDC,         &r.RcvCode,        &r.RcvMsg,       &r.RcvPrtTitle,   &r.RcvPrtMsg,
-            &r.RcvMasterIndex, &r.RcvWorkingKey,  &r.RcvSignInfo,  &r.RcvSignData,   &r.RcvField1,
-            &r.RcvField2};
+    return {&r.RcvServiceType, &r.RcvTradeCode, &r.RcvCard,        &r.RcvTradePrice, &r.RcvTradeTax, &r.RcvTradeTip,
+            &r.RcvHalbu,       &r.RcvTradeNumb, &r.RcvTradeDate,   &r.RcvTradeTime,  &r.RcvPKNumb,   &r.RcvMatchNumb,
+            &r.RcvReaderNumb,  &r.RcvPurchase,  &r.RcvIssuer,      &r.RcvDDC,        &r.RcvCode,     &r.RcvMsg,
+            &r.RcvPrtTitle,    &r.RcvPrtMsg,    &r.RcvMasterIndex, &r.RcvWorkingKey, &r.RcvSignInfo, &r.RcvSignData,
+            &r.RcvField1,      &r.RcvField2};
 }
 
 bool strictInteger(const QString &text, qint64 *out)
@@ -152,7 +151,8 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
             return;
         }
         if (m_aborting)
-            SetErrorLog(QStringLiteral("Smartro: the request answered the abort (%1)").arg(SMT_RCV_PROTOCOL.RcvServiceType));
+            SetErrorLog(
+                QStringLiteral("Smartro: the request answered the abort (%1)").arg(SMT_RCV_PROTOCOL.RcvServiceType));
         finish(SmtSnd_TermComplete() ? Outcome::Approved : Outcome::Declined);
         break;
     case SMT_OnTermExit:
@@ -308,10 +308,10 @@ bool SmartroAdapter::SmtSndProtocol(int ReqType)
     m_initData(m_control);
 
     const std::pair<int, const QString *> all[] = {
-        {1, &s.ReqServiceType}, {2, &s.ReqTradeCode}, {3, &s.ReqTradePrice}, {4, &s.ReqTradeTax},
-        {5, &s.ReqTradeTip},    {6, &s.ReqHalbu},     {7, &s.ReqPassword},   {8, &s.ReqPrtItem},
-        {9, &s.ReqSign},        {10, &s.ReqField1},   {11, &s.ReqField2},    {12, &s.ReqTradeNumb},
-        {13, &s.ReqTradeDate},  {14, &s.ReqCancelType}, {68, &s.ReqSignData}, {69, &s.ReqSignHash}};
+        {1, &s.ReqServiceType}, {2, &s.ReqTradeCode},   {3, &s.ReqTradePrice}, {4, &s.ReqTradeTax},
+        {5, &s.ReqTradeTip},    {6, &s.ReqHalbu},       {7, &s.ReqPassword},   {8, &s.ReqPrtItem},
+        {9, &s.ReqSign},        {10, &s.ReqField1},     {11, &s.ReqField2},    {12, &s.ReqTradeNumb},
+        {13, &s.ReqTradeDate},  {14, &s.ReqCancelType}, {68, &s.ReqSignData},  {69, &s.ReqSignHash}};
     auto value = [&](int number) -> const QString & {
         for (const auto &[n, v] : all)
             if (n == number)
@@ -378,8 +378,9 @@ bool SmartroAdapter::SendProtocol(int kind)
     case Outcome::Approved:
         m_approved = true;
         if (aborted)
-            SetErrorLog(QStringLiteral("Smartro: approval made despite the abort, kept: ") + SMT_RCV_PROTOCOL.RcvTradeNumb
-                        + QStringLiteral(" card ") + maskSensitive(SMT_RCV_PROTOCOL.RcvCard));
+            SetErrorLog(QStringLiteral("Smartro: approval made despite the abort, kept: ")
+                        + SMT_RCV_PROTOCOL.RcvTradeNumb + QStringLiteral(" card ")
+                        + maskSensitive(SMT_RCV_PROTOCOL.RcvCard));
         releaseControl(); // the completion event has been handled: now the control may go
         return true;
     case Outcome::TimedOut:
@@ -655,7 +656,7 @@ int SmartroAdapter::SmtDataSave_Cash(ApprovalStore &store, const AdapterContext 
     row.NPOINT = 0;
     qint64 price = 0, tax = 0, tip = 0;
     const bool numbers = strictInteger(r.RcvTradePrice, &price) && strictInteger(r.RcvTradeTax, &tax)
-        && strictInteger(r.RcvTradeTip, &tip);
+                         && strictInteger(r.RcvTradeTip, &tip);
     const qint64 purpose = vancommon::informationalNumber(r.RcvHalbu.left(1), QStringLiteral("Smartro"), "Halbu");
     row.POINT = price;
     row.GPOINT = price;

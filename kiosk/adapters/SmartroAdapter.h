@@ -12,17 +12,15 @@ class QEventLoop;
 
 struct TSMT_SND_PROTOCOL
 {
-    QString ReqServiceType, ReqTradeCode, ReqTradePrice, ReqTradeTax, ReqTradeTip, ReqHalbu, ReqTradeNumb,
-        ReqTradeDate, ReqPassword, ReqPrtItem, ReqSign, ReqCancelType, ReqField1, ReqField2, ReqSignData,
-        ReqSignHash;
+    QString ReqServiceType, ReqTradeCode, ReqTradePrice, ReqTradeTax, ReqTradeTip, ReqHalbu, ReqTradeNumb, ReqTradeDate,
+        ReqPassword, ReqPrtItem, ReqSign, ReqCancelType, ReqField1, ReqField2, ReqSignData, ReqSignHash;
 };
 
 struct TSMT_RCV_PROTOCOL
 {
     QString RcvServiceType, RcvTradeCode, RcvCard, RcvTradePrice, RcvTradeTax, RcvTradeTip, RcvHalbu, RcvTradeNumb,
         RcvTradeDate, RcvTradeTime, RcvPKNumb, RcvMatchNumb, RcvReaderNumb, RcvPurchase, RcvIssuer, RcvDDC, RcvCode,
-        RcvMsg, RcvPrtTitle, RcvPrtMsg, RcvMasterIndex, RcvWorkingKey, RcvSignInfo, RcvSignData, RcvField1,
-        RcvField2;
+        RcvMsg, RcvPrtTitle, RcvPrtMsg, RcvMasterIndex, RcvWorkingKey, RcvSignInfo, RcvSignData, RcvField1, RcvField2;
 };
 
 // Servers.ini, section "KIOSK": "SmartroWaitMs" how long a sent request waits for the agent's
@@ -104,9 +102,10 @@ public:
     }
     VanEnd lastEnd(int) const override
     {
-        return m_approved ? VanEnd::Approved
-               : outcomeUnknown() ? VanEnd::NoWord
-               : m_codeEnd == VanEnd::Refused ? VanEnd::Refused : VanEnd::NotSent;
+        return m_approved                     ? VanEnd::Approved
+               : outcomeUnknown()             ? VanEnd::NoWord
+               : m_codeEnd == VanEnd::Refused ? VanEnd::Refused
+                                              : VanEnd::NotSent;
     }
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
@@ -141,7 +140,7 @@ private:
     QObject m_receiver;
     QEventLoop *m_loop = nullptr;
     Outcome m_outcome = Outcome::Waiting;
-    bool m_aborting = false;          // the waiting request was aborted
+    bool m_aborting = false; // the waiting request was aborted
     Outcome m_abortReason = Outcome::Cancelled;
     QTimer *m_abortLimit = nullptr;
     WaitClock *m_clock = nullptr;
@@ -150,8 +149,8 @@ private:
     int m_kind = kCardApproval;
     bool m_approved = false;
     bool m_refused = false;
-    bool m_sent = false;  // the last request reached the agent
-    bool m_heard = false; // the agent said something of it (its answer, or of the abort)
+    bool m_sent = false;                // the last request reached the agent
+    bool m_heard = false;               // the agent said something of it (its answer, or of the abort)
     VanEnd m_codeEnd = VanEnd::NotSent; // a declined answer's code, by the agent's table
     QString m_message;
     QString m_status;

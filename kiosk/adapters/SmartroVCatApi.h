@@ -34,6 +34,6 @@ typedef int32_t (*SmtVCat_SendToVCat_t)(SmtVCat *control, const char16_t *addres
 // `GetResDataCount`: answer field `field` of request `handle` into `buffer` (at most size - 1
 // units and a zero); returns the field's whole length in UTF-16 units, -1 when there is none.
 typedef int32_t (*SmtVCat_GetResDataCount_t)(SmtVCat *control, int32_t handle, int32_t field, char16_t *buffer,
-                                              int32_t size);
+                                             int32_t size);
 
 } // extern "C"

@@ -79,16 +79,31 @@ void TavrinAdapter::Tavrin_InitProtocol(int kind, const AdapterContext &ctx)
     h.POSSWVersion = blanks(4);
     h.ProtocolTrackingNo = Clock::now().toString(QStringLiteral("HHmmss"));
 
-    Tavrin_SND_CARD_PROTOCOL = {QStringLiteral("99"), QStringLiteral("00"), kZero9, kZero9, kZero9, kZero9,
-                                kZero9, blanks(12), blanks(20), blanks(18), blanks(1), blanks(1700), blanks(2),
-                                blanks(1), blanks(1), blanks(256), blanks(512)};
-    Tavrin_SND_CASH_PROTOCOL = {QStringLiteral("99"), blanks(40), blanks(1), kZero9, kZero9, kZero9, kZero9,
-                                kZero9, blanks(12), blanks(12), blanks(1), blanks(1), blanks(256), blanks(512)};
-    Tavrin_RCV_PROTOCOL = {blanks(4),   blanks(16), blanks(16), blanks(16), blanks(16), blanks(20), blanks(4),
-                           blanks(50),  blanks(4),  blanks(50), blanks(16), blanks(13), blanks(12), blanks(2),
-                           blanks(9),   blanks(9),  blanks(9),  blanks(9),  blanks(9),  blanks(27), blanks(20),
-                           blanks(12),  blanks(1),  blanks(1),  blanks(256), blanks(48), blanks(48), blanks(48),
-                           blanks(48),  blanks(2),  blanks(1),  blanks(1700), blanks(512)};
+    Tavrin_SND_CARD_PROTOCOL = {QStringLiteral("99"),
+                                QStringLiteral("00"),
+                                kZero9,
+                                kZero9,
+                                kZero9,
+                                kZero9,
+                                kZero9,
+                                blanks(12),
+                                blanks(20),
+                                blanks(18),
+                                blanks(1),
+                                blanks(1700),
+                                blanks(2),
+                                blanks(1),
+                                blanks(1),
+                                blanks(256),
+                                blanks(512)};
+    Tavrin_SND_CASH_PROTOCOL = {
+        QStringLiteral("99"), blanks(40), blanks(1), kZero9,    kZero9,      kZero9,     kZero9, kZero9,
+        blanks(12),           blanks(12), blanks(1), blanks(1), blanks(256), blanks(512)};
+    Tavrin_RCV_PROTOCOL = {blanks(4),  blanks(16), blanks(16), blanks(16),   blanks(16), blanks(20), blanks(4),
+                           blanks(50), blanks(4),  blanks(50), blanks(16),   blanks(13), blanks(12), blanks(2),
+                           blanks(9),  blanks(9),  blanks(9),  blanks(9),    blanks(9),  blanks(27), blanks(20),
+                           blanks(12), blanks(1),  blanks(1),  blanks(256),  blanks(48), blanks(48), blanks(48),
+                           blanks(48), blanks(2),  blanks(1),  blanks(1700), blanks(512)};
 }
 
 void TavrinAdapter::FillRequest(const VanRequest &r)
@@ -199,7 +214,8 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
     } reset{m_busy};
 
     const QByteArray frame = Tavrin_SetProtocol(kind);
-    SetErrorLog(QStringLiteral("Tavrin 요청(%1): ").arg(kind) + ansi::text(buildFrame(kind, true).replace(FS, '|').mid(5)));
+    SetErrorLog(QStringLiteral("Tavrin 요청(%1): ").arg(kind)
+                + ansi::text(buildFrame(kind, true).replace(FS, '|').mid(5)));
     if (frame.size() >= kBufferSize) {
         rcv.Message1 = kTooLong;
         return false;
@@ -234,12 +250,12 @@ void TavrinAdapter::parseAnswer(const QByteArray &answer, int result)
 
     auto &r = Tavrin_RCV_PROTOCOL;
     const std::array<QString *, 33> fields = {
-        &r.Code,         &r.Message1,     &r.Message2,      &r.Message3,     &r.Message4,       &r.CardBin,
-        &r.PurchaseCode, &r.PurchaseName, &r.IssuerCode,    &r.IssuerName,   &r.MemberNo,       &r.AcceptDateTime,
-        &r.TradeSEQ,     &r.MonDiv,       &r.TotalPrice,    &r.SupplyPrice,  &r.TaxFreePrice,   &r.ServicePrice,
-        &r.TaxPrice,     &r.ProcessPoint, &r.AcceptNo,      &r.PointAcceptNo, &r.AutoTransDiv,  &r.TradeDiv,
+        &r.Code,         &r.Message1,      &r.Message2,      &r.Message3,      &r.Message4,      &r.CardBin,
+        &r.PurchaseCode, &r.PurchaseName,  &r.IssuerCode,    &r.IssuerName,    &r.MemberNo,      &r.AcceptDateTime,
+        &r.TradeSEQ,     &r.MonDiv,        &r.TotalPrice,    &r.SupplyPrice,   &r.TaxFreePrice,  &r.ServicePrice,
+        &r.TaxPrice,     &r.ProcessPoint,  &r.AcceptNo,      &r.PointAcceptNo, &r.AutoTransDiv,  &r.TradeDiv,
         &r.UserData,     &r.PrintMessage1, &r.PrintMessage2, &r.PrintMessage3, &r.PrintMessage4, &r.TradeType,
-        &r.CustomerSign, &r.SignData,     &r.Reserve};
+        &r.CustomerSign, &r.SignData,      &r.Reserve};
     auto take = [&](int from, int to) {
         for (int i = from; i <= to && i < items.size(); ++i)
             *fields[size_t(i)] = ansi::text(items[i]);
@@ -317,7 +333,8 @@ int TavrinAdapter::TavrinCashRDataSave(ApprovalStore &store, const AdapterContex
     row.SERIALNO = ansi::mid(r.AcceptDateTime, 7, 6);
     row.GRTM = row.SERIALNO;
     row.APPRNO = r.AcceptNo;
-    row.APPRGB = Tavrin_COMMON_PROTOCOL.RequestDiv == QLatin1String("0100") ? QStringLiteral("01") : QStringLiteral("02");
+    row.APPRGB =
+        Tavrin_COMMON_PROTOCOL.RequestDiv == QLatin1String("0100") ? QStringLiteral("01") : QStringLiteral("02");
     row.TRACKII = ansi::left(r.CardBin, 37);
     row.POINT = ansi::toNumber(r.TotalPrice);
     row.BPOINT = ansi::toNumber(r.TaxPrice);

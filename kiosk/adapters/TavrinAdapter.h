@@ -8,28 +8,27 @@
 
 struct TTavrin_COMMON_PROTOCOL
 {
-    QString RequestDiv, WorkDiv, TerminalID, CompanyCode, POSSerialNo, POSProductName, POSSWVersion,
-        ProtocolTrackingNo;
+    QString RequestDiv, WorkDiv, TerminalID, CompanyCode, POSSerialNo, POSProductName, POSSWVersion, ProtocolTrackingNo;
 };
 
 struct TTavrin_SND_CARD_PROTOCOL
 {
-    QString TradeType, MonDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice, AcceptDateTime,
-        AcceptNo, OilInfo, RequestSignData, PosSignData, MemberPointDiv, SavePointDiv, UsePGDiv, UserData, Reserve;
+    QString TradeType, MonDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice, AcceptDateTime, AcceptNo,
+        OilInfo, RequestSignData, PosSignData, MemberPointDiv, SavePointDiv, UsePGDiv, UserData, Reserve;
 };
 
 struct TTavrin_SND_CASH_PROTOCOL
 {
-    QString TradeType, RegInfo, TradeDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice,
-        AcceptDateTime, AcceptNo, CancelCode, UsePGDiv, UserData, Reserve;
+    QString TradeType, RegInfo, TradeDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice, AcceptDateTime,
+        AcceptNo, CancelCode, UsePGDiv, UserData, Reserve;
 };
 
 struct TTavrin_RCV_PROTOCOL
 {
-    QString Code, Message1, Message2, Message3, Message4, CardBin, PurchaseCode, PurchaseName, IssuerCode,
-        IssuerName, MemberNo, AcceptDateTime, TradeSEQ, MonDiv, TotalPrice, SupplyPrice, TaxFreePrice,
-        ServicePrice, TaxPrice, ProcessPoint, AcceptNo, PointAcceptNo, AutoTransDiv, TradeDiv, UserData,
-        PrintMessage1, PrintMessage2, PrintMessage3, PrintMessage4, TradeType, CustomerSign, SignData, Reserve;
+    QString Code, Message1, Message2, Message3, Message4, CardBin, PurchaseCode, PurchaseName, IssuerCode, IssuerName,
+        MemberNo, AcceptDateTime, TradeSEQ, MonDiv, TotalPrice, SupplyPrice, TaxFreePrice, ServicePrice, TaxPrice,
+        ProcessPoint, AcceptNo, PointAcceptNo, AutoTransDiv, TradeDiv, UserData, PrintMessage1, PrintMessage2,
+        PrintMessage3, PrintMessage4, TradeType, CustomerSign, SignData, Reserve;
 };
 
 // Tavrin network (VANGB 10) through the bridge library tavrinlink, loaded once at start-up.

@@ -10,10 +10,22 @@ enum TransKind : int {
     kCashCancel = 3,
 };
 
-inline bool isCardKind(int kind) { return kind == kCardApproval || kind == kCardCancel; }
-inline bool isCashKind(int kind) { return kind == kCashApproval || kind == kCashCancel; }
-inline bool isCancelKind(int kind) { return kind == kCardCancel || kind == kCashCancel; }
-inline bool isKnownKind(int kind) { return kind >= kCardApproval && kind <= kCashCancel; }
+inline bool isCardKind(int kind)
+{
+    return kind == kCardApproval || kind == kCardCancel;
+}
+inline bool isCashKind(int kind)
+{
+    return kind == kCashApproval || kind == kCashCancel;
+}
+inline bool isCancelKind(int kind)
+{
+    return kind == kCardCancel || kind == kCashCancel;
+}
+inline bool isKnownKind(int kind)
+{
+    return kind >= kCardApproval && kind <= kCashCancel;
+}
 
 // Card networks by the setting `VANGB`; any other value selects none.
 enum class VanNetwork { None, KSNET, FirstData, NICE, JTNet, KIS, DAOU, Tavrin, Smartro, KOVAN };
@@ -26,7 +38,7 @@ struct AdapterContext
     int VANGB = 0;
     QString TermNO;
     QString CurPosNO = QStringLiteral("1");
-    QString SALEORIGIN;                                // business date "YYYYMMDD"
+    QString SALEORIGIN;                                 // business date "YYYYMMDD"
     QString TavrinCompanyCode = QStringLiteral("0000"); // Servers.ini [KIOSK] "TavrinCompanyCode"
 };
 
@@ -34,16 +46,16 @@ struct AdapterContext
 struct VanRequest
 {
     int kind = kCardApproval;
-    qint64 total = 0;       // ACCEPT_AMT or iPAY_AMT
-    qint64 supply = 0;      // NET or iNet
-    qint64 vat = 0;         // VAT or iVat
-    qint64 taxFree = 0;     // NONET or iNonet
-    qint64 service = 0;     // SVC or iSvc
-    int installment = 0;    // months chosen for an approval
-    QString monthDiv;       // months of the approval being cancelled
-    QString approvalNo;     // approval number being cancelled
-    QString approvalDate;   // its date "YYYYMMDD"
-    QString identity;       // cash receipt: the customer's identity number `sID` (may be empty)
+    qint64 total = 0;                      // ACCEPT_AMT or iPAY_AMT
+    qint64 supply = 0;                     // NET or iNet
+    qint64 vat = 0;                        // VAT or iVat
+    qint64 taxFree = 0;                    // NONET or iNonet
+    qint64 service = 0;                    // SVC or iSvc
+    int installment = 0;                   // months chosen for an approval
+    QString monthDiv;                      // months of the approval being cancelled
+    QString approvalNo;                    // approval number being cancelled
+    QString approvalDate;                  // its date "YYYYMMDD"
+    QString identity;                      // cash receipt: the customer's identity number `sID` (may be empty)
     QString purpose = QStringLiteral("0"); // cash receipt: `Trade_Value`, "0" person, "1" business
 };
 
@@ -51,12 +63,12 @@ struct VanRequest
 struct VanAnswer
 {
     bool approved = false;
-    QString message;        // shown in the dialog's message line
+    QString message; // shown in the dialog's message line
     QString approvalNo;
-    QString dateTime;       // "YYYYMMDDHHNNSS"
+    QString dateTime; // "YYYYMMDDHHNNSS"
     QString monthDiv;
     QString cardName;
-    QString cardNo;         // card or identity number as the answer gives it
+    QString cardNo; // card or identity number as the answer gives it
     // The amount the network says it approved (or cancelled), as its answer gives it; empty where
     // the network's answer carries none (KSNET, KIS, FIRST DATA, JTNet) or leaves it blank.
     QString amount;

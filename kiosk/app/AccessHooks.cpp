@@ -31,7 +31,10 @@ void attachAccessMode(TfmMain *main)
         accessMode().kioskReset();
         key->retranslate();
     });
-    QObject::connect(main, &TfmMain::languageShown, key, [key] { key->retranslate(); key->raise(); });
+    QObject::connect(main, &TfmMain::languageShown, key, [key] {
+        key->retranslate();
+        key->raise();
+    });
     QObject::connect(&mode, &AccessMode::changed, key, [key](bool on) { key->setVisible(!on); });
 }
 

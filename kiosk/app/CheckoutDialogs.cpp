@@ -34,7 +34,9 @@ OpenOrderRef TCheckoutDialogs::kioskOrder() const
 }
 
 TCheckoutDialogs::TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundPlayer *sound)
-    : m_cash(cash), m_serial(serial), m_sound(sound)
+    : m_cash(cash)
+    , m_serial(serial)
+    , m_sound(sound)
 {
 }
 
@@ -49,8 +51,8 @@ int TCheckoutDialogs::choosePayment(const QList<CheckoutListRow> &rows)
     return dialog.exec() == TfmPAYMENT_02::mrOk ? dialog.Tag : 0;
 }
 
-bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000,
-                               int n5000, int n1000)
+bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000, int n5000,
+                               int n1000)
 {
     TfmCASH_01 dialog(m_cash, m_serial, fmMain(), m_sound, database);
     for (const CheckoutListRow &r : rows)

@@ -90,7 +90,8 @@ void TManagerScreens::openSales(QWidget *parent)
 void TManagerScreens::openManualDispense(QWidget *parent)
 {
     const TKioskSettings &k = kioskSettings();
-    TfmMNG06 screen(parent, storeDb(), cash, k.useCASH_MACHINE ? k.CASH_MACHINE_TYPE : 2, cashWaitRuleSetting().limitMs);
+    TfmMNG06 screen(parent, storeDb(), cash, k.useCASH_MACHINE ? k.CASH_MACHINE_TYPE : 2,
+                    cashWaitRuleSetting().limitMs);
     screen.exec();
 }
 
@@ -113,7 +114,10 @@ namespace {
 class TSettingsEditors : public ISettingsEditors
 {
 public:
-    explicit TSettingsEditors(std::function<void()> stopHighlightTimer) : m_stopHighlightTimer(std::move(stopHighlightTimer)) {}
+    explicit TSettingsEditors(std::function<void()> stopHighlightTimer)
+        : m_stopHighlightTimer(std::move(stopHighlightTimer))
+    {
+    }
     void openPictureEditor(QWidget *parent) override
     {
         TfmENV_PIC screen(parent);

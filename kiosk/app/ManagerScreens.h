@@ -19,7 +19,10 @@ struct PreorderServices;
 class TManagerScreens : public IManagerScreens
 {
 public:
-    explicit TManagerScreens(SerialDevices *printer = nullptr) : m_printer(printer) {}
+    explicit TManagerScreens(SerialDevices *printer = nullptr)
+        : m_printer(printer)
+    {
+    }
     // The pre-order payment is not built yet.
     // The pre-order payment screen pays through the checkout's dialogs: without them it has
     // nothing to pay with.
@@ -38,8 +41,8 @@ public:
     void openUnsettledPayments(QWidget *parent) override;
     int unsettledPayments() override;
 
-    SoundPlayer *sound = nullptr; // the dialogs' voice prompts
-    std::function<void()> stopHighlightTimer; // the ordering screen's tile highlight
+    SoundPlayer *sound = nullptr;               // the dialogs' voice prompts
+    std::function<void()> stopHighlightTimer;   // the ordering screen's tile highlight
     std::shared_ptr<PreorderServices> preorder; // the pre-order entry's devices and set dialogs
     // The kitchen-job routes of the sales screen's cancel ticket; may be null.
     CashLink *cash = nullptr;

@@ -37,8 +37,7 @@ QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
 namespace {
 TKioskStartup *g_startup = nullptr;
 
-const QString kDayNotOpenMsg =
-    QStringLiteral("관리자 모드에서 개점등록을 먼저하여야합니다.관리자에 문의하세요.");
+const QString kDayNotOpenMsg = QStringLiteral("관리자 모드에서 개점등록을 먼저하여야합니다.관리자에 문의하세요.");
 const QString kCashLinkDownMsg =
     QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.\r구동후 재시작하십시요");
 
@@ -67,7 +66,9 @@ TKioskStartup *kioskStartup()
     return g_startup;
 }
 
-TKioskStartup::TKioskStartup(TDM &dm, QObject *parent) : QObject(parent), dm(dm)
+TKioskStartup::TKioskStartup(TDM &dm, QObject *parent)
+    : QObject(parent)
+    , dm(dm)
 {
     if (!g_startup)
         g_startup = this;

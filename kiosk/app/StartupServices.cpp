@@ -169,7 +169,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     screens->playVoice = [devices](int n) { devices->PlayVoice(n); };
     // The receipt prints the mobile payment's approval from its shared record.
     checkout->setVorlaApproval([] {
-        return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,  Appr.APPROVALCOMPANY,
+        return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,   Appr.APPROVALCOMPANY,
                            Appr.MERCHANTKEY, Appr.BuyCompanyName, Appr.MERCHANTNM};
     });
     // The points screens' clients, shared by every opening.

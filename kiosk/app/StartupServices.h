@@ -8,7 +8,10 @@ class TKioskStartup;
 class TKioskDevices : public IKioskDevices
 {
 public:
-    explicit TKioskDevices(TKioskStartup &startup) : m_startup(startup) {}
+    explicit TKioskDevices(TKioskStartup &startup)
+        : m_startup(startup)
+    {
+    }
 
     void PlayVoice(int n) override;
     void TimeOutReset() override;

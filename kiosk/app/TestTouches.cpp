@@ -177,11 +177,11 @@ void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
     const bool shot = step.target.startsWith(QLatin1String("shot:"));
     const bool row = step.target.startsWith(QLatin1String("row:"));
     const bool key = step.target.startsWith(QLatin1String("key:"));
-    const bool there = !startedUp()                    ? false
+    const bool there = !startedUp()                        ? false
                        : !conditionHolds(front, condition) ? false
-                       : shot || key                   ? front != nullptr
-                       : row ? rowThere(front, step.target)
-                             : findEnabled(front, step.target) != nullptr;
+                       : shot || key                       ? front != nullptr
+                       : row                               ? rowThere(front, step.target)
+                                                           : findEnabled(front, step.target) != nullptr;
     if (!there) {
         if (waitedMs >= kTargetWaitMs) {
             SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED: %1 not found on %2 within %3 ms; "
@@ -208,7 +208,8 @@ void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
         SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: key ") + step.target.mid(4));
         if (seq.count() == 1) {
             QWidget *to = QApplication::focusWidget() && QApplication::focusWidget()->window() == front
-                              ? QApplication::focusWidget() : front;
+                              ? QApplication::focusWidget()
+                              : front;
             QKeyEvent down(QEvent::KeyPress, seq[0].key(), Qt::NoModifier);
             QKeyEvent up(QEvent::KeyRelease, seq[0].key(), Qt::NoModifier);
             QPointer<QWidget> guard = to;

@@ -19,16 +19,16 @@ inline bool gCALCING = false;
 
 struct CartLine
 {
-    int no = 0;          // creation number in the order; the frame is named "A" + no
-    int Tag = 0;         // grid: group x 1000 + item; list mode: StockInfo index
-    int Setm = 0;        // slot of MenuQtySet holding the composition, 0 = none
+    int no = 0;   // creation number in the order; the frame is named "A" + no
+    int Tag = 0;  // grid: group x 1000 + item; list mode: StockInfo index
+    int Setm = 0; // slot of MenuQtySet holding the composition, 0 = none
     int qty = 0;
-    double price = 0;    // unit price of the item (menuAmount or StockInfo Amount)
-    int takeout = 0;     // units of the line to take out
-    int setAmount = 0;   // extra price of the options for the whole line
-    QString setText;     // text of the chosen options
+    double price = 0;  // unit price of the item (menuAmount or StockInfo Amount)
+    int takeout = 0;   // units of the line to take out
+    int setAmount = 0; // extra price of the options for the whole line
+    QString setText;   // text of the chosen options
     QString name, enName;
-    int State5 = 0;      // order number the open order stored the line under
+    int State5 = 0; // order number the open order stored the line under
 
     int group() const { return Tag / 1000; }
     int item() const { return Tag % 1000; }
@@ -46,18 +46,18 @@ struct RestoredLine
 
 enum class CartRefusal {
     None,
-    ItemLimit,   // the item would go above kMaxItemQty
-    CartFull,    // no room for another line
-    NoSetSlot,   // every MenuQtySet slot of the item is taken
-    NoLine,      // the line is gone
-    SoldOut,     // no day stock left for one more
+    ItemLimit,     // the item would go above kMaxItemQty
+    CartFull,      // no room for another line
+    NoSetSlot,     // every MenuQtySet slot of the item is taken
+    NoLine,        // the line is gone
+    SoldOut,       // no day stock left for one more
     BelowPointUse, // the order would fall below the points or coupon use it holds
 };
 
 struct CartChange
 {
     CartRefusal refused = CartRefusal::None;
-    int lineNo = -1;       // the line made or changed
+    int lineNo = -1; // the line made or changed
     bool newLine = false;
     bool removed = false;
     bool ok() const { return refused == CartRefusal::None; }
@@ -66,7 +66,10 @@ struct CartChange
 class CartModel
 {
 public:
-    explicit CartModel(TCatalogue &c = catalogue()) : m_c(c) {}
+    explicit CartModel(TCatalogue &c = catalogue())
+        : m_c(c)
+    {
+    }
 
     bool listMode = false;
 

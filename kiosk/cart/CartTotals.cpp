@@ -108,8 +108,8 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
         if (orderTakeout == cfg.takeoutWord && !orderTakeout.isEmpty()) {
             // an empty cart owes no packing fee, also with the fee per order
             if (t.count > 0)
-                t.fee = cfg.TAKEOUT_OPTION == 5 ? qint64(cfg.SET_TAKEOUT_AMOUNT)
-                                                : qint64(cfg.SET_TAKEOUT_AMOUNT) * t.count;
+                t.fee =
+                    cfg.TAKEOUT_OPTION == 5 ? qint64(cfg.SET_TAKEOUT_AMOUNT) : qint64(cfg.SET_TAKEOUT_AMOUNT) * t.count;
             t.feeLabel = t.fee > 0 ? FeeLabel::Shown : FeeLabel::Empty;
             t.total += t.fee;
             if (cfg.feeVat == kTaxFree)

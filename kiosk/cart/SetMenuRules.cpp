@@ -112,10 +112,8 @@ DialogKind chooseDialog(const TCatalogue &c, int useSetMenuType, int g, int i, i
     case DialogKind::Select:
         // a step-by-step set needs at least one step, each with something to take
         return cnt >= 1 && stepsAnswerable(c, m, cnt) ? kind : DialogKind::None;
-    case DialogKind::SelN:
-        return stepsAnswerable(c, m, cnt) ? kind : DialogKind::None;
-    case DialogKind::Topping:
-        return validGroup(m.iSEQ[1]) ? kind : DialogKind::None;
+    case DialogKind::SelN: return stepsAnswerable(c, m, cnt) ? kind : DialogKind::None;
+    case DialogKind::Topping: return validGroup(m.iSEQ[1]) ? kind : DialogKind::None;
     case DialogKind::Simple: {
         if (!validGroup(m.iSEQ[1]))
             return DialogKind::None;
@@ -128,8 +126,7 @@ DialogKind chooseDialog(const TCatalogue &c, int useSetMenuType, int g, int i, i
         if (!validGroup(m.iSEQ[1]) || !validGroup(m.iSEQ[2]) || !validGroup(m.iSEQ[3]))
             return DialogKind::None;
         return optionCount(c, m.iSEQ[1], 10) > 0 && optionCount(c, m.iSEQ[2], 10) > 0 ? kind : DialogKind::None;
-    case DialogKind::None:
-        break;
+    case DialogKind::None: break;
     }
     return DialogKind::None;
 }
@@ -174,7 +171,10 @@ QString compositionText(const TCatalogue &c, const TSetSel_Rec &rec, int q, bool
 // ---------------------------------------------------------------- step by step, select-N
 
 StepRules::StepRules(TCatalogue &c, int idx, Mode mode, int maxQty)
-    : maxQty(std::max(1, maxQty)), m_c(c), m_idx(idx), m_mode(mode)
+    : maxQty(std::max(1, maxQty))
+    , m_c(c)
+    , m_idx(idx)
+    , m_mode(mode)
 {
     cnt = idx >= 1 && idx <= cat::kSets ? stepCount(c.SetMenuMaster[idx]) : 0;
     clearSelection(c);
@@ -259,7 +259,11 @@ TSetSel_Rec StepRules::composition() const
 // ---------------------------------------------------------------- toppings
 
 ToppingRules::ToppingRules(TCatalogue &c, int g, int maxQty, bool holdStock, int maxLines)
-    : g(g), maxQty(std::max(1, maxQty)), m_c(c), m_holdStock(holdStock), m_maxLines(std::max(0, maxLines))
+    : g(g)
+    , maxQty(std::max(1, maxQty))
+    , m_c(c)
+    , m_holdStock(holdStock)
+    , m_maxLines(std::max(0, maxLines))
 {
 }
 
@@ -360,7 +364,10 @@ void ToppingRules::clear()
 // ---------------------------------------------------------------- two choices and toppings
 
 Set321Rules::Set321Rules(TCatalogue &c, int g1, int g2, int g3, int maxQty)
-    : g1(g1), g2(g2), toppings(c, g3, std::min(9, maxQty), false, kSteps - 2), m_c(c)
+    : g1(g1)
+    , g2(g2)
+    , toppings(c, g3, std::min(9, maxQty), false, kSteps - 2)
+    , m_c(c)
 {
     clearSelection(c);
 }
@@ -409,7 +416,9 @@ TSetSel_Rec Set321Rules::composition() const
 
 // ---------------------------------------------------------------- simple
 
-SimpleRules::SimpleRules(TCatalogue &c, int idx, int maxQty) : maxQty(std::max(1, maxQty)), m_c(c)
+SimpleRules::SimpleRules(TCatalogue &c, int idx, int maxQty)
+    : maxQty(std::max(1, maxQty))
+    , m_c(c)
 {
     clearSelection(c);
     if (idx < 1 || idx > cat::kSets)

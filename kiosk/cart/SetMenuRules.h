@@ -13,7 +13,7 @@ namespace setmenu {
 constexpr int kSteps = 10;
 
 bool validGroup(int g);
-bool hasOption(const TCatalogue &c, int g, int i);     // stock code not empty
+bool hasOption(const TCatalogue &c, int g, int i);                     // stock code not empty
 int optionCount(const TCatalogue &c, int g, int upTo = cat::kOptions); // items 1..upTo with a code
 // Sold out by flag, or under useJaegoClose by day stock; taken counts already chosen against it.
 bool soldOut(const TCatalogue &c, int g, int i, bool useJaegoClose, int taken = 0);
@@ -46,7 +46,7 @@ public:
     enum Mode { Select, SelN };
     StepRules(TCatalogue &c, int idx, Mode mode, int maxQty);
 
-    int cnt = 0;   // single-choice steps
+    int cnt = 0; // single-choice steps
     int iStep = 1;
     int qty = 1;
     int maxQty = 9;
@@ -61,7 +61,7 @@ public:
     bool back();                 // false at step 1 (the dialog closes)
     void restart();
     bool setQty(int q);
-    int extra() const;           // SetOrderAmount
+    int extra() const; // SetOrderAmount
     TSetSel_Rec composition() const;
 
 private:
@@ -130,8 +130,8 @@ class SimpleRules
 public:
     SimpleRules(TCatalogue &c, int idx, int maxQty);
 
-    int rows = 0;       // iSetMenuCnt
-    int selectRows = 0; // iSetSelectMenuCnt
+    int rows = 0;                        // iSetMenuCnt
+    int selectRows = 0;                  // iSetSelectMenuCnt
     std::array<int, kSteps + 1> group{}; // iMenuSet
     std::array<int, kSteps + 1> items{}; // iMenuCnt: leading items with a code
     int qty = 1;

@@ -79,17 +79,19 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
     adapter->InitProtocol(kCardCancel, ctx);
     // Found again in this state, the next start leaves it to staff: the reversal is asked once.
     if (!adapter->FillUnansweredCancel(original, reference)
-        || !moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Working,
-                                              payintent::keyText({{QStringLiteral("reversal"), QStringLiteral("asked")}}))) {
+        || !moneyguard::MoneyGuard(db).settle(
+            i.id, payintent::State::Working,
+            payintent::keyText({{QStringLiteral("reversal"), QStringLiteral("asked")}}))) {
         if (adapter->loadsPerRun())
             adapter->UnloadClient();
         log(i, QStringLiteral("no cancellation of this request, not reversed"));
         return false;
     }
     killPoint(QStringLiteral("reversal.send"));
-    const bool sent = sendsOnWorker(adapter->network())
-                          ? clientcall::runOnWorker([adapter] { return adapter->SendProtocol(kCardCancel) ? 1 : 0; }) != 0
-                          : adapter->SendProtocol(kCardCancel);
+    const bool sent =
+        sendsOnWorker(adapter->network())
+            ? clientcall::runOnWorker([adapter] { return adapter->SendProtocol(kCardCancel) ? 1 : 0; }) != 0
+            : adapter->SendProtocol(kCardCancel);
     const VanAnswer a = adapter->answer(kCardCancel);
     if (adapter->loadsPerRun())
         adapter->UnloadClient();
@@ -98,10 +100,11 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
         return false;
     }
     // Charged and reversed: the order is owed by nobody and may be paid again.
-    moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Refused,
-                      payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed at the restart")},
-                                          {QStringLiteral("reversal"), a.approvalNo},
-                                          {QStringLiteral("date"), a.dateTime}}));
+    moneyguard::MoneyGuard(db).settle(
+        i.id, payintent::State::Refused,
+        payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed at the restart")},
+                            {QStringLiteral("reversal"), a.approvalNo},
+                            {QStringLiteral("date"), a.dateTime}}));
     log(i, QStringLiteral("reversed by the network, its approval %1").arg(a.approvalNo));
     return true;
 }

@@ -40,7 +40,9 @@ QWidget *cashButton()
 
 } // namespace
 
-CashCheckout::CashCheckout(CheckoutSteps &steps, CheckoutChange &change) : m_steps(steps), m_change(change)
+CashCheckout::CashCheckout(CheckoutSteps &steps, CheckoutChange &change)
+    : m_steps(steps)
+    , m_change(change)
 {
 }
 
@@ -121,8 +123,9 @@ void CashCheckout::click(QObject *sender)
     gCALCING = true;
     // A resumed order hands over the cash already taken and its notes.
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
-    const bool paid = dialogs && dialogs->payCash(m_steps.listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
-                                                  recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
+    const bool paid = dialogs
+                      && dialogs->payCash(m_steps.listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
+                                          recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
     if (paid) {
         // The change goes out first: a customer who walks away from the question must not
         // leave it in the tray for the next one.
@@ -220,8 +223,7 @@ bool CashCheckout::completeResumed()
     const bool card = !rec.CARD_APPR_NO.isEmpty();
     const bool prepaid = rec.ADVSEQ > 0 && (rec.ADV_AMT > 0 || !rec.ADV_DATE.isEmpty());
     const bool cashReceipt = !rec.CASH_APPR_NO.isEmpty();
-    const int notesTaken =
-        10000 * rec.INPUT_10000 + 5000 * rec.INPUT_5000 + 1000 * rec.INPUT_1000;
+    const int notesTaken = 10000 * rec.INPUT_10000 + 5000 * rec.INPUT_5000 + 1000 * rec.INPUT_1000;
     const bool notes = notesTaken > 0 && notesTaken >= due;
     if (due <= 0 || !(card || prepaid || cashReceipt || notes))
         return false;
@@ -231,8 +233,9 @@ bool CashCheckout::completeResumed()
         rec.SEND_AMT = 0;
     }
     SetErrorLog(QStringLiteral("FirstAction: order %1 already paid (%2), completed")
-                    .arg(rec.ORDER_TIME, card ? QStringLiteral("card") : prepaid ? QStringLiteral("prepaid")
-                                                                                : QStringLiteral("cash")));
+                    .arg(rec.ORDER_TIME, card      ? QStringLiteral("card")
+                                         : prepaid ? QStringLiteral("prepaid")
+                                                   : QStringLiteral("cash")));
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
     m_steps.showBackdrop();
@@ -248,7 +251,8 @@ bool CashCheckout::completeResumed()
         return true;
     }
     // Cash: the notes counted before the restart tell the change.
-    const openorder::NoteCount n = openorder::lastNoteCount(m_steps.store().database(), settings().CurPosNO, rec.ORDER_TIME);
+    const openorder::NoteCount n =
+        openorder::lastNoteCount(m_steps.store().database(), settings().CurPosNO, rec.ORDER_TIME);
     const int taken = n.found ? n.total() : notesTaken;
     if (n.found) {
         rec.INPUT_10000 = n.n10000;

@@ -88,7 +88,8 @@ const QString kChangeUnknownText =
     QStringLiteral("거스름돈 %1원의 지급이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.");
 
 CheckoutChange::CheckoutChange(CheckoutOrderStore &store, CheckoutPrintouts &printouts)
-    : m_store(store), m_printouts(printouts)
+    : m_store(store)
+    , m_printouts(printouts)
 {
     m_heldRetry.setSingleShot(true);
     QObject::connect(&m_heldRetry, &QTimer::timeout, &m_heldRetry, [this] { flushHeldRows(); });
@@ -269,17 +270,20 @@ void CheckoutChange::pay()
         if (type == 0 || type == 1) {
             CashLink *link = m_printouts.devices().cash;
             if (!link || !link->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED] + CashLinkState.CASH_MACHINE_NET_STAT, 2);
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+                             + CashLinkState.CASH_MACHINE_NET_STAT,
+                         2);
                 state = -rec.SEND_AMT;
             } else {
                 CashDispense::Hooks hooks;
                 hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
                 hooks.asked = [this, payout](int won) {
-                    *payout = moneyguard::MoneyGuard(m_store.database())
-                                 .begin(moneyguard::Request::forOrder(
-                                     moneyguard::Effect::Change, openorder::kKioskTable, won, QStringLiteral("CASH"),
-                                     payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
-                                 .id;
+                    *payout =
+                        moneyguard::MoneyGuard(m_store.database())
+                            .begin(moneyguard::Request::forOrder(
+                                moneyguard::Effect::Change, openorder::kKioskTable, won, QStringLiteral("CASH"),
+                                payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
+                            .id;
                     return *payout > 0;
                 };
                 hooks.resendShown = [](int n) { say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
@@ -287,27 +291,28 @@ void CheckoutChange::pay()
                 hooks.late = [this, order, payout, voucher, hold](const DispenseResult &late) {
                     onLateDispense(late, order, *voucher, *payout, *hold);
                 };
-                m_dispense = std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
-                                                            hooks);
+                m_dispense =
+                    std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, hooks);
                 const DispenseResult r = m_dispense->run(rec.REQ_AMT);
                 rec.RETURN_100 = r.counts.RETURN_100;
                 rec.RETURN_500 = r.counts.RETURN_500;
                 rec.RETURN_1000 = r.counts.RETURN_1000;
                 state = r.unpaid;
                 mayStillPay = r.mayStillPay();
-                const bool unsure = r.end == DispenseEnd::Unsure
-                                    || (r.end == DispenseEnd::NotAsked
-                                        && changeOutcomeUnknown(m_store.database(), rec.ORDER_TIME));
+                const bool unsure =
+                    r.end == DispenseEnd::Unsure
+                    || (r.end == DispenseEnd::NotAsked && changeOutcomeUnknown(m_store.database(), rec.ORDER_TIME));
                 if (unsure) {
                     // The machine paid what it does not say (or an earlier pay-out of this
                     // change is not known): never paid again, never put on a voucher; staff
                     // settle it and the customer is told.
                     if (r.end == DispenseEnd::Unsure)
-                        moneyguard::MoneyGuard(m_store.database()).toStaff(
-                            *payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ")
-                                                                                    + r.doubt},
-                                                        {QStringLiteral("asked"), QString::number(r.asked)},
-                                                        {QStringLiteral("claimed"), QString::number(r.claimed)}}));
+                        moneyguard::MoneyGuard(m_store.database())
+                            .toStaff(*payout,
+                                     payintent::keyText(
+                                         {{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
+                                          {QStringLiteral("asked"), QString::number(r.asked)},
+                                          {QStringLiteral("claimed"), QString::number(r.claimed)}}));
                     SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
                                     .arg(rec.REQ_AMT)
                                     .arg(rec.ORDER_TIME));
@@ -341,8 +346,8 @@ void CheckoutChange::giveBackHeldCash(int amount)
     hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
     CashLink *link = type == 0 || type == 1 ? m_printouts.devices().cash : nullptr;
-    m_payback = std::make_unique<CashPayback>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, m_store.database(),
-                                              openorder::kKioskTable, hooks);
+    m_payback = std::make_unique<CashPayback>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
+                                              m_store.database(), openorder::kKioskTable, hooks);
     rec.RECV_AMT = amount;
     const PaybackResult r = m_payback->run(amount, amount);
     if (r.earlierUnknown) {
@@ -350,9 +355,8 @@ void CheckoutChange::giveBackHeldCash(int amount)
                                    + QString::number(amount));
         DunmoMsg(paybackUnknownText(amount), 2);
     } else if (r.dispense.unpaid > 0) {
-        SetErrorLog(QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher")
-                        .arg(r.dispense.unpaid)
-                        .arg(amount));
+        SetErrorLog(
+            QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.dispense.unpaid).arg(amount));
         ::CashReturnReceipt(m_printouts.devices().serial, VoucherForm::Reduced);
         DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
@@ -394,15 +398,18 @@ bool CheckoutChange::settleResumed(int change)
         // Asked of the machine before the restart, answer never on record: never paid again,
         // never put on a voucher; staff settle it (manager mode) and the customer is told.
         state = 0;
-        SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff").arg(change).arg(rec.ORDER_TIME));
+        SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
+                        .arg(change)
+                        .arg(rec.ORDER_TIME));
         DunmoMsg(kChangeUnknownText.arg(QLocale().toString(change)), 2);
         return false;
     } else if (change > 0) {
         state = change;
         rec.RES_AMT = change;
-        SetErrorLog(QStringLiteral("change %1 of order %2 owed after a restart: voucher").arg(change).arg(rec.ORDER_TIME));
+        SetErrorLog(
+            QStringLiteral("change %1 of order %2 owed after a restart: voucher").arg(change).arg(rec.ORDER_TIME));
         mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크에서 재시작후 잔액미배출 ")
-                               + QString::number(change));
+                                   + QString::number(change));
         journalVoucher();
     } else {
         state = 0;

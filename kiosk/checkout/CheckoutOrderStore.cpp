@@ -19,7 +19,8 @@
 #include "core/settings/PointService.h"
 
 CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice)
-    : m_cart(std::move(cart)), m_notice(notice)
+    : m_cart(std::move(cart))
+    , m_notice(notice)
 {
 }
 
@@ -47,8 +48,8 @@ bool CheckoutOrderStore::TableSave()
     TCheckoutScreen *w = checkoutScreen();
     int table = w ? w->iSelTableNo : 0;
     const OrderTotals t = m_cart->lastTotals();
-    const openorder::StoreResult r = openorder::TableSave(database(), m_cart->model, t.count, t.fee,
-                                                          m_cart->feeVat, table, ORDER_REC_AMT);
+    const openorder::StoreResult r =
+        openorder::TableSave(database(), m_cart->model, t.count, t.fee, m_cart->feeVat, table, ORDER_REC_AMT);
     if (w)
         w->iSelTableNo = table;
     switch (r.status) {
@@ -86,9 +87,10 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
 {
     QSqlDatabase db = database();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT DLNAME, POINTSEQ, COALESCE(POINTAMT, 0) + COALESCE(COUPONAMT, 0), POINTTRNO, POINTMEMNO, "
-                             "COUPONNO FROM HTABLE_SUB "
-                             "WHERE POSNO = ? AND TABLENO = ?"));
+    q.prepare(QStringLiteral(
+        "SELECT DLNAME, POINTSEQ, COALESCE(POINTAMT, 0) + COALESCE(COUPONAMT, 0), POINTTRNO, POINTMEMNO, "
+        "COUPONNO FROM HTABLE_SUB "
+        "WHERE POSNO = ? AND TABLENO = ?"));
     q.addBindValue(settings().CurPosNO.trimmed().toInt());
     q.addBindValue(openorder::kKioskTable);
     if (!q.exec() || !q.next())
@@ -118,7 +120,7 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
         return;
     }
     checkoutscreen::mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 POINTS ")
-                               + QString::number(amount));
+                                               + QString::number(amount));
 }
 
 bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark)
@@ -126,8 +128,7 @@ bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMar
     const OrderTotals t = m_cart->lastTotals();
     salesave::Options options = m_options;
     options.pendingOutputs = outputs.join(QLatin1Char(','));
-    const salesave::Result r =
-        salesave::saleSave(database(), m_cart->model, t.count, ORDER_REC_AMT, options);
+    const salesave::Result r = salesave::saleSave(database(), m_cart->model, t.count, ORDER_REC_AMT, options);
     if (outputsMark)
         *outputsMark = r.saved ? r.outputsMark : 0;
     if (r.saved && r.noticeDue)
@@ -152,8 +153,8 @@ void CheckoutOrderStore::dropOrder()
     keepHeldPointUseForStaff();
     QString error;
     if (!openorder::deleteOpenOrder(database(), settings().CurPosNO, &error)) {
-        SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO) + QLatin1Char(' ')
-                    + error);
+        SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO)
+                    + QLatin1Char(' ') + error);
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);
         return;
     }

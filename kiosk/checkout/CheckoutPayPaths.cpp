@@ -25,7 +25,9 @@ QWidget *payButton(ClickLabel *TCheckoutScreen::*which)
 
 } // namespace
 
-CheckoutPayPaths::CheckoutPayPaths(CheckoutSteps &steps, CashCheckout &cash) : m_steps(steps), m_cash(cash)
+CheckoutPayPaths::CheckoutPayPaths(CheckoutSteps &steps, CashCheckout &cash)
+    : m_steps(steps)
+    , m_cash(cash)
 {
 }
 
@@ -132,28 +134,17 @@ void CheckoutPayPaths::choose(QObject *sender)
         kind = dialogs->choosePayment(m_steps.listRows());
     SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
     switch (kind) {
-    case 0:
-        w->Timer3.start(3000);
-        break;
-    case 1:
-        m_cash.click(w->imCASH);
-        break;
+    case 0: w->Timer3.start(3000); break;
+    case 1: m_cash.click(w->imCASH); break;
     case 2:
     case 5:
         w->imCREDIT->setProperty("Tag", kind);
         card(w->imCREDIT);
         break;
-    case 3:
-        vorla(nullptr);
-        break;
-    case 8:
-        prepaid();
-        break;
-    case 99:
-        m_cash.click(nullptr);
-        break;
-    default:
-        break;
+    case 3: vorla(nullptr); break;
+    case 8: prepaid(); break;
+    case 99: m_cash.click(nullptr); break;
+    default: break;
     }
     if (!checkoutScreen())
         return;
@@ -166,4 +157,3 @@ void CheckoutPayPaths::choose(QObject *sender)
         w->imVorla->setEnabled(false);
     }
 }
-

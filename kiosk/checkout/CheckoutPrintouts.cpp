@@ -37,7 +37,8 @@
 // builders and senders of printing/.
 
 CheckoutPrintouts::CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart)
-    : m_devices(std::move(devices)), m_cart(std::move(cart))
+    : m_devices(std::move(devices))
+    , m_cart(std::move(cart))
 {
 }
 
@@ -49,8 +50,8 @@ void CheckoutPrintouts::CashReturnReceipt()
 void CheckoutPrintouts::CautionPrn(const QString &reason)
 {
     const TSettings &s = settings();
-    const QString job = kitchenJobPayload(kioskSettings().CAUTION_CALL_PORTNO, s.CurPosNO, cautionTicketText(reason),
-                                          s.PosGrNo);
+    const QString job =
+        kitchenJobPayload(kioskSettings().CAUTION_CALL_PORTNO, s.CurPosNO, cautionTicketText(reason), s.PosGrNo);
     const DeviceSendResult r = sendKitchenJobByRoute(devices(), job);
     if (r.sent == 0 && r.failed > 0)
         SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
@@ -113,8 +114,8 @@ void CheckoutPrintouts::KitPrn()
     const TSettings &s = settings();
     for (int p : tickets.printers()) {
         SetErrorLog(tickets.slot[p]);
-        const QString text = m_reprint ? markedReprint(tickets.kitchenJobText(p), tickets.colCnt)
-                                       : tickets.kitchenJobText(p);
+        const QString text =
+            m_reprint ? markedReprint(tickets.kitchenJobText(p), tickets.colCnt) : tickets.kitchenJobText(p);
         sendKitchenJobByRoute(devices(), kitchenJobPayload(p, s.CurPosNO, text, s.PosGrNo));
     }
 }
@@ -129,8 +130,8 @@ void CheckoutPrintouts::OrderKitPrn()
         // A closed receipt port prints nothing and says nothing; the kitchen has its tickets.
         if (!serial || !serial->billComm.isOpen())
             continue;
-        const QString text = m_reprint ? markedReprint(tickets.orderTicketText(p), tickets.colCnt)
-                                       : tickets.orderTicketText(p);
+        const QString text =
+            m_reprint ? markedReprint(tickets.orderTicketText(p), tickets.colCnt) : tickets.orderTicketText(p);
         const DeviceSendResult r = serial->SendReceiptText(text);
         if (r.ok())
             continue;
@@ -189,7 +190,8 @@ void CheckoutPrintouts::PrintReceipt()
         route.print = true;
         route.handOver = false;
         if (!p.receipt.isEmpty())
-            p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0, QStringLiteral("** 재출력 **"));
+            p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0,
+                             QStringLiteral("** 재출력 **"));
     }
     if (route.print) {
         const DeviceSendResult r =
@@ -213,7 +215,8 @@ void CheckoutPrintouts::en_PrintReceipt()
     SetErrorLog(QStringLiteral("Print Start"));
     ReceiptPrintout p = buildReceipt(receiptInput(), ReceiptLanguage::English);
     if (m_reprint && !p.receipt.isEmpty())
-        p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0, QStringLiteral("** REPRINT **"));
+        p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0,
+                         QStringLiteral("** REPRINT **"));
     const DeviceSendResult r =
         sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
     if (r.ok() && !p.extra.isEmpty())

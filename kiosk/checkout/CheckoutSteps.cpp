@@ -46,7 +46,9 @@ void languageBack()
 } // namespace
 
 CheckoutSteps::CheckoutSteps(CheckoutOrderStore &store, SaleOutputRunner &outputs, StartupRecovery &recovery)
-    : m_store(store), m_outputs(outputs), m_recovery(recovery)
+    : m_store(store)
+    , m_outputs(outputs)
+    , m_recovery(recovery)
 {
 }
 

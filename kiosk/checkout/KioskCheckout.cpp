@@ -4,14 +4,14 @@
 #include "core/store/OrderRecord.h"
 
 TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart)
-    : m_store(cart, devices.notice),
-      m_printouts(devices, cart),
-      m_change(m_store, m_printouts),
-      m_outputs(*this, m_store, m_printouts, m_change),
-      m_recovery(m_store, m_change, m_outputs, devices.cash),
-      m_steps(m_store, m_outputs, m_recovery),
-      m_cash(m_steps, m_change),
-      m_paths(m_steps, m_cash)
+    : m_store(cart, devices.notice)
+    , m_printouts(devices, cart)
+    , m_change(m_store, m_printouts)
+    , m_outputs(*this, m_store, m_printouts, m_change)
+    , m_recovery(m_store, m_change, m_outputs, devices.cash)
+    , m_steps(m_store, m_outputs, m_recovery)
+    , m_cash(m_steps, m_change)
+    , m_paths(m_steps, m_cash)
 {
     m_recovery.setFinishPaid([this] { return m_cash.completeResumed(); });
 }

@@ -27,7 +27,10 @@ public:
     // What the composition hands in: the payment dialogs, the completion screen and the
     // mobile payment's approval as the receipt prints it.
     void setDialogs(std::shared_ptr<ICheckoutDialogs> dialogs) { m_steps.setDialogs(std::move(dialogs)); }
-    void setCompletion(std::shared_ptr<IReceiptHandOver> completion) { m_printouts.setCompletion(std::move(completion)); }
+    void setCompletion(std::shared_ptr<IReceiptHandOver> completion)
+    {
+        m_printouts.setCompletion(std::move(completion));
+    }
     void setVorlaApproval(std::function<ReceiptAppr()> approval) { m_printouts.setVorlaApproval(std::move(approval)); }
     // The store connection: the data module's, or for tests the named connection.
     void setDatabase(const QString &connectionName) { m_store.setDatabase(connectionName); }

@@ -29,10 +29,10 @@ public:
     // the journal, the pass over the payment records, the stored order resumed and, when it
     // is paid already, finished); the program runs it once.
     virtual StartOutcome startUp() = 0;
-    virtual bool FirstAction() = 0;                  // rebuild a stored open order
+    virtual bool FirstAction() = 0; // rebuild a stored open order
     virtual void OrderDelete() = 0;
     // The pay paths; the sender is the touched button, or null (command or chooser).
-    virtual void imCASHClick(QObject *sender) = 0;   // command 1 with the cash button
+    virtual void imCASHClick(QObject *sender) = 0; // command 1 with the cash button
     virtual void imCREDITClick(QObject *sender) = 0;
     virtual void imVorlaClick(QObject *sender) = 0;
     virtual void imPAYMENTClick(QObject *sender) = 0;
@@ -40,18 +40,18 @@ public:
     virtual void TestCash() = 0;
     // After FirstAction: an order already paid is finished; true when it was.
     virtual bool completeResumed() = 0;
-    virtual bool saleSave() = 0;                     // command 2 stops on false
-    virtual void changeReturnEntry() = 0;            // RES_AMT := REQ_AMT, GetReCashReturnSALE
+    virtual bool saleSave() = 0;          // command 2 stops on false
+    virtual void changeReturnEntry() = 0; // RES_AMT := REQ_AMT, GetReCashReturnSALE
     virtual void TicketPrn() = 0;
-    virtual void LEETEKCall() = 0;                   // with the order's ORDNO
+    virtual void LEETEKCall() = 0; // with the order's ORDNO
     virtual void KitPrn() = 0;
     virtual void AdvKitPrnEx() = 0;
     virtual void OrderKitPrn() = 0;
     virtual void PrintReceipt() = 0;
-    virtual QString orderTakeout() const = 0;        // ORDER_REC_AMT.TAKEOUT
+    virtual QString orderTakeout() const = 0; // ORDER_REC_AMT.TAKEOUT
     virtual void setOrderTakeout(const QString &takeout) = 0;
-    virtual void sendTakeoutNotice() = 0;            // ";TableUp;" on cs2 when connected
-    virtual void PrintTakeoutLabels() = 0;           // "SEWOO Label Printer", SB, false, 10
+    virtual void sendTakeoutNotice() = 0;               // ";TableUp;" on cs2 when connected
+    virtual void PrintTakeoutLabels() = 0;              // "SEWOO Label Printer", SB, false, 10
     virtual void CautionPrn(const QString &reason) = 0; // staff-call note on the kitchen printers
 };
 
@@ -89,26 +89,26 @@ class IManagerMode
 {
 public:
     virtual ~IManagerMode() = default;
-    virtual bool login(QWidget *) { return false; }   // TfmLOGIN, modal result 1
-    virtual void runManagerMenu(QWidget *) {}         // TfmManage, modal
+    virtual bool login(QWidget *) { return false; } // TfmLOGIN, modal result 1
+    virtual void runManagerMenu(QWidget *) {}       // TfmManage, modal
 };
 
 class ICart
 {
 public:
     virtual ~ICart() = default;
-    CartModel model;                          // the cart's lines
-    QString feeVat = QStringLiteral("과세");   // tax kind of the packing fee (HSTOCK "00000000")
+    CartModel model;                         // the cart's lines
+    QString feeVat = QStringLiteral("과세"); // tax kind of the packing fee (HSTOCK "00000000")
     virtual OrderTotals lastTotals() const { return {}; }
     // A stored order back into the empty cart; returns how many lines were put back.
     virtual int loadLines(const std::vector<RestoredLine> & /*lines*/) { return 0; }
     virtual TCheckoutScreen *screen() const { return nullptr; } // the window it is attached to
-    virtual void onItemTouched(int /*group*/, int /*item*/) {} // menuClick
-    virtual void clearCart() {}                       // order record, cart lines, counters
-    virtual void freeCartLines() {}                   // MenuFree's share of the cart
-    virtual bool GettakeoutStr() { return false; }    // eat-in or take-out prompt; false: none chosen
+    virtual void onItemTouched(int /*group*/, int /*item*/) {}  // menuClick
+    virtual void clearCart() {}                                 // order record, cart lines, counters
+    virtual void freeCartLines() {}                             // MenuFree's share of the cart
+    virtual bool GettakeoutStr() { return false; }              // eat-in or take-out prompt; false: none chosen
     virtual void GetShowSelTableNo() {}
-    virtual void attach(TfmMain *) {}                 // the window whose cart list it fills
+    virtual void attach(TfmMain *) {} // the window whose cart list it fills
 };
 
 class IKioskDevices
@@ -117,10 +117,10 @@ public:
     virtual ~IKioskDevices() = default;
     virtual void PlayVoice(int) {}
     virtual void TimeOutReset() {}
-    virtual void TimeOutRestart() {}                  // order clear: count from 0, watchdog on
+    virtual void TimeOutRestart() {} // order clear: count from 0, watchdog on
     virtual void stopHighlightTimer() {}
-    virtual void restartHighlightTimer() {}           // after a touch: the highlight ends a second later
-    virtual void clearDevices() {}                    // cash reset, receipt status request
+    virtual void restartHighlightTimer() {} // after a touch: the highlight ends a second later
+    virtual void clearDevices() {}          // cash reset, receipt status request
     virtual idle::ReceiptPrinterState receiptPrinter() const { return {}; }
     virtual QString GetCompNo() { return {}; }
     virtual bool SMS_MSG_Send(const QString &) { return false; }

@@ -28,10 +28,10 @@ namespace {
 
 std::optional<CheckoutOutput> standardOutput(const QString &name)
 {
-    for (CheckoutOutput o : {CheckoutOutput::TicketPrn, CheckoutOutput::LEETEKCall, CheckoutOutput::AdvKitPrnEx,
-                             CheckoutOutput::KitPrn, CheckoutOutput::OrderKitPrn, CheckoutOutput::PrintReceipt,
-                             CheckoutOutput::TakeoutNotice, CheckoutOutput::TakeoutLabel,
-                             CheckoutOutput::NoTakeoutLabel})
+    for (CheckoutOutput o :
+         {CheckoutOutput::TicketPrn, CheckoutOutput::LEETEKCall, CheckoutOutput::AdvKitPrnEx, CheckoutOutput::KitPrn,
+          CheckoutOutput::OrderKitPrn, CheckoutOutput::PrintReceipt, CheckoutOutput::TakeoutNotice,
+          CheckoutOutput::TakeoutLabel, CheckoutOutput::NoTakeoutLabel})
         if (checkoutOutputName(o) == name)
             return o;
     return std::nullopt;
@@ -122,8 +122,8 @@ QStringList kitchenFirst(const QStringList &names)
 
 QString markedReprint(const QString &text, int colCnt)
 {
-    const QString mark = kitchentext::gsSize(0x10) + kitchentext::centredTitle(QStringLiteral("** 재출력 **"), false, colCnt)
-                         + kitchentext::kLF;
+    const QString mark = kitchentext::gsSize(0x10)
+                         + kitchentext::centredTitle(QStringLiteral("** 재출력 **"), false, colCnt) + kitchentext::kLF;
     if (text.startsWith(kitchentext::kInit))
         return kitchentext::kInit + mark + text.mid(kitchentext::kInit.size());
     return mark + text;
@@ -131,7 +131,10 @@ QString markedReprint(const QString &text, int colCnt)
 
 SaleOutputRunner::SaleOutputRunner(ICheckout &outputs, CheckoutOrderStore &store, CheckoutPrintouts &printouts,
                                    CheckoutChange &change)
-    : m_outputs(outputs), m_store(store), m_printouts(printouts), m_change(change)
+    : m_outputs(outputs)
+    , m_store(store)
+    , m_printouts(printouts)
+    , m_change(change)
 {
 }
 
@@ -174,7 +177,8 @@ void SaleOutputRunner::run(const QStringList &names, QStringList done)
         runOne(name);
         done << name;
         if (mark > 0) {
-            moneyguard::MoneyGuard(db).addKeys(mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
+            moneyguard::MoneyGuard(db).addKeys(
+                mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
             killPoint(QStringLiteral("output.done"));
         }
     }
@@ -219,15 +223,16 @@ void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const 
     if (TCheckoutScreen *w = checkoutScreen())
         w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
     m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
-    openorder::restorePointUse(db, settings().CurPosNO, settings().PointGB == PointService::Member && settings().useStockStamp, rec);
+    openorder::restorePointUse(db, settings().CurPosNO,
+                               settings().PointGB == PointService::Member && settings().useStockStamp, rec);
     openorder::restorePayments(db, settings().CurPosNO, rec);
     overlaySale(db, mark, rec);
     overlayChange(db, rec);
 
     m_mark = mark.id;
     m_printouts.setReprinting(true);
-    const QStringList names =
-        kitchenFirst(payintent::keyValue(mark.keys, QStringLiteral("outputs")).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    const QStringList names = kitchenFirst(
+        payintent::keyValue(mark.keys, QStringLiteral("outputs")).split(QLatin1Char(','), Qt::SkipEmptyParts));
     run(names, doneOf(mark));
     m_printouts.setReprinting(false);
     if (TCheckoutScreen *w = checkoutScreen())

@@ -75,7 +75,8 @@ HeaderKeys headerOf(QSqlDatabase db, const payintent::Intent &i)
 bool changeJournalled(QSqlDatabase db, const payintent::Intent &i)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE ORDSTAMP = ? AND POSNO = ? AND SALEGB IN ('1', '3')"));
+    q.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE ORDSTAMP = ? AND POSNO = ? AND SALEGB IN ('1', '3')"));
     q.addBindValue(i.ordStamp);
     q.addBindValue(i.posNo);
     return q.exec() && q.next() && q.value(0).toInt() > 0;
@@ -89,12 +90,9 @@ qint64 storedAnswer(QSqlDatabase db, const payintent::Intent &i)
     const HeaderKeys h = headerOf(db, i);
     switch (i.kind) {
     case payintent::Kind::Card:
-    case payintent::Kind::Vorla:
-        return h.cardSeq;
-    case payintent::Kind::CashReceipt:
-        return h.cashSeq;
-    case payintent::Kind::Prepaid:
-        return h.advSeq;
+    case payintent::Kind::Vorla: return h.cardSeq;
+    case payintent::Kind::CashReceipt: return h.cashSeq;
+    case payintent::Kind::Prepaid: return h.advSeq;
     case payintent::Kind::Points: {
         const QString coupon = payintent::keyValue(i.keys, QStringLiteral("coupon"));
         if (!coupon.isEmpty())
@@ -102,11 +100,11 @@ qint64 storedAnswer(QSqlDatabase db, const payintent::Intent &i)
         return h.pointSeq;
     }
     case payintent::Kind::Payout:
-        return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("change") && changeJournalled(db, i)
+        return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("change")
+                       && changeJournalled(db, i)
                    ? 1
                    : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -114,7 +112,10 @@ qint64 storedAnswer(QSqlDatabase db, const payintent::Intent &i)
 class AcceptanceProbe : public ICashReplyReceiver
 {
 public:
-    explicit AcceptanceProbe(CashLink *link) : m_link(link) {}
+    explicit AcceptanceProbe(CashLink *link)
+        : m_link(link)
+    {
+    }
     ~AcceptanceProbe() override { CashReplyRegistry::instance().forget(this); }
 
     // The amount the machine says it took in; false when it did not say within `limitMs`.
@@ -172,7 +173,10 @@ private:
 
 StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &change, SaleOutputRunner &outputs,
                                  CashLink *cash)
-    : m_store(store), m_change(change), m_outputs(outputs), m_cash(cash)
+    : m_store(store)
+    , m_change(change)
+    , m_outputs(outputs)
+    , m_cash(cash)
 {
 }
 
@@ -183,14 +187,14 @@ bool StartupRecovery::chargeBlocked() const
 
 void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
 {
-    const QString facts = payintent::keyText({{QStringLiteral("why"), why}}) + (intent.result.isEmpty()
-                                                                                    ? QString()
-                                                                                    : QLatin1Char(';') + intent.result);
+    const QString facts = payintent::keyText({{QStringLiteral("why"), why}})
+                          + (intent.result.isEmpty() ? QString() : QLatin1Char(';') + intent.result);
     moneyguard::MoneyGuard(m_store.database()).toStaff(intent.id, facts, intent.rowKey);
     SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(intent));
     if (alarm)
         mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
-                                   + payintent::kindWord(intent.kind) + QLatin1Char(' ') + QString::number(intent.amount));
+                                   + payintent::kindWord(intent.kind) + QLatin1Char(' ')
+                                   + QString::number(intent.amount));
 }
 
 // The start-up, in this order:
@@ -242,7 +246,8 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
         // A probe of a cash acceptance cut off before it asked any pay-back moved no money:
         // the machine is asked again. Once a pay-back of it is on record, staff settle it.
         if (i.kind == payintent::Kind::Accept && i.result == QLatin1String("probe") && !paybackAsked(db, i)) {
-            SetErrorLog(QStringLiteral("start-up: probe of an acceptance cut off, asked again ") + payintent::describe(i));
+            SetErrorLog(QStringLiteral("start-up: probe of an acceptance cut off, asked again ")
+                        + payintent::describe(i));
             probeAcceptance(i);
             return;
         }
@@ -265,11 +270,8 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
         toStaff(i, QStringLiteral("outputs of a sale not printed, its order is gone: check the kitchen"), true);
         return;
     }
-    case payintent::Kind::Accept:
-        probeAcceptance(i);
-        return;
-    default:
-        break;
+    case payintent::Kind::Accept: probeAcceptance(i); return;
+    default: break;
     }
     if (const qint64 key = storedAnswer(db, i); key > 0) {
         moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, QStringLiteral("answer found stored"), key);
@@ -284,7 +286,8 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
             // them again): staff settle them, and the customer is told to call staff.
             if (clearPaybackForStaff(db, i, QStringLiteral("pay-back asked, its outcome unknown: never paid again"))) {
                 mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
-                                           + payintent::kindWord(i.kind) + QLatin1Char(' ') + QString::number(i.amount));
+                                           + payintent::kindWord(i.kind) + QLatin1Char(' ')
+                                           + QString::number(i.amount));
                 DunmoMsg(paybackUnknownText(i.amount), 2);
             }
             return;
@@ -341,23 +344,26 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
     const int before = payintent::keyValue(i.keys, QStringLiteral("before")).toInt(&beforeRead);
     // The record and the machine are believed only as far as the note log bears them out.
     if (!beforeRead || before < 0 || before > n.total()) {
-        toStaff(i, QStringLiteral("cash acceptance record says %1 held before, the note log %2: nothing paid back")
-                       .arg(payintent::keyValue(i.keys, QStringLiteral("before")))
-                       .arg(n.total()),
+        toStaff(i,
+                QStringLiteral("cash acceptance record says %1 held before, the note log %2: nothing paid back")
+                    .arg(payintent::keyValue(i.keys, QStringLiteral("before")))
+                    .arg(n.total()),
                 true);
         return;
     }
     const int logged = n.total() - before;
     const int unlogged = taken - logged;
-    QString result = payintent::keyText({{QStringLiteral("machine"), QString::number(taken)},
-                                         {QStringLiteral("logged"), QString::number(logged)}});
+    QString result = payintent::keyText(
+        {{QStringLiteral("machine"), QString::number(taken)}, {QStringLiteral("logged"), QString::number(logged)}});
     // At most the one note counted as the kiosk died goes uncounted, and notes come in
     // thousands: more, or less than the log holds, is an answer nobody can pay back on.
     if (unlogged < 0 || unlogged > kMostUncounted || unlogged % 1000 != 0) {
-        toStaff(i, QStringLiteral("the machine says it took %1, the note log holds %2 of this acceptance: nothing paid back")
-                       .arg(taken)
-                       .arg(logged),
-                true);
+        toStaff(
+            i,
+            QStringLiteral("the machine says it took %1, the note log holds %2 of this acceptance: nothing paid back")
+                .arg(taken)
+                .arg(logged),
+            true);
         return;
     }
     if (unlogged == 0) {
@@ -383,7 +389,8 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
         payout = moneyguard::MoneyGuard(db).begin(p).id;
         return payout > 0;
     };
-    CashDispense dispense(link, checkoutScreen(), kioskSettings().CASH_MACHINE_TYPE, cashWaitRuleSetting().limitMs, hooks);
+    CashDispense dispense(link, checkoutScreen(), kioskSettings().CASH_MACHINE_TYPE, cashWaitRuleSetting().limitMs,
+                          hooks);
     const DispenseResult r = dispense.run(unlogged);
     if (payout <= 0) {
         toStaff(i, QStringLiteral("notes not counted before the restart, their pay-back could not be asked"), true);
@@ -439,13 +446,13 @@ bool StartupRecovery::resumeOrder()
         const bool paid = h.hasPaymentKey() || openorder::lastNoteCount(db, pos, h.dlName).total() > 0;
         if (!paid) {
             StoreTransaction t(db);
-            const bool dropped = t.began()
-                                 && sqlsteps::run(db,
-                                                  QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO "
-                                                                 "= :TABLENO AND STOCKCODE = '00000000'"),
-                                                  {{"POSNO", pos.trimmed().toInt()}, {"TABLENO", openorder::kKioskTable}},
-                                                  &error)
-                                 && t.commit();
+            const bool dropped =
+                t.began()
+                && sqlsteps::run(db,
+                                 QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO "
+                                                "= :TABLENO AND STOCKCODE = '00000000'"),
+                                 {{"POSNO", pos.trimmed().toInt()}, {"TABLENO", openorder::kKioskTable}}, &error)
+                && t.commit();
             if (!dropped) {
                 t.rollback();
                 SetErrorLog(QStringLiteral("FirstAction: fee row not deleted ") + error);

@@ -19,7 +19,8 @@ int countOf(const QString &text)
     return static_cast<int>(std::trunc(qBound(-2147483647.0, v, 2147483647.0)));
 }
 
-TCountEdit::TCountEdit(QWidget *parent) : QLineEdit(QStringLiteral("0"), parent)
+TCountEdit::TCountEdit(QWidget *parent)
+    : QLineEdit(QStringLiteral("0"), parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Entered by a touch only: a field focused when the screen shows would lose its "0".
@@ -74,14 +75,14 @@ void TCountEdit::focusOutEvent(QFocusEvent *event)
         setText(QStringLiteral("0"));
 }
 
-TManagerKeypad::TManagerKeypad(QWidget *parent, int keyWidth, int keyHeight) : QWidget(parent)
+TManagerKeypad::TManagerKeypad(QWidget *parent, int keyWidth, int keyHeight)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("Keypad"));
     // 1 2 3 / 4 5 6 / 7 8 9 / - 0 <
-    const QString captions[12] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                  QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
-                                  QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("<")};
+    const QString captions[12] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                  QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                  QStringLiteral("9"), QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("<")};
     const int gap = 10;
     for (int i = 0; i < 12; ++i) {
         auto *b = new QPushButton(captions[i], this);

@@ -5,8 +5,8 @@
 #include "manager/TfmManage.h"
 
 TManagerEntry::TManagerEntry(std::shared_ptr<IManagerScreens> screens)
-    : runLogin(runManagerLogin),
-      m_screens(screens ? std::move(screens) : std::make_shared<IManagerScreens>())
+    : runLogin(runManagerLogin)
+    , m_screens(screens ? std::move(screens) : std::make_shared<IManagerScreens>())
 {
 }
 

@@ -31,8 +31,7 @@ void applyLook(QLabel *l, Look look, bool dim)
 }
 } // namespace
 
-QLabel *panel(QWidget *parent, const QString &name, const QRect &r, const QString &text, Look look,
-              Qt::Alignment align)
+QLabel *panel(QWidget *parent, const QString &name, const QRect &r, const QString &text, Look look, Qt::Alignment align)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -71,8 +70,7 @@ void setRowActive(QWidget *field, QLabel *amount, QLabel *caption, bool active)
     if (field) {
         field->setEnabled(active);
         field->setStyleSheet(QStringLiteral("QLineEdit#%1 { background:%2; color:%3; }")
-                                 .arg(field->objectName(),
-                                      active ? QStringLiteral("white") : QStringLiteral("#808080"),
+                                 .arg(field->objectName(), active ? QStringLiteral("white") : QStringLiteral("#808080"),
                                       active ? QStringLiteral("black") : QStringLiteral("silver")));
     }
     for (QLabel *l : {amount, caption}) {

@@ -15,8 +15,8 @@ namespace mngform {
 
 enum class Look { Caption, Value, Heading, Title };
 
-QLabel *panel(QWidget *parent, const QString &name, const QRect &r, const QString &text,
-              Look look = Look::Caption, Qt::Alignment align = Qt::AlignCenter);
+QLabel *panel(QWidget *parent, const QString &name, const QRect &r, const QString &text, Look look = Look::Caption,
+              Qt::Alignment align = Qt::AlignCenter);
 // The OK button with the glyph "image\K_BTN_OK.bmp" (its caption when the picture is missing).
 QPushButton *okButton(QWidget *parent, const QString &name, const QRect &r);
 // Greys a count field and its labels out (or back in).

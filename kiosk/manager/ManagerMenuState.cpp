@@ -3,8 +3,8 @@
 #include "core/text/Common.h"
 #include "core/settings/Language.h"
 
-ManagerMenuState managerMenuState(const QString &openStatus, const QString &saleOrigin,
-                                  const QString &closeDate, const QDate &today, int saleType)
+ManagerMenuState managerMenuState(const QString &openStatus, const QString &saleOrigin, const QString &closeDate,
+                                  const QDate &today, int saleType)
 {
     ManagerMenuState s;
     if (openStatus == QLatin1String("1")) {
@@ -28,14 +28,13 @@ ManagerMenuState managerMenuState(const QString &openStatus, const QString &sale
             s.stateText = ManagerMenuState::StateText::Keep;
         }
     }
-    s.openingPicture = s.openingEnabled ? QStringLiteral("image\\K_BTN_M1.png")
-                                        : QStringLiteral("image\\K_BTN_M1_1.png");
+    s.openingPicture =
+        s.openingEnabled ? QStringLiteral("image\\K_BTN_M1.png") : QStringLiteral("image\\K_BTN_M1_1.png");
     s.preorderVisible = saleType != 1;
     return s;
 }
 
-QString managerStateText(ManagerMenuState::StateText kind, const QString &saleOrigin,
-                         const QString &closeDate)
+QString managerStateText(ManagerMenuState::StateText kind, const QString &saleOrigin, const QString &closeDate)
 {
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const QString mask = QStringLiteral("@@@@-@@-@@");
@@ -46,8 +45,7 @@ QString managerStateText(ManagerMenuState::StateText kind, const QString &saleOr
     case ManagerMenuState::StateText::Closed:
         return msg[DSP_MSG_COMMON_CLOSED] + QStringLiteral(" ( ") + msg[DSP_MSG_COMMON_CLOSE_DATE]
                + QStringLiteral(" : ") + InMask(closeDate, mask) + QStringLiteral(" )");
-    case ManagerMenuState::StateText::Keep:
-        break;
+    case ManagerMenuState::StateText::Keep: break;
     }
     return {};
 }

@@ -20,7 +20,8 @@ int numberOr(const QString &text, int fallback)
 }
 } // namespace
 
-TfmCalendar::TfmCalendar(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+TfmCalendar::TfmCalendar(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("fmCalendar"));
     setFixedSize(498, 600);

@@ -92,7 +92,9 @@ void typeLoginKey(QPushButton *button, QLineEdit *target)
 }
 } // namespace
 
-TfmLOGIN::TfmLOGIN(QWidget *parent, QSqlDatabase db) : TfmMNG_STD(parent), m_db(db)
+TfmLOGIN::TfmLOGIN(QWidget *parent, QSqlDatabase db)
+    : TfmMNG_STD(parent)
+    , m_db(db)
 {
     setObjectName(QStringLiteral("fmLOGIN"));
     QFont big = font();
@@ -188,23 +190,15 @@ void TfmLOGIN::BitBtn2Click()
         DunmoMsg(commonMessage(DSP_MSG_COMMON_MAINT_LOGIN), 2);
         done(mrOk);
         return;
-    case TLoginResult::UnknownUser:
-        DunmoMsg(commonMessage(DSP_MSG_COMMON_UNKNOWN_USER), 2);
-        return;
-    case TLoginResult::WrongPassword:
-        DunmoMsg(commonMessage(DSP_MSG_COMMON_WRONG_PASSWORD), 2);
-        return;
-    case TLoginResult::Disabled:
-        DunmoMsg(commonMessage(DSP_MSG_COMMON_USER_NOT_ALLOWED), 2);
-        return;
+    case TLoginResult::UnknownUser: DunmoMsg(commonMessage(DSP_MSG_COMMON_UNKNOWN_USER), 2); return;
+    case TLoginResult::WrongPassword: DunmoMsg(commonMessage(DSP_MSG_COMMON_WRONG_PASSWORD), 2); return;
+    case TLoginResult::Disabled: DunmoMsg(commonMessage(DSP_MSG_COMMON_USER_NOT_ALLOWED), 2); return;
     case TLoginResult::BadDate:
         DunmoMsg(QStringLiteral("비밀번호 변경일자(UPDT)가 올바른 날짜가 아닙니다 [") + r.detail
                      + QStringLiteral("]\r관리자에게 문의하세요."),
                  2);
         return;
-    case TLoginResult::DatabaseError:
-        DunmoMsg(r.detail, 2);
-        return;
+    case TLoginResult::DatabaseError: DunmoMsg(r.detail, 2); return;
     case TLoginResult::LoggedIn:
         if (r.passwordOld)
             DunmoMsg(commonMessage(DSP_MSG_COMMON_PASSWORD_TOO_OLD), 2);
@@ -217,7 +211,9 @@ void TfmLOGIN::BitBtn2Click()
 
 // ---- the first manager
 
-TfmNewManager::TfmNewManager(QWidget *parent, QSqlDatabase db) : TfmMNG_STD(parent), m_db(db)
+TfmNewManager::TfmNewManager(QWidget *parent, QSqlDatabase db)
+    : TfmMNG_STD(parent)
+    , m_db(db)
 {
     setObjectName(QStringLiteral("fmNewManager"));
     QFont big = font();
@@ -315,7 +311,8 @@ void TfmNewManager::StoreClick()
         return;
     }
     if (edPWD2->text() != password) {
-        DunmoMsg(shownWord("두 비밀번호가 다릅니다. 다시 입력하십시오.", "The two passwords differ. Type them again."), 2);
+        DunmoMsg(shownWord("두 비밀번호가 다릅니다. 다시 입력하십시오.", "The two passwords differ. Type them again."),
+                 2);
         edPWD->clear();
         edPWD2->clear();
         edPWD->setFocus();

@@ -16,12 +16,12 @@ class TfmLOGIN : public TfmMNG_STD
 public:
     explicit TfmLOGIN(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase());
 
-    QLineEdit *edID = nullptr;   // at most 20 characters
-    QLineEdit *edPWD = nullptr;  // at most 10 characters, shown as '*'
-    QLabel *Panel3 = nullptr;    // ID caption
-    QLabel *Panel1 = nullptr;    // password caption
-    QPushButton *BitBtn1 = nullptr; // hidden, same as BitBtn2
-    QPushButton *BitBtn2 = nullptr; // login
+    QLineEdit *edID = nullptr;                   // at most 20 characters
+    QLineEdit *edPWD = nullptr;                  // at most 10 characters, shown as '*'
+    QLabel *Panel3 = nullptr;                    // ID caption
+    QLabel *Panel1 = nullptr;                    // password caption
+    QPushButton *BitBtn1 = nullptr;              // hidden, same as BitBtn2
+    QPushButton *BitBtn2 = nullptr;              // login
     std::array<QPushButton *, 13> SpeedButton{}; // [1..12]; 1-9, 11 digits, 10 "<", 12 "CLEAR"
     QPointer<QLineEdit> FocusControl;
 
@@ -50,9 +50,9 @@ public:
     explicit TfmNewManager(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase());
 
     QLabel *lbExplain = nullptr;
-    QLineEdit *edID = nullptr;    // at most 20 characters
-    QLineEdit *edPWD = nullptr;   // at most 10 characters, shown as '*'
-    QLineEdit *edPWD2 = nullptr;  // the same again
+    QLineEdit *edID = nullptr;   // at most 20 characters
+    QLineEdit *edPWD = nullptr;  // at most 10 characters, shown as '*'
+    QLineEdit *edPWD2 = nullptr; // the same again
     QLabel *lbID = nullptr, *lbPWD = nullptr, *lbPWD2 = nullptr;
     QPushButton *btnStore = nullptr;
     std::array<QPushButton *, 13> SpeedButton{}; // as the login's

@@ -7,7 +7,8 @@
 
 #include <QLabel>
 
-TfmMNG_STD::TfmMNG_STD(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
+TfmMNG_STD::TfmMNG_STD(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmMNG_STD"));
     setFixedSize(1080, 1920);

@@ -62,7 +62,8 @@ QPushButton *cornerButton(QWidget *parent, const QString &name, const QRect &r, 
 } // namespace
 
 TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
-    : TfmMNG_STD(parent), m_screens(screens ? std::move(screens) : std::make_shared<IManagerScreens>())
+    : TfmMNG_STD(parent)
+    , m_screens(screens ? std::move(screens) : std::make_shared<IManagerScreens>())
 {
     setObjectName(QStringLiteral("fmManage"));
     Label3->setText(QStringLiteral("관리화면"));
@@ -75,7 +76,8 @@ TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(48, 290, 1001, 64);
     Panel3->setAlignment(Qt::AlignCenter);
-    Panel3->setStyleSheet(QStringLiteral("QLabel#Panel3 { background:#24415f; color:white; border:1px solid #8a8f99; }"));
+    Panel3->setStyleSheet(
+        QStringLiteral("QLabel#Panel3 { background:#24415f; color:white; border:1px solid #8a8f99; }"));
     QFont pf = Panel3->font();
     pf.setPointSize(22);
     pf.setBold(true);
@@ -100,8 +102,8 @@ TfmManage::TfmManage(QWidget *parent, std::shared_ptr<IManagerScreens> screens)
         reason->setWordWrap(true);
         // a strip along the tile's foot, below its word
         reason->setGeometry(t->x(), t->y() + t->height() - 38, t->width(), 38);
-        reason->setStyleSheet(QStringLiteral("QLabel#%1 { background:rgba(20,20,20,210); color:#ffd24a; }")
-                                  .arg(reason->objectName()));
+        reason->setStyleSheet(
+            QStringLiteral("QLabel#%1 { background:rgba(20,20,20,210); color:#ffd24a; }").arg(reason->objectName()));
         QFont f = reason->font();
         f.setPointSize(t->width() < 300 ? 11 : 14);
         f.setBold(true);
@@ -180,8 +182,8 @@ void TfmManage::FormShow()
 void TfmManage::FormActivate()
 {
     const TBusinessDay &day = businessDay();
-    const ManagerMenuState s = managerMenuState(day.OpenStatus, day.SALEORIGIN, day.CloseDate,
-                                                Clock::now().date(), kioskSettings().KIOSK_Sale_TYPE);
+    const ManagerMenuState s = managerMenuState(day.OpenStatus, day.SALEORIGIN, day.CloseDate, Clock::now().date(),
+                                                kioskSettings().KIOSK_Sale_TYPE);
     Image3->setEnabled(s.openingEnabled);
     setTilePicture(Image3, s.openingPicture);
     Image4->setProperty("Tag", s.closeTag);
@@ -196,8 +198,8 @@ void TfmManage::FormActivate()
                                 ? QStringLiteral("결제확인")
                                 : lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS];
     btnPayChecks->setText(caption + QStringLiteral("\n%1").arg(waiting));
-    btnPayChecks->setStyleSheet(waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }")
-                                            : QString());
+    btnPayChecks->setStyleSheet(
+        waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }") : QString());
     if (Image10Reason)
         Image10Reason->setVisible(s.preorderVisible);
 }

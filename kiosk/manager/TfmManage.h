@@ -14,11 +14,10 @@ class TfmManage : public TfmMNG_STD
 {
     Q_OBJECT
 public:
-    explicit TfmManage(QWidget *parent = nullptr,
-                       std::shared_ptr<IManagerScreens> screens = nullptr);
+    explicit TfmManage(QWidget *parent = nullptr, std::shared_ptr<IManagerScreens> screens = nullptr);
 
-    ClickLabel *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr, *Image6 = nullptr,
-               *Image7 = nullptr, *Image8 = nullptr, *Image9 = nullptr, *Image10 = nullptr;
+    ClickLabel *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr,
+               *Image8 = nullptr, *Image9 = nullptr, *Image10 = nullptr;
     QLabel *Panel3 = nullptr;
     // Over a tile whose screen this kiosk does not have: why it cannot be touched.
     QLabel *Image8Reason = nullptr, *Image10Reason = nullptr;
@@ -28,8 +27,8 @@ public:
 
     void FormShow();
     void FormActivate();
-    void BitBtn5Click();  // Image3: opening
-    void BitBtn3Click();  // Image4: close or undo
+    void BitBtn5Click(); // Image3: opening
+    void BitBtn3Click(); // Image4: close or undo
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -31,7 +31,8 @@ void closeCompanionPrograms(int timeoutMs)
     }
 }
 
-Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+Tfrexit::Tfrexit(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("frexit"));
     setFixedSize(600, 200);
@@ -40,9 +41,14 @@ Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     Image1->setGeometry(rect());
     Image1->setScaledContents(true);
 
-    const struct { ClickLabel **image; const char *name; const char *caption, *english; } buttons[] = {
+    const struct
+    {
+        ClickLabel **image;
+        const char *name;
+        const char *caption, *english;
+    } buttons[] = {
         {&Image2, "Image2", "로그오프", "Log off"}, {&Image3, "Image3", "전원끄기", "Power off"},
-        {&Image4, "Image4", "재시작", "Restart"}, {&Image5, "Image5", "프로그램종료", "Quit"},
+        {&Image4, "Image4", "재시작", "Restart"},   {&Image5, "Image5", "프로그램종료", "Quit"},
         {&Image6, "Image6", "닫기", "Close"},
     };
     int x = 10;
@@ -62,8 +68,8 @@ Tfrexit::Tfrexit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
                 break;
         }
         l->setWordWrap(false);
-        l->setStyleSheet(l->styleSheet().replace(QStringLiteral("font-size:20px;"),
-                                                 QStringLiteral("font-size:%1px;").arg(px)));
+        l->setStyleSheet(
+            l->styleSheet().replace(QStringLiteral("font-size:20px;"), QStringLiteral("font-size:%1px;").arg(px)));
         *b.image = l;
         x += 118;
     }
@@ -92,8 +98,8 @@ void Tfrexit::QCoreApplicationExit()
 
 void Tfrexit::endSession(const QString &question, const QString &command)
 {
-    if (plainMessageBox(QMessageBox::Question, QStringLiteral("BRIOLA_K"), question,
-                        QMessageBox::Yes | QMessageBox::No, this)
+    if (plainMessageBox(QMessageBox::Question, QStringLiteral("BRIOLA_K"), question, QMessageBox::Yes | QMessageBox::No,
+                        this)
         != QMessageBox::Yes)
         return;
     closeCompanionPrograms(companionTimeoutMs);

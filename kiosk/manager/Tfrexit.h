@@ -30,7 +30,7 @@ class Tfrexit : public QDialog
 public:
     explicit Tfrexit(QWidget *parent = nullptr);
 
-    QLabel *Image1 = nullptr;                 // background
+    QLabel *Image1 = nullptr; // background
     ClickLabel *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr, *Image6 = nullptr;
 
     TSessionCommands commands;

@@ -23,9 +23,9 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
     };
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT A.ISEQ, A.MENUNO, ") + cat::stockLeftColumn(QStringLiteral("B")) +
-                   QStringLiteral(" FROM HMENU A INNER JOIN HSTOCK B "
-                               "ON A.STOCKCODE = B.STOCKCODE ORDER BY A.ISEQ, A.MENUNO")))
+    if (!q.exec(QStringLiteral("SELECT A.ISEQ, A.MENUNO, ") + cat::stockLeftColumn(QStringLiteral("B"))
+                + QStringLiteral(" FROM HMENU A INNER JOIN HSTOCK B "
+                                 "ON A.STOCKCODE = B.STOCKCODE ORDER BY A.ISEQ, A.MENUNO")))
         return fail(q);
     while (q.next()) {
         const int g = q.value(0).toInt(), m = q.value(1).toInt();
@@ -33,9 +33,9 @@ bool loadDayStock(QSqlDatabase db, TCatalogue &c, QString *error)
             items[size_t(g)][size_t(m)] = q.value(2).toInt();
     }
     // Same order as the catalogue's option load, so that positions agree.
-    if (!q.exec(QStringLiteral("SELECT A.ISEQ, ") + cat::stockLeftColumn(QStringLiteral("B")) +
-                   QStringLiteral(" FROM HSETMENU A INNER JOIN HSTOCK B "
-                               "ON A.SETCODE = B.STOCKCODE ORDER BY A.ISEQ, A.SETCODE")))
+    if (!q.exec(QStringLiteral("SELECT A.ISEQ, ") + cat::stockLeftColumn(QStringLiteral("B"))
+                + QStringLiteral(" FROM HSETMENU A INNER JOIN HSTOCK B "
+                                 "ON A.SETCODE = B.STOCKCODE ORDER BY A.ISEQ, A.SETCODE")))
         return fail(q);
     cat::OptionPlaces places;
     while (q.next()) {

@@ -84,8 +84,7 @@ bool soldOutText(const TCatalogue &c, const TKioskSettings &k, int g, int n)
     return c.menuClose[g][n] == QLatin1String("1") || (k.useJaegoClose && c.menuCloseQTY[g][n] < 1);
 }
 
-Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, const QTime &now,
-                bool coverPictureExists)
+Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, const QTime &now, bool coverPictureExists)
 {
     if (c.menuClose[g][n] == QLatin1String("1") && coverPictureExists)
         return Cover::SoldOut;
@@ -95,8 +94,7 @@ Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, cons
     const QString &closeTime = c.menuCloseTime[g][n];
     if (k.useJaegoClose && k.useJaegoReset && closeTime.size() == 4 && closeTime < hhnn)
         return Cover::StockTime;
-    if ((k.useMenuGroupOpenTime == 2 || k.useMenuGroupOpenTime == 3)
-        && c.MenuTime[g][n].ALLSALE == QLatin1String("N")
+    if ((k.useMenuGroupOpenTime == 2 || k.useMenuGroupOpenTime == 3) && c.MenuTime[g][n].ALLSALE == QLatin1String("N")
         && c.MenuTime[g][n].SALE[now.hour()] == QLatin1String("N"))
         return Cover::SaleHour;
     return Cover::None;

@@ -21,7 +21,10 @@ struct TileSize
 // Layouts 0..4 ("3x3", "4x4", "5x5", "2x3", partner layout); other values give layout 0.
 TileSize tileSize(int menuArray);
 // Only these layouts have a placement.
-inline bool layoutPlaced(int menuArray) { return menuArray >= 0 && menuArray <= 2; }
+inline bool layoutPlaced(int menuArray)
+{
+    return menuArray >= 0 && menuArray <= 2;
+}
 
 enum class Piece { Frame, Picture, Name, Amount, Cover };
 int pieceMargin(int menuArray, Piece piece); // 21/20/18, the name 24 in 3x3
@@ -31,7 +34,10 @@ QPoint cellCorner(int menuArray, int slot, int margin, int menuPositionY);
 QRect pieceRect(int menuArray, int slot, Piece piece, int menuPositionY);
 bool onScreen(const QRect &r); // inside the 1080-pixel width
 
-inline int itemNumber(int page, int slot) { return page * kSlotsPerPage + slot; }
+inline int itemNumber(int page, int slot)
+{
+    return page * kSlotsPerPage + slot;
+}
 
 struct PageArrows
 {
@@ -50,8 +56,7 @@ bool soldOutText(const TCatalogue &c, const TKioskSettings &k, int g, int n);
 enum class Cover { None, SoldOut, NoStock, StockTime, SaleHour };
 // Which rule covers item n of group g now ("Closed items": the first rule that holds).
 // Rules 1 and 2 need the cover picture; rules 3 and 4 cover whether or not it exists.
-Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, const QTime &now,
-                bool coverPictureExists);
+Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, const QTime &now, bool coverPictureExists);
 
 // "4,500" + won word; no decimals, thousands separators.
 QString priceText(double amount, const QString &wonWord);

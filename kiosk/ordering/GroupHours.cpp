@@ -32,7 +32,9 @@ Decision decide(const TCatalogue &cat, const QString &now, int selectedGroup)
             const QString v = t.trimmed();
             if (v.isEmpty() || validTime(v))
                 return v;
-            d.problems << QStringLiteral("group %1 %2 time \"%3\" unusable, taken as not set").arg(g).arg(QLatin1String(what), t);
+            d.problems << QStringLiteral("group %1 %2 time \"%3\" unusable, taken as not set")
+                              .arg(g)
+                              .arg(QLatin1String(what), t);
             return QString();
         };
         const QString o = usable(cat.MenuGroupOpenTime[i], "opening");

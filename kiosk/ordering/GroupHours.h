@@ -20,8 +20,8 @@ struct Decision
 {
     QList<int> closedGroups; // group numbers, in place order
     QList<int> openGroups;
-    int select = 0;          // group to select, 0 = keep the selection
-    QStringList problems;    // one line per unusable time (the time is then taken as not set)
+    int select = 0;       // group to select, 0 = keep the selection
+    QStringList problems; // one line per unusable time (the time is then taken as not set)
 };
 // For every tab place with a name and a usable group number. The times are stored per place
 // and belong to the group at that place. The first open group is selected unless it is the

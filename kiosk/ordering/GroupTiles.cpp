@@ -12,7 +12,8 @@ void showGroupTiles(QWidget *form, const std::function<void(int)> &onTouch)
     const TCatalogue &c = catalogue();
     const int Y = screen::iMenuPositionY;
     const QString coverFile = QStringLiteral("image/closing.png");
-    const QPixmap cover = pictureExists(coverFile) ? loadPicture(coverFile, QStringLiteral("ShowMenuType_Group")) : QPixmap();
+    const QPixmap cover =
+        pictureExists(coverFile) ? loadPicture(coverFile, QStringLiteral("ShowMenuType_Group")) : QPixmap();
     const grid::TileSize t = grid::tileSize(0);
     for (int i = 1; i <= c.iMenuGroup && i <= cat::kGroups; ++i) {
         const int g = c.MenuGroupIdx[i];

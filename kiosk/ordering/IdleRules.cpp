@@ -53,11 +53,14 @@ QString receiptPrinterNotice(const TSettings &s, const TKioskSettings &k, const 
     if (p.NO_PAPER)
         return (en ? QStringLiteral("The receipt paper has run out.") : QStringLiteral("영수증용지없음")) + tail;
     if (p.HEAD)
-        return (en ? QStringLiteral("The receipt printer reports an error.") : QStringLiteral("영수증 프린터 오류감지")) + tail;
+        return (en ? QStringLiteral("The receipt printer reports an error.") : QStringLiteral("영수증 프린터 오류감지"))
+               + tail;
     if (p.JAM)
         return (en ? QStringLiteral("The receipt paper is jammed.") : QStringLiteral("영수증 용지 잼 감지")) + tail;
     if (p.CUT)
-        return (en ? QStringLiteral("The receipt printer's cutter failed.") : QStringLiteral("영수증 프린터 커터오류 감지")) + tail;
+        return (en ? QStringLiteral("The receipt printer's cutter failed.")
+                   : QStringLiteral("영수증 프린터 커터오류 감지"))
+               + tail;
     return {};
 }
 

@@ -17,7 +17,10 @@ namespace idle {
 class SlideClock
 {
 public:
-    explicit SlideClock(int pictureCount) : m_count(pictureCount) {}
+    explicit SlideClock(int pictureCount)
+        : m_count(pictureCount)
+    {
+    }
     struct Tick
     {
         bool hintVisible = false;

@@ -29,7 +29,8 @@ void fullScreenDialog(QDialog *d, const QColor &colour)
 }
 } // namespace
 
-TfmPIC_PLAY::TfmPIC_PLAY(QWidget *owner) : QDialog(owner)
+TfmPIC_PLAY::TfmPIC_PLAY(QWidget *owner)
+    : QDialog(owner)
 {
     setObjectName(QStringLiteral("fmPIC_PLAY"));
     fullScreenDialog(this, Qt::white);
@@ -91,7 +92,8 @@ void TfmPIC_PLAY::mouseReleaseEvent(QMouseEvent *event)
     QDialog::mouseReleaseEvent(event);
 }
 
-TfmMOVIE_PLAY::TfmMOVIE_PLAY(QWidget *owner) : QDialog(owner)
+TfmMOVIE_PLAY::TfmMOVIE_PLAY(QWidget *owner)
+    : QDialog(owner)
 {
     setObjectName(QStringLiteral("fmMOVIE_PLAY"));
     fullScreenDialog(this, Qt::black);
@@ -110,9 +112,8 @@ TfmMOVIE_PLAY::TfmMOVIE_PLAY(QWidget *owner) : QDialog(owner)
     Panel1->installEventFilter(this);
     MP = new QMediaPlayer(this);
     MP->setVideoOutput(Ole);
-    connect(MP, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString &text) {
-        SetErrorLog(QStringLiteral("MOVIE_PLAY: ") + text);
-    });
+    connect(MP, &QMediaPlayer::errorOccurred, this,
+            [](QMediaPlayer::Error, const QString &text) { SetErrorLog(QStringLiteral("MOVIE_PLAY: ") + text); });
     Timer1.setInterval(1000);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &TfmMOVIE_PLAY::Timer1Timer);

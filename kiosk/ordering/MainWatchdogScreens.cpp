@@ -13,14 +13,10 @@ namespace {
 const char *classOf(WatchdogScreen screen)
 {
     switch (screen) {
-    case WatchdogScreen::Main:
-        return "TfmMain";
-    case WatchdogScreen::SetMenuSelect:
-        return "TfmSETMENU_SELECT";
-    case WatchdogScreen::SetMenu321:
-        return "TfmSETMENU3_2_1";
-    case WatchdogScreen::None:
-        break;
+    case WatchdogScreen::Main: return "TfmMain";
+    case WatchdogScreen::SetMenuSelect: return "TfmSETMENU_SELECT";
+    case WatchdogScreen::SetMenu321: return "TfmSETMENU3_2_1";
+    case WatchdogScreen::None: break;
     }
     return nullptr;
 }

@@ -57,7 +57,8 @@ TfmMain *ShowOrderingScreen(MainServices services)
 }
 
 TfmMain::TfmMain(MainServices services, QWidget *parent)
-    : TCheckoutScreen(parent, Qt::FramelessWindowHint), m_s(std::move(services))
+    : TCheckoutScreen(parent, Qt::FramelessWindowHint)
+    , m_s(std::move(services))
 {
     g_main = this;
     makeLive();
@@ -99,8 +100,10 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
 
     Image15 = picture(QStringLiteral("Image15"), {658, 1582, 40, 168});
     Image16 = picture(QStringLiteral("Image16"), {658, 1751, 40, 168});
-    Image15->setPicture(loadPicture(img(QStringLiteral("SB_UP.png")), QStringLiteral("FormCreate")), QStringLiteral("▲"));
-    Image16->setPicture(loadPicture(img(QStringLiteral("SB_DOWN.png")), QStringLiteral("FormCreate")), QStringLiteral("▼"));
+    Image15->setPicture(loadPicture(img(QStringLiteral("SB_UP.png")), QStringLiteral("FormCreate")),
+                        QStringLiteral("▲"));
+    Image16->setPicture(loadPicture(img(QStringLiteral("SB_DOWN.png")), QStringLiteral("FormCreate")),
+                        QStringLiteral("▼"));
 
     imCASH = picture(QStringLiteral("imCASH"), {699, 1702, 191, 218});
     imCREDIT = picture(QStringLiteral("imCREDIT"), {890, 1702, 189, 218});
@@ -131,7 +134,8 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     QFont markFont = lTakeoutMark->font();
     markFont.setPixelSize(22);
     lTakeoutMark->setFont(markFont);
-    lTakeoutMark->setStyleSheet(QStringLiteral("QLabel#lTakeoutMark { color:white; background:#d2691e; border-radius:8px; }"));
+    lTakeoutMark->setStyleSheet(
+        QStringLiteral("QLabel#lTakeoutMark { color:white; background:#d2691e; border-radius:8px; }"));
     lTakeoutMark->hide();
     for (QLabel *l : {lQTY, lTable, lTOTAL, lFee})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -148,16 +152,20 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     Image13 = picture(QStringLiteral("Image13"), {194, 0, 169, 50}, Panel1);
     setHintTag(Image11, QString(), 1);
     setHintTag(Image12, QString(), 0);
-    Image12->setPicture(loadPicture(img(QStringLiteral("LANG_KO.png")), QStringLiteral("FormCreate")), QStringLiteral("한국어"));
-    Image11->setPicture(loadPicture(img(QStringLiteral("LANG_EN.png")), QStringLiteral("FormCreate")), QStringLiteral("English"));
+    Image12->setPicture(loadPicture(img(QStringLiteral("LANG_KO.png")), QStringLiteral("FormCreate")),
+                        QStringLiteral("한국어"));
+    Image11->setPicture(loadPicture(img(QStringLiteral("LANG_EN.png")), QStringLiteral("FormCreate")),
+                        QStringLiteral("English"));
 
     MenuGroupImage = picture(QStringLiteral("MenuGroupImage"), {136, 90, 329, 120});
     setHintTag(MenuGroupImage, QStringLiteral("MGI"));
     MenuGroupImage->hide();
     imLEFT = picture(QStringLiteral("imLEFT"), {16, 1420, 122, 64});
     imRIGHT = picture(QStringLiteral("imRIGHT"), {950, 1420, 122, 64});
-    imLEFT->setPicture(loadPicture(img(QStringLiteral("MENU_LEFT.png")), QStringLiteral("FormCreate")), QStringLiteral("◀"));
-    imRIGHT->setPicture(loadPicture(img(QStringLiteral("MENU_RIGHT.png")), QStringLiteral("FormCreate")), QStringLiteral("▶"));
+    imLEFT->setPicture(loadPicture(img(QStringLiteral("MENU_LEFT.png")), QStringLiteral("FormCreate")),
+                       QStringLiteral("◀"));
+    imRIGHT->setPicture(loadPicture(img(QStringLiteral("MENU_RIGHT.png")), QStringLiteral("FormCreate")),
+                        QStringLiteral("▶"));
     imLEFT->hide();
     imRIGHT->hide();
 
@@ -414,9 +422,7 @@ void TfmMain::runStartUp()
     FormShow();
     const TKioskSettings &k = kioskSettings();
     switch (m_s.checkout->startUp()) {
-    case StartOutcome::NoOrder:
-        Timer2.start();
-        break;
+    case StartOutcome::NoOrder: Timer2.start(); break;
     case StartOutcome::OrderFinished: // paid before the restart: finished, not offered again
         break;
     case StartOutcome::OrderResumed:
@@ -440,7 +446,8 @@ void TfmMain::AfterFormShow(int code)
     // While a payment runs, its waits let events through: a screen reset now would finish the
     // order being paid as a resumed one (a second sale) or delete it under the payment. Such a
     // command waits until the payment is over.
-    if (gCALCING && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
+    if (gCALCING
+        && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
         QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
         return;
     }
@@ -465,9 +472,7 @@ void TfmMain::AfterFormShow(int code)
         if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
             m_s.cart->GettakeoutStr();
         break;
-    case MainCommand::RefreshSoldOut:
-        ShowMenu_close();
-        break;
+    case MainCommand::RefreshSoldOut: ShowMenu_close(); break;
     case MainCommand::ReloadLogos:
         loadLogos();
         ShowMenu_PIC();
@@ -500,8 +505,7 @@ void TfmMain::AfterFormShow(int code)
         iSelTableNo = table;
         break;
     }
-    default:
-        break; // 106 and every other code: nothing
+    default: break; // 106 and every other code: nothing
     }
 }
 

@@ -17,12 +17,15 @@ class MainScreenCommandEvent : public QEvent
 {
 public:
     static const QEvent::Type kType;
-    explicit MainScreenCommandEvent(int code) : QEvent(kType), code(code) {}
+    explicit MainScreenCommandEvent(int code)
+        : QEvent(kType)
+        , code(code)
+    {
+    }
     const int code;
 };
 // When e is a MainScreenCommandEvent, hands its code to run and returns true.
-template <class Run>
-bool takeMainScreenCommand(QEvent *e, Run &&run)
+template <class Run> bool takeMainScreenCommand(QEvent *e, Run &&run)
 {
     if (e->type() != MainScreenCommandEvent::kType)
         return false;

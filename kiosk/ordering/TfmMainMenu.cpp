@@ -70,10 +70,9 @@ void TfmMain::Showinit()
         if (c.MenuGroup[i].isEmpty())
             continue;
         const int x = (i - 1) * w + screen::kTabMargin;
-        const std::tuple<int, int, const QPixmap *> pieces[] = {
-            {x, screen::kTabCap, &left},
-            {x + screen::kTabCap, w - 2 * screen::kTabCap, &mid},
-            {x + w - screen::kTabCap, screen::kTabCap, &right}};
+        const std::tuple<int, int, const QPixmap *> pieces[] = {{x, screen::kTabCap, &left},
+                                                                {x + screen::kTabCap, w - 2 * screen::kTabCap, &mid},
+                                                                {x + w - screen::kTabCap, screen::kTabCap, &right}};
         for (const auto &[px, pw, pix] : pieces) {
             auto *p = new ClickLabel(this);
             setHintTag(p, QStringLiteral("GM"), i);
@@ -334,7 +333,10 @@ void TfmMain::ShowMenu()
             break;
         if (c.menuName[g][n].isEmpty()) {
             if (!c.en_menuName[g][n].isEmpty() || !c.menuSTOCK[g][n].isEmpty())
-                SetErrorLog(QStringLiteral("ShowMenu: item %1-%2 (%3) has no name, not shown").arg(g).arg(n).arg(c.menuSTOCK[g][n]));
+                SetErrorLog(QStringLiteral("ShowMenu: item %1-%2 (%3) has no name, not shown")
+                                .arg(g)
+                                .arg(n)
+                                .arg(c.menuSTOCK[g][n]));
             continue;
         }
         auto *frame = new ShapeFrame(this);
@@ -359,12 +361,14 @@ void TfmMain::ShowMenu()
 
         QFont nf(k.sMenuNameFont);
         nf.setBold(k.bMenuNameFontBold);
-        name->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
+        name->setStyleSheet(
+            QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
         QFont af(k.sMenuAmountFont);
         af.setPixelSize(pixelsOfPoints(k.iMenuAmountFontSize));
         af.setBold(k.bMenuAmountFontBold);
         amount->setFont(af);
-        amount->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
+        amount->setStyleSheet(
+            QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
 
         const grid::Cover cover = grid::itemCover(c, k, g, n, now, coverExists);
         ClickLabel *coverPic = nullptr;
@@ -399,11 +403,11 @@ void TfmMain::ShowMenu()
             } else {
                 pic->setPicture(touch2, QString());
             }
-            const QString shown = k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n]
-                                                                                               : c.menuName[g][n];
+            const QString shown =
+                k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
             name->setText(shown);
-            const grid::NameFit fit = grid::fitName(k.iMenuNameFontSize, int(cp949::encode(c.menuName[g][n]).size()),
-                                                    name->width());
+            const grid::NameFit fit =
+                grid::fitName(k.iMenuNameFontSize, int(cp949::encode(c.menuName[g][n]).size()), name->width());
             nf.setPixelSize(pixelsOfPoints(qMax(1, fit.size)));
             name->setFont(nf);
             name->setWordWrap(fit.wordWrap);
@@ -415,11 +419,13 @@ void TfmMain::ShowMenu()
             name->setProperty("accessSkip", true);
             amount->setProperty("accessSkip", true);
             if (coverPic) {
-                QPixmap cp = coverExists ? loadPicture(img(QStringLiteral("closing.png")), QStringLiteral("ShowMenu")) : QPixmap();
+                QPixmap cp = coverExists ? loadPicture(img(QStringLiteral("closing.png")), QStringLiteral("ShowMenu"))
+                                         : QPixmap();
                 if (cp.isNull()) {
                     // hour and stock-time covers still cover the tile without the picture
                     coverPic->setAutoFillBackground(true);
-                    coverPic->setStyleSheet(QStringLiteral("background:rgba(40,40,40,170); color:white; font-size:28px; font-weight:bold;"));
+                    coverPic->setStyleSheet(QStringLiteral(
+                        "background:rgba(40,40,40,170); color:white; font-size:28px; font-weight:bold;"));
                     coverPic->setAlignment(Qt::AlignCenter);
                     coverPic->setText(l.sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING]);
                 } else {
@@ -432,15 +438,17 @@ void TfmMain::ShowMenu()
                 if (bp.isNull()) {
                     badge->setText(QString::number(c.menuQty[g][n]));
                     badge->setAlignment(Qt::AlignCenter);
-                    badge->setStyleSheet(QStringLiteral("background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
+                    badge->setStyleSheet(QStringLiteral(
+                        "background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));
                 } else {
                     badge->setPixmap(bp);
                     badge->resize(bp.size());
                 }
             }
         }
-        for (QWidget *w : {static_cast<QWidget *>(frame), static_cast<QWidget *>(pic), static_cast<QWidget *>(name),
-                           static_cast<QWidget *>(amount), static_cast<QWidget *>(coverPic), static_cast<QWidget *>(badge)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(frame), static_cast<QWidget *>(pic), static_cast<QWidget *>(name),
+              static_cast<QWidget *>(amount), static_cast<QWidget *>(coverPic), static_cast<QWidget *>(badge)})
             if (w) {
                 w->raise();
                 w->setVisible(w != amount || !(k.bMenuAmountFontHide && c.menuAmount[g][n] == 0));
@@ -489,7 +497,9 @@ void TfmMain::ShowMenu_PIC()
             if (tagOf(w) != n)
                 continue;
             const QString file = QStringLiteral("GMZ_image/") + c.menuimage[g][n];
-            QPixmap p = !c.menuimage[g][n].isEmpty() && pictureExists(file) ? loadPicture(file, QStringLiteral("ShowMenu_PIC")) : QPixmap();
+            QPixmap p = !c.menuimage[g][n].isEmpty() && pictureExists(file)
+                            ? loadPicture(file, QStringLiteral("ShowMenu_PIC"))
+                            : QPixmap();
             static_cast<ClickLabel *>(w)->setPicture(p.isNull() ? touch2 : p, QString());
             break; // the first one is the tile picture; the cover comes after it
         }
@@ -519,6 +529,7 @@ void TfmMain::ShapeBorderClear()
 {
     const QColor border = colourOf(kioskSettings().cMenuShapeBorderColor);
     for (QObject *o : children())
-        if (auto *f = qobject_cast<ShapeFrame *>(o); f && hintOf(f).startsWith(QLatin1Char('F')) && f->penColour() == Qt::black)
+        if (auto *f = qobject_cast<ShapeFrame *>(o);
+            f && hintOf(f).startsWith(QLatin1Char('F')) && f->penColour() == Qt::black)
             f->setPenColour(border);
 }

@@ -64,7 +64,8 @@ bool passColumnTakesHash(QSqlDatabase db)
     q.finish();
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("staff password column"), [](QSqlDatabase &d) {
         QSqlQuery alter(d);
-        return alter.exec(QStringLiteral("ALTER TABLE HSTAFF ALTER COLUMN PASS TYPE VARCHAR(%1)").arg(kPassColumnLength))
+        return alter.exec(
+                   QStringLiteral("ALTER TABLE HSTAFF ALTER COLUMN PASS TYPE VARCHAR(%1)").arg(kPassColumnLength))
                    ? QSqlError()
                    : alter.lastError();
     });
@@ -72,7 +73,8 @@ bool passColumnTakesHash(QSqlDatabase db)
         SetErrorLog(QStringLiteral("LOGIN: hStaff PASS not widened for password hashes: ") + e.text());
         return false;
     }
-    SetErrorLog(QStringLiteral("LOGIN: hStaff PASS widened to %1 characters for password hashes").arg(kPassColumnLength));
+    SetErrorLog(
+        QStringLiteral("LOGIN: hStaff PASS widened to %1 characters for password hashes").arg(kPassColumnLength));
     return true;
 }
 
@@ -92,7 +94,8 @@ void replaceOldDigest(QSqlDatabase db, const QString &id, const QString &passwor
         return q.exec() ? QSqlError() : q.lastError();
     });
     if (e.type() != QSqlError::NoError)
-        SetErrorLog(QStringLiteral("LOGIN: the password of ") + id + QStringLiteral(" not replaced by a hash: ") + e.text());
+        SetErrorLog(QStringLiteral("LOGIN: the password of ") + id + QStringLiteral(" not replaced by a hash: ")
+                    + e.text());
     else
         SetErrorLog(QStringLiteral("LOGIN: the password of ") + id + QStringLiteral(" now kept as a salted hash"));
 }
@@ -181,8 +184,7 @@ bool maintenanceLoginMatches(const QString &id, const QString &password)
     const TSettings &s = settings();
     if (s.MaintUserID.isEmpty() || s.MaintPasswordMD5.isEmpty())
         return false;
-    return id == s.MaintUserID
-           && passwordDigest(password) == s.MaintPasswordMD5.trimmed().toLower();
+    return id == s.MaintUserID && passwordDigest(password) == s.MaintPasswordMD5.trimmed().toLower();
 }
 
 TLoginResult checkLogin(QSqlDatabase db, const QString &id, const QString &password, const QDateTime &now)
@@ -241,9 +243,8 @@ TLoginResult checkLogin(QSqlDatabase db, const QString &id, const QString &passw
     const QString updt = field(q, "UPDT");
     if (!updt.isEmpty()) {
         static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
-        const QDate changed = eightDigits.match(updt).hasMatch()
-                                  ? QDate::fromString(updt, QStringLiteral("yyyyMMdd"))
-                                  : QDate();
+        const QDate changed =
+            eightDigits.match(updt).hasMatch() ? QDate::fromString(updt, QStringLiteral("yyyyMMdd")) : QDate();
         if (!changed.isValid()) {
             r.kind = TLoginResult::BadDate;
             r.detail = updt;

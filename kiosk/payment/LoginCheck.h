@@ -23,7 +23,7 @@ struct TLoginResult
     Kind kind = DatabaseError;
     bool passwordOld = false; // more than 90 days since the last password change
     QString userId, userName;
-    QString detail;           // for the log and the refusal message; never the password
+    QString detail; // for the log and the refusal message; never the password
     bool loggedIn() const { return kind == Maintenance || kind == LoggedIn; }
 };
 

@@ -19,7 +19,11 @@ namespace {
 class CommitStore final : public ApprovalStore
 {
 public:
-    explicit CommitStore(StoreTransaction &t) : m_t(t), m_store(t.db(), true) {}
+    explicit CommitStore(StoreTransaction &t)
+        : m_t(t)
+        , m_store(t.db(), true)
+    {
+    }
 
     bool saveVan(VanRow &row, int cancelledKey, QString *error) override
     {
@@ -47,14 +51,17 @@ private:
 
 // Writes the key under a savepoint, so a failed or wrong write is undone without the row.
 // False only when the transaction itself can no longer be trusted.
-bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key,
-                       QString *error)
+bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key, QString *error)
 {
     QString why;
     StoreSavepoint sp(db, "PAYMENT_KEY");
     if (!sp.ok()) {
         SetErrorLog(QStringLiteral("결제키 기록실패: %1=%2 POS %3 테이블 %4 오류=%5")
-                        .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(sp.error()));
+                        .arg(paymentKeyColumnName(column))
+                        .arg(key)
+                        .arg(order.posNo)
+                        .arg(order.tableNo)
+                        .arg(sp.error()));
         return true;
     }
     if (writeOrderPaymentKey(db, order, column, key, &why)) {
@@ -62,7 +69,11 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
         return true;
     }
     SetErrorLog(QStringLiteral("결제키 기록실패, 결제자료만 저장: %1=%2 POS %3 테이블 %4 오류=%5")
-                    .arg(paymentKeyColumnName(column)).arg(key).arg(order.posNo).arg(order.tableNo).arg(why));
+                    .arg(paymentKeyColumnName(column))
+                    .arg(key)
+                    .arg(order.posNo)
+                    .arg(order.tableNo)
+                    .arg(why));
     if (sp.rollback())
         return true;
     *error = sp.error();
@@ -71,8 +82,8 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
 
 } // namespace
 
-qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
-                     const PaymentRowWriter &write, const PaymentStoreFailed &failed, qint64 intent)
+qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column, const PaymentRowWriter &write,
+                     const PaymentStoreFailed &failed, qint64 intent)
 {
     StoreTransaction t(db);
     if (!t.began()) {
@@ -97,7 +108,8 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
     }
     QString why;
     if (intent > 0
-        && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key, &why))
+        && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key,
+                                                &why))
         SetErrorLog(QStringLiteral("결제기록 %1 정리실패, 결제자료는 저장: ").arg(intent) + why);
     if (!t.commit()) {
         failed(t.errorText());
@@ -112,7 +124,8 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
 {
     const bool card = isCardKind(kind);
     auto save = [&](ApprovalStore &store) {
-        return card ? adapter.CreditDataSave(store, ctx, cancelledKey) : adapter.CashRDataSave(store, ctx, cancelledKey);
+        return card ? adapter.CreditDataSave(store, ctx, cancelledKey)
+                    : adapter.CashRDataSave(store, ctx, cancelledKey);
     };
     const OpenOrderRef target = isCancelKind(kind) ? OpenOrderRef{} : order;
     return commitPayment(

@@ -32,8 +32,8 @@ using PaymentStoreFailed = std::function<void(const QString &error)>;
 //  - `intent` (not 0): the request's intent record is settled as answered, with the row's key,
 //    in the same transaction; when it cannot be, the row is committed all the same (logged).
 // Returns the row's key.
-qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column,
-                     const PaymentRowWriter &write, const PaymentStoreFailed &failed, qint64 intent = 0);
+qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column, const PaymentRowWriter &write,
+                     const PaymentStoreFailed &failed, qint64 intent = 0);
 
 // The card and cash-receipt dialogs' commit: the adapter's card (kinds 0, 1) or cash-receipt
 // (2, 3) save, the key into CARDSEQ or CASHSEQ. A cancellation (`cancelledKey` the row it

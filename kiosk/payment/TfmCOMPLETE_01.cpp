@@ -36,7 +36,8 @@ QString saveFailedText()
 // What the customer reads once the saving is done: the points saved and the balance.
 QString savedText(const QString &amount, const QString &balance)
 {
-    return shownWord("적립포인트 : ", "Points saved : ") + amount + shownWord("/ 잔여포인트 : ", " / Balance : ") + balance;
+    return shownWord("적립포인트 : ", "Points saved : ") + amount + shownWord("/ 잔여포인트 : ", " / Balance : ")
+           + balance;
 }
 
 // The object particle after a Korean word: "을" after a final consonant, else "를".
@@ -59,7 +60,8 @@ QString takeAwayText(const TakeAway &t)
     if (t.card)
         items << (en ? QStringLiteral("your card") : QStringLiteral("신용카드"));
     if (t.changePaid > 0)
-        items << (en ? QStringLiteral("your change of %1 won").arg(amount) : QStringLiteral("거스름돈 %1원").arg(amount));
+        items << (en ? QStringLiteral("your change of %1 won").arg(amount)
+                     : QStringLiteral("거스름돈 %1원").arg(amount));
     if (t.changeOwed > 0)
         items << (en ? QStringLiteral("the change voucher") : QStringLiteral("거스름돈 교환권"));
     QString paper = t.tickets ? (en ? QStringLiteral("your tickets") : QStringLiteral("식권"))
@@ -76,7 +78,9 @@ QString takeAwayText(const TakeAway &t)
 }
 
 TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent)
-    : QDialog(parent), m_s(std::move(services)), m_printer(printer)
+    : QDialog(parent)
+    , m_s(std::move(services))
+    , m_printer(printer)
 {
     setUpForm(this, QStringLiteral("fmCOMPLETE_01"));
     const PointTimers &t = pointTimers();
@@ -102,8 +106,8 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, Q
     connect(Image4, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image4Click);
     Label2 = label(Panel1, QStringLiteral("Label2"), 120, 860, 593, 90, 40, Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("#Label2 { background-color: white; border: 2px solid #505050; }"));
-    const char *names[10] = {"Image13", "Image3", "Image5", "Image6", "Image7",
-                             "Image8", "Image9", "Image10", "Image11", "Image12"};
+    const char *names[10] = {"Image13", "Image3", "Image5",  "Image6",  "Image7",
+                             "Image8",  "Image9", "Image10", "Image11", "Image12"};
     for (int d = 0; d <= 9; ++d) {
         const int cell = d == 0 ? 9 : d - 1; // 1 2 3 4 / 5 6 7 8 / 9 0 BACK CLEAR
         Digit[d] = key(Panel1, QString::fromLatin1(names[d]), QString::number(d), 40 + (cell % 4) * 192,
@@ -186,7 +190,7 @@ void TfmCOMPLETE_01::Timer2Timer()
         print(false);
     const bool card = cardTaken();
     m_s.SoundPlay(k.useBell ? (card ? Voice::CheckOrderNumberCardReceipt : Voice::CheckOrderNumber)
-                         : (card ? Voice::OrderNumberAndCardReceiptPrinted : Voice::OrderNumberPrinted));
+                            : (card ? Voice::OrderNumberAndCardReceiptPrinted : Voice::OrderNumberPrinted));
 }
 
 bool TfmCOMPLETE_01::cardTaken() const
@@ -377,8 +381,8 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
 int TfmCOMPLETE_01::PointSave(int key, const QString &transNo, const QString &saveAmt, const QString &memberId,
                               const QString &saleNo, const QString &balance, const QString &date, const QString &time)
 {
-    return ::PointSave(m_s.db, key, {transNo, saveAmt, memberId, saleNo, balance, date, time},
-                       ORDER_REC_AMT.PAY_AMT, businessDay().SALEORIGIN, ORDER_REC_AMT.PSEQ);
+    return ::PointSave(m_s.db, key, {transNo, saveAmt, memberId, saleNo, balance, date, time}, ORDER_REC_AMT.PAY_AMT,
+                       businessDay().SALEORIGIN, ORDER_REC_AMT.PSEQ);
 }
 
 void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino)

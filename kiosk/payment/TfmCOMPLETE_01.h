@@ -16,12 +16,12 @@ class SerialDevices;
 // What the customer is told to take away once paid, in the language on view.
 struct TakeAway
 {
-    bool bell = false;     // a pager was handed out
-    bool card = false;     // a card is in the reader
-    int changePaid = 0;    // change the machine paid out
-    int changeOwed = 0;    // change on a voucher
-    bool tickets = false;  // meal tickets rather than an order voucher
-    bool receipt = false;  // the receipt is printed with it
+    bool bell = false;    // a pager was handed out
+    bool card = false;    // a card is in the reader
+    int changePaid = 0;   // change the machine paid out
+    int changeOwed = 0;   // change on a voucher
+    bool tickets = false; // meal tickets rather than an order voucher
+    bool receipt = false; // the receipt is printed with it
 };
 QString takeAwayText(const TakeAway &t);
 
@@ -34,25 +34,25 @@ class TfmCOMPLETE_01 : public QDialog
 public:
     explicit TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent = nullptr);
 
-    int Tag = 0;             // 2: the order has a card amount
-    QStringList sl;          // receipt lines
-    QStringList sl_Casino;   // lines of the extra remark block
-    bool bOK = false;        // a saving at the maker's service succeeded: keys are ignored
+    int Tag = 0;           // 2: the order has a card amount
+    QStringList sl;        // receipt lines
+    QStringList sl_Casino; // lines of the extra remark block
+    bool bOK = false;      // a saving at the maker's service succeeded: keys are ignored
     QString MEM_NO, MS_NO, MJDT, MJTM, fJANAK, SEQ_NO;
 
     QFrame *Panel1 = nullptr;
     QLabel *Image1 = nullptr;
-    QPushButton *Image2 = nullptr;   // print
-    QFrame *Shape1 = nullptr;        // hides the print key
-    QPushButton *Image4 = nullptr;   // close
+    QPushButton *Image2 = nullptr; // print
+    QFrame *Shape1 = nullptr;      // hides the print key
+    QPushButton *Image4 = nullptr; // close
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
-    QPushButton *Digit[10] = {};     // Image13, Image3, Image5..Image12
-    QPushButton *Image14 = nullptr;  // BACK
-    QPushButton *Image15 = nullptr;  // CLEAR
-    QPushButton *Image16 = nullptr;  // save
-    QTimer *Timer1 = nullptr;        // closes the screen
-    QTimer *Timer2 = nullptr;        // print and voice prompt once after showing
-    QTimer *Timer3 = nullptr;        // blinks Label1
+    QPushButton *Digit[10] = {};    // Image13, Image3, Image5..Image12
+    QPushButton *Image14 = nullptr; // BACK
+    QPushButton *Image15 = nullptr; // CLEAR
+    QPushButton *Image16 = nullptr; // save
+    QTimer *Timer1 = nullptr;       // closes the screen
+    QTimer *Timer2 = nullptr;       // print and voice prompt once after showing
+    QTimer *Timer3 = nullptr;       // blinks Label1
 
     bool keypadOffered() const { return m_keypad; }
 
@@ -92,7 +92,11 @@ class CompletionHandOver : public IReceiptHandOver
 {
 public:
     using Services = std::function<PointServices()>;
-    CompletionHandOver(Services services, SerialDevices *printer) : m_services(std::move(services)), m_printer(printer) {}
+    CompletionHandOver(Services services, SerialDevices *printer)
+        : m_services(std::move(services))
+        , m_printer(printer)
+    {
+    }
     void showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino) override;
 
 private:

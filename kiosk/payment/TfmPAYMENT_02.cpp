@@ -29,14 +29,16 @@ using namespace pointscreen;
 
 namespace {
 
-struct TilePlace {
+struct TilePlace
+{
     const char *name;
     int x, y;
 };
 constexpr TilePlace kTiles[6] = {{"Image2", 153, 570}, {"Image3", 412, 570}, {"Image4", 669, 570},
                                  {"Image5", 154, 736}, {"Image7", 412, 737}, {"Image8", 671, 737}};
 
-struct Method {
+struct Method
+{
     int code;
     const char *picture, *touched, *caption;
     const char *enName; // what a screen reader says in English
@@ -69,7 +71,9 @@ QEvent::Type TfmPAYMENT_02::afterFormShowEvent()
     return type;
 }
 
-TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(parent), m_s(std::move(services))
+TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent)
+    : QDialog(parent)
+    , m_s(std::move(services))
 {
     setUpForm(this, QStringLiteral("fmPAYMENT_02"));
     Image1 = label(this, QStringLiteral("Image1"), 0, 0, 1080, 1920);
@@ -90,8 +94,8 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
         l->setProperty("accessWon", true); // said as money by the barrier-free mode's voice
     for (int n = 0; n < 6; ++n) {
         Tiles[n] = key(this, QString::fromLatin1(kTiles[n].name), QString(), kTiles[n].x, kTiles[n].y, 252, 160, 40);
-        Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background: transparent; border: none; }")
-                                    .arg(QString::fromLatin1(kTiles[n].name)));
+        Tiles[n]->setStyleSheet(
+            QStringLiteral("#%1 { background: transparent; border: none; }").arg(QString::fromLatin1(kTiles[n].name)));
         connect(Tiles[n], &QPushButton::clicked, this, [this, n] { Image2Click(n); });
         // blank until FormShow gives it a method: neither the keypad nor a screen reader stops
         // there. A screen reader's view of the key made before the mark is made again.
@@ -116,7 +120,8 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent) : QDialog(
     Image6 = key(this, QStringLiteral("Image6"), shownWord("이전", "Back"), 160, 1375, 137, 93, 34);
     Image9 = key(this, QStringLiteral("Image9"), shownWord("포인트/쿠폰", "Points/coupon"), 632, 1375, 289, 93, 34);
     // the words keep 20 px off the key's edges in either language
-    for (QFont f = Image9->font(); f.pixelSize() > 24 && QFontMetrics(f).horizontalAdvance(Image9->text()) > Image9->width() - 40;) {
+    for (QFont f = Image9->font();
+         f.pixelSize() > 24 && QFontMetrics(f).horizontalAdvance(Image9->text()) > Image9->width() - 40;) {
         f.setPixelSize(f.pixelSize() - 1);
         Image9->setFont(f);
     }
@@ -316,8 +321,8 @@ void TfmPAYMENT_02::Image6Click()
         done(mrNo);
         return;
     }
-    if (!member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
-                             QString::number(o.POINT_APPRAMT), date, time, balance)) {
+    if (!member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT), QString::number(o.POINT_APPRAMT),
+                             date, time, balance)) {
         SetErrorLog(pointLogLine());
         DunmoMsg(shownWord("포인트취소 실패", "The points could not be cancelled."), 2);
         return;

@@ -28,15 +28,15 @@ public:
     int Tag = 0;
 
     QLabel *Image1 = nullptr;
-    QPushButton *Tiles[6] = {};        // Image2, Image3, Image4, Image5, Image7, Image8
+    QPushButton *Tiles[6] = {}; // Image2, Image3, Image4, Image5, Image7, Image8
     int TileTag[6] = {};
-    QPushButton *Image6 = nullptr;     // back
-    QPushButton *Image9 = nullptr;     // points and coupons
-    QFrame *Shape1 = nullptr;          // covers Image9 while shown
+    QPushButton *Image6 = nullptr; // back
+    QPushButton *Image9 = nullptr; // points and coupons
+    QFrame *Shape1 = nullptr;      // covers Image9 while shown
     QLabel *lTOTAL = nullptr, *lSaleAmt = nullptr, *lACCEPT = nullptr;
     QLabel *lTOTAL_label2 = nullptr, *lCOUPON_label = nullptr, *lACCEPT_label = nullptr;
     QLabel *lSaleName = nullptr;
-    QTreeWidget *LV = nullptr;         // the cart lines, filled by the caller
+    QTreeWidget *LV = nullptr; // the cart lines, filled by the caller
 
     // Opens the points and coupon dialog with iPayAmt and returns its modal result; tests
     // may put a stand-in here.
@@ -50,9 +50,9 @@ public:
 
     // The cancel row of a use (or saving) undone at the service; returns POINTSEQ, 0 when
     // nothing was stored.
-    int PointSaveCancel(const QString &transNo, const QString &apprGb, const QString &saveAmt,
-                        const QString &useAmt, const QString &memberNo, const QString &saleNo,
-                        const QString &balance, const QString &date, const QString &time);
+    int PointSaveCancel(const QString &transNo, const QString &apprGb, const QString &saveAmt, const QString &useAmt,
+                        const QString &memberNo, const QString &saleNo, const QString &balance, const QString &date,
+                        const QString &time);
 
 protected:
     void showEvent(QShowEvent *event) override;

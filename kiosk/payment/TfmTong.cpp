@@ -185,10 +185,11 @@ void TfmTong::MrTongRun()
         CancelGb ? cancelRequest()
                  : moneyguard::Request::forOrder(moneyguard::Effect::VorlaCharge, order.isNone() ? 0 : order.tableNo,
                                                  qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"), {});
-    request.keys = payintent::keyText({{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel") : QStringLiteral("approval")},
-                                       {QStringLiteral("pos"), r.VORLATID},
-                                       {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
-                                       {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq) : QString()}});
+    request.keys = payintent::keyText(
+        {{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel") : QStringLiteral("approval")},
+         {QStringLiteral("pos"), r.VORLATID},
+         {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
+         {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq) : QString()}});
     if (order.isNone() && !CancelGb) {
         // no open order of this kiosk is paid (as before the guard: no stamp, no order number)
         request.what = {moneyguard::Thing::Sale, {}};
@@ -371,9 +372,10 @@ int TfmTong::MrTongSave()
         },
         m_intent);
     if (key <= 0)
-        settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
-                                                                  {QStringLiteral("trade"), Appr.TRADE_NO},
-                                                                  {QStringLiteral("why"), QStringLiteral("not stored")}}));
+        settleIntent(payintent::State::Staff,
+                     payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                                         {QStringLiteral("trade"), Appr.TRADE_NO},
+                                         {QStringLiteral("why"), QStringLiteral("not stored")}}));
     else
         m_intent = 0;
     RegNo = int(key);
@@ -412,8 +414,9 @@ bool TfmTong::MrTongCancel2()
         },
         m_intent);
     if (key <= 0) {
-        settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
-                                                                  {QStringLiteral("why"), QStringLiteral("cancelled, not stored")}}));
+        settleIntent(payintent::State::Staff,
+                     payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                                         {QStringLiteral("why"), QStringLiteral("cancelled, not stored")}}));
         return false;
     }
     m_intent = 0;
@@ -476,7 +479,8 @@ void TfmTong::done(int result)
             m_context = nullptr;
         }
         if (m_answerResult == mrOK && result != mrOK) {
-            SetErrorLog(QStringLiteral("VORLA: approval answered as the dialog closed, kept: %1").arg(Appr.APPROVAL_NO));
+            SetErrorLog(
+                QStringLiteral("VORLA: approval answered as the dialog closed, kept: %1").arg(Appr.APPROVAL_NO));
             result = mrOK;
         }
     }

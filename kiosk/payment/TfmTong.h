@@ -79,7 +79,7 @@ private:
     // The run was handed to the library and no word of it came: its record goes to staff.
     void noWord(const QString &why);
     bool m_closing = false;
-    bool m_answered = false;  // the run's answer (1000) was handled
-    int m_answerResult = 0;   // its result when it was handled while closing
-    qint64 m_intent = 0; // the run's intent record, settled by its answer or the close
+    bool m_answered = false; // the run's answer (1000) was handled
+    int m_answerResult = 0;  // its result when it was handled while closing
+    qint64 m_intent = 0;     // the run's intent record, settled by its answer or the close
 };

@@ -42,7 +42,9 @@ QList<qint64> findByName(const QString &name)
         if (!ok || pid == self)
             continue;
         const QString dir = QStringLiteral("/proc/") + entry;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != ::getuid())
             continue;
         if (readSmall(dir + QStringLiteral("/stat")).contains(") Z "))

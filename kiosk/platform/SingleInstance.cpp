@@ -40,7 +40,9 @@ bool SingleInstance::acquire()
     if (fd < 0)
         return false;
     // In a shared folder such as /tmp another user could make the file first and hold it.
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
         SetErrorLog(QStringLiteral("single-instance lock %1 refused: not owned by this user").arg(m_path));
         ::close(fd);

@@ -23,7 +23,8 @@ void onSignal(int signo)
 }
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent)
 {
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         SetErrorLog(QStringLiteral("termination signals not watched: no pipe"));
@@ -31,7 +32,9 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = &onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

@@ -34,9 +34,8 @@ QString orderMsg(int n)
 
 QString GET_DATE_MASK(const QString &stamp)
 {
-    return stamp.mid(0, 4) + QLatin1Char('-') + stamp.mid(4, 2) + QLatin1Char('-') + stamp.mid(6, 2)
-           + QLatin1Char(' ') + stamp.mid(8, 2) + QLatin1Char(':') + stamp.mid(10, 2) + QLatin1Char(':')
-           + stamp.mid(12, 2);
+    return stamp.mid(0, 4) + QLatin1Char('-') + stamp.mid(4, 2) + QLatin1Char('-') + stamp.mid(6, 2) + QLatin1Char(' ')
+           + stamp.mid(8, 2) + QLatin1Char(':') + stamp.mid(10, 2) + QLatin1Char(':') + stamp.mid(12, 2);
 }
 
 QString GET_MASK_DATE(const QString &text)
@@ -72,8 +71,7 @@ bool listPreorders(QSqlDatabase db, int posNo, std::vector<ListRow> &out, QStrin
     return true;
 }
 
-bool loadItems(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, std::vector<ItemRow> &out,
-               QString *error)
+bool loadItems(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, std::vector<ItemRow> &out, QString *error)
 {
     out.clear();
     QSqlQuery q(db);
@@ -305,11 +303,11 @@ bool deletePreorder(QSqlDatabase db, int posNo, int tableNo, QString *error)
         return false;
     }
     QString text;
-    const bool ok = sqlsteps::run(db, QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
-                                  {{"POSNO", posNo}, {"TABLENO", tableNo}}, &text)
-                    && sqlsteps::run(db,
-                                     QStringLiteral("DELETE FROM HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
-                                     {{"POSNO", posNo}, {"TABLENO", tableNo}}, &text);
+    const bool ok =
+        sqlsteps::run(db, QStringLiteral("DELETE FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
+                      {{"POSNO", posNo}, {"TABLENO", tableNo}}, &text)
+        && sqlsteps::run(db, QStringLiteral("DELETE FROM HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO "),
+                         {{"POSNO", posNo}, {"TABLENO", tableNo}}, &text);
     if (ok && t.commit())
         return true;
     if (ok)
@@ -321,8 +319,8 @@ bool deletePreorder(QSqlDatabase db, int posNo, int tableNo, QString *error)
     return false;
 }
 
-BookResult bookSale(QSqlDatabase db, TORDER_REC_AMT &rec, int tableNo, int gaksu,
-                    const BookStep &onStep, const QString &pendingOutputs)
+BookResult bookSale(QSqlDatabase db, TORDER_REC_AMT &rec, int tableNo, int gaksu, const BookStep &onStep,
+                    const QString &pendingOutputs)
 {
     salesave::Options o;
     o.preorderTable = tableNo;

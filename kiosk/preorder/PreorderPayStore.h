@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-
 // The store side of paying pre-orders: the open pre-orders of a POS, the items and totals of
 // one, its deletion, the payment already on record for it and its booking as a sale.
 namespace prepay {
@@ -47,9 +46,9 @@ Totals totalsOf(const std::vector<ItemRow> &rows);
 struct HeldPayment
 {
     int cardSeq = 0, cashSeq = 0;
-    int notes = 0; // won counted in
+    int notes = 0;                        // won counted in
     int n10000 = 0, n5000 = 0, n1000 = 0; // the notes of the last count
-    bool found = false;  // the header row exists
+    bool found = false;                   // the header row exists
     bool paidBy(qint64 total) const { return cardSeq > 0 || (total > 0 && notes >= total); }
 };
 HeldPayment heldPayment(QSqlDatabase db, int posNo, int tableNo, const QString &stamp, QString *error = nullptr);
@@ -94,7 +93,7 @@ struct BookResult
 // `onStep` is called inside the transaction before each step ("numbers", "header", "lines",
 // "delete", "commit"); false (with its reason) fails that step (tests act between steps).
 using BookStep = std::function<bool(const char *step, QString *error)>;
-BookResult bookSale(QSqlDatabase db, TORDER_REC_AMT &rec, int tableNo, int gaksu,
-                    const BookStep &onStep = {}, const QString &pendingOutputs = {});
+BookResult bookSale(QSqlDatabase db, TORDER_REC_AMT &rec, int tableNo, int gaksu, const BookStep &onStep = {},
+                    const QString &pendingOutputs = {});
 
 } // namespace prepay

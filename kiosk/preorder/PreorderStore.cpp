@@ -33,8 +33,7 @@ SaveResult from(const StoreResult &r, int tableNo = 0)
 }
 } // namespace
 
-SaveResult TableSave(QSqlDatabase db, CartModel &cart, int &iSelTableNo,
-                     TORDER_REC_AMT &rec, const QString &memName)
+SaveResult TableSave(QSqlDatabase db, CartModel &cart, int &iSelTableNo, TORDER_REC_AMT &rec, const QString &memName)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();

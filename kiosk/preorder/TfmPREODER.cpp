@@ -80,7 +80,9 @@ TfmPREODER *TfmPREODER::live()
     return gLive;
 }
 
-TfmPREODER::TfmPREODER(PreorderServices services, QWidget *parent) : QDialog(parent), m_s(std::move(services))
+TfmPREODER::TfmPREODER(PreorderServices services, QWidget *parent)
+    : QDialog(parent)
+    , m_s(std::move(services))
 {
     setObjectName(QStringLiteral("fmPREODER"));
     setWindowTitle(QStringLiteral("KIOSK"));
@@ -97,8 +99,8 @@ TfmPREODER::TfmPREODER(PreorderServices services, QWidget *parent) : QDialog(par
         Image1->setStyleSheet(QStringLiteral("#Image1 { background: #f3efe6; }"));
     // the tab row's ground when the background picture is missing
     if (!Image1->hasPicture())
-        label(this, "tabRow", QRect(0, screen::iMainLogoHeight, screen::kWidth, screen::iMenuGroupHeight + 2), QString(),
-              QStringLiteral("background: #5a4636;"));
+        label(this, "tabRow", QRect(0, screen::iMainLogoHeight, screen::kWidth, screen::iMenuGroupHeight + 2),
+              QString(), QStringLiteral("background: #5a4636;"));
     Image2 = area(this, "Image2", QRect(0, 0, 1080, 220));
     Image2->setPicture(logo(kioskSettings().LOGO_Name, QStringLiteral("LOGO.jpg")));
     Image5 = area(this, "Image5", QRect(0, 1580, 699, 340));
@@ -140,7 +142,8 @@ TfmPREODER::TfmPREODER(PreorderServices services, QWidget *parent) : QDialog(par
     imLEFT = area(this, "imLEFT", QRect(23, 1420, 122, 64));
     imLEFT->setPicture(loadPicture(img(QStringLiteral("left.png")), QStringLiteral("TfmPREODER")), QStringLiteral("◀"));
     imRIGHT = area(this, "imRIGHT", QRect(934, 1420, 122, 64));
-    imRIGHT->setPicture(loadPicture(img(QStringLiteral("right.png")), QStringLiteral("TfmPREODER")), QStringLiteral("▶"));
+    imRIGHT->setPicture(loadPicture(img(QStringLiteral("right.png")), QStringLiteral("TfmPREODER")),
+                        QStringLiteral("▶"));
     Image10 = area(this, "Image10", QRect(702, 1505, 182, 69));
     Image7 = area(this, "Image7", QRect(898, 1504, 182, 69));
     IMG_PREORDER = area(this, "IMG_PREORDER", QRect(699, 1702, 380, 218));
@@ -242,7 +245,8 @@ void TfmPREODER::ShowMenuGroup()
         f.setPixelSize(pixelsOfPoints(k.iMenuGroupFontSize));
         l->setFont(f);
         l->setText(c.MenuGroup[n]);
-        l->setGeometry(screen::kTabMargin + (n - 1) * w, screen::iMainLogoHeight + 10, w, screen::iMenuGroupHeight - 10);
+        l->setGeometry(screen::kTabMargin + (n - 1) * w, screen::iMainLogoHeight + 10, w,
+                       screen::iMenuGroupHeight - 10);
         connect(l, &ClickLabel::clicked, this, [this, g] { menuGroupClick(g); });
         l->show();
     }
@@ -272,7 +276,8 @@ void TfmPREODER::MenuFree()
     const QList<QObject *> kids = children();
     for (QObject *o : kids) {
         const QString h = hintOf(o);
-        if (o->isWidgetType() && o != MenuGroupShape && (h.startsWith(QLatin1Char('F')) || h.startsWith(QLatin1String("G_"))))
+        if (o->isWidgetType() && o != MenuGroupShape
+            && (h.startsWith(QLatin1Char('F')) || h.startsWith(QLatin1String("G_"))))
             discardControl(o);
     }
 }
@@ -347,7 +352,9 @@ void TfmPREODER::ShowMenu()
         };
         ClickLabel *pic = touchable("F_MENU", grid::Piece::Picture);
         const QString file = QStringLiteral("GMZ_image/") + c.menuimage[g][n];
-        const QPixmap own = !c.menuimage[g][n].isEmpty() && pictureExists(file) ? loadPicture(file, QStringLiteral("ShowMenu")) : QPixmap();
+        const QPixmap own = !c.menuimage[g][n].isEmpty() && pictureExists(file)
+                                ? loadPicture(file, QStringLiteral("ShowMenu"))
+                                : QPixmap();
         pic->setPicture(own.isNull() ? touch2 : own, QString());
         ClickLabel *cover = nullptr;
         const bool soldOut = c.menuClose[g][n] == QLatin1String("1");
@@ -362,7 +369,8 @@ void TfmPREODER::ShowMenu()
         QFont nf(k.sMenuNameFont);
         nf.setPixelSize(pixelsOfPoints(k.iMenuNameFontSize));
         name->setFont(nf);
-        name->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
+        name->setStyleSheet(
+            QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
         name->setText(c.menuName[g][n]);
         ClickLabel *amount = touchable("F_AMOUNT", grid::Piece::Amount);
         amount->setScaledContents(false);
@@ -371,8 +379,10 @@ void TfmPREODER::ShowMenu()
         af.setPixelSize(pixelsOfPoints(k.iMenuAmountFontSize));
         af.setBold(true);
         amount->setFont(af);
-        amount->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
-        amount->setText(soldOut ? msg(DSP_MSG_SOLDOUT_STRING) : grid::priceText(c.menuAmount[g][n], msg(DSP_MSG_WON_STRING)));
+        amount->setStyleSheet(
+            QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
+        amount->setText(soldOut ? msg(DSP_MSG_SOLDOUT_STRING)
+                                : grid::priceText(c.menuAmount[g][n], msg(DSP_MSG_WON_STRING)));
         for (QWidget *w : {static_cast<QWidget *>(frame), static_cast<QWidget *>(pic), static_cast<QWidget *>(cover),
                            static_cast<QWidget *>(name), static_cast<QWidget *>(amount)})
             if (w) {
@@ -453,17 +463,10 @@ bool TfmPREODER::GettakeoutStr()
 {
     TfmTAKEOUT_01 d(this);
     switch (runTakeout(d)) {
-    case 1:
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("홀");
-        return true;
-    case 6:
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
-        return true;
-    case 2:
-        ORDER_REC_AMT.TAKEOUT.clear();
-        return false;
-    default:
-        return false;
+    case 1: ORDER_REC_AMT.TAKEOUT = QStringLiteral("홀"); return true;
+    case 6: ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장"); return true;
+    case 2: ORDER_REC_AMT.TAKEOUT.clear(); return false;
+    default: return false;
     }
 }
 
@@ -642,7 +645,8 @@ void TfmPREODER::ShapeBorderClear()
 {
     const QColor border = colourOf(kioskSettings().cMenuShapeBorderColor);
     for (QObject *o : children())
-        if (auto *f = qobject_cast<ShapeFrame *>(o); f && hintOf(f).startsWith(QLatin1Char('F')) && f->penColour() == Qt::black)
+        if (auto *f = qobject_cast<ShapeFrame *>(o);
+            f && hintOf(f).startsWith(QLatin1Char('F')) && f->penColour() == Qt::black)
             f->setPenColour(border);
 }
 

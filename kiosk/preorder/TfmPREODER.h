@@ -27,7 +27,11 @@ class PreorderCommandEvent : public QEvent
 {
 public:
     static const QEvent::Type kType;
-    explicit PreorderCommandEvent(int code) : QEvent(kType), code(code) {}
+    explicit PreorderCommandEvent(int code)
+        : QEvent(kType)
+        , code(code)
+    {
+    }
     const int code;
 };
 // Posts the command to the live pre-order screen; nothing happens when there is none.
@@ -38,9 +42,9 @@ struct PreorderServices
 {
     std::shared_ptr<IKioskDevices> devices = std::make_shared<IKioskDevices>();
     std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>();
-    QString dbConnection;                 // empty: the data module's store
-    CheckoutDevices printers;             // receipt printer and kitchen routes
-    std::function<void()> kitchen;        // replaces KitPrn (tests)
+    QString dbConnection;          // empty: the data module's store
+    CheckoutDevices printers;      // receipt printer and kitchen routes
+    std::function<void()> kitchen; // replaces KitPrn (tests)
 };
 
 // Staff key in an order under the customer's number, store it unpaid and send it to the

@@ -82,8 +82,9 @@ QString background()
         return pictureExists(payImg(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp")))
                    ? payImg(QStringLiteral("KIOSK_PG01_Vorla_CARDONLY.bmp"))
                    : payImg(QStringLiteral("KIOSK_PG01_Vorla.bmp"));
-    return pictureExists(payImg(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))) ? payImg(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))
-                                                                         : payImg(QStringLiteral("KIOSK_PG01.bmp"));
+    return pictureExists(payImg(QStringLiteral("KIOSK_PG01_CARDONLY.bmp")))
+               ? payImg(QStringLiteral("KIOSK_PG01_CARDONLY.bmp"))
+               : payImg(QStringLiteral("KIOSK_PG01.bmp"));
 }
 
 QTreeWidget *list(QWidget *parent, const char *name, const QRect &r, int fontPx, const QStringList &captions,
@@ -120,7 +121,8 @@ QTreeWidget *list(QWidget *parent, const char *name, const QRect &r, int fontPx,
 class PressFrame : public QWidget
 {
 public:
-    explicit PressFrame(QWidget *button) : QWidget(button)
+    explicit PressFrame(QWidget *button)
+        : QWidget(button)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(button->rect());
@@ -146,7 +148,10 @@ protected:
     {
         QPainter p(this);
         for (int i = 1; i <= m_drawn; ++i) {
-            QColor c = m_reverse ? m_back : i == 1 ? QColor(Qt::black) : i == 2 ? QColor(128, 128, 128) : QColor(192, 192, 192);
+            QColor c = m_reverse ? m_back
+                       : i == 1  ? QColor(Qt::black)
+                       : i == 2  ? QColor(128, 128, 128)
+                                 : QColor(192, 192, 192);
             p.setPen(c);
             p.drawRect(QRect(QPoint(i, i), QPoint(width() - i, height() - i)));
         }
@@ -192,14 +197,14 @@ void lateChange(const QString &connection, HeldCashRows held, const DispenseResu
         return;
     QSqlDatabase db = connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection);
     QString error;
-    if (lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
-                                    late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
+    if (lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000, late.counts.RETURN_500,
+                            late.counts.RETURN_100, &error)) {
         SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, taken off voucher %2")
                         .arg(late.paid)
                         .arg(voucher));
         if (payout > 0)
-            moneyguard::MoneyGuard(db).addKeys(payout,
-                                               payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+            moneyguard::MoneyGuard(db).addKeys(
+                payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
         changehold::release(db, hold, late.paid);
         return;
     }
@@ -248,7 +253,9 @@ JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
 } // namespace
 
 TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *parent)
-    : QDialog(parent), m_s(std::move(services)), m_held(m_s.heldRowsFolder)
+    : QDialog(parent)
+    , m_s(std::move(services))
+    , m_held(m_s.heldRowsFolder)
 {
     setObjectName(QStringLiteral("fmPREODER_Payment"));
     setWindowTitle(QStringLiteral("KIOSK"));
@@ -267,8 +274,8 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     Image5->setPicture(logo(k.LOGO_LB_Name, QStringLiteral("LB_LOGO.jpg")));
 
     LV = list(this, "LV", QRect(5, 342, 1075, 1146), 29,
-              {QStringLiteral("POSNO"), QStringLiteral("TABLENO"), QStringLiteral("선주문정보"), QStringLiteral("주문일시"),
-               QStringLiteral("선주문금액"), QStringLiteral("주문번호")},
+              {QStringLiteral("POSNO"), QStringLiteral("TABLENO"), QStringLiteral("선주문정보"),
+               QStringLiteral("주문일시"), QStringLiteral("선주문금액"), QStringLiteral("주문번호")},
               {0, 0, 355, 355, 355, 0});
     LV->viewport()->installEventFilter(this);
     LV2 = list(this, "LV2", QRect(0, 1580, 699, 340), 25,
@@ -278,7 +285,8 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
 
     QFont msgFont(settings().ApplicationFontName);
     msgFont.setPixelSize(21);
-    lMSG = label(this, "lMSG", QRect(8, 1508, 691, 56), QString(), QStringLiteral("color: white; background: #5a4636;"));
+    lMSG =
+        label(this, "lMSG", QRect(8, 1508, 691, 56), QString(), QStringLiteral("color: white; background: #5a4636;"));
     lMSG->setAlignment(Qt::AlignCenter);
     lMSG->setFont(msgFont);
     Image10 = area(this, "Image10", QRect(702, 1505, 182, 69));
@@ -445,9 +453,9 @@ void TfmPREODER_Payment::INIT_ORDER_REC_AMT()
     r.PAY_AMT = r.VAT = r.SVC = r.NET = r.NONET = r.CARDSEQ = r.CASHSEQ = r.CASH_AMT = r.CARD_AMT = 0;
     r.RECV_AMT = r.SEND_AMT = r.REQ_AMT = r.RETURN_1000 = r.RETURN_100 = r.RETURN_5000 = r.RETURN_500 = 0;
     r.INPUT_10000 = r.INPUT_5000 = r.INPUT_1000 = r.RES_AMT = r.ORDNO = r.PSEQ = 0;
-    for (QString *t : {&r.STATUS_1000, &r.STATUS_100, &r.CASH_BARCODE, &r.MJDT, &r.POSNO, &r.BILLNO, &r.CARD_NAME,
-                       &r.CARD_NO, &r.CARD_APPR_NO, &r.CARD_DATE, &r.MONTHDIV, &r.ORDER_TIME, &r.CASH_APPR_NO,
-                       &r.TAKEOUT})
+    for (QString *t :
+         {&r.STATUS_1000, &r.STATUS_100, &r.CASH_BARCODE, &r.MJDT, &r.POSNO, &r.BILLNO, &r.CARD_NAME, &r.CARD_NO,
+          &r.CARD_APPR_NO, &r.CARD_DATE, &r.MONTHDIV, &r.ORDER_TIME, &r.CASH_APPR_NO, &r.TAKEOUT})
         t->clear();
 }
 
@@ -630,9 +638,9 @@ void TfmPREODER_Payment::showBusy()
 void TfmPREODER_Payment::lockPayment(bool locked)
 {
     paying = locked;
-    for (QWidget *w : {static_cast<QWidget *>(LV), static_cast<QWidget *>(Image10), static_cast<QWidget *>(imCASH),
-                       static_cast<QWidget *>(imCREDIT), static_cast<QWidget *>(imVorla),
-                       static_cast<QWidget *>(Image7)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(LV), static_cast<QWidget *>(Image10), static_cast<QWidget *>(imCASH),
+          static_cast<QWidget *>(imCREDIT), static_cast<QWidget *>(imVorla), static_cast<QWidget *>(Image7)})
         w->setEnabled(!locked);
 }
 
@@ -651,9 +659,11 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
     const QString col = QLatin1String(column);
     const QSqlError e = StoreTransaction::retried(db(), QStringLiteral("pre-order key"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
-        q.prepare(QStringLiteral(" UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO ").arg(col));
+        q.prepare(
+            QStringLiteral(" UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO ").arg(col));
         q.bindValue(QStringLiteral(":KEY"), key);
-        q.bindValue(QStringLiteral(":POSNO"), settings().CurPosNO.trimmed().toInt() > 0 ? settings().CurPosNO.trimmed().toInt() : 1);
+        q.bindValue(QStringLiteral(":POSNO"),
+                    settings().CurPosNO.trimmed().toInt() > 0 ? settings().CurPosNO.trimmed().toInt() : 1);
         q.bindValue(QStringLiteral(":TABLENO"), m_tableNo);
         return q.exec() ? QSqlError() : q.lastError();
     });
@@ -698,8 +708,8 @@ void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
         }
         done << name;
         if (mark > 0) {
-            moneyguard::MoneyGuard(db()).addKeys(mark,
-                                                 payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
+            moneyguard::MoneyGuard(db()).addKeys(
+                mark, payintent::keyText({{QStringLiteral("done"), done.join(QLatin1Char(','))}}));
             killPoint(QStringLiteral("output.done"));
         }
     }
@@ -755,7 +765,8 @@ bool TfmPREODER_Payment::payHeld()
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     QString error;
-    const prepay::HeldPayment held = prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
+    const prepay::HeldPayment held =
+        prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
     if (!held.paidBy(totalTag))
         return false;
     SetErrorLog(QStringLiteral("pre-order %1 already paid (card %2, notes %3): booked without a new payment")
@@ -763,13 +774,14 @@ bool TfmPREODER_Payment::payHeld()
                     .arg(held.cardSeq)
                     .arg(held.notes));
     showBusy();
-    if (held.cardSeq > 0 && prepay::restoreCardApproval(db(), settings().CurPosNO.trimmed().toInt(), held.cardSeq,
-                                                        totalTag, rec)) {
+    if (held.cardSeq > 0
+        && prepay::restoreCardApproval(db(), settings().CurPosNO.trimmed().toInt(), held.cardSeq, totalTag, rec)) {
         finishCard();
         return true;
     }
     if (held.cardSeq > 0)
-        SetErrorLog(QStringLiteral("pre-order %1: approval %2 not found, the notes decide").arg(m_tableNo).arg(held.cardSeq));
+        SetErrorLog(
+            QStringLiteral("pre-order %1: approval %2 not found, the notes decide").arg(m_tableNo).arg(held.cardSeq));
     if (held.notes < totalTag) {
         DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
                      + QStringLiteral("approval %1 not found").arg(held.cardSeq),
@@ -850,10 +862,12 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     showBusy();
     SetMSG(msg(DSP_MSG_INSERT_BILLS), false);
     // Notes counted for this pre-order before (the kiosk stopped while taking them) are its.
-    const prepay::HeldPayment held = prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
+    const prepay::HeldPayment held =
+        prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
     const int recv = held.notes > 0 && held.notes < totalTag ? held.notes : 0;
     if (recv > 0)
-        SetErrorLog(QStringLiteral("pre-order %1: %2 counted before, handed to the cash dialog").arg(m_tableNo).arg(recv));
+        SetErrorLog(
+            QStringLiteral("pre-order %1: %2 counted before, handed to the cash dialog").arg(m_tableNo).arg(recv));
     bool paid = false;
     if (m_s.dialogs) {
         m_s.dialogs->tableNo = m_tableNo;
@@ -902,7 +916,8 @@ bool TfmPREODER_Payment::payChange()
                 hooks.resendShown = [this](int n) { SetMSG(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
                 hooks.asked = [this, payout](int won) {
                     const moneyguard::Ticket t = moneyguard::MoneyGuard(db()).begin(preorderRequest(
-                        moneyguard::Effect::Change, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, won, QStringLiteral("CASH"),
+                        moneyguard::Effect::Change, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, won,
+                        QStringLiteral("CASH"),
                         payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})));
                     *payout = t.id;
                     return t.asked();
@@ -926,9 +941,10 @@ bool TfmPREODER_Payment::payChange()
                     // The machine paid what it does not say: neither booked as paid nor put on a
                     // voucher, never asked again; staff settle it and the customer is told.
                     moneyguard::MoneyGuard(db()).toStaff(
-                        *payout, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
-                                                     {QStringLiteral("asked"), QString::number(r.asked)},
-                                                     {QStringLiteral("claimed"), QString::number(r.claimed)}}));
+                        *payout,
+                        payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
+                                            {QStringLiteral("asked"), QString::number(r.asked)},
+                                            {QStringLiteral("claimed"), QString::number(r.claimed)}}));
                     SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
                                     .arg(rec.REQ_AMT)
                                     .arg(m_stamp));
@@ -1017,7 +1033,8 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         // the change rows point at the sale
         const QSqlError e = StoreTransaction::retried(db(), QStringLiteral("change rows"), [&](QSqlDatabase &d) {
             QSqlQuery q(d);
-            q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
+            q.prepare(
+                QStringLiteral("UPDATE KIOSK_CASH SET PSEQ = :PSEQ WHERE ORDSTAMP = :S AND POSNO = :P AND PSEQ = 0"));
             q.bindValue(QStringLiteral(":PSEQ"), rec.PSEQ);
             q.bindValue(QStringLiteral(":S"), m_stamp);
             q.bindValue(QStringLiteral(":P"), rec.POSNO);
@@ -1207,8 +1224,8 @@ void TfmPREODER_Payment::PrintReceipt()
         return;
     }
     SetErrorLog(QStringLiteral("Print Start"));
-    const prepay::ReceiptOut out = prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now(),
-                                                                kioskSettings().DEFAULT_LANGUAGE == 1);
+    const prepay::ReceiptOut out =
+        prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now(), kioskSettings().DEFAULT_LANGUAGE == 1);
     const QStringList sensitive = {rec.CARD_NO};
     const DeviceSendResult r = sendReceiptCopies(m_s.printer, out.receipt, settings().RecpCnt, sensitive);
     if (r.ok() && !out.extra.isEmpty())

@@ -25,14 +25,14 @@ class SerialDevices;
 // What the pre-order payment screen uses.
 struct PreorderPayServices
 {
-    QString dbConnection;                       // empty: the data module's store
-    std::shared_ptr<ICheckoutDialogs> dialogs;  // cash, cash receipt, card, Vorla
-    CashLink *cash = nullptr;                   // the cash machine's link
-    SerialDevices *printer = nullptr;           // billComm
-    std::function<void(int)> playVoice;         // voice prompts
-    int dispenseLimitMs = -1;                   // below 0: the shared cash wait rule
-    WaitClock *dispenseClock = nullptr;         // the pay-out's wait clock; nullptr: the real one
-    QString heldRowsFolder;                     // empty: the program folder's held cash rows
+    QString dbConnection;                      // empty: the data module's store
+    std::shared_ptr<ICheckoutDialogs> dialogs; // cash, cash receipt, card, Vorla
+    CashLink *cash = nullptr;                  // the cash machine's link
+    SerialDevices *printer = nullptr;          // billComm
+    std::function<void(int)> playVoice;        // voice prompts
+    int dispenseLimitMs = -1;                  // below 0: the shared cash wait rule
+    WaitClock *dispenseClock = nullptr;        // the pay-out's wait clock; nullptr: the real one
+    QString heldRowsFolder;                    // empty: the program folder's held cash rows
     // Called at each step of the booking's transaction (tests force a failure there).
     prepay::BookStep onBookingStep;
 };
@@ -57,8 +57,8 @@ public:
     bool OrderSave = false;
     int iSelTableNo = 0;
     QString sTmpTABLE_NO;
-    qint64 totalTag = 0;   // lTOTAL's Tag
-    bool paying = false;   // a payment runs: list, delete and payment buttons are locked
+    qint64 totalTag = 0; // lTOTAL's Tag
+    bool paying = false; // a payment runs: list, delete and payment buttons are locked
 
     void FormShow();
     void FormClear();

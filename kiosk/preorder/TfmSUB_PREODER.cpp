@@ -34,7 +34,8 @@ const char *faceOf(const Key &k)
 }
 } // namespace
 
-TfmSUB_PREODER::TfmSUB_PREODER(QWidget *parent) : QDialog(parent)
+TfmSUB_PREODER::TfmSUB_PREODER(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmSUB_PREODER"));
     setWindowFlag(Qt::FramelessWindowHint);

@@ -21,7 +21,8 @@ QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, 
     };
     QStringList out;
     out << (s.useRecFnt1 ? kBig : kNormal);
-    out << GetCenterTitle(english ? QStringLiteral("CHANGE VOUCHER") : QStringLiteral("잔액배출교환권"), QStringLiteral("ftNormal"));
+    out << GetCenterTitle(english ? QStringLiteral("CHANGE VOUCHER") : QStringLiteral("잔액배출교환권"),
+                          QStringLiteral("ftNormal"));
     if (s.useRecFnt1)
         out << kNormal;
     out << label("처 리 번 호 : ", "VOUCHER NO") + rec.CASH_BARCODE;

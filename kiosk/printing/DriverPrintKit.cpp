@@ -20,7 +20,10 @@ const QString kFont2x2 = QStringLiteral("Korean2x2");
 const QString kControlFont = QStringLiteral("FontControl");
 const QString kCutEntry = QStringLiteral("\x1bi\n");
 
-QString code(const char *prefix, int n) { return QString::fromLatin1(prefix) + QChar(n); }
+QString code(const char *prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QChar(n);
+}
 
 // Blank in the way Pascal's Trim sees it: nothing above the blank character.
 bool pascalBlank(const QString &text)
@@ -130,7 +133,10 @@ std::vector<DrawOp> driverDrawOps(const QStringList &entries)
             glyph("A", 1, L);
             continue;
         }
-        if (e.contains(QStringLiteral("\x1cp\x01" "3")) || e.contains(QStringLiteral("\x1cp\x01" "0"))) {
+        if (e.contains(QStringLiteral("\x1cp\x01"
+                                      "3"))
+            || e.contains(QStringLiteral("\x1cp\x01"
+                                         "0"))) {
             glyph("G", 100, L * 32);
             ++L;
             continue;
@@ -201,13 +207,17 @@ std::vector<Placed> place(const std::vector<DrawOp> &ops, int *pages, int *pageD
         bottom = qMax(bottom, y + kLineDots * (op.font == QStringLiteral("Korean2x2") ? 2 : 1));
     }
     // A cut that ends the text opens no empty page.
-    const bool endsWithCut = !ops.empty() && ops.back().font == QStringLiteral("FontControl") && ops.back().text == QStringLiteral("P");
+    const bool endsWithCut =
+        !ops.empty() && ops.back().font == QStringLiteral("FontControl") && ops.back().text == QStringLiteral("P");
     *pages = qMax(1, endsWithCut ? page : page + 1);
     *pageDots = qMax(bottom + feed, 4 * kLineDots);
     return out;
 }
 
-int charWidth(const QString &font) { return font == QStringLiteral("Korean2x2") ? 20 : font == QStringLiteral("Korean1x2") ? 14 : 10; }
+int charWidth(const QString &font)
+{
+    return font == QStringLiteral("Korean2x2") ? 20 : font == QStringLiteral("Korean1x2") ? 14 : 10;
+}
 
 } // namespace
 

@@ -18,7 +18,10 @@ namespace {
 const QString kFeedLine = QString(QChar(0x3000)) + kLF; // fed by the driver's control font
 const QString kTakeoutMark = QStringLiteral("└");
 
-QString dashes(int n) { return gsSize(0x00) + QString(n, QLatin1Char('-')) + kLF; }
+QString dashes(int n)
+{
+    return gsSize(0x00) + QString(n, QLatin1Char('-')) + kLF;
+}
 
 QString orderBlock()
 {
@@ -33,7 +36,10 @@ QString driverHeader(int tableNo)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
-    QString h = s.RecPrnType == 3 ? QStringLiteral("\x1c" "C\x01\x1b \x01\x1b" "0") : kInit;
+    QString h = s.RecPrnType == 3 ? QStringLiteral("\x1c"
+                                                   "C\x01\x1b \x01\x1b"
+                                                   "0")
+                                  : kInit;
     h += kFeedLine.repeated(qMax(0, s.kitTopCnt));
     if (s.kitOrdNoPrn && s.kitOrdNoUpPrn)
         h += orderBlock();
@@ -57,8 +63,8 @@ QString driverFooter()
         f += QStringLiteral(" 합 계 ").rightJustified(8) + amountText(ORDER_REC_AMT.PAY_AMT).leftJustified(12) + kLF
              + gsSize(0x00);
     if (s.useOrdPrn4)
-        f += font(s.UseOrdFnt4) + QStringLiteral("시  간 : ") + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-             + kLF;
+        f += font(s.UseOrdFnt4) + QStringLiteral("시  간 : ")
+             + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + kLF;
     if (s.useOrdPrn10)
         f += font(s.UseOrdFnt10) + QStringLiteral("BILL NO : ") + ORDER_REC_AMT.BILLNO + kLF;
     f += dashes(40);
@@ -155,14 +161,15 @@ DriverTicketSet buildDriverTickets(const std::vector<CartLine> &lines, int table
                 text += itemSizeCode() + itemLine(QString::number(l.qty)) + takeout + options;
                 continue;
             }
-            const QString block = itemSizeCode() + itemLine(s.KitPrtOpt == 2 ? QStringLiteral("   ") : QString::number(l.qty))
+            const QString block = itemSizeCode()
+                                  + itemLine(s.KitPrtOpt == 2 ? QStringLiteral("   ") : QString::number(l.qty))
                                   + (s.KitPrtOpt != 2 ? takeout : QString()) + options;
             const int tickets = s.KitPrtOpt == 1 ? 1 : l.qty;
             for (int n = 0; n < tickets; ++n)
                 text += t.header + block + t.footer;
             if (s.KitPrtOpt == 2 && l.takeout > 0)
-                text += t.header + kTakeoutMark + takeoutWord + receipt::cutName(name, itemNameWidth()).text + QStringLiteral("(")
-                        + QString::number(l.takeout) + QStringLiteral(")") + kLF + t.footer;
+                text += t.header + kTakeoutMark + takeoutWord + receipt::cutName(name, itemNameWidth()).text
+                        + QStringLiteral("(") + QString::number(l.takeout) + QStringLiteral(")") + kLF + t.footer;
         }
     }
     return t;

@@ -30,9 +30,7 @@ DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QSt
 
     DeviceSendResult r;
     switch (chooseKitchenRoute(in)) {
-    case KitchenRoute::LocalServer:
-        r = devices.cash->sendKitchenJob(payload, count);
-        break;
+    case KitchenRoute::LocalServer: r = devices.cash->sendKitchenJob(payload, count); break;
     case KitchenRoute::NetworkPrinters:
         if (devices.kitNet)
             r = devices.kitNet->sendJob(payload, count);

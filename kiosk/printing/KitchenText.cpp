@@ -26,7 +26,10 @@ QChar kitFontByte()
     return f.isEmpty() ? QChar(0x11) : f.at(0);
 }
 
-QString font(bool large) { return large ? gsSize(kitFontByte()) : gsSize(0x00); }
+QString font(bool large)
+{
+    return large ? gsSize(kitFontByte()) : gsSize(0x00);
+}
 
 QString itemSizeCode()
 {

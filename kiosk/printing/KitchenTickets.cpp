@@ -23,8 +23,13 @@ class TicketBuilder
 {
 public:
     TicketBuilder(int tableNo, TicketUse use)
-        : s(settings()), k(kioskSettings()), words(lang()), order(ORDER_REC_AMT), c(catalogue()),
-          m_tableNo(tableNo), m_use(use)
+        : s(settings())
+        , k(kioskSettings())
+        , words(lang())
+        , order(ORDER_REC_AMT)
+        , c(catalogue())
+        , m_tableNo(tableNo)
+        , m_use(use)
     {
     }
 
@@ -51,10 +56,7 @@ private:
     QString kitchenWord() const { return pre() ? s.PrnTitle3 : words.DEFAULT_LANGUAGE_KITBILL; }
     QString takeoutWord() const { return pre() ? QStringLiteral("포장") : words.DEFAULT_LANGUAGE_TAKEOUT; }
     // the take-out word when it was asked; a pre-order asks it only with option 2
-    bool takeoutCaption() const
-    {
-        return k.TAKEOUT_OPTION >= 2 && k.TAKEOUT_OPTION <= (pre() ? 3 : 4);
-    }
+    bool takeoutCaption() const { return k.TAKEOUT_OPTION >= 2 && k.TAKEOUT_OPTION <= (pre() ? 3 : 4); }
 
     QString cutName(const QString &name) const { return receipt::cutName(name, itemNameWidth()).text; }
 
@@ -72,8 +74,7 @@ private:
 
     QString takeoutMark(int n) const
     {
-        return kTakeoutMark + takeoutWord() + QStringLiteral("( ") + QString::number(n)
-               + QStringLiteral(" )") + kLF;
+        return kTakeoutMark + takeoutWord() + QStringLiteral("( ") + QString::number(n) + QStringLiteral(" )") + kLF;
     }
 
     QString orderCaption() const
@@ -85,7 +86,10 @@ private:
         const QString word = pre() ? s.PrnTitle4 : words.DEFAULT_LANGUAGE_ORDNO;
         return word.trimmed().isEmpty() ? QStringLiteral("주문번호") : word;
     }
-    QString orderNoLine() const { return font(s.UseOrdFnt8) + orderCaption() + QStringLiteral(" : ") + QString::number(order.ORDNO); }
+    QString orderNoLine() const
+    {
+        return font(s.UseOrdFnt8) + orderCaption() + QStringLiteral(" : ") + QString::number(order.ORDNO);
+    }
     QString titleLine() const
     {
         const QString size = s.KitTitleSt ? gsSize(0x11) : font(s.UseOrdFnt1);
@@ -116,7 +120,8 @@ private:
         if (s.kitOrdNoPrn && !s.kitOrdNoUpPrn && !s.kitOrdNoDownPrn)
             h += orderNoLine() + kCRLF;
         if (s.useOrdPrn3)
-            h += font(s.UseOrdFnt3) + (pre() ? QStringLiteral("기기번호 : ") : QStringLiteral("KIOSK : ")) + s.CurPosNO + kCRLF;
+            h += font(s.UseOrdFnt3) + (pre() ? QStringLiteral("기기번호 : ") : QStringLiteral("KIOSK : ")) + s.CurPosNO
+                 + kCRLF;
         if (k.useTableNoSel)
             h += tableLine();
         return h + separator() + kCRLF;
@@ -145,7 +150,8 @@ private:
         if (s.useOrdPrn4)
             f += font(s.UseOrdFnt4) + (pre() ? QStringLiteral("시  간 : ") : QString()) + timeText() + kCRLF;
         if (s.useOrdPrn10)
-            f += font(s.UseOrdFnt10) + (pre() ? QStringLiteral("영수NO : ") : QStringLiteral("BILL NO : ")) + order.BILLNO + kCRLF;
+            f += font(s.UseOrdFnt10) + (pre() ? QStringLiteral("영수NO : ") : QStringLiteral("BILL NO : "))
+                 + order.BILLNO + kCRLF;
         f += gsSize(0x00) + separator() + kCRLF;
         if (s.KitBigoPrn) {
             f += gsSize(0x00);
@@ -252,18 +258,15 @@ private:
             return b;
         };
         switch (s.KitPrtOpt) {
-        case 0:
-            slot += block(qty);
-            break;
-        case 1:
-            slot += header + block(qty) + t.footer;
-            break;
+        case 0: slot += block(qty); break;
+        case 1: slot += header + block(qty) + t.footer; break;
         case 2:
             for (int u = 0; u < l.qty; ++u)
                 slot += header + block(QStringLiteral("   ")) + t.footer;
             if (l.takeout > 0)
-                slot += header + kTakeoutMark + takeoutWord() + (pre() ? QStringLiteral(" ") : QString()) + cutName(name) + QStringLiteral("(")
-                        + QString::number(l.takeout) + QStringLiteral(")") + kLF + t.footer;
+                slot += header + kTakeoutMark + takeoutWord() + (pre() ? QStringLiteral(" ") : QString())
+                        + cutName(name) + QStringLiteral("(") + QString::number(l.takeout) + QStringLiteral(")") + kLF
+                        + t.footer;
             break;
         default:
             for (int u = 0; u < l.qty; ++u)
@@ -304,8 +307,8 @@ QString KitchenTicketSet::completed(int p) const
 QString KitchenTicketSet::kitchenJobText(int p) const
 {
     if (foodCourt && kitPrtOpt == 0)
-        return gsSize(0x10) + centredTitle(QStringLiteral("<<주 방 용>>"), false, colCnt) + kLF
-               + completed(p) + QLatin1Char(';') + posGroup + QLatin1Char(';');
+        return gsSize(0x10) + centredTitle(QStringLiteral("<<주 방 용>>"), false, colCnt) + kLF + completed(p)
+               + QLatin1Char(';') + posGroup + QLatin1Char(';');
     return completed(p);
 }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <vector>
 
-
 // Kitchen tickets as ESC/POS text (UTF-16 here, CP949 when sent), built from the cart lines,
 // ORDER_REC_AMT, the settings, the catalogue, the language words, the receipt printer's and
 // the pager's last state and the clock. The same tickets, retitled, are the customer's order

@@ -38,7 +38,10 @@ const LabelStock *stockOf(int type)
     return nullptr;
 }
 
-bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
 
 // Options of layout 6: every piece of the caption; the last only with 3 characters or more.
 QStringList optionLines(const QString &caption)
@@ -54,7 +57,11 @@ QStringList optionLines(const QString &caption)
 class LabelWriter
 {
 public:
-    LabelWriter(ILabelPrinter &lk, const QString &face) : m_lk(lk), m_face(face) {}
+    LabelWriter(ILabelPrinter &lk, const QString &face)
+        : m_lk(lk)
+        , m_face(face)
+    {
+    }
     void text(int x, int y, int height, int emphasis, const QString &t)
     {
         m_lk.LK_PrintWindowsFont(x, y, 0, height, emphasis, 0, 0, m_face, t);
@@ -115,8 +122,7 @@ void printItems(LabelWriter &w, int type, const QString &name, const QString &ti
             w.text(20, y, 26, 0, s.kit_Bigo2);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -15,8 +15,8 @@ public:
     virtual int LK_SetupPrinter(const QString &width, const QString &height, int rotate, const QString &gap,
                                 const QString &gapMode, int density, int speed, int copies) = 0;
     virtual void LK_StartPage() = 0;
-    virtual void LK_PrintWindowsFont(int x, int y, int rotate, int height, int emphasis, int underline,
-                                     int strikeout, const QString &face, const QString &text) = 0;
+    virtual void LK_PrintWindowsFont(int x, int y, int rotate, int height, int emphasis, int underline, int strikeout,
+                                     const QString &face, const QString &text) = 0;
     virtual void LK_EndPage() = 0;
     virtual void LK_ClosePrinter() = 0;
 };

@@ -8,7 +8,6 @@
 #include "core/settings/Settings.h"
 #include "core/devices/SerialDevices.h"
 
-
 namespace mngprint {
 
 QString caption11(const QString &caption)
@@ -56,15 +55,26 @@ QString languageWord(int common, const char *korean)
     const QString word = lang().sMSG_ARRAY_COMMON[size_t(common)].trimmed();
     return word.isEmpty() ? QString::fromUtf8(korean) : word;
 }
-QString wonUnit() { return languageWord(DSP_MSG_COMMON_WON, "원"); }
-QString pieceUnit() { return languageWord(DSP_MSG_COMMON_EA, "개"); }
-QString saleUnit() { return languageWord(DSP_MSG_COMMON_COUNT_UNIT, "건"); }
+QString wonUnit()
+{
+    return languageWord(DSP_MSG_COMMON_WON, "원");
+}
+QString pieceUnit()
+{
+    return languageWord(DSP_MSG_COMMON_EA, "개");
+}
+QString saleUnit()
+{
+    return languageWord(DSP_MSG_COMMON_COUNT_UNIT, "건");
+}
 
 // The count field holds five digits and the wider of the two unit words, so that the amounts
 // behind it end in one column whatever unit a line counts in.
 int countWidth()
 {
-    return 5 + qMax(receipt::columns(withUnit(QString(), pieceUnit())), receipt::columns(withUnit(QString(), saleUnit())));
+    return 5
+           + qMax(receipt::columns(withUnit(QString(), pieceUnit())),
+                  receipt::columns(withUnit(QString(), saleUnit())));
 }
 
 // The amount field: 14 columns where the words are Korean, narrower (down to the 11 of
@@ -84,8 +94,9 @@ QString amountLine(const QString &caption, const QString &amount)
 QString countLine(const QString &caption, const QString &count, const QString &unit, const QString &amount)
 {
     // A unit word in letters is set off by a blank ("won", "ea"); a Korean one follows directly.
-    return caption11(caption) + QStringLiteral(" : ") + receipt::leftInColumns(withUnit(rightIn(count, 5), unit), countWidth())
-           + QLatin1Char(' ') + withUnit(rightIn(amount, amountWidth()), wonUnit());
+    return caption11(caption) + QStringLiteral(" : ")
+           + receipt::leftInColumns(withUnit(rightIn(count, 5), unit), countWidth()) + QLatin1Char(' ')
+           + withUnit(rightIn(amount, amountWidth()), wonUnit());
 }
 
 QString dashRule()
@@ -122,7 +133,6 @@ QStringList openingPrintout(const OpeningPrint &p)
     return l;
 }
 
-
 QStringList closeReport(const CloseReport &r)
 {
     const auto &msg = lang().sMSG_ARRAY_COMMON;
@@ -130,8 +140,8 @@ QStringList closeReport(const CloseReport &r)
     const bool big = settings().useRecFnt1;
     const QString change[4] = {msg[DSP_MSG_COMMON_NOTE_5000], msg[DSP_MSG_COMMON_NOTE_1000],
                                msg[DSP_MSG_COMMON_COIN_500], msg[DSP_MSG_COMMON_COIN_100]};
-    const QString deposit[3]
-        = {msg[DSP_MSG_COMMON_NOTE_10000], msg[DSP_MSG_COMMON_NOTE_5000], msg[DSP_MSG_COMMON_NOTE_1000]};
+    const QString deposit[3] = {msg[DSP_MSG_COMMON_NOTE_10000], msg[DSP_MSG_COMMON_NOTE_5000],
+                                msg[DSP_MSG_COMMON_NOTE_1000]};
     const QString piece = pieceUnit();
     QStringList l;
     l << (big ? receipt::kBig : receipt::kNormal);

@@ -28,10 +28,10 @@ DeviceSendResult sendPrintout(SerialDevices *printer, const QStringList &lines, 
 // The business-day opening printout.
 struct OpeningPrint
 {
-    QString title;        // the screen title (display label 11)
-    QString dateText;     // business-date panel: "YYYY/MM/DD"
-    QString timeText;     // opening-time panel: "YYYY/MM/DD HH:MM:SS"
-    QString totalAmount;  // the total amount label
+    QString title;       // the screen title (display label 11)
+    QString dateText;    // business-date panel: "YYYY/MM/DD"
+    QString timeText;    // opening-time panel: "YYYY/MM/DD HH:MM:SS"
+    QString totalAmount; // the total amount label
     // Counts and amounts in the order 5,000, 1,000, 500, 100, as the fields show them.
     QString countText[4];
     QString amountText[4];

@@ -21,7 +21,10 @@ QString commonMessage(int n)
 
 } // namespace
 
-QString Words::title(const QString &koreanTitle) const { return english ? commonMessage(126) : koreanTitle; }
+QString Words::title(const QString &koreanTitle) const
+{
+    return english ? commonMessage(126) : koreanTitle;
+}
 
 QString Words::billNo() const
 {
@@ -33,20 +36,42 @@ QString Words::columnHeader(int nameWidth, bool withPrice) const
     if (!english)
         return QLatin1Char(' ') + receipt::left(QStringLiteral("상품명"), nameWidth)
                + (withPrice ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액"));
-    const QString head = QLatin1Char(' ') + receipt::left(commonMessage(130), nameWidth) + receipt::right(commonMessage(131), 5);
+    const QString head =
+        QLatin1Char(' ') + receipt::left(commonMessage(130), nameWidth) + receipt::right(commonMessage(131), 5);
     if (withPrice)
         return head + QStringLiteral("   ") + receipt::right(commonMessage(132), 5) + QStringLiteral("     ")
                + receipt::right(commonMessage(133), 5);
     return head + QString(13, QLatin1Char(' ')) + receipt::right(commonMessage(133), 5);
 }
 
-QString Words::net() const { return english ? receipt::right(commonMessage(134), 8) : QStringLiteral("과세금액"); }
-QString Words::vat() const { return english ? receipt::right(commonMessage(135), 8) : QStringLiteral("부 가 세"); }
-QString Words::noNet() const { return english ? receipt::right(commonMessage(136), 8) : QStringLiteral("면세금액"); }
-QString Words::total() const { return english ? receipt::right(commonMessage(137), 8) : QStringLiteral("합계금액"); }
-QString Words::cash() const { return english ? receipt::right(commonMessage(138), 8) : QStringLiteral("현    금"); }
-QString Words::received() const { return english ? receipt::right(commonMessage(139), 8) : QStringLiteral("받은금액"); }
-QString Words::change() const { return english ? receipt::right(commonMessage(140), 8) : QStringLiteral("거 스 름"); }
+QString Words::net() const
+{
+    return english ? receipt::right(commonMessage(134), 8) : QStringLiteral("과세금액");
+}
+QString Words::vat() const
+{
+    return english ? receipt::right(commonMessage(135), 8) : QStringLiteral("부 가 세");
+}
+QString Words::noNet() const
+{
+    return english ? receipt::right(commonMessage(136), 8) : QStringLiteral("면세금액");
+}
+QString Words::total() const
+{
+    return english ? receipt::right(commonMessage(137), 8) : QStringLiteral("합계금액");
+}
+QString Words::cash() const
+{
+    return english ? receipt::right(commonMessage(138), 8) : QStringLiteral("현    금");
+}
+QString Words::received() const
+{
+    return english ? receipt::right(commonMessage(139), 8) : QStringLiteral("받은금액");
+}
+QString Words::change() const
+{
+    return english ? receipt::right(commonMessage(140), 8) : QStringLiteral("거 스 름");
+}
 
 QString Words::saleTime() const
 {
@@ -57,14 +82,38 @@ QString Words::cardApproved() const
 {
     return english ? englishLabel("CREDIT CARD") + QStringLiteral("APPROVED") : QStringLiteral(" 신용카드 : 승인");
 }
-QString Words::paidAmount() const { return english ? englishLabel("AMOUNT") : QStringLiteral(" 결제금액 : "); }
-QString Words::approvalNo() const { return english ? englishLabel("APPROVAL NO") : QStringLiteral(" 승인번호 : "); }
-QString Words::cardNo() const { return english ? englishLabel("CARD NO") : QStringLiteral(" 카드번호 : "); }
-QString Words::cardKind() const { return english ? englishLabel("CARD TYPE") : QStringLiteral(" 카드구분 : "); }
-QString Words::installment() const { return english ? englishLabel("INSTALLMENT") : QStringLiteral(" 할부개월 : "); }
-QString Words::approvalTime() const { return english ? englishLabel("APPROVED AT") : QStringLiteral(" 승인일시 : "); }
-QString Words::cancelTime() const { return english ? englishLabel("CANCELLED AT") : QStringLiteral(" 취소일시 : "); }
-QString Words::identity() const { return english ? englishLabel("ID NO") : QStringLiteral(" 식별 I D : "); }
+QString Words::paidAmount() const
+{
+    return english ? englishLabel("AMOUNT") : QStringLiteral(" 결제금액 : ");
+}
+QString Words::approvalNo() const
+{
+    return english ? englishLabel("APPROVAL NO") : QStringLiteral(" 승인번호 : ");
+}
+QString Words::cardNo() const
+{
+    return english ? englishLabel("CARD NO") : QStringLiteral(" 카드번호 : ");
+}
+QString Words::cardKind() const
+{
+    return english ? englishLabel("CARD TYPE") : QStringLiteral(" 카드구분 : ");
+}
+QString Words::installment() const
+{
+    return english ? englishLabel("INSTALLMENT") : QStringLiteral(" 할부개월 : ");
+}
+QString Words::approvalTime() const
+{
+    return english ? englishLabel("APPROVED AT") : QStringLiteral(" 승인일시 : ");
+}
+QString Words::cancelTime() const
+{
+    return english ? englishLabel("CANCELLED AT") : QStringLiteral(" 취소일시 : ");
+}
+QString Words::identity() const
+{
+    return english ? englishLabel("ID NO") : QStringLiteral(" 식별 I D : ");
+}
 
 QString Words::cashReceiptKind(const QString &stored) const
 {
@@ -83,9 +132,18 @@ QString Words::vorlaHeading(bool cancel) const
         return cancel ? QStringLiteral("Vorla CANCEL") : QStringLiteral("Vorla APPROVAL");
     return cancel ? QStringLiteral("Vorla취소정보") : QStringLiteral("Vorla승인정보");
 }
-QString Words::vorlaPoint() const { return english ? englishLabel("VORLA POINT") : QStringLiteral(" Vorla포인트: "); }
-QString Words::vorlaCoupon() const { return english ? englishLabel("VORLA COUPON") : QStringLiteral(" Vorla쿠폰  : "); }
-QString Words::vorlaCard() const { return english ? englishLabel("CREDIT CARD") : QStringLiteral(" 신 용 카 드 : "); }
+QString Words::vorlaPoint() const
+{
+    return english ? englishLabel("VORLA POINT") : QStringLiteral(" Vorla포인트: ");
+}
+QString Words::vorlaCoupon() const
+{
+    return english ? englishLabel("VORLA COUPON") : QStringLiteral(" Vorla쿠폰  : ");
+}
+QString Words::vorlaCard() const
+{
+    return english ? englishLabel("CREDIT CARD") : QStringLiteral(" 신 용 카 드 : ");
+}
 
 QString Words::customerHeading(bool cancel) const
 {
@@ -94,9 +152,21 @@ QString Words::customerHeading(bool cancel) const
         return cancel ? QStringLiteral("***CANCEL(CUSTOMER)***") : QStringLiteral("***CUSTOMER COPY***");
     return cancel ? QStringLiteral("***취소정보(고객용)***") : QStringLiteral("***승인정보(고객용)***");
 }
-QString Words::issuer() const { return english ? englishLabel("ISSUER") : QStringLiteral(" 승인기관 : "); }
-QString Words::merchantNo() const { return english ? englishLabel("MERCHANT NO") : QStringLiteral(" 가맹번호 : "); }
-QString Words::acquirer() const { return english ? englishLabel("ACQUIRER") : QStringLiteral(" 매 입 사 : "); }
-QString Words::merchantName() const { return english ? englishLabel("MERCHANT") : QStringLiteral(" 매 입 처 : "); }
+QString Words::issuer() const
+{
+    return english ? englishLabel("ISSUER") : QStringLiteral(" 승인기관 : ");
+}
+QString Words::merchantNo() const
+{
+    return english ? englishLabel("MERCHANT NO") : QStringLiteral(" 가맹번호 : ");
+}
+QString Words::acquirer() const
+{
+    return english ? englishLabel("ACQUIRER") : QStringLiteral(" 매 입 사 : ");
+}
+QString Words::merchantName() const
+{
+    return english ? englishLabel("MERCHANT") : QStringLiteral(" 매 입 처 : ");
+}
 
 } // namespace paper

@@ -16,44 +16,47 @@ struct Words
     bool english = false;
 
     // Header, totals and sale time.
-    QString title(const QString &koreanTitle) const;  // the Korean title is a setting
-    QString billNo() const;                           // " 영수증번호  : "
+    QString title(const QString &koreanTitle) const; // the Korean title is a setting
+    QString billNo() const;                          // " 영수증번호  : "
     QString columnHeader(int nameWidth, bool withPrice) const;
-    QString net() const;                              // bare labels of the total lines
+    QString net() const; // bare labels of the total lines
     QString vat() const;
     QString noNet() const;
     QString total() const;
     QString cash() const;
     QString received() const;
     QString change() const;
-    QString saleTime() const;                         // " 판매일시 : "
+    QString saleTime() const; // " 판매일시 : "
 
     // Card approval.
-    QString cardApproved() const;                     // " 신용카드 : 승인", a whole line
-    QString paidAmount() const;                       // " 결제금액 : "
-    QString approvalNo() const;                       // " 승인번호 : "
-    QString cardNo() const;                           // " 카드번호 : "
-    QString cardKind() const;                         // " 카드구분 : "
-    QString installment() const;                      // " 할부개월 : "
-    QString approvalTime() const;                     // " 승인일시 : "
-    QString cancelTime() const;                       // " 취소일시 : "
+    QString cardApproved() const; // " 신용카드 : 승인", a whole line
+    QString paidAmount() const;   // " 결제금액 : "
+    QString approvalNo() const;   // " 승인번호 : "
+    QString cardNo() const;       // " 카드번호 : "
+    QString cardKind() const;     // " 카드구분 : "
+    QString installment() const;  // " 할부개월 : "
+    QString approvalTime() const; // " 승인일시 : "
+    QString cancelTime() const;   // " 취소일시 : "
     // Cash receipt.
-    QString identity() const;                         // " 식별 I D : "
+    QString identity() const; // " 식별 I D : "
     // The cash receipt's kind as the sale stores it ("소비자소득공제", "사업자지출증빙"); any
     // other text is the network's and stays as it is.
     QString cashReceiptKind(const QString &stored) const;
     // Vorla approval.
-    QString vorlaHeading(bool cancel) const;          // "Vorla승인정보" / "Vorla취소정보"
-    QString vorlaPoint() const;                       // " Vorla포인트: "
-    QString vorlaCoupon() const;                      // " Vorla쿠폰  : "
-    QString vorlaCard() const;                        // " 신 용 카 드 : "
-    QString customerHeading(bool cancel) const;       // "***승인정보(고객용)***" / "***취소정보(고객용)***"
-    QString issuer() const;                           // " 승인기관 : "
-    QString merchantNo() const;                       // " 가맹번호 : "
-    QString acquirer() const;                         // " 매 입 사 : "
-    QString merchantName() const;                     // " 매 입 처 : "
+    QString vorlaHeading(bool cancel) const;    // "Vorla승인정보" / "Vorla취소정보"
+    QString vorlaPoint() const;                 // " Vorla포인트: "
+    QString vorlaCoupon() const;                // " Vorla쿠폰  : "
+    QString vorlaCard() const;                  // " 신 용 카 드 : "
+    QString customerHeading(bool cancel) const; // "***승인정보(고객용)***" / "***취소정보(고객용)***"
+    QString issuer() const;                     // " 승인기관 : "
+    QString merchantNo() const;                 // " 가맹번호 : "
+    QString acquirer() const;                   // " 매 입 사 : "
+    QString merchantName() const;               // " 매 입 처 : "
 };
 
-inline Words words(bool english) { return Words{english}; }
+inline Words words(bool english)
+{
+    return Words{english};
+}
 
 } // namespace paper

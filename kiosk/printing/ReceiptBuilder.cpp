@@ -20,8 +20,12 @@ class Builder
 {
 public:
     Builder(const ReceiptInput &in, ReceiptLanguage language)
-        : in(in), rec(in.rec), s(settings()), k(kioskSettings()), en(language == ReceiptLanguage::English),
-          w(paper::words(en))
+        : in(in)
+        , rec(in.rec)
+        , s(settings())
+        , k(kioskSettings())
+        , en(language == ReceiptLanguage::English)
+        , w(paper::words(en))
     {
     }
 
@@ -58,7 +62,9 @@ private:
     QString orderNoLine() const
     {
         const int t = k.TAKEOUT_OPTION;
-        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT : en ? common(DSP_MSG_PRINT_ORDNO) : s.PrnTitle4;
+        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT
+                             : en                         ? common(DSP_MSG_PRINT_ORDNO)
+                                                          : s.PrnTitle4;
         return QLatin1Char(' ') + word + QStringLiteral(" : ") + QString::number(rec.ORDNO);
     }
 
@@ -145,8 +151,10 @@ private:
     {
         if (!en)
             return QLatin1Char(' ') + left(QStringLiteral("상품명"), s.iStockLen - 1)
-                   + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액"));
-        const QString head = QLatin1Char(' ') + left(common(DSP_MSG_PRINT_ITEM), s.iStockLen - 1) + right(common(DSP_MSG_PRINT_QTY), 5);
+                   + (s.RecDangaPrn ? QStringLiteral("수량   단가     금 액")
+                                    : QStringLiteral("수량            금 액"));
+        const QString head =
+            QLatin1Char(' ') + left(common(DSP_MSG_PRINT_ITEM), s.iStockLen - 1) + right(common(DSP_MSG_PRINT_QTY), 5);
         if (s.RecDangaPrn)
             return head + QStringLiteral("   ") + right(common(DSP_MSG_PRINT_PRICE), 5) + QStringLiteral("     ")
                    + right(common(DSP_MSG_PRINT_AMOUNT), 5);
@@ -233,10 +241,11 @@ private:
         cash();
         card();
         if (k.useBell && in.bellCount < 0)
-            add(s.CurPosNO + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
-                                 : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
-        add(QLatin1Char(' ') + (en ? common(DSP_MSG_COMMON_SALE_TIME) : QStringLiteral("판매일시")) + QStringLiteral(" : ")
-            + dateTimeText(in.now));
+            add(s.CurPosNO
+                + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
+                      : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
+        add(QLatin1Char(' ') + (en ? common(DSP_MSG_COMMON_SALE_TIME) : QStringLiteral("판매일시"))
+            + QStringLiteral(" : ") + dateTimeText(in.now));
         remarks();
         if (s.REcBarcodePrn)
             lines << barcodeEntries(rec.BILLNO);

@@ -23,21 +23,21 @@ struct ReceiptInput
 {
     TORDER_REC_AMT rec;
     ReceiptAppr appr;
-    std::vector<CartLine> lines;   // cart lines in screen order
-    bool listMode = false;         // KIOSK_Sale_TYPE 1
+    std::vector<CartLine> lines; // cart lines in screen order
+    bool listMode = false;       // KIOSK_Sale_TYPE 1
     const TCatalogue *cat = nullptr;
-    qint64 totalQty = 0;           // the cart's total quantity
-    qint64 fee = 0;                // packing fee shown on the ordering screen
-    QString feeVat;                // tax kind of the packing fee
-    int tableNo = 0;               // chosen table
-    int bellCount = 0;             // the pager's last answer; below 0: no pager handed out
-    QDateTime now;                 // sale time
+    qint64 totalQty = 0; // the cart's total quantity
+    qint64 fee = 0;      // packing fee shown on the ordering screen
+    QString feeVat;      // tax kind of the packing fee
+    int tableNo = 0;     // chosen table
+    int bellCount = 0;   // the pager's last answer; below 0: no pager handed out
+    QDateTime now;       // sale time
 };
 
 struct ReceiptPrintout
 {
     QStringList receipt;
-    QStringList extra;             // the extra printout; empty when it is off
+    QStringList extra; // the extra printout; empty when it is off
 };
 
 enum class ReceiptLanguage { Korean, English };

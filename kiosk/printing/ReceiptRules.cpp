@@ -12,8 +12,12 @@ namespace receipt {
 
 QStringList barcodeEntries(const QString &data)
 {
-    return {QStringLiteral("\x1dh\x4d"), QStringLiteral("\x1dw\x02"), QStringLiteral("\x1dH\x02"), kCentre,
-            QStringLiteral("\x1dk\x04") + data + QChar(0), kLeft};
+    return {QStringLiteral("\x1dh\x4d"),
+            QStringLiteral("\x1dw\x02"),
+            QStringLiteral("\x1dH\x02"),
+            kCentre,
+            QStringLiteral("\x1dk\x04") + data + QChar(0),
+            kLeft};
 }
 
 QStringList feeds(int n)
@@ -152,12 +156,12 @@ QStringList itemEntries(const ItemLine &given)
     const QString mark = left(line.mark, 1);
     if (s.RecMenu2Line)
         return {QLatin1Char(' ') + left(line.name, s.RecColCnt - 1),
-                mark + left(line.stockCode, s.iStockLen) + qty(line.qty) + QLatin1Char(' ')
-                    + amount(line.price, 7) + QLatin1Char(' ') + amount(line.amount, 9)};
+                mark + left(line.stockCode, s.iStockLen) + qty(line.qty) + QLatin1Char(' ') + amount(line.price, 7)
+                    + QLatin1Char(' ') + amount(line.amount, 9)};
     const CutName cut = cutName(line.name, s.iStockLen);
     const QString name = left(cut.text, s.iStockLen + 2 - cut.doubleBytes);
-    const QString middle = s.RecDangaPrn ? QLatin1Char(' ') + amount(line.price, 7) + QLatin1Char(' ')
-                                         : QString(7, QLatin1Char(' '));
+    const QString middle =
+        s.RecDangaPrn ? QLatin1Char(' ') + amount(line.price, 7) + QLatin1Char(' ') : QString(7, QLatin1Char(' '));
     return {mark + name + qty(line.qty) + middle + amount(line.amount, 9)};
 }
 

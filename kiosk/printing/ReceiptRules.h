@@ -11,14 +11,17 @@
 namespace receipt {
 
 // Control entries.
-inline const QString kInit = QStringLiteral("\x1b@");             // ESC @
-inline const QString kFeed = QStringLiteral("\n");                // one line feed
-inline const QString kLogo = QStringLiteral("\x1cp\x01\x33");    // FS p 1 3: stored logo 1
-inline const QString kBig = QStringLiteral("\x1d!\x01");          // GS ! 1: double height
+inline const QString kInit = QStringLiteral("\x1b@");                       // ESC @
+inline const QString kFeed = QStringLiteral("\n");                          // one line feed
+inline const QString kLogo = QStringLiteral("\x1cp\x01\x33");               // FS p 1 3: stored logo 1
+inline const QString kBig = QStringLiteral("\x1d!\x01");                    // GS ! 1: double height
 inline const QString kNormal = QString(QStringLiteral("\x1d!")) + QChar(0); // GS ! 0
-inline const QString kCentre = QStringLiteral("\x1b" "a\x01");    // ESC a 1
-inline const QString kLeft = QString(QStringLiteral("\x1b" "a")) + QChar(0); // ESC a 0
-inline const QString kPartialCut = QStringLiteral("\x1bm\n");     // ESC m LF
+inline const QString kCentre = QStringLiteral("\x1b"
+                                              "a\x01"); // ESC a 1
+inline const QString kLeft = QString(QStringLiteral("\x1b"
+                                                    "a"))
+                             + QChar(0);                      // ESC a 0
+inline const QString kPartialCut = QStringLiteral("\x1bm\n"); // ESC m LF
 
 // The barcode entries: height 77, module width 2, digits below, centred CODE39 of data
 // ended by NUL, left again.
@@ -78,7 +81,7 @@ CutName cutName(const QString &name, int maxBytes);
 // One item, option or fee line of a receipt.
 struct ItemLine
 {
-    QString mark;      // "@" for a tax-free item, else empty
+    QString mark; // "@" for a tax-free item, else empty
     QString name;
     QString stockCode;
     qint64 qty = 0;

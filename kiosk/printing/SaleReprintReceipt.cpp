@@ -16,7 +16,10 @@ namespace {
 const QString kTimeMask = QStringLiteral("@@@@-@@-@@ @@:@@:@@");
 constexpr int kNameBytes = 18; // the name column holds 18 bytes whatever the paper width
 
-qint64 whole(const QString &text) { return qint64(NoComma(text)); }
+qint64 whole(const QString &text)
+{
+    return qint64(NoComma(text));
+}
 
 // The reprint's own layout: the customer receipt's rule, amounts indented by RecColCnt - 22
 // blanks.
@@ -24,7 +27,11 @@ class Builder
 {
 public:
     Builder(const SaleRow &row, const SaleDetail &detail, bool english)
-        : r(row), d(detail), en(english), s(settings()), msg(lang().sMSG_ARRAY_COMMON)
+        : r(row)
+        , d(detail)
+        , en(english)
+        , s(settings())
+        , msg(lang().sMSG_ARRAY_COMMON)
     {
         base = QString(qMax(0, s.RecColCnt - 20), QLatin1Char('-'));
         indent = QString(qMax(0, s.RecColCnt - 22), QLatin1Char(' '));
@@ -137,7 +144,8 @@ private:
         if (s.RecDangaPrn)
             add(QLatin1Char(' ') + field + priceCols);
         else
-            add(QLatin1Char(' ') + field + receipt::qty(qty) + QString(7, QLatin1Char(' ')) + receipt::amount(amount, 9));
+            add(QLatin1Char(' ') + field + receipt::qty(qty) + QString(7, QLatin1Char(' '))
+                + receipt::amount(amount, 9));
     }
 
     void taxLines()
@@ -170,8 +178,10 @@ private:
         add(longRule);
         add(indent + (en ? QStringLiteral("T Y P E  : USE") : QStringLiteral("구    분 : 사용 ")));
         amountLine(en ? QStringLiteral("U S E    : ") : QStringLiteral("포 인 트 : "), used);
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : ")) + d.MEM_NO));
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : ")) + d.POINT_SEQ_NO));
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : "))
+                                                + d.MEM_NO));
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : "))
+                                                + d.POINT_SEQ_NO));
         amountLine(en ? QStringLiteral(" USABLE     : ") : QStringLiteral(" 잔여POINT  : "), whole(d.fJANAK));
         add(longRule);
         if (d.POINT_APPR_GB == QLatin1String("02"))

@@ -24,12 +24,21 @@ namespace {
 constexpr int kGroups = 11;
 const QString kNoPrinter = QStringLiteral("미전");
 
-qint64 whole(const QString &text) { return qint64(NoComma(text)); }
+qint64 whole(const QString &text)
+{
+    return qint64(NoComma(text));
+}
 
-QString separatorLine(const QString &end = kLF) { return separator() + end; }
+QString separatorLine(const QString &end = kLF)
+{
+    return separator() + end;
+}
 
 // GS ! 0x11 with KitTitleSt, else the line's own size.
-QString titleSize(bool large) { return settings().KitTitleSt ? gsSize(0x11) : font(large); }
+QString titleSize(bool large)
+{
+    return settings().KitTitleSt ? gsSize(0x11) : font(large);
+}
 
 QString title(const QString &text)
 {
@@ -59,7 +68,8 @@ int groupOf(const SaleItemLine &item, bool cancel)
     if (!ok)
         return 1;
     if (n > kGroups) {
-        SetErrorLog(QStringLiteral("kitprn: printer %1 of %2 has no ticket group, left out").arg(n).arg(item.stockCode));
+        SetErrorLog(
+            QStringLiteral("kitprn: printer %1 of %2 has no ticket group, left out").arg(n).arg(item.stockCode));
         return 0;
     }
     return n < 1 ? 0 : n;

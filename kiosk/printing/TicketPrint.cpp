@@ -9,7 +9,10 @@
 namespace {
 const QString kSendError = QStringLiteral("출력메세지 전송중 오류:");
 
-bool portOpen(const SerialDevices *serial) { return serial && serial->billComm.isOpen(); }
+bool portOpen(const SerialDevices *serial)
+{
+    return serial && serial->billComm.isOpen();
+}
 } // namespace
 
 void sendMealTickets(SerialDevices *serial, const std::vector<MealTicket> &tickets, const PauseFn &pause)

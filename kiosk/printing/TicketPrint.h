@@ -13,8 +13,10 @@ using PauseFn = std::function<void(int ms)>;
 // Sends the meal tickets of the cart lines on the receipt printer while its port is open:
 // per-unit copies pause TicketDelay ms after each and show a failed send; the single ticket
 // of a line only logs one.
-void sendMealTickets(SerialDevices *serial, const std::vector<MealTicket> &tickets, const PauseFn &pause = sqlsteps::waitMs);
+void sendMealTickets(SerialDevices *serial, const std::vector<MealTicket> &tickets,
+                     const PauseFn &pause = sqlsteps::waitMs);
 
 // Sends the prepaid ticket `count` times while the port is open, pausing TicketDelay ms
 // after each; a failed send ends the printing.
-void sendPrepaidTickets(SerialDevices *serial, const QString &ticket, int count, const PauseFn &pause = sqlsteps::waitMs);
+void sendPrepaidTickets(SerialDevices *serial, const QString &ticket, int count,
+                        const PauseFn &pause = sqlsteps::waitMs);

@@ -37,9 +37,8 @@ QString orderLines(int orderNo)
     const bool wide = f == QChar(0x11) || f == QChar(0x10);
     const int a = wide ? 11 : 21, b = wide ? 10 : 21;
     const QDateTime now = Clock::now();
-    return receipt::left(now.toString(QStringLiteral("yyyy-MM-dd")), a)
-           + receipt::right(zeroPadded(orderNo, 6), b) + kCRLF
-           + receipt::left(now.toString(QStringLiteral("HH:mm:ss")), a)
+    return receipt::left(now.toString(QStringLiteral("yyyy-MM-dd")), a) + receipt::right(zeroPadded(orderNo, 6), b)
+           + kCRLF + receipt::left(now.toString(QStringLiteral("HH:mm:ss")), a)
            + receipt::right(QLatin1Char('P') + settings().CurPosNO, b) + kCRLF;
 }
 
@@ -130,7 +129,8 @@ QString mealTicketFooter(const MealTicketFrame &frame)
         else if (o.CARD_AMT > 0)
             f += QStringLiteral("결제 : 신용(") + o.CARD_NAME + QStringLiteral(")") + kCRLF;
     }
-    const QString storeSize = s.KitTitleSt ? gsSize(0x11) : font(frame.shopSizeByOrdPrn10 ? s.useOrdPrn10 : s.UseOrdFnt10);
+    const QString storeSize =
+        s.KitTitleSt ? gsSize(0x11) : font(frame.shopSizeByOrdPrn10 ? s.useOrdPrn10 : s.UseOrdFnt10);
     const QString telSize = s.KitTitleSt ? gsSize(0x11) : font(s.useOrdPrn10);
     f += storeSize + centred(s.gAddr1) + kCRLF;
     f += storeSize + centred(s.gAddr2) + kCRLF;

@@ -24,8 +24,8 @@ struct MealTicketFrame
 {
     int orderNo = 0;
     QString billNo;
-    bool logo = true;               // the stored logo with UseLogoPrn1
-    bool payLine = true;            // "결제 : ..." with kitAmountPrn
+    bool logo = true;                // the stored logo with UseLogoPrn1
+    bool payLine = true;             // "결제 : ..." with kitAmountPrn
     bool shopSizeByOrdPrn10 = false; // addresses, phone and shop name all sized by useOrdPrn10
 };
 MealTicketFrame checkoutMealTicketFrame();

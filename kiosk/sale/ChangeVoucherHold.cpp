@@ -36,15 +36,16 @@ QString journalVoucher(QSqlDatabase db, const JournalAlso &also, bool hold, qint
             }
             QString error;
             id = moneyguard::MoneyGuard(d).beginIn(d, r, &error).id;
-            return id > 0 ? QSqlError()
-                          : QSqlError(QStringLiteral("voucher hold not written: ") + error, {}, QSqlError::UnknownError);
+            return id > 0
+                       ? QSqlError()
+                       : QSqlError(QStringLiteral("voucher hold not written: ") + error, {}, QSqlError::UnknownError);
         },
         code);
     if (written.isEmpty())
         return written;
     // Held for staff at once (a kill before this leaves it open: the start-up pass hands it over).
-    moneyguard::MoneyGuard(db).toStaff(id, payintent::keyText({{QStringLiteral("why"), why},
-                                                               {QStringLiteral("asked"), QString::number(asked)}}));
+    moneyguard::MoneyGuard(db).toStaff(
+        id, payintent::keyText({{QStringLiteral("why"), why}, {QStringLiteral("asked"), QString::number(asked)}}));
     SetErrorLog(QStringLiteral("change voucher %1 held: ").arg(written) + why);
     *holdId = id;
     return written;

@@ -17,7 +17,6 @@ namespace kitchenmonitor {
 
 namespace {
 
-
 bool isTakeout(const TORDER_REC_AMT &rec)
 {
     return !rec.TAKEOUT.isEmpty() && rec.TAKEOUT == lang().DEFAULT_LANGUAGE_TAKEOUT;
@@ -35,10 +34,13 @@ int numberOr1(const QString &text)
 class LineWriter
 {
 public:
-    LineWriter(QSqlDatabase db, Outcome &out) : m_db(db), m_out(out) {}
+    LineWriter(QSqlDatabase db, Outcome &out)
+        : m_db(db)
+        , m_out(out)
+    {
+    }
 
-    template <class Rows>
-    void line(Rows &&rows)
+    template <class Rows> void line(Rows &&rows)
     {
         StoreSavepoint sp(m_db, "KITMON_LINE");
         QString error;
@@ -57,8 +59,7 @@ public:
 
     // A line of one statement: a statement that fails leaves nothing behind, so it needs no
     // savepoint of its own.
-    template <class Row>
-    void singleRow(Row &&row)
+    template <class Row> void singleRow(Row &&row)
     {
         QString error;
         if (row(error)) {
@@ -197,8 +198,8 @@ Outcome OrderList(QSqlDatabase db, const std::vector<MonitorLine> &lines, const 
             continue;
         QString bigo;
         for (const MonitorOption &o : l.options)
-            bigo = cutToBytes(bigo + o.name.trimmed() + QLatin1Char('(') + QString::number(o.qty) + QLatin1Char(')'),
-                              50);
+            bigo =
+                cutToBytes(bigo + o.name.trimmed() + QLatin1Char('(') + QString::number(o.qty) + QLatin1Char(')'), 50);
         writer.singleRow([&](QString &error) {
             if (!prepared) {
                 error = insert.lastError().text();

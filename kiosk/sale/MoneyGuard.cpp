@@ -220,7 +220,8 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
     // A thing without a key (a manager's request that names no sale) shares nothing with
     // other such requests; the drawer is one thing.
     const bool keyed = !r.what.key.isEmpty() || r.what.thing == Thing::Drawer;
-    const QList<Intent> rows = keyed ? payintent::ofThing(db, thingWord(r.what.thing), r.what.key, &ok) : QList<Intent>();
+    const QList<Intent> rows =
+        keyed ? payintent::ofThing(db, thingWord(r.what.thing), r.what.key, &ok) : QList<Intent>();
     if (!ok) {
         v.why = QStringLiteral("records not readable");
         return v;
@@ -327,7 +328,8 @@ qint64 MoneyGuard::recordForStaff(const Request &request, const QString &why)
     i.result = payintent::keyText({{QStringLiteral("why"), why}});
     const qint64 id = payintent::open(m_db, i);
     if (id > 0)
-        SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(payintent::byId(m_db, id)));
+        SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ')
+                    + payintent::describe(payintent::byId(m_db, id)));
     return id;
 }
 
@@ -336,8 +338,7 @@ bool MoneyGuard::addKeys(qint64 id, const QString &keys)
     return payintent::addKeys(m_db, id, keys);
 }
 
-bool MoneyGuard::settleIn(QSqlDatabase tx, qint64 id, State state, const QString &result, qint64 rowKey,
-                          QString *error)
+bool MoneyGuard::settleIn(QSqlDatabase tx, qint64 id, State state, const QString &result, qint64 rowKey, QString *error)
 {
     return payintent::settleIn(tx, id, state, result, rowKey, error);
 }

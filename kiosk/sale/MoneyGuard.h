@@ -63,7 +63,7 @@ enum class Effect {
     Outputs // a saved sale's printouts and calls still to do (no money)
 };
 
-QString thingWord(Thing thing);   // ORDER SALE VOUCHER PREORDER DRAWER
+QString thingWord(Thing thing);    // ORDER SALE VOUCHER PREORDER DRAWER
 QString effectWord(Effect effect); // ACCEPT CHANGE PAYBACK REFUND VPAYOUT DISPENSE CARD CARDCANCEL ...
 payintent::Kind kindOf(Effect effect);
 // Happens at most once for its thing (and the payment it undoes): reversals, refunds,
@@ -89,8 +89,8 @@ struct Request
     Effect effect = Effect::Change;
     qint64 amount = 0;
     QString network;
-    QString keys;  // name=value;... (payintent::keyText)
-    QString ref;   // the earlier payment a reversal undoes (its approval number)
+    QString keys; // name=value;... (payintent::keyText)
+    QString ref;  // the earlier payment a reversal undoes (its approval number)
     // the record's own facts
     QString posNo;
     int tableNo = 0;
@@ -105,8 +105,8 @@ struct Request
     // ORDER_REC_AMT).
     static Request forOrder(Effect effect, int tableNo, qint64 amount, const QString &network, const QString &keys);
     // An effect asked from a manager screen on a thing that is not an open order.
-    static Request forThing(const For &what, Effect effect, qint64 amount, const QString &network,
-                            const QString &keys, const QString &ref = {});
+    static Request forThing(const For &what, Effect effect, qint64 amount, const QString &network, const QString &keys,
+                            const QString &ref = {});
 };
 
 enum class Go {
@@ -135,7 +135,10 @@ struct Ticket
 class MoneyGuard
 {
 public:
-    explicit MoneyGuard(QSqlDatabase db) : m_db(db) {}
+    explicit MoneyGuard(QSqlDatabase db)
+        : m_db(db)
+    {
+    }
 
     // What the guard would say to the request now, writing nothing.
     Verdict check(const Request &request) const;

@@ -29,8 +29,8 @@ int posNumber(const QString &posNo)
 
 } // namespace
 
-StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee,
-                      const QString &feeVat, int &iSelTableNo, TORDER_REC_AMT &rec)
+StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee, const QString &feeVat,
+                      int &iSelTableNo, TORDER_REC_AMT &rec)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
@@ -137,35 +137,36 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
             return stop(st);
     }
 
-    if (!sqlsteps::run(db,
-                       QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
-                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT, "
-                                      "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL) "
-                                      "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
-                                      ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT, :POINTAMT, "
-                                      ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL)"),
-                       {{"POSNO", posNo},
-                        {"TABLENO", kKioskTable},
-                        {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
-                        {"SMAN", kSelf},
-                        {"SALEDT", businessDay().SALEORIGIN},
-                        {"AMOUNT", rec.PAY_AMT},
-                        {"ORDNO", rec.ORDNO},
-                        {"ORDERINC", iSelTableNo},
-                        {"ORDPOS", posNo},
-                        {"DLNAME", rec.ORDER_TIME},
-                        // a points or coupon use registered already stays with the order
-                        {"POINTSEQ", rec.POINTSEQ},
-                        {"COUPONNO", rec.COUPON_NO},
-                        {"COUPONAMT", rec.COUPON_APPRAMT},
-                        {"COUPONDT", rec.COUPON_APPRDT},
-                        {"POINTAMT", rec.POINT_APPRAMT},
-                        {"POINTSAVE", rec.SAVE_AMT},
-                        {"POINTMEMNO", rec.MEM_NO.left(40)},
-                        {"POINTMSNO", rec.MS_NO.left(40)},
-                        {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
-                        {"POINTBAL", rec.fJANAK.left(20)}},
-                       &error))
+    if (!sqlsteps::run(
+            db,
+            QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
+                           "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT, "
+                           "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL) "
+                           "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
+                           ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT, :POINTAMT, "
+                           ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL)"),
+            {{"POSNO", posNo},
+             {"TABLENO", kKioskTable},
+             {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
+             {"SMAN", kSelf},
+             {"SALEDT", businessDay().SALEORIGIN},
+             {"AMOUNT", rec.PAY_AMT},
+             {"ORDNO", rec.ORDNO},
+             {"ORDERINC", iSelTableNo},
+             {"ORDPOS", posNo},
+             {"DLNAME", rec.ORDER_TIME},
+             // a points or coupon use registered already stays with the order
+             {"POINTSEQ", rec.POINTSEQ},
+             {"COUPONNO", rec.COUPON_NO},
+             {"COUPONAMT", rec.COUPON_APPRAMT},
+             {"COUPONDT", rec.COUPON_APPRDT},
+             {"POINTAMT", rec.POINT_APPRAMT},
+             {"POINTSAVE", rec.SAVE_AMT},
+             {"POINTMEMNO", rec.MEM_NO.left(40)},
+             {"POINTMSNO", rec.MS_NO.left(40)},
+             {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
+             {"POINTBAL", rec.fJANAK.left(20)}},
+            &error))
         return failed(rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!t.commit())
@@ -487,7 +488,8 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
             rec.CASH_APPR_NO = q.value(0).toString().trimmed();
             rec.CARD_DATE = q.value(1).toString() + q.value(2).toString();
             rec.MONTHDIV = q.value(3).toString();
-            rec.CARD_NAME = q.value(3).toInt() == 0 ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
+            rec.CARD_NAME =
+                q.value(3).toInt() == 0 ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
             rec.CARD_NO = q.value(4).toString();
             settle(rec.CASH_AMT);
         }

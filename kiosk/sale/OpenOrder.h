@@ -8,7 +8,6 @@
 #include <QString>
 #include <vector>
 
-
 // The kiosk's open order: the cart stored under this POS and table 1 in HTABLE_SUB (header)
 // and HTABLE (one row per line, option and take-out fee), so that an interrupted customer
 // can finish after a restart. Reads the program-wide settings, catalogue and business day.
@@ -30,16 +29,15 @@ struct StoreResult
 // ordering screen; `feeVat` the tax kind of the fee. Draws ORDNO first when it is 0 (not in
 // advance mode), sets ORDER_TIME and each line's State5. One transaction of its own; on any
 // failure everything of this store is rolled back.
-StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee,
-                      const QString &feeVat, int &iSelTableNo, TORDER_REC_AMT &rec);
+StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee, const QString &feeVat,
+                      int &iSelTableNo, TORDER_REC_AMT &rec);
 
 // Deletes the open order's rows (lines and header) of this POS and table inside the caller's
 // transaction; false with the database's text in *error.
 bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error);
 
 // Deletes the open order of this POS and table in a transaction of its own.
-bool deleteOpenOrder(QSqlDatabase db, const QString &posNo, QString *error,
-                     int tableNo = kKioskTable);
+bool deleteOpenOrder(QSqlDatabase db, const QString &posNo, QString *error, int tableNo = kKioskTable);
 
 struct StoredHeader
 {
@@ -84,8 +82,7 @@ NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &or
 // logged. In grid mode an item or option no longer on the menu is kept as the order stored
 // it (a kept item of `c`, a line of its own), so the order still sells what it holds; in
 // list mode such a row is skipped and logged.
-std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode,
-                                     TCatalogue &c = catalogue());
+std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, TCatalogue &c = catalogue());
 
 // Puts the recorded payments of the order back into rec (card, cash receipt, prepaid, notes
 // counted). Amounts of a restored payment are the amount due, ACCEPT_AMT.

@@ -53,7 +53,12 @@ class RowWriter
 {
 public:
     RowWriter(QSqlDatabase db, const QString &orderTime, int posNo, int chasu, int tableNo)
-        : m_db(db), m_q(db), m_orderTime(orderTime), m_posNo(posNo), m_chasu(chasu), m_tableNo(tableNo)
+        : m_db(db)
+        , m_q(db)
+        , m_orderTime(orderTime)
+        , m_posNo(posNo)
+        , m_chasu(chasu)
+        , m_tableNo(tableNo)
     {
         m_prepared = m_q.prepare(QStringLiteral(
             "INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, CHECKIN, KITPRN, "

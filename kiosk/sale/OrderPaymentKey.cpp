@@ -14,8 +14,8 @@ QString paymentKeyColumnName(PaymentKeyColumn column)
     return {};
 }
 
-bool writeOrderPaymentKey(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column,
-                          qint64 key, QString *error)
+bool writeOrderPaymentKey(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key,
+                          QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -38,8 +38,7 @@ bool writeOrderPaymentKey(QSqlDatabase &db, const OpenOrderRef &order, PaymentKe
 
     // The column name comes from our own enum, never from input; values are bound.
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO")
-                  .arg(name));
+    q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET %1 = :KEY WHERE POSNO = :POSNO AND TABLENO = :TABLENO").arg(name));
     q.bindValue(QStringLiteral(":KEY"), key);
     q.bindValue(QStringLiteral(":POSNO"), posNo);
     q.bindValue(QStringLiteral(":TABLENO"), order.tableNo);
@@ -48,6 +47,8 @@ bool writeOrderPaymentKey(QSqlDatabase &db, const OpenOrderRef &order, PaymentKe
     const int changed = q.numRowsAffected();
     if (changed != 1)
         return fail(QStringLiteral("open order POS %1 table %2: %3 header rows changed, expected 1")
-                        .arg(posNo).arg(order.tableNo).arg(changed));
+                        .arg(posNo)
+                        .arg(order.tableNo)
+                        .arg(changed));
     return true;
 }

@@ -25,5 +25,5 @@ QString paymentKeyColumnName(PaymentKeyColumn column);
 // caller has to undo beyond its own rollback, unless exactly one header row changes; a key
 // of 0 or below is refused, so a failed numbering never reaches the order. A none order
 // returns true without touching the database. `error` gets the reason of a failure.
-bool writeOrderPaymentKey(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column,
-                          qint64 key, QString *error = nullptr);
+bool writeOrderPaymentKey(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key,
+                          QString *error = nullptr);

@@ -29,8 +29,8 @@ struct StateName
     State state;
     const char *word;
 };
-constexpr StateName kStates[] = {{State::Open, "OPEN"},       {State::Done, "DONE"},       {State::Refused, "REFUSED"},
-                                 {State::Staff, "STAFF"},     {State::Settled, "SETTLED"}, {State::Working, "WORKING"}};
+constexpr StateName kStates[] = {{State::Open, "OPEN"},   {State::Done, "DONE"},       {State::Refused, "REFUSED"},
+                                 {State::Staff, "STAFF"}, {State::Settled, "SETTLED"}, {State::Working, "WORKING"}};
 
 QString stampNow()
 {
@@ -311,7 +311,8 @@ bool addThingColumns(QSqlDatabase db, QString *error)
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         for (const Intent &i : rows) { // fromQuery derived the words
             QSqlQuery q(d);
-            q.prepare(QStringLiteral("UPDATE PAY_INTENT SET THING = ?, THINGKEY = ?, EFFECT = ?, REF = ? WHERE ID = ?"));
+            q.prepare(
+                QStringLiteral("UPDATE PAY_INTENT SET THING = ?, THINGKEY = ?, EFFECT = ?, REF = ? WHERE ID = ?"));
             q.addBindValue(i.thing.left(10));
             q.addBindValue(i.thingKey.left(40));
             q.addBindValue(i.effect.left(16));
@@ -429,7 +430,7 @@ qint64 open(QSqlDatabase db, const Intent &intent)
 {
     qint64 id = 0;
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"),
-                                                         [&](QSqlDatabase &d) { return insertIntent(d, intent, id); });
+                                                  [&](QSqlDatabase &d) { return insertIntent(d, intent, id); });
     if (e.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("결제기록 저장실패, 요청하지 않음: ") + kindWord(intent.kind) + QLatin1Char(' ')
                     + QString::number(intent.amount) + QLatin1Char(' ') + e.text());
@@ -480,7 +481,7 @@ bool settle(QSqlDatabase db, qint64 id, State state, const QString &result, qint
     QString why;
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         return update(d, id, state, result, rowKey, kOpenStates, &why) ? QSqlError()
-                                                                      : QSqlError(why, {}, QSqlError::UnknownError);
+                                                                       : QSqlError(why, {}, QSqlError::UnknownError);
     });
     if (e.type() == QSqlError::NoError)
         return true;
@@ -500,7 +501,7 @@ bool settleLate(QSqlDatabase db, qint64 id, State state, const QString &result, 
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         QString why;
         return settleLateIn(d, id, state, result, rowKey, &why) ? QSqlError()
-                                                               : QSqlError(why, {}, QSqlError::UnknownError);
+                                                                : QSqlError(why, {}, QSqlError::UnknownError);
     });
     if (e.type() == QSqlError::NoError)
         return true;
@@ -547,8 +548,8 @@ bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString 
 
 QList<Intent> unsettled(QSqlDatabase db, const QString &posNo, bool *ok)
 {
-    QList<Intent> rows = select(db, QStringLiteral("POSNO = ? AND (STATE IS NULL OR STATE <> 'SETTLED')"),
-                                {posNo.trimmed()}, ok);
+    QList<Intent> rows =
+        select(db, QStringLiteral("POSNO = ? AND (STATE IS NULL OR STATE <> 'SETTLED')"), {posNo.trimmed()}, ok);
     QList<Intent> out;
     for (const Intent &i : rows)
         if (i.damaged() || i.state == State::Open || i.state == State::Working || i.state == State::Staff)
@@ -600,15 +601,13 @@ bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo)
         case Kind::Card:
         case Kind::Vorla:
         case Kind::Prepaid:
-        case Kind::Accept:
-            return true;
+        case Kind::Accept: return true;
         case Kind::Payout:
             // change of a paid order is staff's; a pay-back of an unfinished order is its money
             if (keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback"))
                 return true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return false;

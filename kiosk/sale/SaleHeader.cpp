@@ -20,8 +20,7 @@ struct Column
     void (*set)(SaleHeader &, const QVariant &);
 };
 
-template <auto Field>
-QVariant fieldValue(const SaleHeader &h)
+template <auto Field> QVariant fieldValue(const SaleHeader &h)
 {
     const auto &v = h.*Field;
     // A text left empty is stored as an empty text, never as NULL.
@@ -31,8 +30,7 @@ QVariant fieldValue(const SaleHeader &h)
         return QVariant::fromValue(v);
 }
 
-template <auto Field>
-void readField(SaleHeader &h, const QVariant &v)
+template <auto Field> void readField(SaleHeader &h, const QVariant &v)
 {
     auto &f = h.*Field;
     using T = std::decay_t<decltype(f)>;
@@ -44,7 +42,11 @@ void readField(SaleHeader &h, const QVariant &v)
         f = v.toInt();
 }
 
-#define SALE_COLUMN(name) Column{#name, &fieldValue<&SaleHeader::name>, &readField<&SaleHeader::name>}
+#define SALE_COLUMN(name)                                                                                              \
+    Column                                                                                                             \
+    {                                                                                                                  \
+#name, &fieldValue < &SaleHeader::name>, &readField < &SaleHeader::name>                                       \
+    }
 
 // clang-format off
 const Column kColumns[] = {
@@ -119,8 +121,8 @@ bool insertSaleHeader(QSqlDatabase db, const SaleHeader &h, QString *error)
 
 bool readSaleHeader(QSqlDatabase db, int posNo, const QString &mjdt, int pseq, SaleHeader *h, QString *error)
 {
-    static const QString sql =
-        QStringLiteral("SELECT %1 FROM HSALETOTAL WHERE POSNO = :P AND MJDT = :D AND PSEQ = :Q").arg(saleHeaderColumns());
+    static const QString sql = QStringLiteral("SELECT %1 FROM HSALETOTAL WHERE POSNO = :P AND MJDT = :D AND PSEQ = :Q")
+                                   .arg(saleHeaderColumns());
     QSqlQuery q(db);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":P"), posNo);
@@ -128,8 +130,9 @@ bool readSaleHeader(QSqlDatabase db, int posNo, const QString &mjdt, int pseq, S
     q.bindValue(QStringLiteral(":Q"), pseq);
     if (!q.exec() || !q.next()) {
         if (error)
-            *error = q.lastError().type() != QSqlError::NoError ? q.lastError().text()
-                                                                : QStringLiteral("sale %1/%2 not found").arg(mjdt).arg(pseq);
+            *error = q.lastError().type() != QSqlError::NoError
+                         ? q.lastError().text()
+                         : QStringLiteral("sale %1/%2 not found").arg(mjdt).arg(pseq);
         return false;
     }
     *h = saleHeaderAt(q);

@@ -74,12 +74,12 @@ bool markOutputsPending(QSqlDatabase db, const TORDER_REC_AMT &rec, int pseq, co
 
 QString billNo(const QString &saleOrigin, const QString &posNo, int pseq)
 {
-    return saleOrigin.mid(2, 6) + QLatin1Char('-') + QStringLiteral("%1").arg(posNo.trimmed().toInt(), 2, 10, QLatin1Char('0'))
-           + QLatin1Char('-') + QStringLiteral("%1").arg(pseq, 4, 10, QLatin1Char('0'));
+    return saleOrigin.mid(2, 6) + QLatin1Char('-')
+           + QStringLiteral("%1").arg(posNo.trimmed().toInt(), 2, 10, QLatin1Char('0')) + QLatin1Char('-')
+           + QStringLiteral("%1").arg(pseq, 4, 10, QLatin1Char('0'));
 }
 
-Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec,
-                const Options &options)
+Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_REC_AMT &rec, const Options &options)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
@@ -138,8 +138,8 @@ Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_RE
         // A pre-order's booking says 23 up to its header and 24 from its lines on, without tags.
         auto fatal = [&](const char *tag, const QString &error, int message = DSP_MSG_SALE_SAVE_ERROR) {
             t.rollback();
-            const QString text
-                = msg(pre ? message : DSP_MSG_SALE_SAVE_ERROR) + (pre ? QString() : QLatin1String(tag)) + error;
+            const QString text =
+                msg(pre ? message : DSP_MSG_SALE_SAVE_ERROR) + (pre ? QString() : QLatin1String(tag)) + error;
             SetErrorLog(text);
             result.messages = QStringList{text};
             return result;
@@ -179,20 +179,21 @@ Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_RE
             else if (!sp.ok())
                 error = sp.error();
             if (ok)
-                ok = sqlsteps::run(db,
-                                   QStringLiteral("INSERT INTO HDC (CPOSNO, ISEQ, PSEQ, DCODE, DNAME, RATE, AMOUNT, POSNO, "
-                                                  "TABLENO, SALEDT, CHECKIN, CHECKOUT, SENDGB) VALUES (:cPosNO, :iSeq, 1, 2, "
-                                                  ":dName, :rate, :Amount, 10, 1, :SaleDT, :CheckIN, :CheckOut, :SENDGB)"),
-                                   {{"cPosNO", posNo},
-                                    {"iSeq", key},
-                                    {"dName", QStringLiteral("쿠폰할인")},
-                                    {"rate", rec.COUPON_APPRAMT},
-                                    {"Amount", double(rec.COUPON_APPRAMT)},
-                                    {"SaleDT", saleOrigin},
-                                    {"CheckIN", rec.COUPON_APPRNO.left(14)},
-                                    {"CheckOut", rec.COUPON_APPRNO.mid(14, 14)},
-                                    {"SENDGB", rec.COUPON_APPRDT.mid(8, 4)}},
-                                   &error);
+                ok = sqlsteps::run(
+                    db,
+                    QStringLiteral("INSERT INTO HDC (CPOSNO, ISEQ, PSEQ, DCODE, DNAME, RATE, AMOUNT, POSNO, "
+                                   "TABLENO, SALEDT, CHECKIN, CHECKOUT, SENDGB) VALUES (:cPosNO, :iSeq, 1, 2, "
+                                   ":dName, :rate, :Amount, 10, 1, :SaleDT, :CheckIN, :CheckOut, :SENDGB)"),
+                    {{"cPosNO", posNo},
+                     {"iSeq", key},
+                     {"dName", QStringLiteral("쿠폰할인")},
+                     {"rate", rec.COUPON_APPRAMT},
+                     {"Amount", double(rec.COUPON_APPRAMT)},
+                     {"SaleDT", saleOrigin},
+                     {"CheckIN", rec.COUPON_APPRNO.left(14)},
+                     {"CheckOut", rec.COUPON_APPRNO.mid(14, 14)},
+                     {"SENDGB", rec.COUPON_APPRDT.mid(8, 4)}},
+                    &error);
             if (ok) {
                 sp.release();
                 dseq = key;
@@ -250,28 +251,48 @@ Result saleSave(QSqlDatabase db, const CartModel &cart, int itemCount, TORDER_RE
         // A pre-order's lines keep the stamps they were ordered with.
         const bool monitor = !pre && (s.useKITmonitor || s.useOrderListOpt);
         const QString pntm = monitor ? QStringLiteral("CAST(:PNTM AS VARCHAR(14))") : QStringLiteral("OTIME");
-        const QString linesSql = QStringLiteral(
-            "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
-            "CAST(:pSeq AS INTEGER), CAST(:mjDT AS VARCHAR(8)), %1, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, "
-            "VATGB, CAST(:PanmeGB AS VARCHAR(10)), CAST(:gjGB AS VARCHAR(10)), VAT, CAST(:JruseAmt AS INTEGER), "
-            "CAST(:sMan AS VARCHAR(20)), 1001, CAST(:CheckIn AS VARCHAR(6)), ORDNO, CAST(UNIT AS INTEGER), DLCARDNO, SMAN, "
-            "KITPRN, STOCKNAME, CAST(:OTime AS VARCHAR(14)), UNIT, 0 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = "
-            ":TABLENO AND (CANGB IS NULL OR CANGB <> '취소')").arg(pntm);
+        const QString linesSql =
+            QStringLiteral(
+                "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
+                "CAST(:pSeq AS INTEGER), CAST(:mjDT AS VARCHAR(8)), %1, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, "
+                "VATGB, CAST(:PanmeGB AS VARCHAR(10)), CAST(:gjGB AS VARCHAR(10)), VAT, CAST(:JruseAmt AS INTEGER), "
+                "CAST(:sMan AS VARCHAR(20)), 1001, CAST(:CheckIn AS VARCHAR(6)), ORDNO, CAST(UNIT AS INTEGER), DLCARDNO, SMAN, "
+                "KITPRN, STOCKNAME, CAST(:OTime AS VARCHAR(14)), UNIT, 0 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = "
+                ":TABLENO AND (CANGB IS NULL OR CANGB <> '취소')")
+                .arg(pntm);
         bool linesOk = false;
         if (monitor)
             linesOk = sqlsteps::run(db, linesSql,
-                                    {{"iSeq", 0}, {"PosNo", posNo}, {"PnDT", saveDate}, {"pSeq", pseq},
-                                     {"mjDT", saleOrigin}, {"PNTM", stamp}, {"PanmeGB", QStringLiteral("판매")},
-                                     {"gjGB", QString()}, {"JruseAmt", 0}, {"sMan", QStringLiteral("self")},
-                                     {"CheckIn", saveTime}, {"OTime", stamp}, {"POSNO", posNo},
+                                    {{"iSeq", 0},
+                                     {"PosNo", posNo},
+                                     {"PnDT", saveDate},
+                                     {"pSeq", pseq},
+                                     {"mjDT", saleOrigin},
+                                     {"PNTM", stamp},
+                                     {"PanmeGB", QStringLiteral("판매")},
+                                     {"gjGB", QString()},
+                                     {"JruseAmt", 0},
+                                     {"sMan", QStringLiteral("self")},
+                                     {"CheckIn", saveTime},
+                                     {"OTime", stamp},
+                                     {"POSNO", posNo},
                                      {"TABLENO", table}},
                                     &error);
         else
             linesOk = sqlsteps::run(db, linesSql,
-                                    {{"iSeq", 0}, {"PosNo", posNo}, {"PnDT", saveDate}, {"pSeq", pseq},
-                                     {"mjDT", saleOrigin}, {"PanmeGB", QStringLiteral("판매")}, {"gjGB", QString()},
-                                     {"JruseAmt", 0}, {"sMan", QStringLiteral("self")}, {"CheckIn", saveTime},
-                                     {"OTime", stamp}, {"POSNO", posNo}, {"TABLENO", table}},
+                                    {{"iSeq", 0},
+                                     {"PosNo", posNo},
+                                     {"PnDT", saveDate},
+                                     {"pSeq", pseq},
+                                     {"mjDT", saleOrigin},
+                                     {"PanmeGB", QStringLiteral("판매")},
+                                     {"gjGB", QString()},
+                                     {"JruseAmt", 0},
+                                     {"sMan", QStringLiteral("self")},
+                                     {"CheckIn", saveTime},
+                                     {"OTime", stamp},
+                                     {"POSNO", posNo},
+                                     {"TABLENO", table}},
                                     &error);
         if (!linesOk)
             return fatal(":2", error, DSP_MSG_ORDER_DELETE_ERROR);

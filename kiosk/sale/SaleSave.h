@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-
 // Turns the stored open order into a sale of the business day in one transaction: bill number,
 // sale header, sale lines, coupon row, kitchen-monitor rows, the open order deleted and the day
 // stock lowered. Other kiosks on the same database lower the same day stock rows, so the stock
@@ -20,8 +19,8 @@ namespace salesave {
 
 struct Options
 {
-    int ordNoAttempts = 5;       // advance mode: order-number attempts before the sale
-    int ordNoWaitMs = 500;       // between them (outside any transaction)
+    int ordNoAttempts = 5; // advance mode: order-number attempts before the sale
+    int ordNoWaitMs = 500; // between them (outside any transaction)
     // Called at each step inside the sale's transaction: "numbers", "coupon", "header", "lines",
     // "monitor", "delete", "stock", "commit". Lets tests act between steps.
     std::function<void(const char *step)> onStep;

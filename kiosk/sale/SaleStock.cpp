@@ -57,53 +57,54 @@ bool lowerInServer(QSqlDatabase db, const std::vector<StockRow> &rows, ServerOut
                     .arg(i);
     }
     const QString sql =
-        QStringLiteral("EXECUTE BLOCK (") + params +
-        QStringLiteral(") RETURNS (OTHERS_DUE INTEGER, FATES VARCHAR(%1), CONFLICTS VARCHAR(%2), LOCK_WAITS INTEGER, "
-                       "LONGEST_LOCK_WAIT INTEGER) AS "
-                       "DECLARE F INTEGER; "
-                       "DECLARE W INTEGER; "
-                       "DECLARE K INTEGER; "
-                       "DECLARE STUCK INTEGER = 0; "
-                       "DECLARE PROCEDURE LOWER_ROW (C VARCHAR(20), Q INTEGER, WAITED_OUT INTEGER, MAX_TRIES INTEGER) "
-                       "  RETURNS (FATE INTEGER, TRIES INTEGER, HOLDER_STUCK INTEGER, LONGEST INTEGER) AS "
-                       "  DECLARE THIS_TRY TIMESTAMP; "
-                       "  DECLARE WAITED INTEGER; "
-                       "  BEGIN "
-                       "    FATE = NULL; TRIES = 0; HOLDER_STUCK = 0; LONGEST = 0; "
-                       "    WHILE (FATE IS NULL) DO "
-                       "    BEGIN "
-                       "      THIS_TRY = CAST('NOW' AS TIMESTAMP); "
-                       "      BEGIN "
-                       "        UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - :Q WHERE STOCKCODE = :C; "
-                       "        FATE = 0; "
-                       "        WHEN ANY DO "
-                       "        BEGIN "
-                       "          IF (GDSCODE NOT IN (335544336, 335544345, 335544510, 335544451, 335544878)) THEN "
-                       "            EXCEPTION; "
-                       "          TRIES = TRIES + 1; "
-                       "          WAITED = DATEDIFF(MILLISECOND FROM THIS_TRY TO CAST('NOW' AS TIMESTAMP)); "
-                       "          IF (WAITED > LONGEST) THEN LONGEST = WAITED; "
-                       "          IF (WAITED >= WAITED_OUT) THEN "
-                       "          BEGIN "
-                       "            HOLDER_STUCK = 1; "
-                       "            FATE = 1; "
-                       "          END "
-                       "          ELSE IF (TRIES >= MAX_TRIES) THEN "
-                       "            FATE = 1; "
-                       "        END "
-                       "      END "
-                       "    END "
-                       "  END "
-                       "BEGIN "
-                       "  OTHERS_DUE = 0; "
-                       "  IF (EXISTS(SELECT 1 FROM HSTOCK_DUE)) THEN OTHERS_DUE = 1; "
-                       "  FATES = ''; "
-                       "  CONFLICTS = ''; "
-                       "  LOCK_WAITS = 0; "
-                       "  LONGEST_LOCK_WAIT = 0; ")
-            .arg(n)
-            .arg(n * 4) +
-        body + QStringLiteral("  SUSPEND; END");
+        QStringLiteral("EXECUTE BLOCK (") + params
+        + QStringLiteral(
+              ") RETURNS (OTHERS_DUE INTEGER, FATES VARCHAR(%1), CONFLICTS VARCHAR(%2), LOCK_WAITS INTEGER, "
+              "LONGEST_LOCK_WAIT INTEGER) AS "
+              "DECLARE F INTEGER; "
+              "DECLARE W INTEGER; "
+              "DECLARE K INTEGER; "
+              "DECLARE STUCK INTEGER = 0; "
+              "DECLARE PROCEDURE LOWER_ROW (C VARCHAR(20), Q INTEGER, WAITED_OUT INTEGER, MAX_TRIES INTEGER) "
+              "  RETURNS (FATE INTEGER, TRIES INTEGER, HOLDER_STUCK INTEGER, LONGEST INTEGER) AS "
+              "  DECLARE THIS_TRY TIMESTAMP; "
+              "  DECLARE WAITED INTEGER; "
+              "  BEGIN "
+              "    FATE = NULL; TRIES = 0; HOLDER_STUCK = 0; LONGEST = 0; "
+              "    WHILE (FATE IS NULL) DO "
+              "    BEGIN "
+              "      THIS_TRY = CAST('NOW' AS TIMESTAMP); "
+              "      BEGIN "
+              "        UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - :Q WHERE STOCKCODE = :C; "
+              "        FATE = 0; "
+              "        WHEN ANY DO "
+              "        BEGIN "
+              "          IF (GDSCODE NOT IN (335544336, 335544345, 335544510, 335544451, 335544878)) THEN "
+              "            EXCEPTION; "
+              "          TRIES = TRIES + 1; "
+              "          WAITED = DATEDIFF(MILLISECOND FROM THIS_TRY TO CAST('NOW' AS TIMESTAMP)); "
+              "          IF (WAITED > LONGEST) THEN LONGEST = WAITED; "
+              "          IF (WAITED >= WAITED_OUT) THEN "
+              "          BEGIN "
+              "            HOLDER_STUCK = 1; "
+              "            FATE = 1; "
+              "          END "
+              "          ELSE IF (TRIES >= MAX_TRIES) THEN "
+              "            FATE = 1; "
+              "        END "
+              "      END "
+              "    END "
+              "  END "
+              "BEGIN "
+              "  OTHERS_DUE = 0; "
+              "  IF (EXISTS(SELECT 1 FROM HSTOCK_DUE)) THEN OTHERS_DUE = 1; "
+              "  FATES = ''; "
+              "  CONFLICTS = ''; "
+              "  LOCK_WAITS = 0; "
+              "  LONGEST_LOCK_WAIT = 0; ")
+              .arg(n)
+              .arg(n * 4)
+        + body + QStringLiteral("  SUSPEND; END");
     QSqlQuery q(db);
     if (!q.prepare(sql))
         return false;
@@ -204,7 +205,8 @@ Outcome lowerInSale(QSqlDatabase db, const std::vector<StockRow> &rows, int posN
     bool holderStuck = false;
     auto tryLower = [&](const StockRow &r) {
         if (!prepared) {
-            SetErrorLog(failTag + lower.lastError().text() + QStringLiteral(" (") + r.code + QStringLiteral(" skipped)"));
+            SetErrorLog(failTag + lower.lastError().text() + QStringLiteral(" (") + r.code
+                        + QStringLiteral(" skipped)"));
             return Fate::Lost;
         }
         int conflicts = 0, failures = 0;

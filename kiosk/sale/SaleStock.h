@@ -29,10 +29,10 @@ bool readOpenOrderStock(QSqlDatabase db, int posNo, std::vector<StockRow> &rows,
 
 struct Outcome
 {
-    int conflicts = 0;           // statements that met a held row
-    std::vector<StockRow> due;   // rows left to HSTOCK_DUE
-    std::vector<StockRow> lost;  // rows neither lowered nor left due (logged)
-    bool dueWaiting = false;     // HSTOCK_DUE holds rows (this sale's or earlier ones)
+    int conflicts = 0;          // statements that met a held row
+    std::vector<StockRow> due;  // rows left to HSTOCK_DUE
+    std::vector<StockRow> lost; // rows neither lowered nor left due (logged)
+    bool dueWaiting = false;    // HSTOCK_DUE holds rows (this sale's or earlier ones)
 };
 
 // Lowers `rows` inside the caller's open transaction (read committed, bounded lock wait).

@@ -7,7 +7,9 @@
 
 #include <memory>
 
-CentralServer::CentralServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+CentralServer::CentralServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &CentralServer::onConnection);
 }

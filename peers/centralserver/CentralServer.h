@@ -17,11 +17,11 @@ class CentralServer : public QObject
 public:
     struct Script
     {
-        QByteArray reply;              // bytes sent after the request (CP949)
-        QList<int> chunkSizes{4096};   // sizes in turn; the last one repeats
-        int pauseMs = 10;              // between chunks, so they arrive as separate reads
-        qsizetype stopAfter = -1;      // close the connection after this many bytes (-1: never)
-        bool silent = false;           // accept and never answer
+        QByteArray reply;            // bytes sent after the request (CP949)
+        QList<int> chunkSizes{4096}; // sizes in turn; the last one repeats
+        int pauseMs = 10;            // between chunks, so they arrive as separate reads
+        qsizetype stopAfter = -1;    // close the connection after this many bytes (-1: never)
+        bool silent = false;         // accept and never answer
     };
 
     explicit CentralServer(QObject *parent = nullptr);

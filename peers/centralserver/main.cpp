@@ -49,9 +49,8 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << parser.value(portOpt) << "\n";
         return 1;
     }
-    QObject::connect(&server, &CentralServer::requestReceived, [](const QByteArray &frame) {
-        QTextStream(stdout) << "request: " << frame.mid(1) << Qt::endl;
-    });
+    QObject::connect(&server, &CentralServer::requestReceived,
+                     [](const QByteArray &frame) { QTextStream(stdout) << "request: " << frame.mid(1) << Qt::endl; });
     QTextStream(stdout) << "listening on 127.0.0.1:" << server.port() << Qt::endl;
     return app.exec();
 }

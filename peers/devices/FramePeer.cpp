@@ -210,9 +210,7 @@ void FramePeer::parse(Client &c, bool final)
     }
 }
 
-void FramePeer::onLine(const QByteArray &)
-{
-}
+void FramePeer::onLine(const QByteArray &) {}
 
 void FramePeer::record(const QString &text)
 {
@@ -362,7 +360,11 @@ void CashMachinePeer::payOut(int asked, const QString &mode)
     m_pending = qMax(0, m_pending - paid);
     const QString status = paid < asked ? QStringLiteral("1") : QStringLiteral("0");
     const QByteArray answer = QStringLiteral("$04,8,%1,%2,%3,0,%4,%5,\r\n")
-                                  .arg(status).arg(asked).arg(paid).arg((paid % 1000) / 500).arg(paid / 1000)
+                                  .arg(status)
+                                  .arg(asked)
+                                  .arg(paid)
+                                  .arg((paid % 1000) / 500)
+                                  .arg(paid / 1000)
                                   .toLatin1();
     if (mode == QLatin1String("missing"))
         return;
@@ -426,4 +428,3 @@ void CashMachinePeer::nextNote(int session, int index)
             m_accepting = false;
     });
 }
-

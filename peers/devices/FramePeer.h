@@ -19,7 +19,7 @@ struct ReceivedFrame
     int declaredLength = -1;
     QByteArray payloadBytes; // CP949
     QString payload;
-    int characters = 0;      // characters of the payload as received
+    int characters = 0; // characters of the payload as received
     bool lengthMatches() const { return declaredLength == characters; }
 };
 
@@ -167,4 +167,3 @@ private:
     bool m_accepting = false;
     QString m_ledger;
 };
-

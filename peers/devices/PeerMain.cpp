@@ -37,10 +37,11 @@ int main(int argc, char **argv)
                                                  "in turn, \"<mode>,...\" (ok, short, garbled, split, late, missing, "
                                                  "absurd, doubled); later pay-outs are ok."),
                                   QStringLiteral("modes"));
-    QCommandLineOption acceptsOpt(QStringLiteral("accept-answers"),
-                                  QStringLiteral("localserver with --notes: how the first note's count of the n-th accept "
-                                                 "is answered, in turn (same modes but short)."),
-                                  QStringLiteral("modes"));
+    QCommandLineOption acceptsOpt(
+        QStringLiteral("accept-answers"),
+        QStringLiteral("localserver with --notes: how the first note's count of the n-th accept "
+                       "is answered, in turn (same modes but short)."),
+        QStringLiteral("modes"));
     cli.addOptions({addressOpt, portOpt, recordOpt, scriptOpt, notesOpt, hopperOpt, ledgerOpt, payoutsOpt, acceptsOpt});
     cli.process(app);
 
@@ -50,7 +51,8 @@ int main(int argc, char **argv)
     if (cli.isSet(notesOpt)) {
         auto machine = std::make_unique<CashMachinePeer>();
         for (const QString &n : cli.value(notesOpt).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            machine->notes.append({n.section(QLatin1Char(':'), 0, 0).toInt(), n.section(QLatin1Char(':'), 1, 1).toInt()});
+            machine->notes.append(
+                {n.section(QLatin1Char(':'), 0, 0).toInt(), n.section(QLatin1Char(':'), 1, 1).toInt()});
         machine->hopperMs = cli.value(hopperOpt).toInt();
         machine->setLedger(cli.value(ledgerOpt));
         machine->payoutAnswers = cli.value(payoutsOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -75,24 +75,29 @@ void background(int kind, bool en, const QString &name)
     QPainter p(&i);
     p.setRenderHint(QPainter::Antialiasing);
     i.fill(kCream);
-    p.fillRect(0, 220, 1080, 120, kDark);                 // tab row
-    p.fillRect(0, 1490, 1080, 430, kDark);                // order panel
-    p.fillRect(0, 1500, 699, 70, kBrown);                 // message line
+    p.fillRect(0, 220, 1080, 120, kDark);  // tab row
+    p.fillRect(0, 1490, 1080, 430, kDark); // order panel
+    p.fillRect(0, 1500, 699, 70, kBrown);  // message line
     p.setPen(QPen(kOrange, 3));
     p.drawLine(0, 1490, 1080, 1490);
     const bool multi = kind == 0;
     const int top = multi ? 1534 : 1504;
-    button(p, QRect(702, top, 182, 69), kBrown.lighter(130), en ? QStringLiteral("Clear") : QStringLiteral("전체취소"), 28);
-    button(p, QRect(898, top, 181, 69), kBrown.lighter(130), en ? QStringLiteral("Start over") : QStringLiteral("처음으로"), 26);
+    button(p, QRect(702, top, 182, 69), kBrown.lighter(130), en ? QStringLiteral("Clear") : QStringLiteral("전체취소"),
+           28);
+    button(p, QRect(898, top, 181, 69), kBrown.lighter(130),
+           en ? QStringLiteral("Start over") : QStringLiteral("처음으로"), 26);
     if (multi) {
         button(p, QRect(699, 1768, 381, 152), kOrange, en ? QStringLiteral("Pay") : QStringLiteral("결제하기"), 48);
     } else {
         const bool vorla = kind == 3 || kind == 2;
         if (kind == 2)
-            button(p, QRect(699, 1702, 191, 218), QColor(0x70, 0x70, 0x70), en ? QStringLiteral("Card\nonly") : QStringLiteral("카드\n전용"), 34);
+            button(p, QRect(699, 1702, 191, 218), QColor(0x70, 0x70, 0x70),
+                   en ? QStringLiteral("Card\nonly") : QStringLiteral("카드\n전용"), 34);
         else
-            button(p, QRect(699, 1702, 191, 218), QColor(0x2f, 0x8f, 0x4e), en ? QStringLiteral("Cash") : QStringLiteral("현금"), 40);
-        button(p, QRect(890, 1702, 189, vorla ? 106 : 218), kOrange, en ? QStringLiteral("Card") : QStringLiteral("카드"), 38);
+            button(p, QRect(699, 1702, 191, 218), QColor(0x2f, 0x8f, 0x4e),
+                   en ? QStringLiteral("Cash") : QStringLiteral("현금"), 40);
+        button(p, QRect(890, 1702, 189, vorla ? 106 : 218), kOrange,
+               en ? QStringLiteral("Card") : QStringLiteral("카드"), 38);
         if (vorla)
             button(p, QRect(890, 1816, 189, 104), QColor(0x3b, 0x6e, 0xc4), QStringLiteral("Vorla"), 34);
     }
@@ -124,12 +129,11 @@ void managerPictures()
     {
         const char *name, *korean, *english;
     };
-    const Tile tiles[] = {
-        {"K_BTN_M1.png", "업무개시", "Open day"},     {"K_BTN_M2.png", "업무마감", "Close day"},
-        {"K_BTN_M2_1.png", "마감취소", "Undo close"}, {"K_BTN_M4.png", "매출조회", "Sales"},
-        {"K_BTN_M5.png", "현금 입출금", "Cash in/out"}, {"K_BTN_M6.png", "품절관리", "Sold out"},
-        {"K_BTN_M7.png", "잔액배출", "Pay out"},      {"K_BTN_M8.png", "예약주문", "Pre-order"},
-        {"K_BTN_M9.png", "예약결제", "Pre-pay"}};
+    const Tile tiles[] = {{"K_BTN_M1.png", "업무개시", "Open day"},       {"K_BTN_M2.png", "업무마감", "Close day"},
+                          {"K_BTN_M2_1.png", "마감취소", "Undo close"},   {"K_BTN_M4.png", "매출조회", "Sales"},
+                          {"K_BTN_M5.png", "현금 입출금", "Cash in/out"}, {"K_BTN_M6.png", "품절관리", "Sold out"},
+                          {"K_BTN_M7.png", "잔액배출", "Pay out"},        {"K_BTN_M8.png", "예약주문", "Pre-order"},
+                          {"K_BTN_M9.png", "예약결제", "Pre-pay"}};
     for (const Tile &t : tiles)
         for (bool en : {false, true}) {
             const QString name = QString::fromLatin1(t.name);
@@ -148,11 +152,14 @@ void managerPictures()
     for (const Tile &g : glyphs)
         for (bool en : {false, true}) {
             const QString caption = en ? QString::fromLatin1(g.english) : QString::fromUtf8(g.korean);
-            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(g.name), {160, 130},
-                    [caption, en](QPainter &p, const QRect &r) {
-                        p.fillRect(r, QColor(30, 30, 30));
-                        button(p, r, QColor(200, 120, 40), caption, en ? 28 : 34);
-                    }, QImage::Format_RGB32);
+            picture(
+                QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(g.name),
+                {160, 130},
+                [caption, en](QPainter &p, const QRect &r) {
+                    p.fillRect(r, QColor(30, 30, 30));
+                    button(p, r, QColor(200, 120, 40), caption, en ? 28 : 34);
+                },
+                QImage::Format_RGB32);
         }
 }
 
@@ -163,8 +170,9 @@ void bothLanguages(const QString &folder, const QString &name, const QSize &size
                    QImage::Format format = QImage::Format_ARGB32)
 {
     for (bool en : {false, true})
-        picture(folder + (en ? QStringLiteral("en_") : QString()) + name, size,
-                [&draw, en](QPainter &p, const QRect &r) { draw(p, r, en); }, format);
+        picture(
+            folder + (en ? QStringLiteral("en_") : QString()) + name, size,
+            [&draw, en](QPainter &p, const QRect &r) { draw(p, r, en); }, format);
 }
 
 void text(QPainter &p, const QRect &r, const QColor &c, int px, const QString &s, bool bold = true,
@@ -219,8 +227,8 @@ void drawCard(QPainter &p, const QRectF &r, const QColor &body)
     p.setBrush(QColor(30, 30, 30, 150));
     p.drawRect(QRectF(r.left(), r.top() + r.height() * 0.18, r.width(), r.height() * 0.18));
     p.setBrush(QColor(0xe8, 0xc5, 0x5a));
-    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.12, r.top() + r.height() * 0.5, r.width() * 0.2,
-                             r.height() * 0.26), 3, 3);
+    p.drawRoundedRect(
+        QRectF(r.left() + r.width() * 0.12, r.top() + r.height() * 0.5, r.width() * 0.2, r.height() * 0.26), 3, 3);
 }
 
 void drawPhone(QPainter &p, const QRectF &r, const QColor &body, bool waves)
@@ -246,33 +254,36 @@ void drawPhone(QPainter &p, const QRectF &r, const QColor &body, bool waves)
 // touched.
 void paymentPictures()
 {
-    bothLanguages(QStringLiteral("image/"), QStringLiteral("PAYMENT_02.png"), {1080, 1920},
-                  [](QPainter &p, const QRect &r, bool en) {
-                      p.fillRect(r, kDark);
-                      QPainterPath sheet;
-                      sheet.addRoundedRect(QRectF(120, 120, 840, 1400), 28, 28);
-                      p.fillPath(sheet, Qt::white);
-                      p.save();
-                      p.setClipPath(sheet);
-                      headBand(p, QRect(120, 120, 840, 110),
-                               110, en ? QStringLiteral("Choose how to pay") : QStringLiteral("결제 방법을 선택해 주세요"), 48);
-                      p.restore();
-                      // the amounts: order, discount, to pay
-                      p.setPen(Qt::NoPen);
-                      p.setBrush(kCream);
-                      p.drawRoundedRect(QRectF(145, 242, 790, 256), 16, 16);
-                      p.setPen(QPen(kBrown.lighter(170), 2, Qt::DashLine));
-                      p.drawLine(165, 404, 915, 404);
-                      text(p, QRect(150, 515, 780, 44), kBrown, 28,
-                           en ? QStringLiteral("Touch a payment method") : QStringLiteral("결제 수단을 터치해 주세요"), false);
-                      p.setPen(QPen(kBrown.lighter(170), 2));
-                      p.drawLine(150, 912, 930, 912);
-                      p.drawLine(150, 1345, 930, 1345);
-                      p.fillRect(QRect(140, 1480, 800, 20), Qt::white);
-                      text(p, QRect(0, 1600, 1080, 120), kCream.darker(130), 56, QStringLiteral("다온 분식"));
-                  }, QImage::Format_RGB32);
+    bothLanguages(
+        QStringLiteral("image/"), QStringLiteral("PAYMENT_02.png"), {1080, 1920},
+        [](QPainter &p, const QRect &r, bool en) {
+            p.fillRect(r, kDark);
+            QPainterPath sheet;
+            sheet.addRoundedRect(QRectF(120, 120, 840, 1400), 28, 28);
+            p.fillPath(sheet, Qt::white);
+            p.save();
+            p.setClipPath(sheet);
+            headBand(p, QRect(120, 120, 840, 110), 110,
+                     en ? QStringLiteral("Choose how to pay") : QStringLiteral("결제 방법을 선택해 주세요"), 48);
+            p.restore();
+            // the amounts: order, discount, to pay
+            p.setPen(Qt::NoPen);
+            p.setBrush(kCream);
+            p.drawRoundedRect(QRectF(145, 242, 790, 256), 16, 16);
+            p.setPen(QPen(kBrown.lighter(170), 2, Qt::DashLine));
+            p.drawLine(165, 404, 915, 404);
+            text(p, QRect(150, 515, 780, 44), kBrown, 28,
+                 en ? QStringLiteral("Touch a payment method") : QStringLiteral("결제 수단을 터치해 주세요"), false);
+            p.setPen(QPen(kBrown.lighter(170), 2));
+            p.drawLine(150, 912, 930, 912);
+            p.drawLine(150, 1345, 930, 1345);
+            p.fillRect(QRect(140, 1480, 800, 20), Qt::white);
+            text(p, QRect(0, 1600, 1080, 120), kCream.darker(130), 56, QStringLiteral("다온 분식"));
+        },
+        QImage::Format_RGB32);
 
-    struct Tile {
+    struct Tile
+    {
         const char *file;
         const char *ko, *en;
         int kind; // 0 cash, 1 card, 2 Vorla, 3 Samsung Pay
@@ -332,12 +343,15 @@ void completionPictures()
              en ? QStringLiteral("Collect your points") : QStringLiteral("포인트 적립"));
         text(p, QRect(40, 785, r.width() - 80, 60), kBrown, 28,
              en ? QStringLiteral("Type your mobile number and touch the save key")
-                : QStringLiteral("휴대폰 번호를 입력하고 적립을 눌러 주세요"), false);
+                : QStringLiteral("휴대폰 번호를 입력하고 적립을 눌러 주세요"),
+             false);
     };
-    bothLanguages(QStringLiteral("image/"), QStringLiteral("COMPLETE_01.jpg"), {833, 698},
-                  [sheet](QPainter &p, const QRect &r, bool en) { sheet(p, r, en, false); }, QImage::Format_RGB32);
-    bothLanguages(QStringLiteral("image/"), QStringLiteral("COMPLETE_02.jpg"), {833, 1378},
-                  [sheet](QPainter &p, const QRect &r, bool en) { sheet(p, r, en, true); }, QImage::Format_RGB32);
+    bothLanguages(
+        QStringLiteral("image/"), QStringLiteral("COMPLETE_01.jpg"), {833, 698},
+        [sheet](QPainter &p, const QRect &r, bool en) { sheet(p, r, en, false); }, QImage::Format_RGB32);
+    bothLanguages(
+        QStringLiteral("image/"), QStringLiteral("COMPLETE_02.jpg"), {833, 1378},
+        [sheet](QPainter &p, const QRect &r, bool en) { sheet(p, r, en, true); }, QImage::Format_RGB32);
 
     // the points dialog's two pages: the phone page and the use page
     bothLanguages(QStringLiteral("image/"), QStringLiteral("POINTUSE_01.png"), {834, 700},
@@ -368,25 +382,28 @@ void cashCardPictures()
 {
     for (bool en : {false, true}) {
         const QString pre = en ? QStringLiteral("image/en_") : QStringLiteral("image/");
-        picture(pre + QStringLiteral("KIOSK_CH01.jpg"), {1000, 600}, [en](QPainter &p, const QRect &r) {
-            p.fillRect(r, kCream);
-            if (en) {
-                text(p, QRect(0, 40, r.width(), 100), kDark, 60, QStringLiteral("Please insert your cash"));
-            } else {
-                text(p, QRect(0, 30, r.width(), 90), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
-                text(p, QRect(0, 115, r.width(), 50), kBrown, 34, QStringLiteral("Please insert your cash"), false);
-            }
-            // the bill going into the acceptor
-            p.setPen(Qt::NoPen);
-            p.setBrush(kDark);
-            p.drawRoundedRect(QRectF(330, 430, 340, 120), 18, 18);
-            p.setBrush(QColor(10, 10, 10));
-            p.drawRoundedRect(QRectF(370, 470, 260, 16), 8, 8);
-            drawBill(p, QRectF(390, 230, 220, 110), QColor(0x2f, 0x8f, 0x4e));
-            p.setPen(QPen(kOrange, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawLine(500, 350, 500, 440);
-            p.drawPolyline(QPolygonF({QPointF(470, 410), QPointF(500, 442), QPointF(530, 410)}));
-        }, QImage::Format_RGB32);
+        picture(
+            pre + QStringLiteral("KIOSK_CH01.jpg"), {1000, 600},
+            [en](QPainter &p, const QRect &r) {
+                p.fillRect(r, kCream);
+                if (en) {
+                    text(p, QRect(0, 40, r.width(), 100), kDark, 60, QStringLiteral("Please insert your cash"));
+                } else {
+                    text(p, QRect(0, 30, r.width(), 90), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
+                    text(p, QRect(0, 115, r.width(), 50), kBrown, 34, QStringLiteral("Please insert your cash"), false);
+                }
+                // the bill going into the acceptor
+                p.setPen(Qt::NoPen);
+                p.setBrush(kDark);
+                p.drawRoundedRect(QRectF(330, 430, 340, 120), 18, 18);
+                p.setBrush(QColor(10, 10, 10));
+                p.drawRoundedRect(QRectF(370, 470, 260, 16), 8, 8);
+                drawBill(p, QRectF(390, 230, 220, 110), QColor(0x2f, 0x8f, 0x4e));
+                p.setPen(QPen(kOrange, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawLine(500, 350, 500, 440);
+                p.drawPolyline(QPolygonF({QPointF(470, 410), QPointF(500, 442), QPointF(530, 410)}));
+            },
+            QImage::Format_RGB32);
         picture(pre + QStringLiteral("KIOSK_CH01_CANCEL.png"), {400, 160}, [en](QPainter &p, const QRect &r) {
             if (en) {
                 button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("Cancel"), 48);
@@ -395,33 +412,48 @@ void cashCardPictures()
                 text(p, QRect(0, 120, r.width(), 40), kBrown, 26, QStringLiteral("Cancel"), false);
             }
         });
-        picture(pre + QStringLiteral("KIOSK_CR03.jpg"), {1080, 1920}, [en](QPainter &p, const QRect &r) {
-            p.fillRect(r, Qt::white);
-            headBand(p, r, 140, en ? QStringLiteral("Card payment") : QStringLiteral("카드 결제 · Card payment"), 52);
-            p.setPen(QPen(kBrown.lighter(170), 2));
-            p.drawLine(40, 740, 1040, 740);
-            p.fillRect(QRect(0, 1860, r.width(), 60), kDark);
-        }, QImage::Format_RGB32);
-        picture(pre + QStringLiteral("KIOSK_CH02.jpg"), {587, 619}, [en](QPainter &p, const QRect &r) {
-            p.fillRect(r, Qt::white);
-            headBand(p, r, 90, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"), 34);
-            text(p, QRect(20, 94, r.width() - 40, 50), kBrown, 26,
-                 en ? QStringLiteral("What is the receipt for?") : QStringLiteral("용도를 선택해 주세요"), false);
-            frame(p, r);
-        }, QImage::Format_RGB32);
+        picture(
+            pre + QStringLiteral("KIOSK_CR03.jpg"), {1080, 1920},
+            [en](QPainter &p, const QRect &r) {
+                p.fillRect(r, Qt::white);
+                headBand(p, r, 140, en ? QStringLiteral("Card payment") : QStringLiteral("카드 결제 · Card payment"),
+                         52);
+                p.setPen(QPen(kBrown.lighter(170), 2));
+                p.drawLine(40, 740, 1040, 740);
+                p.fillRect(QRect(0, 1860, r.width(), 60), kDark);
+            },
+            QImage::Format_RGB32);
+        picture(
+            pre + QStringLiteral("KIOSK_CH02.jpg"), {587, 619},
+            [en](QPainter &p, const QRect &r) {
+                p.fillRect(r, Qt::white);
+                headBand(p, r, 90, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"),
+                         34);
+                text(p, QRect(20, 94, r.width() - 40, 50), kBrown, 26,
+                     en ? QStringLiteral("What is the receipt for?") : QStringLiteral("용도를 선택해 주세요"), false);
+                frame(p, r);
+            },
+            QImage::Format_RGB32);
     }
-    picture(QStringLiteral("image/KIOSK_CH02_1.jpg"), {587, 619}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, Qt::white);
-        frame(p, r);
-    }, QImage::Format_RGB32);
+    picture(
+        QStringLiteral("image/KIOSK_CH02_1.jpg"), {587, 619},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, Qt::white);
+            frame(p, r);
+        },
+        QImage::Format_RGB32);
     for (bool en : {false, true})
-    picture(en ? QStringLiteral("image/en_KIOSK_CH03_1.jpg") : QStringLiteral("image/KIOSK_CH03_1.jpg"), {587, 619}, [en](QPainter &p, const QRect &r) {
-        p.fillRect(r, Qt::white);
-        headBand(p, r, 80, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"), 34);
-        drawCard(p, QRectF(213, 130, 160, 100), QColor(0x3b, 0x6e, 0xc4));
-        drawPhone(p, QRectF(383, 120, 60, 110), kBrown, false);
-        frame(p, r);
-    }, QImage::Format_RGB32);
+        picture(
+            en ? QStringLiteral("image/en_KIOSK_CH03_1.jpg") : QStringLiteral("image/KIOSK_CH03_1.jpg"), {587, 619},
+            [en](QPainter &p, const QRect &r) {
+                p.fillRect(r, Qt::white);
+                headBand(p, r, 80, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"),
+                         34);
+                drawCard(p, QRectF(213, 130, 160, 100), QColor(0x3b, 0x6e, 0xc4));
+                drawPhone(p, QRectF(383, 120, 60, 110), kBrown, false);
+                frame(p, r);
+            },
+            QImage::Format_RGB32);
 }
 
 // The pre-order screen staff key orders into: its background (the ordering screen's, with
@@ -429,24 +461,28 @@ void cashCardPictures()
 // arrows and the customer's-number keypad.
 void preorderPictures()
 {
-    picture(QStringLiteral("image/KIOSK_PG01.bmp"), {1080, 1920}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kCream);
-        p.fillRect(0, 220, 1080, 120, kDark);
-        p.fillRect(0, 1490, 1080, 430, kDark);
-        p.fillRect(0, 1500, 699, 70, kBrown);
-        p.setPen(QPen(kOrange, 3));
-        p.drawLine(0, 1490, 1080, 1490);
-        button(p, QRect(702, 1505, 182, 69), kBrown.lighter(130), QStringLiteral("전체취소"), 28);
-        button(p, QRect(898, 1504, 182, 69), kBrown.lighter(130), QStringLiteral("닫기"), 28);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kCream);
-        p.drawRoundedRect(QRectF(704, 1582, 374, 114), 10, 10);
-    }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/PREORDER_BTN.png"), {380, 218}, [](QPainter &p, const QRect &r) {
-        button(p, r, kOrange, QStringLiteral("예약주문 저장"), 44);
-    });
-    picture(QStringLiteral("image/left.png"), {122, 64}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("◀ 이전"), 30); });
-    picture(QStringLiteral("image/right.png"), {122, 64}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("다음 ▶"), 30); });
+    picture(
+        QStringLiteral("image/KIOSK_PG01.bmp"), {1080, 1920},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, kCream);
+            p.fillRect(0, 220, 1080, 120, kDark);
+            p.fillRect(0, 1490, 1080, 430, kDark);
+            p.fillRect(0, 1500, 699, 70, kBrown);
+            p.setPen(QPen(kOrange, 3));
+            p.drawLine(0, 1490, 1080, 1490);
+            button(p, QRect(702, 1505, 182, 69), kBrown.lighter(130), QStringLiteral("전체취소"), 28);
+            button(p, QRect(898, 1504, 182, 69), kBrown.lighter(130), QStringLiteral("닫기"), 28);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kCream);
+            p.drawRoundedRect(QRectF(704, 1582, 374, 114), 10, 10);
+        },
+        QImage::Format_RGB32);
+    picture(QStringLiteral("image/PREORDER_BTN.png"), {380, 218},
+            [](QPainter &p, const QRect &r) { button(p, r, kOrange, QStringLiteral("예약주문 저장"), 44); });
+    picture(QStringLiteral("image/left.png"), {122, 64},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("◀ 이전"), 30); });
+    picture(QStringLiteral("image/right.png"), {122, 64},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("다음 ▶"), 30); });
     picture(QStringLiteral("image/KIOSK_SUB_PREODER.PNG"), {587, 619}, [](QPainter &p, const QRect &r) {
         p.fillRect(r, kCream);
         headBand(p, r, 110, QStringLiteral("예약 주문"), 44);
@@ -466,17 +502,21 @@ void preorderPictures()
 // sales list, settings and name import buttons, the calendar and the exit dialog.
 void managerExtras()
 {
-    picture(QStringLiteral("image/KIOSK_ENV_PIC.png"), {1080, 1920}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kCream);
-        p.fillRect(0, 0, 1080, 220, kCream.darker(112));   // where the top logo goes
-        p.fillRect(0, 220, 1080, 120, kDark);              // tab row
-        p.fillRect(0, 1490, 1080, 430, kDark);             // order panel
-        p.fillRect(0, 1580, 699, 340, kCream.darker(112)); // where the lower-left picture goes
-        p.setPen(QPen(kOrange, 3));
-        p.drawLine(0, 1490, 1080, 1490);
-        Q_UNUSED(r);
-    }, QImage::Format_RGB32);
-    const struct {
+    picture(
+        QStringLiteral("image/KIOSK_ENV_PIC.png"), {1080, 1920},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, kCream);
+            p.fillRect(0, 0, 1080, 220, kCream.darker(112));   // where the top logo goes
+            p.fillRect(0, 220, 1080, 120, kDark);              // tab row
+            p.fillRect(0, 1490, 1080, 430, kDark);             // order panel
+            p.fillRect(0, 1580, 699, 340, kCream.darker(112)); // where the lower-left picture goes
+            p.setPen(QPen(kOrange, 3));
+            p.drawLine(0, 1490, 1080, 1490);
+            Q_UNUSED(r);
+        },
+        QImage::Format_RGB32);
+    const struct
+    {
         const char *file;
         QSize size;
         const char *caption, *english;
@@ -492,24 +532,32 @@ void managerExtras()
             const QString caption = en ? QString::fromLatin1(g.english) : QString::fromUtf8(g.caption);
             const QColor colour = g.colour;
             const int px = (g.size.height() < 100 ? 32 : 40) - (en ? 6 : 0);
-            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(g.file), g.size,
-                    [caption, colour, px](QPainter &p, const QRect &r) {
-                        p.fillRect(r, QColor(30, 30, 30));
-                        button(p, r, colour, caption, px);
-                    }, QImage::Format_RGB32);
+            picture(
+                QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(g.file),
+                g.size,
+                [caption, colour, px](QPainter &p, const QRect &r) {
+                    p.fillRect(r, QColor(30, 30, 30));
+                    button(p, r, colour, caption, px);
+                },
+                QImage::Format_RGB32);
         }
-    picture(QStringLiteral("image/K_PS90M.jpg"), {498, 600}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kBrown);
-        frame(p, r);
-    }, QImage::Format_RGB32);
+    picture(
+        QStringLiteral("image/K_PS90M.jpg"), {498, 600},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, kBrown);
+            frame(p, r);
+        },
+        QImage::Format_RGB32);
     for (bool en : {false, true})
-        picture(en ? QStringLiteral("image/en_PG00B.jpg") : QStringLiteral("image/PG00B.jpg"), {600, 200},
-                [en](QPainter &p, const QRect &r) {
-                    p.fillRect(r, kDark);
-                    text(p, QRect(0, 8, r.width(), 46), Qt::white, 26,
-                         en ? QStringLiteral("Exit menu") : QStringLiteral("종료 메뉴"));
-                    frame(p, r);
-                }, QImage::Format_RGB32);
+        picture(
+            en ? QStringLiteral("image/en_PG00B.jpg") : QStringLiteral("image/PG00B.jpg"), {600, 200},
+            [en](QPainter &p, const QRect &r) {
+                p.fillRect(r, kDark);
+                text(p, QRect(0, 8, r.width(), 46), Qt::white, 26,
+                     en ? QStringLiteral("Exit menu") : QStringLiteral("종료 메뉴"));
+                frame(p, r);
+            },
+            QImage::Format_RGB32);
 }
 
 // The message box in its two kinds (confirmation with OK and cancel, notice with OK): the
@@ -517,50 +565,57 @@ void managerExtras()
 void messagePictures()
 {
     for (bool confirm : {true, false})
-        picture(confirm ? QStringLiteral("image/K_MS02B.JPG") : QStringLiteral("image/K_MS03B.JPG"), {720, 495},
-                [confirm](QPainter &p, const QRect &r) {
-                    p.fillRect(r, kDark);
-                    QPainterPath sheet;
-                    sheet.addRoundedRect(QRectF(r).adjusted(10, 10, -10, -10), 22, 22);
-                    p.fillPath(sheet, kCream);
-                    p.fillRect(QRect(10, 10, r.width() - 20, 90), kOrange);
-                    text(p, QRect(30, 10, r.width() - 60, 90), Qt::white, 40,
-                         confirm ? QStringLiteral("확인") : QStringLiteral("알림"));
-                    // the sign beside the message
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(confirm ? QColor(0x3b, 0x6e, 0xc4) : kOrange);
-                    p.drawEllipse(QRectF(60, 215, 120, 120));
-                    text(p, QRect(60, 215, 120, 120), Qt::white, 80, confirm ? QStringLiteral("?") : QStringLiteral("!"));
-                    p.fillRect(QRect(205, 145, 492, 270), Qt::white);
-                    if (confirm) {
-                        button(p, QRect(205, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
-                        button(p, QRect(365, 422, 150, 62), kBrown, QStringLiteral("취소"), 30);
-                    } else {
-                        button(p, QRect(285, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
-                    }
-                }, QImage::Format_RGB32);
+        picture(
+            confirm ? QStringLiteral("image/K_MS02B.JPG") : QStringLiteral("image/K_MS03B.JPG"), {720, 495},
+            [confirm](QPainter &p, const QRect &r) {
+                p.fillRect(r, kDark);
+                QPainterPath sheet;
+                sheet.addRoundedRect(QRectF(r).adjusted(10, 10, -10, -10), 22, 22);
+                p.fillPath(sheet, kCream);
+                p.fillRect(QRect(10, 10, r.width() - 20, 90), kOrange);
+                text(p, QRect(30, 10, r.width() - 60, 90), Qt::white, 40,
+                     confirm ? QStringLiteral("확인") : QStringLiteral("알림"));
+                // the sign beside the message
+                p.setPen(Qt::NoPen);
+                p.setBrush(confirm ? QColor(0x3b, 0x6e, 0xc4) : kOrange);
+                p.drawEllipse(QRectF(60, 215, 120, 120));
+                text(p, QRect(60, 215, 120, 120), Qt::white, 80, confirm ? QStringLiteral("?") : QStringLiteral("!"));
+                p.fillRect(QRect(205, 145, 492, 270), Qt::white);
+                if (confirm) {
+                    button(p, QRect(205, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
+                    button(p, QRect(365, 422, 150, 62), kBrown, QStringLiteral("취소"), 30);
+                } else {
+                    button(p, QRect(285, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
+                }
+            },
+            QImage::Format_RGB32);
 }
 
 // The start-up screen, the count keypad of a cart line and the done key of a topping dialog
 // with nothing chosen.
 void otherPictures()
 {
-    picture(QStringLiteral("image/K_SPLASH.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, kOrange);
-        g.setColorAt(1, kRed.darker(130));
-        p.fillRect(r, g);
-        text(p, QRect(0, 640, r.width(), 200), Qt::white, 140, QStringLiteral("다온 분식"));
-        text(p, QRect(0, 840, r.width(), 80), Qt::white, 44, QStringLiteral("Daon Korean Snack House"), false);
-        p.fillRect(QRect(0, 1660, r.width(), 180), Qt::white); // under the status line and progress bar
-    }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/NUMBER.jpg"), {300, 340}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kBrown);
-        frame(p, r, 3);
-    }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/K_BTN_NO.png"), {179, 150}, [](QPainter &p, const QRect &r) {
-        button(p, r, kBrown, QStringLiteral("선택 안함\nNo topping"), 28);
-    });
+    picture(
+        QStringLiteral("image/K_SPLASH.jpg"), {1080, 1920},
+        [](QPainter &p, const QRect &r) {
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            g.setColorAt(0, kOrange);
+            g.setColorAt(1, kRed.darker(130));
+            p.fillRect(r, g);
+            text(p, QRect(0, 640, r.width(), 200), Qt::white, 140, QStringLiteral("다온 분식"));
+            text(p, QRect(0, 840, r.width(), 80), Qt::white, 44, QStringLiteral("Daon Korean Snack House"), false);
+            p.fillRect(QRect(0, 1660, r.width(), 180), Qt::white); // under the status line and progress bar
+        },
+        QImage::Format_RGB32);
+    picture(
+        QStringLiteral("image/NUMBER.jpg"), {300, 340},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, kBrown);
+            frame(p, r, 3);
+        },
+        QImage::Format_RGB32);
+    picture(QStringLiteral("image/K_BTN_NO.png"), {179, 150},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("선택 안함\nNo topping"), 28); });
 }
 
 void makeAll()
@@ -573,39 +628,50 @@ void makeAll()
     paymentPictures();
     completionPictures();
     cashCardPictures();
-    const std::pair<int, const char *> backs[] = {{0, "KIOSK_PG01.jpg"}, {1, "KIOSK_PG01_ETC.bmp"},
-                                                  {2, "KIOSK_PG01_ETC_CARDONLY.bmp"}, {3, "KIOSK_PG01_VORLA.bmp"}};
+    const std::pair<int, const char *> backs[] = {{0, "KIOSK_PG01.jpg"},
+                                                  {1, "KIOSK_PG01_ETC.bmp"},
+                                                  {2, "KIOSK_PG01_ETC_CARDONLY.bmp"},
+                                                  {3, "KIOSK_PG01_VORLA.bmp"}};
     for (const auto &[kind, name] : backs)
         for (bool en : {false, true})
             background(kind, en, QString::fromLatin1(name));
 
-    picture(QStringLiteral("image/LOGO.jpg"), {1080, 220}, [](QPainter &p, const QRect &r) {
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, kOrange);
-        g.setColorAt(1, kRed.darker(120));
-        p.fillRect(r, g);
-        p.setPen(Qt::white);
-        p.setFont(font(72));
-        p.drawText(r.adjusted(0, -20, 0, 0), Qt::AlignCenter, QStringLiteral("다온 분식"));
-        p.setFont(font(30, false));
-        p.drawText(r.adjusted(0, 110, 0, 0), Qt::AlignCenter, QStringLiteral("Daon Korean Snack House"));
-    }, QImage::Format_RGB32);
-    picture(QStringLiteral("image/LB_LOGO.jpg"), {699, 338}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kCream.darker(104));
-        p.setPen(kBrown.lighter(160));
-        p.setFont(font(40));
-        p.drawText(r, Qt::AlignCenter, QStringLiteral("주문 내역 · Your order"));
-    }, QImage::Format_RGB32);
+    picture(
+        QStringLiteral("image/LOGO.jpg"), {1080, 220},
+        [](QPainter &p, const QRect &r) {
+            QLinearGradient g(r.topLeft(), r.bottomRight());
+            g.setColorAt(0, kOrange);
+            g.setColorAt(1, kRed.darker(120));
+            p.fillRect(r, g);
+            p.setPen(Qt::white);
+            p.setFont(font(72));
+            p.drawText(r.adjusted(0, -20, 0, 0), Qt::AlignCenter, QStringLiteral("다온 분식"));
+            p.setFont(font(30, false));
+            p.drawText(r.adjusted(0, 110, 0, 0), Qt::AlignCenter, QStringLiteral("Daon Korean Snack House"));
+        },
+        QImage::Format_RGB32);
+    picture(
+        QStringLiteral("image/LB_LOGO.jpg"), {699, 338},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, kCream.darker(104));
+            p.setPen(kBrown.lighter(160));
+            p.setFont(font(40));
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("주문 내역 · Your order"));
+        },
+        QImage::Format_RGB32);
 
     auto tabPiece = [](const QString &rel, int w, int which, bool on) {
-        picture(rel, {w, 120}, [which, on](QPainter &p, const QRect &r) {
-            const QColor c = on ? kOrange : kBrown;
-            QPainterPath path;
-            QRect box = r.adjusted(which == 0 ? 2 : -20, 10, which == 2 ? -2 : 20, 20);
-            path.addRoundedRect(box, 16, 16);
-            p.setClipRect(r);
-            p.fillPath(path, c);
-        }, on ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        picture(
+            rel, {w, 120},
+            [which, on](QPainter &p, const QRect &r) {
+                const QColor c = on ? kOrange : kBrown;
+                QPainterPath path;
+                QRect box = r.adjusted(which == 0 ? 2 : -20, 10, which == 2 ? -2 : 20, 20);
+                path.addRoundedRect(box, 16, 16);
+                p.setClipRect(r);
+                p.fillPath(path, c);
+            },
+            on ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     };
     tabPiece(QStringLiteral("image/BELDIX_MG_left.png"), 15, 0, false);
     tabPiece(QStringLiteral("image/BELDIX_MG_center.png"), 100, 1, false);
@@ -627,7 +693,7 @@ void makeAll()
         p.setPen(QPen(kBrown.lighter(170), 6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPoint(r.center().x(), r.center().y() - 10), 60, 60);
-        
+
         p.setFont(font(24));
         p.drawText(r.adjusted(0, 190, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("준비중 · No picture"));
     });
@@ -648,9 +714,12 @@ void makeAll()
     arrow(QStringLiteral("image/SB_UP.png"), {40, 168}, QStringLiteral("▲"));
     arrow(QStringLiteral("image/SB_DOWN.png"), {40, 168}, QStringLiteral("▼"));
     // captions small enough for their 97-pixel buttons
-    picture(QStringLiteral("image/LANG_KO.png"), {97, 50}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("한국어"), 22); });
-    picture(QStringLiteral("image/LANG_EN.png"), {97, 50}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("English"), 20); });
-    picture(QStringLiteral("image/MENU_DEL.png"), {50, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 26); });
+    picture(QStringLiteral("image/LANG_KO.png"), {97, 50},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("한국어"), 22); });
+    picture(QStringLiteral("image/LANG_EN.png"), {97, 50},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("English"), 20); });
+    picture(QStringLiteral("image/MENU_DEL.png"), {50, 50},
+            [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 26); });
     picture(QStringLiteral("image/CHECK.png"), {50, 50}, [](QPainter &p, const QRect &r) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x2f, 0x8f, 0x4e));
@@ -663,35 +732,45 @@ void makeAll()
         button(p, QRect(0, 0, 80, 100), kBrown, QStringLiteral("-"), 48);
         button(p, QRect(120, 0, 80, 100), kBrown, QStringLiteral("+"), 48);
     });
-    picture(QStringLiteral("image/K_BTN_MINUS.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("-"), 40); });
-    picture(QStringLiteral("image/K_BTN_PLUS.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("+"), 40); });
+    picture(QStringLiteral("image/K_BTN_MINUS.png"), {70, 70},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("-"), 40); });
+    picture(QStringLiteral("image/K_BTN_PLUS.png"), {70, 70},
+            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("+"), 40); });
     // the manager screens' background
-    picture(QStringLiteral("image/K_BACK.jpg"), {1080, 1920}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kDark);
-        p.fillRect(QRect(0, 0, r.width(), 120), kBrown); // under the form's own title and clock
-        p.setPen(QPen(kOrange, 4));
-        p.drawLine(0, 120, r.width(), 120);
-    }, QImage::Format_RGB32);
+    picture(
+        QStringLiteral("image/K_BACK.jpg"), {1080, 1920},
+        [](QPainter &p, const QRect &r) {
+            p.fillRect(r, kDark);
+            p.fillRect(QRect(0, 0, r.width(), 120), kBrown); // under the form's own title and clock
+            p.setPen(QPen(kOrange, 4));
+            p.drawLine(0, 120, r.width(), 120);
+        },
+        QImage::Format_RGB32);
     // the set dialogs' backgrounds: header, option area, the white box of the option lines
-    for (const char *name : {"KIOSK_SET_SELECT.jpg", "KIOSK_SET_TOPPING.jpg", "KIOSK_SET_SELECT_N.jpg", "KIOSK_SET_3_2_1.jpg",
-                             "KIOSK_SET_SIMPLE.png"})
+    for (const char *name : {"KIOSK_SET_SELECT.jpg", "KIOSK_SET_TOPPING.jpg", "KIOSK_SET_SELECT_N.jpg",
+                             "KIOSK_SET_3_2_1.jpg", "KIOSK_SET_SIMPLE.png"})
         for (bool en : {false, true})
-            picture(QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(name), {1080, 1920},
-                    [lines = qstrcmp(name, "KIOSK_SET_SIMPLE.png") != 0](QPainter &p, const QRect &r) {
-                        p.fillRect(r, kCream);
-                        p.fillRect(QRect(0, 0, r.width(), 218), kCream.darker(108));
-                        p.setPen(QPen(kOrange, 4));
-                        p.drawLine(0, 218, r.width(), 218);
-                        if (!lines) // the simple dialog has no option lines
-                            return;
-                        p.fillRect(QRect(0, 1580, 699, 340), Qt::white);
-                        p.setPen(QPen(kBrown.lighter(150), 2));
-                        p.drawRect(QRect(0, 1580, 699, 339));
-                    },
-                    QImage::Format_RGB32);
-    picture(QStringLiteral("image/STAFF_CALL.png"), {169, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("직원호출"), 26); });
-    picture(QStringLiteral("image/en_STAFF_CALL.png"), {169, 50}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("Staff call"), 22); });
-    picture(QStringLiteral("image/LIST_CLOSE.png"), {70, 70}, [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 40); });
+            picture(
+                QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString()) + QString::fromLatin1(name),
+                {1080, 1920},
+                [lines = qstrcmp(name, "KIOSK_SET_SIMPLE.png") != 0](QPainter &p, const QRect &r) {
+                    p.fillRect(r, kCream);
+                    p.fillRect(QRect(0, 0, r.width(), 218), kCream.darker(108));
+                    p.setPen(QPen(kOrange, 4));
+                    p.drawLine(0, 218, r.width(), 218);
+                    if (!lines) // the simple dialog has no option lines
+                        return;
+                    p.fillRect(QRect(0, 1580, 699, 340), Qt::white);
+                    p.setPen(QPen(kBrown.lighter(150), 2));
+                    p.drawRect(QRect(0, 1580, 699, 339));
+                },
+                QImage::Format_RGB32);
+    picture(QStringLiteral("image/STAFF_CALL.png"), {169, 50},
+            [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("직원호출"), 26); });
+    picture(QStringLiteral("image/en_STAFF_CALL.png"), {169, 50},
+            [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("Staff call"), 22); });
+    picture(QStringLiteral("image/LIST_CLOSE.png"), {70, 70},
+            [](QPainter &p, const QRect &r) { button(p, r, kRed, QStringLiteral("✕"), 40); });
     picture(QStringLiteral("image/TOUCH_HINT.png"), {829, 828}, [](QPainter &p, const QRect &r) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 150));
@@ -703,32 +782,44 @@ void makeAll()
         p.drawText(r.adjusted(0, 80, 0, 0), Qt::AlignCenter, QStringLiteral("Touch to order"));
     });
     for (bool en : {false, true})
-        picture(QStringLiteral("image/%1TAKEOUT_01.jpg").arg(en ? "en_" : ""), {834, 700}, [en](QPainter &p, const QRect &r) {
-            p.fillRect(r, kCream);
-            p.setPen(kDark);
-            p.setFont(font(46));
-            p.drawText(QRect(0, 30, r.width(), 80), Qt::AlignCenter, en ? QStringLiteral("Eat here or take out?") : QStringLiteral("드시고 가시나요?"));
-            button(p, QRect(48, 146, 353, 327), kOrange, en ? QStringLiteral("Eat here") : QStringLiteral("매장"), 56);
-            button(p, QRect(432, 146, 353, 327), QColor(0x2f, 0x8f, 0x4e), en ? QStringLiteral("Take out") : QStringLiteral("포장"), 56);
-            button(p, QRect(224, 532, 377, 105), kBrown, en ? QStringLiteral("Cancel") : QStringLiteral("취소"), 40);
-        }, QImage::Format_RGB32);
+        picture(
+            QStringLiteral("image/%1TAKEOUT_01.jpg").arg(en ? "en_" : ""), {834, 700},
+            [en](QPainter &p, const QRect &r) {
+                p.fillRect(r, kCream);
+                p.setPen(kDark);
+                p.setFont(font(46));
+                p.drawText(QRect(0, 30, r.width(), 80), Qt::AlignCenter,
+                           en ? QStringLiteral("Eat here or take out?") : QStringLiteral("드시고 가시나요?"));
+                button(p, QRect(48, 146, 353, 327), kOrange, en ? QStringLiteral("Eat here") : QStringLiteral("매장"),
+                       56);
+                button(p, QRect(432, 146, 353, 327), QColor(0x2f, 0x8f, 0x4e),
+                       en ? QStringLiteral("Take out") : QStringLiteral("포장"), 56);
+                button(p, QRect(224, 532, 377, 105), kBrown, en ? QStringLiteral("Cancel") : QStringLiteral("취소"),
+                       40);
+            },
+            QImage::Format_RGB32);
 
-    const char *slides[][2] = {{"Guide.jpg", "어서 오세요\nWelcome"}, {"slide2.jpg", "오늘의 추천\n김치찌개 9,000원"}, {"slide3.jpg", "화면을 터치하여\n주문하세요"}};
+    const char *slides[][2] = {{"Guide.jpg", "어서 오세요\nWelcome"},
+                               {"slide2.jpg", "오늘의 추천\n김치찌개 9,000원"},
+                               {"slide3.jpg", "화면을 터치하여\n주문하세요"}};
     int hue = 20;
     for (const auto &s : slides) {
         const QString text = QString::fromUtf8(s[1]);
         const int h = hue;
         hue += 110;
-        picture(QStringLiteral("K_DownLoad/") + QString::fromLatin1(s[0]), {1080, 1920}, [text, h](QPainter &p, const QRect &r) {
-            QLinearGradient g(r.topLeft(), r.bottomLeft());
-            g.setColorAt(0, QColor::fromHsv(h % 360, 160, 230));
-            g.setColorAt(1, QColor::fromHsv(h % 360, 200, 90));
-            p.fillRect(r, g);
-            p.setPen(Qt::white);
-            p.setFont(font(96));
-            // above the touch hint that the idle screen lays over the middle
-            p.drawText(QRect(0, 120, r.width(), 360), Qt::AlignCenter, text);
-        }, QImage::Format_RGB32);
+        picture(
+            QStringLiteral("K_DownLoad/") + QString::fromLatin1(s[0]), {1080, 1920},
+            [text, h](QPainter &p, const QRect &r) {
+                QLinearGradient g(r.topLeft(), r.bottomLeft());
+                g.setColorAt(0, QColor::fromHsv(h % 360, 160, 230));
+                g.setColorAt(1, QColor::fromHsv(h % 360, 200, 90));
+                p.fillRect(r, g);
+                p.setPen(Qt::white);
+                p.setFont(font(96));
+                // above the touch hint that the idle screen lays over the middle
+                p.drawText(QRect(0, 120, r.width(), 360), Qt::AlignCenter, text);
+            },
+            QImage::Format_RGB32);
     }
 }
 
@@ -741,29 +832,32 @@ void makeItemPictures(const QString &menuSql)
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QString sql = QString::fromUtf8(f.readAll());
-    static const QRegularExpression row(
-        QStringLiteral("INSERT INTO HSTOCK \\(STOCKCODE, STOCKNAME, (?:STOCKNAME1, )?STOCKNAME2,[^)]*\\) VALUES \\('([^']*)', '([^']*)', (?:'[^']*', )?'([^']+\\.png)'"));
+    static const QRegularExpression row(QStringLiteral(
+        "INSERT INTO HSTOCK \\(STOCKCODE, STOCKNAME, (?:STOCKNAME1, )?STOCKNAME2,[^)]*\\) VALUES \\('([^']*)', '([^']*)', (?:'[^']*', )?'([^']+\\.png)'"));
     for (auto it = row.globalMatch(sql); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString code = m.captured(1), file = m.captured(3);
         const int hue = int(qHash(code) % 360);
-        picture(QStringLiteral("GMZ_image/") + file, {332, 244}, [hue](QPainter &p, const QRect &r) {
-            QLinearGradient g(r.topLeft(), r.bottomLeft());
-            g.setColorAt(0, QColor::fromHsv(hue, 40, 250));
-            g.setColorAt(1, QColor::fromHsv(hue, 70, 220));
-            p.fillRect(r, g);
-            // table, bowl and what is in it
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 40));
-            p.drawEllipse(QRectF(56, 112, 220, 60));
-            p.setBrush(QColor(0xf7, 0xf4, 0xee));
-            p.drawChord(QRectF(66, 40, 200, 140), 180 * 16, 180 * 16);
-            p.setBrush(QColor::fromHsv(hue, 190, 210));
-            p.drawEllipse(QRectF(70, 86, 192, 36));
-            p.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 240));
-            for (int k = 0; k < 5; ++k)
-                p.drawEllipse(QRectF(96 + k * 28, 92 + (k % 2) * 8, 22, 14));
-        }, QImage::Format_RGB32);
+        picture(
+            QStringLiteral("GMZ_image/") + file, {332, 244},
+            [hue](QPainter &p, const QRect &r) {
+                QLinearGradient g(r.topLeft(), r.bottomLeft());
+                g.setColorAt(0, QColor::fromHsv(hue, 40, 250));
+                g.setColorAt(1, QColor::fromHsv(hue, 70, 220));
+                p.fillRect(r, g);
+                // table, bowl and what is in it
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0, 0, 0, 40));
+                p.drawEllipse(QRectF(56, 112, 220, 60));
+                p.setBrush(QColor(0xf7, 0xf4, 0xee));
+                p.drawChord(QRectF(66, 40, 200, 140), 180 * 16, 180 * 16);
+                p.setBrush(QColor::fromHsv(hue, 190, 210));
+                p.drawEllipse(QRectF(70, 86, 192, 36));
+                p.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 240));
+                for (int k = 0; k < 5; ++k)
+                    p.drawEllipse(QRectF(96 + k * 28, 92 + (k % 2) * 8, 22, 14));
+            },
+            QImage::Format_RGB32);
     }
 }
 
@@ -771,7 +865,8 @@ void makeItemPictures(const QString &menuSql)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: make-pictures <store folder> [sample menu .sql]\n");

@@ -20,7 +20,7 @@ struct Reader
 {
     std::string name;
     DWORD state = SCARD_STATE_EMPTY;
-    DWORD events = 0;      // changes so far, reported in the upper 16 bits like pcsc-lite
+    DWORD events = 0; // changes so far, reported in the upper 16 bits like pcsc-lite
     std::vector<unsigned char> atr;
     bool reportAgain = false;
 };
@@ -124,8 +124,7 @@ EXPORT LONG SCardListReaders(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWOR
     return SCARD_S_SUCCESS;
 }
 
-EXPORT LONG SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states,
-                                 DWORD count)
+EXPORT LONG SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states, DWORD count)
 {
     Standin &s = standin();
     std::unique_lock lock(s.mutex);
@@ -220,9 +219,9 @@ EXPORT void pcscStandin_pullReader(const char *name)
     Standin &s = standin();
     std::lock_guard lock(s.mutex);
     const auto before = s.readers.size();
-    s.readers.erase(std::remove_if(s.readers.begin(), s.readers.end(),
-                                   [name](const Reader &r) { return r.name == name; }),
-                    s.readers.end());
+    s.readers.erase(
+        std::remove_if(s.readers.begin(), s.readers.end(), [name](const Reader &r) { return r.name == name; }),
+        s.readers.end());
     if (s.readers.size() != before)
         ++s.listChanges;
     s.changed.notify_all();

@@ -54,7 +54,8 @@ int connectTo(uint16_t port)
 
 } // namespace
 
-VirtualCard::VirtualCard(uint16_t readerPort) : m_port(readerPort)
+VirtualCard::VirtualCard(uint16_t readerPort)
+    : m_port(readerPort)
 {
     m_thread = std::thread([this] { run(); });
 }

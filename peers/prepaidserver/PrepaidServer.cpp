@@ -17,7 +17,9 @@ QByteArray fixed(const QString &text, int width)
 }
 } // namespace
 
-PrepaidServer::PrepaidServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+PrepaidServer::PrepaidServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &PrepaidServer::onConnection);
 }
@@ -79,9 +81,9 @@ void PrepaidServer::answer(QTcpSocket *socket, const QByteArray &request)
     if (m_script.silent)
         return;
     const qsizetype n = m_requests.size() - 1;
-    const QByteArray bytes = m_script.replies.isEmpty()
-        ? reply(request, QStringLiteral("데모식당"), QStringLiteral("0000"), QStringLiteral("정상승인"))
-        : m_script.replies.at(qMin(n, m_script.replies.size() - 1));
+    const QByteArray bytes = m_script.replies.isEmpty() ? reply(request, QStringLiteral("데모식당"),
+                                                                QStringLiteral("0000"), QStringLiteral("정상승인"))
+                                                        : m_script.replies.at(qMin(n, m_script.replies.size() - 1));
     QTimer::singleShot(m_script.pauseMs, socket, [this, socket, bytes] { sendNext(socket, bytes, 0, 0); });
 }
 

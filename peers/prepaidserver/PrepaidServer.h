@@ -21,7 +21,7 @@ public:
         QList<int> chunkSizes{4096}; // sizes in turn; the last one repeats
         int pauseMs = 10;            // between chunks, so they arrive as separate reads
         bool closeAfterReply = false;
-        bool silent = false;         // record, never answer
+        bool silent = false; // record, never answer
     };
 
     explicit PrepaidServer(QObject *parent = nullptr);

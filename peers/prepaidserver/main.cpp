@@ -14,7 +14,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in prepaid meal-card server (127.0.0.1 only)"));
     parser.addHelpOption();
-    QCommandLineOption replyOpt(QStringLiteral("reply"), QStringLiteral("File with one reply (CP949); repeat for more."),
+    QCommandLineOption replyOpt(QStringLiteral("reply"),
+                                QStringLiteral("File with one reply (CP949); repeat for more."),
                                 QStringLiteral("file"));
     QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port (0: any free port)."),
                                QStringLiteral("port"), QStringLiteral("0"));

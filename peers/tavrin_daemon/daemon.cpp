@@ -97,8 +97,8 @@ std::string DefaultAnswer(const std::uint8_t *block)
     std::string header(reinterpret_cast<const char *>(request) + 5, 62);
     header.replace(0, 4, std::memcmp(request + 5, "0420", 4) == 0 ? "0430" : "0110");
     const char fs = char(FS);
-    std::string body = header + fs + "0000" + fs + "APPROVED" + fs + fs + fs + fs + "9410123412345678" + fs
-                       + "01" + fs + "TESTBANK" + fs + char(ETX);
+    std::string body = header + fs + "0000" + fs + "APPROVED" + fs + fs + fs + fs + "9410123412345678" + fs + "01" + fs
+                       + "TESTBANK" + fs + char(ETX);
     char length[8];
     std::snprintf(length, sizeof length, "%04zu", body.size());
     return std::string(1, char(STX)) + length + body;
@@ -116,8 +116,10 @@ int main(int argc, char **argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--scenario NAME] [--busy N] [--busy-gap-ms MS] [--answer FILE] "
-                             "[--record FILE] [--exit-with-parent]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--scenario NAME] [--busy N] [--busy-gap-ms MS] [--answer FILE] "
+                     "[--record FILE] [--exit-with-parent]\n",
+                     argv[0]);
         return 2;
     }
     if (options.exitWithParent)
@@ -181,8 +183,7 @@ int main(int argc, char **argv)
             std::size_t used = kBlockSize;
             while (used > kBlockRequestOffset && block[used - 1] == ' ')
                 --used;
-            Append(options.recordFile + ".request",
-                   std::string(reinterpret_cast<const char *>(block), used) + "\n");
+            Append(options.recordFile + ".request", std::string(reinterpret_cast<const char *>(block), used) + "\n");
 
             const std::string &s = options.scenario;
             if (s == "silent")

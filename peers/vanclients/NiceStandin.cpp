@@ -50,6 +50,6 @@ std::string askedAmount(const std::string &request, const std::string &answer)
 
 EXPORT int32_t NICEVCAT(const char *request, char *answer)
 {
-    return scripted::exchange(reinterpret_cast<const void *>(&NICEVCAT), request, std::strlen(request), answer, 2048, {},
-                              askedAmount);
+    return scripted::exchange(reinterpret_cast<const void *>(&NICEVCAT), request, std::strlen(request), answer, 2048,
+                              {}, askedAmount);
 }

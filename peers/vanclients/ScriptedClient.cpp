@@ -54,8 +54,7 @@ Line scriptLine(const std::string &base, int number)
 {
     std::ifstream in(base + ".script", std::ios::binary);
     std::string text;
-    for (int i = 0; i < number && std::getline(in, text); ++i) {
-    }
+    for (int i = 0; i < number && std::getline(in, text); ++i) {}
     Line line;
     if (!in)
         return line;
@@ -98,7 +97,8 @@ int nextNumber(const std::string &base)
 // Under g_mutex: call NUMBER's request written.
 void putRequest(const std::string &base, int number, const char *request, size_t length)
 {
-    std::ofstream(base + ".request." + std::to_string(number), std::ios::binary).write(request, std::streamsize(length));
+    std::ofstream(base + ".request." + std::to_string(number), std::ios::binary)
+        .write(request, std::streamsize(length));
 }
 
 // Under g_mutex: the next call's number, its request written.

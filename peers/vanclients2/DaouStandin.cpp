@@ -17,8 +17,8 @@ char g_answer[4097];
 EXPORT const char *SockSend(const char *address, int32_t port, const char *request, int32_t wait)
 {
     const void *self = reinterpret_cast<const void *>(&SockSend);
-    const std::string call = "SockSend " + std::string(address ? address : "") + ":" + std::to_string(port) + " "
-                             + std::to_string(wait);
+    const std::string call =
+        "SockSend " + std::string(address ? address : "") + ":" + std::to_string(port) + " " + std::to_string(wait);
     scripted::noteRun(self, call.c_str());
     std::memset(g_answer, 0, sizeof g_answer);
     const int32_t result = scripted::exchange(self, request, request ? std::strlen(request) : 0, g_answer, 4096);

@@ -99,8 +99,8 @@ EXPORT int32_t KSCATApproval(char *answer, const char *address, int32_t port, co
         std::lock_guard<std::mutex> lock(g_mutex);
         g_signed = g_aborted = false;
     }
-    const std::string call = "KSCATApproval " + std::string(address ? address : "") + ":" + std::to_string(port)
-                             + " " + std::to_string(length) + " " + std::to_string(flags);
+    const std::string call = "KSCATApproval " + std::string(address ? address : "") + ":" + std::to_string(port) + " "
+                             + std::to_string(length) + " " + std::to_string(flags);
     scripted::noteRun(self, call.c_str());
 
     int number = 1;

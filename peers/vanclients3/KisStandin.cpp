@@ -20,19 +20,30 @@ struct KisPosAgent
 
 namespace {
 
-const std::map<int32_t, std::string> kNames = {
-    {KIS_inAgentIP, "inAgentIP"},         {KIS_inAgentPort, "inAgentPort"},
-    {KIS_inTranCode, "inTranCode"},       {KIS_inInstallment, "inInstallment"},
-    {KIS_inTranAmt, "inTranAmt"},         {KIS_inVatAmt, "inVatAmt"},
-    {KIS_inSvcAmt, "inSvcAmt"},           {KIS_inOrgAuthDate, "inOrgAuthDate"},
-    {KIS_inOrgAuthNo, "inOrgAuthNo"},     {KIS_outReplyCode, "outReplyCode"},
-    {KIS_outCardNo, "outCardNo"},         {KIS_outAuthNo, "outAuthNo"},
-    {KIS_outReplyDate, "outReplyDate"},   {KIS_outAccepterCode, "outAccepterCode"},
-    {KIS_outAccepterName, "outAccepterName"}, {KIS_outIssuerCode, "outIssuerCode"},
-    {KIS_outIssuerName, "outIssuerName"}, {KIS_outMerchantRegNo, "outMerchantRegNo"},
-    {KIS_outRtn, "outRtn"},               {KIS_outReplyMsg1, "outReplyMsg1"},
-    {KIS_outReplyMsg2, "outReplyMsg2"},   {KIS_inCashAuthId, "inCashAuthId"},
-    {KIS_inSignYN, "inSignYN"},           {KIS_inSignFileName, "inSignFileName"}};
+const std::map<int32_t, std::string> kNames = {{KIS_inAgentIP, "inAgentIP"},
+                                               {KIS_inAgentPort, "inAgentPort"},
+                                               {KIS_inTranCode, "inTranCode"},
+                                               {KIS_inInstallment, "inInstallment"},
+                                               {KIS_inTranAmt, "inTranAmt"},
+                                               {KIS_inVatAmt, "inVatAmt"},
+                                               {KIS_inSvcAmt, "inSvcAmt"},
+                                               {KIS_inOrgAuthDate, "inOrgAuthDate"},
+                                               {KIS_inOrgAuthNo, "inOrgAuthNo"},
+                                               {KIS_outReplyCode, "outReplyCode"},
+                                               {KIS_outCardNo, "outCardNo"},
+                                               {KIS_outAuthNo, "outAuthNo"},
+                                               {KIS_outReplyDate, "outReplyDate"},
+                                               {KIS_outAccepterCode, "outAccepterCode"},
+                                               {KIS_outAccepterName, "outAccepterName"},
+                                               {KIS_outIssuerCode, "outIssuerCode"},
+                                               {KIS_outIssuerName, "outIssuerName"},
+                                               {KIS_outMerchantRegNo, "outMerchantRegNo"},
+                                               {KIS_outRtn, "outRtn"},
+                                               {KIS_outReplyMsg1, "outReplyMsg1"},
+                                               {KIS_outReplyMsg2, "outReplyMsg2"},
+                                               {KIS_inCashAuthId, "inCashAuthId"},
+                                               {KIS_inSignYN, "inSignYN"},
+                                               {KIS_inSignFileName, "inSignFileName"}};
 
 int g_anchor = 0;
 const void *self()

@@ -10,7 +10,7 @@
 
 namespace standin {
 
-std::string libraryBase(const void *symbol);         // path without ".so"
+std::string libraryBase(const void *symbol); // path without ".so"
 void recordCall(const void *symbol, const std::string &line);
 std::vector<std::string> scriptLines(const void *symbol); // lines of lib<name>.script, CR removed
 // "Name=value" lines of the script as a map (the first '=' splits).

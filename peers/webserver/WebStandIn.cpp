@@ -81,7 +81,8 @@ ScriptedAnswer ScriptedAnswer::redirect(const QByteArray &location, int status)
     return a;
 }
 
-WebStandIn::WebStandIn(QObject *parent) : QObject(parent)
+WebStandIn::WebStandIn(QObject *parent)
+    : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &WebStandIn::onNewConnection);
 }
@@ -214,8 +215,8 @@ void WebStandIn::respond(QTcpSocket *socket, const RecordedRequest &request)
 {
     const auto it = m_script.constFind(request.path);
     ScriptedAnswer a = it != m_script.constEnd() ? (*it)(request)
-                       : m_fallback                ? m_fallback(request)
-                                                   : ScriptedAnswer::text("not found", 404);
+                       : m_fallback              ? m_fallback(request)
+                                                 : ScriptedAnswer::text("not found", 404);
     if (a.silent)
         return;
     const bool headOnly = request.method == "HEAD";

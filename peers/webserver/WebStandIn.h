@@ -16,15 +16,15 @@ class QTcpSocket;
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray target;                         // request line target, as sent
-    QByteArray path;                           // target without the query
-    QByteArray query;                          // raw query, still percent-encoded
+    QByteArray target; // request line target, as sent
+    QByteArray path;   // target without the query
+    QByteArray query;  // raw query, still percent-encoded
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
-    QByteArray header(const QByteArray &name) const;   // case-insensitive; empty when absent
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
     bool hasHeader(const QByteArray &name) const;
-    QString queryValue(const QString &key) const;      // percent-decoded as UTF-8
+    QString queryValue(const QString &key) const; // percent-decoded as UTF-8
     QByteArray rawQueryValue(const QByteArray &key) const;
 };
 
@@ -34,10 +34,10 @@ struct ScriptedAnswer
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QByteArray contentEncoding;   // "gzip" or "deflate": body is compressed before sending
-    int delayMs = 0;              // answer this late
-    bool silent = false;          // never answer (the connection stays open)
-    qint64 announcedLength = -1;  // Content-Length to announce; above body size = cut short
+    QByteArray contentEncoding;  // "gzip" or "deflate": body is compressed before sending
+    int delayMs = 0;             // answer this late
+    bool silent = false;         // never answer (the connection stays open)
+    qint64 announcedLength = -1; // Content-Length to announce; above body size = cut short
 
     ScriptedAnswer &addHeader(const QByteArray &name, const QByteArray &value)
     {
@@ -63,7 +63,7 @@ public:
 
     bool start(quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const;   // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
 
     void answer(const QByteArray &path, const ScriptedAnswer &a);
     void answerWith(const QByteArray &path, Handler handler);

@@ -22,13 +22,16 @@ class KeyDriver : public QObject
 public:
     struct Step
     {
-        int key = 0;              // the key to press, after the waits below
+        int key = 0;                  // the key to press, after the waits below
         const char *window = nullptr; // class of the window in front first
-        QString seek;             // press Down until the focused control's name starts with this
-        std::function<bool()> when; // and this holds (what was said so far, a device's state)
-        std::function<void()> act;  // in place of a key: what the world does (a note put in)
+        QString seek;                 // press Down until the focused control's name starts with this
+        std::function<bool()> when;   // and this holds (what was said so far, a device's state)
+        std::function<void()> act;    // in place of a key: what the world does (a note put in)
     };
-    explicit KeyDriver(QList<Step> steps) : m_steps(std::move(steps)) {}
+    explicit KeyDriver(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+    }
     void start() { schedule(); }
     bool done() const { return m_at >= m_steps.size(); }
     QString stuck() const
@@ -40,11 +43,15 @@ public:
             .arg(m_at)
             .arg(QString::fromLatin1(s.window ? s.window : "-"), s.seek)
             .arg(s.key)
-            .arg(QString::fromLatin1(accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"));
+            .arg(QString::fromLatin1(
+                accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"));
     }
 
 private:
-    void schedule() { QTimer::singleShot(15, this, [this] { tick(); }); }
+    void schedule()
+    {
+        QTimer::singleShot(15, this, [this] { tick(); });
+    }
     void tick()
     {
         if (done())
@@ -53,8 +60,7 @@ private:
         Step &s = m_steps[m_at];
         // a listener waits for the screen in front to be said before the next key
         if (!window || (s.window && !window->inherits(s.window))
-            || (accessMode().on() && !window->property("accessAnnounced").toBool())
-            || (s.when && !s.when())) {
+            || (accessMode().on() && !window->property("accessAnnounced").toBool()) || (s.when && !s.when())) {
             schedule();
             return;
         }
@@ -81,7 +87,8 @@ private:
                 for (qsizetype i = 0; i < list.size() && to < 0; ++i)
                     if (AccessMode::nameOf(list[i]).startsWith(s.seek))
                         to = i;
-                const bool up = at >= 0 && to >= 0 && (at - to + list.size()) % list.size() < (to - at + list.size()) % list.size();
+                const bool up =
+                    at >= 0 && to >= 0 && (at - to + list.size()) % list.size() < (to - at + list.size()) % list.size();
                 QTest::keyClick(window, up ? Qt::Key_Up : Qt::Key_Down);
                 return;
             }

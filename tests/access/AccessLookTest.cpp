@@ -51,8 +51,9 @@ QList<QWidget *> customerControls(QWidget *window)
 {
     QList<QWidget *> out;
     for (QWidget *c : window->findChildren<QWidget *>())
-        if (c->window() == window && inView(c) && AccessLayout::isKey(c)
-            && c->isEnabled() && QRect(c->mapTo(window, QPoint(0, 0)), c->size()).intersects(window->rect())) // a tile off the page is never shown
+        if (c->window() == window && inView(c) && AccessLayout::isKey(c) && c->isEnabled()
+            && QRect(c->mapTo(window, QPoint(0, 0)), c->size())
+                   .intersects(window->rect())) // a tile off the page is never shown
             out << c;
     return out;
 }
@@ -125,9 +126,9 @@ double drawnContrast(const QImage &shot, const QRect &box)
         const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
         const QRect need = QFontMetrics(l->font()).boundingRect(room, Qt::TextWordWrap | l->alignment(), l->text());
         if (need.height() > room.height() + 1 || need.width() > room.width() + 1)
-            return ::testing::AssertionFailure() << visibility::describe(w).toStdString() << ": wrapped text needs "
-                                                 << need.width() << "x" << need.height() << " px, it has " << room.width()
-                                                 << "x" << room.height();
+            return ::testing::AssertionFailure()
+                   << visibility::describe(w).toStdString() << ": wrapped text needs " << need.width() << "x"
+                   << need.height() << " px, it has " << room.width() << "x" << room.height();
         return ::testing::AssertionSuccess();
     }
     return captionFits(w);
@@ -160,7 +161,9 @@ void PrintTo(const ScreenCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AccessLook : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<std::tuple<ScreenCase, Look>>
+class AccessLook
+    : public CheckoutScreenTest<TKioskCheckout>
+    , public ::testing::WithParamInterface<std::tuple<ScreenCase, Look>>
 {
 public:
     void SetUp() override
@@ -193,7 +196,8 @@ public:
     void inModal(const std::function<void()> &open, int closeWith = 2)
     {
         if (!accessMode().on()) {
-            inModalDo(open, [&](QWidget *d) { coveredBefore = covered(d); }, closeWith);
+            inModalDo(
+                open, [&](QWidget *d) { coveredBefore = covered(d); }, closeWith);
             accessMode().enter();
         }
         bool seen = false;
@@ -247,8 +251,10 @@ public:
 
     void payLines(QTreeWidget *view)
     {
-        new QTreeWidgetItem(view, {QStringLiteral("김치찌개"), QString(), QStringLiteral("2"), QStringLiteral("16,000")});
-        new QTreeWidgetItem(view, {QStringLiteral("O'Brien 라면"), QString(), QStringLiteral("1"), QStringLiteral("5,000")});
+        new QTreeWidgetItem(view,
+                            {QStringLiteral("김치찌개"), QString(), QStringLiteral("2"), QStringLiteral("16,000")});
+        new QTreeWidgetItem(view,
+                            {QStringLiteral("O'Brien 라면"), QString(), QStringLiteral("1"), QStringLiteral("5,000")});
     }
 
     // Controls the screen keeps under another widget (the months' keys under the card notice
@@ -274,8 +280,8 @@ public:
         for (QWidget *c : controls) {
             if (coveredBefore.contains(visibility::describe(c)))
                 continue;
-            EXPECT_GE(globalRect(c).top(), band) << visibility::describe(c).toStdString() << " lies above the band at "
-                                                 << globalRect(c).top();
+            EXPECT_GE(globalRect(c).top(), band)
+                << visibility::describe(c).toStdString() << " lies above the band at " << globalRect(c).top();
             if (auto *part = qobject_cast<TouchPart *>(c)) { // a keys' stop: the picture under it is touched
                 EXPECT_TRUE(customerCanTouchAt(part->picture(), part->geometry().center()));
             } else if (c->property("accessTouch").toBool()) { // a stepper: its two ends are touched
@@ -299,13 +305,16 @@ public:
             }
             for (auto *header : window->findChildren<QHeaderView *>())
                 if (inView(header) && !header->isHidden()) {
-                    const double ratio = drawnContrast(shot, QRect(header->mapTo(window, QPoint(0, 0)), header->size()));
+                    const double ratio =
+                        drawnContrast(shot, QRect(header->mapTo(window, QPoint(0, 0)), header->size()));
                     EXPECT_GE(ratio, 7.0) << visibility::describe(header).toStdString() << ": contrast " << ratio;
                 }
             for (auto *view : window->findChildren<QAbstractItemView *>())
-                if (!qobject_cast<QHeaderView *>(view) && inView(view) && view->model() && view->model()->rowCount() > 0) {
+                if (!qobject_cast<QHeaderView *>(view) && inView(view) && view->model()
+                    && view->model()->rowCount() > 0) {
                     const QRect first = view->visualRect(view->model()->index(0, 0));
-                    const QRect box(view->viewport()->mapTo(window, first.topLeft()), QSize(view->viewport()->width(), first.height()));
+                    const QRect box(view->viewport()->mapTo(window, first.topLeft()),
+                                    QSize(view->viewport()->width(), first.height()));
                     const double ratio = drawnContrast(shot, box);
                     EXPECT_GE(ratio, 7.0) << visibility::describe(view).toStdString() << ": contrast " << ratio;
                 }
@@ -438,7 +447,8 @@ TEST_P(AccessLook, ControlsLieInTheLowBandAndTextFitsAndStandsOut)
     EXPECT_TRUE(accessMode().on());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AccessLook, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kLooks)),
+INSTANTIATE_TEST_SUITE_P(Screens, AccessLook,
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kLooks)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -466,7 +476,8 @@ QMap<QString, QString> looks(QWidget *window)
                             QString::number(c->autoFillBackground()), l ? l->text() : QString(),
                             QString::number(l && !l->pixmap().isNull()) + QString::number(l && l->wordWrap()));
     }
-    out[QStringLiteral("window")] = window->palette().color(QPalette::Window).name() + window->font().toString() + window->styleSheet();
+    out[QStringLiteral("window")] =
+        window->palette().color(QPalette::Window).name() + window->font().toString() + window->styleSheet();
     return out;
 }
 
@@ -476,7 +487,8 @@ std::string changes(const QMap<QString, QString> &a, const QMap<QString, QString
     QStringList out;
     for (auto it = a.cbegin(); it != a.cend(); ++it)
         if (b.value(it.key()) != it.value())
-            out << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ") + b.value(it.key(), QStringLiteral("(gone)"));
+            out << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
+                       + b.value(it.key(), QStringLiteral("(gone)"));
     for (auto it = b.cbegin(); it != b.cend(); ++it)
         if (!a.contains(it.key()))
             out << it.key() + QStringLiteral(": (new) ") + it.value();

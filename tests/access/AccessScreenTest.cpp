@@ -91,7 +91,8 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     QWidget *focused = accessMode().focused();
     ASSERT_TRUE(focused);
     const QRect r(focused->mapTo(w, QPoint(0, 0)), focused->size());
-    EXPECT_EQ(frame->geometry(), r.adjusted(-FocusFrame::kWidth, -FocusFrame::kWidth, FocusFrame::kWidth, FocusFrame::kWidth));
+    EXPECT_EQ(frame->geometry(),
+              r.adjusted(-FocusFrame::kWidth, -FocusFrame::kWidth, FocusFrame::kWidth, FocusFrame::kWidth));
     EXPECT_TRUE(customerCanTouch(focused));
 
     // help, repeat, louder and faster
@@ -99,13 +100,14 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     press(Qt::Key_F2);
     press(Qt::Key_Plus);
     press(Qt::Key_Asterisk);
-    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("321세트 만 이천 원, 버튼, 열두 개 중 일곱 번째"), QStringLiteral("소리 구"),
-                                         QStringLiteral("말 빠르기 빠르게")}));
+    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("321세트 만 이천 원, 버튼, 열두 개 중 일곱 번째"),
+                                         QStringLiteral("소리 구"), QStringLiteral("말 빠르기 빠르게")}));
     EXPECT_NEAR(voice->volume, 0.9, 1e-9);
     EXPECT_GT(voice->rate, 0.0);
     press(Qt::Key_F1);
-    EXPECT_EQ(lastLine(), QStringLiteral("주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
-                                         "뒤로 키는 쉬운 주문을 마칩니다."));
+    EXPECT_EQ(lastLine(),
+              QStringLiteral("주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
+                             "뒤로 키는 쉬운 주문을 마칩니다."));
 }
 
 TEST_F(AccessScreen, OkOnAnItemPutsItInTheCartAndTheCartIsSaidWithItsTotal)

@@ -55,7 +55,9 @@ struct NoDevices : IKioskDevices
 // question, the completion screen, the receipt printer on a pseudo-terminal. The demo store's
 // language files. The menu: 세트A (Set A, 10,000 won, chosen step by step: 매운맛 500 or
 // 순한맛 0, then 계란 1,000, then 치즈 2,000 or 떡 700) and 콜라 (Cola, 2,000 won).
-class KeysAloneOrder : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<OrderRun>
+class KeysAloneOrder
+    : public CheckoutScreenTest<TKioskCheckout>
+    , public ::testing::WithParamInterface<OrderRun>
 {
 protected:
     void SetUp() override
@@ -92,8 +94,9 @@ protected:
         ReadServersIni();
         folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"), StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
         // the first card call answers when the test lets it (the customer's card takes its time)
-        folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
-                     "1|-1|" + niceApproval(QStringLiteral("77001234")) + "\n1|0|" + niceApproval(QStringLiteral("77001234")) + '\n');
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), "1|-1|" + niceApproval(QStringLiteral("77001234"))
+                                                                     + "\n1|0|"
+                                                                     + niceApproval(QStringLiteral("77001234")) + '\n');
         TKioskSettings &k = kioskSettings();
         k.CASH_MACHINE_TYPE = 1;
         k.useCASH_MACHINE = true;
@@ -118,7 +121,11 @@ protected:
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get(), nullptr, nullptr, &serial}, cart);
         co->setDatabase(tdb.connectionName());
-        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        {
+            salesave::Options o = co->saleOptions();
+            o.ordNoWaitMs = 1;
+            co->setSaleOptions(o);
+        }
         auto points = [this] {
             PointServices p;
             p.web = &web;
@@ -176,7 +183,7 @@ protected:
     {
         // HSALETOTAL.TABLENO holds the order number
         const std::map<QString, QStringList> keysOf{{"HSALETOTAL", {"PSEQ", "ORDNO", "TABLENO", "REGSEQ"}},
-                                                     {"HSALE", {"PSEQ", "NAM"}}};
+                                                    {"HSALE", {"PSEQ", "NAM"}}};
         QStringList out;
         for (const char *table : {"HSALETOTAL", "HSALE"}) {
             const QStringList &keys = keysOf.at(QLatin1String(table));
@@ -219,14 +226,16 @@ protected:
         // the screen is back (in the language the order ended in, which the switch keeps)
         if (run.english)
             QTest::mouseClick(w->Image11, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")) != nullptr; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")) != nullptr; }));
         bool setDone = false;
         ModalAnswers answers([&](QWidget *d) {
             const QString cls = QString::fromLatin1(d->metaObject()->className());
             auto option = [&](int g) -> QWidget * {
                 for (QWidget *p : d->findChildren<QWidget *>())
                     if (p->isVisible() && p->property("Hint").toString() == QLatin1String("F_MENU")
-                        && p->property("Tag").toInt() == g && qobject_cast<ClickLabel *>(p) && !p->property("accessSkip").toBool())
+                        && p->property("Tag").toInt() == g && qobject_cast<ClickLabel *>(p)
+                        && !p->property("accessSkip").toBool())
                         return p;
                 return nullptr;
             };
@@ -256,7 +265,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2; }));
         TfrmMenu *cola = nullptr;
         for (TfrmMenu *f : w->findChildren<TfrmMenu *>())
-            if (f->isVisible() && f->lMenuName->text() == (run.english ? QStringLiteral("Cola") : QStringLiteral("콜라")))
+            if (f->isVisible()
+                && f->lMenuName->text() == (run.english ? QStringLiteral("Cola") : QStringLiteral("콜라")))
                 cola = f;
         ASSERT_TRUE(cola);
         QTest::mouseClick(cola->imQTY, Qt::LeftButton, {}, QPoint(97, 30));
@@ -293,38 +303,38 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
         // the screen drawn anew in English: the listener goes on once it is laid out in the low
         // band again (every control below the band's top)
         steps << pick(QStringLiteral("English"))
-              << happen("TfmMain",
-                        [&] {
-                            QWidget *window = accessMode().currentWindow();
-                            const QList<QWidget *> list = window ? accessMode().controls(window) : QList<QWidget *>();
-                            if (list.isEmpty())
-                                return false;
-                            const int band = window->height() / 2;
-                            for (QWidget *c : list)
-                                if (c->mapTo(window, QPoint(0, 0)).y() < band)
-                                    return false;
-                            return true;
-                        },
-                        [] {});
+              << happen(
+                     "TfmMain",
+                     [&] {
+                         QWidget *window = accessMode().currentWindow();
+                         const QList<QWidget *> list = window ? accessMode().controls(window) : QList<QWidget *>();
+                         if (list.isEmpty())
+                             return false;
+                         const int band = window->height() / 2;
+                         for (QWidget *c : list)
+                             if (c->mapTo(window, QPoint(0, 0)).y() < band)
+                                 return false;
+                         return true;
+                     },
+                     [] {});
     }
-    steps << pick(say("세트A", "Set A"))
-          << pick(say("수량 하나 늘리기", "One more"), "TfmSETMENU_SELECT")
+    steps << pick(say("세트A", "Set A")) << pick(say("수량 하나 늘리기", "One more"), "TfmSETMENU_SELECT")
           << pick(say("수량 하나 줄이기", "One less"), "TfmSETMENU_SELECT")
-          << pick(say("순한맛", "Mild"), "TfmSETMENU_SELECT")
-          << pick(say("계란", "Egg"), "TfmSETMENU_SELECT")
-          << pick(say("치즈", "Cheese"), "TfmSETMENU_SELECT")
-          << pick(say("콜라", "Cola"), "TfmMain")
-          << pick(say("콜라 수량 하나 늘리기", "Cola one more"), "TfmMain")
-          << pick(say("결제하기", "Pay"), "TfmMain")
+          << pick(say("순한맛", "Mild"), "TfmSETMENU_SELECT") << pick(say("계란", "Egg"), "TfmSETMENU_SELECT")
+          << pick(say("치즈", "Cheese"), "TfmSETMENU_SELECT") << pick(say("콜라", "Cola"), "TfmMain")
+          << pick(say("콜라 수량 하나 늘리기", "Cola one more"), "TfmMain") << pick(say("결제하기", "Pay"), "TfmMain")
           << pick(run.pay == Pay::Cash ? say("현금", "Cash") : say("카드", "Card"), "TfmPAYMENT_02");
     if (run.pay == Pay::Cash) {
         // the customer puts in two notes, each once the screen was heard
-        steps << happen("TfmCASH_01", [&] { return heard(say("현금 결제", "Cash payment")); }, [&] { noteIn(1); })
-              << happen("TfmCASH_01", [&] { return heard(say("투입금액", "Inserted")); }, [&] { noteIn(2); })
+        steps << happen(
+            "TfmCASH_01", [&] { return heard(say("현금 결제", "Cash payment")); }, [&] { noteIn(1); })
+              << happen(
+                     "TfmCASH_01", [&] { return heard(say("투입금액", "Inserted")); }, [&] { noteIn(2); })
               << pick(say("취소", "Cancel"), "TfmCASH_02");
     } else {
-        steps << happen("TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
-                        [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
+        steps << happen(
+            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
+            [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
     }
     if (!en)
         steps << pick(QStringLiteral("닫기"), "TfmCOMPLETE_01");
@@ -351,8 +361,9 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
         return p;
     }();
     ASSERT_EQ(pseqs.size(), 2);
-    EXPECT_EQ(saleRows(pseqs[0]), saleRows(pseqs[1])) << saleRows(pseqs[0]).join(QLatin1Char('\n')).toStdString() << "\n--\n"
-                                                      << saleRows(pseqs[1]).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(saleRows(pseqs[0]), saleRows(pseqs[1]))
+        << saleRows(pseqs[0]).join(QLatin1Char('\n')).toStdString() << "\n--\n"
+        << saleRows(pseqs[1]).join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(byKeys.isEmpty());
     EXPECT_EQ(ownNumbersOut(byKeys), ownNumbersOut(byTouch));
 }

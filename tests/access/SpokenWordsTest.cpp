@@ -46,8 +46,8 @@ TEST(SpokenWords, WonAmountsAreSaidAsAKoreanListenerExpects)
 
 TEST(SpokenWords, CountsAndPlacesUseTheNativeNumbers)
 {
-    const std::pair<int, const char *> counts[] = {{1, "한"},   {2, "두"},     {3, "세"},   {4, "네"},
-                                                   {10, "열"},  {12, "열두"},  {20, "스무"}, {21, "스물한"},
+    const std::pair<int, const char *> counts[] = {{1, "한"},        {2, "두"},        {3, "세"},    {4, "네"},
+                                                   {10, "열"},       {12, "열두"},     {20, "스무"}, {21, "스물한"},
                                                    {45, "마흔다섯"}, {99, "아흔아홉"}, {100, "백"}};
     for (const auto &[n, words] : counts)
         EXPECT_EQ(spoken::nativeCount(n), QString::fromUtf8(words)) << n;

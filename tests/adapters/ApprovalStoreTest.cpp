@@ -123,7 +123,8 @@ TEST_F(ApprovalStoreTest, CancellationOfAnUnknownRowStoresNothingAndIsLogged)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT STRS FROM VAN")).toString(), QString());
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("승인자료 저장중 오류... \\r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("승인자료 저장중 오류... \\r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
     EXPECT_TRUE(log.contains(QStringLiteral("PASSNO=30019999")));
 }
 
@@ -145,11 +146,24 @@ TEST_F(ApprovalStoreTest, FailedStoreReturnsNoKeyAndLogsTheApprovalMasked)
 TEST_F(ApprovalStoreTest, CashReceiptApprovalAndCancellationWithNice)
 {
     ctx.VANGB = 3;
-    QStringList answer = {QStringLiteral("0210"), QStringLiteral("21"), QStringLiteral("0000"),
-                          QStringLiteral("5000"), QStringLiteral("455"), QStringLiteral("0"),
-                          QStringLiteral("02"),   QStringLiteral("55501234"), QStringLiteral("240305142530"),
-                          QString(), QString(), QString(), QString(), QString(), QString(), QString(),
-                          QStringLiteral("현금영수증 정상"), kIdentity};
+    QStringList answer = {QStringLiteral("0210"),
+                          QStringLiteral("21"),
+                          QStringLiteral("0000"),
+                          QStringLiteral("5000"),
+                          QStringLiteral("455"),
+                          QStringLiteral("0"),
+                          QStringLiteral("02"),
+                          QStringLiteral("55501234"),
+                          QStringLiteral("240305142530"),
+                          QString(),
+                          QString(),
+                          QString(),
+                          QString(),
+                          QString(),
+                          QString(),
+                          QString(),
+                          QStringLiteral("현금영수증 정상"),
+                          kIdentity};
     QStringList cancelAnswer = answer;
     cancelAnswer[7] = QStringLiteral("55509999");
     folder.script(StandinFolder::kNice, {{1, fsJoin(answer)}, {1, fsJoin(cancelAnswer)}});

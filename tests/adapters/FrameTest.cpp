@@ -136,10 +136,18 @@ TEST(AnsweredAmount, ReadsWhatTheNetworksWriteAndNothingElse)
         bool said, readable;
         qint64 won;
     } cases[] = {
-        {"", false, false, 0},          {"   ", false, false, 0},         {"9000", true, true, 9000},
-        {"000009000", true, true, 9000}, {" 12,000 ", true, true, 12000}, {"1,234,567", true, true, 1234567},
-        {"0", true, true, 0},           {"8,5OO", true, false, 0},        {"12,00", true, false, 0},
-        {"-9000", true, false, 0},      {"9000.5", true, false, 0},       {"1234567890123456", true, false, 0},
+        {"", false, false, 0},
+        {"   ", false, false, 0},
+        {"9000", true, true, 9000},
+        {"000009000", true, true, 9000},
+        {" 12,000 ", true, true, 12000},
+        {"1,234,567", true, true, 1234567},
+        {"0", true, true, 0},
+        {"8,5OO", true, false, 0},
+        {"12,00", true, false, 0},
+        {"-9000", true, false, 0},
+        {"9000.5", true, false, 0},
+        {"1234567890123456", true, false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

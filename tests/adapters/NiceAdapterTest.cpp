@@ -9,12 +9,12 @@ namespace {
 
 QStringList niceApproved()
 {
-    return {QStringLiteral("0210"),   QStringLiteral("10"),       QStringLiteral("0000"),
-            QStringLiteral("12000"),  QStringLiteral("1091"),     QStringLiteral("0"),
-            QStringLiteral("00"),     QStringLiteral("77001234"), QStringLiteral("240305142530"),
+    return {QStringLiteral("0210"),   QStringLiteral("10"),         QStringLiteral("0000"),
+            QStringLiteral("12000"),  QStringLiteral("1091"),       QStringLiteral("0"),
+            QStringLiteral("00"),     QStringLiteral("77001234"),   QStringLiteral("240305142530"),
             QStringLiteral("0300"),   QStringLiteral("NH농협카드"), QStringLiteral("0311"),
-            QStringLiteral("NH채움"), QStringLiteral("998877665"), QStringLiteral("CAT01"),
-            QStringLiteral("0"),      QStringLiteral("정상승인"),  QStringLiteral("5365101234567890"),
+            QStringLiteral("NH채움"), QStringLiteral("998877665"),  QStringLiteral("CAT01"),
+            QStringLiteral("0"),      QStringLiteral("정상승인"),   QStringLiteral("5365101234567890"),
             QStringLiteral("1")};
 }
 

@@ -96,8 +96,10 @@ VanRequest request(int kind)
 
 TEST_F(TavrinTest, EachKindSendsTheExactFrameOnce)
 {
-    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems())}, {1, tavrinFrame(approvedItems())},
-                                           {1, tavrinFrame(approvedItems())}, {1, tavrinFrame(approvedItems())}});
+    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems())},
+                                           {1, tavrinFrame(approvedItems())},
+                                           {1, tavrinFrame(approvedItems())},
+                                           {1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     EXPECT_EQ(folder.read(QStringLiteral("libtavrinlink.run")), QByteArray("TavrinDaemonRun\n"));
     for (int kind = 0; kind < 4; ++kind) {
@@ -112,7 +114,10 @@ TEST_F(TavrinTest, EachKindSendsTheExactFrameOnce)
     VanRequest noId = request(kCashApproval);
     noId.identity = QStringLiteral("   ");
     t.FillRequest(noId);
-    EXPECT_TRUE(t.Tavrin_SetProtocol(kCashApproval).contains(QByteArray("142536\x1c" "99\x1c\x1c" "0\x1c")));
+    EXPECT_TRUE(t.Tavrin_SetProtocol(kCashApproval)
+                    .contains(QByteArray("142536\x1c"
+                                         "99\x1c\x1c"
+                                         "0\x1c")));
 }
 
 TEST_F(TavrinTest, ApprovedAnswerFillsTheRecordAndTheDialogsAnswer)
@@ -198,9 +203,9 @@ TEST_F(TavrinTest, EachAnswerTellsWhetherTheRequestLeft)
         {1, bridge("R004"), VanEnd::NotSent},
         {1, bridge("R006"), VanEnd::NotSent}, // the daemon refused to take it
         {1, bridge("R008"), VanEnd::NotSent},
-        {1, bridge("R005"), VanEnd::NoWord},  // timed out (perhaps after the daemon took it)
-        {1, bridge("R007"), VanEnd::NoWord},  // its answer unreadable
-        {1, bridge("R009"), VanEnd::NoWord},  // failed after the answer was taken
+        {1, bridge("R005"), VanEnd::NoWord}, // timed out (perhaps after the daemon took it)
+        {1, bridge("R007"), VanEnd::NoWord}, // its answer unreadable
+        {1, bridge("R009"), VanEnd::NoWord}, // failed after the answer was taken
         {1, tavrinFrame(declined), VanEnd::Refused},
         {1, "GARBAGE", VanEnd::NoWord},
         {1, tavrinFrame({QStringLiteral("0?00")}), VanEnd::NoWord},
@@ -240,8 +245,8 @@ TEST_F(TavrinTest, AnswerIsReadUpToItsFirstZeroAndNeverBeyondTheBuffer)
 TEST_F(TavrinTest, ExchangeRunsOnAWorkerWhileTimersRunAndASecondCallIsRefused)
 {
     // the first call answers only when the ticks let it
-    folder.script(StandinFolder::kTavrin, {{1, tavrinFrame(approvedItems()), StandinFolder::kHeld},
-                                           {1, tavrinFrame(approvedItems())}});
+    folder.script(StandinFolder::kTavrin,
+                  {{1, tavrinFrame(approvedItems()), StandinFolder::kHeld}, {1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
     int ticks = 0;
     bool secondResult = true;

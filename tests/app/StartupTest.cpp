@@ -45,8 +45,10 @@ public:
             makeDatabase();
         // No download, no idle movie, no cash machine unless a test asks for one.
         setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), QString());
-        setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("대기화면설정"), QStringLiteral("WaitDisplayType"), QStringLiteral("0"));
-        setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"), QStringLiteral("0"));
+        setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("대기화면설정"), QStringLiteral("WaitDisplayType"),
+               QStringLiteral("0"));
+        setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
+               QStringLiteral("0"));
     }
 
     void setIni(const QString &file, const QString &section, const QString &key, const QString &value)
@@ -92,8 +94,9 @@ private:
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         TestDatabase db;
         ASSERT_TRUE(db.ok()) << qPrintable(db.error());
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '1', ?, ?)"),
-                            {today, today}));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '1', ?, ?)"),
+                    {today, today}));
         // Embedded Firebird holds the file while attached: detach before copying.
         QSqlDatabase conn = db.db();
         conn.close();
@@ -151,7 +154,8 @@ TEST(StartupTest, UnreachableDatabaseShowsTheMessageAndExitsNonZero)
 TEST(StartupTest, CashLinkDownIsReportedAfterSixChecksAndStartUpGoesOn)
 {
     KioskFolder k;
-    k.setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), QStringLiteral("1"));
+    k.setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"),
+             QStringLiteral("1"));
     QProcess p;
     k.start(p, 1000);
     ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
@@ -184,7 +188,8 @@ TEST(StartupTest, CorruptIniAndMissingDevicesDoNotStopStartUp)
     ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
     EXPECT_EQ(p.exitCode(), 0);
     const QString log = k.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("호출벨 통신포트[7] 를 Open 할때 에러가 발생했습니다."))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("호출벨 통신포트[7] 를 Open 할때 에러가 발생했습니다.")))
+        << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("Tavrin모듈로드실패")));
     EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
 }

@@ -40,7 +40,8 @@ struct Screens
             dialogList.addItem(QStringLiteral("sale %1").arg(i));
         }
         QObject::connect(&mainList, &QListWidget::pressed, [this](const QModelIndex &i) { mainPressed << i.row(); });
-        QObject::connect(&dialogList, &QListWidget::pressed, [this](const QModelIndex &i) { dialogPressed << i.row(); });
+        QObject::connect(&dialogList, &QListWidget::pressed,
+                         [this](const QModelIndex &i) { dialogPressed << i.row(); });
         main.show();
         dialog.show();
     }

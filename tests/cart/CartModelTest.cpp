@@ -23,9 +23,9 @@ protected:
         item(4, "생수", 2000, "면세");
         item(5, "반찬", 1234.5);
         item(6, "공기밥", 1000);
-        c.SetMenuAmount[2][1] = 500;   // option 2001
-        c.SetMenuAmount[2][2] = 0;     // option 2002, free
-        c.SetMenuAmount[3][1] = 300;   // option 3001, tax-free
+        c.SetMenuAmount[2][1] = 500; // option 2001
+        c.SetMenuAmount[2][2] = 0;   // option 2002, free
+        c.SetMenuAmount[3][1] = 300; // option 3001, tax-free
         c.SetMenuVAT[3][1] = "면세";
         cfg.takeoutWord = "포장";
     }
@@ -61,7 +61,13 @@ protected:
 
 TEST_F(CartModelTest, TouchesMergeOnlyPlainItems)
 {
-    struct Case { int item; int touches; size_t lines; int lastQty; };
+    struct Case
+    {
+        int item;
+        int touches;
+        size_t lines;
+        int lastQty;
+    };
     // clang-format off
     const Case cases[] = {
         {1, 2, 1, 2}, // plain: one line of 2
@@ -171,7 +177,8 @@ TEST_F(CartModelTest, TakeoutCountNeverAboveTheLine)
 
 TEST_F(CartModelTest, TotalsVatTaxFreeAndPackingFee)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::vector<std::pair<int, int>> items; // item, count
         int option;
@@ -229,7 +236,12 @@ TEST_F(CartModelTest, PointsStampsAndMemberItemList)
     c.menuStockPoint[1][1] = "1";
     m.addItem(1, 1, 3);
     m.addItem(1, 6, 1);
-    struct Case { int gb; bool point, stamp, onlyFlagged; int points, qty; };
+    struct Case
+    {
+        int gb;
+        bool point, stamp, onlyFlagged;
+        int points, qty;
+    };
     // clang-format off
     const Case cases[] = {
         {14, false, false, false, 0, 0},      // no points or stamps in use: nothing

@@ -67,7 +67,8 @@ protected:
         EXPECT_TRUE(jt.LoadClient());
         jt.InitProtocol(kCardApproval, ctx);
         jt.FillRequest(r);
-        const qint64 id = moneyguard::MoneyGuard(db.db()).begin(vanGuardRequest(ctx, {QStringLiteral("2"), 1}, jt, r)).id;
+        const qint64 id =
+            moneyguard::MoneyGuard(db.db()).begin(vanGuardRequest(ctx, {QStringLiteral("2"), 1}, jt, r)).id;
         EXPECT_GT(id, 0);
         jt.SendProtocol(kCardApproval);
         jt.UnloadClient();
@@ -143,7 +144,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     // the network did charge it, its answer was lost: the restart's reversal undoes it
     const QByteArray sent = folder.request(kJtnet, 1);
     folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
-            "charge " + sent.mid(14, 12).trimmed() + " 9000\n");
+                 "charge " + sent.mid(14, 12).trimmed() + " 9000\n");
     ASSERT_EQ(charged(), 9000);
     EXPECT_TRUE(reverseUnansweredCharge(db.db(), open[0]));
     EXPECT_EQ(charged(), 0);
@@ -170,16 +171,26 @@ TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)
         {"garbled answer", {{1, "garbage"}}, {}, 4, true, 0},
         {"no answer", {{0, ""}}, {}, 4, true, 0},
         // a record the reversal cannot be built from
-        {"no reference", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
-         QStringLiteral("request=approval;terminal=DPT0TEST01;months=0"), 4, false, 9000},
-        {"absurd amount", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
+        {"no reference",
+         {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
+         QStringLiteral("request=approval;terminal=DPT0TEST01;months=0"),
+         4,
+         false,
+         9000},
+        {"absurd amount",
+         {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
          QStringLiteral("request=approval;terminal=DPT0TEST01;months=0;supply=8182;vat=99999999;taxFree=0;service=0;"
                         "ref.sent=240305142540;ref.serial=2142540"),
-         4, false, 9000},
-        {"garbled reference", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
+         4,
+         false,
+         9000},
+        {"garbled reference",
+         {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
          QStringLiteral("request=approval;terminal=DPT0TEST01;months=0;supply=8182;vat=818;taxFree=0;service=0;"
                         "ref.sent=2403;ref.serial=2142540"),
-         4, false, 9000},
+         4,
+         false,
+         9000},
         // the kiosk was moved to another network since
         {"network changed", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}}, {}, 3, false, 9000},
     };
@@ -207,7 +218,8 @@ TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)
 TEST_F(ChargeReversalTest, OtherRecordsAreLeftAsTheyAre)
 {
     const payintent::Intent card = chargeOut({{1, reversalApprovalAnswer(QStringLiteral("0000"))}});
-    for (const payintent::Kind kind : {payintent::Kind::Vorla, payintent::Kind::Prepaid, payintent::Kind::CashReceipt}) {
+    for (const payintent::Kind kind :
+         {payintent::Kind::Vorla, payintent::Kind::Prepaid, payintent::Kind::CashReceipt}) {
         payintent::Intent i = card;
         i.kind = kind;
         EXPECT_FALSE(reverseUnansweredCharge(db.db(), i)) << payintent::kindWord(kind).toStdString();

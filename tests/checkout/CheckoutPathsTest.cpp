@@ -34,7 +34,7 @@ struct FakeDialogs : ICheckoutDialogs
     QStringList calls;
     bool pay = true;
     int kind = 0;
-    int cashIn = 0;               // notes the customer puts in
+    int cashIn = 0; // notes the customer puts in
     QString monthsHint = QStringLiteral("3|");
     VorlaRequest vorla;
     QList<CheckoutListRow> rows;
@@ -104,11 +104,31 @@ struct RecordingCheckout : TKioskCheckout
 {
     using TKioskCheckout::TKioskCheckout;
     QStringList outputs;
-    void TicketPrn() override { outputs << "TicketPrn"; TKioskCheckout::TicketPrn(); }
-    void LEETEKCall() override { outputs << "LEETEKCall"; TKioskCheckout::LEETEKCall(); }
-    void KitPrn() override { outputs << "KitPrn"; TKioskCheckout::KitPrn(); }
-    void OrderKitPrn() override { outputs << "OrderKitPrn"; TKioskCheckout::OrderKitPrn(); }
-    void PrintReceipt() override { outputs << "PrintReceipt"; TKioskCheckout::PrintReceipt(); }
+    void TicketPrn() override
+    {
+        outputs << "TicketPrn";
+        TKioskCheckout::TicketPrn();
+    }
+    void LEETEKCall() override
+    {
+        outputs << "LEETEKCall";
+        TKioskCheckout::LEETEKCall();
+    }
+    void KitPrn() override
+    {
+        outputs << "KitPrn";
+        TKioskCheckout::KitPrn();
+    }
+    void OrderKitPrn() override
+    {
+        outputs << "OrderKitPrn";
+        TKioskCheckout::OrderKitPrn();
+    }
+    void PrintReceipt() override
+    {
+        outputs << "PrintReceipt";
+        TKioskCheckout::PrintReceipt();
+    }
     void sendTakeoutNotice() override { outputs << "TakeoutNotice"; }
     void PrintTakeoutLabels() override { outputs << "TakeoutLabel"; }
 };
@@ -142,7 +162,11 @@ protected:
         ASSERT_TRUE(link);
         co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart);
         co->setDatabase(tdb.connectionName());
-        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        {
+            salesave::Options o = co->saleOptions();
+            o.ordNoWaitMs = 1;
+            co->setSaleOptions(o);
+        }
         co->setDialogs(dialogs);
         dialogs->db = co->database();
         screenDevices = devices;
@@ -151,9 +175,10 @@ protected:
     }
     QStringList cashRows() const
     {
-        return tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, ORDSTAMP, PSEQ, MJDT, POSNO, "
-                                       "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no voucher' ELSE 'voucher' END) "
-                                       "FROM KIOSK_CASH ORDER BY CRT_DATE, SALEGB"));
+        return tdb.rows(
+            QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, ORDSTAMP, PSEQ, MJDT, POSNO, "
+                           "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no voucher' ELSE 'voucher' END) "
+                           "FROM KIOSK_CASH ORDER BY CRT_DATE, SALEGB"));
     }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
     int openOrders() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(); }
@@ -161,7 +186,8 @@ protected:
     // How long a pay-out waits for the machine's answer: read when it starts.
     void cashReplyWait(int ms)
     {
-        folder.write(QStringLiteral("Servers.ini"), QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\n").arg(ms).toUtf8());
+        folder.write(QStringLiteral("Servers.ini"),
+                     QStringLiteral("[KIOSK]\r\nCashReplyWaitMs=%1\r\n").arg(ms).toUtf8());
         ReadServersIni(); // as the kiosk reads it at start
     }
     void openPaybackOfOneNote(QString &stamp, qint64 &id)
@@ -173,8 +199,9 @@ protected:
         log.INPUTDT = stamp;
         log.INPUT_5000 = 1;
         ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-        id = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 5000, QStringLiteral("CASH"),
-                                                                 QStringLiteral("purpose=payback;log=5000")));
+        id = payintent::open(co->database(),
+                             payintent::forOrder(payintent::Kind::Payout, 1, 5000, QStringLiteral("CASH"),
+                                                 QStringLiteral("purpose=payback;log=5000")));
         ASSERT_GT(id, 0);
     }
     bool covered() const { return w->imBack && w->imBack->isVisible(); }
@@ -217,8 +244,7 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     EXPECT_EQ(shownAtPayOut, QStringLiteral("3,000MSG11 "));
     // journalled before the sale with the order's stamp, pointed at the sale after it
     EXPECT_EQ(atSale.join(' ').toStdString(), ("3|3000|0|3|" + stamp + "|0|20240315|1|no voucher").toStdString());
-    EXPECT_EQ(cashRows().join(' ').toStdString(),
-              ("3|3000|0|3|" + stamp + "|1|20240315|1|no voucher").toStdString());
+    EXPECT_EQ(cashRows().join(' ').toStdString(), ("3|3000|0|3|" + stamp + "|1|20240315|1|no voucher").toStdString());
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(openOrders(), 0);
     EXPECT_EQ(devices->voices, (QList<int>{234, 214, 211}));
@@ -334,7 +360,8 @@ TEST_F(CheckoutPathsTest, AnUnsavedSaleKeepsTheScreenCoveredOnEveryPath)
     const std::pair<const char *, std::function<void()>> paths[] = {
         {"Vorla", [&] { co->imVorlaClick(nullptr); }},
         {"prepaid", [&] { co->PayPrePhis(); }},
-        {"nothing left to pay", [&] {
+        {"nothing left to pay",
+         [&] {
              ORDER_REC_AMT.ACCEPT_AMT = 0;
              co->imPAYMENTClick(w->imPAYMENT);
          }},
@@ -424,7 +451,12 @@ TEST_F(CheckoutPathsTest, DebugModeStillTakesCashWhenSomethingIsDue)
 
 TEST_F(CheckoutPathsTest, CashRefusals)
 {
-    struct Case { const char *name; std::function<void()> set; QString msg; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> set;
+        QString msg;
+    };
     // clang-format off
     const Case cases[] = {
         {"no cash machine", [] { kioskSettings().useCASH_MACHINE = false; }, "MSG5 "},
@@ -480,8 +512,8 @@ TEST_F(CheckoutPathsTest, EveryPathRunsTheOutputsInTheirOrderAfterTheSale)
     settings().prnTakeoutLabel = true;
     ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
     co->imCREDITClick(w->imCREDIT);
-    EXPECT_EQ(co->outputs, (QStringList{"LEETEKCall", "KitPrn", "OrderKitPrn", "PrintReceipt", "TakeoutNotice",
-                                        "TakeoutLabel"}));
+    EXPECT_EQ(co->outputs,
+              (QStringList{"LEETEKCall", "KitPrn", "OrderKitPrn", "PrintReceipt", "TakeoutNotice", "TakeoutLabel"}));
 
     co->outputs.clear();
     kioskSettings().useBell = false;
@@ -515,9 +547,9 @@ TEST_F(CheckoutPathsTest, VorlaProductTextsAndTheInstallmentThreshold)
     const QChar s(0x01);
     const QString expected = QChar(0x02) + QStringLiteral("A001") + s + QStringLiteral("김치찌개") + s
                              + QStringLiteral("8000") + s + QStringLiteral("1") + s + QStringLiteral("A002") + s
-                             + QStringLiteral("O'Brien 라면") + s + QStringLiteral("5000") + s + QStringLiteral("1")
-                             + s + QStringLiteral("S001") + s + QStringLiteral("세트A") + s
-                             + QStringLiteral("10000") + s + QStringLiteral("1") + QChar(0x03);
+                             + QStringLiteral("O'Brien 라면") + s + QStringLiteral("5000") + s + QStringLiteral("1") + s
+                             + QStringLiteral("S001") + s + QStringLiteral("세트A") + s + QStringLiteral("10000") + s
+                             + QStringLiteral("1") + QChar(0x03);
     EXPECT_EQ(co->vorlaProdList(), expected);
 
     dialogs->pay = false;
@@ -625,7 +657,9 @@ const RecoveryCase kRecoveryCases[] = {
 };
 // clang-format on
 
-class RecoveryCases : public CheckoutPathsTest, public ::testing::WithParamInterface<RecoveryCase>
+class RecoveryCases
+    : public CheckoutPathsTest
+    , public ::testing::WithParamInterface<RecoveryCase>
 {
 };
 
@@ -652,7 +686,8 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     EXPECT_TRUE(server.lines().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases), [](const auto &info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // Records the start cannot read (an unknown kind, a cash acceptance with no order, a state no
 // kiosk writes) are logged and left to staff as they stand, on this start and the next; the
@@ -662,11 +697,13 @@ TEST_F(CheckoutPathsTest, DamagedRecordsAreLoggedLeftToStaffAndTheStartGoesOn)
     ASSERT_TRUE(co->TableSave());
     const QString stamp = ORDER_REC_AMT.ORDER_TIME;
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
-                                    "VALUES (901, '1', 1, 'GIFT', '%1', 5000, 'OPEN')").arg(stamp)));
+                                    "VALUES (901, '1', 1, 'GIFT', '%1', 5000, 'OPEN')")
+                         .arg(stamp)));
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
                                     "VALUES (902, '1', 1, 'ACCEPT', NULL, 0, 'OPEN')")));
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
-                                    "VALUES (903, '1', 1, 'PAYOUT', '%1', 3000, 'HALF')").arg(stamp)));
+                                    "VALUES (903, '1', 1, 'PAYOUT', '%1', 3000, 'HALF')")
+                         .arg(stamp)));
     for (int start = 1; start <= 2; ++start) {
         restart();
         ASSERT_EQ(cart->model.lines().size(), 1u) << "start " << start;
@@ -688,23 +725,23 @@ TEST_F(CheckoutPathsTest, DamagedRecordsAreLoggedLeftToStaffAndTheStartGoesOn)
 TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
 {
     ASSERT_TRUE(co->TableSave());
-    const qint64 first = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Card, 1, 8000,
-                                                                              QStringLiteral("VAN3"), {}));
-    const qint64 second = payintent::open(co->database(), payintent::forOrder(payintent::Kind::Card, 1, 8000,
-                                                                               QStringLiteral("VAN3"), {}));
+    const qint64 first = payintent::open(
+        co->database(), payintent::forOrder(payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
+    const qint64 second = payintent::open(
+        co->database(), payintent::forOrder(payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
     restart();
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
     for (const std::function<void()> &pay : std::initializer_list<std::function<void()>>{
-             [&] { co->imCREDITClick(w->imCREDIT); }, [&] { co->imVorlaClick(nullptr); },
-             [&] { co->PayPrePhis(); }, [&] { co->imCASHClick(w->imCASH); }}) {
+             [&] { co->imCREDITClick(w->imCREDIT); }, [&] { co->imVorlaClick(nullptr); }, [&] { co->PayPrePhis(); },
+             [&] { co->imCASHClick(w->imCASH); }}) {
         pay();
         EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
     }
     EXPECT_TRUE(dialogs->calls.isEmpty());
 
     // staff: the first was never charged; the second was, under approval 30012345
-    EXPECT_TRUE(paychecks::decide(co->database(), payintent::byId(co->database(), first),
-                                  paychecks::Decision::NotCharged).ok);
+    EXPECT_TRUE(
+        paychecks::decide(co->database(), payintent::byId(co->database(), first), paychecks::Decision::NotCharged).ok);
     EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
     const paychecks::Outcome out = paychecks::decide(co->database(), payintent::byId(co->database(), second),
                                                      paychecks::Decision::Approved, QStringLiteral("30012345"));
@@ -731,9 +768,9 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(payintent::Kind::Accept, 1, 16000, QStringLiteral("CASH"),
-                                            QStringLiteral("before=0;due=16000")));
+    const qint64 accept =
+        payintent::open(co->database(), payintent::forOrder(payintent::Kind::Accept, 1, 16000, QStringLiteral("CASH"),
+                                                            QStringLiteral("before=0;due=16000")));
     server.addReply(QStringLiteral("$05"), "$05,1,0,15000,\r\n");
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
     restart();
@@ -751,7 +788,9 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
 // A kill while the start-up asked the machine what it took: with no pay-back of it on record
 // nothing moved, and the next start asks again and gives back what the log lacks; once a
 // pay-back was asked, the next start leaves the acceptance to staff and asks nothing.
-class ProbeCutOffTest : public CheckoutPathsTest, public ::testing::WithParamInterface<bool>
+class ProbeCutOffTest
+    : public CheckoutPathsTest
+    , public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -765,14 +804,14 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
     log.INPUTDT = log.ORDNO;
     log.INPUT_5000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 accept = payintent::open(co->database(),
-                                          payintent::forOrder(payintent::Kind::Accept, 1, 16000, QStringLiteral("CASH"),
-                                                              QStringLiteral("before=0;due=16000")));
+    const qint64 accept =
+        payintent::open(co->database(), payintent::forOrder(payintent::Kind::Accept, 1, 16000, QStringLiteral("CASH"),
+                                                            QStringLiteral("before=0;due=16000")));
     ASSERT_TRUE(payintent::settle(co->database(), accept, payintent::State::Working, QStringLiteral("probe")));
     if (paybackAsked) {
-        moneyguard::Request p = moneyguard::Request::forThing(moneyguard::For::order(ORDER_REC_AMT.ORDER_TIME),
-                                                              moneyguard::Effect::Payback, 5000, QStringLiteral("CASH"),
-                                                              QStringLiteral("command=$04,1,5000"));
+        moneyguard::Request p =
+            moneyguard::Request::forThing(moneyguard::For::order(ORDER_REC_AMT.ORDER_TIME), moneyguard::Effect::Payback,
+                                          5000, QStringLiteral("CASH"), QStringLiteral("command=$04,1,5000"));
         p.partOf = accept;
         ASSERT_GT(moneyguard::MoneyGuard(co->database()).begin(p).id, 0);
     }
@@ -794,9 +833,8 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ProbeCutOffTest, ::testing::Bool(), [](const auto &info) {
-    return std::string(info.param ? "PaybackAsked" : "NoPaybackAsked");
-});
+INSTANTIATE_TEST_SUITE_P(Records, ProbeCutOffTest, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "PaybackAsked" : "NoPaybackAsked"); });
 
 // "Cancel all" touched again while the machine pays back the order's notes: the notes are
 // paid back once.
@@ -827,8 +865,8 @@ struct PaybackCase
     const char *name;
     QList<QByteArray> answers; // to each "$04" in turn
     int sends;
-    int owed;  // on the voucher row
-    int r1000; // notes the machine reports paid out
+    int owed;                   // on the voucher row
+    int r1000;                  // notes the machine reports paid out
     const char *state = "DONE"; // the pay-back's record at the end (STAFF: staff settle it)
 };
 
@@ -854,7 +892,9 @@ const PaybackCase kPaybackCases[] = {
 };
 // clang-format on
 
-class PaybackCases : public CheckoutPathsTest, public ::testing::WithParamInterface<PaybackCase>
+class PaybackCases
+    : public CheckoutPathsTest
+    , public ::testing::WithParamInterface<PaybackCase>
 {
 };
 
@@ -877,9 +917,10 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
     for (int n = 0; n < c.sends; ++n)
         sent << "$04,1,5000";
     EXPECT_EQ(server.lines(), sent);
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS FROM PAY_INTENT")),
-              QStringList{QStringLiteral("PAYOUT|5000|%1|purpose=payback;command=$04,1,5000;log=5000")
-                              .arg(QLatin1String(c.state))});
+    EXPECT_EQ(
+        tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE, REQKEYS FROM PAY_INTENT")),
+        QStringList{
+            QStringLiteral("PAYOUT|5000|%1|purpose=payback;command=$04,1,5000;log=5000").arg(QLatin1String(c.state))});
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000 FROM KIOSK_CASH")),
               c.owed ? QStringList{QStringLiteral("0|5000|%1|%2").arg(c.owed).arg(c.r1000)} : QStringList());
@@ -888,7 +929,8 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
     EXPECT_EQ(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1), QLatin1String(c.state) == "STAFF");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases), [](const auto &info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // A silent pay-back answered after the kiosk gave it to staff, all paid: the record is settled
 // from the answer (staff can no longer put the same notes on a voucher) and the paid notes are
@@ -906,7 +948,8 @@ TEST_F(CheckoutPathsTest, ALatePayBackAnswerSettlesItsStaffRecord)
     co->OrderDelete();
     ASSERT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("STAFF")});
     server.sendToClients("$04,8,0,5000,5000,0,0,5,\r\n");
-    ASSERT_TRUE(waitUntil([&] { return tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")) != QStringList{"STAFF"}; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")) != QStringList{"STAFF"}; }));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("DONE")});
     EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
     bool ok = false;
@@ -952,7 +995,8 @@ TEST_F(CheckoutPathsTest, AnOpenPayBackOfTheOrderIsNotAskedAgain)
     co->OrderDelete();
     FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 300);
     EXPECT_TRUE(server.lines().isEmpty());
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT ID, STATE FROM PAY_INTENT")), QStringList{QStringLiteral("%1|STAFF").arg(id)});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT ID, STATE FROM PAY_INTENT")),
+              QStringList{QStringLiteral("%1|STAFF").arg(id)});
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
     EXPECT_EQ(folder.todaysLog().count(QStringLiteral("5,000원의 반환이 확인되지 않았습니다")), 1);
     EXPECT_EQ(openOrders(), 0);
@@ -968,7 +1012,8 @@ TEST_F(CheckoutPathsTest, AGivenUpOrderHoldingAPointsUseLeavesTheUseToStaff)
     co->OrderDelete();
     EXPECT_EQ(openOrders(), 0);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, STATE, AMOUNT FROM PAY_INTENT")), QStringList{"POINTS|STAFF|1500"});
-    EXPECT_TRUE(tdb.scalar(QStringLiteral("SELECT REQKEYS FROM PAY_INTENT")).toString().contains(QStringLiteral("trans=TX55")));
+    EXPECT_TRUE(
+        tdb.scalar(QStringLiteral("SELECT REQKEYS FROM PAY_INTENT")).toString().contains(QStringLiteral("trans=TX55")));
     EXPECT_EQ(devices->sms.size(), 1);
 
     // an order without a use leaves nothing on record
@@ -1004,9 +1049,9 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 payout = payintent::open(
-        co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
-                                            QStringLiteral("purpose=change;command=$04,1,2000")));
+    const qint64 payout =
+        payintent::open(co->database(), payintent::forOrder(payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                                            QStringLiteral("purpose=change;command=$04,1,2000")));
     restart();
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(openOrders(), 0);
@@ -1015,8 +1060,8 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
     EXPECT_TRUE(server.lines().isEmpty());
 
     // staff find the machine did not pay: a voucher for the change
-    const paychecks::Outcome out = paychecks::decide(co->database(), payintent::byId(co->database(), payout),
-                                                     paychecks::Decision::NotPaidOut);
+    const paychecks::Outcome out =
+        paychecks::decide(co->database(), payintent::byId(co->database(), payout), paychecks::Decision::NotPaidOut);
     ASSERT_TRUE(out.ok) << out.text.toStdString();
     ASSERT_EQ(cashRows().size(), 1);
     EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("1|2000|2000|0|"))) << cashRows().at(0).toStdString();

@@ -51,9 +51,9 @@ struct HandOverRecorder : IReceiptHandOver
 struct DeviceCheckout : TKioskCheckout
 {
     using TKioskCheckout::TKioskCheckout;
-    std::function<QStringList()> arrived;        // devices that got something new since the last call
-    std::function<bool(const QString &)> whole;  // the device's printout so far is complete
-    QStringList due;                             // "output:device" the test expects
+    std::function<QStringList()> arrived;       // devices that got something new since the last call
+    std::function<bool(const QString &)> whole; // the device's printout so far is complete
+    QStringList due;                            // "output:device" the test expects
     QStringList seen;
     int ordNo = 0;
 
@@ -82,14 +82,46 @@ struct DeviceCheckout : TKioskCheckout
         for (const QString &d : devices)
             seen << prefix + d;
     }
-    void TicketPrn() override { TKioskCheckout::TicketPrn(); note("TicketPrn"); }
-    void LEETEKCall() override { TKioskCheckout::LEETEKCall(); note("LEETEKCall"); }
-    void AdvKitPrnEx() override { TKioskCheckout::AdvKitPrnEx(); note("AdvKitPrnEx"); }
-    void KitPrn() override { TKioskCheckout::KitPrn(); note("KitPrn"); }
-    void OrderKitPrn() override { TKioskCheckout::OrderKitPrn(); note("OrderKitPrn"); }
-    void PrintReceipt() override { TKioskCheckout::PrintReceipt(); note("PrintReceipt"); }
-    void sendTakeoutNotice() override { TKioskCheckout::sendTakeoutNotice(); note("TakeoutNotice"); }
-    void PrintTakeoutLabels() override { TKioskCheckout::PrintTakeoutLabels(); note("TakeoutLabel"); }
+    void TicketPrn() override
+    {
+        TKioskCheckout::TicketPrn();
+        note("TicketPrn");
+    }
+    void LEETEKCall() override
+    {
+        TKioskCheckout::LEETEKCall();
+        note("LEETEKCall");
+    }
+    void AdvKitPrnEx() override
+    {
+        TKioskCheckout::AdvKitPrnEx();
+        note("AdvKitPrnEx");
+    }
+    void KitPrn() override
+    {
+        TKioskCheckout::KitPrn();
+        note("KitPrn");
+    }
+    void OrderKitPrn() override
+    {
+        TKioskCheckout::OrderKitPrn();
+        note("OrderKitPrn");
+    }
+    void PrintReceipt() override
+    {
+        TKioskCheckout::PrintReceipt();
+        note("PrintReceipt");
+    }
+    void sendTakeoutNotice() override
+    {
+        TKioskCheckout::sendTakeoutNotice();
+        note("TakeoutNotice");
+    }
+    void PrintTakeoutLabels() override
+    {
+        TKioskCheckout::PrintTakeoutLabels();
+        note("TakeoutLabel");
+    }
 };
 
 // The class of every dialog shown, in order, however short its life.
@@ -124,14 +156,13 @@ protected:
         SaleCoreTest::SetUp();
         ASSERT_TRUE(receipt.ok() && pager.ok());
         writeServers(kFarLimitMs); // the machine's answers always come inside the wait
-        for (const auto &[library, built] : {std::pair{"NICEVCAT/libNVCAT.so", NICE_STANDIN},
-                                             std::pair{"libVorlaNfc.so", VORLA_STANDIN}})
+        for (const auto &[library, built] :
+             {std::pair{"NICEVCAT/libNVCAT.so", NICE_STANDIN}, std::pair{"libVorlaNfc.so", VORLA_STANDIN}})
             folder.write(QString::fromLatin1(library), StandinProgramFolder::readFile(builtFile(built)));
         // the Vorla server approves what the order asks (8,000 won)
-        folder.write(QStringLiteral("vorla.txt"),
-                     cp949::encode(QString::fromUtf8(kVorlaSaleAnswer)
-                                       .replace(QStringLiteral("ApprovalAmount\t22000"),
-                                                QStringLiteral("ApprovalAmount\t8000"))));
+        folder.write(QStringLiteral("vorla.txt"), cp949::encode(QString::fromUtf8(kVorlaSaleAnswer)
+                                                                    .replace(QStringLiteral("ApprovalAmount\t22000"),
+                                                                             QStringLiteral("ApprovalAmount\t8000"))));
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));
         TKioskSettings &k = kioskSettings();
@@ -151,7 +182,8 @@ protected:
         c.menuTarget[1][1] = QStringLiteral("1");
         setTestPrinters(std::vector<InstalledPrinter>{
             {QStringLiteral("kitchen1"), QStringLiteral("KITCHEN1"), folder.file(QStringLiteral("kitchen.pdf"))},
-            {QStringLiteral("lk-b30"), QStringLiteral("SEWOO Label Printer"), folder.file(QStringLiteral("label.pdf"))}});
+            {QStringLiteral("lk-b30"), QStringLiteral("SEWOO Label Printer"),
+             folder.file(QStringLiteral("label.pdf"))}});
         PagerCallTiming::stepMs = 20;
 
         serial.openPrinterPorts(SerialPortSettings{});
@@ -165,7 +197,11 @@ protected:
 
         co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart);
         co->setDatabase(tdb.connectionName());
-        { salesave::Options o = co->saleOptions(); o.ordNoWaitMs = 1; co->setSaleOptions(o); }
+        {
+            salesave::Options o = co->saleOptions();
+            o.ordNoWaitMs = 1;
+            co->setSaleOptions(o);
+        }
         co->setCompletion(handOver);
         co->arrived = [this] { return arrived(); };
         co->whole = [this](const QString &device) {
@@ -400,8 +436,7 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
             else if (device == "notice") {
                 const QByteArray payload = QStringLiteral(";TableUp;1;%1;8000;;;;;;;").arg(co->ordNo).toLatin1();
                 EXPECT_EQ(bytes, "\x02" + QByteArray::number(payload.size()).rightJustified(5, '0') + payload);
-            }
-            else if (device == "receipt")
+            } else if (device == "receipt")
                 EXPECT_NE(bytes.toStdString().find(stew), std::string::npos);
             else if (device != "completion")
                 EXPECT_TRUE(bytes.startsWith("%PDF")) << device;
@@ -409,7 +444,10 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
     }
     // one approval per card sale, each for the amount due
     for (int n : {1, 2})
-        EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.%1").arg(n)).contains("\x1c" "8000\x1c")) << n;
+        EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.%1").arg(n))
+                        .contains("\x1c"
+                                  "8000\x1c"))
+            << n;
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.3"))));
 }
 
@@ -419,8 +457,8 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
 {
     settings().PointGB = 14;
     ASSERT_TRUE(co->TableSave());
-    const PointTransaction use{QStringLiteral("TX1"), QStringLiteral("1,000"), QStringLiteral("G0042"),
-                               QStringLiteral("981"), QStringLiteral("3500"), QStringLiteral("20240315"),
+    const PointTransaction use{QStringLiteral("TX1"),   QStringLiteral("1,000"), QStringLiteral("G0042"),
+                               QStringLiteral("981"),   QStringLiteral("3500"),  QStringLiteral("20240315"),
                                QStringLiteral("123456")};
     const int key = PointUseSave(co->database(), 0, use, co->openOrder());
     ASSERT_GT(key, 0);
@@ -445,7 +483,9 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
     touchPay();
     EXPECT_EQ(shownDue, QStringLiteral("15,000"));
     EXPECT_TRUE(pointsKeyCovered);
-    EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.1")).contains("\x1c" "15000\x1c"));
+    EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.1"))
+                    .contains("\x1c"
+                              "15000\x1c"));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, POINTAMT, ACCEPTAMT, PREGSEQ FROM HSALETOTAL")),
               QStringList{QStringLiteral("16000|15000|1000|15000|%1").arg(key)});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'")).toInt(), 1);
@@ -458,7 +498,8 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
 // the voucher owes exactly what the answer leaves unpaid.
 TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QList<QByteArray> answers; // to the n-th pay-out command
         int sends, voucher;
@@ -495,10 +536,13 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
         EXPECT_EQ(sends, c.sends);
 
         const int cash = tdb.scalar(QStringLiteral("SELECT FIRST 1 CASH FROM HSALETOTAL ORDER BY PSEQ DESC")).toInt();
-        const int paid = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH")).toInt();
-        const int owed = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt();
+        const int paid =
+            tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH")).toInt();
+        const int owed =
+            tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt();
         const int staff = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE STATE = "
-                                                    "'STAFF' AND EFFECT = 'CHANGE'")).toInt();
+                                                    "'STAFF' AND EFFECT = 'CHANGE'"))
+                              .toInt();
         EXPECT_EQ(owed, c.voucher);
         EXPECT_EQ(staff, c.staff);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), c.staff ? 0 : 1);
@@ -514,7 +558,8 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
 TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
 {
     enum class Way { DialogCancel, CancelAll, Home, TimeOut };
-    const struct {
+    const struct
+    {
         const char *name;
         Way way;
         bool linkUp;
@@ -559,24 +604,21 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,3000", "$05,0", "$04,1,5000"}));
             break;
         }
-        case Way::CancelAll:
-            QTest::mouseClick(w->Image10, Qt::LeftButton);
-            break;
-        case Way::Home:
-            QTest::mouseClick(w->Image7, Qt::LeftButton);
-            break;
-        case Way::TimeOut:
-            MainWatchdogScreens().postMainScreenCommand(WatchdogScreen::Main, 104);
-            break;
+        case Way::CancelAll: QTest::mouseClick(w->Image10, Qt::LeftButton); break;
+        case Way::Home: QTest::mouseClick(w->Image7, Qt::LeftButton); break;
+        case Way::TimeOut: MainWatchdogScreens().postMainScreenCommand(WatchdogScreen::Main, 104); break;
         }
         if (c.way != Way::DialogCancel) {
-            ASSERT_TRUE(FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, int(kWaitLimit.count())));
+            ASSERT_TRUE(FramePeer::waitUntil(
+                [&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; },
+                int(kWaitLimit.count())));
             EXPECT_EQ(server.lines(), c.linkUp ? QList<QByteArray>{"$04,1,5000"} : QList<QByteArray>{});
         }
         const int held = tdb.scalar(QStringLiteral("SELECT FIRST 1 10000 * INPUT_10000 + 5000 * INPUT_5000 + 1000 * "
                                                    "INPUT_1000 FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC"))
                              .toInt();
-        const int voucher = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '0'")).toInt();
+        const int voucher =
+            tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '0'")).toInt();
         EXPECT_EQ(held, 0);
         EXPECT_EQ(voucher, c.voucher);
         EXPECT_EQ(5000, c.payBack + voucher + held);
@@ -592,7 +634,9 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             co->imCASHClick(w->imCASH);
             EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,8000"});
             QTest::mouseClick(w->Image10, Qt::LeftButton);
-            FramePeer::waitUntil([&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; }, int(kWaitLimit.count()));
+            FramePeer::waitUntil(
+                [&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; },
+                int(kWaitLimit.count()));
         }
     }
 }
@@ -623,7 +667,8 @@ TEST_F(CheckoutRealDialogs, ChangePaidWhileTheDatabaseIsDownIsNeverOwedAgain)
 
         ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
         if (whileRunning)
-            EXPECT_TRUE(FramePeer::waitUntil([&] { return co->heldRows().pending().isEmpty(); }, int(kWaitLimit.count())));
+            EXPECT_TRUE(
+                FramePeer::waitUntil([&] { return co->heldRows().pending().isEmpty(); }, int(kWaitLimit.count())));
         ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
         clearDevices();
         restart();

@@ -12,8 +12,7 @@
 // The ordering window offscreen on a real checkout of type `Checkout`, whose cash link goes
 // to a loopback cash server. A fixture makes `co` (with `link`) and sets `screenDevices`
 // before it calls open().
-template <typename Checkout>
-class CheckoutScreenTest : public SaleCoreTest
+template <typename Checkout> class CheckoutScreenTest : public SaleCoreTest
 {
 protected:
     void TearDown() override

@@ -48,7 +48,7 @@ std::string ThousandAsciiCharacters()
     return text;
 }
 
-std::string Hex(const std::vector<unsigned char>& bytes)
+std::string Hex(const std::vector<unsigned char> &bytes)
 {
     std::string out;
     char cell[4];
@@ -59,10 +59,10 @@ std::string Hex(const std::vector<unsigned char>& bytes)
     return out;
 }
 
-std::vector<unsigned char> FromHex(const char* hex)
+std::vector<unsigned char> FromHex(const char *hex)
 {
     std::vector<unsigned char> out;
-    for (const char* p = hex; *p;) {
+    for (const char *p = hex; *p;) {
         if (*p == ' ') {
             ++p;
             continue;
@@ -73,7 +73,8 @@ std::vector<unsigned char> FromHex(const char* hex)
     return out;
 }
 
-class CodepixTest : public ::testing::Test {
+class CodepixTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -87,12 +88,12 @@ protected:
         fs::remove_all(m_dir, ignored);
     }
 
-    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+    std::string PathOf(const std::string &name) const { return (m_dir / name).string(); }
     bool DirIsEmpty() const { return fs::is_empty(m_dir); }
 
     // Writes the bitmap and reads it back; fails the test when either step fails.
-    BmpImage MakeAndRead(const std::string& text, int red, int green, int blue, int scale,
-                         const std::string& name = "qr.bmp")
+    BmpImage MakeAndRead(const std::string &text, int red, int green, int blue, int scale,
+                         const std::string &name = "qr.bmp")
     {
         BmpImage image;
         const std::string path = PathOf(name);
@@ -108,26 +109,31 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Header bytes and sizes of a version-1 symbol (N = 21).
 
-struct WorkedSize {
+struct WorkedSize
+{
     int scale;
     std::size_t fileBytes;
-    const char* header;  // bytes 0..25: type, sizes, offset, info size, width, height
+    const char *header; // bytes 0..25: type, sizes, offset, info size, width, height
 };
 
-void PrintTo(const WorkedSize& row, std::ostream* os)
+void PrintTo(const WorkedSize &row, std::ostream *os)
 {
     *os << "scale " << row.scale;
 }
 
 // Bytes 26..53: 1 plane, 24 bits, no compression, image size 0, no resolution, no palette.
-constexpr const char* kHeaderTail =
+constexpr const char *kHeaderTail =
     "01 00 18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
-class WorkedSizes : public CodepixTest, public ::testing::WithParamInterface<WorkedSize> {};
+class WorkedSizes
+    : public CodepixTest
+    , public ::testing::WithParamInterface<WorkedSize>
+{
+};
 
 TEST_P(WorkedSizes, HeaderBytesAndFileSize)
 {
-    const WorkedSize& row = GetParam();
+    const WorkedSize &row = GetParam();
     const std::string path = PathOf("v1.bmp");
     ASSERT_EQ(MakeQrBitmap("1234", 0, 0, 0, row.scale, path.c_str()), 1);
     const std::vector<unsigned char> bytes = ReadWholeFile(path);
@@ -142,52 +148,66 @@ INSTANTIATE_TEST_SUITE_P(
     Version1, WorkedSizes,
     ::testing::Values(
         // Scale 4: W = 84, R = 252, P = 21,168.
-        WorkedSize{4, 21222,
-                   "42 4D E6 52 00 00 00 00 00 00 36 00 00 00 28 00 00 00 54 00 00 00 AC FF FF FF "},
+        WorkedSize{4, 21222, "42 4D E6 52 00 00 00 00 00 00 36 00 00 00 28 00 00 00 54 00 00 00 AC FF FF FF "},
         // Scale 5: W = 105, R = 316 (315 raised to a multiple of 4), P = 33,180.
-        WorkedSize{5, 33234,
-                   "42 4D D2 81 00 00 00 00 00 00 36 00 00 00 28 00 00 00 69 00 00 00 97 FF FF FF "},
+        WorkedSize{5, 33234, "42 4D D2 81 00 00 00 00 00 00 36 00 00 00 28 00 00 00 69 00 00 00 97 FF FF FF "},
         // Scale 1: 21 x 21, rows of 64 bytes.
-        WorkedSize{1, 1398,
-                   "42 4D 76 05 00 00 00 00 00 00 36 00 00 00 28 00 00 00 15 00 00 00 EB FF FF FF "},
+        WorkedSize{1, 1398, "42 4D 76 05 00 00 00 00 00 00 36 00 00 00 28 00 00 00 15 00 00 00 EB FF FF FF "},
         // Scale 0: the two headers alone, width and height 0.
-        WorkedSize{0, 54,
-                   "42 4D 36 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 00 00 00 00 00 00 00 00 "}),
-    [](const auto& info) { return "Scale" + std::to_string(info.param.scale); });
+        WorkedSize{0, 54, "42 4D 36 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 00 00 00 00 00 00 00 00 "}),
+    [](const auto &info) { return "Scale" + std::to_string(info.param.scale); });
 
 // ---------------------------------------------------------------------------------------------
 // The picture: uniform module blocks in the colour on white, as libqrencode lays out the symbol.
 
-struct PictureCase {
-    const char* name;
+struct PictureCase
+{
+    const char *name;
     std::string text;
     int red, green, blue, scale;
-    int expectedModules;  // 0: not fixed by the case
+    int expectedModules; // 0: not fixed by the case
 };
 
-void PrintTo(const PictureCase& c, std::ostream* os)
+void PrintTo(const PictureCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class Picture : public CodepixTest, public ::testing::WithParamInterface<PictureCase> {};
+class Picture
+    : public CodepixTest
+    , public ::testing::WithParamInterface<PictureCase>
+{
+};
 
 // Format information around the top-left finder, unmasked: error-correction bits and mask.
-int FormatBits(const std::function<bool(int, int)>& dark, int n, bool secondCopy)
+int FormatBits(const std::function<bool(int, int)> &dark, int n, bool secondCopy)
 {
     int bits = 0;
     for (int i = 0; i < 15; ++i) {
-        int x, y;  // column, row
+        int x, y; // column, row
         if (!secondCopy) {
-            if (i <= 5) { x = 8; y = i; }
-            else if (i == 6) { x = 8; y = 7; }
-            else if (i == 7) { x = 8; y = 8; }
-            else if (i == 8) { x = 7; y = 8; }
-            else { x = 14 - i; y = 8; }
+            if (i <= 5) {
+                x = 8;
+                y = i;
+            } else if (i == 6) {
+                x = 8;
+                y = 7;
+            } else if (i == 7) {
+                x = 8;
+                y = 8;
+            } else if (i == 8) {
+                x = 7;
+                y = 8;
+            } else {
+                x = 14 - i;
+                y = 8;
+            }
         } else if (i < 8) {
-            x = n - 1 - i; y = 8;
+            x = n - 1 - i;
+            y = 8;
         } else {
-            x = 8; y = n - 15 + i;
+            x = 8;
+            y = n - 15 + i;
         }
         bits |= int(dark(x, y)) << i;
     }
@@ -196,12 +216,11 @@ int FormatBits(const std::function<bool(int, int)>& dark, int n, bool secondCopy
 
 TEST_P(Picture, ModulesAreUniformBlocksInTheColourOnWhite)
 {
-    const PictureCase& c = GetParam();
+    const PictureCase &c = GetParam();
     const BmpImage image = MakeAndRead(c.text, c.red, c.green, c.blue, c.scale);
     ASSERT_FALSE(HasFailure());
 
-    const unsigned char colour[3] = {static_cast<unsigned char>(c.blue),
-                                     static_cast<unsigned char>(c.green),
+    const unsigned char colour[3] = {static_cast<unsigned char>(c.blue), static_cast<unsigned char>(c.green),
                                      static_cast<unsigned char>(c.red)};
     const unsigned char white[3] = {0xFF, 0xFF, 0xFF};
 
@@ -214,7 +233,7 @@ TEST_P(Picture, ModulesAreUniformBlocksInTheColourOnWhite)
     }
 
     // The symbol that libqrencode gives for the same text at level H, 8-bit hint, case kept.
-    const std::unique_ptr<QRcode, void (*)(QRcode*)> symbol(
+    const std::unique_ptr<QRcode, void (*)(QRcode *)> symbol(
         QRcode_encodeString(c.text.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1), QRcode_free);
     ASSERT_TRUE(symbol);
     ASSERT_EQ(symbol->width, n);
@@ -223,14 +242,14 @@ TEST_P(Picture, ModulesAreUniformBlocksInTheColourOnWhite)
     for (int my = 0; my < n; ++my) {
         for (int mx = 0; mx < n; ++mx) {
             const bool dark = symbol->data[my * n + mx] & 1;
-            const unsigned char* want = dark ? colour : white;
+            const unsigned char *want = dark ? colour : white;
             bool uniform = true;
             for (int py = my * c.scale; py < (my + 1) * c.scale && uniform; ++py)
                 for (int px = mx * c.scale; px < (mx + 1) * c.scale && uniform; ++px)
                     uniform = std::equal(want, want + 3, image.Pixel(px, py));
             if (!uniform && ++wrongBlocks <= 5)
-                ADD_FAILURE() << "module (" << mx << ", " << my << ") is not a uniform "
-                              << (dark ? "dark" : "white") << " block";
+                ADD_FAILURE() << "module (" << mx << ", " << my << ") is not a uniform " << (dark ? "dark" : "white")
+                              << " block";
         }
     }
     EXPECT_EQ(wrongBlocks, 0);
@@ -266,30 +285,35 @@ std::vector<PictureCase> PictureCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Picture, ::testing::ValuesIn(PictureCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Round trip through zbarimg (zbar-tools): the decoded bytes are the text's bytes.
 
-struct DecodeCase {
-    const char* name;
+struct DecodeCase
+{
+    const char *name;
     std::string text;
     int red, green, blue;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os)
+void PrintTo(const DecodeCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class Decode : public CodepixTest, public ::testing::WithParamInterface<DecodeCase> {};
+class Decode
+    : public CodepixTest
+    , public ::testing::WithParamInterface<DecodeCase>
+{
+};
 
 // Runs zbarimg on the file and returns what it printed on standard output; `status` gets its exit
 // status, `errorsPath` its standard error.
-std::string RunZbarimg(const std::string& path, const std::string& errorsPath, int& status)
+std::string RunZbarimg(const std::string &path, const std::string &errorsPath, int &status)
 {
     const std::string command = "zbarimg --raw -q -Sbinary '" + path + "' 2>'" + errorsPath + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE *pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
         status = -1;
         return {};
@@ -304,7 +328,7 @@ std::string RunZbarimg(const std::string& path, const std::string& errorsPath, i
 
 TEST_P(Decode, ZbarimgReadsBackTheBytes)
 {
-    const DecodeCase& c = GetParam();
+    const DecodeCase &c = GetParam();
     const int scale = 4;
     const BmpImage image = MakeAndRead(c.text, c.red, c.green, c.blue, scale);
     ASSERT_FALSE(HasFailure());
@@ -332,7 +356,7 @@ std::vector<DecodeCase> DecodeCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Decode, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Same arguments, same file; an existing file is replaced.
@@ -367,31 +391,36 @@ TEST_F(CodepixTest, ExistingFileIsReplacedNotAppended)
 // ---------------------------------------------------------------------------------------------
 // Failures: result 0, nothing created, no crash.
 
-struct BadCase {
-    const char* name;
-    const char* text;  // may be null
+struct BadCase
+{
+    const char *name;
+    const char *text; // may be null
     int scale;
-    const char* path;  // null, "", "@dir" for the test folder itself, or a name inside it
+    const char *path; // null, "", "@dir" for the test folder itself, or a name inside it
 };
 
-void PrintTo(const BadCase& c, std::ostream* os)
+void PrintTo(const BadCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class BadInput : public CodepixTest, public ::testing::WithParamInterface<BadCase> {};
-
-const std::string& TooLongText()
+class BadInput
+    : public CodepixTest
+    , public ::testing::WithParamInterface<BadCase>
 {
-    static const std::string text(1274, 'a');  // version 40 at level H holds 1,273 bytes
+};
+
+const std::string &TooLongText()
+{
+    static const std::string text(1274, 'a'); // version 40 at level H holds 1,273 bytes
     return text;
 }
 
 TEST_P(BadInput, ReturnsZeroAndCreatesNothing)
 {
-    const BadCase& c = GetParam();
+    const BadCase &c = GetParam();
     std::string path;
-    const char* pathArg = nullptr;
+    const char *pathArg = nullptr;
     if (c.path) {
         path = std::string(c.path) == "@dir" ? m_dir.string() : (*c.path ? PathOf(c.path) : "");
         pathArg = path.c_str();
@@ -400,21 +429,19 @@ TEST_P(BadInput, ReturnsZeroAndCreatesNothing)
     EXPECT_TRUE(DirIsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadInput,
-    ::testing::Values(BadCase{"NullText", nullptr, 4, "qr.bmp"},
-                      BadCase{"EmptyText", "", 4, "qr.bmp"},
-                      BadCase{"TextBeyondVersion40H", TooLongText().c_str(), 1, "qr.bmp"},
-                      BadCase{"NegativeScale", "1234", -1, "qr.bmp"},
-                      BadCase{"MostNegativeScale", "1234", INT_MIN, "qr.bmp"},
-                      BadCase{"LargestIntScale", "1234", INT_MAX, "qr.bmp"},
-                      // 21 x 1802 = 37,842 pixels: 54 + P passes 2^32 - 1 (scale 1801 still fits).
-                      BadCase{"ScaleBeyond32BitSize", "1234", 1802, "qr.bmp"},
-                      BadCase{"NullPath", "1234", 4, nullptr},
-                      BadCase{"EmptyPath", "1234", 4, ""},
-                      BadCase{"MissingFolder", "1234", 4, "no/such/folder/qr.bmp"},
-                      BadCase{"PathIsAFolder", "1234", 4, "@dir"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
+                         ::testing::Values(BadCase{"NullText", nullptr, 4, "qr.bmp"},
+                                           BadCase{"EmptyText", "", 4, "qr.bmp"},
+                                           BadCase{"TextBeyondVersion40H", TooLongText().c_str(), 1, "qr.bmp"},
+                                           BadCase{"NegativeScale", "1234", -1, "qr.bmp"},
+                                           BadCase{"MostNegativeScale", "1234", INT_MIN, "qr.bmp"},
+                                           BadCase{"LargestIntScale", "1234", INT_MAX, "qr.bmp"},
+                                           // 21 x 1802 = 37,842 pixels: 54 + P passes 2^32 - 1 (scale 1801 still fits).
+                                           BadCase{"ScaleBeyond32BitSize", "1234", 1802, "qr.bmp"},
+                                           BadCase{"NullPath", "1234", 4, nullptr}, BadCase{"EmptyPath", "1234", 4, ""},
+                                           BadCase{"MissingFolder", "1234", 4, "no/such/folder/qr.bmp"},
+                                           BadCase{"PathIsAFolder", "1234", 4, "@dir"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A text longer than any symbol holds is refused from its first 7,090 bytes: here the bytes
 // after 8,000 digits are an unreadable page, which reading the whole text would touch.
@@ -422,12 +449,12 @@ TEST_F(CodepixTest, TextLongerThanAnySymbolIsRefusedWithoutReadingItAll)
 {
     const long page = sysconf(_SC_PAGESIZE);
     const std::size_t readable = ((8000 + page - 1) / page) * page;
-    void* area = mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *area = mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(area, MAP_FAILED);
-    char* bytes = static_cast<char*>(area);
+    char *bytes = static_cast<char *>(area);
     ASSERT_EQ(mprotect(bytes + readable, page, PROT_NONE), 0);
     std::memset(bytes, '7', readable);
-    const char* text = bytes + readable - 8000;
+    const char *text = bytes + readable - 8000;
     const std::string path = PathOf("long.bmp");
     EXPECT_EXIT(std::exit(MakeQrBitmap(text, 0, 0, 0, 1, path.c_str()) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(DirIsEmpty());
@@ -484,4 +511,4 @@ TEST_F(CodepixTest, FailedWriteReturnsZero)
     EXPECT_EQ(MakeQrBitmap("1234", 0, 0, 0, 4, "/dev/full"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -126,7 +126,8 @@ protected:
             EXPECT_TRUE(p.waitForFinished(int(kRunLimit.count())));
         } else {
             EXPECT_TRUE(waitUntil([&] { return folder.todaysLog().mid(before).contains(until); }, kRunLimit))
-                << "never logged: " << until.toStdString() << "\n" << folder.todaysLog().right(2000).toStdString();
+                << "never logged: " << until.toStdString() << "\n"
+                << folder.todaysLog().right(2000).toStdString();
         }
         if (p.state() != QProcess::NotRunning) {
             p.terminate();
@@ -198,8 +199,8 @@ TEST_F(ChargeReversalKillTest, AChargeOutAtTheKillIsReversedAndTheOrderPaidOnce)
     EXPECT_EQ(charged(), 0);
     const QByteArray approval = folder.request(kJtnet, 1), reversal = folder.request(kJtnet, 2);
     EXPECT_EQ(reversal.left(4), QByteArray("1050"));
-    EXPECT_EQ(reversal.mid(189, 12), approval.mid(14, 12)); // named by the approval's serial
-    EXPECT_EQ(reversal.mid(171, 6), approval.mid(26, 6));   // and its date
+    EXPECT_EQ(reversal.mid(189, 12), approval.mid(14, 12));  // named by the approval's serial
+    EXPECT_EQ(reversal.mid(171, 6), approval.mid(26, 6));    // and its date
     EXPECT_EQ(reversal.mid(141, 27), approval.mid(141, 27)); // the same amounts
     EXPECT_EQ(intents("REFUSED"), 1);
     EXPECT_EQ(intents("STAFF"), 0);
@@ -229,7 +230,9 @@ void PrintTo(const StaffCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ChargeReversalStaff : public ChargeReversalKillTest, public ::testing::WithParamInterface<StaffCase>
+class ChargeReversalStaff
+    : public ChargeReversalKillTest
+    , public ::testing::WithParamInterface<StaffCase>
 {
 };
 

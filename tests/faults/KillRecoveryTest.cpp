@@ -126,7 +126,8 @@ protected:
         EXPECT_TRUE(p.waitForStarted(10000));
         if (killAt.isEmpty())
             EXPECT_TRUE(waitUntil([&] { return folder.todaysLog().mid(before).contains(until); }, kRunLimit))
-                << "never logged: " << until.toStdString() << "\n" << folder.todaysLog().right(2000).toStdString();
+                << "never logged: " << until.toStdString() << "\n"
+                << folder.todaysLog().right(2000).toStdString();
         else
             EXPECT_TRUE(p.waitForFinished(int(kRunLimit.count())));
         if (p.state() != QProcess::NotRunning) {
@@ -194,7 +195,8 @@ TEST_P(KillRecoveryTest, TheOrderCompletesOnceAfterARestart)
     const KillCase &c = GetParam();
     const QString tile = c.card ? QStringLiteral("Image3") : QStringLiteral("Image2");
     EXPECT_EQ(run(kOrder + tile, QString::fromLatin1(c.step)), QProcess::CrashExit)
-        << "the kiosk was not killed at " << c.step << "\n" << folder.todaysLog().right(2000).toStdString();
+        << "the kiosk was not killed at " << c.step << "\n"
+        << folder.todaysLog().right(2000).toStdString();
     const bool soldBefore = count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == 1;
     const int cashRowsBefore = count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH"));
     const int notesBefore = count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG"));
@@ -280,7 +282,8 @@ protected:
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE = 'STAFF' "
                                        "AND AMOUNT = 5000")),
                   1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE <> 'STAFF'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE <> 'STAFF'")),
+                  0);
         // nothing sold, nothing owed on a voucher, the note log's newest row holds nothing
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")), 0);
@@ -295,7 +298,9 @@ protected:
 // the cash screen's cancel after one note: "$05", "$04,1,5000", killed at the answer
 TEST_F(PaybackKillTest, TheCashScreensPayBackCutByAKillIsNeverPaidAgain)
 {
-    EXPECT_EQ(run(kOrder + QStringLiteral("Image2;300:fmCASH_01/Image2[lRECV=5,000]"), QStringLiteral("payback.answer")), QProcess::CrashExit)
+    EXPECT_EQ(
+        run(kOrder + QStringLiteral("Image2;300:fmCASH_01/Image2[lRECV=5,000]"), QStringLiteral("payback.answer")),
+        QProcess::CrashExit)
         << folder.todaysLog().right(2000).toStdString();
     EXPECT_EQ(sentLines("$05"), 1);
     // the restart, and the customer gives up the order again
@@ -314,21 +319,21 @@ TEST_F(PaybackKillTest, AResumedOrdersPayBackCutByAKillIsNeverPaidAgain)
     expectPaidBackOnceAndLeftToStaff();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, KillRecoveryTest,
-    ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
-                      KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
-                      KillCase{"journal.commit", false, false}, KillCase{"sale.commit", false, false},
-                      // killed once the kitchen ticket is marked printed: it must have left
-                      KillCase{"output.done", false, false},
-                      KillCase{"order.commit", true, true}, KillCase{"payment.commit", true, false},
-                      KillCase{"sale.commit", true, false}),
-    [](const auto &info) {
-        std::string n = std::string(info.param.card ? "card_" : "cash_") + info.param.step;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest,
+                         ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
+                                           KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
+                                           KillCase{"journal.commit", false, false},
+                                           KillCase{"sale.commit", false, false},
+                                           // killed once the kitchen ticket is marked printed: it must have left
+                                           KillCase{"output.done", false, false}, KillCase{"order.commit", true, true},
+                                           KillCase{"payment.commit", true, false},
+                                           KillCase{"sale.commit", true, false}),
+                         [](const auto &info) {
+                             std::string n = std::string(info.param.card ? "card_" : "cash_") + info.param.step;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 } // namespace

@@ -61,7 +61,7 @@ namespace {
 // The programs run: the build's, or (KILL_SWEEP_BIN) a copy of them put aside, so that a long
 // sweep keeps running the programs it started with while the tree is built again.
 const QString kBin = (qEnvironmentVariableIsSet("KILL_SWEEP_BIN") ? qEnvironmentVariable("KILL_SWEEP_BIN")
-                                                                   : kioskBinaryDir() + QStringLiteral("/bin"))
+                                                                  : kioskBinaryDir() + QStringLiteral("/bin"))
                      + QLatin1Char('/');
 
 QTextStream &out()
@@ -136,8 +136,11 @@ QByteArray niceScript(int spoiltTurn, const QString &fault)
         else if (fault == QLatin1String("missing")) // the client took it, its link to the terminal broke
             script += "-4|700|\n";
         else if (fault == QLatin1String("absurd")) // an approval of 999,999,999 won, number 40 digits long
-            script += "1|700|" + QByteArray(items).replace("\\x1C8500\\x1C", "\\x1C=999999999\\x1C")
-                                     .replace("7700123" + QByteArray::number(turn), QByteArray(40, '7')) + '\n';
+            script += "1|700|"
+                      + QByteArray(items)
+                            .replace("\\x1C8500\\x1C", "\\x1C=999999999\\x1C")
+                            .replace("7700123" + QByteArray::number(turn), QByteArray(40, '7'))
+                      + '\n';
         else if (fault == QLatin1String("doubled")) // the answer twice over in one reply
             script += "1|700|" + items + "\\x1C" + items + '\n';
         else if (fault == QLatin1String("amount")) // approved (or cancelled) for 8,500 won, whatever was asked
@@ -185,7 +188,9 @@ class Run
 {
 public:
     Run(const Path &path, const QString &templateDir, const QString &fault = {})
-        : m_path(path), m_fault(fault), m_setting(path.sale.isEmpty() ? path.name : path.sale)
+        : m_path(path)
+        , m_fault(fault)
+        , m_setting(path.sale.isEmpty() ? path.name : path.sale)
     {
         // KILL_SWEEP_KEEP=1 keeps each run's store, logs and records for a look afterwards
         if (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP"))
@@ -253,8 +258,8 @@ public:
                          QStringLiteral("450:5000,450:5000"), QStringLiteral("--hopper-ms"), QStringLiteral("1500"),
                          QStringLiteral("--ledger"), file(QStringLiteral("ledger.txt")), QStringLiteral("--record"),
                          file(QStringLiteral("record.txt")), QStringLiteral("--payout-answers"),
-                         answersInTurn(m_path.payouts, moneypaths::Answer::CashPayout), QStringLiteral("--accept-answers"),
-                         answersInTurn({}, moneypaths::Answer::CashAccept)});
+                         answersInTurn(m_path.payouts, moneypaths::Answer::CashPayout),
+                         QStringLiteral("--accept-answers"), answersInTurn({}, moneypaths::Answer::CashAccept)});
         m_machine.waitForStarted(5000);
         waitFor([&] { return m_machine.waitForReadyRead(50) && m_machine.readAll().contains("listening"); }, 5000);
     }
@@ -351,9 +356,10 @@ private:
     {
         if (!touches.contains(QLatin1String("{voucher}")))
             return touches;
-        const QString number = rows(QStringLiteral("SELECT FIRST 1 BARCODENO FROM KIOSK_CASH WHERE SALEGB IN ('0', '1') "
-                                                   "AND BARCODENO IS NOT NULL ORDER BY CRT_DATE DESC"))
-                                   .value(0);
+        const QString number =
+            rows(QStringLiteral("SELECT FIRST 1 BARCODENO FROM KIOSK_CASH WHERE SALEGB IN ('0', '1') "
+                                "AND BARCODENO IS NOT NULL ORDER BY CRT_DATE DESC"))
+                .value(0);
         QStringList keys;
         for (const QChar c : number)
             if (c.isDigit())
@@ -400,7 +406,7 @@ private:
     {
         const QString pay = m_path.touches.mid(moneypaths::kOrder.size() + 1);
         const QStringList stored = rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL) || ' ' || "
-                                                      "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
+                                                       "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
                                        .value(0)
                                        .split(QLatin1Char(' '));
         QString retry;
@@ -425,8 +431,9 @@ private:
         if (m_path.touches.contains(QLatin1String("fmMNG03/BitBtn16")))
             open = QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND COALESCE(CANGB, '') <> '1'");
         else if (m_path.touches.contains(QLatin1String("{voucher}")))
-            open = QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB IN ('0', '1') AND BARCODENO IS NOT NULL "
-                                  "AND RES_AMT - COALESCE(OUTAMT, 0) > 0");
+            open =
+                QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB IN ('0', '1') AND BARCODENO IS NOT NULL "
+                               "AND RES_AMT - COALESCE(OUTAMT, 0) > 0");
         else if (m_path.touches.contains(QLatin1String("fmMNG06/bAmount")))
             open = QStringLiteral("SELECT 1 - COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '2'");
         else
@@ -436,7 +443,8 @@ private:
         QString touches = m_path.retry.isEmpty() ? m_path.touches : m_path.retry;
         if (touches.contains(moneypaths::kReceiptIdentityConfirm)
             && number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'CASHRCPTCANCEL' AND STATE <> "
-                                     "'REFUSED'")) > 0)
+                                     "'REFUSED'"))
+                   > 0)
             touches.remove(moneypaths::kReceiptIdentityConfirm);
         return withVoucher(touches);
     }
@@ -572,9 +580,10 @@ private:
         if (m_noting)
             return {};
         QProcess isql;
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
-                                               QStringLiteral("masterkey"), file(QStringLiteral("database/POS"))});
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-user"),
+                    QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
+                    file(QStringLiteral("database/POS"))});
         if (!isql.waitForStarted(5000))
             return {QStringLiteral("isql not started")};
         isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
@@ -597,7 +606,8 @@ private:
         }
         if (const auto known = m_known.constFind(sql); known != m_known.constEnd())
             return *known;
-        const QStringList r = rows(QStringLiteral("SELECT COALESCE((") + sql + QStringLiteral("), 0) FROM RDB$DATABASE"));
+        const QStringList r =
+            rows(QStringLiteral("SELECT COALESCE((") + sql + QStringLiteral("), 0) FROM RDB$DATABASE"));
         return r.isEmpty() ? -1 : r.first().toLongLong();
     }
     void readWanted() const
@@ -673,12 +683,22 @@ private:
             if (lines[i].startsWith(QLatin1String("OUT ")))
                 pathOut += lines[i].mid(4).toLongLong();
         if (m_path.maxOutWon > 0 && pathOut > m_path.maxOutWon)
-            o.breaks << QStringLiteral("cash: %1 paid out for the path, at most %2 is its own").arg(pathOut).arg(m_path.maxOutWon);
+            o.breaks << QStringLiteral("cash: %1 paid out for the path, at most %2 is its own")
+                            .arg(pathOut)
+                            .arg(m_path.maxOutWon);
         if (!cashOk)
-            o.breaks << QStringLiteral("cash: machine holds %1 (in %2, out %3), store says %4 (sales %5, vouchers owed %6, "
-                                       "open order %7, staff in/out %8), unknown pay-outs %9")
-                            .arg(held).arg(in).arg(paid).arg(claimed).arg(cashSales).arg(vouchers).arg(openNotes)
-                            .arg(staffCash).arg(unknownPayouts.join(QLatin1Char(',')));
+            o.breaks << QStringLiteral(
+                            "cash: machine holds %1 (in %2, out %3), store says %4 (sales %5, vouchers owed %6, "
+                            "open order %7, staff in/out %8), unknown pay-outs %9")
+                            .arg(held)
+                            .arg(in)
+                            .arg(paid)
+                            .arg(claimed)
+                            .arg(cashSales)
+                            .arg(vouchers)
+                            .arg(openNotes)
+                            .arg(staffCash)
+                            .arg(unknownPayouts.join(QLatin1Char(',')));
         // (an acceptance whose probe a second kill cut off is probed again at the next start
         // while no pay-back of it was asked, so the machine's money above still balances)
 
@@ -699,7 +719,8 @@ private:
             else
                 ++niceAsked;
             const QByteArray answer =
-                read(QStringLiteral("NICEVCAT/") + QString(name).replace(QLatin1String(".request."), QLatin1String(".answer.")));
+                read(QStringLiteral("NICEVCAT/")
+                     + QString(name).replace(QLatin1String(".request."), QLatin1String(".answer.")));
             const QList<QByteArray> answered = answer.mid(answer.indexOf('|') + 1).split('\x1c');
             if (items.value(1) != "10" || !answer.startsWith("1|") || answered.value(2) != "0000")
                 continue; // not a card request, or nothing done
@@ -721,7 +742,8 @@ private:
             cancelsAsked += c.value();
             if (c.value() > 1)
                 o.breaks << QStringLiteral("cancellation of approval %1 sent %2 times")
-                                .arg(QString::fromLatin1(c.key())).arg(c.value());
+                                .arg(QString::fromLatin1(c.key()))
+                                .arg(c.value());
         }
         int vorlaAsked = 0;
         for (const QByteArray &l : read(QStringLiteral("vorla.record")).split('\n'))
@@ -732,16 +754,19 @@ private:
                               + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '01'"));
         const qint64 cancelsStored = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CD'"))
                                      + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '02'"));
-        const qint64 standing = number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND COALESCE(STRS, '') <> '1'"))
-                                + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '01' AND "
-                                                        "COALESCE(CANGB, '') <> '1'"));
+        const qint64 standing =
+            number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND COALESCE(STRS, '') <> '1'"))
+            + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '01' AND "
+                                    "COALESCE(CANGB, '') <> '1'"));
         const qint64 forStaff = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND IN ('CARD', 'VORLA', "
                                                       "'CASHRCPT') AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
         // a cancellation the network was asked for is stored or waits for staff; none is stored
         // that it was not asked for
         if (cancelsStored > cancelsAsked || cancelsAsked > cancelsStored + forStaff)
             o.breaks << QStringLiteral("cancellations: %1 asked, %2 stored, %3 for staff")
-                            .arg(cancelsAsked).arg(cancelsStored).arg(forStaff);
+                            .arg(cancelsAsked)
+                            .arg(cancelsStored)
+                            .arg(forStaff);
         // a sale cancelled in the store leaves no approval of it standing at the network
         const qint64 cancelledSales =
             number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND CANGB = '1'"));
@@ -751,17 +776,19 @@ private:
         // approval that was never a sale's, cancelled again at once, is not one), unless the
         // sale's refund or cancellation waits for staff: whether its money went out is not
         // known, so the sale stands until staff settle it and cancel it again
-        const qint64 cancelledApart = number(QStringLiteral(
-            "SELECT COUNT(*) FROM VAN V WHERE V.TRS = 'CB' AND V.STRS = '1' AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S "
-            "WHERE S.REGSEQ = V.ISEQ) AND NOT EXISTS (SELECT 1 FROM HTABLE_SUB H WHERE H.CARDSEQ = V.ISEQ)"))
+        const qint64 cancelledApart =
+            number(QStringLiteral(
+                "SELECT COUNT(*) FROM VAN V WHERE V.TRS = 'CB' AND V.STRS = '1' AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S "
+                "WHERE S.REGSEQ = V.ISEQ) AND NOT EXISTS (SELECT 1 FROM HTABLE_SUB H WHERE H.CARDSEQ = V.ISEQ)"))
             // a cash receipt approved for another amount and cancelled at once: no sale names it
             + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR R WHERE R.APPRGB = '01' AND R.CANGB = '1' "
                                     "AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S WHERE S.ORDNO = R.REGNO)"));
         if (cancelsStored - cancelledApart > 0 && cancelledSales == 0 && forStaff == 0 && unknownPayouts.isEmpty()
             && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0")) > 0)
             o.breaks << QStringLiteral("cancelled at the network, the sale still stands in the store");
-        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ WHERE S.TOTALAMT >= 0 "
-                                  "AND S.CREDIT > 0 AND COALESCE(S.CANGB, '') <> '1' AND V.STRS = '1'"))
+        if (number(QStringLiteral(
+                "SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ WHERE S.TOTALAMT >= 0 "
+                "AND S.CREDIT > 0 AND COALESCE(S.CANGB, '') <> '1' AND V.STRS = '1'"))
             > 0)
             o.breaks << QStringLiteral("a sale stands on an approval cancelled at the network");
         const int asked = niceAsked + vorlaAsked;
@@ -775,36 +802,47 @@ private:
             "SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PREPAID' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
         if (prepaidStored > prepaidAsked || prepaidAsked > prepaidStored + prepaidForStaff)
             o.breaks << QStringLiteral("prepaid: %1 approved at the server, %2 stored, %3 for staff")
-                            .arg(prepaidAsked).arg(prepaidStored).arg(prepaidForStaff);
+                            .arg(prepaidAsked)
+                            .arg(prepaidStored)
+                            .arg(prepaidForStaff);
         if (prepaidAsked > 1)
             o.breaks << QStringLiteral("prepaid: the order was asked for %1 times").arg(prepaidAsked);
         // a sale the card paid is paid whole by it and keeps its approval row
-        if (number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S WHERE S.ADVAMT > 0 AND (S.ADVAMT <> S.TOTALAMT OR "
-                                  "NOT EXISTS (SELECT 1 FROM HPTAPPR P WHERE P.REGNO = S.AREGSEQ AND P.APPRGB = '08'))"))
+        if (number(
+                QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S WHERE S.ADVAMT > 0 AND (S.ADVAMT <> S.TOTALAMT OR "
+                               "NOT EXISTS (SELECT 1 FROM HPTAPPR P WHERE P.REGNO = S.AREGSEQ AND P.APPRGB = '08'))"))
             != 0)
             o.breaks << QStringLiteral("prepaid: a sale not paid whole by its stored approval");
         if (stored > asked || asked > stored + forStaff)
-            o.breaks << QStringLiteral("approvals: %1 asked, %2 stored, %3 for staff").arg(asked).arg(stored).arg(forStaff);
+            o.breaks
+                << QStringLiteral("approvals: %1 asked, %2 stored, %3 for staff").arg(asked).arg(stored).arg(forStaff);
         // an approval the network cancelled again (another amount than asked) charged nothing
         const int cancelledAgain = charged.size() - chargedStanding;
         if (asked - cancelledAgain > 1)
             o.breaks << QStringLiteral("approvals: the order was asked for %1 times (%2 cancelled again)")
-                            .arg(asked).arg(cancelledAgain);
+                            .arg(asked)
+                            .arg(cancelledAgain);
         // the card network's money: what it charged less what it cancelled is what the standing
         // card sales (Vorla's apart) and the open order hold, unless a card request waits for staff
         const qint64 cardHeld =
-            number(QStringLiteral("SELECT SUM(S.CREDIT) FROM HSALETOTAL S WHERE S.TOTALAMT >= 0 AND COALESCE(S.CANGB, '') <> "
-                                  "'1' AND NOT EXISTS (SELECT 1 FROM VAN_VORLA W WHERE W.ISEQ = S.REGSEQ)"))
+            number(QStringLiteral(
+                "SELECT SUM(S.CREDIT) FROM HSALETOTAL S WHERE S.TOTALAMT >= 0 AND COALESCE(S.CANGB, '') <> "
+                "'1' AND NOT EXISTS (SELECT 1 FROM VAN_VORLA W WHERE W.ISEQ = S.REGSEQ)"))
             + number(QStringLiteral("SELECT SUM(CAST(V.TOTAMOUNT AS BIGINT)) FROM HTABLE_SUB H JOIN VAN V ON V.ISEQ = "
                                     "H.CARDSEQ WHERE H.CARDSEQ > 0 AND COALESCE(V.STRS, '') <> '1' AND NOT EXISTS "
                                     "(SELECT 1 FROM VAN_VORLA W WHERE W.ISEQ = V.ISEQ)"));
         if (forStaff == 0 && chargedNet != cardHeld)
-            o.breaks << QStringLiteral("card: the network charged %1 net (%2 approvals, %3 cancelled again), the store holds %4")
-                            .arg(chargedNet).arg(charged.size()).arg(cancelledAgain).arg(cardHeld);
+            o.breaks << QStringLiteral(
+                            "card: the network charged %1 net (%2 approvals, %3 cancelled again), the store holds %4")
+                            .arg(chargedNet)
+                            .arg(charged.size())
+                            .arg(cancelledAgain)
+                            .arg(cardHeld);
         const qint64 creditSales = number(QStringLiteral("SELECT SUM(CREDIT) FROM HSALETOTAL"));
-        if (creditSales > 0 && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ "
-                                                     "WHERE S.CREDIT > 0")) != number(QStringLiteral(
-                                   "SELECT COUNT(*) FROM HSALETOTAL WHERE CREDIT > 0")))
+        if (creditSales > 0
+            && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ "
+                                     "WHERE S.CREDIT > 0"))
+                   != number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE CREDIT > 0")))
             o.breaks << QStringLiteral("approvals: a card sale without its approval row");
 
         // points: what the service took less what it gave back = the uses the store keeps (a
@@ -816,19 +854,24 @@ private:
         }
         const qint64 storedUses = number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'"))
                                   - number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04'"));
-        const qint64 pointsForStaff = number(
-            QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'POINTS' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+        const qint64 pointsForStaff = number(QStringLiteral(
+            "SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'POINTS' AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
         const qint64 serviceUses = uses - cancels;
         if (serviceUses < storedUses || serviceUses > storedUses + pointsForStaff)
             o.breaks << QStringLiteral("points: the service took %1 uses (%2 less %3 given back), the store keeps %4, "
                                        "%5 for staff")
-                            .arg(serviceUses).arg(uses).arg(cancels).arg(storedUses).arg(pointsForStaff);
+                            .arg(serviceUses)
+                            .arg(uses)
+                            .arg(cancels)
+                            .arg(storedUses)
+                            .arg(pointsForStaff);
         // the points a sale or the open order counts are the uses the service kept
         const qint64 pointsCounted = number(QStringLiteral("SELECT SUM(POINTAMT) FROM HSALETOTAL"))
                                      + number(QStringLiteral("SELECT SUM(POINTAMT) FROM HTABLE_SUB"));
         if (pointsForStaff == 0 && pointsCounted != 1500 * serviceUses)
             o.breaks << QStringLiteral("points: %1 used at the service, %2 counted by sales and the open order")
-                            .arg(1500 * serviceUses).arg(pointsCounted);
+                            .arg(1500 * serviceUses)
+                            .arg(pointsCounted);
 
         // the order ends sold unless a payment of it waits for staff
         const qint64 sales = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));
@@ -841,11 +884,13 @@ private:
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
-        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL WHERE TOTALAMT >= 0 GROUP BY TABLENO)"))
+        if (number(QStringLiteral(
+                "SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL WHERE TOTALAMT >= 0 GROUP BY TABLENO)"))
             > 1)
             o.breaks << QStringLiteral("an order sold twice");
         if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
-                                  "REQKEYS STARTING WITH 'purpose=change' GROUP BY ORDSTAMP)")) > 1)
+                                  "REQKEYS STARTING WITH 'purpose=change' GROUP BY ORDSTAMP)"))
+            > 1)
             o.breaks << QStringLiteral("change paid out twice for an order");
         // the server's record: "LINE <command>" or "FRAME <header>" and the frame's text on the
         // lines after it
@@ -873,20 +918,33 @@ private:
             o.breaks << QStringLiteral("prepaid: %1 sales, %2 meal tickets printed").arg(prepaidSales).arg(tickets);
         o.facts = QStringLiteral("machine in %1 out %2; sales %3 (cash %4, card %5); vouchers %6; open order %7; "
                                  "asked %8, stored %9, for staff %10; card charged net %11")
-                      .arg(in).arg(paid).arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
-                      .arg(cashSales).arg(creditSales).arg(vouchers).arg(openNotes).arg(asked).arg(stored)
-                      .arg(forStaff + unknownPayouts.size()).arg(chargedNet)
+                      .arg(in)
+                      .arg(paid)
+                      .arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
+                      .arg(cashSales)
+                      .arg(creditSales)
+                      .arg(vouchers)
+                      .arg(openNotes)
+                      .arg(asked)
+                      .arg(stored)
+                      .arg(forStaff + unknownPayouts.size())
+                      .arg(chargedNet)
                   + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3")
-                        .arg(cancelsAsked).arg(cancelsStored).arg(staffCash);
+                        .arg(cancelsAsked)
+                        .arg(cancelsStored)
+                        .arg(staffCash);
         if (m_setting == kPrepaid)
             o.facts += QStringLiteral("; prepaid asked %1, stored %2, for staff %3, tickets %4")
-                           .arg(prepaidAsked).arg(prepaidStored).arg(prepaidForStaff).arg(tickets);
+                           .arg(prepaidAsked)
+                           .arg(prepaidStored)
+                           .arg(prepaidForStaff)
+                           .arg(tickets);
         return o;
     }
 
     const Path &m_path;
     QString m_fault;
-    QString m_setting; // the path whose settings the store takes: its own, or its sale's
+    QString m_setting;               // the path whose settings the store takes: its own, or its sale's
     qsizetype m_ledgerAfterSale = 0; // the machine's ledger lines once the path's sale was made
     QTemporaryDir m_dir;
     QProcess m_machine;
@@ -938,9 +996,10 @@ bool sweepPrepaidInside(const QStringList &args, int &kills, int &breaks)
 {
     QProcess inner;
     inner.setProcessChannelMode(QProcess::MergedChannels);
-    inner.start(QStringLiteral("bash"), QStringList{kioskSourceDir() + QStringLiteral("/tests/payment/prepaid/run-with-pcscd.sh"),
-                                                    QCoreApplication::applicationFilePath()}
-                                            + args);
+    inner.start(QStringLiteral("bash"),
+                QStringList{kioskSourceDir() + QStringLiteral("/tests/payment/prepaid/run-with-pcscd.sh"),
+                            QCoreApplication::applicationFilePath()}
+                    + args);
     QString last;
     const QRegularExpression counts(QStringLiteral("^(\\d+) kills, (\\d+) balance breaks$"));
     auto pass = [&] {
@@ -993,7 +1052,8 @@ int main(int argc, char **argv)
             shortSweep = true;
         } else if (args[i] == QLatin1String("--delays") && i + 1 < args.size()) {
             delays = qMax(0, args[++i].toInt()); // 0: the answer runs alone
-        } else if ((args[i] == QLatin1String("--paths") || args[i] == QLatin1String("--kinds")) && i + 1 < args.size()) {
+        } else if ((args[i] == QLatin1String("--paths") || args[i] == QLatin1String("--kinds"))
+                   && i + 1 < args.size()) {
             names = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (args[i] == QLatin1String("--answers")) {
             answers = true;
@@ -1062,10 +1122,11 @@ int main(int argc, char **argv)
             continue;
         ++pathIndex;
         if (path.name == kPrepaid && !insidePcscd) {
-            QStringList inner = {QStringLiteral("--paths"), kPrepaid, QStringLiteral("--delays"), QString::number(delays),
+            QStringList inner = {QStringLiteral("--paths"),        kPrepaid,
+                                 QStringLiteral("--delays"),       QString::number(delays),
                                  QStringLiteral("--second-every"), QString::number(secondEvery),
-                                 QStringLiteral("--runs-before"), QString::number(runs), QStringLiteral("--store"),
-                                 templateDir};
+                                 QStringLiteral("--runs-before"),  QString::number(runs),
+                                 QStringLiteral("--store"),        templateDir};
             if (answers)
                 inner << QStringLiteral("--faults") << faults.join(QLatin1Char(','));
             sweepPrepaidInside(inner, kills, breaks);
@@ -1096,15 +1157,16 @@ int main(int argc, char **argv)
             // spread over the path, the first at the touch; an odd offset keeps the steps
             // from falling on the same phase of every run. One run of a path lands at a point
             // of it that moves from path to path.
-            const int delay = delays == 1 ? path.spanMs * (1 + 2 * (runs % 5)) / 10
-                                          : i * path.spanMs / (delays - 1) + (i % 3) * 7;
+            const int delay =
+                delays == 1 ? path.spanMs * (1 + 2 * (runs % 5)) / 10 : i * path.spanMs / (delays - 1) + (i % 3) * 7;
             const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
             one({}, delay, second);
         }
         // the answer runs: every fault, or in the short sweep one that moves from path to path;
         // the Vorla, points and prepaid stand-ins cannot spoil their answers yet
         const bool spoilable = path.answer == moneypaths::Answer::CashPayout
-                               || path.answer == moneypaths::Answer::CashAccept || path.answer == moneypaths::Answer::Card;
+                               || path.answer == moneypaths::Answer::CashAccept
+                               || path.answer == moneypaths::Answer::Card;
         if (answers && !spoilable)
             out() << path.name << ": no answer runs, its stand-in cannot spoil its answer" << Qt::endl;
         if (answers && spoilable) {
@@ -1118,7 +1180,10 @@ int main(int argc, char **argv)
                 if (!shortSweep || f == pathIndex % own.size())
                     one(own[f], 0, -1);
         }
-        summary << QStringLiteral("%1: %2 runs, %3 kills, %4 balance breaks").arg(path.name).arg(pathRuns).arg(pathKills)
+        summary << QStringLiteral("%1: %2 runs, %3 kills, %4 balance breaks")
+                       .arg(path.name)
+                       .arg(pathRuns)
+                       .arg(pathKills)
                        .arg(pathBreaks);
     }
     for (const QString &line : summary)

@@ -112,10 +112,10 @@ inline QString checkout(const QString &tile, const QString &after = {}, bool com
 
 // Shared by the checkout's kinds: the order, its intents, the sale's save and the restart's pass.
 // The guard every path's money passes (the one writer of the intent records) is named here once.
-inline const QStringList kCheckoutCore = {
-    QStringLiteral("checkout/CheckoutOrderStore.cpp"), QStringLiteral("checkout/StartupRecovery.cpp"),
-    QStringLiteral("app/CheckoutDialogs.cpp"),
-    QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
+inline const QStringList kCheckoutCore = {QStringLiteral("checkout/CheckoutOrderStore.cpp"),
+                                          QStringLiteral("checkout/StartupRecovery.cpp"),
+                                          QStringLiteral("app/CheckoutDialogs.cpp"),
+                                          QStringLiteral("sale/SaleSave.cpp"), QStringLiteral("sale/MoneyGuard.cpp")};
 inline const QString kCardRun = QStringLiteral("payment/card/VanPaymentRun.cpp");
 inline const QString kDispense = QStringLiteral("payment/cash/CashDispense.cpp");
 // change on a voucher that the machine may still pay: the voucher's payout held for staff
@@ -128,8 +128,9 @@ inline const QString kPreorderPay = QStringLiteral("preorder/TfmPREODER_Payment.
 // A pre-order of the first tile's item, made on the pre-order screen for customer number 1, then
 // the pre-order payment screen with it chosen; the way it is paid follows.
 inline const QString kPreorderMade =
-    kManagerLogin + QStringLiteral(";300:fmManage/Image9;500:fmPREODER/hint:F_MENU#1;300:fmPREODER/IMG_PREORDER;"
-                                   "300:fmSUB_PREODER/Image4;300:fmSUB_PREODER/Image3");
+    kManagerLogin
+    + QStringLiteral(";300:fmManage/Image9;500:fmPREODER/hint:F_MENU#1;300:fmPREODER/IMG_PREORDER;"
+                     "300:fmSUB_PREODER/Image4;300:fmSUB_PREODER/Image3");
 inline const QString kPreorderChosen = QStringLiteral(";500:fmManage/Image10;500:row:fmPREODER_Payment/LV#0");
 // the screen's close, possible only once a payment is over
 inline const QString kPreorderClose = QStringLiteral(";300:fmPREODER_Payment/Image7");

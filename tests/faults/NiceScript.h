@@ -10,13 +10,14 @@
 // the stand-in's script reads them, answered after delayMs.
 inline QByteArray niceApprovalLine(int delayMs = 0)
 {
-    const QStringList items = {QStringLiteral("0210"), QStringLiteral("10"), QStringLiteral("0000"),
-                               QStringLiteral("8500"), QStringLiteral("772"), QStringLiteral("0"),
-                               QStringLiteral("00"), QStringLiteral("77001234"), QStringLiteral("261214120000"),
-                               QStringLiteral("0300"), QStringLiteral("NH농협카드"), QStringLiteral("0311"),
-                               QStringLiteral("NH채움"), QStringLiteral("998877665"), QStringLiteral("CAT01"),
-                               QStringLiteral("0"), QStringLiteral("정상승인"), QStringLiteral("5365101234567890"),
-                               QStringLiteral("1")};
+    const QStringList items = {
+        QStringLiteral("0210"),   QStringLiteral("10"),         QStringLiteral("0000"),
+        QStringLiteral("8500"),   QStringLiteral("772"),        QStringLiteral("0"),
+        QStringLiteral("00"),     QStringLiteral("77001234"),   QStringLiteral("261214120000"),
+        QStringLiteral("0300"),   QStringLiteral("NH농협카드"), QStringLiteral("0311"),
+        QStringLiteral("NH채움"), QStringLiteral("998877665"),  QStringLiteral("CAT01"),
+        QStringLiteral("0"),      QStringLiteral("정상승인"),   QStringLiteral("5365101234567890"),
+        QStringLiteral("1")};
     QByteArray raw;
     for (int i = 0; i < items.size(); ++i)
         raw += (i ? "\x1c" : "") + cp949::encode(items[i]);

@@ -25,7 +25,9 @@ const char *const kKioskIni = "[언어설정]\r\nuseKOREAN=1\r\nuseENGLISH=1\r\n
                               "[ACCESS]\r\nUse=0\r\nBandTop=0.4\r\nTextScale=200\r\nContrast=0\r\n"
                               "VoiceSpeed=20\r\nVoiceVolume=70\r\nKeyHelp=F3\r\n";
 
-struct AccessSettingsScreen : ::testing::Test, ManagerFixture
+struct AccessSettingsScreen
+    : ::testing::Test
+    , ManagerFixture
 {
     void SetUp() override
     {
@@ -71,8 +73,9 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     EXPECT_EQ(screen->edKey[kHelp]->text(), u("F3"));
     EXPECT_EQ(screen->edKey[kUp]->text(), u("Up"));
     EXPECT_EQ(screen->edKey[kBack]->text(), u("Escape"));
-    for (QWidget *w : std::initializer_list<QWidget *>{screen->chAccess, screen->edBandTop, screen->edVoiceSpeed,
-                                                       screen->edVoiceVolume, screen->edKey[kUp], screen->edKey[kStart]})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{screen->chAccess, screen->edBandTop, screen->edVoiceSpeed,
+                                          screen->edVoiceVolume, screen->edKey[kUp], screen->edKey[kStart]})
         EXPECT_TRUE(customerCanTouch(w)) << w->objectName().toStdString();
     for (const char *caption : {"capAccess", "capBandTop", "capVoiceSpeed", "capVoiceVolume", "capKey0", "capKey11"})
         EXPECT_TRUE(customerSees(screen->findChild<QWidget *>(QString::fromLatin1(caption)))) << caption;
@@ -81,11 +84,11 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     type(screen->edBandTop, u("0.65"));
     type(screen->edVoiceSpeed, u("-35"));
     type(screen->edVoiceVolume, u("100"));
-    pressKey(kOk, Qt::Key_Enter);      // the keypad's own Enter; the screen stays open
+    pressKey(kOk, Qt::Key_Enter);       // the keypad's own Enter; the screen stays open
     pressKey(kBack, Qt::Key_Backspace); // no key for leaving
     pressKey(kRepeat, Qt::Key_Space);
     pressKey(kStart, Qt::Key_F11);
-    pressKey(kSpeed, Qt::Key_Shift);    // a modifier alone names no key
+    pressKey(kSpeed, Qt::Key_Shift); // a modifier alone names no key
     EXPECT_TRUE(screen->isVisible());
     EXPECT_EQ(screen->edKey[kOk]->text(), u("Enter"));
     EXPECT_EQ(screen->edKey[kBack]->text(), QString());
@@ -103,8 +106,9 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     EXPECT_EQ(a.VoiceVolume, 100);
     EXPECT_EQ(a.TextScale, 200); // not on the screen: kept
     EXPECT_FALSE(a.Contrast);
-    const std::array<QString, TAccessSettings::kKeyCount> keys = {
-        u("Up"), u("Down"), u("Left"), u("Right"), u("Enter"), QString(), u("F3"), u("Space"), u("+"), u("-"), u("*"), u("F11")};
+    const std::array<QString, TAccessSettings::kKeyCount> keys = {u("Up"),    u("Down"), u("Left"), u("Right"),
+                                                                  u("Enter"), QString(), u("F3"),   u("Space"),
+                                                                  u("+"),     u("-"),    u("*"),    u("F11")};
     EXPECT_EQ(a.Keys, keys);
     // the same in memory at once, as the screen's other settings are
     EXPECT_TRUE(accessSettings().Use);
@@ -144,7 +148,9 @@ void PrintTo(const BadValue &b, std::ostream *os)
     *os << b.name;
 }
 
-class AccessSettingsRefused : public AccessSettingsScreen, public ::testing::WithParamInterface<BadValue>
+class AccessSettingsRefused
+    : public AccessSettingsScreen
+    , public ::testing::WithParamInterface<BadValue>
 {
 };
 
@@ -164,24 +170,23 @@ TEST_P(AccessSettingsRefused, WithItsReasonAndNothingWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     AccessSettingsScreen, AccessSettingsRefused,
-    ::testing::Values(
-        BadValue{"BandAboveItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.9")); },
-                 "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
-        BadValue{"BandBelowItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.1")); },
-                 "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
-        BadValue{"BandNotANumber", [](auto &t) { t.type(t.screen->edBandTop, u("half")); },
-                 "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
-        BadValue{"SpeedTooFast", [](auto &t) { t.type(t.screen->edVoiceSpeed, u("101")); },
-                 "음성 속도는 -100에서 100 사이로 정하십시오."},
-        BadValue{"SpeedNotANumber", [](auto &t) { t.type(t.screen->edVoiceSpeed, u("fast")); },
-                 "음성 속도는 -100에서 100 사이로 정하십시오."},
-        BadValue{"VolumeBelowNothing", [](auto &t) { t.type(t.screen->edVoiceVolume, u("-1")); },
-                 "음성 크기는 0에서 100 사이로 정하십시오."},
-        BadValue{"OneKeyForTwoActions", [](auto &t) { t.pressKey(kHelp, Qt::Key_Up); },
-                 "한 키가 두 동작에 정해져 있습니다: \"Up\" (위, 도움말)"},
-        // the keypad's Enter is the same key as Return, which OK has
-        BadValue{"EnterBesideReturn", [](auto &t) { t.pressKey(kStart, Qt::Key_Enter); },
-                 "한 키가 두 동작에 정해져 있습니다: \"Enter\" (확인, 시작)"},
-        BadValue{"ANameQtDoesNotKnow", [](auto &t) { t.screen->edKey[kLeft]->setText(u("Foo")); },
-                 "알 수 없는 키입니다: \"Foo\" (왼쪽)"}),
+    ::testing::Values(BadValue{"BandAboveItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.9")); },
+                               "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
+                      BadValue{"BandBelowItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.1")); },
+                               "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
+                      BadValue{"BandNotANumber", [](auto &t) { t.type(t.screen->edBandTop, u("half")); },
+                               "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
+                      BadValue{"SpeedTooFast", [](auto &t) { t.type(t.screen->edVoiceSpeed, u("101")); },
+                               "음성 속도는 -100에서 100 사이로 정하십시오."},
+                      BadValue{"SpeedNotANumber", [](auto &t) { t.type(t.screen->edVoiceSpeed, u("fast")); },
+                               "음성 속도는 -100에서 100 사이로 정하십시오."},
+                      BadValue{"VolumeBelowNothing", [](auto &t) { t.type(t.screen->edVoiceVolume, u("-1")); },
+                               "음성 크기는 0에서 100 사이로 정하십시오."},
+                      BadValue{"OneKeyForTwoActions", [](auto &t) { t.pressKey(kHelp, Qt::Key_Up); },
+                               "한 키가 두 동작에 정해져 있습니다: \"Up\" (위, 도움말)"},
+                      // the keypad's Enter is the same key as Return, which OK has
+                      BadValue{"EnterBesideReturn", [](auto &t) { t.pressKey(kStart, Qt::Key_Enter); },
+                               "한 키가 두 동작에 정해져 있습니다: \"Enter\" (확인, 시작)"},
+                      BadValue{"ANameQtDoesNotKnow", [](auto &t) { t.screen->edKey[kLeft]->setText(u("Foo")); },
+                               "알 수 없는 키입니다: \"Foo\" (왼쪽)"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -68,7 +68,9 @@ struct Entry
     const char *ko, *en;
 };
 
-struct Captions : ::testing::Test, ManagerFixture
+struct Captions
+    : ::testing::Test
+    , ManagerFixture
 {
     // The kiosk reads the demo store's own file of the language.
     void use(int language)
@@ -126,7 +128,8 @@ struct Captions : ::testing::Test, ManagerFixture
                 const QString text = e.label        ? lang().sDSP_ARRAY_LABEL[size_t(e.number)]
                                      : e.number < 0 ? lang().sMSG_ARRAY[size_t(-e.number)]
                                                     : lang().sMSG_ARRAY_COMMON[size_t(e.number)];
-                EXPECT_EQ(text.toStdString(), std::string(language ? e.en : e.ko)) << e.where << (language ? " (English)" : " (Korean)");
+                EXPECT_EQ(text.toStdString(), std::string(language ? e.en : e.ko))
+                    << e.where << (language ? " (English)" : " (Korean)");
             }
         }
     }
@@ -134,7 +137,8 @@ struct Captions : ::testing::Test, ManagerFixture
 
 bool hasHangul(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
 }
 
 // Every word a shown screen carries on its labels and buttons that is Korean: on an English
@@ -157,7 +161,10 @@ QStringList koreanWordsOn(QWidget *screen)
 }
 
 // Printer columns of a paper line as the receipt printer counts them: CP949 bytes.
-int columns(const QString &line) { return int(cp949::encode(line).size()); }
+int columns(const QString &line)
+{
+    return int(cp949::encode(line).size());
+}
 
 } // namespace
 
@@ -165,8 +172,9 @@ TEST_F(Captions, ManagerLoginAndMenu)
 {
     businessDay().OpenStatus = u("1");
     businessDay().SALEORIGIN = u("20240630");
-    check("login", [] { return std::make_unique<TfmLOGIN>(); },
-          {{"Label3", "관리자 로그인", "Manager login"}, {"Panel3", "아이디", "ID"}, {"Panel1", "비밀번호", "Password"}});
+    check(
+        "login", [] { return std::make_unique<TfmLOGIN>(); },
+        {{"Label3", "관리자 로그인", "Manager login"}, {"Panel3", "아이디", "ID"}, {"Panel1", "비밀번호", "Password"}});
     check("menu", [] { return std::make_unique<TfmManage>(); },
           {{"Label3", "관리화면", "Manager"},
            {"Panel3", "영업중 ( 영업일자 : 2024-06-30 )", "Open ( Sale date : 2024-06-30 )"},
@@ -274,7 +282,8 @@ TEST_F(Captions, DayCloseAndItsPaper)
             if (language == 1)
                 EXPECT_LE(columns(l), 40) << l.toStdString();
         const QString all = lines.join(QLatin1Char('\n'));
-        const bool hangul = std::any_of(all.cbegin(), all.cend(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+        const bool hangul = std::any_of(all.cbegin(), all.cend(),
+                                        [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
         EXPECT_EQ(hangul, language == 0);
         if (language == 1)
             for (const char *word : {"cnt", "ea", "won", "Over/short = counted - expected"})
@@ -337,11 +346,12 @@ TEST_F(Captions, SalesCashInOutSoldOutAndEnglishNames)
            {"Label7", "구분", "Category"}});
 
     // The notice after each of the three saves, and the question before leaving the names.
-    checkEntries({{"after a cash in/out, sold-out or English-names save", false, 93, "저장되었습니다.", "Saved."},
-                  {"English names: leave without saving?", false, 124, "변경된 내용을 저장하시겠습니까?", "Save your changes?"},
-                  {"English names: a name too long", false, 158, "이름이 100자를 넘어 저장할 수 없습니다.",
-                   "A name longer than 100 characters cannot be saved."},
-                  {"menu: a tile whose screen is not built", false, 159, "준비 중: 사용할 수 없습니다", "Not available yet"}});
+    checkEntries(
+        {{"after a cash in/out, sold-out or English-names save", false, 93, "저장되었습니다.", "Saved."},
+         {"English names: leave without saving?", false, 124, "변경된 내용을 저장하시겠습니까?", "Save your changes?"},
+         {"English names: a name too long", false, 158, "이름이 100자를 넘어 저장할 수 없습니다.",
+          "A name longer than 100 characters cannot be saved."},
+         {"menu: a tile whose screen is not built", false, 159, "준비 중: 사용할 수 없습니다", "Not available yet"}});
 }
 
 TEST_F(Captions, ManualDispense)
@@ -491,14 +501,16 @@ TEST_F(Captions, PaymentCheckScreen)
         screen.show();
         ASSERT_TRUE(waitExposed(&screen));
         ASSERT_EQ(screen.lstItems->count(), 1);
-        EXPECT_EQ(screen.lstItems->item(0)->text().toStdString(),
-                  language ? "[Change] 3,000 won  Order No. 17  10:05:00" : "[거스름돈] 3,000원  주문번호 17  10:05:00");
+        EXPECT_EQ(screen.lstItems->item(0)->text().toStdString(), language
+                                                                      ? "[Change] 3,000 won  Order No. 17  10:05:00"
+                                                                      : "[거스름돈] 3,000원  주문번호 17  10:05:00");
         const QString facts = screen.lblFacts->text();
-        for (const char *word : language ? std::vector<const char *>{"Order No. 17 (ordered at 20240630100000)", "Seat no. 1",
-                                                                     "Request 20240630100500", "Reason: silent",
-                                                                     "Request [purpose=change]", "Result [why=silent]"}
-                                         : std::vector<const char *>{"주문번호 17 (주문시각 20240630100000)", "좌석번호 1",
-                                                                     "요청 20240630100500", "사유: silent"})
+        for (const char *word :
+             language ? std::vector<const char *>{"Order No. 17 (ordered at 20240630100000)", "Seat no. 1",
+                                                  "Request 20240630100500", "Reason: silent",
+                                                  "Request [purpose=change]", "Result [why=silent]"}
+                      : std::vector<const char *>{"주문번호 17 (주문시각 20240630100000)", "좌석번호 1",
+                                                  "요청 20240630100500", "사유: silent"})
             EXPECT_TRUE(facts.contains(u(word))) << word << "\n" << facts.toStdString();
         if (language == 1) {
             EXPECT_FALSE(hasHangul(facts)) << facts.toStdString();
@@ -523,7 +535,8 @@ TEST_F(Captions, PaymentDialogs)
            {"lACCEPT_label", "결제금액", "Amount"},
            {"Image6", "이전", "Back"},
            {"Image9", "포인트/쿠폰", "Points/coupon"}});
-    check("cash", [] {
+    check("cash",
+          [] {
               auto d = std::make_unique<TfmCASH_01>(nullptr, nullptr);
               d->iPay_Amt = 12000;
               return d;
@@ -534,7 +547,8 @@ TEST_F(Captions, PaymentDialogs)
            {"LV#0", "상품명", "Item"},
            {"LV#2", "수량", "Qty"},
            {"LV#3", "금액", "Amount"}});
-    check("card", [] {
+    check("card",
+          [] {
               auto d = std::make_unique<TfmCREDIT_01>();
               d->iPAY_AMT = 12000;
               return d;
@@ -546,9 +560,7 @@ TEST_F(Captions, PaymentDialogs)
            {"Image2", "취소", "Cancel"},
            {"LV#0", "상품명", "Item"}});
     check("cash receipt", [] { return std::make_unique<TfmCASH_02>(); },
-          {{"Image2", "소득공제", "Personal"},
-           {"Image3", "지출증빙", "Business"},
-           {"Image4", "취소", "Cancel"}});
+          {{"Image2", "소득공제", "Personal"}, {"Image3", "지출증빙", "Business"}, {"Image4", "취소", "Cancel"}});
     check("completion", [] { return std::make_unique<TfmCOMPLETE_01>(PointServices{}, nullptr); },
           {{"Image2", "영수증 출력", "Print receipt"}, {"Image4", "닫기", "Close"}, {"Image16", "적립", "Save"}});
 
@@ -570,17 +582,22 @@ TEST_F(Captions, PaymentDialogs)
     }
     // Their notices, the points dialog's and the payment check's, by number: what each place
     // says in each language.
-    checkEntries({{"points: search failed", false, -36, "검색실패, 잠시 후 다시 시도하세요.", "Search failed. Please try again shortly."},
-                  {"points: unit of the rest in cash", false, -39,
-                   "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****",
-                   "*** To pay the rest in cash, use points in steps of %1 won ***"},
-                  {"prepaid: waiting for a card", false, -43, "카드를 리더기에 대주세요", "Please hold your card on the reader."},
-                  {"prepaid: check the card", false, -72, "카드 %1 의 결제 여부를 확인하세요.", "Check whether card %1 was charged."},
-                  {"mobile: cancellation not stored", false, -59, "결제취소내역 저장실패 관리자한테 문의하세요..",
-                   "The cancellation could not be saved. Please ask the staff."},
-                  {"mobile: done", false, -70, "정상처리완료", "Completed"},
-                  {"settings: no language ticked", false, 188, "언어선택은 한가지 이상이여얗합니다.", "Choose at least one language."},
-                  {"payment check: approval number missing", true, 97, "승인번호를 입력하세요", "Enter the approval number."}});
+    checkEntries(
+        {{"points: search failed", false, -36, "검색실패, 잠시 후 다시 시도하세요.",
+          "Search failed. Please try again shortly."},
+         {"points: unit of the rest in cash", false, -39,
+          "*** 포인트 사용 후 잔액을 현금 계산하실분은 %1원 단위로 사용하십시요 ****",
+          "*** To pay the rest in cash, use points in steps of %1 won ***"},
+         {"prepaid: waiting for a card", false, -43, "카드를 리더기에 대주세요",
+          "Please hold your card on the reader."},
+         {"prepaid: check the card", false, -72, "카드 %1 의 결제 여부를 확인하세요.",
+          "Check whether card %1 was charged."},
+         {"mobile: cancellation not stored", false, -59, "결제취소내역 저장실패 관리자한테 문의하세요..",
+          "The cancellation could not be saved. Please ask the staff."},
+         {"mobile: done", false, -70, "정상처리완료", "Completed"},
+         {"settings: no language ticked", false, 188, "언어선택은 한가지 이상이여얗합니다.",
+          "Choose at least one language."},
+         {"payment check: approval number missing", true, 97, "승인번호를 입력하세요", "Enter the approval number."}});
 }
 
 // The papers a customer takes home and the kitchen reads: the English receipt and its reprint
@@ -606,8 +623,10 @@ TEST_F(Captions, ReceiptReprintAndTicketWords)
     EXPECT_TRUE(receipt.contains(u(" Item                 Qty   Price     Amount"))) << all.toStdString();
     for (const char *line : {" Taxable :       9,091", "     VAT :         909", "   TOTAL :      10,000",
                              "    Cash :      10,000", "Received :      20,000", "  Change :      10,000"})
-        EXPECT_TRUE(std::any_of(receipt.cbegin(), receipt.cend(), [&](const QString &l) { return l.endsWith(u(line)); }))
-            << line << "\n" << all.toStdString();
+        EXPECT_TRUE(
+            std::any_of(receipt.cbegin(), receipt.cend(), [&](const QString &l) { return l.endsWith(u(line)); }))
+            << line << "\n"
+            << all.toStdString();
     for (const char *word : {"<RECEIPT>", " Bill No. : 20240630010001", " Order No. : 12", " Sale time : 2024-06-30"})
         EXPECT_TRUE(all.contains(u(word))) << word << "\n" << all.toStdString();
 
@@ -652,7 +671,8 @@ TEST_F(Captions, PickListAndCalendar)
         QStringList heads;
         for (int c = 0; c < days->model()->columnCount(); ++c)
             heads << days->model()->index(0, c).data().toString();
-        for (const char *day : language ? std::vector<const char *>{"Sun", "Mon", "Sat"} : std::vector<const char *>{"일", "월", "토"})
+        for (const char *day :
+             language ? std::vector<const char *>{"Sun", "Mon", "Sat"} : std::vector<const char *>{"일", "월", "토"})
             EXPECT_TRUE(heads.contains(u(day))) << day << " in " << heads.join(u(",")).toStdString();
     }
 }

@@ -17,7 +17,9 @@ namespace {
 
 // The business day 2024-06-30 of POS 1 with a row of every kind, and rows of another POS
 // and another day that the balances leave out.
-struct CashInOut : ::testing::Test, ManagerFixture
+struct CashInOut
+    : ::testing::Test
+    , ManagerFixture
 {
     CashInOut()
     {

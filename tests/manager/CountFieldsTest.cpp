@@ -18,7 +18,9 @@
 
 namespace {
 
-struct CountFields : ::testing::Test, ManagerFixture
+struct CountFields
+    : ::testing::Test
+    , ManagerFixture
 {
     CountFields()
     {

@@ -19,10 +19,15 @@
 
 namespace {
 
-QString sp(int n) { return QString(n, QLatin1Char(' ')); }
+QString sp(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
 
 // Sales and cash rows of POS 1 and POS 2: today's (2024-06-30) and an unclosed earlier day.
-struct DayClose : ::testing::Test, ManagerFixture
+struct DayClose
+    : ::testing::Test
+    , ManagerFixture
 {
     DayClose()
     {
@@ -47,20 +52,22 @@ struct DayClose : ::testing::Test, ManagerFixture
     }
     void sale(int pos, int bill, const char *day, int total, int cashAmt, int credit, int adv, int discount)
     {
-        store.exec("INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, SALEAMT, ASEQ, DIVSEQ) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 7)",
-                   {pos, QString::fromLatin1(day), bill, QString::fromLatin1(day), total, cashAmt, credit, adv, discount});
+        store.exec(
+            "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, SALEAMT, ASEQ, DIVSEQ) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 7)",
+            {pos, QString::fromLatin1(day), bill, QString::fromLatin1(day), total, cashAmt, credit, adv, discount});
         store.exec("INSERT INTO HSALE (ISEQ, POSNO, PNDT, PSEQ, MJDT, STOCKCODE, QTY, AMOUNT, STOCKNAME, ASEQ) "
                    "VALUES (?, ?, ?, ?, ?, 'A1', 1, ?, ?, 0)",
                    {bill * 10, pos, QString::fromLatin1(day), bill, QString::fromLatin1(day), total, u("김밥")});
     }
-    void cash(const char *kind, int pos, const char *at, int r1000, int r500, int r100, int r5000, int i10000, int i5000,
-              int i1000)
+    void cash(const char *kind, int pos, const char *at, int r1000, int r500, int r100, int r5000, int i10000,
+              int i5000, int i1000)
     {
-        store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO, CRT_DATE, RETURN_1000, RETURN_500, RETURN_100, "
-                   "RETURN_5000, INPUT_10000, INPUT_5000, INPUT_1000) VALUES (?, '20240630', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {QString::fromLatin1(kind), QString::number(pos), QString::fromLatin1(at), r1000, r500, r100, r5000,
-                    i10000, i5000, i1000});
+        store.exec(
+            "INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO, CRT_DATE, RETURN_1000, RETURN_500, RETURN_100, "
+            "RETURN_5000, INPUT_10000, INPUT_5000, INPUT_1000) VALUES (?, '20240630', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {QString::fromLatin1(kind), QString::number(pos), QString::fromLatin1(at), r1000, r500, r100, r5000, i10000,
+             i5000, i1000});
     }
     void open()
     {
@@ -75,13 +82,14 @@ struct DayClose : ::testing::Test, ManagerFixture
     QStringList snapshot() const
     {
         QStringList all;
-        for (const char *sql : {"SELECT POSNO, PSEQ, MJDT, TOTALAMT, ASEQ, DIVSEQ FROM HSALETOTAL ORDER BY POSNO, MJDT, PSEQ",
-                                "SELECT POSNO, ISEQ, PSEQ, MJDT, AMOUNT, STOCKNAME, ASEQ FROM HSALE ORDER BY POSNO, MJDT, ISEQ",
-                                "SELECT SALEDT, SALETM, POSNO, PSEQ, MJDT, ASEQ FROM WHSALETOTAL ORDER BY SALEDT, SALETM, POSNO, PSEQ",
-                                "SELECT INPUTDT, INPUTTM, POSNO, ISEQ, MJDT, ASEQ FROM WHSALE ORDER BY INPUTDT, INPUTTM, POSNO, ISEQ",
-                                "SELECT ISEQ, INPUTDT, POSNO, ITIME FROM CLOSESALE ORDER BY ISEQ",
-                                "SELECT POSNO, GMZ, OPENDAY, CLOSEDAY FROM TIMEORIGIN ORDER BY POSNO",
-                                "SELECT POSGR, ISEQ, STATUS FROM HKITCHEN ORDER BY POSGR, ISEQ"})
+        for (const char *sql :
+             {"SELECT POSNO, PSEQ, MJDT, TOTALAMT, ASEQ, DIVSEQ FROM HSALETOTAL ORDER BY POSNO, MJDT, PSEQ",
+              "SELECT POSNO, ISEQ, PSEQ, MJDT, AMOUNT, STOCKNAME, ASEQ FROM HSALE ORDER BY POSNO, MJDT, ISEQ",
+              "SELECT SALEDT, SALETM, POSNO, PSEQ, MJDT, ASEQ FROM WHSALETOTAL ORDER BY SALEDT, SALETM, POSNO, PSEQ",
+              "SELECT INPUTDT, INPUTTM, POSNO, ISEQ, MJDT, ASEQ FROM WHSALE ORDER BY INPUTDT, INPUTTM, POSNO, ISEQ",
+              "SELECT ISEQ, INPUTDT, POSNO, ITIME FROM CLOSESALE ORDER BY ISEQ",
+              "SELECT POSNO, GMZ, OPENDAY, CLOSEDAY FROM TIMEORIGIN ORDER BY POSNO",
+              "SELECT POSGR, ISEQ, STATUS FROM HKITCHEN ORDER BY POSGR, ISEQ"})
             all << store.rows(QString::fromLatin1(sql)) << QStringLiteral("--");
         return all;
     }
@@ -137,7 +145,8 @@ TEST_F(DayClose, FiguresOfThisKioskAndDay)
     EXPECT_FALSE(f.inOutRows);
     EXPECT_EQ((QList<qint64>{f.saleTotal, f.saleCnt, f.cash, f.readyTotal(), f.computedCash(), f.expect1000}),
               (QList<qint64>{0, 0, 0, 0, 0, 0}));
-    store.exec("INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO, RETURN_1000, INPUT_1000) VALUES ('3', '20240701', '1', 4, 0)");
+    store.exec(
+        "INSERT INTO KIOSK_CASH (SALEGB, MJDT, POSNO, RETURN_1000, INPUT_1000) VALUES ('3', '20240701', '1', 4, 0)");
     ASSERT_TRUE(GetInout(store.db(), u("20240701"), u("1"), &f, &error));
     EXPECT_EQ(f.expect1000, -4);
 }
@@ -169,10 +178,13 @@ TEST_F(DayClose, CloseRecordsArchivesThisKioskAndClosesTheDay)
     QString error;
     ASSERT_TRUE(SetCloseData(store.db(), u("20240630"), r, at, &error)) << error.toStdString();
 
-    EXPECT_EQ(table("SELECT ISEQ, INPUTDT, POSNO, ITIME, READYAMT, CASH, CREDIT, CREDITCNT, DIVAMT, DIVCNT, SALECNT, "
-                    "MEIPAMT, QTYSUPYO, WONSUPYO, WON50, WON10, WON50000, SALEAMT, INAMT, OUTAMT, SUBTOTAL, CALCAMT1, "
-                    "CALCAMT2, SALETOTAL1, SALETOTAL2, SALEGB, SMAN, WON10000, WON5000, WON1000, WON500, WON100 FROM CLOSESALE"),
-              QStringList{u("1|20240630|1|220509|18000|0|7000|0|0|0|0|0|0|0|0|0|0|500|3000|10000|11000|12000|1000|13|0|K|Kiosk|1|1|5|2|12")});
+    EXPECT_EQ(
+        table(
+            "SELECT ISEQ, INPUTDT, POSNO, ITIME, READYAMT, CASH, CREDIT, CREDITCNT, DIVAMT, DIVCNT, SALECNT, "
+            "MEIPAMT, QTYSUPYO, WONSUPYO, WON50, WON10, WON50000, SALEAMT, INAMT, OUTAMT, SUBTOTAL, CALCAMT1, "
+            "CALCAMT2, SALETOTAL1, SALETOTAL2, SALEGB, SMAN, WON10000, WON5000, WON1000, WON500, WON100 FROM CLOSESALE"),
+        QStringList{u(
+            "1|20240630|1|220509|18000|0|7000|0|0|0|0|0|0|0|0|0|0|500|3000|10000|11000|12000|1000|13|0|K|Kiosk|1|1|5|2|12")});
     // optCloseSale 0: every TimeOrigin row is closed.
     EXPECT_EQ(table("SELECT POSNO, GMZ, CLOSEDAY FROM TIMEORIGIN ORDER BY POSNO"),
               (QStringList{u("1|0|20240630"), u("2|0|20240630")}));
@@ -327,7 +339,10 @@ TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroCountsOutButNotNegativeOnes)
         eq,
         u("총매출액") + sp(3) + u(" : ") + sp(4) + u("0건 ") + sp(13) + u("0원"),
         u("매출취소") + sp(3) + u(" : ") + sp(4) + u("0건 ") + sp(13) + u("0원"),
-        zero("매출할인"), zero("현금판매액"), zero("카드판매액"), zero("기타"),
+        zero("매출할인"),
+        zero("현금판매액"),
+        zero("카드판매액"),
+        zero("기타"),
         eq,
         zero("개점준비금"),
         dash,
@@ -473,7 +488,8 @@ TEST_F(DayClose, AFailedUndoChangesNeitherTablesNorTheDayInMemory)
     businessDay().SALEORIGIN = u("20240630");
     businessDay().oSaleOrigin = u("20240629");
     ASSERT_TRUE(store.exec("CREATE EXCEPTION DAY_LOCKED 'day rows are locked'"));
-    ASSERT_TRUE(store.exec("CREATE TRIGGER TIMEORIGIN_LOCK FOR TIMEORIGIN BEFORE UPDATE AS BEGIN EXCEPTION DAY_LOCKED; END"));
+    ASSERT_TRUE(
+        store.exec("CREATE TRIGGER TIMEORIGIN_LOCK FOR TIMEORIGIN BEFORE UPDATE AS BEGIN EXCEPTION DAY_LOCKED; END"));
     const QStringList before = snapshot();
     EXPECT_FALSE(SaleMoveCancel(store.db()));
     EXPECT_EQ(snapshot(), before);

@@ -20,7 +20,9 @@
 namespace {
 
 // The opening screen with the receipt printer on COM1, a pseudo-terminal.
-struct DayOpening : ::testing::Test, ManagerFixture
+struct DayOpening
+    : ::testing::Test
+    , ManagerFixture
 {
     DayOpening()
     {
@@ -84,7 +86,7 @@ TEST_F(DayOpening, KeypadCountsOpenTheDayWithOneFloatRowAndPrint)
         EXPECT_TRUE(customerSees(w)) << visibility::describe(w).toStdString();
     EXPECT_EQ(screen->Label3->text(), u("업무개시"));
 
-    type(screen->Edit2, "12");  // the "0" is cleared on entry
+    type(screen->Edit2, "12");   // the "0" is cleared on entry
     type(screen->Edit3, "3<30"); // backspace takes the 3 back
     EXPECT_EQ(screen->Edit2->text(), u("12"));
     EXPECT_EQ(screen->Edit3->text(), u("30"));
@@ -105,9 +107,9 @@ TEST_F(DayOpening, KeypadCountsOpenTheDayWithOneFloatRowAndPrint)
     EXPECT_TRUE(folder.todaysLog().contains(u("2024-06-30일자로 개점되었습니다.")));
     EXPECT_EQ(folder.todaysLog().count(u("DunmoMsg(test)")), 1); // one notice, not two in a row
 
-    const QByteArray want = opening({u("1,000원     :    12개         12,000원\n"),
-                                     u("500원       :    30개         15,000원\n")},
-                                    u("        27,000"));
+    const QByteArray want =
+        opening({u("1,000원     :    12개         12,000원\n"), u("500원       :    30개         15,000원\n")},
+                u("        27,000"));
     EXPECT_EQ(paper(want.size()).toHex(' '), want.toHex(' '));
 }
 
@@ -163,7 +165,8 @@ TEST_F(DayOpening, OneOpeningTimeOnScreenPaperAndCloseScreen)
 TEST_F(DayOpening, TodayClosedWritesAndPrintsNothing)
 {
     businessDay().SALEORIGIN = u("20240629");
-    ASSERT_TRUE(store.exec("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '0', '20240630', '20240630')"));
+    ASSERT_TRUE(
+        store.exec("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '0', '20240630', '20240630')"));
     open();
     screen->Edit2->setText(u("3"));
     QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
@@ -216,7 +219,10 @@ TEST_F(DayOpening, DayStockResetFromTheDefaultUnlessSavedToday)
         }
         QString error;
         EXPECT_TRUE(resetDayStockFromDefault(store.db(), QDate(2024, 6, 30), &error)) << error.toStdString();
-        EXPECT_EQ(store.rows("SELECT STOCKCODE, COALESCE(CAST(NOWMAEIP AS VARCHAR(10)), 'none') FROM HSTOCK ORDER BY STOCKCODE"), c.dayStock);
+        EXPECT_EQ(
+            store.rows(
+                "SELECT STOCKCODE, COALESCE(CAST(NOWMAEIP AS VARCHAR(10)), 'none') FROM HSTOCK ORDER BY STOCKCODE"),
+            c.dayStock);
         EXPECT_EQ(store.rows("SELECT COUNT(*) FROM HSTOCK_DUE"), QStringList{QString::number(c.dueLeft)});
     }
 }

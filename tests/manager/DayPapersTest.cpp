@@ -120,7 +120,9 @@ QString demoFile(const char *name)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
+struct DayPapers
+    : ::testing::TestWithParam<int>
+    , ManagerFixture
 {
     DayPapers()
     {
@@ -289,7 +291,8 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
             }
         const TORDER_REC_AMT cash = order();
         out.append({u("change voucher"), sentBytes(buildCashReturnReceipt(cash, VoucherForm::Full, language == 1))});
-        out.append({u("change voucher, reduced"), sentBytes(buildCashReturnReceipt(cash, VoucherForm::Reduced, language == 1))});
+        out.append({u("change voucher, reduced"),
+                    sentBytes(buildCashReturnReceipt(cash, VoucherForm::Reduced, language == 1))});
         RefundVoucher refund;
         refund.claimNo = QStringLiteral("2612141234561");
         refund.billNo = QStringLiteral("261214-01-0042");
@@ -314,8 +317,8 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
             const QString what = cancellation ? u("cancellation ") : QString();
             out.append({what + u("reprint"), sentBytes(salereceipt::receiptJob(
                                                  salereceipt::receiptLines(row, detail, language == 1), detail))});
-            for (const saletickets::KitchenTicket &t : cancellation ? saletickets::cancelTickets(row, detail)
-                                                       : saletickets::orderTickets(row, detail))
+            for (const saletickets::KitchenTicket &t :
+                 cancellation ? saletickets::cancelTickets(row, detail) : saletickets::orderTickets(row, detail))
                 out.append({what + u("reprinted ticket"), cp949::encode(t.text)});
             out.append({what + u("reprinted meal tickets"), cp949::encode(saletickets::mealTickets(row, detail))});
         }
@@ -341,7 +344,8 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
                 detail.CAppr.MERCHANTKEY = QStringLiteral("00123456789");
                 detail.CAppr.MERCHANTNM = u("김밥천국 강남역점");
                 out.append({(cancellation ? u("cancellation ") : QString()) + u("reprint, Vorla"),
-                            sentBytes(salereceipt::receiptJob(salereceipt::receiptLines(row, detail, language == 1), detail))});
+                            sentBytes(salereceipt::receiptJob(salereceipt::receiptLines(row, detail, language == 1),
+                                                              detail))});
             }
         }
 
@@ -353,11 +357,11 @@ struct DayPapers : ::testing::TestWithParam<int>, ManagerFixture
         items[0].stockCode = QStringLiteral("10004");
         items[0].kitPrn = QStringLiteral("1");
         TRec appr;
-        out.append({u("pre-order receipt"),
-                    sentBytes(prepay::buildPreorderReceipt(cardOrder(false), appr, items,
-                                                           QDateTime(QDate(2026, 12, 14), QTime(12, 40, 1)),
-                                                           language == 1)
-                                  .receipt)});
+        out.append(
+            {u("pre-order receipt"),
+             sentBytes(prepay::buildPreorderReceipt(cardOrder(false), appr, items,
+                                                    QDateTime(QDate(2026, 12, 14), QTime(12, 40, 1)), language == 1)
+                           .receipt)});
         out.append({u("pre-order tickets"), cp949::encode(prepay::buildPreorderTickets(cash, items).text)});
 
         out.append({u("close report"), sentBytes(mngprint::closeReport(closeReport()))});
@@ -434,8 +438,9 @@ TEST_P(DayPapers, TheCloseReportLinesUpItsColonsAndAmounts)
     EXPECT_EQ(ends.size(), 1) << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DayPapers, ::testing::Values(0, 1),
-                         [](const auto &info) { return info.param == 1 ? std::string("English") : std::string("Korean"); });
+INSTANTIATE_TEST_SUITE_P(Languages, DayPapers, ::testing::Values(0, 1), [](const auto &info) {
+    return info.param == 1 ? std::string("English") : std::string("Korean");
+});
 
 namespace {
 
@@ -512,7 +517,8 @@ TEST_P(EnglishDayPapers, CarryNoKoreanButTheirData)
             printed[name] = koreanLines(bytes);
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         ASSERT_TRUE(printed.contains(it.key())) << it.key().toStdString();
-        EXPECT_EQ(printed[it.key()].join(QLatin1Char('\n')).toStdString(), it.value().join(QLatin1Char('\n')).toStdString())
+        EXPECT_EQ(printed[it.key()].join(QLatin1Char('\n')).toStdString(),
+                  it.value().join(QLatin1Char('\n')).toStdString())
             << it.key().toStdString();
     }
 }

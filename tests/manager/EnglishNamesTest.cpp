@@ -33,7 +33,9 @@ struct ScriptedDialogs : ISettingsDialogs
 
 // Group 1 "찌개" (items 00123, A01, A02, A03; A03 already has an English name), group 2
 // "구이" (B01), and the texts of the screen.
-struct EnglishNames : ::testing::Test, ManagerFixture
+struct EnglishNames
+    : ::testing::Test
+    , ManagerFixture
 {
     EnglishNames()
     {
@@ -44,18 +46,24 @@ struct EnglishNames : ::testing::Test, ManagerFixture
         LoadLanguage(0, 0);
         store.exec(QStringLiteral("INSERT INTO HMENUGUBUN (ISEQ, GUBUNNM) VALUES (1, ?)"), {u("찌개 ")});
         store.exec(QStringLiteral("INSERT INTO HMENUGUBUN (ISEQ, GUBUNNM) VALUES (2, ?)"), {u("구이")});
-        store.exec(QStringLiteral("INSERT INTO HMENUGUBUN_FOREGIN (FOREGIN_KEY, ISEQ, GUBUNNM) VALUES (1, 2, 'Grill ')"));
-        const char *items[][3] = {{"1", "A03", "된장찌개"}, {"1", "A01", "김치찌개"}, {"1", "00123", "부대찌개"},
-                                  {"1", "A02", "순두부"},   {"2", "B01", "불고기"}};
+        store.exec(
+            QStringLiteral("INSERT INTO HMENUGUBUN_FOREGIN (FOREGIN_KEY, ISEQ, GUBUNNM) VALUES (1, 2, 'Grill ')"));
+        const char *items[][3] = {{"1", "A03", "된장찌개"},
+                                  {"1", "A01", "김치찌개"},
+                                  {"1", "00123", "부대찌개"},
+                                  {"1", "A02", "순두부"},
+                                  {"2", "B01", "불고기"}};
         int place = 1;
         for (auto &it : items) {
             store.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES (?, ?)"), {u(it[1]), u(it[2])});
             store.exec(QStringLiteral("INSERT INTO HMENU (ISEQ, MENUNO, STOCKCODE) VALUES (?, ?, ?)"),
                        {QString::fromLatin1(it[0]).toInt(), place++, u(it[1])});
         }
-        store.exec(QStringLiteral("INSERT INTO HMENU_FOREGIN (FOREGIN_KEY, STOCKCODE, STOCKNAME) VALUES (1, 'A03', 'Soybean')"));
+        store.exec(QStringLiteral(
+            "INSERT INTO HMENU_FOREGIN (FOREGIN_KEY, STOCKCODE, STOCKNAME) VALUES (1, 'A03', 'Soybean')"));
         // Another language's row stays untouched.
-        store.exec(QStringLiteral("INSERT INTO HMENU_FOREGIN (FOREGIN_KEY, STOCKCODE, STOCKNAME) VALUES (2, 'A01', 'Zh')"));
+        store.exec(
+            QStringLiteral("INSERT INTO HMENU_FOREGIN (FOREGIN_KEY, STOCKCODE, STOCKNAME) VALUES (2, 'A01', 'Zh')"));
     }
     void open()
     {
@@ -77,8 +85,10 @@ struct EnglishNames : ::testing::Test, ManagerFixture
     }
     QString stored(const char *code) const
     {
-        return store.scalar(QStringLiteral("SELECT STOCKNAME FROM HMENU_FOREGIN WHERE FOREGIN_KEY = 1 AND STOCKCODE = ?"),
-                            {u(code)}).toString();
+        return store
+            .scalar(QStringLiteral("SELECT STOCKNAME FROM HMENU_FOREGIN WHERE FOREGIN_KEY = 1 AND STOCKCODE = ?"),
+                    {u(code)})
+            .toString();
     }
     QString writeBook(const Parts &parts)
     {
@@ -142,7 +152,8 @@ TEST_F(EnglishNames, ImportFillsListedRowsAndSaveStoresThem)
 {
     // First sheet: should not be read. Second (active): heading, shared and inline texts,
     // a code stored as a number, a duplicate code, an unlisted code.
-    const QByteArray first = sheetXml("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>5</v></c></row>");
+    const QByteArray first =
+        sheetXml("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>5</v></c></row>");
     const QByteArray active = sheetXml(
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c><c r=\"C1\" t=\"s\"><v>3</v></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>6</v></c><c r=\"C2\" t=\"s\"><v>1</v></c></row>"
@@ -151,7 +162,8 @@ TEST_F(EnglishNames, ImportFillsListedRowsAndSaveStoresThem)
         "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>0</v></c><c r=\"C5\" t=\"str\"><f>\"Kimchi\"&amp;\" stew\"</f><v>Kimchi stew</v></c></row>"
         "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>Z99</t></is></c><c r=\"C6\" t=\"inlineStr\"><is><t>Nobody</t></is></c></row>",
         "A1:C6");
-    dialogs->file = writeBook(workbook({first, active}, 1, {"A01", "Kimchi", "A02", "English", "-", "Wrong sheet", u("김치").toUtf8()}));
+    dialogs->file = writeBook(
+        workbook({first, active}, 1, {"A01", "Kimchi", "A02", "English", "-", "Wrong sheet", u("김치").toUtf8()}));
     open();
     screen->cb->setCurrentIndex(1);
     screen->BitBtn5Click();
@@ -173,14 +185,17 @@ TEST_F(EnglishNames, ImportFillsListedRowsAndSaveStoresThem)
         EXPECT_TRUE(q.exec(sql));
         QStringList out;
         while (q.next())
-            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|')
+                       + q.value(2).toString();
         return out;
     };
-    EXPECT_EQ(value(QStringLiteral("SELECT FOREGIN_KEY, STOCKCODE, STOCKNAME FROM HMENU_FOREGIN ORDER BY FOREGIN_KEY, STOCKCODE")),
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT FOREGIN_KEY, STOCKCODE, STOCKNAME FROM HMENU_FOREGIN ORDER BY FOREGIN_KEY, STOCKCODE")),
               QStringList({"1|00123|", "1|A01|Kimchi stew", "1|A02|", "1|A03|Doenjang stew", "2|A01|Zh"}));
     EXPECT_EQ(value(QStringLiteral("SELECT FOREGIN_KEY, ISEQ, GUBUNNM FROM HMENUGUBUN_FOREGIN ORDER BY ISEQ")),
               QStringList({"1|1|Stews", "1|2|Grill "}));
-    EXPECT_FALSE(store.scalar(QStringLiteral("SELECT STOCKNAME FROM HMENU_FOREGIN WHERE STOCKCODE = '00123'")).isNull());
+    EXPECT_FALSE(
+        store.scalar(QStringLiteral("SELECT STOCKNAME FROM HMENU_FOREGIN WHERE STOCKCODE = '00123'")).isNull());
 }
 
 // A sheet whose dimension is stale ("A1") is imported all the same; a cell with a line break
@@ -189,12 +204,12 @@ TEST_F(EnglishNames, ImportFillsListedRowsAndSaveStoresThem)
 TEST_F(EnglishNames, SheetNamesAreStoredOnOneLineAndOverlongOnesRefusedByRow)
 {
     const QString longName = QString(101, QLatin1Char('y'));
-    const QByteArray active = sheetXml(
-        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A01</t></is></c>"
-        "<c r=\"C2\" t=\"inlineStr\"><is><t>Kimchi\nstew</t></is></c></row>"
-        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>A02</t></is></c>"
-        "<c r=\"C3\" t=\"inlineStr\"><is><t>" + longName.toLatin1() + "</t></is></c></row>",
-        "A1");
+    const QByteArray active = sheetXml("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A01</t></is></c>"
+                                       "<c r=\"C2\" t=\"inlineStr\"><is><t>Kimchi\nstew</t></is></c></row>"
+                                       "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>A02</t></is></c>"
+                                       "<c r=\"C3\" t=\"inlineStr\"><is><t>"
+                                           + longName.toLatin1() + "</t></is></c></row>",
+                                       "A1");
     dialogs->file = writeBook(workbook({active}));
     open();
     screen->cb->setCurrentIndex(1);
@@ -220,13 +235,15 @@ TEST_F(EnglishNames, UnreadableFilesReportAndChangeNoName)
     const QString before = rowTexts().join(QLatin1Char(','));
     QByteArray zip;
     {
-        const QString good = writeBook(workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A01</t></is></c>"
-                                                          "<c r=\"C2\" t=\"inlineStr\"><is><t>X</t></is></c></row>")}));
+        const QString good =
+            writeBook(workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A01</t></is></c>"
+                                         "<c r=\"C2\" t=\"inlineStr\"><is><t>X</t></is></c></row>")}));
         QFile f(good);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         zip = f.readAll();
     }
-    const QByteArray contents[] = {zip.left(zip.size() - 30), QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(1024, '\0')};
+    const QByteArray contents[] = {zip.left(zip.size() - 30),
+                                   QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(1024, '\0')};
     const char *names[] = {"damaged.xlsx", "old.xls"};
     for (int i = 0; i < 2; ++i) {
         plain.clear();
@@ -271,7 +288,8 @@ TEST_F(EnglishNames, ChangedScreenAsksBeforeGroupChangeAndClose)
     screen->cb->setCurrentIndex(2);
     EXPECT_EQ(messages, QStringList({u("1:변경 내용을 저장하시겠습니까?"), u("2:저장완료")}));
     EXPECT_EQ(stored("A01"), QStringLiteral("Kimchi"));
-    EXPECT_EQ(store.scalar(QStringLiteral("SELECT GUBUNNM FROM HMENUGUBUN_FOREGIN WHERE FOREGIN_KEY = 1 AND ISEQ = 1")).toString(),
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT GUBUNNM FROM HMENUGUBUN_FOREGIN WHERE FOREGIN_KEY = 1 AND ISEQ = 1"))
+                  .toString(),
               QStringLiteral("Stews"));
     EXPECT_EQ(rowTexts(), QStringList({"B01="}));
     EXPECT_EQ(screen->Edit1->text(), QStringLiteral("Grill"));
@@ -288,7 +306,8 @@ TEST_F(EnglishNames, ChangedScreenAsksBeforeGroupChangeAndClose)
 TEST_F(EnglishNames, FailedSaveKeepsTheMarkAndReports)
 {
     // The store refuses this name: the save fails on its row.
-    ASSERT_TRUE(store.exec(QStringLiteral("ALTER TABLE HMENU_FOREGIN ADD CONSTRAINT CK_NAME CHECK (STOCKNAME <> 'xxx')")));
+    ASSERT_TRUE(
+        store.exec(QStringLiteral("ALTER TABLE HMENU_FOREGIN ADD CONSTRAINT CK_NAME CHECK (STOCKNAME <> 'xxx')")));
     open();
     screen->cb->setCurrentIndex(1);
     QTest::keyClicks(screen->rows[1]->Edit1, QStringLiteral("xxx"));

@@ -11,7 +11,9 @@
 
 namespace {
 
-struct SettingsKeys : ::testing::Test, ManagerFixture
+struct SettingsKeys
+    : ::testing::Test
+    , ManagerFixture
 {
 };
 
@@ -82,7 +84,12 @@ TEST_F(SettingsKeys, KeysInAnotherCaseAreOneKey)
 
 TEST_F(SettingsKeys, Derivations)
 {
-    struct Case { int pointType; bool point, stamp; int stampType; };
+    struct Case
+    {
+        int pointType;
+        bool point, stamp;
+        int stampType;
+    };
     for (const Case c : {Case{0, true, false, 1}, Case{1, false, true, 0}, Case{2, false, true, 1},
                          Case{3, false, true, 1}, Case{4, false, true, 2}}) {
         folder.write("Morvent.ini", QStringLiteral("[Morvent]\r\nPOINTTYPE=%1\r\n").arg(c.pointType).toUtf8());
@@ -92,12 +99,20 @@ TEST_F(SettingsKeys, Derivations)
         EXPECT_EQ(settings().useStockStamp, c.stamp) << c.pointType;
         EXPECT_EQ(settings().StampType, c.stampType) << c.pointType;
     }
-    struct Lang { const char *ini; bool multi; int current; const char *prefix; };
+    struct Lang
+    {
+        const char *ini;
+        bool multi;
+        int current;
+        const char *prefix;
+    };
     for (const Lang l : {Lang{"useKOREAN=1\r\nuseENGLISH=1\r\nDEFAULT=1", true, 1, "en_"},
                          Lang{"useKOREAN=0\r\nuseENGLISH=1\r\nDEFAULT=1", false, 1, "en_"},
                          Lang{"useKOREAN=1\r\nuseENGLISH=0\r\nDEFAULT=0", false, 0, ""}}) {
-        folder.write("KIOSK.ini", (u("[메뉴화면설정]\r\n주문화면표시방법=2\r\n[기타설정]\r\nCASH_MACHINE_TYPE=2\r\n[언어설정]\r\n")
-                                   + QString::fromLatin1(l.ini)).toUtf8());
+        folder.write("KIOSK.ini",
+                     (u("[메뉴화면설정]\r\n주문화면표시방법=2\r\n[기타설정]\r\nCASH_MACHINE_TYPE=2\r\n[언어설정]\r\n")
+                      + QString::fromLatin1(l.ini))
+                         .toUtf8());
         resetSettings();
         GetiniInfo();
         const TKioskSettings &k = kioskSettings();
@@ -114,7 +129,10 @@ TEST_F(SettingsKeys, Derivations)
 
 TEST_F(SettingsKeys, StartUpReadsTheFurtherGuideTextsAndContents)
 {
-    folder.write("KIOSK.ini", u("[세트메뉴설정]\r\n가이드문구6=여섯\r\n가이드문구10=열\r\n[대기화면설정]\r\n컨텐츠3=a.avi\r\n컨텐츠5=c.avi\r\n").toUtf8());
+    folder.write(
+        "KIOSK.ini",
+        u("[세트메뉴설정]\r\n가이드문구6=여섯\r\n가이드문구10=열\r\n[대기화면설정]\r\n컨텐츠3=a.avi\r\n컨텐츠5=c.avi\r\n")
+            .toUtf8());
     GetiniInfo();
     const TKioskSettings &k = kioskSettings();
     EXPECT_EQ(k.SetMenuString[6], u("여섯"));

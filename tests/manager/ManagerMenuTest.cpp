@@ -54,10 +54,13 @@ TEST(ManagerMenuState, ButtonsFollowTheBusinessDay)
         bool preorder;
     } cases[] = {
         {"open", "1", "20240630", "", 0, false, 0, true, ManagerMenuState::StateText::Open, true},
-        {"open, an earlier close on record", "1", "20240629", "20240628", 0, false, 0, true, ManagerMenuState::StateText::Open, true},
-        {"closed today with a close on record", "0", "20240630", "20240630", 0, false, 1, true, ManagerMenuState::StateText::Closed, true},
+        {"open, an earlier close on record", "1", "20240629", "20240628", 0, false, 0, true,
+         ManagerMenuState::StateText::Open, true},
+        {"closed today with a close on record", "0", "20240630", "20240630", 0, false, 1, true,
+         ManagerMenuState::StateText::Closed, true},
         {"closed earlier", "0", "20240629", "20240629", 0, true, 1, true, ManagerMenuState::StateText::Closed, true},
-        {"closed today, no close read at start-up", "0", "20240630", "", 0, false, 0, false, ManagerMenuState::StateText::Keep, true},
+        {"closed today, no close read at start-up", "0", "20240630", "", 0, false, 0, false,
+         ManagerMenuState::StateText::Keep, true},
         {"never opened", "", "", "", 0, true, 0, false, ManagerMenuState::StateText::Keep, true},
         {"list mode", "1", "20240630", "", 1, false, 0, true, ManagerMenuState::StateText::Open, false},
     };
@@ -88,27 +91,27 @@ TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
     EXPECT_EQ(menu.Label3->text(), u("관리화면"));
     ManagerFixture::saveScreen(&menu, QStringLiteral("manager-menu"));
     EXPECT_EQ(menu.Panel3->text(), u("마감 ( 마감일자 : 2024-06-29 )"));
-    for (QWidget *w : {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4),
-                       static_cast<QWidget *>(menu.Image5), static_cast<QWidget *>(menu.Image6),
-                       static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
-                       static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10),
-                       static_cast<QWidget *>(menu.Panel3), static_cast<QWidget *>(menu.BitBtn7),
-                       static_cast<QWidget *>(menu.BitBtn1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4), static_cast<QWidget *>(menu.Image5),
+          static_cast<QWidget *>(menu.Image6), static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
+          static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10),
+          static_cast<QWidget *>(menu.Panel3), static_cast<QWidget *>(menu.BitBtn7),
+          static_cast<QWidget *>(menu.BitBtn1)})
         EXPECT_TRUE(customerCanTouch(w)) << visibility::describe(w).toStdString();
     // Pictures are missing in this folder: the tiles show captions and the log says so.
     EXPECT_FALSE(menu.Image5->hasPicture());
     EXPECT_FALSE(menu.Image5->text().isEmpty());
     EXPECT_TRUE(f.folder.todaysLog().contains(u("K_BTN_M4.png")));
 
-    for (QWidget *w : {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4),
-                       static_cast<QWidget *>(menu.Image5), static_cast<QWidget *>(menu.Image6),
-                       static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
-                       static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4), static_cast<QWidget *>(menu.Image5),
+          static_cast<QWidget *>(menu.Image6), static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
+          static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10)})
         QTest::mouseClick(w, Qt::LeftButton);
     QTest::mouseClick(menu.BitBtn7, Qt::LeftButton);
     QTest::mouseClick(menu.BitBtn1, Qt::LeftButton);
-    EXPECT_EQ(screens->opened, (QStringList{"opening", "undo", "sales", "cash", "soldout", "dispense",
-                                            "preorder", "prepay", "settings", "exit"}));
+    EXPECT_EQ(screens->opened, (QStringList{"opening", "undo", "sales", "cash", "soldout", "dispense", "preorder",
+                                            "prepay", "settings", "exit"}));
 
     // The day opened elsewhere: the next activation disables the opening and offers the close.
     businessDay().OpenStatus = u("1");

@@ -19,12 +19,15 @@ namespace {
 
 // The manual-dispense screen of POS 1 against the loopback cash server, with the voucher V1
 // (asked 10,000, not paid 3,000, paid out later 1,000).
-struct ManualDispenseTest : ::testing::Test, ManagerFixture
+struct ManualDispenseTest
+    : ::testing::Test
+    , ManagerFixture
 {
     ManualDispenseTest()
     {
-        folder.write("KOREAN.ini", "[MSG_COMMON]\nMSG20=500원\nMSG21=100원\nMSG29=원\nMSG49=자료 처리 오류\n"
-                                   "MSG99=개 배출\nMSG100=번호입력\nMSG101=배출완료\nMSG102=자료없음\nMSG104=연결안됨\n");
+        folder.write("KOREAN.ini",
+                     "[MSG_COMMON]\nMSG20=500원\nMSG21=100원\nMSG29=원\nMSG49=자료 처리 오류\n"
+                     "MSG99=개 배출\nMSG100=번호입력\nMSG101=배출완료\nMSG102=자료없음\nMSG104=연결안됨\n");
         LoadLanguage(0, 0);
         settings().CurPosNO = u("1");
         businessDay().SALEORIGIN = u("20240630");
@@ -48,7 +51,8 @@ struct ManualDispenseTest : ::testing::Test, ManagerFixture
     }
     QString voucher() const
     {
-        return store.rows("SELECT OUTAMT, RETURN_1000, RETURN_500 FROM KIOSK_CASH WHERE BARCODENO = 'V1'").join(QLatin1Char(';'));
+        return store.rows("SELECT OUTAMT, RETURN_1000, RETURN_500 FROM KIOSK_CASH WHERE BARCODENO = 'V1'")
+            .join(QLatin1Char(';'));
     }
     QStringList inOut() const
     {

@@ -49,7 +49,8 @@ TEST(PictureEditorGeometry, TilePiecesOfEveryGrid)
         {2, 25, {874, 1216, 196, 144}, {871, 1213, 202, 202}, {884, 1360, 176, 26}, {884, 1386, 176, 26}},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(picEditorTileRect(c.grid, c.position, grid::Piece::Picture), c.picture) << c.grid << "/" << c.position;
+        EXPECT_EQ(picEditorTileRect(c.grid, c.position, grid::Piece::Picture), c.picture)
+            << c.grid << "/" << c.position;
         EXPECT_EQ(picEditorTileRect(c.grid, c.position, grid::Piece::Frame), c.frame) << c.grid << "/" << c.position;
         EXPECT_EQ(picEditorTileRect(c.grid, c.position, grid::Piece::Name), c.name) << c.grid << "/" << c.position;
         EXPECT_EQ(picEditorTileRect(c.grid, c.position, grid::Piece::Amount), c.price) << c.grid << "/" << c.position;
@@ -74,7 +75,9 @@ struct ScriptedChooser : IPictureChooser
 
 // Two groups: group 1 with two items on page 0 (the second sold out) and one on page 1,
 // group 2 with one item. The top logo's file is in the picture folder; the lower-left one is not.
-struct PictureEditor : ::testing::Test, ManagerFixture
+struct PictureEditor
+    : ::testing::Test
+    , ManagerFixture
 {
     PictureEditor()
     {
@@ -225,7 +228,8 @@ TEST_F(PictureEditor, EnglishShowsEnglishNamesWhereTheStoreHasThem)
     screen->FormShow();
     const QLabel *longName = screen->tiles[1].name;
     EXPECT_LE(QFontMetrics(longName->font()).horizontalAdvance(longName->text()), longName->width());
-    EXPECT_TRUE(screen->tabs[0]->styleSheet().contains(QStringLiteral("#000000"))) << screen->tabs[0]->styleSheet().toStdString();
+    EXPECT_TRUE(screen->tabs[0]->styleSheet().contains(QStringLiteral("#000000")))
+        << screen->tabs[0]->styleSheet().toStdString();
 
     // The same catalogue in Korean keeps the Korean names.
     kioskSettings().CURRENT_LANGUAGE = 0;
@@ -327,7 +331,8 @@ TEST_F(PictureEditor, NothingIsStoredForAPictureThatCannotBeUsed)
     EXPECT_EQ(c.menuimage[1][1], QString());
     EXPECT_EQ(stockName2("A01"), QString());
     EXPECT_EQ(kioskSettings().LOGO_LB_Name, QStringLiteral("gone.png"));
-    EXPECT_EQ(IniFile(folder.file(QStringLiteral("KIOSK.ini"))).readString(u("로고"), u("하단왼쪽로고")), QStringLiteral("gone.png"));
+    EXPECT_EQ(IniFile(folder.file(QStringLiteral("KIOSK.ini"))).readString(u("로고"), u("하단왼쪽로고")),
+              QStringLiteral("gone.png"));
 }
 
 } // namespace

@@ -27,7 +27,9 @@ namespace {
 
 // Business day 2024-07-01 of POS 1. Sale 3 of the day (cash 12,000, coupon row 4, two item
 // lines) and the archived card sale 8 of 2024-06-30.
-struct SaleCancelFixture : ::testing::Test, ManagerFixture
+struct SaleCancelFixture
+    : ::testing::Test
+    , ManagerFixture
 {
     SaleCancelFixture()
     {
@@ -44,26 +46,29 @@ struct SaleCancelFixture : ::testing::Test, ManagerFixture
         total("HSALETOTAL", 3, "20240701", 12000, 0, 12000, 0, 0, "", 4, 0);
         line("HSALE", 3, "20240701", 10, u("김밥"), 2, 8000);
         line("HSALE", 3, "20240701", 11, u("생수"), 1, 4000);
-        store.exec("INSERT INTO HDC (ISEQ, CPOSNO, PSEQ, DCODE, AMOUNT, POSNO, SALEDT) VALUES (4, 1, 3, 7, 1500, 1, '20240701')");
+        store.exec(
+            "INSERT INTO HDC (ISEQ, CPOSNO, PSEQ, DCODE, AMOUNT, POSNO, SALEDT) VALUES (4, 1, 3, 7, 1500, 1, '20240701')");
         total("WHSALETOTAL", 8, "20240630", 6000, 6000, 0, 5, 0, "", 0, 0);
         line("WHSALE", 8, "20240630", 12, u("라면"), 1, 6000);
     }
     void total(const char *table, int pseq, const char *mjdt, int amount, int credit, int cash, int regSeq, int ordNo,
                const char *sendGb, int dseq, int pregSeq, const char *canGb = "0")
     {
-        store.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, REGSEQ, ORDNO, SENDGB, CANGB, "
-                                  "DSEQ, PREGSEQ, OTIME, VAT, SALEAMT, TABLENO, RECVAMT, GIFTCARD) "
-                                  "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '20240701093000', 1000, ?, 37, 20000, '')")
-                       .arg(QString::fromLatin1(table)),
-                   {pseq, QString::fromLatin1(mjdt), amount, credit, cash, regSeq, ordNo, QString::fromLatin1(sendGb),
-                    QString::fromLatin1(canGb), dseq, pregSeq, amount});
+        store.exec(
+            QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, REGSEQ, ORDNO, SENDGB, CANGB, "
+                           "DSEQ, PREGSEQ, OTIME, VAT, SALEAMT, TABLENO, RECVAMT, GIFTCARD) "
+                           "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '20240701093000', 1000, ?, 37, 20000, '')")
+                .arg(QString::fromLatin1(table)),
+            {pseq, QString::fromLatin1(mjdt), amount, credit, cash, regSeq, ordNo, QString::fromLatin1(sendGb),
+             QString::fromLatin1(canGb), dseq, pregSeq, amount});
     }
     void line(const char *table, int pseq, const char *mjdt, int iseq, const QString &name, int qty, int amount)
     {
-        store.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, ISEQ, STOCKNAME, QTY, AMOUNT, DANGA, STOCKCODE, OTIME) "
-                                  "VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'S1', '20240701093000')")
-                       .arg(QString::fromLatin1(table)),
-                   {pseq, QString::fromLatin1(mjdt), iseq, name, qty, amount, amount / qty});
+        store.exec(
+            QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, ISEQ, STOCKNAME, QTY, AMOUNT, DANGA, STOCKCODE, OTIME) "
+                           "VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'S1', '20240701093000')")
+                .arg(QString::fromLatin1(table)),
+            {pseq, QString::fromLatin1(mjdt), iseq, name, qty, amount, amount / qty});
     }
     static SaleRow cashSale()
     {
@@ -114,12 +119,14 @@ TEST_F(SaleCancelStore, CurrentSaleGetsNegatedRowsAndItsMarkAndIsRefusedAfterwar
     const SaleCancelResult r = storeSaleCancel(db, in);
     ASSERT_EQ(r.end, SaleCancelResult::End::Stored) << r.error.toStdString() << r.statement.toStdString();
     // the cancelled sale's own last change, not the mark this cancellation puts on it
-    EXPECT_EQ(store.rows("SELECT UPDATEID, UPDATEDT FROM HSALETOTAL WHERE PSEQ = 4"), QStringList{u("kim|20240701100000")});
+    EXPECT_EQ(store.rows("SELECT UPDATEID, UPDATEDT FROM HSALETOTAL WHERE PSEQ = 4"),
+              QStringList{u("kim|20240701100000")});
     EXPECT_GT(r.couponRow, 0);
     EXPECT_NE(r.couponRow, 4);
-    EXPECT_EQ(store.rows("SELECT MJDT, PSEQ, TOTALAMT, CASH, CREDIT, RECVAMT, REGSEQ, ORDNO, SENDGB, INPUTID, GIFTCARD, "
-                         "PNDT, COALESCE(CANGB, '') FROM HSALETOTAL WHERE PSEQ = 4"),
-              QStringList{u("20240701|4|-12000|-12000|0|0|0|6|240701-01-0003|self|0|20240630|")});
+    EXPECT_EQ(
+        store.rows("SELECT MJDT, PSEQ, TOTALAMT, CASH, CREDIT, RECVAMT, REGSEQ, ORDNO, SENDGB, INPUTID, GIFTCARD, "
+                   "PNDT, COALESCE(CANGB, '') FROM HSALETOTAL WHERE PSEQ = 4"),
+        QStringList{u("20240701|4|-12000|-12000|0|0|0|6|240701-01-0003|self|0|20240630|")});
     EXPECT_EQ(store.rows("SELECT CANGB, CANDT, CANMAN FROM HSALETOTAL WHERE PSEQ = 3"),
               QStringList{u("1|20240630|self")});
     EXPECT_EQ(store.rows("SELECT ISEQ, QTY, AMOUNT, SMAN, PNTM FROM HSALE WHERE PSEQ = 4 ORDER BY ISEQ"),
@@ -186,9 +193,11 @@ TEST(SaleCancelBytes, VorlaProductListAndOrderNotice)
     b.name = u("생수");
     b.danga = 1000;
     b.qty = u("1");
-    EXPECT_EQ(vorlaProductList({a, b}),
-              u("\x02" "A1\x01김밥\x01-4000\x01-2\x01" "B2\x01생수\x01-1000\x01-1\x03"));
-    EXPECT_EQ(Len5Frame(orderNoticePayload(u("1"), u("37"))), QByteArray("\x02" "00022;TableUp;1;37;0;;;;;;;"));
+    EXPECT_EQ(vorlaProductList({a, b}), u("\x02"
+                                          "A1\x01김밥\x01-4000\x01-2\x01"
+                                          "B2\x01생수\x01-1000\x01-1\x03"));
+    EXPECT_EQ(Len5Frame(orderNoticePayload(u("1"), u("37"))), QByteArray("\x02"
+                                                                         "00022;TableUp;1;37;0;;;;;;;"));
 }
 
 // ---- the dispatcher over stand-ins of the outside parties
@@ -205,12 +214,12 @@ struct DispatchCase
     int pointGb;
     const char *debug;
     const char *couponReply;
-    const char *answer;       // to the question
-    int dialogResult;         // card, Vorla, cash-receipt dialogs
+    const char *answer; // to the question
+    int dialogResult;   // card, Vorla, cash-receipt dialogs
     bool refundResult;
     const char *calls;
     SaleCancelOutcome::End end;
-    const char *stored;       // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
+    const char *stored; // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
 };
 
 // clang-format off
@@ -248,9 +257,14 @@ const DispatchCase kDispatch[] = {
 };
 // clang-format on
 
-void PrintTo(const DispatchCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DispatchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-struct SaleCancelDispatch : SaleCancelFixture, ::testing::WithParamInterface<DispatchCase>
+struct SaleCancelDispatch
+    : SaleCancelFixture
+    , ::testing::WithParamInterface<DispatchCase>
 {
 };
 
@@ -285,7 +299,10 @@ TEST_P(SaleCancelDispatch, UndoesInOrderAndStoresOnlyWhenThePaymentIsReversed)
 
     QStringList calls, messages;
     SaleCancelServices s;
-    s.ASPCouponCancel = [&](const QString &) { calls << u("coupon"); return QString::fromLatin1(c.couponReply); };
+    s.ASPCouponCancel = [&](const QString &) {
+        calls << u("coupon");
+        return QString::fromLatin1(c.couponReply);
+    };
     s.compNo = [] { return u("C1"); };
     s.m_saves_io_c_v2 = [&](const QString &, const QString &, QString &d, QString &t, QString &b) {
         calls << u("points14");
@@ -294,7 +311,10 @@ TEST_P(SaleCancelDispatch, UndoesInOrderAndStoresOnlyWhenThePaymentIsReversed)
         b = u("100");
         return true;
     };
-    s.m_msales_in_c = [&](const QString &, const QString &) { calls << u("msales"); return true; };
+    s.m_msales_in_c = [&](const QString &, const QString &) {
+        calls << u("msales");
+        return true;
+    };
     s.T_saves_io_c = [&](const QString &, QString &d, QString &t, QString &b) {
         calls << u("points15");
         d = u("20240701");
@@ -306,10 +326,22 @@ TEST_P(SaleCancelDispatch, UndoesInOrderAndStoresOnlyWhenThePaymentIsReversed)
         calls << u("pointsave");
         return 2;
     };
-    s.CreditCancel = [&] { calls << u("credit"); return c.dialogResult; };
-    s.TongCancel = [&] { calls << u("tong"); return c.dialogResult; };
-    s.CashRCancel = [&] { calls << u("cashr"); return c.dialogResult; };
-    s.CashCancel = [&](const SaleRow &) { calls << u("refund"); return c.refundResult; };
+    s.CreditCancel = [&] {
+        calls << u("credit");
+        return c.dialogResult;
+    };
+    s.TongCancel = [&] {
+        calls << u("tong");
+        return c.dialogResult;
+    };
+    s.CashRCancel = [&] {
+        calls << u("cashr");
+        return c.dialogResult;
+    };
+    s.CashCancel = [&](const SaleRow &) {
+        calls << u("refund");
+        return c.refundResult;
+    };
     s.message = [&](const QString &text, int style) {
         messages << text;
         return style == 1 ? QString::fromLatin1(c.answer) : u("mrOK");
@@ -342,36 +374,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaleCancelDispatch, ::testing::ValuesIn(kDispatc
 // sale's cancellation); one refused, or settled by staff without an approval, is asked again.
 TEST_F(SaleCancelStore, AnEarlierCancellationOnRecordIsNeverAskedAgain)
 {
-    const QString approved = payintent::keyText({{u("approval"), u("77001111")}, {u("why"), u("approved, not stored")}});
+    const QString approved =
+        payintent::keyText({{u("approval"), u("77001111")}, {u("why"), u("approved, not stored")}});
     const struct
     {
         const char *name;
-        const char *kind;     // of the earlier request
-        const char *payment;  // "card", "vorla" or "receipt"
+        const char *kind;    // of the earlier request
+        const char *payment; // "card", "vorla" or "receipt"
         payintent::State state;
         QString result;
         qint64 rowKey;
         const char *calls;
         SaleCancelOutcome::End end;
-        const char *stored;   // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
+        const char *stored; // CREDIT|CASH|REGSEQ|ORDNO of the cancellation
     } cases[] = {
-        {"card asked, the kiosk stopped", "CARD", "card", payintent::State::Open, {}, 0, "", SaleCancelOutcome::End::Failed, ""},
+        {"card asked, the kiosk stopped",
+         "CARD",
+         "card",
+         payintent::State::Open,
+         {},
+         0,
+         "",
+         SaleCancelOutcome::End::Failed,
+         ""},
         {"card without a word, with staff", "CARD", "card", payintent::State::Staff, u("why=no answer"), 0, "",
          SaleCancelOutcome::End::Failed, ""},
-        {"card interrupted at a restart", "CARD", "card", payintent::State::Working, {}, 0, "", SaleCancelOutcome::End::Failed, ""},
+        {"card interrupted at a restart",
+         "CARD",
+         "card",
+         payintent::State::Working,
+         {},
+         0,
+         "",
+         SaleCancelOutcome::End::Failed,
+         ""},
         {"card approved, not stored", "CARD", "card", payintent::State::Staff, approved, 0, "",
          SaleCancelOutcome::End::Stored, "-6000|0|0|0"},
         {"card stored", "CARD", "card", payintent::State::Done, u("stored"), 77, "", SaleCancelOutcome::End::Stored,
          "-6000|0|77|0"},
-        {"card refused", "CARD", "card", payintent::State::Refused, u("8100"), 0, "credit", SaleCancelOutcome::End::Stored,
-         "-6000|0|21|0"},
-        {"card settled by staff, nothing found", "CARD", "card", payintent::State::Settled, u("staff=checked"), 0, "credit",
+        {"card refused", "CARD", "card", payintent::State::Refused, u("8100"), 0, "credit",
          SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
-        {"Vorla asked, the kiosk stopped", "VORLA", "vorla", payintent::State::Open, {}, 0, "", SaleCancelOutcome::End::Failed, ""},
+        {"card settled by staff, nothing found", "CARD", "card", payintent::State::Settled, u("staff=checked"), 0,
+         "credit", SaleCancelOutcome::End::Stored, "-6000|0|21|0"},
+        {"Vorla asked, the kiosk stopped",
+         "VORLA",
+         "vorla",
+         payintent::State::Open,
+         {},
+         0,
+         "",
+         SaleCancelOutcome::End::Failed,
+         ""},
         {"Vorla approved, not stored", "VORLA", "vorla", payintent::State::Staff, approved, 0, "",
          SaleCancelOutcome::End::Stored, "-6000|0|0|0"},
-        {"receipt asked, the kiosk stopped", "CASHRCPT", "receipt", payintent::State::Open, {}, 0, "",
-         SaleCancelOutcome::End::Failed, ""},
+        {"receipt asked, the kiosk stopped",
+         "CASHRCPT",
+         "receipt",
+         payintent::State::Open,
+         {},
+         0,
+         "",
+         SaleCancelOutcome::End::Failed,
+         ""},
         {"receipt approved, not stored", "CASHRCPT", "receipt", payintent::State::Staff, approved, 0, "refund",
          SaleCancelOutcome::End::Stored, "0|-5000|0|0"},
     };
@@ -407,8 +471,10 @@ TEST_F(SaleCancelStore, AnEarlierCancellationOnRecordIsNeverAskedAgain)
         payintent::Intent i;
         i.posNo = u("1");
         i.kind = payintent::kindOf(QString::fromLatin1(c.kind));
-        i.keys = detail.Vorla_GB ? payintent::keyText({{u("request"), u("cancel")}, {u("approval"), u("AP5")}, {u("sale"), u("5")}})
-                                 : payintent::keyText({{u("request"), u("cancel")}, {u("approval"), receipt ? u("C777") : u("AP5")}});
+        i.keys =
+            detail.Vorla_GB
+                ? payintent::keyText({{u("request"), u("cancel")}, {u("approval"), u("AP5")}, {u("sale"), u("5")}})
+                : payintent::keyText({{u("request"), u("cancel")}, {u("approval"), receipt ? u("C777") : u("AP5")}});
         const qint64 id = payintent::open(db, i);
         if (c.state == payintent::State::Settled)
             payintent::settleByStaff(db, id, c.result);
@@ -417,24 +483,42 @@ TEST_F(SaleCancelStore, AnEarlierCancellationOnRecordIsNeverAskedAgain)
 
         QStringList calls, messages;
         SaleCancelServices s;
-        s.CreditCancel = [&] { calls << u("credit"); return 21; };
-        s.TongCancel = [&] { calls << u("tong"); return 31; };
-        s.CashRCancel = [&] { calls << u("cashr"); return 41; };
-        s.CashCancel = [&](const SaleRow &) { calls << u("refund"); return true; };
-        s.message = [&](const QString &text, int) { messages << text; return u("mrOK"); };
+        s.CreditCancel = [&] {
+            calls << u("credit");
+            return 21;
+        };
+        s.TongCancel = [&] {
+            calls << u("tong");
+            return 31;
+        };
+        s.CashRCancel = [&] {
+            calls << u("cashr");
+            return 41;
+        };
+        s.CashCancel = [&](const SaleRow &) {
+            calls << u("refund");
+            return true;
+        };
+        s.message = [&](const QString &text, int) {
+            messages << text;
+            return u("mrOK");
+        };
         const int before = store.scalar("SELECT MAX(PSEQ) FROM HSALETOTAL").toInt();
         const SaleCancelOutcome out = runSaleCancel(db, row, detail, s);
         EXPECT_EQ(out.end, c.end);
         EXPECT_EQ(calls.join(QLatin1Char(' ')), QString::fromLatin1(c.calls));
-        EXPECT_EQ(store.rows("SELECT CREDIT, CASH, REGSEQ, ORDNO FROM HSALETOTAL WHERE PSEQ > ?", {before}).join(u(";")),
-                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(
+            store.rows("SELECT CREDIT, CASH, REGSEQ, ORDNO FROM HSALETOTAL WHERE PSEQ > ?", {before}).join(u(";")),
+            QString::fromLatin1(c.stored));
         if (c.end == SaleCancelOutcome::End::Failed) {
             EXPECT_EQ(messages, QStringList{QString::fromUtf8(kCancelPending)});
             EXPECT_NE(store.scalar("SELECT CANGB FROM HSALETOTAL WHERE PSEQ = ?", {pseq}).toString(), u("1"));
         } else {
             // the sale's approval row or receipt carries the cancellation's mark
-            EXPECT_EQ(store.scalar(receipt ? "SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = 6"
-                                           : "SELECT STRS FROM VAN WHERE ISEQ = 5").toString(),
+            EXPECT_EQ(store
+                          .scalar(receipt ? "SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = 6"
+                                          : "SELECT STRS FROM VAN WHERE ISEQ = 5")
+                          .toString(),
                       u("1"));
         }
         pseq += 10;
@@ -446,8 +530,14 @@ TEST_F(SaleCancelStore, NewBillNumberMissingStopsBeforeAnythingIsUndone)
     settings().CurPosNO = u("x"); // MaxBillNo cannot number this kiosk's sales
     QStringList calls, messages;
     SaleCancelServices s;
-    s.CashCancel = [&](const SaleRow &) { calls << u("refund"); return true; };
-    s.message = [&](const QString &text, int) { messages << text; return u("mrOK"); };
+    s.CashCancel = [&](const SaleRow &) {
+        calls << u("refund");
+        return true;
+    };
+    s.message = [&](const QString &text, int) {
+        messages << text;
+        return u("mrOK");
+    };
     const SaleCancelOutcome out = runSaleCancel(db, cashSale(), SaleDetail(), s);
     EXPECT_EQ(out.end, SaleCancelOutcome::End::Failed);
     EXPECT_TRUE(calls.isEmpty());
@@ -501,7 +591,8 @@ TEST_F(SaleCancelStore, TheCancelButtonAsksAboutTheSaleBeforeAnythingGoesOut)
         return answer;
     };
     screen.BitBtn16Click();
-    EXPECT_EQ(asked, QStringList{u("1:이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0003\r금액 12,000원\r결제 현금")});
+    EXPECT_EQ(asked,
+              QStringList{u("1:이 매출을 취소하시겠습니까?\r영수증번호 240701-01-0003\r금액 12,000원\r결제 현금")});
     EXPECT_EQ(refunds, 0);
     EXPECT_EQ(screen.rows().size(), 1);
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT < 0").toInt(), 0);
@@ -531,7 +622,13 @@ TEST(SaleCancelQuestion, NamesThePaymentInTheLanguageOnView)
     points.total = 3000;
     SaleDetail vorla;
     vorla.Vorla_GB = true;
-    struct Case { const SaleRow *row; const SaleDetail *detail; int language; const char *text; };
+    struct Case
+    {
+        const SaleRow *row;
+        const SaleDetail *detail;
+        int language;
+        const char *text;
+    };
     const SaleDetail none;
     // clang-format off
     const Case cases[] = {
@@ -557,7 +654,12 @@ TEST_F(SaleCancelStore, ACashReceiptCancelTakesTheIdentityFromTheKeypadNeverFrom
     store.exec("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB, APPRNO, TRACKII, SENDDT, SENDTM, OGPOINT) "
                "VALUES (9, 1, '01', 'CR77', '01012345678', '20240701', '093000', 0)");
     store.exec("UPDATE HSALETOTAL SET ORDNO = 9, SENDGB = 'CR77' WHERE PSEQ = 3");
-    struct Case { const char *typed; bool confirm; const char *sent; };
+    struct Case
+    {
+        const char *typed;
+        bool confirm;
+        const char *sent;
+    };
     const Case cases[] = {{"01099998888", true, "01099998888"}, {"", true, "01012345678"}, {"123", false, nullptr}};
     for (const Case &c : cases) {
         TfmMNG03 screen(nullptr, db);
@@ -620,8 +722,9 @@ struct SaleRefundTest : SaleCancelFixture
     }
     QStringList journal() const
     {
-        return store.rows("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, RETURN_500, MJDT, POSNO, PSEQ, "
-                          "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'none' ELSE 'claim' END) FROM KIOSK_CASH ORDER BY CRT_DATE");
+        return store.rows(
+            "SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, RETURN_500, MJDT, POSNO, PSEQ, "
+            "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'none' ELSE 'claim' END) FROM KIOSK_CASH ORDER BY CRT_DATE");
     }
     QWidget window;
     CashServerPeer server;
@@ -679,14 +782,17 @@ TEST_F(SaleRefundTest, PartPaidBooksTheClaimPrintsTheVoucherAndTheSearchFindsIt)
     v.unpaid = 5000;
     v.paidOut = 7000;
     const QString gs0 = QString(QStringLiteral("\x1d!")) + QChar(0);
-    const QString left = QString(QStringLiteral("\x1b" "a")) + QChar(0);
+    const QString left = QString(QStringLiteral("\x1b"
+                                                "a"))
+                         + QChar(0);
     EXPECT_EQ(buildRefundVoucher(v),
-              (QStringList{gs0, QString(16, QLatin1Char(' ')) + u("환불교환권"),
-                           u("처리번호        : 2406301015071"), u("승인금액        : 12,000"),
-                           u("지불예정금액      : 12,000"), u("지불한금액       : 7,000"), u("미처리금액       : 5,000"),
+              (QStringList{gs0, QString(16, QLatin1Char(' ')) + u("환불교환권"), u("처리번호        : 2406301015071"),
+                           u("승인금액        : 12,000"), u("지불예정금액      : 12,000"),
+                           u("지불한금액       : 7,000"), u("미처리금액       : 5,000"),
                            u("영수증번호       : 240701-01-0003"), u("\x1dh\x4d"), u("\x1dw\x02"), u("\x1dH\x02"),
-                           u("\x1b" "a\x01"), u("\x1dk\x04") + claim + QChar(0), left, u("\n"), u("\n"),
-                           u("\x1bi\n")}));
+                           u("\x1b"
+                             "a\x01"),
+                           u("\x1dk\x04") + claim + QChar(0), left, u("\n"), u("\n"), u("\x1bi\n")}));
 
     const VoucherView found = findVoucher(db, claim);
     EXPECT_TRUE(found.found);
@@ -734,7 +840,9 @@ struct EarlierRefund
     bool commands; // the press sends "$04"
 };
 
-class EarlierRefundCases : public SaleRefundTest, public ::testing::WithParamInterface<EarlierRefund>
+class EarlierRefundCases
+    : public SaleRefundTest
+    , public ::testing::WithParamInterface<EarlierRefund>
 {
 };
 
@@ -779,7 +887,8 @@ INSTANTIATE_TEST_SUITE_P(Records, EarlierRefundCases, ::testing::ValuesIn(kEarli
 // that cannot be read): nothing is booked, staff settle it, and the next press pays nothing.
 TEST_F(SaleRefundTest, AnAnswerThatCannotBeBelievedGoesToStaffAndIsNotPaidAgain)
 {
-    for (const QByteArray answer : {QByteArray("$04,8,1,12000,13000,0,0,13,\r\n"), QByteArray("$04,8,1,12000,7x00,0,0,7,\r\n")}) {
+    for (const QByteArray answer :
+         {QByteArray("$04,8,1,12000,13000,0,0,13,\r\n"), QByteArray("$04,8,1,12000,7x00,0,0,7,\r\n")}) {
         SCOPED_TRACE(answer.constData());
         ASSERT_TRUE(store.exec("DELETE FROM PAY_INTENT"));
         const int sent = int(server.lines().size());

@@ -147,10 +147,9 @@ TEST_F(SaleReprintReceipt, EnglishPointUseAndCard)
 {
     settings().useRecPrn2 = false;
     auto &msg = lang().sMSG_ARRAY_COMMON;
-    const std::pair<int, const char *> labels[] = {{88, "SALE TIME"}, {126, "<RECEIPT>"}, {127, "BILL NO"},
-                                                   {130, "ITEM"},     {131, "QTY"},       {132, "PRICE"},
-                                                   {133, "AMOUNT"},   {134, "NET"},       {135, "VAT"},
-                                                   {136, "TAX FREE"}, {137, "TOTAL"},     {138, "CASH"}};
+    const std::pair<int, const char *> labels[] = {
+        {88, "SALE TIME"}, {126, "<RECEIPT>"}, {127, "BILL NO"}, {130, "ITEM"},     {131, "QTY"},   {132, "PRICE"},
+        {133, "AMOUNT"},   {134, "NET"},       {135, "VAT"},     {136, "TAX FREE"}, {137, "TOTAL"}, {138, "CASH"}};
     for (const auto &[n, text] : labels)
         msg[size_t(n)] = QString::fromLatin1(text);
     SaleRow row;
@@ -196,7 +195,8 @@ TEST_F(SaleReprintReceipt, ItemLayoutSwitches)
         return l.mid(l.indexOf(QStringLiteral(" S.No  : 240630-01-0010")) + 1);
     };
     // Stored amount, one line.
-    EXPECT_EQ(itemLine().at(3), QStringLiteral(" 김치찌개") + QString(12, ' ') + QStringLiteral("  2   4,000     9,000"));
+    EXPECT_EQ(itemLine().at(3),
+              QStringLiteral(" 김치찌개") + QString(12, ' ') + QStringLiteral("  2   4,000     9,000"));
     // optRecType 2: an empty line instead of the header; 1: unit price times quantity.
     settings().optRecType = 2;
     EXPECT_EQ(itemLine().at(0), QString());

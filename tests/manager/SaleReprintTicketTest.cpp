@@ -160,9 +160,11 @@ TEST_F(SaleReprintTickets, CancelTicketGoesOnceToEachNetworkPrinter)
     // No printer takes it: the notice says so, once for the ticket.
     for (FramePeer &p : printers)
         p.close();
-    ASSERT_TRUE(waitUntil([&] { return net.iKitPrn(1).state() != QAbstractSocket::ConnectedState
-                                       && net.iKitPrn(2).state() != QAbstractSocket::ConnectedState
-                                       && net.iKitPrn(3).state() != QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return net.iKitPrn(1).state() != QAbstractSocket::ConnectedState
+               && net.iKitPrn(2).state() != QAbstractSocket::ConnectedState
+               && net.iKitPrn(3).state() != QAbstractSocket::ConnectedState;
+    }));
     net.tSocket.stop();
     TSaleReprints({nullptr, nullptr, &net}).reKitPrn(row, cancel);
     EXPECT_EQ(noticesShown(), 1);

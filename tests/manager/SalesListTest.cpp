@@ -21,7 +21,9 @@ namespace {
 
 // POS 1 and POS 123 on 2024-06-30: day sales, archived sales, a card sale and its
 // cancellation, a cash sale with a coupon and points, a Vorla sale and a tax-free line.
-struct SalesList : ::testing::Test, ManagerFixture
+struct SalesList
+    : ::testing::Test
+    , ManagerFixture
 {
     SalesList()
     {
@@ -50,24 +52,29 @@ struct SalesList : ::testing::Test, ManagerFixture
     void total(const char *table, int pos, int pseq, int amount, int credit, int cash, int regSeq, int ordNo,
                const char *sendGb, const char *canGb, int dseq, int pregSeq, const char *otime)
     {
-        store.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, REGSEQ, ORDNO, SENDGB, CANGB, "
-                                  "DSEQ, PREGSEQ, OTIME, VAT, REGNO) VALUES (?, ?, '20240630', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 818, ?)")
-                       .arg(QString::fromLatin1(table)),
-                   {pos, pseq, amount, credit, cash, regSeq, ordNo, QString::fromLatin1(sendGb), QString::fromLatin1(canGb),
-                    dseq, pregSeq, QString::fromLatin1(otime), regSeq > 0 ? QStringLiteral("AP%1").arg(regSeq) : QString()});
+        store.exec(
+            QStringLiteral(
+                "INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, REGSEQ, ORDNO, SENDGB, CANGB, "
+                "DSEQ, PREGSEQ, OTIME, VAT, REGNO) VALUES (?, ?, '20240630', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 818, ?)")
+                .arg(QString::fromLatin1(table)),
+            {pos, pseq, amount, credit, cash, regSeq, ordNo, QString::fromLatin1(sendGb), QString::fromLatin1(canGb),
+             dseq, pregSeq, QString::fromLatin1(otime), regSeq > 0 ? QStringLiteral("AP%1").arg(regSeq) : QString()});
     }
-    void line(const char *table, int pos, int pseq, int iseq, const QString &name, int qty, int amount, const QString &vat)
+    void line(const char *table, int pos, int pseq, int iseq, const QString &name, int qty, int amount,
+              const QString &vat)
     {
         store.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, ISEQ, STOCKNAME, QTY, AMOUNT, VAT, STOCKCODE) "
-                                  "VALUES (?, ?, '20240630', ?, ?, ?, ?, ?, 'S1')").arg(QString::fromLatin1(table)),
+                                  "VALUES (?, ?, '20240630', ?, ?, ?, ?, ?, 'S1')")
+                       .arg(QString::fromLatin1(table)),
                    {pos, pseq, iseq, name, qty, amount, vat});
     }
     void van(int seq, const char *trs, const char *card, const char *rcvcod, const char *passNo)
     {
-        store.exec("INSERT INTO VAN (ISEQ, TRS, TRKDATA, RCVCOD, PASSNO, TOTAMOUNT, CRDKND, MONTHDIV, SALEDATE, RCVNAM, CR) "
-                   "VALUES (?, ?, ?, ?, ?, '9000', 'VISA', '00', '20240630101500', 'KB', '1')",
-                   {seq, QString::fromLatin1(trs), QString::fromLatin1(card), QString::fromLatin1(rcvcod),
-                    QString::fromLatin1(passNo).isEmpty() ? QStringLiteral("P%1").arg(seq) : QString::fromLatin1(passNo)});
+        store.exec(
+            "INSERT INTO VAN (ISEQ, TRS, TRKDATA, RCVCOD, PASSNO, TOTAMOUNT, CRDKND, MONTHDIV, SALEDATE, RCVNAM, CR) "
+            "VALUES (?, ?, ?, ?, ?, '9000', 'VISA', '00', '20240630101500', 'KB', '1')",
+            {seq, QString::fromLatin1(trs), QString::fromLatin1(card), QString::fromLatin1(rcvcod),
+             QString::fromLatin1(passNo).isEmpty() ? QStringLiteral("P%1").arg(seq) : QString::fromLatin1(passNo)});
     }
     QStringList bills(SalesFilter::Pay pay, const char *amount = "", const char *date = "20240630", int pos = 1)
     {
@@ -80,7 +87,8 @@ struct SalesList : ::testing::Test, ManagerFixture
         EXPECT_TRUE(GetSale(store.db(), f, pos, &rows, &error)) << error.toStdString();
         QStringList out;
         for (const SaleRow &r : rows)
-            out << r.billNo + QLatin1Char('/') + QString::number(r.source) + QLatin1Char('/') + QString::number(r.mark());
+            out << r.billNo + QLatin1Char('/') + QString::number(r.source) + QLatin1Char('/')
+                       + QString::number(r.mark());
         return out;
     }
     SaleRow row(int pseq, int pos = 1)
@@ -99,7 +107,8 @@ struct SalesList : ::testing::Test, ManagerFixture
     {
         SaleDetail d;
         QString error;
-        EXPECT_TRUE(LV2View(store.db(), row(pseq), QStringLiteral("1"), SaleDetail(), &d, &error)) << error.toStdString();
+        EXPECT_TRUE(LV2View(store.db(), row(pseq), QStringLiteral("1"), SaleDetail(), &d, &error))
+            << error.toStdString();
         return d;
     }
     static QStringList lines(const SaleDetail &d)
@@ -143,16 +152,18 @@ TEST_F(SalesList, DetailLinesAndPaymentsInOrder)
     EXPECT_EQ(lines(d), (QStringList{u("쿠폰할인|-1,500|COUPON"), u("쿠폰번호|CP1234|COUPON"), u("POINT|SAVE|POINT"),
                                      u("SAVE POINT|120|POINT")}));
     EXPECT_EQ(d.COUPON_NO, u("CP1234"));
-    EXPECT_EQ((QStringList{d.POINT_APPR_GB, d.POINT_SAVE_AMT, d.POINT_APPR_AMT, d.MEM_NO, d.MS_NO, d.POINT_SEQ_NO, d.PointSEQ, d.fJANAK}),
+    EXPECT_EQ((QStringList{d.POINT_APPR_GB, d.POINT_SAVE_AMT, d.POINT_APPR_AMT, d.MEM_NO, d.MS_NO, d.POINT_SEQ_NO,
+                           d.PointSEQ, d.fJANAK}),
               (QStringList{"01", "120", "0", "01012345678", "M77", "P9", "1", "3400"}));
 
     // A card approval, its cancellation (card number shown only masked), and a cash receipt.
-    EXPECT_EQ(lines(detail(1)).mid(0, 4), (QStringList{u("신용카드|승인|CREDIT"), u("승인금액|9,000|CREDIT"),
-                                                       u("승인번호|P1|CREDIT"), u("카드번호|************4321|CREDIT")}));
+    EXPECT_EQ(lines(detail(1)).mid(0, 4),
+              (QStringList{u("신용카드|승인|CREDIT"), u("승인금액|9,000|CREDIT"), u("승인번호|P1|CREDIT"),
+                           u("카드번호|************4321|CREDIT")}));
     EXPECT_EQ(lines(detail(2)).mid(0, 2), (QStringList{u("신용카드|취소|CREDIT"), u("취소금액|-9,000|CREDIT")}));
-    EXPECT_EQ(lines(detail(8)), (QStringList{u("현금매출[|소비자소득]|CASH"), u("식별번호|*******8888|CASH"),
-                                             u("승인번호|C777|CASH"), u("승인일시|2024-06-30 09:30:00|CASH"),
-                                             u("승인구분|소비자소득|CASH")}));
+    EXPECT_EQ(lines(detail(8)),
+              (QStringList{u("현금매출[|소비자소득]|CASH"), u("식별번호|*******8888|CASH"), u("승인번호|C777|CASH"),
+                           u("승인일시|2024-06-30 09:30:00|CASH"), u("승인구분|소비자소득|CASH")}));
 }
 
 // The cancellation of a cash receipt sends its kind as the detail shows it: the word must be
@@ -217,10 +228,10 @@ TEST_F(Screen, ListDetailAndKeypadAsStaffSeeThem)
     EXPECT_EQ(screen->LV2->topLevelItemCount(), 3);
     EXPECT_EQ(screen->LV3->topLevelItemCount(), 4);
     EXPECT_TRUE(screen->BitBtn17->isVisible()); // cash without a receipt
-    for (QWidget *w : {static_cast<QWidget *>(screen->LV), static_cast<QWidget *>(screen->LV2),
-                       static_cast<QWidget *>(screen->LV3), static_cast<QWidget *>(screen->BitBtn17),
-                       static_cast<QWidget *>(screen->BitBtn2), static_cast<QWidget *>(screen->Edit1),
-                       static_cast<QWidget *>(screen->SpeedButton[15])})
+    for (QWidget *w :
+         {static_cast<QWidget *>(screen->LV), static_cast<QWidget *>(screen->LV2), static_cast<QWidget *>(screen->LV3),
+          static_cast<QWidget *>(screen->BitBtn17), static_cast<QWidget *>(screen->BitBtn2),
+          static_cast<QWidget *>(screen->Edit1), static_cast<QWidget *>(screen->SpeedButton[15])})
         EXPECT_TRUE(customerSees(w)) << visibility::describe(w).toStdString();
     saveScreen(screen.get(), QStringLiteral("manager-sales"));
     select(8);
@@ -275,7 +286,8 @@ TEST_F(Screen, CashReceiptAfterTheFactUpdatesTheRightSale)
 TEST_F(Screen, AReceiptThatCannotBeLinkedLeavesTheRowAndOffersNoSecond)
 {
     ASSERT_TRUE(store.exec("CREATE EXCEPTION SALE_LOCKED 'sale rows are locked'"));
-    ASSERT_TRUE(store.exec("CREATE TRIGGER HSALETOTAL_LOCK FOR HSALETOTAL BEFORE UPDATE AS BEGIN EXCEPTION SALE_LOCKED; END"));
+    ASSERT_TRUE(
+        store.exec("CREATE TRIGGER HSALETOTAL_LOCK FOR HSALETOTAL BEFORE UPDATE AS BEGIN EXCEPTION SALE_LOCKED; END"));
     open();
     screen->askCashReceipt = [](QWidget *) {
         ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("R902");
@@ -324,6 +336,6 @@ TEST_F(Screen, CaptionsFromTheDemoLanguageFileNameTheirControls)
     QStringList kinds;
     for (int i = 0; i < screen->LV3->topLevelItemCount(); ++i)
         kinds << screen->LV3->topLevelItem(i)->text(0);
-    EXPECT_EQ(kinds, QStringList({u("신용카드"), u("결제금액"), u("승인번호"), u("카드번호"), u("카드종류"), u("할부개월"),
-                                  u("승인일시"), u("매입사")}));
+    EXPECT_EQ(kinds, QStringList({u("신용카드"), u("결제금액"), u("승인번호"), u("카드번호"), u("카드종류"),
+                                  u("할부개월"), u("승인일시"), u("매입사")}));
 }

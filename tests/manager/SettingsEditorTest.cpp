@@ -31,8 +31,8 @@ QByteArray cp949(const QString &text)
 // Dialogs answered by the test.
 struct ScriptedDialogs : ISettingsDialogs
 {
-    QString pickCode;          // empty = cancel
-    QString file;              // empty = cancel
+    QString pickCode; // empty = cancel
+    QString file;     // empty = cancel
     std::optional<QString> pick(QWidget *, const QList<QPair<QString, QString>> &) override
     {
         if (pickCode.isEmpty())
@@ -75,7 +75,9 @@ const char *const kKioskIni =
 const char *const kMorventIni =
     "[Morvent]\r\nPosNo=1\r\nuseStockPoint=1\r\nPOINTGB=15\r\nPOINTTYPE=3\r\nReceiptPrn=3\r\nPTermNo=secret-key\r\n";
 
-struct SettingsEditor : ::testing::Test, ManagerFixture
+struct SettingsEditor
+    : ::testing::Test
+    , ManagerFixture
 {
     void writeFiles(const QString &kiosk, const QString &morvent)
     {
@@ -115,7 +117,8 @@ TEST_F(SettingsEditor, SaveWithoutChangesKeepsBothFilesByteForByte)
     EXPECT_EQ(screen->result(), TfmMNG_STD::mrOk);
     EXPECT_EQ(folder.read("KIOSK.ini"), kiosk);
     EXPECT_EQ(folder.read("Morvent.ini"), morvent);
-    EXPECT_EQ(QFile(folder.file("Morvent.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    EXPECT_EQ(QFile(folder.file("Morvent.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFile::Permissions());
     EXPECT_EQ(settings().POINTTYPE, 3);
     EXPECT_EQ(settings().ReceiptPrn, 3);
     EXPECT_EQ(settings().StampType, 1);
@@ -143,9 +146,10 @@ TEST_F(SettingsEditor, CaptionsFollowTheLanguageTables)
 
 TEST_F(SettingsEditor, OtherCodingsAreRewrittenInTheSavesOwn)
 {
-    writeFiles(u("[기타설정]\r\nuseVORLA=2\r\n[언어설정]\r\nDEFAULT=5\r\n[메뉴화면설정]\r\nTableNoSel=on\r\ntableNoSel2=x\r\n"
-                 "iMenuNameFontSize=big\r\n[대기화면설정]\r\n컨텐츠3=old.avi\r\n"),
-               u("[Morvent]\r\nPosNo=1\r\n"));
+    writeFiles(
+        u("[기타설정]\r\nuseVORLA=2\r\n[언어설정]\r\nDEFAULT=5\r\n[메뉴화면설정]\r\nTableNoSel=on\r\ntableNoSel2=x\r\n"
+          "iMenuNameFontSize=big\r\n[대기화면설정]\r\n컨텐츠3=old.avi\r\n"),
+        u("[Morvent]\r\nPosNo=1\r\n"));
     open();
     screen->names.size->setText(u("huge"));
     screen->Edit4->setText(u("wide"));
@@ -242,7 +246,7 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     EXPECT_EQ(screen->pContent1->property("Hint").toString(), u("new.avi"));
     EXPECT_TRUE(QFile::exists(folder.file("K_DownLoad/new.avi")));
     EXPECT_FALSE(QFile::exists(folder.file("incoming/new.avi")));
-    dialogs->file.clear(); // cancelled
+    dialogs->file.clear();                // cancelled
     kioskSettings().CURRENT_LANGUAGE = 1; // the chooser's title in the staff's language
     screen->contentClick(screen->pContent2);
     kioskSettings().CURRENT_LANGUAGE = 0;
@@ -255,9 +259,9 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     screen->Panel50->clicked();
     EXPECT_FALSE(screen->CheckBox1->isChecked());
     ManagerFixture::saveScreen(screen.get(), u("TfmMNG_ENV_changed"));
-    for (QWidget *w : std::initializer_list<QWidget *>{screen->BitBtn2, screen->BitBtn1, screen->BitBtn4, screen->BitBtn3,
-                                                       screen->choice(u("Panel85"))->panel, screen->pContent1,
-                                                       screen->edGuide[5], screen->Edit13, screen->names.size, screen->Image2})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             screen->BitBtn2, screen->BitBtn1, screen->BitBtn4, screen->BitBtn3, screen->choice(u("Panel85"))->panel,
+             screen->pContent1, screen->edGuide[5], screen->Edit13, screen->names.size, screen->Image2})
         EXPECT_TRUE(customerCanTouch(w));
     EXPECT_TRUE(customerSees(screen->Label6));
     screen->BitBtn2Click();

@@ -34,9 +34,9 @@ struct PathCase
 QString resetCodeTaken()
 {
     // md5 of "2580" was the code at start, md5 of "12345678" the changed one
-    return historyResetCodeMatches(QStringLiteral("2580")) ? QStringLiteral("2580")
+    return historyResetCodeMatches(QStringLiteral("2580"))       ? QStringLiteral("2580")
            : historyResetCodeMatches(QStringLiteral("12345678")) ? QStringLiteral("12345678")
-                                                                  : QStringLiteral("none");
+                                                                 : QStringLiteral("none");
 }
 
 } // namespace

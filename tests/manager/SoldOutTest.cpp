@@ -22,7 +22,9 @@ namespace {
 
 // Six items of group 1 (stored flags 0, 1, 3, 6, 8 and 6), one option item, and the texts
 // of the sold-out screen.
-struct SoldOut : ::testing::Test, ManagerFixture
+struct SoldOut
+    : ::testing::Test
+    , ManagerFixture
 {
     SoldOut()
     {
@@ -35,11 +37,15 @@ struct SoldOut : ::testing::Test, ManagerFixture
                                   {"A03", "Three", "3", "2"}, {"A04", "Six", "6", "9"},    {"A06", "SixToo", "6", "1"}};
         int place = 1;
         for (auto &it : items) {
-            store.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP) VALUES (?, ?, 4500, ?, ?)"),
-                       {u(it[0]), u(it[1]), QString::fromLatin1(it[2]).toInt(), QString::fromLatin1(it[3]).toInt()});
-            store.exec(QStringLiteral("INSERT INTO HMENU (ISEQ, MENUNO, STOCKCODE) VALUES (1, ?, ?)"), {place++, u(it[0])});
+            store.exec(
+                QStringLiteral(
+                    "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP) VALUES (?, ?, 4500, ?, ?)"),
+                {u(it[0]), u(it[1]), QString::fromLatin1(it[2]).toInt(), QString::fromLatin1(it[3]).toInt()});
+            store.exec(QStringLiteral("INSERT INTO HMENU (ISEQ, MENUNO, STOCKCODE) VALUES (1, ?, ?)"),
+                       {place++, u(it[0])});
         }
-        store.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP) VALUES ('OPT1', 'Cheese', 500, 0, 7)"));
+        store.exec(QStringLiteral(
+            "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP) VALUES ('OPT1', 'Cheese', 500, 0, 7)"));
         store.exec(QStringLiteral("INSERT INTO HSETMENU (ISEQ, SETCODE, INPUTAMT) VALUES (3, 'OPT1', 500)"));
     }
     void open()
@@ -114,18 +120,17 @@ TEST_F(SoldOut, KeypadTypesOverTheFieldAndEnterMovesOn)
 TEST_F(SoldOut, SaveStoresFlagsDayStockAndSettingsThenTellsTheScreen)
 {
     open();
-    row("A01")->lQTYClick();            // 0 marked   -> 1
-    row("A02")->lQTYClick();            // 1 unmarked -> 0
-    row("A03")->lQTYClick();            // 3 unmarked -> 2
-    row("A04")->lQTYClick();            // 6 marked   -> 7
+    row("A01")->lQTYClick(); // 0 marked   -> 1
+    row("A02")->lQTYClick(); // 1 unmarked -> 0
+    row("A03")->lQTYClick(); // 3 unmarked -> 2
+    row("A04")->lQTYClick(); // 6 marked   -> 7
     row("A01")->Edit1->setText(u("1,000"));
     row("A02")->Edit1->setText(u("abc"));
     row("A03")->Edit1->setText(QString());
     screen->CheckBox1->setChecked(true);
     QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
 
-    EXPECT_EQ(stored(), QStringList({"A01|1|1000", "A02|0|0", "A03|2|0", "A04|7|9", "A05|8|4", "A06|6|1",
-                                     "OPT1|0|7"}));
+    EXPECT_EQ(stored(), QStringList({"A01|1|1000", "A02|0|0", "A03|2|0", "A04|7|9", "A05|8|4", "A06|6|1", "OPT1|0|7"}));
     EXPECT_EQ(posted, QList<int>{102});
     IniFile ini(folder.file("KIOSK.ini"));
     EXPECT_EQ(ini.readString(u("기타설정"), u("재고품절")), u("1"));
@@ -166,11 +171,10 @@ TEST_F(SoldOut, ASaveKeepsWhatOtherKiosksSoldMeanwhile)
     store.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A01'"));
     store.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 2 WHERE STOCKCODE = 'A04'"));
     store.exec(QStringLiteral("UPDATE HSTOCK SET QTY = 9 WHERE STOCKCODE = 'A05'"));
-    row("A02")->lQTYClick();              // 1 unmarked -> 0
+    row("A02")->lQTYClick();             // 1 unmarked -> 0
     row("A04")->Edit1->setText(u("12")); // read 9, so 3 more: 7 + 3
     screen->BitBtn1Click();
-    EXPECT_EQ(stored(), QStringList({"A01|0|2", "A02|0|0", "A03|3|2", "A04|6|10", "A05|9|4", "A06|6|1",
-                                     "OPT1|0|7"}));
+    EXPECT_EQ(stored(), QStringList({"A01|0|2", "A02|0|0", "A03|3|2", "A04|6|10", "A05|9|4", "A06|6|1", "OPT1|0|7"}));
     // The screen shows what is stored now.
     EXPECT_EQ(row("A01")->Edit1->text(), u("2"));
     EXPECT_EQ(row("A04")->Edit1->text(), u("10"));
@@ -204,8 +208,8 @@ TEST_F(SoldOut, DefaultStockReplacedOnlyWithBothBoxes)
     row("A02")->Edit1->setText(u("1,000"));
     screen->BitBtn1Click();
     EXPECT_EQ(store.rows(QStringLiteral("SELECT STOCKCODE, QTY, DT FROM HSTOCK_CLOSE ORDER BY STOCKCODE")),
-              QStringList({"A01|5|20240630", "A02|1000|20240630", "A03|2|20240630", "A04|9|20240630",
-                           "A05|4|20240630", "A06|1|20240630", "OPT1|7|20240630"}));
+              QStringList({"A01|5|20240630", "A02|1000|20240630", "A03|2|20240630", "A04|9|20240630", "A05|4|20240630",
+                           "A06|1|20240630", "OPT1|7|20240630"}));
     EXPECT_EQ(row("A02")->lDayQty->text(), u("(1,000)"));
     EXPECT_EQ(posted, QList<int>({102, 102, 102}));
 }
@@ -253,8 +257,9 @@ TEST_F(SoldOut, StockStillDueIsNotOfferedAgain)
                               "(4, 'OPT1', 2, 2, '20261215')"));
     const TCatalogue &c = catalogue();
     // Places of group 1: A05, A01, A02, A03, A04, A06.
-    auto left = [&c] { return QList<int>{c.menuCloseQTY[1][2], c.menuCloseQTY[1][5], c.menuCloseQTY[1][1],
-                                         c.SetMenuCloseQTY[3][1]}; };
+    auto left = [&c] {
+        return QList<int>{c.menuCloseQTY[1][2], c.menuCloseQTY[1][5], c.menuCloseQTY[1][1], c.SetMenuCloseQTY[3][1]};
+    };
     ASSERT_EQ(GetInitData(store.db(), TCatalogueOptions{}), QString());
     EXPECT_EQ(left(), (QList<int>{2, 0, 4, 5}));
     // The day stock reload of the grid agrees; once a due row is taken in, nothing changes

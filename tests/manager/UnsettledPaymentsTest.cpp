@@ -27,7 +27,9 @@ using payintent::Kind;
 using paychecks::Decision;
 
 // POS 1's open order 17 of 2024-06-30 10:00:00 (12,000 won) waits in HTABLE_SUB.
-struct PaymentChecksTest : ::testing::Test, ManagerFixture
+struct PaymentChecksTest
+    : ::testing::Test
+    , ManagerFixture
 {
     PaymentChecksTest()
     {
@@ -60,8 +62,8 @@ struct DecisionCase
     Decision decision;
     const char *approvalNo;
     bool ok;
-    const char *query;  // what the decision wrote
-    const char *wrote;  // its rows, '|'-joined, rows by ';'; "#" stands for the new key
+    const char *query; // what the decision wrote
+    const char *wrote; // its rows, '|'-joined, rows by ';'; "#" stands for the new key
 };
 
 void PrintTo(const DecisionCase &c, std::ostream *os)
@@ -70,8 +72,9 @@ void PrintTo(const DecisionCase &c, std::ostream *os)
 }
 
 const char *const kVan = "SELECT TRS, PASSNO, TOTAMOUNT, MONTHDIV, CR FROM VAN";
-const char *const kRefund = "SELECT SALEGB, MJDT, POSNO, PSEQ, REQ_AMT, RES_AMT, "
-                            "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
+const char *const kRefund =
+    "SELECT SALEGB, MJDT, POSNO, PSEQ, REQ_AMT, RES_AMT, "
+    "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
 const char *const kCash = "SELECT SALEGB, TOTALAMT, REQ_AMT, RES_AMT, ORDSTAMP, "
                           "TRIM(CASE WHEN COALESCE(BARCODENO, '') = '' THEN 'no code' ELSE 'code' END) FROM KIOSK_CASH";
 
@@ -112,7 +115,9 @@ const DecisionCase kDecisions[] = {
 };
 // clang-format on
 
-struct Decisions : PaymentChecksTest, ::testing::WithParamInterface<DecisionCase>
+struct Decisions
+    : PaymentChecksTest
+    , ::testing::WithParamInterface<DecisionCase>
 {
 };
 
@@ -136,9 +141,9 @@ TEST_P(Decisions, EachDecisionWritesItsRowsWithTheSettlementOnce)
     }
     // taken once: a second decision changes nothing
     if (c.ok) {
-        EXPECT_FALSE(paychecks::decide(store.db(), payintent::byId(store.db(), id), c.decision,
-                                       QString::fromUtf8(c.approvalNo))
-                         .ok);
+        EXPECT_FALSE(
+            paychecks::decide(store.db(), payintent::byId(store.db(), id), c.decision, QString::fromUtf8(c.approvalNo))
+                .ok);
         EXPECT_EQ(store.rows(QString::fromUtf8(c.query)).join(QLatin1Char(';')).toStdString(), std::string(c.wrote));
     }
 }
@@ -157,11 +162,12 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
 {
     const qint64 card = staffRow(Kind::Card, 12000, QStringLiteral("terminal=T1;months=0"));
     ASSERT_GT(card, 0);
-    ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE, CRT_DATE) "
-                                          "VALUES (900, '1', 'GIFT', '20240630100000', 5000, 'OPEN', '20240630100500')")));
+    ASSERT_TRUE(
+        store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE, CRT_DATE) "
+                                  "VALUES (900, '1', 'GIFT', '20240630100000', 5000, 'OPEN', '20240630100500')")));
     QStringList vouchers;
-    UnsettledPaymentsScreen screen(nullptr, store.db(),
-                                   [&](const QString &code, int amount) { vouchers << code + QString::number(amount); });
+    UnsettledPaymentsScreen screen(
+        nullptr, store.db(), [&](const QString &code, int amount) { vouchers << code + QString::number(amount); });
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 2);
@@ -222,11 +228,13 @@ TEST_F(PaymentChecksTest, AVoucherPayoutSettledByStaffIsReadFromTheVoucher)
     const paychecks::Outcome none = payout({}, Decision::NotPaidOut);
     EXPECT_TRUE(none.ok);
     EXPECT_TRUE(none.voucherCode.isEmpty());
-    EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")), QStringList{QStringLiteral("V1|0")});
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("V1|0")});
 
     EXPECT_TRUE(payout(QStringLiteral("3000"), Decision::PaidOut).ok);
     EXPECT_FALSE(payout(QStringLiteral("3000"), Decision::PaidOut).ok); // only 2,000 is still owed
-    EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")), QStringList{QStringLiteral("V1|3000")});
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("V1|3000")});
 }
 
 // A change pay-out staff find unpaid: the voucher is printed for it.
@@ -234,8 +242,8 @@ TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
 {
     staffRow(Kind::Payout, 3000, QStringLiteral("purpose=change"));
     QStringList vouchers;
-    UnsettledPaymentsScreen screen(nullptr, store.db(),
-                                   [&](const QString &code, int amount) { vouchers << QString::number(amount) + code; });
+    UnsettledPaymentsScreen screen(
+        nullptr, store.db(), [&](const QString &code, int amount) { vouchers << QString::number(amount) + code; });
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
     EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("지급됨"));
@@ -252,9 +260,9 @@ TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
 TEST_F(PaymentChecksTest, ACheckedCancellationKeepsItsApprovalAndIsNotSentAgain)
 {
     using namespace moneyguard;
-    const Request cancel = Request::forThing(For::sale(QStringLiteral("20240629"), 1, 5), Effect::PointsCancel, 12000,
-                                             QStringLiteral("NET"), QStringLiteral("request=cancel"),
-                                             QStringLiteral("P5001"));
+    const Request cancel =
+        Request::forThing(For::sale(QStringLiteral("20240629"), 1, 5), Effect::PointsCancel, 12000,
+                          QStringLiteral("NET"), QStringLiteral("request=cancel"), QStringLiteral("P5001"));
     MoneyGuard guard(store.db());
     const Ticket first = guard.begin(cancel);
     ASSERT_TRUE(first.asked());

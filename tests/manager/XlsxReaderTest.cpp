@@ -40,8 +40,10 @@ TEST_F(XlsxReader, ReadsEveryKindOfCellOfTheActiveSheet)
         "A1:E7");
     bool ok = false;
     QString error;
-    const XlsxSheet s = read(workbook({first, second}, 1, {"A01", "<r><t>불고기</t></r><r><t> Bulgogi</t></r><rPh sb=\"0\" eb=\"1\"><t>ぶ</t></rPh>"}),
-                             &ok, &error);
+    const XlsxSheet s =
+        read(workbook({first, second}, 1,
+                      {"A01", "<r><t>불고기</t></r><r><t> Bulgogi</t></r><rPh sb=\"0\" eb=\"1\"><t>ぶ</t></rPh>"}),
+             &ok, &error);
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(s.name, QStringLiteral("Sheet2"));
     EXPECT_EQ(s.lastRow, 4); // the rows present; the dimension's claim of row 7 is not taken
@@ -49,9 +51,9 @@ TEST_F(XlsxReader, ReadsEveryKindOfCellOfTheActiveSheet)
     {
         int row, column;
         const char *text;
-    } cells[] = {{2, 1, "A01"},     {2, 2, ""},      {2, 3, "불고기 Bulgogi"}, {3, 1, "123"},   {3, 2, "1.5"},
-                 {3, 3, "A01!"},    {3, 4, "TRUE"},  {3, 5, "1e+20"},          {4, 1, "Kimchi "}, {4, 2, "  two  "},
-                 {1, 1, ""},        {9, 9, ""}};
+    } cells[] = {{2, 1, "A01"},  {2, 2, ""},     {2, 3, "불고기 Bulgogi"}, {3, 1, "123"},     {3, 2, "1.5"},
+                 {3, 3, "A01!"}, {3, 4, "TRUE"}, {3, 5, "1e+20"},          {4, 1, "Kimchi "}, {4, 2, "  two  "},
+                 {1, 1, ""},     {9, 9, ""}};
     for (const auto &c : cells)
         EXPECT_EQ(s.cell(c.row, c.column), QString::fromUtf8(c.text)) << c.row << "," << c.column;
 }
@@ -105,12 +107,15 @@ TEST_F(XlsxReader, RefusesWhatIsNotAReadableWorkbook)
     } cases[] = {
         {"missing sheet part", missingSheet, {}},
         {"no workbook part", noWorkbook, {}},
-        {"shared string that is not there", workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c></row>")}, -1, {"A01"}), {}},
+        {"shared string that is not there",
+         workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c></row>")}, -1, {"A01"}),
+         {}},
         {"broken XML", workbook({sheetXml("<row r=\"2\"><c r=\"A2\"><v>1</c></row>")}), {}},
         {"cell outside its row", workbook({sheetXml("<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>")}), {}},
         {"part over the size cap", workbook({sheetXml(QByteArray(400, ' '))}), small},
         {"row beyond the row cap", workbook({sheetXml("<row r=\"11\"><c r=\"A11\"><v>1</v></c></row>")}), small},
-        {"cell over the length cap", workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>abcdef</t></is></c></row>")}), small},
+        {"cell over the length cap",
+         workbook({sheetXml("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>abcdef</t></is></c></row>")}), small},
         {"shared string over the length cap", workbook({good}, -1, {"abcdef"}), small},
     };
     for (const auto &c : cases) {

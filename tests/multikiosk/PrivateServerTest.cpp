@@ -85,10 +85,10 @@ TEST_F(PrivateServerTest, TwoKiosksInOpenTransactionsNeverDrawTheSameKey)
     ASSERT_TRUE(b.isOpen()) << b.lastError().text().toStdString();
     ASSERT_TRUE(a.transaction());
     ASSERT_TRUE(b.transaction());
-    const std::pair<const char *, const char *> keys[] = {{"Van", "iSeq"},          {"hTable", "iSeq"},
-                                                           {"hReadyTable", "iSeq"},  {"CloseSale", "iSeq"},
-                                                           {"HCASHRECPAPPR", "RegNo"}, {"HDC", "iSeq"},
-                                                           {"HPTAPPR", "RegNo"}};
+    const std::pair<const char *, const char *> keys[] = {
+        {"Van", "iSeq"},       {"hTable", "iSeq"},         {"hReadyTable", "iSeq"},
+        {"CloseSale", "iSeq"}, {"HCASHRECPAPPR", "RegNo"}, {"HDC", "iSeq"},
+        {"HPTAPPR", "RegNo"}};
     QMap<QString, QSet<int>> drawn;
     QSet<int> orderNumbers;
     SqlApprovalStore storeA(a, true), storeB(b, true);
@@ -128,10 +128,11 @@ TEST_F(PrivateServerTest, AWriteThatMeetsAnotherKiosksChangeIsDoneAgain)
     QSqlDatabase b = kiosk(QStringLiteral("kioskB"));
     ASSERT_TRUE(a.isOpen()) << a.lastError().text().toStdString();
     ASSERT_TRUE(b.isOpen()) << b.lastError().text().toStdString();
-    struct Case {
+    struct Case
+    {
         const char *name;
-        int otherSells;   // attempts during which kiosk B sells 3 and commits first
-        const char *sql;  // kiosk A's write
+        int otherSells;  // attempts during which kiosk B sells 3 and commits first
+        const char *sql; // kiosk A's write
         bool done;
         int attempts;
         int stock;

@@ -57,8 +57,8 @@ protected:
     }
     QSqlDatabase check()
     {
-        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("check"), server.databaseName(tdb.path()),
-                                                       server.password());
+        QSqlDatabase db =
+            StoreDatabase::addConnection(QStringLiteral("check"), server.databaseName(tdb.path()), server.password());
         db.open();
         return db;
     }
@@ -91,9 +91,11 @@ protected:
             EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
             EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALE")).toInt(), kLinesPerSale);
             EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HKITCHEN")).toInt(), kKitchenPerSale);
-            EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HTABLE) + (SELECT COUNT(*) FROM HTABLE_SUB) "
-                                                "FROM RDB$DATABASE")).toInt(),
-                      0);
+            EXPECT_EQ(
+                scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HTABLE) + (SELECT COUNT(*) FROM HTABLE_SUB) "
+                                          "FROM RDB$DATABASE"))
+                    .toInt(),
+                0);
             EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP <> 100000 - COALESCE("
                                                 "(SELECT SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)"))
                           .toInt(),
@@ -113,7 +115,9 @@ protected:
 
 // Four kiosk processes selling at once; with the parameter set the server is stopped and
 // started again while they sell.
-class SeveralKiosksTest : public SellerTest, public ::testing::WithParamInterface<bool>
+class SeveralKiosksTest
+    : public SellerTest
+    , public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -172,10 +176,12 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
     if (restart)
         EXPECT_GE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), soldBeforeStop);
     // Order numbers (the sale's TABLENO) per business day, bill numbers per POS.
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT MJDT, TABLENO FROM HSALETOTAL)")).toInt(),
-              total);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT POSNO, MJDT, PSEQ FROM HSALETOTAL)")).toInt(),
-              total);
+    EXPECT_EQ(
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT MJDT, TABLENO FROM HSALETOTAL)")).toInt(),
+        total);
+    EXPECT_EQ(
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT POSNO, MJDT, PSEQ FROM HSALETOTAL)")).toInt(),
+        total);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT POSNO) FROM HSALETOTAL")).toInt(), kKiosks);
     // Keys of the approval and journal tables.
     for (const char *key : {"ISEQ) FROM VAN", "ISEQ) FROM HREADYTABLE", "REGNO) FROM HCASHRECPAPPR",
@@ -200,13 +206,15 @@ TEST_P(SeveralKiosksTest, EveryNumberStaysUniqueAndEverySaleWhole)
               0);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HKITCHEN")).toInt(), total * kKitchenPerSale);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HTABLE) + (SELECT COUNT(*) FROM HTABLE_SUB) "
-                                        "FROM RDB$DATABASE")).toInt(),
+                                        "FROM RDB$DATABASE"))
+                  .toInt(),
               0);
     // Each item's day stock lowered by exactly the quantities sold: lowered already, or still due
     // when a stock row stayed held past the lock time-out on a busy machine.
-    const QString stockOff = QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP - COALESCE((SELECT SUM(D.QTY) "
-                                            "FROM HSTOCK_DUE D WHERE D.STOCKCODE = K.STOCKCODE), 0) %1 100000 - "
-                                            "COALESCE((SELECT SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
+    const QString stockOff =
+        QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP - COALESCE((SELECT SUM(D.QTY) "
+                       "FROM HSTOCK_DUE D WHERE D.STOCKCODE = K.STOCKCODE), 0) %1 100000 - "
+                       "COALESCE((SELECT SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('<'))).toInt(), 0) << "stock lowered more than sold";
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('>'))).toInt(), 0) << "stock lowered less than sold";
     EXPECT_GT(scalar(db, QStringLiteral("SELECT SUM(100000 - NOWMAEIP) FROM HSTOCK")).toInt(), 0);
@@ -261,7 +269,9 @@ TEST_F(SellerTest, ServerStoppedInsideTheSaleLeavesNothingHalfWrittenAndTheOrder
 // The cut runs in a network of the test's own, where the server's TCP keep-alive probes a silent
 // connection after 3 s (as a store's server is set up, README); the cut kiosk's machine answers
 // the probe with a reset, as one does whose kiosk program died or restarted.
-class HeldStockTest : public SellerTest, public ::testing::WithParamInterface<bool>
+class HeldStockTest
+    : public SellerTest
+    , public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
@@ -384,11 +394,13 @@ TEST_P(HeldStockTest, AnotherKioskWaitsOnceAtMostTheLockTimeOutAndNothingIsLost)
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = 1")).toInt(), cutOff ? 1 : 0);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = 2")).toInt(), 0);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM HSTOCK_DUE")).toInt(), 0);
-    const QString stockOff = QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP %1 100000 - COALESCE((SELECT "
-                                            "SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
+    const QString stockOff =
+        QStringLiteral("SELECT COUNT(*) FROM HSTOCK K WHERE K.NOWMAEIP %1 100000 - COALESCE((SELECT "
+                       "SUM(S.QTY) FROM HSALE S WHERE S.STOCKCODE = K.STOCKCODE), 0)");
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('<'))).toInt(), 0) << "stock lowered more than sold";
     EXPECT_EQ(scalar(db, stockOff.arg(QLatin1Char('>'))).toInt(), 0) << "stock lowered less than sold";
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT 100000 - NOWMAEIP FROM HSTOCK WHERE STOCKCODE = 'M001'")).toInt(), sales);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT 100000 - NOWMAEIP FROM HSTOCK WHERE STOCKCODE = 'M001'")).toInt(),
+              sales);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, HeldStockTest, ::testing::Values(false, true),
@@ -575,11 +587,13 @@ TEST_F(StalledKioskTest, AKioskStoppedAtAnyStepDelaysAnotherOnceAtMost)
 struct CutPoint
 {
     const char *name;
-    const char *hold;  // where the kiosk stops before its network goes
-    int paidUnsold;    // its open order stored and its card row committed before the cut
+    const char *hold; // where the kiosk stops before its network goes
+    int paidUnsold;   // its open order stored and its card row committed before the cut
 };
 
-class CutOffKioskTest : public StalledKioskTest, public ::testing::WithParamInterface<CutPoint>
+class CutOffKioskTest
+    : public StalledKioskTest
+    , public ::testing::WithParamInterface<CutPoint>
 {
 protected:
     void SetUp() override
@@ -674,8 +688,10 @@ protected:
         to.sin_port = htons(9);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const QByteArray junk(1400, 'x');
-        const bool sent = udp >= 0 && ::sendto(udp, junk.constData(), size_t(junk.size()), 0,
-                                               reinterpret_cast<const sockaddr *>(&to), sizeof to) == junk.size();
+        const bool sent = udp >= 0
+                          && ::sendto(udp, junk.constData(), size_t(junk.size()), 0,
+                                      reinterpret_cast<const sockaddr *>(&to), sizeof to)
+                                 == junk.size();
         if (udp >= 0)
             ::close(udp);
         if (!sent) {
@@ -683,7 +699,8 @@ protected:
             return false;
         }
         QThread::msleep(200);
-        return tc(filter.arg(QStringLiteral("dport %1").arg(port))) && tc(filter.arg(QStringLiteral("sport %1").arg(port)));
+        return tc(filter.arg(QStringLiteral("dport %1").arg(port)))
+               && tc(filter.arg(QStringLiteral("sport %1").arg(port)));
     }
 
     PrivateNetwork network;

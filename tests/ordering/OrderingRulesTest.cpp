@@ -20,7 +20,8 @@ TEST(GridGeometry, ThreeByThreeUsesFiveWideSlotsAndFiveByFiveFillsAll)
     EXPECT_EQ(grid::pieceRect(0, 1, grid::Piece::Name, 342), QRect(34, 366 + 244, 312, 54));
     for (int s = 1; s <= 25; ++s)
         EXPECT_TRUE(grid::onScreen(grid::pieceRect(2, s, grid::Piece::Frame, 342))) << "5x5 slot " << s;
-    EXPECT_EQ(grid::pieceRect(2, 25, grid::Piece::Picture, 342).topLeft(), QPoint(4 * 196 + 5 * 18, 4 * 196 + 5 * 18 + 342));
+    EXPECT_EQ(grid::pieceRect(2, 25, grid::Piece::Picture, 342).topLeft(),
+              QPoint(4 * 196 + 5 * 18, 4 * 196 + 5 * 18 + 342));
 }
 
 TEST(GridGeometry, GroupViewPutsEveryPlaceOnAVisibleCell)
@@ -97,15 +98,16 @@ TEST_P(GroupHoursTable, ClosedAt)
     const HoursCase h = GetParam();
     EXPECT_EQ(hours::groupClosedAt(h.open, h.close, h.now), h.closed) << h.open << "-" << h.close << " at " << h.now;
 }
-INSTANTIATE_TEST_SUITE_P(Cases, GroupHoursTable,
-                         ::testing::Values(HoursCase{"2200", "0200", "2330", false}, HoursCase{"2200", "0200", "0100", false},
-                                           HoursCase{"2200", "0200", "1200", true}, HoursCase{"0900", "1800", "0859", true},
-                                           HoursCase{"0900", "1800", "1801", true}, HoursCase{"0900", "1800", "0900", false},
-                                           HoursCase{"0900", "1800", "1800", false}, HoursCase{"", "1500", "1500", false},
-                                           HoursCase{"", "1500", "1501", true}, HoursCase{"", "", "0000", false}),
-                         [](const ::testing::TestParamInfo<HoursCase> &i) {
-                             return std::string("o") + i.param.open + "_c" + i.param.close + "_at" + i.param.now;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupHoursTable,
+    ::testing::Values(HoursCase{"2200", "0200", "2330", false}, HoursCase{"2200", "0200", "0100", false},
+                      HoursCase{"2200", "0200", "1200", true}, HoursCase{"0900", "1800", "0859", true},
+                      HoursCase{"0900", "1800", "1801", true}, HoursCase{"0900", "1800", "0900", false},
+                      HoursCase{"0900", "1800", "1800", false}, HoursCase{"", "1500", "1500", false},
+                      HoursCase{"", "1500", "1501", true}, HoursCase{"", "", "0000", false}),
+    [](const ::testing::TestParamInfo<HoursCase> &i) {
+        return std::string("o") + i.param.open + "_c" + i.param.close + "_at" + i.param.now;
+    });
 
 TEST(GroupHours, DecisionSelectsFirstOpenAndSkipsUnusableTimes)
 {

@@ -37,10 +37,18 @@ struct FakeCheckout : NullCheckout
     QStringList calls;
     bool saved = true;
     QString takeout;
-    bool FirstAction() override { calls << "FirstAction"; return false; }
+    bool FirstAction() override
+    {
+        calls << "FirstAction";
+        return false;
+    }
     void OrderDelete() override { calls << "OrderDelete"; }
     void imCASHClick(QObject *) override { calls << "imCASHClick"; }
-    bool saleSave() override { calls << "saleSave"; return saved; }
+    bool saleSave() override
+    {
+        calls << "saleSave";
+        return saved;
+    }
     void PrintReceipt() override { calls << "PrintReceipt"; }
     void KitPrn() override { calls << "KitPrn"; }
     QString orderTakeout() const override { return takeout; }
@@ -51,7 +59,11 @@ struct FakeManager : IManagerMode
 {
     int logins = 0, menus = 0;
     bool ok = true;
-    bool login(QWidget *) override { ++logins; return ok; }
+    bool login(QWidget *) override
+    {
+        ++logins;
+        return ok;
+    }
     void runManagerMenu(QWidget *) override { ++menus; }
 };
 struct FakeCart : ICart
@@ -67,7 +79,11 @@ struct FakeDevices : IKioskDevices
     QStringList sms;
     void PlayVoice(int n) override { voices << n; }
     QString GetCompNo() override { return QStringLiteral("C77"); }
-    bool SMS_MSG_Send(const QString &t) override { sms << t; return true; }
+    bool SMS_MSG_Send(const QString &t) override
+    {
+        sms << t;
+        return true;
+    }
 };
 
 QByteArray picture(const char *format, QColor colour = Qt::red)
@@ -119,8 +135,9 @@ protected:
         folder.write("image/2num_on.png", picture("PNG"));
         folder.write("GMZ_image/m1.png", picture("PNG", Qt::green));
         folder.write("GMZ_image/broken.png", "not a picture");
-        folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\nMSG3=그룹을 선택해주세요\nMSG20=품절\nMSG21=원\n"
-                                   "[DISPLAY_LABEL]\nMSG5=수량\nMSG6=금액\n[MSG_COMMON]\nMSG142=직원호출\n");
+        folder.write("KOREAN.ini",
+                     "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\nMSG3=그룹을 선택해주세요\nMSG20=품절\nMSG21=원\n"
+                     "[DISPLAY_LABEL]\nMSG5=수량\nMSG6=금액\n[MSG_COMMON]\nMSG142=직원호출\n");
         folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG1=Choose a menu\nMSG20=Sold out\nMSG21=won\n"
                                     "[DISPLAY_LABEL]\nMSG5=Qty\nMSG6=Amount\n[MSG_COMMON]\nMSG142=Staff call\n");
         LoadLanguage(0, 0);
@@ -166,7 +183,7 @@ protected:
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();
-        w->runStartUp(); // as the program does once the screen shows
+        w->runStartUp();  // as the program does once the screen shows
         w->Timer2.stop(); // keep the idle screen out of tests that do not ask for it
     }
     void command(int code)
@@ -454,9 +471,10 @@ TEST_F(MainWindowTest, StaffCallIsConfirmedInTheCustomersLanguage)
     // one page of the 3x3 grid (the tiles of a longer group run on below it)
     for (int n = 10; n <= 30; ++n)
         catalogue().menuName[1][n].clear();
-    folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG1=Choose a menu\n[MSG_COMMON]\nMSG142=Staff call\n"
-                                "MSG160=About my order\nMSG161=About cash\nMSG162=About my card\nMSG163=Something else\n"
-                                "MSG164=Staff have been called.\n");
+    folder.write("ENGLISH.ini",
+                 "[MSG_FOOD]\nMSG1=Choose a menu\n[MSG_COMMON]\nMSG142=Staff call\n"
+                 "MSG160=About my order\nMSG161=About cash\nMSG162=About my card\nMSG163=Something else\n"
+                 "MSG164=Staff have been called.\n");
     open();
     w->Image11Click(1);
     QApplication::processEvents();

@@ -40,12 +40,16 @@ struct Fault
 {
     const char *name;
     std::function<void(Screen &)> make;
-    const char *expected;  // part of the failure text
+    const char *expected; // part of the failure text
 };
-void PrintTo(const Fault &f, std::ostream *os) { *os << f.name; }
+void PrintTo(const Fault &f, std::ostream *os)
+{
+    *os << f.name;
+}
 
 class VisibilityFaults : public ::testing::TestWithParam<Fault>
-{};
+{
+};
 
 TEST(Visibility, PlainButtonIsSeenAndTouchable)
 {
@@ -70,45 +74,44 @@ TEST_P(VisibilityFaults, FailsNamingTheWidget)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VisibilityFaults,
-    ::testing::Values(
-        Fault{"Hidden", [](Screen &s) { s.panel->hide(); }, "not shown"},
-        Fault{"ZeroHeight", [](Screen &s) { s.button->resize(699, 0); }, "empty geometry"},
-        // a widget sized by resize() inside a layout collapses: the layout wins
-        Fault{"CollapsedInLayout",
-              [](Screen &s) {
-                  auto *lay = new QVBoxLayout(s.panel);
-                  auto *filler = new QWidget(s.panel);
-                  filler->setMinimumHeight(200);
-                  lay->addWidget(filler);
-                  lay->addWidget(s.button);
-                  s.button->setMaximumHeight(0);
-              },
-              "empty geometry"},
-        Fault{"CutAtParentEdge", [](Screen &s) { s.button->move(170, 20); }, "reaches outside"},
-        Fault{"OutsideWindow", [](Screen &s) { s.panel->move(350, 10); }, "reaches outside"},
-        Fault{"CoveredBySibling",
-              [](Screen &s) {
-                  auto *cover = new QLabel(s.panel);
-                  cover->setObjectName(QStringLiteral("lblCover"));
-                  cover->setStyleSheet(QStringLiteral("background: white"));
-                  cover->setGeometry(0, 0, 200, 100);
-              },
-              "covered at"},
-        // a sibling of an ancestor drawn above hides the button as well
-        Fault{"CoveredAtHigherLevel",
-              [](Screen &s) {
-                  auto *cover = new QWidget(s.window.get());
-                  cover->setAutoFillBackground(true);
-                  cover->setGeometry(40, 40, 30, 30);
-              },
-              "covered at"},
-        Fault{"TinyText",
-              [](Screen &s) {
-                  QFont f = s.button->font();
-                  f.setPixelSize(8);
-                  s.button->setFont(f);
-              },
-              "pt, smaller than"}),
+    ::testing::Values(Fault{"Hidden", [](Screen &s) { s.panel->hide(); }, "not shown"},
+                      Fault{"ZeroHeight", [](Screen &s) { s.button->resize(699, 0); }, "empty geometry"},
+                      // a widget sized by resize() inside a layout collapses: the layout wins
+                      Fault{"CollapsedInLayout",
+                            [](Screen &s) {
+                                auto *lay = new QVBoxLayout(s.panel);
+                                auto *filler = new QWidget(s.panel);
+                                filler->setMinimumHeight(200);
+                                lay->addWidget(filler);
+                                lay->addWidget(s.button);
+                                s.button->setMaximumHeight(0);
+                            },
+                            "empty geometry"},
+                      Fault{"CutAtParentEdge", [](Screen &s) { s.button->move(170, 20); }, "reaches outside"},
+                      Fault{"OutsideWindow", [](Screen &s) { s.panel->move(350, 10); }, "reaches outside"},
+                      Fault{"CoveredBySibling",
+                            [](Screen &s) {
+                                auto *cover = new QLabel(s.panel);
+                                cover->setObjectName(QStringLiteral("lblCover"));
+                                cover->setStyleSheet(QStringLiteral("background: white"));
+                                cover->setGeometry(0, 0, 200, 100);
+                            },
+                            "covered at"},
+                      // a sibling of an ancestor drawn above hides the button as well
+                      Fault{"CoveredAtHigherLevel",
+                            [](Screen &s) {
+                                auto *cover = new QWidget(s.window.get());
+                                cover->setAutoFillBackground(true);
+                                cover->setGeometry(40, 40, 30, 30);
+                            },
+                            "covered at"},
+                      Fault{"TinyText",
+                            [](Screen &s) {
+                                QFont f = s.button->font();
+                                f.setPixelSize(8);
+                                s.button->setFont(f);
+                            },
+                            "pt, smaller than"}),
     [](const ::testing::TestParamInfo<Fault> &i) { return std::string(i.param.name); });
 
 TEST(Visibility, SiblingBelowOrAsideDoesNotCover)
@@ -136,7 +139,7 @@ TEST(Visibility, TouchThatLandsElsewhereOrDisabledFails)
     EXPECT_TRUE(customerSees(s.button));
     EXPECT_FALSE(customerCanTouch(s.button));
     s.button->setEnabled(true);
-    auto *child = new QLabel(QStringLiteral("x"), s.button);  // a caption inside still counts
+    auto *child = new QLabel(QStringLiteral("x"), s.button); // a caption inside still counts
     child->setGeometry(0, 0, 80, 40);
     child->show();
     EXPECT_TRUE(customerCanTouch(s.button));

@@ -31,7 +31,8 @@ protected:
     void SetUp() override
     {
         PaymentDialogFixture::SetUp();
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO) VALUES (5, 'CB', '1', '30012345')")));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO) VALUES (5, 'CB', '1', '30012345')")));
     }
     void TearDown() override
     {
@@ -97,7 +98,8 @@ TEST_F(CardCancelOnce, AnApprovedCancellationTheStoreMissedIsNotSentAgain)
         EXPECT_FALSE(folder.hasRequest(folder.baseFor(n.VANGB), 2));
         EXPECT_EQ(records(), QStringList{QStringLiteral("CARD|STAFF|0")});
     }
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, COALESCE(STRS, '') FROM VAN")), QStringList{QStringLiteral("5|CB|")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, COALESCE(STRS, '') FROM VAN")),
+              QStringList{QStringLiteral("5|CB|")});
 }
 
 // Every state an earlier request of the same approval may be in, and what the next press does.
@@ -116,14 +118,17 @@ TEST_F(CardCancelOnce, WhatIsOnRecordDecidesTheNextPress)
     } cases[] = {
         {"asked, the kiosk stopped", payintent::State::Open, {}, 0, false, VanRunState::Refused},
         {"interrupted at the restart", payintent::State::Working, {}, 0, false, VanRunState::Refused},
-        {"no word, with staff", payintent::State::Staff, QStringLiteral("why=no answer"), 0, false, VanRunState::Refused},
+        {"no word, with staff", payintent::State::Staff, QStringLiteral("why=no answer"), 0, false,
+         VanRunState::Refused},
         {"approved, with staff", payintent::State::Staff, staffApproved, 0, false, VanRunState::CancelNotStored},
         {"approved, staff settled it", payintent::State::Settled,
-         payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), QStringLiteral("77001111")}}),
+         payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
+                             {QStringLiteral("approval"), QStringLiteral("77001111")}}),
          0, false, VanRunState::CancelNotStored},
         {"stored", payintent::State::Done, QStringLiteral("stored"), 6, false, VanRunState::Approved},
         {"refused", payintent::State::Refused, QStringLiteral("8100"), 0, true, VanRunState::Approved},
-        {"staff found nothing", payintent::State::Settled, QStringLiteral("staff=checked"), 0, true, VanRunState::Approved},
+        {"staff found nothing", payintent::State::Settled, QStringLiteral("staff=checked"), 0, true,
+         VanRunState::Approved},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +168,8 @@ TEST_F(CardCancelOnce, AKsnetCancellationAnsweredLateIsStoredAgainstItsSale)
     EXPECT_FALSE(folder.hasRequest("libksnetcomm", 2));
 
     release();
-    ASSERT_TRUE(waitUntil([&] { return records() == QStringList{QStringLiteral("CARD|DONE|6")}; })) << records().join(' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return records() == QStringList{QStringLiteral("CARD|DONE|6")}; }))
+        << records().join(' ').toStdString();
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ")),
               (QStringList{QStringLiteral("5|CB|1"), QStringLiteral("6|CD|")}));
     // now known: the next press finds it done and asks nothing
@@ -178,7 +184,8 @@ TEST_F(CardCancelOnce, AKsnetCancellationAnsweredLateIsStoredAgainstItsSale)
     ASSERT_TRUE(db.exec(QStringLiteral("UPDATE VAN SET STRS = '' WHERE ISEQ = 5")));
     EXPECT_EQ(cancel(1, 5).state, VanRunState::Unknown);
     release();
-    ASSERT_TRUE(waitUntil([&] { return records() == QStringList{QStringLiteral("CARD|STAFF|0")}; })) << records().join(' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return records() == QStringList{QStringLiteral("CARD|STAFF|0")}; }))
+        << records().join(' ').toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
     // the dialog closed while the call still ran: the library kept for it goes once it ended,
     // so the next run loads its own again

@@ -26,7 +26,7 @@ struct NetworkCase
     QList<StandinProgramFolder::Line> script; // the run's answers, as the stand-in gives them
     QString approvalNo;
     QString cardName;
-    QByteArray requested;                     // in what the client was given
+    QByteArray requested; // in what the client was given
 };
 
 void PrintTo(const NetworkCase &c, std::ostream *os)
@@ -34,7 +34,9 @@ void PrintTo(const NetworkCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CardSale : public PaymentDialogFixture, public ::testing::WithParamInterface<NetworkCase>
+class CardSale
+    : public PaymentDialogFixture
+    , public ::testing::WithParamInterface<NetworkCase>
 {
 };
 
@@ -68,28 +70,69 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, CardSale,
-    ::testing::Values(
-        NetworkCase{"Tavrin", 10, {{1, tavrinApproval(QStringLiteral("30012345"))}}, QStringLiteral("30012345"),
-                    QStringLiteral("ABC신한카드법인"), "000012000"},
-        NetworkCase{"NICE", 3, {{1, niceApproval(QStringLiteral("77001234"))}}, QStringLiteral("77001234"),
-                    QStringLiteral("NH농협카드"), "\x1c" "12000\x1c"},
-        NetworkCase{"KSNET", 1, {{1, ksnetAnswer(QStringLiteral("0000"))}}, QStringLiteral("30012345"),
-                    QStringLiteral("신한카드"), "000000012000"},
-        NetworkCase{"FirstData", 2, {{1, firstDataApproval()}}, QStringLiteral("40012345"),
-                    QStringLiteral("신한카드주식회사"),
-                    "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|12000"},
-        NetworkCase{"KIS", 6, {{1, kisApproval()}}, QStringLiteral("50012345"), QStringLiteral("현대카드"),
-                    "PutText|inTranAmt|12000"},
-        NetworkCase{"JTNet", 4, {{1, jtnetCardApproval(QStringLiteral("300123456789"))}},
-                    QStringLiteral("300123456789"), QStringLiteral("NH농협카드"), "00" "000010910" "000001090" "000000000" "KRW"},
-        NetworkCase{"DAOU", 9, {{1, "K110"}, {1, daouCardApproval(QStringLiteral("30012345"))}},
-                    QStringLiteral("30012345"), QStringLiteral("비씨카드"),
-                    "12000       " "0           " "1090        "},
-        NetworkCase{"KOVAN", 12, {{0, kovanApproval(QStringLiteral("70012345"), QStringLiteral("KB국민카드"), QStringLiteral("00"),
-                                                 QStringLiteral("000012000"))}},
-                    QStringLiteral("70012345"), QStringLiteral("KB국민카드"), "\x1c" "000012000\x1c"},
-        NetworkCase{"Smartro", 11, {{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}},
-                    QStringLiteral("60012345"), QStringLiteral("비씨카드매입"), "SetTRData|3|12000\n"}),
+    ::testing::Values(NetworkCase{"Tavrin",
+                                  10,
+                                  {{1, tavrinApproval(QStringLiteral("30012345"))}},
+                                  QStringLiteral("30012345"),
+                                  QStringLiteral("ABC신한카드법인"),
+                                  "000012000"},
+                      NetworkCase{"NICE",
+                                  3,
+                                  {{1, niceApproval(QStringLiteral("77001234"))}},
+                                  QStringLiteral("77001234"),
+                                  QStringLiteral("NH농협카드"),
+                                  "\x1c"
+                                  "12000\x1c"},
+                      NetworkCase{"KSNET",
+                                  1,
+                                  {{1, ksnetAnswer(QStringLiteral("0000"))}},
+                                  QStringLiteral("30012345"),
+                                  QStringLiteral("신한카드"),
+                                  "000000012000"},
+                      NetworkCase{"FirstData",
+                                  2,
+                                  {{1, firstDataApproval()}},
+                                  QStringLiteral("40012345"),
+                                  QStringLiteral("신한카드주식회사"),
+                                  "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|12000"},
+                      NetworkCase{"KIS",
+                                  6,
+                                  {{1, kisApproval()}},
+                                  QStringLiteral("50012345"),
+                                  QStringLiteral("현대카드"),
+                                  "PutText|inTranAmt|12000"},
+                      NetworkCase{"JTNet",
+                                  4,
+                                  {{1, jtnetCardApproval(QStringLiteral("300123456789"))}},
+                                  QStringLiteral("300123456789"),
+                                  QStringLiteral("NH농협카드"),
+                                  "00"
+                                  "000010910"
+                                  "000001090"
+                                  "000000000"
+                                  "KRW"},
+                      NetworkCase{"DAOU",
+                                  9,
+                                  {{1, "K110"}, {1, daouCardApproval(QStringLiteral("30012345"))}},
+                                  QStringLiteral("30012345"),
+                                  QStringLiteral("비씨카드"),
+                                  "12000       "
+                                  "0           "
+                                  "1090        "},
+                      NetworkCase{"KOVAN",
+                                  12,
+                                  {{0, kovanApproval(QStringLiteral("70012345"), QStringLiteral("KB국민카드"),
+                                                     QStringLiteral("00"), QStringLiteral("000012000"))}},
+                                  QStringLiteral("70012345"),
+                                  QStringLiteral("KB국민카드"),
+                                  "\x1c"
+                                  "000012000\x1c"},
+                      NetworkCase{"Smartro",
+                                  11,
+                                  {{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))}},
+                                  QStringLiteral("60012345"),
+                                  QStringLiteral("비씨카드매입"),
+                                  "SetTRData|3|12000\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A client missing, refusing, silent or answering garbage: the dialog's message or the network's
@@ -105,12 +148,22 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
         QString message;
         QStringList record; // what the request's record says of it
     } cases[] = {
-        {"refused", true, {1, ksnetAnswer(QStringLiteral("8104"), QStringLiteral("잔액부족"))},
-         QStringLiteral("잔액부족 감사합니다"), {QStringLiteral("CARD|REFUSED")}},
+        {"refused",
+         true,
+         {1, ksnetAnswer(QStringLiteral("8104"), QStringLiteral("잔액부족"))},
+         QStringLiteral("잔액부족 감사합니다"),
+         {QStringLiteral("CARD|REFUSED")}},
         // the agent ended the call without a word, or answered nothing readable: what the network
         // did is not known, so it is staff's (never a refusal)
-        {"silent", true, {0, {}}, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."), {QStringLiteral("CARD|STAFF")}},
-        {"garbage", true, {1, "garbage"}, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."),
+        {"silent",
+         true,
+         {0, {}},
+         QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."),
+         {QStringLiteral("CARD|STAFF")}},
+        {"garbage",
+         true,
+         {1, "garbage"},
+         QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."),
          {QStringLiteral("CARD|STAFF")}},
         // the missing client was never asked
         {"missing", false, {}, QStringLiteral("모듈로드실패..관리자에게 문의하세요"), {}},
@@ -161,7 +214,8 @@ TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("WIN4POS 접속불가")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("CARD|REFUSED")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+              QStringList{QStringLiteral("CARD|REFUSED")});
 }
 
 // A message error of FIRST DATA's (it may be the network's reply) is no refusal: the dialog stays
@@ -175,7 +229,8 @@ TEST_F(PaymentDialogFixture, FirstDataMessageErrorIsOfUnknownOutcome)
     saleFields(dialog, 12000);
     EXPECT_EQ(runUntilSettled(dialog), -1);
     EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("CARD|STAFF")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+              QStringList{QStringLiteral("CARD|STAFF")});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     dialog.Image2Click();
 }
@@ -228,7 +283,9 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
     EXPECT_EQ(dialog.lPROC->text(), QStringLiteral("할부:3"));
     ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
     EXPECT_EQ(dialog.result(), 1);
-    EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(3), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
+    EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(3), 1))
+                    .contains(QStringLiteral("\x1c"
+                                             "03\x1c")));
 }
 
 // JTNet asks for no signature up to 50000 won; above it the request keeps its default.
@@ -257,7 +314,8 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
 {
     settings().VANGB = 10;
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, MONTHDIV) VALUES (5, 'CB', '1', '03')")));
-    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("30019999"))}, {1, tavrinApproval(QStringLiteral("30018888"))}});
+    folder.scriptFor(
+        10, {{1, tavrinApproval(QStringLiteral("30019999"))}, {1, tavrinApproval(QStringLiteral("30018888"))}});
 
     auto cancel = [&](int key, const QString &approval = QStringLiteral("30012345")) {
         auto dialog = std::make_unique<TfmCREDIT_01>(nullptr, nullptr, db.db());
@@ -281,18 +339,22 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
               (QStringList{QStringLiteral("5|CB|1"), QStringLiteral("6|CD|")}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB")).toInt(), 0);
     // the request carried the stored months of what it cancels
-    EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(10), 1)).contains(QStringLiteral("\x1c" "03\x1c")));
+    EXPECT_TRUE(cp949::decode(folder.request(folder.baseFor(10), 1))
+                    .contains(QStringLiteral("\x1c"
+                                             "03\x1c")));
 
     // another approval's cancellation, approved by the network but its mark finds no row: said,
     // logged, the dialog stays open (the first approval's is done and never asked again)
     auto lost = cancel(42, QStringLiteral("30012399"));
     lost->show();
     ASSERT_TRUE(waitUntil([&] { return folder.hasRequest(folder.baseFor(10), 2) && !lost->isApproving(); }));
-    EXPECT_TRUE(waitUntil([&] { return lost->lMSG->text() == QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return lost->lMSG->text() == QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.."); }));
     EXPECT_TRUE(lost->isVisible());
     EXPECT_EQ(lost->CardSeq, 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 2);
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.. 승인번호=30018888")));
+    EXPECT_TRUE(
+        folder.todaysLog().contains(QStringLiteral("결제취소내역 저장실패 관리자한테 문의하세요.. 승인번호=30018888")));
 }
 
 TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
@@ -508,7 +570,8 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     // not a word of the agent, not even to the abort: the charge may have gone through
     const QString timedOut = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
     EXPECT_TRUE(waitUntil([&] { return dialog.lMSG->text() == timedOut && !dialog.isApproving(); }));
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("CARD|STAFF")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+              QStringList{QStringLiteral("CARD|STAFF")});
     EXPECT_TRUE(closed.isEmpty());
     EXPECT_EQ(stateSeen, QStringLiteral("신용카드를 삽입해주세요."));
     EXPECT_EQ(limitSet, 2000); // from Servers.ini

@@ -41,7 +41,12 @@ QList<Fault> faults()
     const QByteArray good = niceApproval(QStringLiteral("77001234"));
     const int number = int(good.indexOf("77001234"));
     return {
-        {"garbled", {1, QByteArray("0210\x1c" "10\x1c" "00?0\x1c" "8,5OO\x1c\xff\xfe\x1c\x1c")}, false},
+        {"garbled",
+         {1, QByteArray("0210\x1c"
+                        "10\x1c"
+                        "00?0\x1c"
+                        "8,5OO\x1c\xff\xfe\x1c\x1c")},
+         false},
         // only a first piece came: with the approval number it is an approval, before it nothing
         {"split after the number", {1, good.left(number + 8 + 1 + 12)}, true},
         {"split before the number", {1, good.left(number - 1)}, false},
@@ -61,8 +66,10 @@ protected:
     {
         PaymentDialogFixture::SetUp();
         settings().VANGB = 3;
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, %1)").arg(kPreorderTable)));
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO) VALUES (5, 'CB', '1', '30012345')")));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, %1)").arg(kPreorderTable)));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO) VALUES (5, 'CB', '1', '30012345')")));
     }
 
     OpenOrderRef orderOf(Screen s) const
@@ -89,7 +96,8 @@ protected:
     VanRunResult press(Screen s)
     {
         // the order being paid: the kiosk's, or the pre-order's (each with its own stamp)
-        ORDER_REC_AMT.ORDER_TIME = s == Screen::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
+        ORDER_REC_AMT.ORDER_TIME =
+            s == Screen::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
         ORDER_REC_AMT.ORDNO = s == Screen::Preorder ? 3 : 17;
         VanPaymentRun run(adapterContextFromSettings(), db.db(), orderOf(s));
         return run.run(requestOf(s), s == Screen::SalesList ? 5 : 0);
@@ -157,9 +165,11 @@ TEST_F(CardNoWord, ASpoiltAnswerIsStoredOrWaitsForStaffAndIsNeverAskedTwice)
             } else {
                 EXPECT_EQ(first.state, VanRunState::Unknown);
                 // the texts for an outcome nobody knows: a cancellation's, a charge's
-                EXPECT_EQ(first.message, cancel ? QStringLiteral("취소 응답이 없어 결과를 알 수 없습니다. 관리자에게 문의하세요..")
-                                                : QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
-                EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("STAFF")});
+                EXPECT_EQ(first.message,
+                          cancel ? QStringLiteral("취소 응답이 없어 결과를 알 수 없습니다. 관리자에게 문의하세요..")
+                                 : QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+                EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT")),
+                          QStringList{QStringLiteral("STAFF")});
             }
 
             // the next press (a stored charge has paid the order: its screen goes on to the sale
@@ -173,16 +183,20 @@ TEST_F(CardNoWord, ASpoiltAnswerIsStoredOrWaitsForStaffAndIsNeverAskedTwice)
                     EXPECT_EQ(second.message, QStringLiteral("이미 취소된 거래입니다."));
                 } else {
                     EXPECT_EQ(second.state, VanRunState::Refused);
-                    EXPECT_EQ(second.message, cancel ? QStringLiteral("이전 취소요청의 결과를 알 수 없습니다. 미처리 결제에서 먼저 확인하세요.")
-                                                     : QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+                    EXPECT_EQ(second.message,
+                              cancel ? QStringLiteral(
+                                  "이전 취소요청의 결과를 알 수 없습니다. 미처리 결제에서 먼저 확인하세요.")
+                                     : QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
                 }
             }
             EXPECT_EQ(sent(), 1) << "a second request went out";
 
             // the balance: one request at the network, and it is stored or waits for staff
-            const qint64 stored = count(cancel ? QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CD'")
-                                               : QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND ISEQ <> 5"));
-            const qint64 forStaff = count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'STAFF')"));
+            const qint64 stored =
+                count(cancel ? QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CD'")
+                             : QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND ISEQ <> 5"));
+            const qint64 forStaff =
+                count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'STAFF')"));
             EXPECT_EQ(stored + forStaff, 1);
             EXPECT_EQ(stored, f.known ? 1 : 0);
             if (cancel) // the sale's approval is marked only by a stored cancellation
@@ -210,9 +224,13 @@ TEST_F(CardNoWord, ARequestThatNeverLeftMayBeAskedAgain)
         EXPECT_FALSE(screenRefuses(Screen::Checkout));
         const VanRunResult again = press(Screen::Checkout);
         EXPECT_EQ(again.state, VanRunState::Approved);
-        EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT ORDER BY ID")).value(0).section('|', 0, 0),
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT ORDER BY ID"))
+                      .value(0)
+                      .section('|', 0, 0),
                   QStringLiteral("REFUSED"));
-        EXPECT_TRUE(db.rows(QStringLiteral("SELECT RESULT FROM PAY_INTENT ORDER BY ID")).value(0).startsWith(QStringLiteral("not sent")));
+        EXPECT_TRUE(db.rows(QStringLiteral("SELECT RESULT FROM PAY_INTENT ORDER BY ID"))
+                        .value(0)
+                        .startsWith(QStringLiteral("not sent")));
     }
 }
 
@@ -221,10 +239,16 @@ TEST_F(CardNoWord, ARequestThatNeverLeftMayBeAskedAgain)
 // outcome with staff; one that says nothing went out, or a refusal, may be asked again.
 TEST_F(CardNoWord, KsnetAndSmartroEndsFollowTheirNetworksTables)
 {
-    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=0\r\nSmartroAbortWaitMs=100\r\n");
+    folder.write(QStringLiteral("Servers.ini"),
+                 "[KIOSK]\r\nSmartroWaitMs=2000\r\nSmartroPauseMs=0\r\nSmartroAbortWaitMs=100\r\n");
     auto smartroCode = [](const char *code) {
         return smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))
-            .replace("\x1c" "00\x1c" "\xec\xa0\x95", QByteArray("\x1c") + code + "\x1c" "\xec\xa0\x95");
+            .replace("\x1c"
+                     "00\x1c"
+                     "\xec\xa0\x95",
+                     QByteArray("\x1c") + code
+                         + "\x1c"
+                           "\xec\xa0\x95");
     };
     const struct
     {
@@ -238,7 +262,11 @@ TEST_F(CardNoWord, KsnetAndSmartroEndsFollowTheirNetworksTables)
         {"KSNET unreadable code", 1, {1, ksnetAnswer(QStringLiteral("00?0"))}, VanRunState::Unknown, "STAFF"},
         {"KSNET link broke", 1, {-3, {}}, VanRunState::Unknown, "STAFF"},
         {"KSNET agent not reached", 1, {-1, {}}, VanRunState::Refused, "REFUSED"},
-        {"KSNET refusal", 1, {1, ksnetAnswer(QStringLiteral("7003"), QStringLiteral("잔액부족"))}, VanRunState::Refused, "REFUSED"},
+        {"KSNET refusal",
+         1,
+         {1, ksnetAnswer(QStringLiteral("7003"), QStringLiteral("잔액부족"))},
+         VanRunState::Refused,
+         "REFUSED"},
         {"Smartro transaction failed", 11, {7, smartroCode("FF")}, VanRunState::Unknown, "STAFF"},
         {"Smartro card not read", 11, {7, smartroCode("FE")}, VanRunState::Refused, "REFUSED"},
         {"Smartro network refusal", 11, {7, smartroCode("51")}, VanRunState::Refused, "REFUSED"},
@@ -251,7 +279,8 @@ TEST_F(CardNoWord, KsnetAndSmartroEndsFollowTheirNetworksTables)
         folder.scriptFor(c.VANGB, {c.line});
         const VanRunResult r = press(Screen::Checkout);
         EXPECT_EQ(r.state, c.state) << r.message.toStdString();
-        EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT")), QStringList{QString::fromLatin1(c.record)});
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT")),
+                  QStringList{QString::fromLatin1(c.record)});
         EXPECT_EQ(screenRefuses(Screen::Checkout), c.state == VanRunState::Unknown);
     }
 }

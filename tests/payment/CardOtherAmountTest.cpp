@@ -19,7 +19,9 @@ const QString kSaleApproval = QStringLiteral("30012345");
 // answers the amount asked.
 QByteArray niceAnswer(const QString &number, const QByteArray &amount = "12000")
 {
-    return niceApproval(number).replace("\x1c" "12000\x1c", "\x1c" + amount + "\x1c");
+    return niceApproval(number).replace("\x1c"
+                                        "12000\x1c",
+                                        "\x1c" + amount + "\x1c");
 }
 
 enum class Place { Checkout, Preorder, SalesList };
@@ -31,8 +33,10 @@ protected:
     {
         PaymentDialogFixture::SetUp();
         settings().VANGB = 3;
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, %1)").arg(kPreorderTable)));
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO) VALUES (5, 'CB', '1', '30012345')")));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, %1)").arg(kPreorderTable)));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO) VALUES (5, 'CB', '1', '30012345')")));
     }
 
     static OpenOrderRef orderOf(Place s)
@@ -59,7 +63,8 @@ protected:
     }
     VanRunResult press(Place s, int kind = kCardApproval)
     {
-        ORDER_REC_AMT.ORDER_TIME = s == Place::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
+        ORDER_REC_AMT.ORDER_TIME =
+            s == Place::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
         ORDER_REC_AMT.ORDNO = s == Place::Preorder ? 3 : 17;
         VanPaymentRun run(adapterContextFromSettings(), db.db(), orderOf(s));
         return run.run(requestOf(s, kind), s == Place::SalesList ? 5 : 0);
@@ -81,8 +86,9 @@ protected:
     }
     void clear()
     {
-        for (const char *sql : {"DELETE FROM PAY_INTENT", "DELETE FROM VAN WHERE ISEQ <> 5", "UPDATE VAN SET STRS = NULL",
-                                "DELETE FROM HCASHRECPAPPR", "UPDATE HTABLE_SUB SET CARDSEQ = 0, CASHSEQ = 0"})
+        for (const char *sql :
+             {"DELETE FROM PAY_INTENT", "DELETE FROM VAN WHERE ISEQ <> 5", "UPDATE VAN SET STRS = NULL",
+              "DELETE FROM HCASHRECPAPPR", "UPDATE HTABLE_SUB SET CARDSEQ = 0, CASHSEQ = 0"})
             ASSERT_TRUE(db.exec(QString::fromLatin1(sql)));
         folder.forgetCalls();
     }
@@ -125,7 +131,8 @@ TEST_F(CardOtherAmount, AnApprovalForAnotherAmountIsCancelledAgainAndTheOrderIsC
                              {1, niceAnswer(QStringLiteral("77005555"))}});
         const VanRunResult first = press(screen);
         EXPECT_EQ(first.state, VanRunState::OtherAmount);
-        EXPECT_EQ(first.message, QStringLiteral("승인금액이 결제금액과 달라 승인을 취소하였습니다. 다시 결제해 주세요."));
+        EXPECT_EQ(first.message,
+                  QStringLiteral("승인금액이 결제금액과 달라 승인을 취소하였습니다. 다시 결제해 주세요."));
         // the cancellation: 11,500 of approval 77001234 of 2024-03-05
         const QList<QByteArray> back = requestItems(2);
         EXPECT_EQ(back.value(0), "0420");
@@ -133,19 +140,21 @@ TEST_F(CardOtherAmount, AnApprovalForAnotherAmountIsCancelledAgainAndTheOrderIsC
         EXPECT_EQ(back.value(3), "11500");
         EXPECT_EQ(back.value(7), "77001234");
         EXPECT_EQ(back.value(8), "240305");
-        EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, PASSNO, COALESCE(STRS, '') FROM VAN WHERE ISEQ <> 5 ORDER BY ISEQ")),
-                  (QStringList{QStringLiteral("CB|77001234|1"), QStringLiteral("CD|77009999|")}));
-        EXPECT_EQ(count(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = %1").arg(orderOf(screen).tableNo)), 0);
+        EXPECT_EQ(
+            db.rows(QStringLiteral("SELECT TRS, PASSNO, COALESCE(STRS, '') FROM VAN WHERE ISEQ <> 5 ORDER BY ISEQ")),
+            (QStringList{QStringLiteral("CB|77001234|1"), QStringLiteral("CD|77009999|")}));
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = %1").arg(orderOf(screen).tableNo)), 0);
         EXPECT_EQ(intents(), (QStringList{QStringLiteral("CARD|REFUSED"), QStringLiteral("CARDCANCEL|DONE")}));
         EXPECT_FALSE(chargeRefused(screen));
 
         const VanRunResult again = press(screen);
         EXPECT_EQ(again.state, VanRunState::Approved);
         EXPECT_EQ(sent(), 3);
-        const qint64 held =
-            count(QStringLiteral("SELECT CAST(V.TOTAMOUNT AS INTEGER) FROM HTABLE_SUB H JOIN VAN V ON V.ISEQ = H.CARDSEQ "
-                                 "WHERE H.TABLENO = %1 AND COALESCE(V.STRS, '') <> '1'")
-                      .arg(orderOf(screen).tableNo));
+        const qint64 held = count(
+            QStringLiteral("SELECT CAST(V.TOTAMOUNT AS INTEGER) FROM HTABLE_SUB H JOIN VAN V ON V.ISEQ = H.CARDSEQ "
+                           "WHERE H.TABLENO = %1 AND COALESCE(V.STRS, '') <> '1'")
+                .arg(orderOf(screen).tableNo));
         EXPECT_EQ(held, 12000);
         EXPECT_EQ(chargedNet(), held);
     }
@@ -165,23 +174,37 @@ TEST_F(CardOtherAmount, WhatCannotBeCancelledAgainWaitsForStaff)
         QStringList intents;
         qint64 charged; // what the network kept
     } cases[] = {
-        {"cancellation refused", "=11500", {1, niceRefusal()}, 2,
-         {QStringLiteral("CARD|STAFF"), QStringLiteral("CARDCANCEL|REFUSED")}, 11500},
-        {"cancellation not answered", "=11500", {-4, {}}, 2,
-         {QStringLiteral("CARD|STAFF"), QStringLiteral("CARDCANCEL|STAFF")}, 11500},
-        {"amount not readable", "=11,5OO", {1, niceAnswer(QStringLiteral("77009999"))}, 1,
-         {QStringLiteral("CARD|STAFF")}, 0},
+        {"cancellation refused",
+         "=11500",
+         {1, niceRefusal()},
+         2,
+         {QStringLiteral("CARD|STAFF"), QStringLiteral("CARDCANCEL|REFUSED")},
+         11500},
+        {"cancellation not answered",
+         "=11500",
+         {-4, {}},
+         2,
+         {QStringLiteral("CARD|STAFF"), QStringLiteral("CARDCANCEL|STAFF")},
+         11500},
+        {"amount not readable",
+         "=11,5OO",
+         {1, niceAnswer(QStringLiteral("77009999"))},
+         1,
+         {QStringLiteral("CARD|STAFF")},
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         clear();
-        folder.scriptFor(3, {{1, niceAnswer(QStringLiteral("77001234"), c.amount)}, c.back,
+        folder.scriptFor(3, {{1, niceAnswer(QStringLiteral("77001234"), c.amount)},
+                             c.back,
                              {1, niceAnswer(QStringLiteral("77005555"))}});
         const VanRunResult first = press(Place::Checkout);
         EXPECT_EQ(first.state, VanRunState::OtherAmountHeld);
         EXPECT_EQ(first.message, QStringLiteral("승인금액이 결제금액과 다릅니다. 직원을 불러 주세요."));
         EXPECT_EQ(intents(), c.intents);
-        const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT WHERE EFFECT = 'CARD'")).toString();
+        const QString facts =
+            db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT WHERE EFFECT = 'CARD'")).toString();
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("asked")), QStringLiteral("12000"));
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("answered")), QString::fromLatin1(c.amount.mid(1)));
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("approval")), QStringLiteral("77001234"));
@@ -204,11 +227,13 @@ TEST_F(CardOtherAmount, WhatCannotBeCancelledAgainWaitsForStaff)
 // nothing is stored or marked, staff have the facts, and no second cancellation goes out.
 TEST_F(CardOtherAmount, ACancellationForAnotherAmountIsNotTheSalesCancellation)
 {
-    folder.scriptFor(3, {{1, niceAnswer(QStringLiteral("77009999"), "=11500")}, {1, niceAnswer(QStringLiteral("77008888"))}});
+    folder.scriptFor(
+        3, {{1, niceAnswer(QStringLiteral("77009999"), "=11500")}, {1, niceAnswer(QStringLiteral("77008888"))}});
     const VanRunResult first = press(Place::SalesList);
     EXPECT_EQ(first.state, VanRunState::OtherAmountHeld);
     EXPECT_EQ(first.message, QStringLiteral("취소금액이 요청금액과 다릅니다. 미처리 결제에서 확인하세요."));
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, COALESCE(STRS, '') FROM VAN")), QStringList{QStringLiteral("5|CB|")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, COALESCE(STRS, '') FROM VAN")),
+              QStringList{QStringLiteral("5|CB|")});
     EXPECT_EQ(intents(), QStringList{QStringLiteral("CARDCANCEL|STAFF")});
     const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT")).toString();
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("answered")), QStringLiteral("11500"));
@@ -224,7 +249,8 @@ TEST_F(CardOtherAmount, ACancellationForAnotherAmountIsNotTheSalesCancellation)
 // customer's number and purpose; the order keeps no receipt.
 TEST_F(CardOtherAmount, ACashReceiptForAnotherAmountIsCancelledAgain)
 {
-    folder.scriptFor(3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}, {1, niceAnswer(QStringLiteral("77009999"))}});
+    folder.scriptFor(
+        3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}, {1, niceAnswer(QStringLiteral("77009999"))}});
     const VanRunResult first = press(Place::Checkout, kCashApproval);
     EXPECT_EQ(first.state, VanRunState::OtherAmount);
     const QList<QByteArray> back = requestItems(2);
@@ -232,8 +258,9 @@ TEST_F(CardOtherAmount, ACashReceiptForAnotherAmountIsCancelledAgain)
     EXPECT_EQ(back.value(1), "21");
     EXPECT_EQ(back.value(3), "11500");
     EXPECT_EQ(back.value(7), "77001234");
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT APPRGB, TRIM(APPRNO), COALESCE(CANGB, '') FROM HCASHRECPAPPR ORDER BY REGNO")),
-              (QStringList{QStringLiteral("01|77001234|1"), QStringLiteral("02|77009999|0")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT APPRGB, TRIM(APPRNO), COALESCE(CANGB, '') FROM HCASHRECPAPPR ORDER BY REGNO")),
+        (QStringList{QStringLiteral("01|77001234|1"), QStringLiteral("02|77009999|0")}));
     EXPECT_EQ(count(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB WHERE TABLENO = 1")), 0);
     EXPECT_EQ(intents(), (QStringList{QStringLiteral("CASHRCPT|REFUSED"), QStringLiteral("CASHRCPTCANCEL|DONE")}));
 }
@@ -242,10 +269,13 @@ TEST_F(CardOtherAmount, ACashReceiptForAnotherAmountIsCancelledAgain)
 // never pays the order, whatever becomes of its cancellation; the amount asked does.
 TEST_F(CardOtherAmount, EveryNetworkThatNamesTheAmountIsHeldToIt)
 {
-    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs=500\r\nSmartroPauseMs=0\r\nSmartroAbortWaitMs=50\r\n");
+    folder.write(QStringLiteral("Servers.ini"),
+                 "[KIOSK]\r\nSmartroWaitMs=500\r\nSmartroPauseMs=0\r\nSmartroAbortWaitMs=50\r\n");
     auto tavrin = [](const char *amount) {
         QByteArray a = tavrinApproval(QStringLiteral("30012345"));
-        return a.replace("\x1c" "000012000\x1c", QByteArray("\x1c") + amount + "\x1c");
+        return a.replace("\x1c"
+                         "000012000\x1c",
+                         QByteArray("\x1c") + amount + "\x1c");
     };
     auto daou = [](const QString &amount) {
         QByteArray a = daouCardApproval(QStringLiteral("30012345"));
@@ -254,7 +284,9 @@ TEST_F(CardOtherAmount, EveryNetworkThatNamesTheAmountIsHeldToIt)
     };
     auto smartro = [](const char *amount) {
         return smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"))
-            .replace("\x1c" "12000\x1c", QByteArray("\x1c") + amount + "\x1c");
+            .replace("\x1c"
+                     "12000\x1c",
+                     QByteArray("\x1c") + amount + "\x1c");
     };
     const struct
     {
@@ -263,9 +295,17 @@ TEST_F(CardOtherAmount, EveryNetworkThatNamesTheAmountIsHeldToIt)
         QList<StandinProgramFolder::Line> other, asked;
     } cases[] = {
         {"Tavrin", 10, {{1, tavrin("000011500")}}, {{1, tavrin("000012000")}}},
-        {"NICE", 3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}}, {{1, niceAnswer(QStringLiteral("77001234"))}}},
-        {"DAOU", 9, {{1, "K110"}, {1, daou(QStringLiteral("11500"))}}, {{1, "K110"}, {1, daou(QStringLiteral("12000"))}}},
-        {"KOVAN", 12, {{0, kovanApproval(QStringLiteral("70012345"), {}, QStringLiteral("00"), QStringLiteral("000011500"))}},
+        {"NICE",
+         3,
+         {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}},
+         {{1, niceAnswer(QStringLiteral("77001234"))}}},
+        {"DAOU",
+         9,
+         {{1, "K110"}, {1, daou(QStringLiteral("11500"))}},
+         {{1, "K110"}, {1, daou(QStringLiteral("12000"))}}},
+        {"KOVAN",
+         12,
+         {{0, kovanApproval(QStringLiteral("70012345"), {}, QStringLiteral("00"), QStringLiteral("000011500"))}},
          {{0, kovanApproval(QStringLiteral("70012345"), {}, QStringLiteral("00"), QStringLiteral("000012000"))}}},
         {"Smartro", 11, {{7, smartro("11,500")}}, {{7, smartro("12,000")}}},
     };
@@ -292,13 +332,15 @@ TEST_F(CardOtherAmount, EveryNetworkThatNamesTheAmountIsHeldToIt)
 // close it and pay again.
 TEST_F(CardOtherAmount, TheCardDialogSaysSoAndStaysOpenUnpaid)
 {
-    folder.scriptFor(3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}, {1, niceAnswer(QStringLiteral("77009999"))}});
+    folder.scriptFor(
+        3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}, {1, niceAnswer(QStringLiteral("77009999"))}});
     TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QSignalSpy closed(&dialog, &QDialog::finished);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] {
-        return dialog.lMSG->text() == QStringLiteral("승인금액이 결제금액과 달라 승인을 취소하였습니다. 다시 결제해 주세요.")
+        return dialog.lMSG->text()
+                   == QStringLiteral("승인금액이 결제금액과 달라 승인을 취소하였습니다. 다시 결제해 주세요.")
                && !dialog.isApproving();
     })) << dialog.lMSG->text().toStdString();
     EXPECT_TRUE(customerSees(dialog.lMSG));

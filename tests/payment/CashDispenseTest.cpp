@@ -120,7 +120,9 @@ void PrintTo(const DispenseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CashDispenseCases : public CashDispenseTest, public ::testing::WithParamInterface<DispenseCase>
+class CashDispenseCases
+    : public CashDispenseTest
+    , public ::testing::WithParamInterface<DispenseCase>
 {
 };
 
@@ -148,14 +150,13 @@ TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
         EXPECT_TRUE(server.received().endsWith("\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kDispenseCases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kDispenseCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 TEST_F(CashDispenseTest, SilenceGivesUpAtTheLimitAndALateAnswerIsTakenOnce)
 {
@@ -227,7 +228,9 @@ TEST_F(CashDispenseTest, ALateAnswerIsTheDispensesWhateverWindowIsInFront)
 // A refund gave up on a silent machine; staff start another pay-out before the machine
 // answers the first, on another dispense or on the same one used again. Each answer is
 // booked to the pay-out (and record) whose amount it names.
-class LateAnswerCases : public CashDispenseTest, public ::testing::WithParamInterface<bool>
+class LateAnswerCases
+    : public CashDispenseTest
+    , public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -337,8 +340,8 @@ TEST_F(CashDispenseTest, LinkLostBeforeAResendEndsTheWait)
     server.addTurnReply(QStringLiteral("$04"), "$04,2,2,\r\n");
     CashDispense &d = make(2000);
     // queued: the scripted "2" is written first
-    QObject::connect(&server, &FramePeer::lineReceived, &server, [this] { server.disconnectClients(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &server, &FramePeer::lineReceived, &server, [this] { server.disconnectClients(); }, Qt::QueuedConnection);
     // The "2" is already on its way when the server drops the link.
     const DispenseResult r = d.run(3000);
     EXPECT_NE(r.end, DispenseEnd::Paid);

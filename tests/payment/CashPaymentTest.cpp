@@ -143,19 +143,19 @@ struct CashCase
     int due, before;
     QList<QPair<QString, QByteArray>> turns; // command word -> reply, in turn
     Cancel cancel;
-    QStringList sent;                        // lines the kiosk sent
+    QStringList sent; // lines the kiosk sent
     int result;
     int RECV_AMT, SEND_AMT, CASH_AMT, REQ_AMT, RES_AMT, RETURN_1000;
-    QStringList rows;                        // KIOSK_CASH_LOG counts "10000|5000|1000"
+    QStringList rows; // KIOSK_CASH_LOG counts "10000|5000|1000"
     int vouchers;
-    int payBack;                             // won the machine paid back
+    int payBack; // won the machine paid back
     // When set, the pay-out waits this long and the machine never answers it: the give-up
     // at the limit is the only way it can end. The stop's wait, started at the cancel, stays far.
     int payoutWaitMs = 0;
 };
 
-const QByteArray kCount1 = "$02,9,0,0,0,0,0,2,0,0,\r\n";                 // two 1,000 notes
-const QByteArray kCount211 = "$02,9,0,0,0,0,0,2,1,1,\r\n";               // 17,000
+const QByteArray kCount1 = "$02,9,0,0,0,0,0,2,0,0,\r\n";   // two 1,000 notes
+const QByteArray kCount211 = "$02,9,0,0,0,0,0,2,1,1,\r\n"; // 17,000
 
 // A stop answer whose amount cannot be believed pays back what this payment counted.
 QList<QPair<QString, QByteArray>> stopAnswered(const QByteArray &stop)
@@ -247,7 +247,9 @@ const CashCase kCases[] = {
 };
 // clang-format on
 
-class CashCaseTest : public CashDialogTest, public ::testing::WithParamInterface<CashCase>
+class CashCaseTest
+    : public CashDialogTest
+    , public ::testing::WithParamInterface<CashCase>
 {
 };
 

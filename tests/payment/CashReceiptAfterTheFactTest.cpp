@@ -34,11 +34,12 @@ protected:
             {"WHSALETOTAL", 1, 8, "20240305"}, {"WHSALETOTAL", 123, 8, "20240305"}, {"WHSALETOTAL", 1, 3, "20240304"},
         };
         for (const auto &s : sales)
-            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, VAT, REGSEQ, "
-                                               "ORDNO, SENDGB, CANGB, DSEQ, PREGSEQ, OTIME) "
-                                               "VALUES (?, ?, ?, 11000, 0, 11000, 1000, 0, 0, '', '0', 0, 0, ?)")
-                                    .arg(QLatin1String(s.table)),
-                                {s.pos, s.pseq, QString::fromLatin1(s.mjdt), QString::fromLatin1(s.mjdt) + QStringLiteral("110000")}));
+            ASSERT_TRUE(db.exec(
+                QStringLiteral("INSERT INTO %1 (POSNO, PSEQ, MJDT, TOTALAMT, CREDIT, CASH, VAT, REGSEQ, "
+                               "ORDNO, SENDGB, CANGB, DSEQ, PREGSEQ, OTIME) "
+                               "VALUES (?, ?, ?, 11000, 0, 11000, 1000, 0, 0, '', '0', 0, 0, ?)")
+                    .arg(QLatin1String(s.table)),
+                {s.pos, s.pseq, QString::fromLatin1(s.mjdt), QString::fromLatin1(s.mjdt) + QStringLiteral("110000")}));
     }
     void TearDown() override
     {
@@ -51,7 +52,8 @@ protected:
         QStringList out;
         for (const char *table : {"HSALETOTAL", "WHSALETOTAL"})
             for (const QString &r : db.rows(QStringLiteral("SELECT POSNO, PSEQ, MJDT, ORDNO, SENDGB FROM %1 "
-                                                           "ORDER BY MJDT, POSNO, PSEQ").arg(QLatin1String(table))))
+                                                           "ORDER BY MJDT, POSNO, PSEQ")
+                                                .arg(QLatin1String(table))))
                 out << QLatin1String(table) + QLatin1Char('|') + r;
         return out;
     }
@@ -83,7 +85,8 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
     };
     QList<StandinProgramFolder::Line> answers;
     for (const auto &c : cases)
-        answers.append({1, tavrinApproval(QString::fromLatin1(c.approvalNo), QStringLiteral("0000"), QStringLiteral("000011000"))});
+        answers.append({1, tavrinApproval(QString::fromLatin1(c.approvalNo), QStringLiteral("0000"),
+                                          QStringLiteral("000011000"))});
     folder.scriptFor(10, answers);
     int key = 0;
     for (const auto &c : cases) {
@@ -118,7 +121,11 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
         // exactly the selected sale changed, in its own table
         for (QString &r : expected)
             if (r == QStringLiteral("%1|1|%2|20240305|0|").arg(QLatin1String(c.table)).arg(c.pseq))
-                r = QStringLiteral("%1|1|%2|20240305|%3|%4").arg(QLatin1String(c.table)).arg(c.pseq).arg(key).arg(QLatin1String(c.approvalNo));
+                r = QStringLiteral("%1|1|%2|20240305|%3|%4")
+                        .arg(QLatin1String(c.table))
+                        .arg(c.pseq)
+                        .arg(key)
+                        .arg(QLatin1String(c.approvalNo));
         EXPECT_EQ(totals(), expected);
         EXPECT_FALSE(screen.BitBtn17->isVisible());
         EXPECT_EQ(screen.LV->currentItem()->text(6), QLatin1String(c.approvalNo));

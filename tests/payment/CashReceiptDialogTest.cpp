@@ -38,22 +38,75 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         QByteArray requested; // in what the client was given
         QString storedNo{};   // the row's approval number, when not the one the dialog takes
     } cases[] = {
-        {"NICE", 3, {1, niceApproval(QStringLiteral("55501234"))}, phone, QStringLiteral("1"), business,
-         QStringLiteral("55501234"), "\x1c" "5000\x1c"},
-        {"Tavrin", 10, {1, tavrinApproval(QStringLiteral("66601234"), QStringLiteral("0000"), QStringLiteral("000005000"))}, QString(), QStringLiteral("0"), personal,
-         QStringLiteral("66601234"), "000005000"},
-        {"DAOU", 9, {1, daouCashApproval(QStringLiteral("40012345"))}, phone, QStringLiteral("1"), business,
-         QStringLiteral("40012345"), "5000        "},
-        {"JTNet", 4, {1, jtnetCashApproval(QStringLiteral("400123456789"))}, phone, QStringLiteral("1"), business,
-         QStringLiteral("400123456789"), "000004545" "000000455" "000000000" "1"},
-        {"KSNET", 1, {1, ksnetAnswer(QStringLiteral("0000"))}, phone, QStringLiteral("0"), personal,
-         QStringLiteral("30012345"), "000000005000", QStringLiteral("30012345    ")},
-        {"FirstData", 2, {1, firstDataApproval()}, phone, QStringLiteral("1"), business, QStringLiteral("40012345"),
+        {"NICE",
+         3,
+         {1, niceApproval(QStringLiteral("55501234"))},
+         phone,
+         QStringLiteral("1"),
+         business,
+         QStringLiteral("55501234"),
+         "\x1c"
+         "5000\x1c"},
+        {"Tavrin",
+         10,
+         {1, tavrinApproval(QStringLiteral("66601234"), QStringLiteral("0000"), QStringLiteral("000005000"))},
+         QString(),
+         QStringLiteral("0"),
+         personal,
+         QStringLiteral("66601234"),
+         "000005000"},
+        {"DAOU",
+         9,
+         {1, daouCashApproval(QStringLiteral("40012345"))},
+         phone,
+         QStringLiteral("1"),
+         business,
+         QStringLiteral("40012345"),
+         "5000        "},
+        {"JTNet",
+         4,
+         {1, jtnetCashApproval(QStringLiteral("400123456789"))},
+         phone,
+         QStringLiteral("1"),
+         business,
+         QStringLiteral("400123456789"),
+         "000004545"
+         "000000455"
+         "000000000"
+         "1"},
+        {"KSNET",
+         1,
+         {1, ksnetAnswer(QStringLiteral("0000"))},
+         phone,
+         QStringLiteral("0"),
+         personal,
+         QStringLiteral("30012345"),
+         "000000005000",
+         QStringLiteral("30012345    ")},
+        {"FirstData",
+         2,
+         {1, firstDataApproval()},
+         phone,
+         QStringLiteral("1"),
+         business,
+         QStringLiteral("40012345"),
          "Input|" + cp949::encode(QStringLiteral("요청금액")) + "|5000\n"},
-        {"KIS", 6, {1, kisApproval()}, phone, QStringLiteral("0"), personal, QStringLiteral("50012345"),
+        {"KIS",
+         6,
+         {1, kisApproval()},
+         phone,
+         QStringLiteral("0"),
+         personal,
+         QStringLiteral("50012345"),
          "PutText|inTranAmt|5000\n"},
-        {"Smartro", 11, {7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"), QStringLiteral("5000"))}, phone,
-         QStringLiteral("1"), business, QStringLiteral("60012345"), "SetTRData|3|5000\n"},
+        {"Smartro",
+         11,
+         {7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"), QStringLiteral("5000"))},
+         phone,
+         QStringLiteral("1"),
+         business,
+         QStringLiteral("60012345"),
+         "SetTRData|3|5000\n"},
     };
     lang().sMSG_ARRAY_COMMON[115] = QStringLiteral("카드를 넣거나 번호를 누르세요");
     int key = 0;
@@ -89,8 +142,8 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
     const QString phone = QStringLiteral("01012345678");
-    const StandinProgramFolder::Line smartro{7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"),
-                                                                QStringLiteral("5000"))};
+    const StandinProgramFolder::Line smartro{
+        7, smartroApproval(QStringLiteral("0102"), QStringLiteral("60012345"), QStringLiteral("5000"))};
     const StandinProgramFolder::Line daou{1, daouCashApproval(QStringLiteral("40012345"))};
     const struct
     {
@@ -110,20 +163,41 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
         {"Smartro 9 digits, business", 11, false, QStringLiteral("123456789"), QStringLiteral("1"), smartro,
          "SetTRData|6|03\n", true},
         {"Smartro no number, business", 11, false, QString(), QStringLiteral("1"), smartro, "SetTRData|6|10\n", true},
-        {"Smartro abort answer", 11, false, phone, QStringLiteral("1"),
-         {7, smartroApproval(QStringLiteral("9902"), QStringLiteral("60012345"))}, "SetTRData|6|13\n", false, true},
+        {"Smartro abort answer",
+         11,
+         false,
+         phone,
+         QStringLiteral("1"),
+         {7, smartroApproval(QStringLiteral("9902"), QStringLiteral("60012345"))},
+         "SetTRData|6|13\n",
+         false,
+         true},
         {"DAOU sale, business", 9, false, phone, QStringLiteral("1"), daou,
-         "0200" "40" "DPT0TEST" "0000" "0             " "2 " "5000        ", true},
+         "0200"
+         "40"
+         "DPT0TEST"
+         "0000"
+         "0             "
+         "2 "
+         "5000        ",
+         true},
         {"DAOU cancellation, business", 9, true, phone, QStringLiteral("1"), daou,
-         "0420" "40" "DPT0TEST" "0000" "0             " "B " "5000        ", true},
+         "0420"
+         "40"
+         "DPT0TEST"
+         "0000"
+         "0             "
+         "B "
+         "5000        ",
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // An agent that answers is inside its wait however slow the machine; the abort answer
         // is no answer to a request, so that run ends by the limit.
-        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroWaitMs="
-                                                        + QByteArray::number(c.waitsOut ? 800 : kFarLimitMs)
-                                                        + "\r\nSmartroPauseMs=10\r\n");
+        folder.write(QStringLiteral("Servers.ini"),
+                     "[KIOSK]\r\nSmartroWaitMs=" + QByteArray::number(c.waitsOut ? 800 : kFarLimitMs)
+                         + "\r\nSmartroPauseMs=10\r\n");
         ReadServersIni(); // as the kiosk reads it at start
         settings().VANGB = c.VANGB;
         folder.scriptFor(c.VANGB, QList<StandinProgramFolder::Line>(4, c.line)); // whichever call this is
@@ -141,7 +215,8 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
         const int result = runUntilSettled(*d);
         const QByteArray requests = folder.requests(c.VANGB);
         EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), rowsBefore + (c.stored ? 1 : 0));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(),
+                  rowsBefore + (c.stored ? 1 : 0));
         if (!c.stored) {
             EXPECT_EQ(result, -1);
             EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
@@ -151,8 +226,9 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
             EXPECT_EQ(result, 1);
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT CANGB FROM HCASHRECPAPPR WHERE REGNO = 3")).toString(),
                       QStringLiteral("1"));
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRGB FROM HCASHRECPAPPR WHERE REGNO = ?"), {d->CashSEq}).toString(),
-                      QStringLiteral("02"));
+            EXPECT_EQ(
+                db.scalar(QStringLiteral("SELECT APPRGB FROM HCASHRECPAPPR WHERE REGNO = ?"), {d->CashSEq}).toString(),
+                QStringLiteral("02"));
         } else {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), ORDER_REC_AMT.CASHSEQ);
@@ -200,7 +276,8 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
 {
     settings().VANGB = 10;
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
-    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
+    folder.scriptFor(
+        10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
     TfmCASH_03 d(nullptr, nullptr, db.db());
     d.CancelGb = true;
     d.Trade_Value = QStringLiteral("0");
@@ -215,8 +292,9 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
 
     // approved again, but the receipt to mark is not this kiosk's: said, the dialog stays open
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (9, 3, '01')")));
-    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))},
-                          {1, tavrinApproval(QStringLiteral("66608888"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
+    folder.scriptFor(
+        10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))},
+             {1, tavrinApproval(QStringLiteral("66608888"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
     TfmCASH_03 lost(nullptr, nullptr, db.db());
     lost.CancelGb = true;
     lost.Trade_Value = QStringLiteral("0");
@@ -300,7 +378,8 @@ class ModalDriver : public QObject
 {
 public:
     std::function<bool(QWidget *)> step; // true when it acted on the dialog
-    explicit ModalDriver(std::function<bool(QWidget *)> s) : step(std::move(s))
+    explicit ModalDriver(std::function<bool(QWidget *)> s)
+        : step(std::move(s))
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (QWidget *w = QApplication::activeModalWidget())
@@ -370,7 +449,8 @@ TEST(KovanLog, IdentityNumberIsMaskedAndItsPaddingKept)
     const QString line = kovanRequestLogLine();
     s = saved;
     EXPECT_TRUE(line.startsWith(QStringLiteral("TERMNO:KVT00001\rHALBU:01\rTAMT:000005000\rOR_DATE:\r")));
-    EXPECT_TRUE(line.contains(QStringLiteral("\rIDNo:*******5678") + QString(22, QLatin1Char(' ')) + QStringLiteral("\rAMT_Flag:")));
+    EXPECT_TRUE(line.contains(QStringLiteral("\rIDNo:*******5678") + QString(22, QLatin1Char(' '))
+                              + QStringLiteral("\rAMT_Flag:")));
     EXPECT_FALSE(line.contains(QStringLiteral("0101234")));
 }
 

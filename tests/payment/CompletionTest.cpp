@@ -61,7 +61,7 @@ bool shownWhole(const QLabel *l)
 {
     const QRect room = l->contentsRect();
     const QRect needed = QFontMetrics(l->font()).boundingRect(QRect(0, 0, room.width(), 100000),
-                                                             l->wordWrap() ? int(Qt::TextWordWrap) : 0, l->text());
+                                                              l->wordWrap() ? int(Qt::TextWordWrap) : 0, l->text());
     return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
@@ -71,7 +71,8 @@ const QStringList kLines{QStringLiteral("합계"), QStringLiteral("\x1b@"), QStr
 
 TEST_F(Completion, ReceiptLinesPrintedByTheRule)
 {
-    const struct {
+    const struct
+    {
         int receiptPrn, copies;
         bool casino, useComplete;
         bool byKey;
@@ -120,7 +121,8 @@ TEST_F(Completion, CardNumberMaskedInTheLog)
 // for Vorla), the change paid out and the change voucher, tickets or the order voucher.
 TEST_F(Completion, TakeAwayTextAndVoice)
 {
-    const struct {
+    const struct
+    {
         bool bell, card, vorla;
         int receiptPrn, ticketOption, reqAmt, resAmt, language;
         const char *text;
@@ -131,8 +133,10 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         {false, true, false, 0, 0, 0, 0, 0, "신용카드, 교환권을 가져가세요", 230},
         {false, true, true, 1, 0, 0, 0, 0, "교환권과 영수증을 가져가세요", 231},
         {false, false, false, 3, 1, 3000, 0, 0, "거스름돈 3,000원, 식권을 가져가세요", 231},
-        {false, false, false, 1, 0, 7000, 2000, 0, "거스름돈 5,000원, 거스름돈 교환권, 교환권과 영수증을 가져가세요", 231},
-        {true, true, false, 1, 0, 0, 0, 1, "Please take your pager, your card and your order voucher and receipt.", 232},
+        {false, false, false, 1, 0, 7000, 2000, 0, "거스름돈 5,000원, 거스름돈 교환권, 교환권과 영수증을 가져가세요",
+         231},
+        {true, true, false, 1, 0, 0, 0, 1, "Please take your pager, your card and your order voucher and receipt.",
+         232},
         {false, true, true, 0, 1, 0, 0, 1, "Please take your tickets.", 231},
         {false, false, false, 0, 0, 2500, 0, 1, "Please take your change of 2,500 won and your order voucher.", 231},
     };
@@ -162,7 +166,8 @@ TEST_F(Completion, OrderNumberLine)
 {
     settings().ReceiptPrn = 1;
     ORDER_REC_AMT.ORDNO = 42;
-    const struct {
+    const struct
+    {
         int ticketOption, saleType;
         bool kit, rec;
         const char *line;
@@ -188,16 +193,14 @@ TEST_F(Completion, OrderNumberLine)
 TEST_F(Completion, KeypadOnlyForAServiceAndNoUse)
 {
     settings().ReceiptPrn = 1;
-    const struct {
+    const struct
+    {
         int pointGB, pointSeq;
         const char *useNo;
         bool keypad;
     } cases[] = {
-        {14, 0, "", true},
-        {15, 0, "", true},
-        {-1, 0, "", false},
-        {14, 7, "TX", false},
-        {14, 0, "TX", false}, // a use whose row could not be stored
+        {14, 0, "", true},    {15, 0, "", true},    {-1, 0, "", false},
+        {14, 7, "TX", false}, {14, 0, "TX", false}, // a use whose row could not be stored
     };
     for (const auto &c : cases) {
         settings().PointGB = c.pointGB;
@@ -223,7 +226,8 @@ TEST_F(Completion, KeypadOnlyForAServiceAndNoUse)
 // stretched to the long sheet's height (which would push its head band over the order number).
 TEST_F(Completion, BackgroundFillsTheSheetUnstretched)
 {
-    const struct {
+    const struct
+    {
         int pointGB;
         const char *file;
         int height;
@@ -292,11 +296,13 @@ TEST_F(Completion, SavingAtTheMakersService)
     ORDER_REC_AMT.IADDPOINT = 80;
     ORDER_REC_AMT.IADDQTY = 2;
     ORDER_REC_AMT.CARD_AMT = 8000;
-    server.answer("/mem_json/m_ggno_hp_list.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\",\"SAVEAMT\":\"0\"}")));
+    server.answer("/mem_json/m_ggno_hp_list.asp",
+                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\",\"SAVEAMT\":\"0\"}")));
     server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}")));
-    server.answer("/mem_json/m_gb_saves.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"SV12\",\"MJDT\":\"2026-12-14\",\"MJTM\":\"12:36:01\","
-                                      "\"SAMT\":\"80\",\"SAVEAMT\":\"1,580\"}")));
+    server.answer(
+        "/mem_json/m_gb_saves.asp",
+        ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"SV12\",\"MJDT\":\"2026-12-14\",\"MJTM\":\"12:36:01\","
+                            "\"SAMT\":\"80\",\"SAVEAMT\":\"1,580\"}")));
     auto d = open(2);
     typePhone(*d, QStringLiteral("123456"));
     QTest::mouseClick(d->Image16, Qt::LeftButton); // 9 characters: not enough
@@ -304,19 +310,21 @@ TEST_F(Completion, SavingAtTheMakersService)
     EXPECT_TRUE(calls().isEmpty());
     typePhone(*d, QStringLiteral("78"));
     QTest::mouseClick(d->Image16, Qt::LeftButton);
-    EXPECT_EQ(calls(), (QStringList{"/mem_json/m_ggno_hp_list.asp", "/mem_json/m_msales_in.asp",
-                                    "/mem_json/m_gb_saves.asp"}));
+    EXPECT_EQ(calls(),
+              (QStringList{"/mem_json/m_ggno_hp_list.asp", "/mem_json/m_msales_in.asp", "/mem_json/m_gb_saves.asp"}));
     EXPECT_TRUE(server.received()[0].query.endsWith("HP=01012345678"));
     EXPECT_EQ(jsnd(server.received("/mem_json/m_msales_in.asp")[0]).value("SAVEAMT").toString(), "80");
     const QByteArray save = server.received("/mem_json/m_gb_saves.asp")[0].query;
-    EXPECT_TRUE(save.contains("TAMT=80&") && save.contains("MENUCNT=2&") && save.contains("CGB=2&")) << save.constData();
+    EXPECT_TRUE(save.contains("TAMT=80&") && save.contains("MENUCNT=2&") && save.contains("CGB=2&"))
+        << save.constData();
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
     EXPECT_EQ(o.SAVE_AMT, 80);
     EXPECT_EQ(o.MEM_NO, "G0042");
     EXPECT_EQ(o.MS_NO, "981");
     ASSERT_GT(o.POINTSEQ, 0);
     EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, RTNCD, CARDNO, GMZNO, POINT, BPOINT, GPOINT, OGPOINT, INPUTDT, "
-                                  "SERIALNO, APPRNO, VANFEE FROM HPTAPPR WHERE REGNO = %1").arg(o.POINTSEQ)),
+                                  "SERIALNO, APPRNO, VANFEE FROM HPTAPPR WHERE REGNO = %1")
+                       .arg(o.POINTSEQ)),
               QStringList{"01|00|G0042|981|8000|80|1580|1500|20261214|123600|SV12|1"});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT PREGSEQ FROM HSALETOTAL WHERE POSNO = 1 AND PSEQ = 17")).toInt(),
               o.POINTSEQ);
@@ -356,7 +364,8 @@ TEST_F(Completion, SavingAtTouching)
     ORDER_REC_AMT.IADDPOINT = 12345;
     ORDER_REC_AMT.CARD_AMT = 8000;
     server.answer("/api/v1/savings",
-                  ScriptedAnswer::text(R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
+                  ScriptedAnswer::text(
+                      R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
     auto d = open(2);
     typePhone(*d, QStringLiteral("12345678"));
     QTest::mouseClick(d->Image16, Qt::LeftButton);
@@ -369,7 +378,8 @@ TEST_F(Completion, SavingAtTouching)
     EXPECT_EQ(o.MEM_NO, "01012345678");
     EXPECT_EQ(o.MS_NO, "ML-9");
     EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, CARDNO, GMZNO, BPOINT, GPOINT, OGPOINT, SERIALNO FROM HPTAPPR "
-                                  "WHERE REGNO = %1").arg(o.POINTSEQ)),
+                                  "WHERE REGNO = %1")
+                       .arg(o.POINTSEQ)),
               QStringList{"01|01012345678||185|1685|1500|123700"});
     EXPECT_EQ(d->Label2->text(), QStringLiteral("적립포인트 : 185/ 잔여포인트 : 1685"));
     EXPECT_TRUE(shownWhole(d->Label2));

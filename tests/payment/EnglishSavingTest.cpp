@@ -26,7 +26,8 @@ TEST_F(ReceiptFixture, EnglishReceiptStillOffersThePointsSaving)
     checkout->setCompletion(screen);
     kioskSettings().CURRENT_LANGUAGE = 1;
     ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 4500;
-    const struct {
+    const struct
+    {
         int pointGB;
         int calls;
     } cases[] = {{14, 1}, {15, 1}, {0, 0}, {-1, 0}};

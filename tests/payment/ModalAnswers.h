@@ -17,7 +17,8 @@ class ModalAnswers : public QObject
 {
 public:
     std::function<void(QWidget *)> answer;
-    explicit ModalAnswers(std::function<void(QWidget *)> a) : answer(std::move(a))
+    explicit ModalAnswers(std::function<void(QWidget *)> a)
+        : answer(std::move(a))
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget *w = QApplication::activeModalWidget();

@@ -65,14 +65,15 @@ protected:
 
 TEST_F(Chooser, TilesFollowTheSettings)
 {
-    const struct {
+    const struct
+    {
         bool etc, cash, credit, vorla;
         std::array<int, 6> codes;
     } cases[] = {
         {false, true, true, true, {1, 2, 3, 5, 0, 0}},
         {false, false, true, false, {2, 5, 0, 0, 0, 0}},
         {false, false, false, false, {5, 0, 0, 0, 0, 0}},
-        {true, true, true, true, {3, 5, 0, 0, 0, 0}},   // other payments only: never cash or card
+        {true, true, true, true, {3, 5, 0, 0, 0, 0}}, // other payments only: never cash or card
         {true, true, true, false, {5, 0, 0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -133,7 +134,8 @@ TEST_F(Chooser, AmountsAndThePointsKeyCover)
 // attempt keeps the key withheld and shows the discount.
 TEST_F(Chooser, AnyUseTheOrderHoldsWithholdsTheKeyAndShowsItsAmount)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         int points, coupon, pointSeq;
         const char *transNo, *couponNo;
@@ -172,15 +174,16 @@ TEST_F(Chooser, AnyUseTheOrderHoldsWithholdsTheKeyAndShowsItsAmount)
 
 TEST_F(Chooser, PointsAndCouponsLowerTheAmountToPay)
 {
-    const struct {
+    const struct
+    {
         int points, coupon;
         int accept;
         const char *shown;
         bool closes;
     } cases[] = {
         {1500, 0, 6500, "-1,500", false},
-        {8000, 0, 0, "-8,000", true},         // exact cover
-        {3000, 8000, 0, "-8,000", true},      // over-cover: the order amount is the discount
+        {8000, 0, 0, "-8,000", true},    // exact cover
+        {3000, 8000, 0, "-8,000", true}, // over-cover: the order amount is the discount
         {0, 2000, 6000, "-2,000", false},
     };
     for (const auto &c : cases) {
@@ -220,7 +223,8 @@ TEST_F(Chooser, BackKeyUndoesAPointsUse)
     ASSERT_EQ(orderPointSeq(), key);
     server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"1\"}")));
     server.answer("/mem_json/m_saves_io_c.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
+                  ansi(QStringLiteral(
+                      "{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
     auto d = open();
     QTest::mouseClick(d->Image6, Qt::LeftButton);
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
@@ -231,7 +235,8 @@ TEST_F(Chooser, BackKeyUndoesAPointsUse)
     EXPECT_EQ(cancel.value("SEQ_NO").toString(), "TX55");
     EXPECT_EQ(cancel.value("C_SAVEUSE").toString(), "1500");
     EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, RTNCD, POINT, BPOINT, GPOINT, INPUTDT, SERIALNO, VANFEE FROM HPTAPPR "
-                                  "WHERE REGNO = %1 ORDER BY RTNCD").arg(key)),
+                                  "WHERE REGNO = %1 ORDER BY RTNCD")
+                       .arg(key)),
               (QStringList{"02|00|1500|0|3500|20261214|123400|1", "04|02|1500|0|5000|20261214|124000|0"}));
     EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
@@ -248,7 +253,8 @@ TEST_F(Chooser, BackKeyUndoesAPointsUse)
 TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE EXCEPTION E_NO_ROW 'row refused'")));
-    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER T_NO_ROW FOR HPTAPPR BEFORE INSERT AS BEGIN EXCEPTION E_NO_ROW; END")));
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("CREATE TRIGGER T_NO_ROW FOR HPTAPPR BEFORE INSERT AS BEGIN EXCEPTION E_NO_ROW; END")));
     answerMemberUse();
     {
         TfmPOINTUSE_01 use(services());
@@ -258,8 +264,9 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
     }
     EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
     EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
-    EXPECT_EQ(rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL FROM HTABLE_SUB")),
-              QStringList{"0|1500|G0042|981|TX20261214000000055|3,500"});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL FROM HTABLE_SUB")),
+        QStringList{"0|1500|G0042|981|TX20261214000000055|3,500"});
     EXPECT_TRUE(rows(QStringLiteral("SELECT REGNO FROM HPTAPPR")).isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("kept in the open order without its row")));
 
@@ -276,11 +283,11 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
 
     server.clearReceived();
     server.answer("/mem_json/m_saves_io_c.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
+                  ansi(QStringLiteral(
+                      "{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
     QTest::mouseClick(d->Image6, Qt::LeftButton);
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
-    EXPECT_EQ(jsnd(server.received("/mem_json/m_saves_io_c.asp")[0]).value("SEQ_NO").toString(),
-              "TX20261214000000055");
+    EXPECT_EQ(jsnd(server.received("/mem_json/m_saves_io_c.asp")[0]).value("SEQ_NO").toString(), "TX20261214000000055");
     EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
     EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
     EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 8000);
@@ -289,7 +296,8 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
 
 TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUse)
 {
-    const struct {
+    const struct
+    {
         const char *saleCancel, *pointCancel;
         const char *notice;
         int calls;
@@ -366,7 +374,8 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
         PointServices s = services();
         s.storeOrder = [&] {
             ++stores;
-            return storable && db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (1, 1, 8000)"));
+            return storable
+                   && db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (1, 1, 8000)"));
         };
         TfmPAYMENT_02 d(s);
         bool useOpened = false;

@@ -12,10 +12,9 @@ namespace {
 
 // The open orders of the fixture: POS 1 table 1 (the kiosk's cart) and, twice by mistake,
 // POS 1 table 3 (a pre-order).
-const QString kOrders = QStringLiteral(
-    "INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 1);"
-    "INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 3);"
-    "INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 3)");
+const QString kOrders = QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 1);"
+                                       "INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 3);"
+                                       "INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 3)");
 
 VanRow approvalRow(const QString &amount = QStringLiteral("000012000"))
 {
@@ -74,7 +73,9 @@ void PrintTo(const KeyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class PaymentKeyCases : public PaymentCommitTest, public ::testing::WithParamInterface<KeyCase>
+class PaymentKeyCases
+    : public PaymentCommitTest
+    , public ::testing::WithParamInterface<KeyCase>
 {
 };
 
@@ -93,22 +94,42 @@ TEST_P(PaymentKeyCases, RowIsAlwaysCommittedAndTheKeyOnlyIntoExactlyOneHeader)
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, PaymentKeyCases,
-    ::testing::Values(
-        KeyCase{"cart", {QStringLiteral("1"), 1}, PaymentKeyColumn::CardSeq,
-                {QStringLiteral("1|5|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, false},
-        KeyCase{"cashColumn", {QStringLiteral("1"), 1}, PaymentKeyColumn::CashSeq,
-                {QStringLiteral("1|0|5|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, false},
-        KeyCase{"prepaidColumn", {QStringLiteral("1"), 1}, PaymentKeyColumn::AdvSeq,
-                {QStringLiteral("1|0|0|5"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, false},
-        KeyCase{"managerMode", {}, PaymentKeyColumn::CardSeq,
-                {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, false},
-        KeyCase{"noSuchOrder", {QStringLiteral("1"), 2}, PaymentKeyColumn::CardSeq,
-                {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, true},
-        // both rows were changed by the write, and both are undone
-        KeyCase{"twoHeaders", {QStringLiteral("1"), 3}, PaymentKeyColumn::CardSeq,
-                {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, true},
-        KeyCase{"badPosNumber", {QStringLiteral("X"), 1}, PaymentKeyColumn::CardSeq,
-                {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")}, true}),
+    ::testing::Values(KeyCase{"cart",
+                              {QStringLiteral("1"), 1},
+                              PaymentKeyColumn::CardSeq,
+                              {QStringLiteral("1|5|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              false},
+                      KeyCase{"cashColumn",
+                              {QStringLiteral("1"), 1},
+                              PaymentKeyColumn::CashSeq,
+                              {QStringLiteral("1|0|5|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              false},
+                      KeyCase{"prepaidColumn",
+                              {QStringLiteral("1"), 1},
+                              PaymentKeyColumn::AdvSeq,
+                              {QStringLiteral("1|0|0|5"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              false},
+                      KeyCase{"managerMode",
+                              {},
+                              PaymentKeyColumn::CardSeq,
+                              {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              false},
+                      KeyCase{"noSuchOrder",
+                              {QStringLiteral("1"), 2},
+                              PaymentKeyColumn::CardSeq,
+                              {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              true},
+                      // both rows were changed by the write, and both are undone
+                      KeyCase{"twoHeaders",
+                              {QStringLiteral("1"), 3},
+                              PaymentKeyColumn::CardSeq,
+                              {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              true},
+                      KeyCase{"badPosNumber",
+                              {QStringLiteral("X"), 1},
+                              PaymentKeyColumn::CardSeq,
+                              {QStringLiteral("1|0|0|0"), QStringLiteral("3|0|0|0"), QStringLiteral("3|0|0|0")},
+                              true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PaymentCommitTest, AnotherConnectionSeesRowAndKeyTogetherOrNeither)
@@ -173,9 +194,9 @@ TEST_F(PaymentCommitTest, CancellationStoresItsRowAndMarkTogether)
 }
 
 // A commit the database refuses: the trigger fails every commit that holds this amount.
-const QString kRefuseCommit = QStringLiteral(
-    "CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-    "IF (EXISTS (SELECT 1 FROM VAN WHERE TOTAMOUNT = '000066600')) THEN EXCEPTION REFUSED; END");
+const QString kRefuseCommit =
+    QStringLiteral("CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                   "IF (EXISTS (SELECT 1 FROM VAN WHERE TOTAMOUNT = '000066600')) THEN EXCEPTION REFUSED; END");
 
 QByteArray tavrinApproval()
 {

@@ -87,12 +87,12 @@ public:
     // reads the first line of its script).
     void forgetCalls() const
     {
-        QDirIterator it(path(), {QStringLiteral("*.request.*"), QStringLiteral("*.answer.*"), QStringLiteral("*.calls")},
+        QDirIterator it(path(),
+                        {QStringLiteral("*.request.*"), QStringLiteral("*.answer.*"), QStringLiteral("*.calls")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             QFile::remove(it.next());
     }
-
 };
 
 // Tavrin: STX, length, header, FS-separated items, ETX; `amount` what it approved.
@@ -203,24 +203,26 @@ inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QSt
 // FIRST DATA's library outputs of an approval; `extra` lines go first and win.
 inline QByteArray firstDataApproval(const QByteArray &extra = {})
 {
-    return extra + cp949::encode(QStringLiteral("Output:응답코드=0|0000\n"
-                                                "Output:승인번호=0|40012345\n"
-                                                "Output:승인일자=0|240305\n"
-                                                "Output:응답메세지1=0|정상승인\n"
-                                                "Output:발급사명=0|신한카드주식회사\n"
-                                                "Output:매입사명=0|신한\n"
-                                                "Output:할부=0|00\n"
-                                                "Output:카드번호=0|9411-12**-****-1234\n"));
+    return extra
+           + cp949::encode(QStringLiteral("Output:응답코드=0|0000\n"
+                                          "Output:승인번호=0|40012345\n"
+                                          "Output:승인일자=0|240305\n"
+                                          "Output:응답메세지1=0|정상승인\n"
+                                          "Output:발급사명=0|신한카드주식회사\n"
+                                          "Output:매입사명=0|신한\n"
+                                          "Output:할부=0|00\n"
+                                          "Output:카드번호=0|9411-12**-****-1234\n"));
 }
 
 // KOVAN: the 18 answer fields separated by FS; `amount` the answer's TAMT (what it approved).
 inline QByteArray kovanApproval(const QString &authNo, const QString &issueCard = {},
-                                const QString &halbu = QStringLiteral("01"), const QString &amount = QStringLiteral("000005000"))
+                                const QString &halbu = QStringLiteral("01"),
+                                const QString &amount = QStringLiteral("000005000"))
 {
-    return fsJoin({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), halbu,
-                    amount, QStringLiteral("240305"), QStringLiteral("142540"), authNo,
-                    QStringLiteral("112233445"), QStringLiteral("000123"), issueCard, QString(), QString(),
-                    QStringLiteral("정상승인"), QStringLiteral("감사합니다"), QString(), QString(), QString()});
+    return fsJoin({QStringLiteral("0210"), QStringLiteral("0000"), QStringLiteral("01012345678"), halbu, amount,
+                   QStringLiteral("240305"), QStringLiteral("142540"), authNo, QStringLiteral("112233445"),
+                   QStringLiteral("000123"), issueCard, QString(), QString(), QStringLiteral("정상승인"),
+                   QStringLiteral("감사합니다"), QString(), QString(), QString()});
 }
 
 // Smartro: the events of an answered send, the completion carrying the 26 answer fields;
@@ -244,7 +246,9 @@ inline QByteArray smartroApproval(const QString &service, const QString &tradeNo
     f[14] = QStringLiteral("0102비씨카드");
     f[16] = QStringLiteral("00");
     f[17] = QStringLiteral("정상승인");
-    return "state=1I\x1e" "complete@5=" + f.join(QChar(0x1c)).toUtf8();
+    return "state=1I\x1e"
+           "complete@5="
+           + f.join(QChar(0x1c)).toUtf8();
 }
 
 // KIS agent outputs of an approval.
@@ -280,7 +284,7 @@ protected:
     }
 
     // A sale of `amount` won on the kiosk's open order.
-    template<typename Dialog> void saleFields(Dialog &d, qint64 amount)
+    template <typename Dialog> void saleFields(Dialog &d, qint64 amount)
     {
         ORDER_REC_AMT.ACCEPT_AMT = int(amount);
         ORDER_REC_AMT.VAT = int(amount / 11);
@@ -299,7 +303,7 @@ protected:
     }
     // Shows the dialog and waits until it closes or its call to the network is over; its
     // result, or -1 when it stayed open.
-    template<typename Dialog> static int runUntilSettled(Dialog &d)
+    template <typename Dialog> static int runUntilSettled(Dialog &d)
     {
         QSignalSpy finished(&d, &QDialog::finished);
         d.show();

@@ -41,7 +41,8 @@ protected:
             qputenv("KIOSK_TEST_MSGBOX", "OK");
         ASSERT_TRUE(db.ok()) << qPrintable(db.error());
         ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (1, 1, 8000)")));
-        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PSEQ, MJDT, TOTALAMT) VALUES (1, 17, '20261214', 8000)")));
+        ASSERT_TRUE(db.exec(
+            QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PSEQ, MJDT, TOTALAMT) VALUES (1, 17, '20261214', 8000)")));
         ASSERT_TRUE(server.start());
         resetSettings();
         kioskSettings() = TKioskSettings();
@@ -137,9 +138,10 @@ protected:
                       ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\",\"SAVEAMT\":\"%1\"}").arg(balance)));
         server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}")));
         server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"1\"}")));
-        server.answer("/mem_json/m_saves_io.asp",
-                      ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"TX20261214000000055\",\"MJDT\":\"2026-12-14\","
-                                          "\"MJTM\":\"12:35:10\",\"GAYONGPT\":\"3,500\"}")));
+        server.answer(
+            "/mem_json/m_saves_io.asp",
+            ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"TX20261214000000055\",\"MJDT\":\"2026-12-14\","
+                                "\"MJTM\":\"12:35:10\",\"GAYONGPT\":\"3,500\"}")));
     }
 
     TestProgramFolder folder;

@@ -54,10 +54,11 @@ protected:
     }
     void answerCoupons()
     {
-        server.answer("/mem_json/m_coupon_list.asp",
-                      ansi(QStringLiteral("{\"TOTCNT\":\"2\",\"LIST\":[{\"CP_NM\":\"아메리카노\",\"CP_AMT\":\"3000\",\"CP_GB\":"
-                                          "\"원\",\"END_DATE\":\"2026-12-31\",\"CP_NO\":\"C-1\"},{\"CP_NM\":\"10%\","
-                                          "\"CP_AMT\":\"10\",\"CP_GB\":\"%\",\"END_DATE\":\"2027-01-31\",\"CP_NO\":\"C-2\"}]}")));
+        server.answer(
+            "/mem_json/m_coupon_list.asp",
+            ansi(QStringLiteral("{\"TOTCNT\":\"2\",\"LIST\":[{\"CP_NM\":\"아메리카노\",\"CP_AMT\":\"3000\",\"CP_GB\":"
+                                "\"원\",\"END_DATE\":\"2026-12-31\",\"CP_NO\":\"C-1\"},{\"CP_NM\":\"10%\","
+                                "\"CP_AMT\":\"10\",\"CP_GB\":\"%\",\"END_DATE\":\"2027-01-31\",\"CP_NO\":\"C-2\"}]}")));
     }
 };
 
@@ -132,8 +133,9 @@ TEST_F(PointUse, ALongNoticeIsShownWhole)
     web.COMPNO.clear();
     server.answer("/hgmz_ccode.asp", ansi(QStringLiteral("{\"RESULT\":\"0\"}")));
     pointTimers().useClearMs = kFarLimitMs;
-    for (const char *notice : {"검색실패, 잠시 후 다시 시도하세요, Wait & Retry",
-                               "The points service could not be reached. Please try again in a moment or ask the staff."}) {
+    for (const char *notice :
+         {"검색실패, 잠시 후 다시 시도하세요, Wait & Retry",
+          "The points service could not be reached. Please try again in a moment or ask the staff."}) {
         SCOPED_TRACE(notice);
         lang().sMSG_ARRAY[36] = QString::fromUtf8(notice);
         auto d = open();
@@ -143,10 +145,10 @@ TEST_F(PointUse, ALongNoticeIsShownWhole)
         EXPECT_TRUE(customerSees(d->lMSG));
         const QFontMetrics fm(d->lMSG->font());
         const QRect room = d->lMSG->contentsRect();
-        const QRect needed = fm.boundingRect(room, (d->lMSG->wordWrap() ? Qt::TextWordWrap : 0) | d->lMSG->alignment(),
-                                             d->lMSG->text());
-        EXPECT_TRUE(room.contains(needed)) << needed.width() << "x" << needed.height() << " in " << room.width() << "x"
-                                           << room.height();
+        const QRect needed =
+            fm.boundingRect(room, (d->lMSG->wordWrap() ? Qt::TextWordWrap : 0) | d->lMSG->alignment(), d->lMSG->text());
+        EXPECT_TRUE(room.contains(needed))
+            << needed.width() << "x" << needed.height() << " in " << room.width() << "x" << room.height();
         // a number typed afterwards is shown at the full size again
         typePhone(*d, QStringLiteral("1"));
         EXPECT_EQ(d->lMSG->text(), QStringLiteral("0101"));
@@ -160,7 +162,8 @@ TEST_F(PointUse, AmountKeypadAndChecks)
     auto d = memberPage(QStringLiteral("5,000"));
     EXPECT_EQ(d->lMSG2->text(), QStringLiteral("최소사용 : 1000"));
     const QString no = QStringLiteral("포인트사용불가");
-    const struct {
+    const struct
+    {
         const char *keys;
         QString message;
         const char *left;
@@ -221,7 +224,8 @@ TEST_F(PointUse, PointsUseAtTheMakersService)
     ASSERT_GT(o.POINTSEQ, 0);
     EXPECT_EQ(orderPointSeq(), o.POINTSEQ);
     EXPECT_EQ(rows(QStringLiteral("SELECT APPRGB, RTNCD, CARDNO, GMZNO, POINT, GPOINT, OGPOINT, INPUTDT, SERIALNO "
-                                  "FROM HPTAPPR WHERE REGNO = %1").arg(o.POINTSEQ)),
+                                  "FROM HPTAPPR WHERE REGNO = %1")
+                       .arg(o.POINTSEQ)),
               QStringList{"02|00|G0042|981|1500|3500|2000|20261214|123500"});
     EXPECT_EQ(d->lMSG2->text(), QStringLiteral("사용 : 1500/ 잔여 : 3,500"));
     // A second touch while the closing runs does nothing; the dialog closes by itself.
@@ -238,8 +242,8 @@ TEST_F(PointUse, FailedPointsUseCancelsTheRegisteredSale)
     server.answer("/mem_json/m_saves_io.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"잔액부족\"}")));
     typeAmount(*d, QStringLiteral("1500"));
     QTest::mouseClick(d->Image18, Qt::LeftButton);
-    EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in.asp", "/mem_json/m_saves_io.asp",
-                                    "/mem_json/m_msales_in_c.asp"}));
+    EXPECT_EQ(calls(),
+              (QStringList{"/mem_json/m_msales_in.asp", "/mem_json/m_saves_io.asp", "/mem_json/m_msales_in_c.asp"}));
     EXPECT_EQ(jsnd(server.received("/mem_json/m_msales_in_c.asp")[0]).value("SEQ_NO").toString(), "981");
     EXPECT_EQ(d->lMSG2->text(), "USE PROCESS Fail");
     EXPECT_TRUE(d->Image18->isEnabled());
@@ -320,22 +324,34 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
 {
     stampMode();
     answerCoupons();
-    const struct {
+    const struct
+    {
         const char *use, *sale, *stamps;
         QStringList calls;
         bool couponKept;
         bool closes;
     } cases[] = {
         // the coupon is refused: its reply is shown
-        {"{\"result\":\"99\",\"msg\":\"used\"}", "{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}", "{}",
-         {"/coupon_json.asp"}, false, false},
+        {"{\"result\":\"99\",\"msg\":\"used\"}",
+         "{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}",
+         "{}",
+         {"/coupon_json.asp"},
+         false,
+         false},
         // the sale fails: the coupon goes back
-        {"{\"result\":\"00\"}", "{\"RESULT\":\"0\",\"MSG\":\"no\"}", "{}",
-         {"/coupon_json.asp", "/mem_json/m_msales_in.asp", "/coupon_json.asp"}, false, false},
+        {"{\"result\":\"00\"}",
+         "{\"RESULT\":\"0\",\"MSG\":\"no\"}",
+         "{}",
+         {"/coupon_json.asp", "/mem_json/m_msales_in.asp", "/coupon_json.asp"},
+         false,
+         false},
         // no stamp answer: the coupon use stands, the sale is cancelled, the dialog closes
-        {"{\"result\":\"00\"}", "{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}", "{\"RESULT\":\"0\",\"MSG\":\"no\"}",
+        {"{\"result\":\"00\"}",
+         "{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}",
+         "{\"RESULT\":\"0\",\"MSG\":\"no\"}",
          {"/coupon_json.asp", "/mem_json/m_msales_in.asp", "/mem_json/m_gb_saves.asp", "/mem_json/m_msales_in_c.asp"},
-         true, true},
+         true,
+         true},
     };
     for (const auto &c : cases) {
         ORDER_REC_AMT.COUPON_NO.clear();
@@ -352,7 +368,8 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
         EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUPONAMT FROM HTABLE_SUB")).toInt(), c.couponKept ? 3000 : 0);
         if (!c.closes) {
-            EXPECT_TRUE(d->lMSG3->text().endsWith(QStringLiteral("USE PROCESS Fail"))) << d->lMSG3->text().toStdString();
+            EXPECT_TRUE(d->lMSG3->text().endsWith(QStringLiteral("USE PROCESS Fail")))
+                << d->lMSG3->text().toStdString();
             EXPECT_TRUE(d->Image18->isEnabled());
         } else {
             EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
@@ -366,7 +383,8 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
 TEST_F(PointUse, CouponsWithoutABelievableAmountAreRefused)
 {
     stampMode();
-    const struct {
+    const struct
+    {
         int service;
         const char *amount; // CP_AMT and CP_GB (14) or the price (15), as sent
     } cases[] = {
@@ -439,12 +457,15 @@ TEST_F(PointUse, NoticeRowsAnswerAsNoCouponSelected)
 TEST_F(PointUse, TouchingPointsAndCoupon)
 {
     settings().PointGB = 15;
-    server.answer("/api/v1/milecards",
-                  ScriptedAnswer::text(QStringLiteral("{\"milecard\":{\"id\":5,\"current_mile\":3000},\"usable_coupons\":1,"
-                                                      "\"coupons\":[{\"id\":\"CP7\",\"dtl\":\"음료\",\"extra\":\"1잔\","
-                                                      "\"price\":2500,\"valid_until\":\"2026-12-31\"}]}").toUtf8()));
+    server.answer(
+        "/api/v1/milecards",
+        ScriptedAnswer::text(QStringLiteral("{\"milecard\":{\"id\":5,\"current_mile\":3000},\"usable_coupons\":1,"
+                                            "\"coupons\":[{\"id\":\"CP7\",\"dtl\":\"음료\",\"extra\":\"1잔\","
+                                            "\"price\":2500,\"valid_until\":\"2026-12-31\"}]}")
+                                 .toUtf8()));
     server.answer("/api/v1/savings",
-                  ScriptedAnswer::text(R"({"current_mile":1500,"milelog":{"id":"ML-77","timest":"2026-12-14 12:35:10","mile":-1500}})"));
+                  ScriptedAnswer::text(
+                      R"({"current_mile":1500,"milelog":{"id":"ML-77","timest":"2026-12-14 12:35:10","mile":-1500}})"));
     auto d = open();
     typePhone(*d, QStringLiteral("12345678"));
     QTest::mouseClick(d->Image19, Qt::LeftButton);

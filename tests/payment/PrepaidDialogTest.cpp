@@ -22,8 +22,8 @@ namespace {
 const QString kStandin = (kioskBinaryDir() + QStringLiteral("/bin/libpcsc-standin.so"));
 const QString kWaiting = QStringLiteral("카드를 리더기에 대주세요");
 const char kReader[] = "Scripted Reader 00 00";
-const QByteArray kApprovedReply = replyBytes(QStringLiteral("20260314123500"), QStringLiteral("회사"),
-                                             QStringLiteral("0000"), QString());
+const QByteArray kApprovedReply =
+    replyBytes(QStringLiteral("20260314123500"), QStringLiteral("회사"), QStringLiteral("0000"), QString());
 
 // The scripted library's control exports, through a handle of our own so that its state
 // outlives the dialog's load and unload.
@@ -163,7 +163,8 @@ TEST_F(PrepaidDialogTest, CardStatesAndTheirWords)
     server.setScript({{}, {4096}, 10, false, true}); // records, never answers
     openWithReader();
     const QString line = QStringLiteral("Card State changed in %1 to ").arg(QLatin1String(kReader));
-    struct Step {
+    struct Step
+    {
         unsigned long bits;
         const char *word;
     };
@@ -230,8 +231,8 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
 {
     server.setScript({{replyBytes(QStringLiteral("20260314123500"), QString(), QStringLiteral("0012"),
                                   QStringLiteral("잔여식수가 부족합니다")),
-                       replyBytes(QStringLiteral("20260314123600"), QStringLiteral("한빛식권"),
-                                  QStringLiteral("0000"), QString())}});
+                       replyBytes(QStringLiteral("20260314123600"), QStringLiteral("한빛식권"), QStringLiteral("0000"),
+                                  QString())}});
     settings().PrePhisID = QStringLiteral("한빛점");
     openWithReader();
     standin.lay(kReader, QByteArray::fromHex("3B0101"));
@@ -254,10 +255,10 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
 }
 
 enum class Outcome {
-    Approved,   // stored with the order's key, closed as paid
-    Refused,    // the server's message, ready for the next card (or closed after a cancel)
-    Unknown,    // cut before its result code: no refusal, the card stays taken, staff told
-    NoAnswer,   // cancelled while under way and nothing came within the limit
+    Approved, // stored with the order's key, closed as paid
+    Refused,  // the server's message, ready for the next card (or closed after a cancel)
+    Unknown,  // cut before its result code: no refusal, the card stays taken, staff told
+    NoAnswer, // cancelled while under way and nothing came within the limit
 };
 
 struct ReplyShape
@@ -265,15 +266,22 @@ struct ReplyShape
     const char *name;
     QByteArray reply;
     QList<int> chunks;
-    int pauseMs;     // before the reply and between its pieces
-    bool close;      // the server closes after what it sent
-    bool cancel;     // the customer touches cancel once the request is under way
+    int pauseMs; // before the reply and between its pieces
+    bool close;  // the server closes after what it sent
+    bool cancel; // the customer touches cancel once the request is under way
     Outcome outcome;
 };
 
-void PrintTo(const ReplyShape &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ReplyShape &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class PrepaidReplyShapeTest : public PrepaidDialogTest, public ::testing::WithParamInterface<ReplyShape> {};
+class PrepaidReplyShapeTest
+    : public PrepaidDialogTest
+    , public ::testing::WithParamInterface<ReplyShape>
+{
+};
 
 // However the reply arrives (in pieces, slowly, cut, garbled, after a cancel) it is parsed at
 // most once, and the meals the server approved are always on record: an approval is stored
@@ -325,7 +333,8 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
     case Outcome::NoAnswer:
         ASSERT_TRUE(waitFinished());
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
-        EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("no answer within 600 ms after the cancel, card **0303")));
+        EXPECT_TRUE(
+            folder.todaysLog().contains(QStringLiteral("no answer within 600 ms after the cancel, card **0303")));
         break;
     }
     if (c.outcome != Outcome::Approved) {
@@ -353,11 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyShape{"RefusalWithoutMessage", kRefused, {104}, 30, true, false, Outcome::Refused},
         ReplyShape{"ApprovedAfterTheCancelTouch", kApproved, {154}, 300, false, true, Outcome::Approved},
         ReplyShape{"ApprovedInPiecesAroundTheCancelTouch", kApproved, {20, 134}, 250, false, true, Outcome::Approved},
-        ReplyShape{"RefusedAfterTheCancelTouch", kRefused + QByteArray(50, ' '), {154}, 300, false, true,
-                   Outcome::Refused},
+        ReplyShape{
+            "RefusedAfterTheCancelTouch", kRefused + QByteArray(50, ' '), {154}, 300, false, true, Outcome::Refused},
         ReplyShape{"CutAfterTheCancelTouch", kApproved.left(90), {90}, 300, true, true, Outcome::Unknown},
-        ReplyShape{"PartThenSilenceAfterTheCancelTouch", kApproved.left(104), {104}, 30, false, true,
-                   Outcome::NoAnswer}),
+        ReplyShape{
+            "PartThenSilenceAfterTheCancelTouch", kApproved.left(104), {104}, 30, false, true, Outcome::NoAnswer}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PrepaidDialogTest, RefusedConnectionShowsSocketErrorAndStaysCancellable)
@@ -379,7 +388,8 @@ TEST_F(PrepaidDialogTest, RefusedConnectionShowsSocketErrorAndStaysCancellable)
 // A 33-byte ATR is a 66-character id: sent whole and stored whole.
 TEST_F(PrepaidDialogTest, LongestAtrIsSentAndStoredWhole)
 {
-    const QByteArray atr = QByteArray::fromHex("3BFF1800FF8131FE45656311086602800011" "0020F0F0F0F0F0F0F0F0F0F0F0F0F0");
+    const QByteArray atr = QByteArray::fromHex("3BFF1800FF8131FE45656311086602800011"
+                                               "0020F0F0F0F0F0F0F0F0F0F0F0F0F0");
     ASSERT_EQ(atr.size(), 33);
     approveCard(atr, 2);
     const QString id = QString::fromLatin1(atr.toHex().toUpper());
@@ -429,9 +439,16 @@ struct LibraryCase
     QString library;
 };
 
-void PrintTo(const LibraryCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LibraryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class PrepaidLibraryTest : public PrepaidDialogTest, public ::testing::WithParamInterface<LibraryCase> {};
+class PrepaidLibraryTest
+    : public PrepaidDialogTest
+    , public ::testing::WithParamInterface<LibraryCase>
+{
+};
 
 // Without a usable library every call fails with 80100001 and the dialog says so.
 TEST_P(PrepaidLibraryTest, EveryCallFailsInternally)
@@ -448,11 +465,12 @@ TEST_P(PrepaidLibraryTest, EveryCallFailsInternally)
     ASSERT_TRUE(waitFinished());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, PrepaidLibraryTest,
-    ::testing::Values(LibraryCase{"Missing", QStringLiteral("/nonexistent/libpcsclite.so.1")},
-                      LibraryCase{"WithoutCancel", (kioskBinaryDir() + QStringLiteral("/bin/libpcsc-standin-nocancel.so"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Libraries, PrepaidLibraryTest,
+                         ::testing::Values(LibraryCase{"Missing", QStringLiteral("/nonexistent/libpcsclite.so.1")},
+                                           LibraryCase{"WithoutCancel",
+                                                       (kioskBinaryDir()
+                                                        + QStringLiteral("/bin/libpcsc-standin-nocancel.so"))}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // No pcscd: the status names the missing service, not the missing context.
 TEST_F(PrepaidDialogTest, ServiceNotRunning)

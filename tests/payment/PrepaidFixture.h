@@ -39,8 +39,8 @@ inline QByteArray fixedField(const QString &text, int width)
 inline QByteArray replyBytes(const QString &approvedAt, const QString &company, const QString &code,
                              const QString &message)
 {
-    return QByteArray("0150") + fixedField(approvedAt, 14) + QByteArray(52, 'x')
-           + fixedField(company, 30) + fixedField(code, 4) + fixedField(message, 50);
+    return QByteArray("0150") + fixedField(approvedAt, 14) + QByteArray(52, 'x') + fixedField(company, 30)
+           + fixedField(code, 4) + fixedField(message, 50);
 }
 
 class PrepaidFixture : public ::testing::Test
@@ -100,23 +100,27 @@ protected:
 
     QStringList rows() const
     {
-        return db.rows(QStringLiteral(
-            "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, "
-            "GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, GPOINT, NPOINT, "
-            "OGPOINT, ONPOINT, VANFEE FROM HPTAPPR ORDER BY REGNO"));
+        return db.rows(
+            QStringLiteral("SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, "
+                           "GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, GPOINT, NPOINT, "
+                           "OGPOINT, ONPOINT, VANFEE FROM HPTAPPR ORDER BY REGNO"));
     }
 
     // ADVSEQ of the open order's header, 0 when none was written.
     int orderAdvSeq() const
     {
-        return db.scalar(QStringLiteral("SELECT COALESCE(ADVSEQ, 0) FROM HTABLE_SUB WHERE POSNO = 3 AND TABLENO = 1")).toInt();
+        return db.scalar(QStringLiteral("SELECT COALESCE(ADVSEQ, 0) FROM HTABLE_SUB WHERE POSNO = 3 AND TABLENO = 1"))
+            .toInt();
     }
 
     // The row the approval of `cardId` must leave, from the row table.
     static QString expectedRow(int regNo, const QString &cardId, int meals = 3)
     {
-        return QStringLiteral("20260314|%1|||123456|ADV|20260314|123456||00||20260313|123456|08|S|%2|19500||mgr7|%3|0|0|0|0|3")
-            .arg(regNo).arg(cardId).arg(meals);
+        return QStringLiteral(
+                   "20260314|%1|||123456|ADV|20260314|123456||00||20260313|123456|08|S|%2|19500||mgr7|%3|0|0|0|0|3")
+            .arg(regNo)
+            .arg(cardId)
+            .arg(meals);
     }
 
     TestProgramFolder folder;

@@ -33,7 +33,13 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QString kProdList = QString(QChar(2)) + QStringLiteral("0001\x01김치찌개\x01" "9000\x01" "2\x01" "0002\x01콜라\x01" "2000\x01" "2")
+const QString kProdList = QString(QChar(2))
+                          + QStringLiteral("0001\x01김치찌개\x01"
+                                           "9000\x01"
+                                           "2\x01"
+                                           "0002\x01콜라\x01"
+                                           "2000\x01"
+                                           "2")
                           + QChar(3);
 
 const char *const kVanColumns = "ISEQ, STX, TRS, TERMNO, CUSTNO, SERINO, STATUS, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, "
@@ -184,16 +190,19 @@ TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
     EXPECT_EQ(dlg.lMsg->text(), QStringLiteral("정상처리완료"));
     EXPECT_EQ(record(), golden("vorla-sale-record.txt"));
 
-    EXPECT_EQ(van(), QStringList{QStringLiteral("1||CB||20261214|000500001000||20261214123010|포인트|할인쿠폰|30012345|카카오|KKO|"
-                                                "국민카드|TONG|||000000000000003000000022000||TR20261214001|mgr01||20261214|"
-                                                "5387201234567890|00|000022000|000002000|00|3")});
-    EXPECT_EQ(vorla(), QStringList{QStringLiteral("1|3|APPROVAL||VORLA|APPROVAL|TR20261214001|20261214123005|30012345|"
-                                                  "20261214123010|00|22000|22000|1000|할인쿠폰|500|포인트|김밥천국||KAKAO|KKO|"
-                                                  "카카오|0098765||카카오페이")});
+    EXPECT_EQ(van(), QStringList{QStringLiteral(
+                         "1||CB||20261214|000500001000||20261214123010|포인트|할인쿠폰|30012345|카카오|KKO|"
+                         "국민카드|TONG|||000000000000003000000022000||TR20261214001|mgr01||20261214|"
+                         "5387201234567890|00|000022000|000002000|00|3")});
+    EXPECT_EQ(vorla(),
+              QStringList{QStringLiteral("1|3|APPROVAL||VORLA|APPROVAL|TR20261214001|20261214123005|30012345|"
+                                         "20261214123010|00|22000|22000|1000|할인쿠폰|500|포인트|김밥천국||KAKAO|KKO|"
+                                         "카카오|0098765||카카오페이")});
     // The key reached the open order in the same commit: another connection sees it.
     QSqlDatabase other = db.openConnection(QStringLiteral("other"));
     QSqlQuery q(other);
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT H.CARDSEQ, (SELECT COUNT(*) FROM VAN_VORLA) FROM HTABLE_SUB H")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT H.CARDSEQ, (SELECT COUNT(*) FROM VAN_VORLA) FROM HTABLE_SUB H"))
+                && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_EQ(q.value(1).toInt(), 1);
 
@@ -226,12 +235,14 @@ TEST_F(VorlaTest, CancellationStoresItsRowsAndMarksTheSale)
     const QStringList rows = van();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].section(QLatin1Char('|'), 18, 18), QStringLiteral("1")); // STRS of the sale
-    EXPECT_EQ(rows[1], QStringLiteral("2||CD||20261214|000500001000||20261215090000|포인트|할인쿠폰|30012345|카카오|KKO|"
-                                      "국민카드|TONG|||000000000000003000000022000||TR20261214001|mgr01||20261214|"
-                                      "5387201234567890|00|000022000|000002000|3|3"));
-    EXPECT_EQ(vorla().value(1), QStringLiteral("2|3|CANCEL||VORLA|APPROVAL|TR20261214001|20261215090000|30012345|"
-                                               "20261215090000|00|22000|22000|1000|할인쿠폰|500|포인트|김밥천국||KAKAO|KKO|"
-                                               "카카오|0098765||카카오페이"));
+    EXPECT_EQ(rows[1],
+              QStringLiteral("2||CD||20261214|000500001000||20261215090000|포인트|할인쿠폰|30012345|카카오|KKO|"
+                             "국민카드|TONG|||000000000000003000000022000||TR20261214001|mgr01||20261214|"
+                             "5387201234567890|00|000022000|000002000|3|3"));
+    EXPECT_EQ(vorla().value(1),
+              QStringLiteral("2|3|CANCEL||VORLA|APPROVAL|TR20261214001|20261215090000|30012345|"
+                             "20261215090000|00|22000|22000|1000|할인쿠폰|500|포인트|김밥천국||KAKAO|KKO|"
+                             "카카오|0098765||카카오페이"));
 }
 
 // Answer values a sale may bring, and the columns they must give.
@@ -263,7 +274,9 @@ const AnswerCase kAnswerCases[] = {
 };
 // clang-format on
 
-class VorlaAnswerTest : public VorlaTest, public ::testing::WithParamInterface<AnswerCase>
+class VorlaAnswerTest
+    : public VorlaTest
+    , public ::testing::WithParamInterface<AnswerCase>
 {
 };
 
@@ -291,13 +304,15 @@ TEST_F(VorlaTest, TmoneySaleAfterAVorlaSaleKeepsOnlyItsOwnValues)
     script(QString::fromUtf8(kVorlaSaleAnswer));
     sale();
     ASSERT_TRUE(closed());
-    script(QString::fromUtf8(kVorlaSaleAnswer)
-           + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"
-                            "value\tApprovalAmount\tabc\n"));
+    script(
+        QString::fromUtf8(kVorlaSaleAnswer)
+        + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"
+                         "value\tApprovalAmount\tabc\n"));
     sale();
     ASSERT_TRUE(closed());
     // Balance after, then before; an amount that is not a number counts 0.
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SERINO || '|' || WRKKEY || '|' || COALESCE(MESSAGE2, '') FROM VAN WHERE ISEQ = 2"))
+    EXPECT_EQ(db.scalar(QStringLiteral(
+                            "SELECT SERINO || '|' || WRKKEY || '|' || COALESCE(MESSAGE2, '') FROM VAN WHERE ISEQ = 2"))
                   .toString(),
               QStringLiteral("005000015000|000000000000003000000000000|"));
 }
@@ -341,7 +356,8 @@ TEST_F(VorlaTest, AnApprovalOfAnotherAmountWaitsForStaffAndPaysNothing)
     EXPECT_EQ(orderKey().toInt(), 0);
     EXPECT_FALSE(ORDER_REC_AMT.VORLA);
     EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 0);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("VORLA|STAFF")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+              QStringList{QStringLiteral("VORLA|STAFF")});
     const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT")).toString();
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("asked")), QStringLiteral("22000"));
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("answered")), QStringLiteral("21500"));
@@ -412,7 +428,8 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
     const QString answers = folder.file(QStringLiteral("answers.txt"));
     qputenv("VORLA_ANSWERS", QFile::encodeName(answers));
     // the library answers once the test lets it, so the answer cannot be handled before the touch
-    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
+    script(QString::fromUtf8(kVorlaSaleAnswer)
+               .replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
     // No event runs from here until the close: the library's answer waits in the queue.
@@ -436,7 +453,8 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
 {
     installLibrary(builtFile(VORLA_STANDIN_NOEND));
     // the approval comes only once the test lets it, after the close
-    script(QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
+    script(QString::fromUtf8(kVorlaSaleAnswer)
+               .replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
     QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
@@ -444,7 +462,8 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
     folder.write(QStringLiteral("script.txt.release"), "1");
     // Nothing ended the library's run: its late answer is logged and dropped.
-    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }));
     QTest::qWait(50);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(van().isEmpty());

@@ -32,7 +32,8 @@ public:
     };
 
     // Listens on address (for example "127.0.0.2") at a free port.
-    ArrivalRecorder(int receiptFd, const char *address) : m_receipt(receiptFd)
+    ArrivalRecorder(int receiptFd, const char *address)
+        : m_receipt(receiptFd)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in a{};

@@ -26,7 +26,6 @@ inline bool nothingOpen(QSqlDatabase db)
     return true;
 }
 
-
 // A small menu, a fresh store, business day 2024-03-15 open, clock 12:34:56, POS 1.
 //
 // group 1 "식사": 1 A001 김치찌개 4500 kitchen 1 | 2 A002 라면 1000 kitchen "0", tax free
@@ -67,7 +66,13 @@ public:
     static void fillMenu()
     {
         TCatalogue &c = catalogue();
-        struct Item { int g, i; const char *code, *name; double price; const char *kit, *vat, *set, *close; };
+        struct Item
+        {
+            int g, i;
+            const char *code, *name;
+            double price;
+            const char *kit, *vat, *set, *close;
+        };
         // clang-format off
         const Item items[] = {
             {1, 1, "A001", "김치찌개", 4500, "1", "과세", "", ""},
@@ -98,8 +103,10 @@ public:
         c.SetMenuMaster[1].iSEQ[3] = 3;
         c.SetMenuMaster[1].Cnt = 2;
         fillOptions({
-            {1, 1, "O101", "매운맛", 500, "1"}, {1, 2, "O102", "순한맛", 0, "1"},
-            {2, 1, "O201", "계란", 1000, "0"},  {3, 1, "O301", "치즈", 1500, "2"},
+            {1, 1, "O101", "매운맛", 500, "1"},
+            {1, 2, "O102", "순한맛", 0, "1"},
+            {2, 1, "O201", "계란", 1000, "0"},
+            {3, 1, "O301", "치즈", 1500, "2"},
         });
     }
 

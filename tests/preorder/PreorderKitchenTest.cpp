@@ -69,7 +69,7 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
     {
         const char *name;
         std::function<void()> setup;
-        QString present;   // in printer 1's ticket
+        QString present; // in printer 1's ticket
         QString absent;
     };
     // clang-format off
@@ -125,7 +125,11 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
 
 TEST_F(PreorderKitchenTest, TakeoutMarkAndOptionsByTicketMode)
 {
-    struct Case { int kitPrtOpt; QString expected; };
+    struct Case
+    {
+        int kitPrtOpt;
+        QString expected;
+    };
     const QString name = QStringLiteral("세트A");
     // clang-format off
     const Case cases[] = {
@@ -271,7 +275,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
     enum Route { LocalServer, NetworkPrinters };
     struct Case
     {
-        const char *name;  // file prefix
+        const char *name; // file prefix
         Route route;
         std::function<void(PreorderKitchenSend &)> setup;
         std::vector<int> printers;
@@ -340,7 +344,8 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
             ASSERT_TRUE(link);
             kitchens = {&server};
         } else {
-            ASSERT_TRUE(FramePeer::listenOnOnePort(first, QHostAddress("127.0.0.2"), second, QHostAddress("127.0.0.3")));
+            ASSERT_TRUE(
+                FramePeer::listenOnOnePort(first, QHostAddress("127.0.0.2"), second, QHostAddress("127.0.0.3")));
             settings().useKitComm = true;
             config.useKitComm = true;
             config.port = first.port();
@@ -368,7 +373,8 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
             ASSERT_EQ(kitchen->frames().size(), int(c.printers.size()));
             for (size_t n = 0; n < c.printers.size(); ++n) {
                 const int p = c.printers[n];
-                const QByteArray want = kitchenJob(p, golden(QStringLiteral("%1_p%2.bin").arg(QLatin1String(c.name)).arg(p)));
+                const QByteArray want =
+                    kitchenJob(p, golden(QStringLiteral("%1_p%2.bin").arg(QLatin1String(c.name)).arg(p)));
                 EXPECT_EQ(kitchen->frames().at(int(n)).payloadBytes.toHex(' '), want.toHex(' ')) << p;
                 EXPECT_TRUE(kitchen->frames().at(int(n)).lengthMatches()) << p;
             }
@@ -417,9 +423,8 @@ TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
         const auto jobAt = [&](int p) {
             return recorder.stream(ArrivalRecorder::Kitchen).indexOf(";befKitPrn;" + QByteArray::number(p) + ";");
         };
-        ASSERT_TRUE(waitUntil([&] {
-            return jobAt(2) >= 0 && recorder.stream(ArrivalRecorder::Receipt).size() >= copies.size();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return jobAt(2) >= 0 && recorder.stream(ArrivalRecorder::Receipt).size() >= copies.size(); }));
         EXPECT_EQ(recorder.stream(ArrivalRecorder::Receipt), copies);
         const auto copyEnd = [&](qsizetype end) { return recorder.wakeUpOf(ArrivalRecorder::Receipt, end - 1); };
         const auto jobStart = [&](int p) { return recorder.wakeUpOf(ArrivalRecorder::Kitchen, jobAt(p)); };

@@ -167,16 +167,18 @@ public:
     {
         int total = 0;
         for (const Item &it : items) {
-            ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, DANGA, "
-                                                "QTY, AMOUNT, OTIME, ORDNO, VATGB, KITPRN, UNIT, CHECKIN) VALUES "
-                                                "(?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, '1', 0, '123456')"),
-                                 {++iseq, table, QString::fromUtf8(it.code), QString::fromUtf8(it.name), it.danga, it.qty,
-                                  it.amount, stamp, ordNo, QString::fromUtf8(it.vat)}));
+            ASSERT_TRUE(
+                tdb.exec(QStringLiteral("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, DANGA, "
+                                        "QTY, AMOUNT, OTIME, ORDNO, VATGB, KITPRN, UNIT, CHECKIN) VALUES "
+                                        "(?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, '1', 0, '123456')"),
+                         {++iseq, table, QString::fromUtf8(it.code), QString::fromUtf8(it.name), it.danga, it.qty,
+                          it.amount, stamp, ordNo, QString::fromUtf8(it.vat)}));
             total += it.amount;
         }
-        ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, SALEDT, AMOUNT, ORDNO, DLNAME, "
-                                            "MEMNAME) VALUES (1, ?, 1, '20240315', ?, ?, ?, ?)"),
-                             {table, total, ordNo, stamp, memName}));
+        ASSERT_TRUE(
+            tdb.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, SALEDT, AMOUNT, ORDNO, DLNAME, "
+                                    "MEMNAME) VALUES (1, ?, 1, '20240315', ?, ?, ?, ?)"),
+                     {table, total, ordNo, stamp, memName}));
     }
     // Two pre-orders and the ordering screen's open order (table 1).
     void storeThree()
@@ -184,7 +186,8 @@ public:
         store(1, QStringLiteral("20240315110000"), QString(), 7, {{"A001", "김치찌개", 4500, 1, 4500, "과세"}});
         store(2, QStringLiteral("20240315093005"), QStringLiteral("01012345678"), 31,
               {{"A001", "김치찌개", 4500, 2, 9000, "과세"}, {"A003", "공기밥", 2000, 1, 2000, "과세"}});
-        store(3, QStringLiteral("20240315101112"), QStringLiteral("01099998888"), 32, {{"B001", "소주", 5000, 1, 5000, "과세"}});
+        store(3, QStringLiteral("20240315101112"), QStringLiteral("01099998888"), 32,
+              {{"B001", "소주", 5000, 1, 5000, "과세"}});
     }
 
     TfmPREODER_Payment &open()
@@ -254,7 +257,7 @@ public:
     Pty printer;
     std::unique_ptr<SerialDevices> serial;
     std::unique_ptr<TfmPREODER_Payment> screen;
-    int dispenseLimitMs = kFarLimitMs; // the machine answers unless a test says otherwise
+    int dispenseLimitMs = kFarLimitMs;  // the machine answers unless a test says otherwise
     WaitClock *dispenseClock = nullptr; // the pay-out's wait clock, the real one unless set
     QList<int> voices;
     QString failAt;
@@ -303,10 +306,11 @@ TEST_P(PreorderTotals, SplitsTheTax)
 // Worked by hand: VAT = (total - tax free) / 11 truncated, NET = total - VAT - tax free.
 INSTANTIATE_TEST_SUITE_P(
     Hand, PreorderTotals,
-    ::testing::Values(TotalsCase{"two taxed rows", {row(2, 9000, "과세"), row(1, 2000, "과세")}, 3, 11000, 0, 1000, 10000},
-                      TotalsCase{"ten thousand", {row(1, 10000, "과세")}, 1, 10000, 0, 909, 9091},
-                      TotalsCase{"tax free row", {row(1, 11000, "과세"), row(1, 5000, "면세")}, 2, 16000, 5000, 1000, 10000},
-                      TotalsCase{"nothing", {}, 0, 0, 0, 0, 0}),
+    ::testing::Values(
+        TotalsCase{"two taxed rows", {row(2, 9000, "과세"), row(1, 2000, "과세")}, 3, 11000, 0, 1000, 10000},
+        TotalsCase{"ten thousand", {row(1, 10000, "과세")}, 1, 10000, 0, 909, 9091},
+        TotalsCase{"tax free row", {row(1, 11000, "과세"), row(1, 5000, "면세")}, 2, 16000, 5000, 1000, 10000},
+        TotalsCase{"nothing", {}, 0, 0, 0, 0, 0}),
     [](const auto &info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');
@@ -413,9 +417,9 @@ struct ChangeCase
     const char *name;
     QList<QByteArray> turns; // answers to the n-th "$04"
     int sends;
-    int owed;                // on a voucher
-    bool waitsOut = false;   // no answer ends the pay-out: only its limit does
-    bool unsure = false;     // an answer that cannot be believed: neither paid nor owed, for staff
+    int owed;              // on a voucher
+    bool waitsOut = false; // no answer ends the pay-out: only its limit does
+    bool unsure = false;   // an answer that cannot be believed: neither paid nor owed, for staff
 };
 
 // The pay-out's limit passes on the test's clock once the machine has had its say: at once
@@ -443,7 +447,9 @@ struct LimitAfterTheAnswer
     }
 };
 
-class PreorderChange : public PreorderPaymentTest, public ::testing::WithParamInterface<ChangeCase>
+class PreorderChange
+    : public PreorderPaymentTest
+    , public ::testing::WithParamInterface<ChangeCase>
 {
 };
 
@@ -469,8 +475,9 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
     EXPECT_EQ(dispenses().first(), QStringLiteral("$04,1,9000"));
     EXPECT_EQ(dispenses().size(), c.sends);
     EXPECT_EQ(dialogs->calls.first(), QStringLiteral("cash 11000 table 2"));
-    const QStringList cash = tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP, PSEQ, "
-                                                     "TRIM(CASE WHEN BARCODENO > '' THEN 'numbered' ELSE 'none' END) FROM KIOSK_CASH"));
+    const QStringList cash =
+        tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP, PSEQ, "
+                                "TRIM(CASE WHEN BARCODENO > '' THEN 'numbered' ELSE 'none' END) FROM KIOSK_CASH"));
     if (c.unsure) {
         // nothing journalled as paid or owed; the pay-out waits for staff
         EXPECT_TRUE(cash.isEmpty()) << cash.join(QLatin1Char(' ')).toStdString();
@@ -486,8 +493,9 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, ACCEPTAMT, ADVAMT, POINTAMT, SALEAMT, "
                                       "TABLENM, DSEQ, TABLENO, GAKSU FROM HSALETOTAL")),
               QStringList{QStringLiteral("11000|11000|20000|-9000|11000|0|0|0||0|31|3")});
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, AMOUNT, PNTM FROM HSALE ORDER BY STOCKCODE")),
-              (QStringList{QStringLiteral("A001|2|9000|20240315093005"), QStringLiteral("A003|1|2000|20240315093005")}));
+    EXPECT_EQ(
+        tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, AMOUNT, PNTM FROM HSALE ORDER BY STOCKCODE")),
+        (QStringList{QStringLiteral("A001|2|9000|20240315093005"), QStringLiteral("A003|1|2000|20240315093005")}));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO IN (1, 3)")).toInt(), 2);
@@ -501,17 +509,17 @@ TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
 
 INSTANTIATE_TEST_SUITE_P(
     CashServer, PreorderChange,
-    ::testing::Values(ChangeCase{"paid", {"$04,8,0,9000,9000,0,0,9,\r\n"}, 1, 0},
-                      ChangeCase{"short", {"$04,8,1,9000,8000,0,0,8,\r\n"}, 1, 1000},
-                      ChangeCase{"busy_then_paid", {"$04,2,2,\r\n", "$04,8,0,9000,9000,0,0,9,\r\n"}, 2, 0},
-                      ChangeCase{"busy_until_given_up",
-                                 {"$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n"}, 4, 9000},
-                      ChangeCase{"silence", {}, 1, 9000, true},
-                      // bad answers are never settled as paid
-                      ChangeCase{"short_without_numbers", {"$04,8,1,abc,x,0,0,0,\r\n"}, 1, 0, false, true},
-                      ChangeCase{"paid_more_than_asked", {"$04,8,0,9000,19000,0,0,19,\r\n"}, 1, 0, false, true},
-                      ChangeCase{"garbage", {"#$%garbage\r\n"}, 1, 9000, true},
-                      ChangeCase{"short_of_fields", {"$04,8\r\n"}, 1, 9000, true}),
+    ::testing::Values(
+        ChangeCase{"paid", {"$04,8,0,9000,9000,0,0,9,\r\n"}, 1, 0},
+        ChangeCase{"short", {"$04,8,1,9000,8000,0,0,8,\r\n"}, 1, 1000},
+        ChangeCase{"busy_then_paid", {"$04,2,2,\r\n", "$04,8,0,9000,9000,0,0,9,\r\n"}, 2, 0},
+        ChangeCase{"busy_until_given_up", {"$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n", "$04,2,2,\r\n"}, 4, 9000},
+        ChangeCase{"silence", {}, 1, 9000, true},
+        // bad answers are never settled as paid
+        ChangeCase{"short_without_numbers", {"$04,8,1,abc,x,0,0,0,\r\n"}, 1, 0, false, true},
+        ChangeCase{"paid_more_than_asked", {"$04,8,0,9000,19000,0,0,19,\r\n"}, 1, 0, false, true},
+        ChangeCase{"garbage", {"#$%garbage\r\n"}, 1, 9000, true},
+        ChangeCase{"short_of_fields", {"$04,8\r\n"}, 1, 9000, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
@@ -521,7 +529,8 @@ TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
     TfmPREODER_Payment &w = open();
     select(2);
     w.imCASHClick(w.imCASH);
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{QStringLiteral("1|9000")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("1|9000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
 }
 
@@ -548,7 +557,8 @@ TEST_F(PreorderPaymentTest, CashBookingFailureKeepsThePaymentAndTheNextPressBook
     w.imCASHClick(w.imCASH);
     EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1); // no second payment
     EXPECT_EQ(dispenses().size(), 1);                                   // no second pay-out
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, PSEQ FROM KIOSK_CASH")), QStringList{QStringLiteral("3|0|1")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, PSEQ FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("3|0|1")});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
               QStringList{QStringLiteral("11000|20000|-9000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
@@ -609,7 +619,12 @@ TEST_F(PreorderPaymentTest, VorlaSendsTheProductsAndAsksForMonthsAboveFiftyThous
     TfmPREODER_Payment &w = open();
     select(2);
     EXPECT_EQ(w.vorlaProdName(), QStringLiteral("김치찌개 외 1건"));
-    EXPECT_EQ(w.vorlaProdList(), QStringLiteral("\x02" "A001\x01김치찌개\x01" "4500\x01" "2\x01" "A003\x01공기밥\x01" "41000\x01"
+    EXPECT_EQ(w.vorlaProdList(), QStringLiteral("\x02"
+                                                "A001\x01김치찌개\x01"
+                                                "4500\x01"
+                                                "2\x01"
+                                                "A003\x01공기밥\x01"
+                                                "41000\x01"
                                                 "1\x03"));
     w.imVorlaClick(w.imVorla);
     EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("vorla table 2")});
@@ -654,25 +669,28 @@ TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
 
     const QString pad22(22, QLatin1Char(' '));
     const QString dashes(44, QLatin1Char('-'));
-    const QString receipt = QStringLiteral("\x1b@") + QStringLiteral("\x1d!") + QChar(0)
-                            + QStringLiteral("                 <영수증>\n")
-                            + QStringLiteral(" 영수증번호  : 240315-01-0001\n") + dashes + QStringLiteral("\n")
-                            + QStringLiteral(" 상품명                수량   단가     금 액\n") + dashes + QStringLiteral("\n")
-                            + QStringLiteral(" 김치찌개                2   4,500     9,000\n")
-                            + QStringLiteral(" 공기밥                  1   2,000     2,000\n") + dashes + QStringLiteral("\n")
-                            + pad22 + QStringLiteral("과세금액 :      10,000\n") + pad22
-                            + QStringLiteral("부 가 세 :       1,000\n") + QStringLiteral("\x1d!\x01") + pad22
-                            + QStringLiteral("합계금액 :      11,000\n") + QStringLiteral("\x1d!") + QChar(0) + pad22
-                            + QStringLiteral("현    금 :      11,000\n") + pad22 + QStringLiteral("받은금액 :      20,000\n")
-                            + pad22 + QStringLiteral("거 스 름 :       9,000\n")
-                            + QStringLiteral(" 판매일시 : 2024-03-15 12:34:56\n") + QStringLiteral("\x1bi\n");
+    const QString receipt =
+        QStringLiteral("\x1b@") + QStringLiteral("\x1d!") + QChar(0) + QStringLiteral("                 <영수증>\n")
+        + QStringLiteral(" 영수증번호  : 240315-01-0001\n") + dashes + QStringLiteral("\n")
+        + QStringLiteral(" 상품명                수량   단가     금 액\n") + dashes + QStringLiteral("\n")
+        + QStringLiteral(" 김치찌개                2   4,500     9,000\n")
+        + QStringLiteral(" 공기밥                  1   2,000     2,000\n") + dashes + QStringLiteral("\n") + pad22
+        + QStringLiteral("과세금액 :      10,000\n") + pad22 + QStringLiteral("부 가 세 :       1,000\n")
+        + QStringLiteral("\x1d!\x01") + pad22 + QStringLiteral("합계금액 :      11,000\n") + QStringLiteral("\x1d!")
+        + QChar(0) + pad22 + QStringLiteral("현    금 :      11,000\n") + pad22
+        + QStringLiteral("받은금액 :      20,000\n") + pad22 + QStringLiteral("거 스 름 :       9,000\n")
+        + QStringLiteral(" 판매일시 : 2024-03-15 12:34:56\n") + QStringLiteral("\x1bi\n");
     const QString voucher = QStringLiteral("\x1d!") + QChar(0) + QStringLiteral("              잔액배출교환권\n")
                             + QStringLiteral("처 리 번 호 : ") + code + QStringLiteral("\n")
                             + QStringLiteral("결 제 금 액 : 11,000\n지불한 금액 : 20,000\n불출할 금액 : 9,000\n")
                             + QStringLiteral("불  출 금액 : 8,000\n미처리 금액 : 1,000\n")
-                            + QStringLiteral("영수증번호  : 240315-01-0001\n") + QStringLiteral("\x1dh\x4d\x1dw\x02\x1dH\x02\x1b" "a\x01")
-                            + QStringLiteral("\x1dk\x04") + code + QChar(0) + QStringLiteral("\x1b" "a") + QChar(0)
-                            + QStringLiteral("\x1bi\n");
+                            + QStringLiteral("영수증번호  : 240315-01-0001\n")
+                            + QStringLiteral("\x1dh\x4d\x1dw\x02\x1dH\x02\x1b"
+                                             "a\x01")
+                            + QStringLiteral("\x1dk\x04") + code + QChar(0)
+                            + QStringLiteral("\x1b"
+                                             "a")
+                            + QChar(0) + QStringLiteral("\x1bi\n");
     const QByteArray expected = cp949(receipt) + cp949(voucher);
     EXPECT_EQ(printer.read(expected.size()), expected);
 }
@@ -713,7 +731,9 @@ struct TicketCase
     int tickets;
 };
 
-class PreorderTickets : public PreorderPaymentTest, public ::testing::WithParamInterface<TicketCase>
+class PreorderTickets
+    : public PreorderPaymentTest
+    , public ::testing::WithParamInterface<TicketCase>
 {
 };
 
@@ -737,7 +757,7 @@ TEST_P(PreorderTickets, CountsTicketsPerMode)
     const QByteArray bytes = printer.readAvailable(300);
     EXPECT_EQ(bytes.count("\x1b@"), GetParam().tickets);
     EXPECT_EQ(bytes.count(cp949(QStringLiteral("김치찌개"))), GetParam().kitPrtOpt == 2 ? 3 : 1);
-    EXPECT_TRUE(bytes.contains("000031"));        // the pre-order's own number, six digits
+    EXPECT_TRUE(bytes.contains("000031"));         // the pre-order's own number, six digits
     EXPECT_TRUE(bytes.contains("240315-01-0007")); // the sale's bill number
 }
 
@@ -823,7 +843,8 @@ TEST_F(PreorderPaymentTest, BookedRowsAreThePreordersColumnByColumn)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char *t : {"HSALETOTAL", "HSALE", "HTABLE", "HTABLE_SUB", "HKITCHEN", "HREADYTABLE", "HDC", "PAY_INTENT"})
+        for (const char *t :
+             {"HSALETOTAL", "HSALE", "HTABLE", "HTABLE_SUB", "HKITCHEN", "HREADYTABLE", "HDC", "PAY_INTENT"})
             ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
         storeThree();
         TORDER_REC_AMT rec;
@@ -844,24 +865,27 @@ TEST_F(PreorderPaymentTest, BookedRowsAreThePreordersColumnByColumn)
         const prepay::BookResult r =
             prepay::bookSale(tdb.db(), rec, 2, 3, {}, QStringLiteral("TicketPrn,PrintReceipt"));
         ASSERT_TRUE(r.saved) << r.message.toStdString();
-        EXPECT_EQ(tdb.rows(QStringLiteral(
-                      "SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
-                      "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
-                      "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
-                      "GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
-                      "OTIME, DSEQ, SENDGB, ASEQ FROM HSALETOTAL")),
-                  QStringList{QString::fromUtf8(c.header)});
+        EXPECT_EQ(
+            tdb.rows(QStringLiteral(
+                "SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
+                "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
+                "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
+                "GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
+                "OTIME, DSEQ, SENDGB, ASEQ FROM HSALETOTAL")),
+            QStringList{QString::fromUtf8(c.header)});
         EXPECT_EQ(rec.BILLNO, QStringLiteral("240315-01-0001"));
         EXPECT_EQ(rec.ORDNO, 31);
         // each line: its own order stamp, the save's date, time and stamp, the row's kitchen
         // route, order number and unit
-        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT ISEQ, POSNO, PNDT, PSEQ, MJDT, PNTM, STOCKCODE, QTY, DANGA, AMOUNT, VAT, "
-                                          "PANMEGB, GJGB, JRUSEAMT, SMAN, TABLENO, CHECKIN, NAM, YU, SENDGB, STOCKNAME, "
-                                          "OTIME, UNIT, ASEQ FROM HSALE ORDER BY STOCKCODE")),
-                  (QStringList{QStringLiteral("0|1|20240315|1|20240315|20240315093005|A001|2|4500|9000|과세|판매||0|self|1001|"
-                                              "123456|31|0|1|김치찌개|20240315123456|0|0"),
-                               QStringLiteral("0|1|20240315|1|20240315|20240315093005|A003|1|2000|2000|과세|판매||0|self|1001|"
-                                              "123456|31|0|1|공기밥|20240315123456|0|0")}));
+        EXPECT_EQ(
+            tdb.rows(QStringLiteral("SELECT ISEQ, POSNO, PNDT, PSEQ, MJDT, PNTM, STOCKCODE, QTY, DANGA, AMOUNT, VAT, "
+                                    "PANMEGB, GJGB, JRUSEAMT, SMAN, TABLENO, CHECKIN, NAM, YU, SENDGB, STOCKNAME, "
+                                    "OTIME, UNIT, ASEQ FROM HSALE ORDER BY STOCKCODE")),
+            (QStringList{
+                QStringLiteral("0|1|20240315|1|20240315|20240315093005|A001|2|4500|9000|과세|판매||0|self|1001|"
+                               "123456|31|0|1|김치찌개|20240315123456|0|0"),
+                QStringLiteral("0|1|20240315|1|20240315|20240315093005|A003|1|2000|2000|과세|판매||0|self|1001|"
+                               "123456|31|0|1|공기밥|20240315123456|0|0")}));
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, COUNT(*) FROM HTABLE GROUP BY TABLENO ORDER BY TABLENO")),
                   (QStringList{QStringLiteral("1|1"), QStringLiteral("3|1")}));
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO FROM HTABLE_SUB ORDER BY TABLENO")),
@@ -882,8 +906,9 @@ TEST_F(PreorderPaymentTest, AmountColumnsStayClearOfTheScrollbar)
     for (int n = 0; n < 15; ++n)
         rows.push_back({"A001", "김치찌개", 4500, 1, 4500, "과세"});
     for (int table = 2; table < 40; ++table)
-        store(table, QStringLiteral("202403150930%1").arg(table, 2, 10, QLatin1Char('0')), QStringLiteral("01012345678"),
-              table, table == 2 ? rows : std::vector<Item>{{"B001", "소주", 5000, 1, 5000, "과세"}});
+        store(table, QStringLiteral("202403150930%1").arg(table, 2, 10, QLatin1Char('0')),
+              QStringLiteral("01012345678"), table,
+              table == 2 ? rows : std::vector<Item>{{"B001", "소주", 5000, 1, 5000, "과세"}});
     TfmPREODER_Payment &w = open();
     select(2);
     for (QTreeWidget *lv : {w.LV, w.LV2}) {
@@ -948,17 +973,19 @@ TEST_F(PreorderPaymentTest, MealTicketBytes)
                            + QStringLiteral("000031") + crlf + QStringLiteral("12:34:56") + blanks(3) + blanks(8)
                            + QStringLiteral("P1") + crlf + QStringLiteral("\x1d!\x10") + gs0 + blanks(4)
                            + QStringLiteral("<주방주문서>") + crlf + gs0 + QStringLiteral("\n");
-    const QString footer = gs0 + QStringLiteral("\n") + big + blanks(6) + QStringLiteral("서울 중구") + crlf + big + blanks(9)
-                           + QStringLiteral("2층") + crlf + big + blanks(5) + QStringLiteral("02-123-4567") + crlf + big
-                           + blanks(6) + QStringLiteral("다온분식") + crlf + gs0
+    const QString footer = gs0 + QStringLiteral("\n") + big + blanks(6) + QStringLiteral("서울 중구") + crlf + big
+                           + blanks(9) + QStringLiteral("2층") + crlf + big + blanks(5) + QStringLiteral("02-123-4567")
+                           + crlf + big + blanks(6) + QStringLiteral("다온분식") + crlf + gs0
                            + QStringLiteral("영수NO : 240315-01-0007") + crlf + gs0 + gs0 + QStringLiteral("\n")
                            + QStringLiteral("\x1bi\n");
     // name column 42 - 3 - 9 = 30 print columns, quantity in 3, amount in 9
-    const QString stewLines = gs0 + QStringLiteral("김치찌개") + blanks(22) + QStringLiteral("  3") + QStringLiteral("   13,500원\n")
-                              + gs0 + QStringLiteral("공기밥") + blanks(24) + QStringLiteral("  1")
-                              + QStringLiteral("    2,000원\n");
-    const QString stewUnit = header + gs0 + QStringLiteral("김치찌개") + blanks(22) + blanks(3) + QStringLiteral("    4,500\n") + footer;
-    const QString riceUnit = header + gs0 + QStringLiteral("공기밥") + blanks(24) + blanks(3) + QStringLiteral("    2,000\n") + footer;
+    const QString stewLines = gs0 + QStringLiteral("김치찌개") + blanks(22) + QStringLiteral("  3")
+                              + QStringLiteral("   13,500원\n") + gs0 + QStringLiteral("공기밥") + blanks(24)
+                              + QStringLiteral("  1") + QStringLiteral("    2,000원\n");
+    const QString stewUnit =
+        header + gs0 + QStringLiteral("김치찌개") + blanks(22) + blanks(3) + QStringLiteral("    4,500\n") + footer;
+    const QString riceUnit =
+        header + gs0 + QStringLiteral("공기밥") + blanks(24) + blanks(3) + QStringLiteral("    2,000\n") + footer;
     const std::pair<int, QString> cases[] = {{0, header + stewLines + footer},
                                              {2, stewUnit + stewUnit + stewUnit + riceUnit}};
     for (const auto &[mode, text] : cases) {
@@ -994,8 +1021,7 @@ public:
     {
         folder.write(QStringLiteral("Servers.ini"), QByteArray("[KIOSK]\r\nKtcCertNo=KTC0000000000001\r\n"));
         ReadServersIni(); // as the kiosk reads it at start
-        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"),
-                     StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.so"), StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
         folder.write(QStringLiteral("libVorlaNfc.so"), StandinProgramFolder::readFile(builtFile(VORLA_STANDIN)));
         qputenv("VORLA_SCRIPT", QFile::encodeName(folder.file(QStringLiteral("vorla.txt"))));
         qputenv("VORLA_RECORD", QFile::encodeName(folder.file(QStringLiteral("vorla.record"))));
@@ -1061,7 +1087,9 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
     failAt = QStringLiteral("delete");
     QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
     ASSERT_EQ(cardRequests(), 1);
-    EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.1")).contains("\x1c" "5000\x1c"));
+    EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.1"))
+                    .contains("\x1c"
+                              "5000\x1c"));
     const QString key = tdb.scalar(QStringLiteral("SELECT ISEQ FROM VAN WHERE PASSNO = '77001234'")).toString();
     ASSERT_FALSE(key.isEmpty());
     EXPECT_EQ(count("VAN"), 1);
@@ -1078,7 +1106,8 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
     EXPECT_EQ(cardRequests(), 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, CASH, REGSEQ, REGNO, TABLENO FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|5000|0|%1|77001234|32").arg(key)});
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, AMOUNT FROM HSALE")), QStringList{QStringLiteral("B001|1|5000")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, AMOUNT FROM HSALE")),
+              QStringList{QStringLiteral("B001|1|5000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 3")).toInt(), 0);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, CARDSEQ FROM HTABLE_SUB ORDER BY TABLENO")),
               (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0")}));
@@ -1125,7 +1154,8 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
     script << "1|0|" + approval;
     scriptCard(script);
     storeThree();
-    store(4, QStringLiteral("20240315113000"), QStringLiteral("01077776666"), 33, {{"B001", "소주", 5000, 1, 5000, "과세"}});
+    store(4, QStringLiteral("20240315113000"), QStringLiteral("01077776666"), 33,
+          {{"B001", "소주", 5000, 1, 5000, "과세"}});
     TfmPREODER_Payment &w = open();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1143,10 +1173,11 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
             QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
             EXPECT_EQ(cardRequests(), asked);
             EXPECT_EQ(w.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
-            EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE = 'STAFF' AND TABLENO = ?"),
-                                 {c.table})
-                          .toInt(),
-                      1);
+            EXPECT_EQ(
+                tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE = 'STAFF' AND TABLENO = ?"),
+                           {c.table})
+                    .toInt(),
+                1);
         } else {
             EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
             EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
@@ -1181,8 +1212,9 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
     TfmPREODER_Payment &w = open();
     select(2);
 
-    folder.write(QStringLiteral("vorla.txt"),
-                 cp949::encode(QStringLiteral("value\tResCd\t1101\nvalue\tResMsg\t잔액이 부족합니다\nevent\t1000\t20\n")));
+    folder.write(
+        QStringLiteral("vorla.txt"),
+        cp949::encode(QStringLiteral("value\tResCd\t1101\nvalue\tResMsg\t잔액이 부족합니다\nevent\t1000\t20\n")));
     {
         DialogsShown shown;
         QTest::mouseClick(w.imVorla, Qt::LeftButton);
@@ -1203,8 +1235,13 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
     const QByteArray record = folder.read(QStringLiteral("vorla.record"));
     EXPECT_TRUE(record.contains("SetVorlaData\tTotalAmount\t50000\n"));
     EXPECT_TRUE(record.contains(cp949::encode(QStringLiteral("SetVorlaData\tProductName\t김치찌개 외 1건\n"))));
-    EXPECT_TRUE(record.contains(cp949::encode(QStringLiteral("SetVorlaData\tProductList\t\x02" "A001\x01김치찌개\x01" "4500\x01"
-                                                             "2\x01" "A003\x01공기밥\x01" "41000\x01" "1\x03\n"))));
+    EXPECT_TRUE(record.contains(cp949::encode(QStringLiteral("SetVorlaData\tProductList\t\x02"
+                                                             "A001\x01김치찌개\x01"
+                                                             "4500\x01"
+                                                             "2\x01"
+                                                             "A003\x01공기밥\x01"
+                                                             "41000\x01"
+                                                             "1\x03\n"))));
     const QString key2 = tdb.scalar(QStringLiteral("SELECT MAX(ISEQ) FROM VAN")).toString();
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, REGSEQ, TABLENO FROM HSALETOTAL")),
               QStringList{QStringLiteral("50000|50000|%1|31").arg(key2)});
@@ -1286,24 +1323,27 @@ void expectCashBalance(const TestDatabase &tdb, const QString &stamp, int ordNo)
         in = 10000 * n[0].toInt() + 5000 * n[1].toInt() + 1000 * n[2].toInt();
     }
     auto sum = [&](const char *sql) { return tdb.scalar(QString::fromLatin1(sql), {stamp}).toInt(); };
-    const int sale = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(CASH), 0) FROM HSALETOTAL WHERE TABLENO = ?"), {ordNo}).toInt();
+    const int sale =
+        tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(CASH), 0) FROM HSALETOTAL WHERE TABLENO = ?"), {ordNo}).toInt();
     const int paidOut =
         sum("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB IN ('1', '3') AND ORDSTAMP = ?")
         + sum("SELECT COALESCE(SUM(OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
-    const int owed = sum("SELECT COALESCE(SUM(RES_AMT - OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
+    const int owed =
+        sum("SELECT COALESCE(SUM(RES_AMT - OUTAMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' AND ORDSTAMP = ?");
     const int staff = sum("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND STATE = 'STAFF' "
                           "AND ORDSTAMP = ?");
-    const int open = tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE DLNAME = ?"), {stamp}).toInt() > 0 ? in : 0;
-    EXPECT_EQ(in, sale + paidOut + owed + staff + open)
-        << "in " << in << " sale " << sale << " paid out " << paidOut << " owed " << owed << " staff " << staff
-        << " open " << open;
+    const int open =
+        tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE DLNAME = ?"), {stamp}).toInt() > 0 ? in : 0;
+    EXPECT_EQ(in, sale + paidOut + owed + staff + open) << "in " << in << " sale " << sale << " paid out " << paidOut
+                                                        << " owed " << owed << " staff " << staff << " open " << open;
 }
 
 // Whether the voucher `code` may be paid out on the manual-dispense screen now.
 moneyguard::Go voucherPayout(const TestDatabase &tdb, const QString &code, int won)
 {
     return moneyguard::MoneyGuard(tdb.db())
-        .check(moneyguard::Request::forThing(moneyguard::For::voucher(code), moneyguard::Effect::VoucherPayout, won, {}, {}))
+        .check(moneyguard::Request::forThing(moneyguard::For::voucher(code), moneyguard::Effect::VoucherPayout, won, {},
+                                             {}))
         .go;
 }
 
@@ -1346,9 +1386,10 @@ TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
         // said twice: taken once (the marker after it tells the kiosk has read it)
         server.sendToClients(c.late + "$99,read\r\n");
         ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.startsWith(QStringLiteral("$99")); }));
-        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, OUTAMT, RETURN_1000 FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
-                           {stamp}),
-                  QStringList{QStringLiteral("1|%1|%2|%3").arg(c.due).arg(c.outamt).arg(c.r1000)});
+        EXPECT_EQ(
+            tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, OUTAMT, RETURN_1000 FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
+                     {stamp}),
+            QStringList{QStringLiteral("1|%1|%2|%3").arg(c.due).arg(c.outamt).arg(c.r1000)});
         expectCashBalance(tdb, stamp, c.table == 2 ? 31 : 32);
         // what the voucher still owes may be paid out: the answer said what the machine did
         const QString code =
@@ -1371,7 +1412,7 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         const char *stamp;
         int due;
         paychecks::Decision staff;
-        int outamt; // the voucher's amount paid once staff settled it
+        int outamt;        // the voucher's amount paid once staff settled it
         QByteArray answer; // the machine's word, come after staff's
     } cases[] = {
         {"paid, the answer never read", 2, 20000, "20240315093005", 9000, paychecks::Decision::PaidOut, 9000,
@@ -1390,17 +1431,16 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         w.imCASHClick(w.imCASH);
         screen.reset();
         dispenseClock = nullptr;
-        const QStringList voucher =
-            tdb.rows(QStringLiteral("SELECT BARCODENO, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ? AND SALEGB = '1'"),
-                     {stamp});
+        const QStringList voucher = tdb.rows(
+            QStringLiteral("SELECT BARCODENO, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ? AND SALEGB = '1'"),
+            {stamp});
         ASSERT_EQ(voucher.size(), 1);
         const QString code = voucher.first().section(QLatin1Char('|'), 0, 0);
         EXPECT_EQ(voucher.first().section(QLatin1Char('|'), 1), QStringLiteral("%1|0").arg(c.due));
         // the voucher's payout waits for staff, for the whole change
         EXPECT_EQ(voucherPayout(tdb, code, c.due), moneyguard::Go::Busy);
         bool ok = false;
-        const QList<payintent::Intent> held =
-            payintent::ofThing(tdb.db(), QStringLiteral("VOUCHER"), code, &ok);
+        const QList<payintent::Intent> held = payintent::ofThing(tdb.db(), QStringLiteral("VOUCHER"), code, &ok);
         ASSERT_TRUE(ok);
         ASSERT_EQ(held.size(), 1);
         EXPECT_EQ(held.first().state, payintent::State::Staff);
@@ -1408,7 +1448,8 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         const paychecks::Outcome o = paychecks::decide(tdb.db(), held.first(), c.staff);
         ASSERT_TRUE(o.ok) << o.text.toStdString();
         EXPECT_TRUE(o.voucherCode.isEmpty()); // the voucher the customer holds is the one
-        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(), c.outamt);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(),
+                  c.outamt);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE ORDSTAMP = ?"), {stamp}).toInt(), 1);
         // what it still owes may now be paid out
         if (c.outamt < c.due)
@@ -1416,7 +1457,8 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         // the machine's word after staff's books nothing more (and lets the next pay-out go)
         server.sendToClients(c.answer + "$99,read\r\n");
         ASSERT_TRUE(waitUntil([] { return CashLinkState.CASH_MACHINE_RECV_DATA.startsWith(QStringLiteral("$99")); }));
-        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(), c.outamt);
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(),
+                  c.outamt);
         CashLinkState.CASH_MACHINE_RECV_DATA.clear();
     }
 }
@@ -1486,7 +1528,8 @@ public:
         const bool ended = waitUntil([&] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(120));
         const bool killed = ended && child.exitStatus() == QProcess::CrashExit;
         if (!killed)
-            ADD_FAILURE() << "not killed at " << killAt.toStdString() << ": " << child.readAllStandardError().toStdString();
+            ADD_FAILURE() << "not killed at " << killAt.toStdString() << ": "
+                          << child.readAllStandardError().toStdString();
         EXPECT_TRUE(tdb.db().open());
         // the restart: the start-up pass over what the kill left open
         TKioskCheckout startup(CheckoutDevices{}, nullptr);
@@ -1502,7 +1545,8 @@ TEST_F(PreorderKill, NotesCountedBeforeTheKillAreHandedToTheCashDialog)
 {
     storeThree();
     ASSERT_TRUE(killedAt(QStringLiteral("cashlog.commit#1"), "cash", 2, 20000));
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, INPUT_10000 FROM KIOSK_CASH_LOG")), QStringList{QStringLiteral("2|1")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TABLENO, INPUT_10000 FROM KIOSK_CASH_LOG")),
+              QStringList{QStringLiteral("2|1")});
 
     connectCash();
     server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
@@ -1546,11 +1590,12 @@ TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
 
     // staff find it was not charged: the pre-order is paid once
-    ASSERT_TRUE(moneyguard::MoneyGuard(tdb.db()).settleByStaff(intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(),
-                                                               QStringLiteral("승인 안됨")));
+    ASSERT_TRUE(moneyguard::MoneyGuard(tdb.db()).settleByStaff(
+        intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("승인 안됨")));
     w.imCREDITClick(w.imCREDIT);
     EXPECT_EQ(dialogs->cardRequests, 1);
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")),
+              QStringList{QStringLiteral("5000|12")});
 }
 
 // Killed while the machine paid the change: the start-up pass leaves the pay-out to staff, and
@@ -1587,7 +1632,9 @@ struct JournalledKill
     bool voucher;      // a change voucher is printed after the restart
 };
 
-class PreorderKillJournalled : public PreorderKill, public ::testing::WithParamInterface<JournalledKill>
+class PreorderKillJournalled
+    : public PreorderKill
+    , public ::testing::WithParamInterface<JournalledKill>
 {
 };
 
@@ -1621,11 +1668,11 @@ TEST_P(PreorderKillJournalled, BooksOnceWithoutPayingOrVoucheringAgain)
     expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CashServer, PreorderKillJournalled,
-    ::testing::Values(JournalledKill{"paid", "$04,8,0,9000,9000,0,0,9,\r\n", "3|9000|0|1", false},
-                      JournalledKill{"short", "$04,8,1,9000,8000,0,0,8,\r\n", "1|9000|1000|1", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CashServer, PreorderKillJournalled,
+                         ::testing::Values(JournalledKill{"paid", "$04,8,0,9000,9000,0,0,9,\r\n", "3|9000|0|1", false},
+                                           JournalledKill{"short", "$04,8,1,9000,8000,0,0,8,\r\n", "1|9000|1000|1",
+                                                          true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Killed right after the sale's commit, before anything was printed: the restarted screen
 // prints the receipt from the sale once, and never again.
@@ -1645,11 +1692,13 @@ TEST_F(PreorderKill, ReceiptPendingAtTheKillIsPrintedOnceAfterTheRestart)
     EXPECT_TRUE(printed.contains(cp949(QStringLiteral(" 승인번호 : 30001234")))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(cp949(QStringLiteral("소주"))));
     EXPECT_TRUE(printed.contains(cp949(QStringLiteral("합계금액 :       5,000"))));
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE KIND = 'OUTPUTS'")), QStringList{QStringLiteral("DONE")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE KIND = 'OUTPUTS'")),
+              QStringList{QStringLiteral("DONE")});
     screen->close();
     open();
     EXPECT_TRUE(printer.readAvailable(300).isEmpty());
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")),
+              QStringList{QStringLiteral("5000|12")});
 }
 
 } // namespace

@@ -96,7 +96,10 @@ public:
         ASSERT_TRUE(t);
         QTest::mouseClick(t, Qt::LeftButton);
     }
-    static int storedRows(const TestDatabase &db) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(); }
+    static int storedRows(const TestDatabase &db)
+    {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt();
+    }
 
     std::shared_ptr<CountingDevices> devices = std::make_shared<CountingDevices>();
     std::shared_ptr<ScriptedSetMenus> sets = std::make_shared<ScriptedSetMenus>();
@@ -115,7 +118,7 @@ TEST_F(PreorderScreenTest, SaveRunsKeypadThenChecksThenStoresSendsAndCloses)
         bool dayOpen;
         int takeoutOption, takeout;
         bool withItem;
-        int message;          // order message shown afterwards, 0: not looked at
+        int message; // order message shown afterwards, 0: not looked at
         bool stored;
         const char *takeoutWord;
     };
@@ -173,7 +176,7 @@ TEST_F(PreorderScreenTest, ClearsLeaveOneSetOfTabsAndResetTheDevicesEachTime)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(devices->clears, 4);
     const QList<QWidget *> gm = controlsWithHint(w.get(), QStringLiteral("GM"));
-    EXPECT_EQ(gm.size(), 3); // two tabs and one marker
+    EXPECT_EQ(gm.size(), 3);                                   // two tabs and one marker
     EXPECT_EQ(w->MenuGroupShape->x(), tile(*w, "GM", 1)->x()); // behind group 1
     EXPECT_TRUE(w->model.lines().empty());
     EXPECT_EQ(catalogue().menuQty[1][1], 0);
@@ -190,9 +193,9 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         const char *name;
         std::function<void()> setup;
         std::vector<int> touches;
-        int message;       // order message after the touches, 0: not looked at
+        int message; // order message after the touches, 0: not looked at
         size_t lines;
-        int count;         // menuQty of the last item touched
+        int count; // menuQty of the last item touched
     };
     // clang-format off
     const Case cases[] = {
@@ -267,7 +270,13 @@ TEST_F(PreorderScreenTest, TotalsBadgeAndLineButtons)
 
 TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfterPlusOrMinus)
 {
-    struct Case { const char *name; int type; int qty; std::vector<std::pair<int, int>> perSet; };
+    struct Case
+    {
+        const char *name;
+        int type;
+        int qty;
+        std::vector<std::pair<int, int>> perSet;
+    };
     // clang-format off
     const Case cases[] = {
         {"toppings set", 1, 2, {{1001, 1}, {2001, 1}, {3001, 2}}},
@@ -336,9 +345,14 @@ TEST_F(PreorderScreenTest, TableNumberIsTakenOnlyFromOneTo99)
 {
     kioskSettings().useTableNoSel = true;
     kioskSettings().TableDspName = QStringLiteral("좌석NO");
-    struct Case { const char *text; int answer; int taken; };
-    const Case cases[] = {{"5", QDialog::Accepted, 5}, {"99", QDialog::Accepted, 99}, {"0", QDialog::Accepted, 0},
-                          {"100", QDialog::Accepted, 0}, {"", QDialog::Accepted, 0}, {"7", QDialog::Rejected, 0}};
+    struct Case
+    {
+        const char *text;
+        int answer;
+        int taken;
+    };
+    const Case cases[] = {{"5", QDialog::Accepted, 5},   {"99", QDialog::Accepted, 99}, {"0", QDialog::Accepted, 0},
+                          {"100", QDialog::Accepted, 0}, {"", QDialog::Accepted, 0},    {"7", QDialog::Rejected, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         tableText = QString::fromUtf8(c.text);

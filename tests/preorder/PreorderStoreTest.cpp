@@ -63,7 +63,12 @@ TEST_F(PreorderStoreTest, AnEmptyCustomerNumberIsStoredAsEmptyText)
 
 TEST_F(PreorderStoreTest, TableNumberIsOneAboveTheHighestOfThisPosAndAtLeastTwo)
 {
-    struct Case { const char *name; std::vector<std::pair<int, int>> present; int expected; };
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, int>> present;
+        int expected;
+    };
     // clang-format off
     const Case cases[] = {
         {"nothing open", {}, 2},
@@ -178,7 +183,14 @@ TEST_F(PreorderStoreTest, FoodCourtTicketsGiveEveryRowItsOwnNumberAndTheHeaderTh
 
 TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
 {
-    struct Case { const char *name; const char *setup; const char *repair; QString memName; const char *log; };
+    struct Case
+    {
+        const char *name;
+        const char *setup;
+        const char *repair;
+        QString memName;
+        const char *log;
+    };
     // clang-format off
     const Case cases[] = {
         {"no row key", "DROP SEQUENCE GEN_HTABLE_ISEQ", "CREATE SEQUENCE GEN_HTABLE_ISEQ", QStringLiteral("010"), " 순번을 읽어오지 못하였습니다."},
@@ -195,8 +207,7 @@ TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
         ORDER_REC_AMT.clear();
         addItem(1, 1);
         addSet(1, {{1001, 1}});
-        const preorder::SaveResult r =
-            preorder::TableSave(fresh.db(), cart, iSelTableNo, ORDER_REC_AMT, c.memName);
+        const preorder::SaveResult r = preorder::TableSave(fresh.db(), cart, iSelTableNo, ORDER_REC_AMT, c.memName);
         EXPECT_FALSE(r.ok());
         const int kept = ORDER_REC_AMT.ORDNO;
         EXPECT_GT(kept, 0);

@@ -37,7 +37,11 @@ TEST_F(CashReturnReceiptTest, VoucherWithoutNumberStillPrintsAndLeavesWhatIsOwed
     EXPECT_EQ(r.sent, 1);
     const QByteArray got = printed();
     EXPECT_TRUE(got.contains(b("처 리 번 호 : \n"))) << lines(got);
-    EXPECT_TRUE(got.contains(QByteArray("\x1b" "a\x01\x1dk\x04\x00\x1b" "a\x00", 10))) << lines(got); // empty barcode
+    EXPECT_TRUE(got.contains(QByteArray("\x1b"
+                                        "a\x01\x1dk\x04\x00\x1b"
+                                        "a\x00",
+                                        10)))
+        << lines(got); // empty barcode
     // One log line holds what is owed with the order and bill numbers.
     QString owed;
     for (const QString &line : folder.todaysLog().split(QStringLiteral("\r\n")))

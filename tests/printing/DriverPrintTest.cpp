@@ -15,7 +15,10 @@
 
 namespace {
 
-QString code(const char *prefix, int n) { return QString::fromLatin1(prefix) + QChar(n); }
+QString code(const char *prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QChar(n);
+}
 
 const QString kFeed = QString(QChar(0x3000));
 const QString kBig = code("\x1d!", 0x11), kNormal = code("\x1d!", 0x00);
@@ -61,15 +64,17 @@ TEST_F(DriverPrint, TicketsGroupByPrinterNameAndBecomeEntriesAndDrawings)
     // Default settings: one feed line, the title in large print centred as bold (4 blanks),
     // 40 dashes, the item lines (name column 18), 41 dashes, the time, 40 dashes, five feeds.
     const QStringList head = {kFeed, kBig, u("    <주방주문서>"), kNormal, kDash40};
-    const QStringList foot = {kNormal, kDash41, kNormal, u("시  간 : 2026-12-14 12:34:56"), kNormal, kDash40,
-                              kFeed, kFeed, kFeed, kFeed, kFeed};
+    const QStringList foot = {kNormal, kDash41, kNormal, u("시  간 : 2026-12-14 12:34:56"),
+                              kNormal, kDash40, kFeed,   kFeed,
+                              kFeed,   kFeed,   kFeed};
     const QStringList stew = {kBig, u("김치찌개") + QString(10, QLatin1Char(' ')) + QStringLiteral("  2")};
     const QStringList cola = {kBig, QStringLiteral("Cola") + QString(14, QLatin1Char(' ')) + QStringLiteral("  1")};
     EXPECT_EQ(driverPrintEntries(t.completed(0)), head + stew + cola + foot);
     const QStringList second = driverPrintEntries(t.completed(1));
     EXPECT_EQ(second, head + stew + foot);
 
-    const QString g = QStringLiteral("FontControl"), k11 = QStringLiteral("Korean1x1"), k12 = QStringLiteral("Korean1x2");
+    const QString g = QStringLiteral("FontControl"), k11 = QStringLiteral("Korean1x1"),
+                  k12 = QStringLiteral("Korean1x2");
     // clang-format off
     const std::vector<DrawOp> want = {
         {g, 10, false, 1, 0, QStringLiteral("6")},
@@ -91,12 +96,12 @@ TEST_F(DriverPrint, TicketsGroupByPrinterNameAndBecomeEntriesAndDrawings)
 
 TEST_F(DriverPrint, EntriesTakeCodesByPriority)
 {
-    const QString ticket = kNormal + QStringLiteral("\x1b@") + code("\x1b!", 0x30) + QStringLiteral("abc") + code("\x1d!", 0x10)
-                           + QStringLiteral("\x1bi\n") + QStringLiteral(" \r\n") + code("\x1b!", 0x08) + kFeed
-                           + QStringLiteral("\n") + QStringLiteral("tail") + kBig;
+    const QString ticket = kNormal + QStringLiteral("\x1b@") + code("\x1b!", 0x30) + QStringLiteral("abc")
+                           + code("\x1d!", 0x10) + QStringLiteral("\x1bi\n") + QStringLiteral(" \r\n")
+                           + code("\x1b!", 0x08) + kFeed + QStringLiteral("\n") + QStringLiteral("tail") + kBig;
     EXPECT_EQ(driverPrintEntries(ticket),
-              (QStringList{QStringLiteral("\x1bi\n"), code("\x1d!", 0x10), code("\x1b!", 0x30), kNormal, QStringLiteral("abc"),
-                           code("\x1b!", 0x08), kFeed, QStringLiteral("tail") + kBig}));
+              (QStringList{QStringLiteral("\x1bi\n"), code("\x1d!", 0x10), code("\x1b!", 0x30), kNormal,
+                           QStringLiteral("abc"), code("\x1b!", 0x08), kFeed, QStringLiteral("tail") + kBig}));
     const QString log = folder.todaysLog();
     for (const char *l : {"Cut", "2X1 확대", "2X2 확대", "정상폰트", "LineFeed"})
         EXPECT_TRUE(log.contains(u(l))) << l;
@@ -104,8 +109,8 @@ TEST_F(DriverPrint, EntriesTakeCodesByPriority)
 
 TEST_F(DriverPrint, DrawingsWrapLongTextsAndIssueControlGlyphs)
 {
-    const QString g = QStringLiteral("FontControl"), k11 = QStringLiteral("Korean1x1"), k12 = QStringLiteral("Korean1x2"),
-                  k22 = QStringLiteral("Korean2x2");
+    const QString g = QStringLiteral("FontControl"), k11 = QStringLiteral("Korean1x1"),
+                  k12 = QStringLiteral("Korean1x2"), k22 = QStringLiteral("Korean2x2");
     auto a = [](int n) { return QString(n, QLatin1Char('a')); };
     const QString smile = QString::fromUcs4(U"\U0001F600");
     struct Case
@@ -145,7 +150,11 @@ TEST_F(DriverPrint, CutsNamesAndTheThirtyFirstPrinter)
     std::vector<DrawOp> ops = driverDrawOps(driverPrintEntries(t.completed(0)));
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops.back().text, QStringLiteral("P"));
-    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const DrawOp &o) { return o.font == QStringLiteral("FontControl") && o.text == QStringLiteral("P"); }), 2);
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(),
+                            [](const DrawOp &o) {
+                                return o.font == QStringLiteral("FontControl") && o.text == QStringLiteral("P");
+                            }),
+              2);
     settings().KitPrtOpt = 0;
     t = buildDriverTickets({line(1, 1, 2), line(1, 2, 1)}, 0);
     ops = driverDrawOps(driverPrintEntries(t.completed(0)));
@@ -188,12 +197,19 @@ TEST_F(DriverPrint, HeaderFooterAndPerUnitTickets)
     settings().kitBotCnt = 1;
     kioskSettings().TAKEOUT_OPTION = 3;
     DriverTicketSet t = buildDriverTickets({}, 0);
-    EXPECT_EQ(t.header, QStringLiteral("\x1c" "C\x01\x1b \x01\x1b" "0") + feed + rule40 + kNormal + u("포장 : 42\r\n") + rule40
-                            + title + rule40);
-    EXPECT_EQ(t.footer.toStdString(), (rule41 + QStringLiteral("   ") + u(" 합 계 ") + QStringLiteral("17,000      \n") + kNormal + time + rule40 + feed).toStdString());
+    EXPECT_EQ(t.header, QStringLiteral("\x1c"
+                                       "C\x01\x1b \x01\x1b"
+                                       "0")
+                            + feed + rule40 + kNormal + u("포장 : 42\r\n") + rule40 + title + rule40);
+    EXPECT_EQ(t.footer.toStdString(), (rule41 + QStringLiteral("   ") + u(" 합 계 ") + QStringLiteral("17,000      \n")
+                                       + kNormal + time + rule40 + feed)
+                                          .toStdString());
     // The start codes stand with the feed line and go with its glyph.
     const QStringList entries = driverPrintEntries(t.header);
-    EXPECT_EQ(entries.first(), QStringLiteral("\x1c" "C\x01\x1b \x01\x1b" "0") + kFeed);
+    EXPECT_EQ(entries.first(), QStringLiteral("\x1c"
+                                              "C\x01\x1b \x01\x1b"
+                                              "0")
+                                   + kFeed);
     EXPECT_EQ(driverDrawOps(entries).front().text, QStringLiteral("6"));
 
     // With TAKEOUT_OPTION 4 the caption is the order-number word.
@@ -208,7 +224,8 @@ TEST_F(DriverPrint, HeaderFooterAndPerUnitTickets)
     t = buildDriverTickets({stew}, 0);
     const QString header = QStringLiteral("\x1b@") + feed + title + rule40;
     const QString footer = rule41 + time + rule40 + feed.repeated(5) + QStringLiteral("\x1bi\n");
-    const QString unit = header + kBig + u("김치찌개") + QString(10, QLatin1Char(' ')) + QStringLiteral("   \n") + footer;
+    const QString unit =
+        header + kBig + u("김치찌개") + QString(10, QLatin1Char(' ')) + QStringLiteral("   \n") + footer;
     EXPECT_EQ(t.completed(0), unit.repeated(3) + header + u("└포장김치찌개(1)\n") + footer);
 }
 

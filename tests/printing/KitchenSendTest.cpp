@@ -85,10 +85,13 @@ TEST_F(KitchenSend, LocalServerRecordsFramedJobs)
     // The length counts characters before the conversion: 10 Korean and 20 others.
     server.clear();
     const QString korean = QStringLiteral("가나다라마바사아자차");
-    const DeviceSendResult r = sendKitchenJobByRoute({&link}, QStringLiteral(";befKitPrn;3;1;1;") + korean + QStringLiteral(";1;"));
+    const DeviceSendResult r =
+        sendKitchenJobByRoute({&link}, QStringLiteral(";befKitPrn;3;1;1;") + korean + QStringLiteral(";1;"));
     EXPECT_EQ(r.sent, 1);
     ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 1; }));
-    EXPECT_EQ(server.received(), "\x02" "00030;befKitPrn;3;1;1;" + cp949::encode(korean) + ";1;");
+    EXPECT_EQ(server.received(), "\x02"
+                                 "00030;befKitPrn;3;1;1;"
+                                     + cp949::encode(korean) + ";1;");
     EXPECT_EQ(server.frames().at(0).payloadBytes.size(), 40);
 
     // The staff call with the default settings, then on the printer the settings name.
@@ -197,7 +200,8 @@ TEST_F(KitchenSend, WithoutRouteTheServerNoticeShowsOncePerPrinter)
     fillCart();
     checkout({&link}).KitPrn();
     EXPECT_EQ(noticesShown(), 2);
-    EXPECT_TRUE(folder.todaysLog().contains(kNoPrintServerText + QStringLiteral("\\r") + kNoPrintServerRemedy)); // the log escapes CR
+    EXPECT_TRUE(folder.todaysLog().contains(kNoPrintServerText + QStringLiteral("\\r")
+                                            + kNoPrintServerRemedy)); // the log escapes CR
 
     checkout({&link}).CautionPrn(QStringLiteral("현금관련"));
     EXPECT_EQ(noticesShown(), 3);

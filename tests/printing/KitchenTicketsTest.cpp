@@ -8,7 +8,10 @@
 namespace {
 using Lines = std::vector<CartLine>;
 
-QByteArray bytesOf(const QString &text) { return cp949::encode(text); }
+QByteArray bytesOf(const QString &text)
+{
+    return cp949::encode(text);
+}
 
 class KitchenTickets : public KitchenFixture
 {
@@ -94,8 +97,8 @@ TEST_F(KitchenTickets, FoodCourtLinesCountTheirOwnQuantity)
     settings().KitPrtOpt = 1;
     settings().kitAmountPrn = true;
     catalogue().menuQty[1][2] = 3;
-    const KitchenTicketSet t = buildKitchenTickets({line(1, 2, 1, 0, 1, "계란 추가", 51), line(1, 2, 2, 0, 2, "곱빼기", 52)},
-                                                   0, TicketUse::Kitchen);
+    const KitchenTicketSet t = buildKitchenTickets(
+        {line(1, 2, 1, 0, 1, "계란 추가", 51), line(1, 2, 2, 0, 2, "곱빼기", 52)}, 0, TicketUse::Kitchen);
     const QByteArray name = cp949::encode(QStringLiteral("김치찌개")) + ' '; // name column 9
     const QByteArray text = bytesOf(t.slot[3]);
     EXPECT_EQ(text.count(name + "  1     7000\n"), 1);
@@ -199,7 +202,8 @@ TEST_F(KitchenTickets, OrderNumberPlacesAndPagerStock)
     settings().kitOrdNoDownPrn = true;
     t = buildKitchenTickets({line(1, 3, 1)}, 0, TicketUse::Kitchen);
     EXPECT_FALSE(bytesOf(t.slot[0]).contains(ordNo));
-    EXPECT_TRUE(bytesOf(t.footer).contains(sep + "\r\n" + ordNo + "\r\n" + sep + "\r\n" + QByteArray("\x1d!\x00\r\n", 5)));
+    EXPECT_TRUE(
+        bytesOf(t.footer).contains(sep + "\r\n" + ordNo + "\r\n" + sep + "\r\n" + QByteArray("\x1d!\x00\r\n", 5)));
 
     struct Bell
     {
@@ -213,7 +217,8 @@ TEST_F(KitchenTickets, OrderNumberPlacesAndPagerStock)
         BellState.Bell_Count = b.count;
         const QString footer = buildKitchenTickets({line(1, 3, 1)}, 0, TicketUse::Kitchen).footer;
         if (b.line)
-            EXPECT_TRUE(footer.contains(QStringLiteral("\r\n1") + QString::fromUtf8(b.line) + QStringLiteral("\r\n"))) << b.count;
+            EXPECT_TRUE(footer.contains(QStringLiteral("\r\n1") + QString::fromUtf8(b.line) + QStringLiteral("\r\n")))
+                << b.count;
         else
             EXPECT_FALSE(footer.contains(QStringLiteral("호출벨"))) << b.count;
     }
@@ -281,7 +286,6 @@ TEST(KitchenRouteChoice, FirstRouteThatApplies)
     // clang-format on
     for (const Case &c : cases) {
         const KitchenRouteInputs in{c.cs, c.notCommSvr, c.prtOnly, c.kitComm, c.foodCourt};
-        EXPECT_EQ(chooseKitchenRoute(in), c.want)
-            << c.cs << c.notCommSvr << c.prtOnly << c.kitComm << c.foodCourt;
+        EXPECT_EQ(chooseKitchenRoute(in), c.want) << c.cs << c.notCommSvr << c.prtOnly << c.kitComm << c.foodCourt;
     }
 }

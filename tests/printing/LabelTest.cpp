@@ -42,7 +42,14 @@ public:
     void LK_PrintWindowsFont(int x, int y, int rotate, int height, int emph, int under, int strike, const QString &face,
                              const QString &text) override
     {
-        calls << QStringLiteral("Text %1,%2,%3,%4,%5,%6,%7,").arg(x).arg(y).arg(rotate).arg(height).arg(emph).arg(under).arg(strike)
+        calls << QStringLiteral("Text %1,%2,%3,%4,%5,%6,%7,")
+                         .arg(x)
+                         .arg(y)
+                         .arg(rotate)
+                         .arg(height)
+                         .arg(emph)
+                         .arg(under)
+                         .arg(strike)
                      + face + QLatin1Char(',') + text;
     }
     void LK_EndPage() override { calls << QStringLiteral("End"); }
@@ -86,14 +93,18 @@ TEST_F(Labels, LayoutsCallTheLabelPrinterAsTheirTablesSay)
         std::vector<CartLine> lines;
         QStringList want;
     };
-    const QStringList soupLayout0 = {QStringLiteral("Start"), text(0, 0, 30, 0, gulim, u("주문일자:2026-12-14")),
-                                     text(0, 30, 30, 0, gulim, u("주문시간:12:34")), text(0, 60, 46, 1, gulim, u("김치찌개")),
-                                     text(0, 110, 30, 0, gulim, u("포장 주의")), QStringLiteral("End")};
+    const QStringList soupLayout0 = {QStringLiteral("Start"),
+                                     text(0, 0, 30, 0, gulim, u("주문일자:2026-12-14")),
+                                     text(0, 30, 30, 0, gulim, u("주문시간:12:34")),
+                                     text(0, 60, 46, 1, gulim, u("김치찌개")),
+                                     text(0, 110, 30, 0, gulim, u("포장 주의")),
+                                     QStringLiteral("End")};
     const QString setup0 = QStringLiteral("Setup 60.0,38.0,0,2.5,0,8,6,1");
     const QString setup6 = QStringLiteral("Setup 60.0,40.0,0,3,0,8,6,1");
     auto head6 = [&] {
         return QStringList{QStringLiteral("Start"), text(20, 40, 32, 1, myeongjo, u("주문번호:42")),
-                           text(20, 80, 24, 1, myeongjo, u("주문시간:12:34")), text(20, 110, 32, 1, myeongjo, u("김치찌개"))};
+                           text(20, 80, 24, 1, myeongjo, u("주문시간:12:34")),
+                           text(20, 110, 32, 1, myeongjo, u("김치찌개"))};
     };
     // clang-format off
     const std::vector<Case> cases = {
@@ -180,9 +191,10 @@ TEST_F(Labels, FailedOpenOrSetupPrintsNothing)
 
 TEST_F(Labels, PrinterFoundByAPartOfItsNameOrDescription)
 {
-    setTestPrinters(std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}},
-                                                  {QStringLiteral("sewoo-lk"), QStringLiteral("SEWOO Label Printer (USB)"), {}},
-                                                  {QStringLiteral("SEWOO"), QStringLiteral("SEWOO Label Printer"), {}}});
+    setTestPrinters(
+        std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}},
+                                      {QStringLiteral("sewoo-lk"), QStringLiteral("SEWOO Label Printer (USB)"), {}},
+                                      {QStringLiteral("SEWOO"), QStringLiteral("SEWOO Label Printer"), {}}});
     PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, {});
     EXPECT_EQ(lk.calls.first(), QStringLiteral("Open SEWOO Label Printer (USB)"));
     lk.calls.clear();
@@ -196,8 +208,9 @@ TEST_F(Labels, PrinterFoundByAPartOfItsNameOrDescription)
 TEST_F(Labels, QtPrinterMakesAPdfPageForEachLabel)
 {
     const QString pdf = folder.file("labels.pdf");
-    setTestPrinters(std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}},
-                                                  {QStringLiteral("lk-b30"), QStringLiteral("SEWOO Label Printer"), pdf}});
+    setTestPrinters(
+        std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}},
+                                      {QStringLiteral("lk-b30"), QStringLiteral("SEWOO Label Printer"), pdf}});
     settings().TakeoutLabelType = 6;
     settings().kit_Bigo1 = u("맛있게 드세요");
     QtLabelPrinter printer;
@@ -208,7 +221,8 @@ TEST_F(Labels, QtPrinterMakesAPdfPageForEachLabel)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
     // 60 x 40 mm pages: 170.08 x 113.39 points.
-    EXPECT_TRUE(QString::fromLatin1(bytes).contains(QRegularExpression(QStringLiteral("MediaBox \\[0 0 170\\.\\d+ 113\\.\\d+\\]"))));
+    EXPECT_TRUE(QString::fromLatin1(bytes).contains(
+        QRegularExpression(QStringLiteral("MediaBox \\[0 0 170\\.\\d+ 113\\.\\d+\\]"))));
     const QString keep = qEnvironmentVariable("KIOSK_KEEP_LABEL_PDF");
     if (!keep.isEmpty()) {
         QFile::remove(keep);

@@ -246,8 +246,9 @@ TEST_F(ReceiptEdgeTest, ExtraPrintoutFollowsTheReceiptOnce)
     settings().Casino_Bigo[30] = QStringLiteral("end");
     checkout->PrintReceipt();
     const QByteArray got = printed();
-    const QByteArray extra = QByteArray(" \x1b!\x10", 4) + b("쿠폰") + QByteArray("\x1b!\x08", 3)
-                             + b("  번호 [20261214010001] date 2026-12-14\n end\n\n\n\n\n\x1bi\n"); // ESC in the line: no LF of its own
+    const QByteArray extra =
+        QByteArray(" \x1b!\x10", 4) + b("쿠폰") + QByteArray("\x1b!\x08", 3)
+        + b("  번호 [20261214010001] date 2026-12-14\n end\n\n\n\n\n\x1bi\n"); // ESC in the line: no LF of its own
     ASSERT_TRUE(got.endsWith(extra)) << lines(got);
     const QByteArray receipt = got.left(got.size() - extra.size());
     ASSERT_EQ(receipt.size() % 2, 0);
@@ -372,10 +373,11 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     const QByteArray got = printed();
     EXPECT_EQ(got.count("\x1b@"), 2);
     EXPECT_TRUE(got.endsWith("\n\n\n\x1bm\n"));
-    for (const QByteArray &want : {b(" 생수                    1   1,000     1,000\n 참치김밥                1   3,000     3,000\n"),
-                                   b(" USE POINT    : 1,000\n MEMBER NO    : \n APPROVAL NO  : \n USABLE POINT : \n") + QByteArray(44, '-')
-                                       + b("\n ACCEPT AMOUT : 3,500\n"),
-                                   b("1 KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager \n")})
+    for (const QByteArray &want :
+         {b(" 생수                    1   1,000     1,000\n 참치김밥                1   3,000     3,000\n"),
+          b(" USE POINT    : 1,000\n MEMBER NO    : \n APPROVAL NO  : \n USABLE POINT : \n") + QByteArray(44, '-')
+              + b("\n ACCEPT AMOUT : 3,500\n"),
+          b("1 KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager \n")})
         EXPECT_TRUE(got.contains(want)) << "missing:\n" << lines(want) << "in:\n" << lines(got);
 }
 

@@ -21,8 +21,14 @@
 
 namespace receipttest {
 
-inline QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-inline QByteArray b(const char *utf8) { return cp949::encode(QString::fromUtf8(utf8)); }
+inline QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+inline QByteArray b(const char *utf8)
+{
+    return cp949::encode(QString::fromUtf8(utf8));
+}
 
 // A golden printout: UTF-8 text whose characters stand for their CP949 bytes and "\xNN" for
 // one byte; line breaks of the file are layout only, "#" lines are comments.

@@ -135,10 +135,9 @@ TEST_F(ReceiptGoldenTest, EnglishEndsWithPartialCutAndItsExtraWithTheCutSetting)
 {
     TLanguage &l = lang();
     const std::pair<int, const char *> texts[] = {
-        {125, "Order No"}, {126, "<RECEIPT>"}, {127, "Receipt No"}, {130, "Item"}, {131, "Qty"},
-        {132, "Price"}, {133, "Amount"}, {134, "Taxable"}, {135, "VAT"}, {136, "Tax-free"},
-        {137, "Total"}, {138, "Cash"}, {139, "Received"}, {140, "Change"}, {88, "Sale Time"},
-        {145, "Packing"}};
+        {125, "Order No"}, {126, "<RECEIPT>"}, {127, "Receipt No"}, {130, "Item"},     {131, "Qty"},   {132, "Price"},
+        {133, "Amount"},   {134, "Taxable"},   {135, "VAT"},        {136, "Tax-free"}, {137, "Total"}, {138, "Cash"},
+        {139, "Received"}, {140, "Change"},    {88, "Sale Time"},   {145, "Packing"}};
     for (const auto &[n, text] : texts)
         l.sMSG_ARRAY_COMMON[size_t(n)] = QString::fromLatin1(text);
     l.DEFAULT_LANGUAGE_TAKEOUT = QStringLiteral("TAKE OUT");

@@ -7,7 +7,10 @@
 
 namespace {
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The receipt width settings as the start-up derives them.
 void setColumns(int recColCnt)
@@ -36,10 +39,10 @@ TEST_F(ReceiptRulesTest, CenterTitleCountsBytesAndHalvesBlanksForBold)
         int cols;
         int blanks; // -1: the title comes back alone
     } cases[] = {
-        {"<영수증>", "ftNormal", 42, 17},        // 8 bytes
+        {"<영수증>", "ftNormal", 42, 17},       // 8 bytes
         {"123456789", "ftNormal", 42, 16},      // 9 bytes: (42-9)/2 = 16
         {"0123456789", "ftBold", 42, 5},        // (42-20)/2 = 11, halved
-        {"잔액배출교환권", "ftNormal", 42, 14},  // 14 bytes
+        {"잔액배출교환권", "ftNormal", 42, 14}, // 14 bytes
         {"<영수증>", "ftNormal", 30, 11},
         {"123456789012345678901234567890123456789012", "ftNormal", 42, -1}, // as wide as the paper
         {"1234567890123456789012345678901234567890123", "ftNormal", 42, -1},
@@ -66,7 +69,8 @@ TEST_F(ReceiptRulesTest, AmountsQuantitiesAndFixedSeparators)
     EXPECT_EQ(receipt::amount(8000), QStringLiteral("8,000"));
     EXPECT_EQ(receipt::qty(7), QStringLiteral("  7"));
     EXPECT_EQ(receipt::qty(1000), QStringLiteral("1000"));
-    EXPECT_EQ(receipt::dateTimeText(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), QStringLiteral("2026-03-04 05:06:07"));
+    EXPECT_EQ(receipt::dateTimeText(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
+              QStringLiteral("2026-03-04 05:06:07"));
     EXPECT_EQ(receipt::dateText(QDate(2026, 12, 31)), QStringLiteral("2026-12-31"));
 }
 
@@ -79,10 +83,10 @@ TEST_F(ReceiptRulesTest, NameCutKeepsDoubleByteCharactersWhole)
         const char *want;
         int doubles;
     } cases[] = {
-        {"불고기버거세트메뉴추가", 20, "불고기버거세트메뉴추", 10},  // exactly 20 bytes
-        {"A불고기버거세트메뉴추가", 20, "A불고기버거세트메뉴", 9}, // byte 20 is a lead byte: 19
+        {"불고기버거세트메뉴추가", 20, "불고기버거세트메뉴추", 10}, // exactly 20 bytes
+        {"A불고기버거세트메뉴추가", 20, "A불고기버거세트메뉴", 9},  // byte 20 is a lead byte: 19
         {"AB불고기버거세트메뉴추가", 20, "AB불고기버거세트메뉴", 9},
-        {"불고기", 20, "불고기", 3},                                 // short names are not cut
+        {"불고기", 20, "불고기", 3}, // short names are not cut
         {"Cheese burger with extra bacon", 20, "Cheese burger with e", 0},
         {"가", 1, "", 0},
         {"가", 0, "", 0},
@@ -115,15 +119,30 @@ TEST_F(ReceiptRulesTest, ItemLinesTakeTheirColumnsInBytes)
         receipt::ItemLine line;
         QString want;
     } cases[] = {
-        {"one-line with unit price", 42, true, {"", u("불고기버거"), "", 2, 4500, 9000},
+        {"one-line with unit price",
+         42,
+         true,
+         {"", u("불고기버거"), "", 2, 4500, 9000},
          sp(1) + u("불고기버거") + sp(12) + "  2" + " " + "  4,500" + " " + "    9,000"},
-        {"tax-free mark, cut one byte short", 42, true, {"@", u("A불고기버거세트메뉴추가"), "", 1, 12000, 12000},
+        {"tax-free mark, cut one byte short",
+         42,
+         true,
+         {"@", u("A불고기버거세트메뉴추가"), "", 1, 12000, 12000},
          "@" + u("A불고기버거세트메뉴") + sp(3) + "  1" + " " + " 12,000" + " " + "   12,000"},
-        {"without unit price", 42, false, {"", "Coke", "", 10, 2000, 20000},
+        {"without unit price",
+         42,
+         false,
+         {"", "Coke", "", 10, 2000, 20000},
          sp(1) + "Coke" + sp(18) + " 10" + sp(7) + "   20,000"},
-        {"30 columns", 30, true, {"", u("김치찌개백반"), "", 1, 7000, 7000},
+        {"30 columns",
+         30,
+         true,
+         {"", u("김치찌개백반"), "", 1, 7000, 7000},
          sp(1) + u("김치찌개") + sp(2) + "  1" + " " + "  7,000" + " " + "    7,000"},
-        {"a line break and an ESC in the name print as blanks", 42, false, {"", "Cheese\nBurger\x1b", "", 1, 500, 500},
+        {"a line break and an ESC in the name print as blanks",
+         42,
+         false,
+         {"", "Cheese\nBurger\x1b", "", 1, 500, 500},
          sp(1) + "Cheese Burger " + sp(8) + "  1" + sp(7) + "      500"},
     };
     for (const Case &c : cases) {
@@ -159,15 +178,16 @@ TEST_F(ReceiptRulesTest, RuleLineFollowsTheWidth)
 // Whatever the network returns, paper shows at most the first six and the last four digits.
 TEST_F(ReceiptRulesTest, CardNumbersAreMaskedOnPaper)
 {
-    const struct {
+    const struct
+    {
         const char *given, *shown;
     } cases[] = {
-        {"9410123456785678", "941012******5678"},       // whole, as some networks send it
-        {"9410-1234-5678-3456", "9410-12**-****-3456"}, // separators stay
-        {"5310-****-****-1234", "5310-****-****-1234"}, // masked already
-        {"376012345678901", "376012*****8901"},         // fifteen digits
+        {"9410123456785678", "941012******5678"},         // whole, as some networks send it
+        {"9410-1234-5678-3456", "9410-12**-****-3456"},   // separators stay
+        {"5310-****-****-1234", "5310-****-****-1234"},   // masked already
+        {"376012345678901", "376012*****8901"},           // fifteen digits
         {"9410123456785678=2512101", "941012******5678"}, // track data: nothing after the separator
-        {"01012345678", "*******5678"},                 // an identity number keeps its last four
+        {"01012345678", "*******5678"},                   // an identity number keeps its last four
         {"1234", "****"},
         {"", ""},
     };

@@ -8,7 +8,10 @@
 
 namespace {
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The receipt printer on COM1, a pseudo-terminal whose other side the test reads.
 struct ReceiptSendTest : ::testing::Test
@@ -36,14 +39,16 @@ TEST_F(ReceiptSendTest, EntriesGetLineFeedsUnlessTheyHoldControlBytes)
         QByteArray bytes;
     } cases[] = {
         {QStringLiteral("abc"), "abc\n"},
-        {QStringLiteral("abc\n"), "abc\n"},                    // no second LF
-        {QString(), "\n"},                                     // an empty entry is one empty line
+        {QStringLiteral("abc\n"), "abc\n"}, // no second LF
+        {QString(), "\n"},                  // an empty entry is one empty line
         {QStringLiteral("\n"), "\n"},
         {QStringLiteral("\x1b@"), "\x1b@"},
-        {QStringLiteral("\x1d!\x01"), "\x1d!\x01"},            // a size switch feeds nothing
+        {QStringLiteral("\x1d!\x01"), "\x1d!\x01"}, // a size switch feeds nothing
         {QStringLiteral("\x1d!") + nul, QByteArray("\x1d!\x00", 3)},
         {QStringLiteral("\x1cp\x01\x33"), "\x1cp\x01\x33"},
-        {QStringLiteral("\x1dk\x04") + QStringLiteral("123") + nul, QByteArray("\x1dk\x04" "123\x00", 7)},
+        {QStringLiteral("\x1dk\x04") + QStringLiteral("123") + nul, QByteArray("\x1dk\x04"
+                                                                               "123\x00",
+                                                                               7)},
         {u("합계"), "\xc7\xd5\xb0\xe8\n"},
         {QStringLiteral("\x1b!\x10") + u("가"), "\x1b!\x10\xb0\xa1"},
     };
@@ -96,7 +101,8 @@ TEST_F(ReceiptSendTest, ClosedPortWritesNothingAndLogsOnce)
 {
     devices.billComm.close();
     const QString before = folder.todaysLog();
-    const DeviceSendResult r = devices.SendReceiptLines({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const DeviceSendResult r =
+        devices.SendReceiptLines({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.sent, 0);
     EXPECT_TRUE(r.error.isEmpty()); // no write failed: nothing for a dialog

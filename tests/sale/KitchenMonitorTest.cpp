@@ -35,7 +35,8 @@ protected:
 
 TEST_F(KitchenMonitorTest, RowsOfEachKindOfCart)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> fill;
         bool takeout, byPrinter;
@@ -133,7 +134,7 @@ TEST(KitchenMonitorText, NamesAndOptionTextAreCutWithoutSplittingACharacter)
     EXPECT_EQ(kitchenName(QString(29, 'a'), true), QStringLiteral("포)") + QString(28, 'a'));
     EXPECT_EQ(kitchenName(a29 + emoji, false), a29);
     const QString ga = QStringLiteral("가");
-    EXPECT_EQ(cutToBytes(ga.repeated(30), 50), ga.repeated(25));                     // 50 bytes
+    EXPECT_EQ(cutToBytes(ga.repeated(30), 50), ga.repeated(25));                                             // 50 bytes
     EXPECT_EQ(cutToBytes(QStringLiteral("a") + ga.repeated(30), 50), QStringLiteral("a") + ga.repeated(24)); // 49
     EXPECT_EQ(cutToBytes(QStringLiteral("abc"), 50), QStringLiteral("abc"));
 }
@@ -165,7 +166,8 @@ TEST_F(OrderNoticeTest, ASavedSaleNotifiesTheReceiverOnlyWhileTheLinkIsUp)
     ASSERT_TRUE(withLink.TableSave());
     ASSERT_TRUE(withLink.saleSave());
     ASSERT_TRUE(waitUntil([&] { return receiver.frames().size() == 1; }));
-    EXPECT_EQ(receiver.received(), QByteArray("\x02" "00022;TableUp;1;23;0;;;;;;;"));
+    EXPECT_EQ(receiver.received(), QByteArray("\x02"
+                                              "00022;TableUp;1;23;0;;;;;;;"));
     EXPECT_EQ(tdb.scalar("SELECT COUNT(*) FROM HKITCHEN").toInt(), 0);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("the sale has no lines")));
 

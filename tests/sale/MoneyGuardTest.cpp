@@ -40,7 +40,8 @@ protected:
     // An earlier record, written through the guard and then left in `state` with `result`.
     qint64 earlier(const For &what, Effect effect, State state, const QString &result = {}, const QString &ref = {})
     {
-        const moneyguard::Ticket t = guard().begin(Request::forThing(what, effect, 9000, QStringLiteral("CASH"), {}, ref));
+        const moneyguard::Ticket t =
+            guard().begin(Request::forThing(what, effect, 9000, QStringLiteral("CASH"), {}, ref));
         EXPECT_TRUE(t.asked()) << t.verdict.why.toStdString();
         if (state == State::Settled)
             EXPECT_TRUE(guard().settleByStaff(t.id, result));
@@ -75,7 +76,9 @@ void PrintTo(const GateCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class GateCases : public MoneyGuardTest, public ::testing::WithParamInterface<GateCase>
+class GateCases
+    : public MoneyGuardTest
+    , public ::testing::WithParamInterface<GateCase>
 {
 };
 
@@ -163,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Records, GateCases, ::testing::ValuesIn(kGateCases), []
 TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWork)
 {
     // the order's change: the keys the start-up pass reads are there
-    const moneyguard::Ticket change = guard().begin(Request::forOrder(Effect::Change, 1, 3000, QStringLiteral("CASH"),
-                                                                 payintent::keyText({{QStringLiteral("command"),
-                                                                                      QStringLiteral("$04,1,3000")}})));
+    const moneyguard::Ticket change = guard().begin(
+        Request::forOrder(Effect::Change, 1, 3000, QStringLiteral("CASH"),
+                          payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,3000")}})));
     ASSERT_TRUE(change.asked());
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, ORDSTAMP, ORDNO, AMOUNT, REQKEYS, STATE, THING, THINGKEY, EFFECT "
                                       "FROM PAY_INTENT WHERE ID = ?"),
@@ -198,11 +201,13 @@ TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWor
 TEST_F(MoneyGuardTest, ALateAnswerSettlesARecordWithStaffButNotOneStaffSettled)
 {
     const qint64 first = earlier(kSale, Effect::Refund, State::Staff, QStringLiteral("why=no final answer"));
-    const qint64 second = earlier(kOtherSale, Effect::Refund, State::Settled, QStringLiteral("staff=paid out;paid=9000"));
+    const qint64 second =
+        earlier(kOtherSale, Effect::Refund, State::Settled, QStringLiteral("staff=paid out;paid=9000"));
     EXPECT_TRUE(guard().settleLate(first, State::Done, QStringLiteral("paid=9000;late=1")));
     EXPECT_FALSE(guard().settleLate(second, State::Done, QStringLiteral("paid=9000;late=1")));
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT ORDER BY ID")),
-              (QStringList{QStringLiteral("DONE|paid=9000;late=1"), QStringLiteral("SETTLED|staff=paid out;paid=9000")}));
+    EXPECT_EQ(
+        tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT ORDER BY ID")),
+        (QStringList{QStringLiteral("DONE|paid=9000;late=1"), QStringLiteral("SETTLED|staff=paid out;paid=9000")}));
 }
 
 // The pay-back of the order's notes gives back what its acceptance took: that acceptance,
@@ -210,8 +215,8 @@ TEST_F(MoneyGuardTest, ALateAnswerSettlesARecordWithStaffButNotOneStaffSettled)
 // whose outcome is unknown does.
 TEST_F(MoneyGuardTest, APaybackIsNotHeldUpByTheAcceptanceWhoseNotesItGivesBack)
 {
-    const moneyguard::Ticket accept = guard().begin(Request::forOrder(Effect::CashAccept, 1, 16000, QStringLiteral("CASH"),
-                                                                      QStringLiteral("before=0")));
+    const moneyguard::Ticket accept = guard().begin(
+        Request::forOrder(Effect::CashAccept, 1, 16000, QStringLiteral("CASH"), QStringLiteral("before=0")));
     ASSERT_TRUE(accept.asked());
     ASSERT_TRUE(guard().settle(accept.id, State::Working, QStringLiteral("probe")));
     const Request payback = Request::forOrder(Effect::Payback, 1, 10000, QStringLiteral("CASH"), {});

@@ -85,7 +85,12 @@ TEST_F(OpenOrderTest, StoringAgainReplacesTheWholeOrderAndItsPaymentKeys)
 
 TEST_F(OpenOrderTest, AFailedStoreLeavesThePreviousOrderAsItWas)
 {
-    struct Case { const char *name; const char *setup; const char *log; };
+    struct Case
+    {
+        const char *name;
+        const char *setup;
+        const char *log;
+    };
     // clang-format off
     const Case cases[] = {
         {"no row key", "DROP SEQUENCE GEN_HTABLE_ISEQ", " 순번을 읽어오지 못하였습니다."},
@@ -132,9 +137,9 @@ TEST_F(OpenOrderTest, OrderDeleteRemovesOnlyThisKiosksOwnOrder)
 TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
 {
     addItem(1, 2, 1);
-    addSet(3, 1, {{1001, 1}, {2001, 1}, {3001, 1}});          // step by step: a group per step
-    addSet(4, 2, {{3001, 4}, {3002, 2}});                     // toppings: every step from one group
-    addSet(5, 1, {{1001, 1}, {1002, 1}, {3002, 1}});          // rows: two choices from the first row
+    addSet(3, 1, {{1001, 1}, {2001, 1}, {3001, 1}});            // step by step: a group per step
+    addSet(4, 2, {{3001, 4}, {3002, 2}});                       // toppings: every step from one group
+    addSet(5, 1, {{1001, 1}, {1002, 1}, {3002, 1}});            // rows: two choices from the first row
     addSet(6, 1, {{1002, 1}, {2001, 1}, {3001, 1}, {3002, 1}}); // 3-2-1: later steps share group 3
     addItem(2, 3, 2);
     ORDER_REC_AMT.ORDNO = 31;
@@ -192,12 +197,13 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
 
 TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
-        const char *row;    // the payment's own row
-        const char *key;    // header column and value
+        const char *row; // the payment's own row
+        const char *key; // header column and value
         int recv, send, card, cash, adv;
-        const char *check;  // further fields, compared below
+        const char *check; // further fields, compared below
     };
     // the cart comes to 16000 won
     // clang-format off
@@ -250,7 +256,8 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
             fields = QString::number(r.ADV_QTY) + '|' + r.ADV_DATE;
         else if (QByteArray(c.name) == "notes")
             fields = QStringList{QString::number(r.INPUT_10000), QString::number(r.INPUT_5000),
-                                 QString::number(r.INPUT_1000)}.join('|');
+                                 QString::number(r.INPUT_1000)}
+                         .join('|');
         EXPECT_EQ(fields.toStdString(), c.check);
     }
 }
@@ -259,7 +266,12 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
 // it holds); what never made a line is skipped.
 TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
 {
-    struct Row { int iseq; const char *code, *name, *svcgb; int qty; };
+    struct Row
+    {
+        int iseq;
+        const char *code, *name, *svcgb;
+        int qty;
+    };
     // clang-format off
     const Row stored[] = {
         {1, "O101", "매운맛", "9", 1},          // an option before any item: skipped
@@ -276,7 +288,8 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
     for (const Row &r : stored)
         ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA, "
                              "AMOUNT, VAT, ORDNO) VALUES (?, 1, 1, ?, ?, ?, ?, 100, 100, 0, 4)",
-                             {r.iseq, r.code, r.name ? QVariant(QString::fromUtf8(r.name)) : QVariant(QMetaType::fromType<QString>()),
+                             {r.iseq, r.code,
+                              r.name ? QVariant(QString::fromUtf8(r.name)) : QVariant(QMetaType::fromType<QString>()),
                               r.svcgb, r.qty}));
     ASSERT_TRUE(exec("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT, ORDNO, DLNAME) VALUES (1, 1, 300, 4, "
                      "'20240315120000')"));
@@ -309,7 +322,13 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
 
 TEST_F(OpenOrderTest, AnOrderAlreadySoldIsDeletedInsteadOfOffered)
 {
-    struct Case { const char *name; const char *header; const char *sale; bool sold; };
+    struct Case
+    {
+        const char *name;
+        const char *header;
+        const char *sale;
+        bool sold;
+    };
     // clang-format off
     const Case cases[] = {
         {"order number", "ORDNO = 12", "TABLENO = 12, INPUTDT = '20240315123500'", true},
@@ -425,7 +444,8 @@ TEST_F(OpenOrderTest, ListModeStoresAndResumesStockLinesWithoutOptions)
     ORDER_REC_AMT.ORDNO = 8;
     ASSERT_TRUE(checkout.TableSave());
     EXPECT_EQ(rows("SELECT STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, KITPRN, SVCGB, VATGB, VAT, ORDNO FROM HTABLE "
-                   "ORDER BY ISEQ").toStdString(),
+                   "ORDER BY ISEQ")
+                  .toStdString(),
               "B001|생수|1000|2|2000|미전|0|면세|0|8\nB002|커피|3000|1|3000|2|0|과세|1|8");
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("TableSave2")));
 
@@ -452,9 +472,11 @@ TEST_F(OpenOrderTest, ASetLineWithoutAFreeSlotComesBackWithoutItsOptions)
     int key = 1;
     for (int n = 0; n < 11; ++n) {
         ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA) "
-                             "VALUES (?, 1, 1, 'S001', '세트A', '8', 1, 10000)", {key++}));
+                             "VALUES (?, 1, 1, 'S001', '세트A', '8', 1, 10000)",
+                             {key++}));
         ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA) "
-                             "VALUES (?, 1, 1, 'O101', '매운맛', '9', 1, 500)", {key++}));
+                             "VALUES (?, 1, 1, 'O101', '매운맛', '9', 1, 500)",
+                             {key++}));
     }
     ASSERT_TRUE(exec("INSERT INTO HTABLE_SUB (POSNO, TABLENO, ORDNO, DLNAME) VALUES (1, 1, 4, '20240315120000')"));
     ASSERT_TRUE(checkout.FirstAction());

@@ -26,14 +26,22 @@ protected:
 
     QString keys(int pos, int table) const
     {
-        return tdb.rows(QStringLiteral("SELECT CARDSEQ, CASHSEQ, ADVSEQ FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ?"),
-                        {pos, table}).join(QLatin1Char(';'));
+        return tdb
+            .rows(QStringLiteral("SELECT CARDSEQ, CASHSEQ, ADVSEQ FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ?"),
+                  {pos, table})
+            .join(QLatin1Char(';'));
     }
 };
 
 TEST_F(OrderPaymentKeyTest, EachColumnLandsInTheNamedHeaderOnly)
 {
-    struct Case { PaymentKeyColumn column; int table; qint64 key; const char *expected; };
+    struct Case
+    {
+        PaymentKeyColumn column;
+        int table;
+        qint64 key;
+        const char *expected;
+    };
     // clang-format off
     const Case cases[] = {
         {PaymentKeyColumn::CardSeq, 1, 11, "11|0|0"},
@@ -65,7 +73,12 @@ TEST_F(OrderPaymentKeyTest, FailsUnlessExactlyOneHeaderChanges)
 {
     // A second header under the same POS and table (a damaged store) must not take the key.
     ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (4, 1)")));
-    struct Case { const char *pos; int table; qint64 key; };
+    struct Case
+    {
+        const char *pos;
+        int table;
+        qint64 key;
+    };
     // clang-format off
     const Case cases[] = {
         {"9", 1, 5},    // no open order
@@ -78,8 +91,8 @@ TEST_F(OrderPaymentKeyTest, FailsUnlessExactlyOneHeaderChanges)
     for (const Case &c : cases) {
         ASSERT_TRUE(db.transaction());
         QString error;
-        EXPECT_FALSE(writeOrderPaymentKey(db, {QString::fromLatin1(c.pos), c.table}, PaymentKeyColumn::CashSeq,
-                                          c.key, &error))
+        EXPECT_FALSE(
+            writeOrderPaymentKey(db, {QString::fromLatin1(c.pos), c.table}, PaymentKeyColumn::CashSeq, c.key, &error))
             << c.pos << " " << c.key;
         EXPECT_FALSE(error.isEmpty());
         ASSERT_TRUE(db.rollback());

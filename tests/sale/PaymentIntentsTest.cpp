@@ -33,7 +33,10 @@ protected:
     {
         return payintent::open(tdb.db(), payintent::forOrder(kind, table, amount, QStringLiteral("NET"), keys));
     }
-    QString stateOf(qint64 id) { return tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString(); }
+    QString stateOf(qint64 id)
+    {
+        return tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString();
+    }
 
     TestProgramFolder folder;
     TestDatabase tdb;
@@ -75,13 +78,15 @@ TEST_F(PaymentIntentsTest, AnIntentStaysOpenUntilItsAnswerIsCommittedWithIt)
 
 TEST_F(PaymentIntentsTest, KeysKeepTheirValuesAndLaterKeysReplaceEarlierOnes)
 {
-    const QString keys = payintent::keyText({{QStringLiteral("sale"), QStringLiteral("a;b=c")}, {QStringLiteral("x"), {}}});
+    const QString keys =
+        payintent::keyText({{QStringLiteral("sale"), QStringLiteral("a;b=c")}, {QStringLiteral("x"), {}}});
     EXPECT_EQ(keys, QStringLiteral("sale=a b c;x="));
     EXPECT_EQ(payintent::keyValue(keys, QStringLiteral("sale")), QStringLiteral("a b c"));
     EXPECT_EQ(payintent::keyValue(keys, QStringLiteral("none")), QString());
 
-    const qint64 id = open(Kind::Points, 500, payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
-                                                                   {QStringLiteral("sale"), QStringLiteral("1")}}));
+    const qint64 id = open(Kind::Points, 500,
+                           payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
+                                               {QStringLiteral("sale"), QStringLiteral("1")}}));
     ASSERT_TRUE(payintent::addKeys(tdb.db(), id, payintent::keyText({{QStringLiteral("sale"), QStringLiteral("88")}})));
     EXPECT_EQ(payintent::byId(tdb.db(), id).keys, QStringLiteral("use=points;sale=88"));
 }
@@ -101,7 +106,9 @@ void PrintTo(const BlockCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BlockCases : public PaymentIntentsTest, public ::testing::WithParamInterface<BlockCase>
+class BlockCases
+    : public PaymentIntentsTest
+    , public ::testing::WithParamInterface<BlockCase>
 {
 };
 

@@ -49,7 +49,11 @@ protected:
         l.DEFAULT_LANGUAGE_HALL = QStringLiteral("매장");
         fillMenu();
         checkout.setDatabase(tdb.connectionName());
-        { salesave::Options o = checkout.saleOptions(); o.ordNoWaitMs = 1; checkout.setSaleOptions(o); }
+        {
+            salesave::Options o = checkout.saleOptions();
+            o.ordNoWaitMs = 1;
+            checkout.setSaleOptions(o);
+        }
     }
     ~SaleCoreTest() override { resetAll(); }
 
@@ -71,7 +75,13 @@ protected:
     static void fillMenu()
     {
         TCatalogue &c = catalogue();
-        struct Item { int i; const char *code, *name; double price; const char *kit, *vat, *set; };
+        struct Item
+        {
+            int i;
+            const char *code, *name;
+            double price;
+            const char *kit, *vat, *set;
+        };
         // clang-format off
         const Item items[] = {
             {1, "A001", "김치찌개", 8000, "1", "과세", ""},
@@ -94,7 +104,11 @@ protected:
             c.menuVat[1][it.i] = QString::fromUtf8(it.vat);
             c.menuSet[1][it.i] = QString::fromUtf8(it.set);
         }
-        struct Set { const char *code; std::array<int, 3> groups; };
+        struct Set
+        {
+            const char *code;
+            std::array<int, 3> groups;
+        };
         const Set sets[] = {{"SET1", {1, 2, 3}}, {"SET2", {3, 0, 0}}, {"SET3", {1, 3, 0}}, {"SET4", {1, 2, 3}}};
         for (int k = 0; k < 4; ++k) {
             c.SetMenuMaster[size_t(k + 1)].SetCode = QString::fromUtf8(sets[k].code);
@@ -102,8 +116,11 @@ protected:
                 c.SetMenuMaster[size_t(k + 1)].iSEQ[size_t(s + 1)] = sets[k].groups[size_t(s)];
         }
         fillOptions({
-            {1, 1, "O101", "매운맛", 500, "1"}, {1, 2, "O102", "순한맛", 0, "1"}, {2, 1, "O201", "계란", 1000, "0"},
-            {3, 1, "O301", "치즈", 1500, "2"},  {3, 2, "O302", "떡", 700, "2"},
+            {1, 1, "O101", "매운맛", 500, "1"},
+            {1, 2, "O102", "순한맛", 0, "1"},
+            {2, 1, "O201", "계란", 1000, "0"},
+            {3, 1, "O301", "치즈", 1500, "2"},
+            {3, 2, "O302", "떡", 700, "2"},
         });
     }
 
@@ -130,8 +147,8 @@ protected:
     // A trigger that fails the given event of a table ("BEFORE INSERT", "BEFORE DELETE"...).
     void failOn(const QString &table, const QString &event)
     {
-        ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TRIGGER T_FAIL_%1 FOR %1 %2 AS BEGIN EXCEPTION E_TEST_FAIL; END")
-                                 .arg(table, event)))
+        ASSERT_TRUE(tdb.exec(
+            QStringLiteral("CREATE TRIGGER T_FAIL_%1 FOR %1 %2 AS BEGIN EXCEPTION E_TEST_FAIL; END").arg(table, event)))
             << tdb.error().toStdString();
     }
     QString rows(const QString &sql) const { return tdb.rows(sql).join(QLatin1Char('\n')); }

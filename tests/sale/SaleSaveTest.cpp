@@ -53,7 +53,10 @@ protected:
         r.COUPON_APPRDT = QStringLiteral("20240315123456");
         r.ACCEPT_AMT = r.CARD_AMT = r.RECV_AMT = 33500;
     }
-    QString stock() const { return rows("SELECT STOCKCODE, NOWMAEIP FROM HSTOCK ORDER BY STOCKCODE").replace('\n', ' '); }
+    QString stock() const
+    {
+        return rows("SELECT STOCKCODE, NOWMAEIP FROM HSTOCK ORDER BY STOCKCODE").replace('\n', ' ');
+    }
     int count(const char *table) const
     {
         return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
@@ -76,14 +79,16 @@ TEST_F(SaleSaveTest, TheOpenOrderBecomesTheSaleWithCouponMonitorRowsAndStock)
     EXPECT_EQ(r.PSEQ, 1);
     EXPECT_EQ(r.MJDT, QStringLiteral("20240315"));
     EXPECT_EQ(r.POSNO, QStringLiteral("1"));
-    EXPECT_EQ(rows("SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
-                   "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
-                   "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
-                   "GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
-                   "OTIME, DSEQ, SENDGB, ASEQ FROM HSALETOTAL").toStdString(),
-              "1|20240315|1|20240315|34500|0|33500|0|0|0|0|1000|33500|33500|0|0|3136|0|판매||0|4|130000|130000|"
-              "|12345678|7||0|0|||0|0|0|0||20240315130000|0|0|23|ABCDEFGHIJKLMN123456|1|0||0|20240315130000|"
-              "20240315130000|1||0");
+    EXPECT_EQ(
+        rows("SELECT POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
+             "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
+             "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
+             "GREGSEQ, INPUTID, INPUTDT, SALEAMT2, GAKSUSEQ, TABLENO, TABLENM, ORDPOS, ORDNO, SMAN, DTIME, ITIME, "
+             "OTIME, DSEQ, SENDGB, ASEQ FROM HSALETOTAL")
+            .toStdString(),
+        "1|20240315|1|20240315|34500|0|33500|0|0|0|0|1000|33500|33500|0|0|3136|0|판매||0|4|130000|130000|"
+        "|12345678|7||0|0|||0|0|0|0||20240315130000|0|0|23|ABCDEFGHIJKLMN123456|1|0||0|20240315130000|"
+        "20240315130000|1||0");
     EXPECT_EQ(rows("SELECT * FROM HSALE ORDER BY STOCKCODE").toStdString(),
               "0|1|20240315|1|20240315|20240315130000|A001|2|8000|16000|0|0|0|과세|판매||1|0|self|1001|130000|23|2|"
               "|self|1|김치찌개|20240315130000|2|0\n"
@@ -94,7 +99,8 @@ TEST_F(SaleSaveTest, TheOpenOrderBecomesTheSaleWithCouponMonitorRowsAndStock)
               "0|1|20240315|1|20240315|20240315130000|S001|1|10000|10000|8|0|0|과세|판매||0|0|self|1001|130000|23|1|"
               "|self|2|세트A|20240315130000|1|0");
     EXPECT_EQ(rows("SELECT CPOSNO, ISEQ, PSEQ, DCODE, DNAME, RATE, AMOUNT, POSNO, TABLENO, SALEDT, CHECKIN, CHECKOUT, "
-                   "SENDGB FROM HDC").toStdString(),
+                   "SENDGB FROM HDC")
+                  .toStdString(),
               "1|1|1|2|쿠폰할인|1000|1000|10|1|20240315|ABCDEFGHIJKLMN|123456|1234");
     EXPECT_EQ(count("HKITCHEN"), 2); // the line without a kitchen printer has none
     EXPECT_EQ(stock().toStdString(), "A001|98 A002|9 O101|29 O301|18 S001|49");
@@ -148,14 +154,15 @@ TEST_F(SaleSaveTest, WithoutMonitorLinesKeepTheOrderTimeAndWithoutCouponThereIsN
 
 TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
-        const char *setup;     // SQL run before the sale ("" none)
+        const char *setup; // SQL run before the sale ("" none)
         bool saved;
-        const char *message;   // start of the message shown, "" none
-        const char *logged;    // in the log
+        const char *message; // start of the message shown, "" none
+        const char *logged;  // in the log
         int sales, lines, coupons, kitchen, openOrder;
-        int a001;              // day stock of A001 after
+        int a001; // day stock of A001 after
     };
     const QString trigger = QStringLiteral("CREATE TRIGGER T_FAIL FOR %1 AS BEGIN EXCEPTION E_TEST_FAIL; END");
     // clang-format off
@@ -247,7 +254,8 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
 // what is due into the day stock once the row is free, each due row once.
 TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBoth)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool holds;             // the other kiosk has not committed when this sale lowers its stock
         const char *afterSale;  // day stock once the other kiosk committed
@@ -293,7 +301,11 @@ TEST_F(SaleSaveTest, StockChangedOrHeldByAnotherKioskDuringTheSaleIsLoweredByBot
         checkout.setSaleOptions(withSteps);
         const QString before = folder.todaysLog();
         ASSERT_TRUE(checkout.saleSave());
-        { salesave::Options o = checkout.saleOptions(); o.onStep = nullptr; checkout.setSaleOptions(o); }
+        {
+            salesave::Options o = checkout.saleOptions();
+            o.onStep = nullptr;
+            checkout.setSaleOptions(o);
+        }
         if (c.holds)
             ASSERT_TRUE(other.commit());
         EXPECT_EQ(stock().toStdString(), c.afterSale);
@@ -349,8 +361,8 @@ TEST_F(SaleSaveTest, AStockRowHeldUntilItsHolderCommitsIsLoweredAfterIt)
             bool committed = false;
             {
                 // a connection of its own thread (the test database's password)
-                QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("holder"), tdb.path(),
-                                                               QStringLiteral("masterkey"));
+                QSqlDatabase db =
+                    StoreDatabase::addConnection(QStringLiteral("holder"), tdb.path(), QStringLiteral("masterkey"));
                 const bool open = db.open() && db.transaction();
                 QSqlQuery q(db);
                 const bool held = open && q.exec("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 3 WHERE STOCKCODE = 'A001'");
@@ -447,7 +459,8 @@ TEST_F(SaleSaveTest, AdvanceModeChangeRowTakesTheSalesOrderNumber)
     ASSERT_TRUE(checkout.saleSave());
     const int drawn = ORDER_REC_AMT.ORDNO;
     EXPECT_GT(drawn, 0);
-    EXPECT_EQ(rows("SELECT SALEGB, ORDNO, RETURN_100 FROM KIOSK_CASH").toStdString(), "3|" + std::to_string(drawn) + "|5");
+    EXPECT_EQ(rows("SELECT SALEGB, ORDNO, RETURN_100 FROM KIOSK_CASH").toStdString(),
+              "3|" + std::to_string(drawn) + "|5");
 }
 
 // Texts left empty in the sale and kitchen rows are empty texts, not missing values: the

@@ -54,9 +54,8 @@ QMap<QString, QStringList> menuTexts(int *statements, int *inserts)
         return {};
     const QString sql = QString::fromUtf8(f.readAll());
     *inserts = int(sql.count(QStringLiteral("INSERT INTO")));
-    static const QRegularExpression line(
-        QStringLiteral(R"(^INSERT INTO (\w+) \(([^)]*)\) VALUES \((.*)\);\s*$)"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral(R"(^INSERT INTO (\w+) \(([^)]*)\) VALUES \((.*)\);\s*$)"),
+                                         QRegularExpression::MultilineOption);
     QMap<QString, QStringList> texts;
     QMap<QString, int> rows, quotedRows;
     *statements = 0;
@@ -122,8 +121,9 @@ TEST(DemoStore, MadeWithoutALocaleItHoldsEveryTextOfTheMenuFile)
         for (auto it = want.cbegin(); it != want.cend(); ++it) {
             SCOPED_TRACE(it.key().toStdString());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM %2").arg(it.key().section(QLatin1Char('.'), 1),
-                                                                       it.key().section(QLatin1Char('.'), 0, 0))))
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("SELECT %1 FROM %2")
+                           .arg(it.key().section(QLatin1Char('.'), 1), it.key().section(QLatin1Char('.'), 0, 0))))
                 << q.lastError().text().toStdString();
             QStringList have;
             while (q.next())

@@ -78,7 +78,8 @@ struct SessionUser
     {
         if (::geteuid() != 0)
             return true;
-        return runToEnd(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(uid).arg(gid), path},
+        return runToEnd(QStringLiteral("chown"),
+                        {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(uid).arg(gid), path},
                         QProcessEnvironment::systemEnvironment(), 60000)
                == 0;
     }
@@ -120,7 +121,8 @@ QString cageCannotRun()
 {
     for (const char *program : {"cage", "grim", "Xwayland"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            return QStringLiteral("%1 is not installed (packages cage, grim, xwayland)").arg(QString::fromLatin1(program));
+            return QStringLiteral("%1 is not installed (packages cage, grim, xwayland)")
+                .arg(QString::fromLatin1(program));
     const SessionUser user;
     if (!user.problem.isEmpty())
         return user.problem;
@@ -159,7 +161,10 @@ class Supervisor
 {
 public:
     Supervisor(QStringList command, QProcessEnvironment env, int restartMs, QList<QStringList> hooks)
-        : m_command(std::move(command)), m_env(std::move(env)), m_restartMs(restartMs), m_hooks(std::move(hooks))
+        : m_command(std::move(command))
+        , m_env(std::move(env))
+        , m_restartMs(restartMs)
+        , m_hooks(std::move(hooks))
     {
     }
     ~Supervisor()
@@ -300,13 +305,19 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     ASSERT_EQ(user.run({layout.path(QStringLiteral("/usr/lib/kiosk/make-store")), store}, base, 300000, &out), 0)
         << out.toStdString();
     // A cash machine that takes one 10,000-won note for the 9,000-won order and pays out 1,000.
-    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"), QStringLiteral("1"));
-    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("TAKEOUT_OPTION"), QStringLiteral("1"));
-    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"), QStringLiteral("1"));
-    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"), QStringLiteral("0"));
-    set(store + QStringLiteral("/Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), QStringLiteral("3"));
+    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"),
+        QStringLiteral("1"));
+    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("TAKEOUT_OPTION"),
+        QStringLiteral("1"));
+    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"),
+        QStringLiteral("1"));
+    set(store + QStringLiteral("/KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
+        QStringLiteral("0"));
+    set(store + QStringLiteral("/Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"),
+        QStringLiteral("3"));
     set(store + QStringLiteral("/Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("GMZNO"), QString());
-    set(store + QStringLiteral("/Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), QStringLiteral("5000"));
+    set(store + QStringLiteral("/Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"),
+        QStringLiteral("5000"));
     ASSERT_TRUE(user.own(store));
     const QString script = work.filePath(QStringLiteral("cash.txt"));
     const QString record = work.filePath(QStringLiteral("cash-record.txt"));
@@ -365,7 +376,8 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
 
     // 2. back by itself; grim sees what the kiosk drew
     ASSERT_TRUE(waitUntil(
-        [&] { return session.starts() == 2 && log().contains(QStringLiteral("shot %1 saved").arg(kioskPicture)); }, kSessionWait))
+        [&] { return session.starts() == 2 && log().contains(QStringLiteral("shot %1 saved").arg(kioskPicture)); },
+        kSessionWait))
         << log().right(3000).toStdString() << session.output();
     QProcessEnvironment grimEnv = base;
     grimEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket(runtime));
@@ -403,8 +415,7 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     stopping.setProcessEnvironment(base);
     stopping.setProcessChannelMode(QProcess::MergedChannels);
     stopping.start((user.prefix + stop).first(), (user.prefix + stop).mid(1));
-    ASSERT_TRUE(waitUntil([&] { return stopping.state() == QProcess::NotRunning && !session.running(); },
-                          kSessionWait))
+    ASSERT_TRUE(waitUntil([&] { return stopping.state() == QProcess::NotRunning && !session.running(); }, kSessionWait))
         << stopping.readAll().toStdString() << session.output();
     EXPECT_EQ(stopping.exitCode(), 0) << stopping.readAll().toStdString();
     EXPECT_EQ(session.lastExit(), 0);
@@ -413,7 +424,8 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     EXPECT_EQ(log().count(QStringLiteral("kiosk started")), 3);
 
     const QString database = store + QStringLiteral("/database/POS");
-    EXPECT_EQ(count(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1) << log().right(3000).toStdString();
+    EXPECT_EQ(count(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1)
+        << log().right(3000).toStdString();
     EXPECT_EQ(count(database, lock, QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
     EXPECT_EQ(count(database, lock, QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")), 1);
     cash.kill();

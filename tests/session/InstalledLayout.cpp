@@ -21,10 +21,10 @@ bool InstalledLayout::install(QString *error)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DESTDIR"), m_root.path());
     QByteArray out;
-    const int rc = runToEnd(QStringLiteral(CMAKE_PROGRAM),
-                            {QStringLiteral("--install"), kioskBinaryDir(), QStringLiteral("--prefix"),
-                             QStringLiteral("/usr")},
-                            env, 300000, &out);
+    const int rc =
+        runToEnd(QStringLiteral(CMAKE_PROGRAM),
+                 {QStringLiteral("--install"), kioskBinaryDir(), QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                 env, 300000, &out);
     if (rc != 0) {
         *error = QStringLiteral("cmake --install failed (%1): %2").arg(rc).arg(QString::fromLocal8Bit(out.right(2000)));
         return false;

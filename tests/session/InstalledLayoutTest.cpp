@@ -38,7 +38,8 @@ QString isqlEmbedded(const QString &database, const QString &lockFolder, const Q
     QProcess isql;
     isql.setProcessEnvironment(env);
     isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
     if (!isql.waitForStarted(5000))
         return QStringLiteral("isql-fb did not start");
     isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
@@ -74,7 +75,8 @@ protected:
     }
     // The installed /usr/bin/kiosk on `folder`, ended by its own timer; `hooks` are further
     // NAME=value settings of its environment (touches, a cash machine's port, a lock folder).
-    int runKiosk(const QString &folder, const QString &screenshot, const QStringList &hooks = {}, int exitAfterMs = 3000)
+    int runKiosk(const QString &folder, const QString &screenshot, const QStringList &hooks = {},
+                 int exitAfterMs = 3000)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -163,18 +165,21 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
     EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("Servers.ini"))).permissions() & 0x0077, 0)
         << "Servers.ini is readable by others";
     const QString password = servers.readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{24}$")).match(password).hasMatch()) << password.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{24}$")).match(password).hasMatch())
+        << password.toStdString();
     const QString database = folder.filePath(QStringLiteral("database/POS"));
     const QString lock = work.filePath(QStringLiteral("isql-lock"));
     EXPECT_EQ(isqlEmbedded(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSTAFF")), QStringLiteral("0"));
     EXPECT_NE(isqlEmbedded(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSTOCK")), QStringLiteral("0"));
     QStringList leftOver = folder.entryList({QStringLiteral(".new.*")}, QDir::AllEntries | QDir::Hidden);
-    leftOver += QDir(folder.filePath(QStringLiteral("database"))).entryList({QStringLiteral(".new.*")}, QDir::AllEntries | QDir::Hidden);
+    leftOver += QDir(folder.filePath(QStringLiteral("database")))
+                    .entryList({QStringLiteral(".new.*")}, QDir::AllEntries | QDir::Hidden);
     EXPECT_TRUE(leftOver.isEmpty()) << leftOver.join(QLatin1Char(' ')).toStdString();
     // A second store gets a password of its own.
     const QString second = work.filePath(QStringLiteral("second"));
     ASSERT_EQ(makeStore(second), 0) << lastOutput.toStdString();
-    EXPECT_NE(IniFile(second + QStringLiteral("/Servers.ini")).readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")),
+    EXPECT_NE(IniFile(second + QStringLiteral("/Servers.ini"))
+                  .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")),
               password);
 
     // The first manager entry (the two corners) asks for the new manager before anything else.
@@ -182,7 +187,8 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
     const QString entry = work.filePath(QStringLiteral("first-manager.png"));
     EXPECT_EQ(runKiosk(store, shot,
                        // the example's take-out question first, then the two corners
-                       {QStringLiteral("KIOSK_TEST_TOUCHES=2500:Image3;500:Image4;300:Image3;800:lbExplain;300:shot:") + entry},
+                       {QStringLiteral("KIOSK_TEST_TOUCHES=2500:Image3;500:Image4;300:Image3;800:lbExplain;300:shot:")
+                        + entry},
                        7000),
               0)
         << kioskLog(store).right(2000).toStdString();
@@ -194,10 +200,12 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
     EXPECT_FALSE(kioskLog(store).contains(QStringLiteral("LOGIN: ") + QStringLiteral("1 logged in")));
 
     // A manager of the store's own, as the screen stores it.
-    EXPECT_EQ(isqlEmbedded(database, lock,
-                           QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('55', '관리자', '$y$x', 'M'); "
-                                          "COMMIT; SELECT COUNT(*) FROM HSTAFF")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        isqlEmbedded(
+            database, lock,
+            QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('55', '관리자', '$y$x', 'M'); "
+                           "COMMIT; SELECT COUNT(*) FROM HSTAFF")),
+        QStringLiteral("1"));
 
     // An update runs make-store again: the store's own settings stay, a missing file comes back,
     // the database is not made again.
@@ -207,13 +215,14 @@ TEST_F(InstalledLayoutTest, MakeStoreMakesAProgramFolderTheKioskRunsOnAndAnUpdat
     ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("KIOSK.ini"))));
     const QDateTime databaseTime = QFileInfo(folder.filePath(QStringLiteral("database/POS"))).lastModified();
     ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
-    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Morvent.ini"))).readString(QStringLiteral("Morvent"),
-                                                                                 QStringLiteral("GMZNM")),
+    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Morvent.ini")))
+                  .readString(QStringLiteral("Morvent"), QStringLiteral("GMZNM")),
               QStringLiteral("우리 가게"));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("KIOSK.ini"))));
     EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("database/POS"))).lastModified(), databaseTime);
     // the store's password and its staff stay
-    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Servers.ini"))).readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")),
+    EXPECT_EQ(IniFile(folder.filePath(QStringLiteral("Servers.ini")))
+                  .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")),
               password);
     EXPECT_EQ(isqlEmbedded(database, lock, QStringLiteral("SELECT USERID FROM HSTAFF")), QStringLiteral("55"));
 }
@@ -235,16 +244,19 @@ TEST_F(InstalledLayoutTest, AnotherKioskSellsThroughTheStoreServer)
     // Another kiosk: its own settings, no database of its own, a cash machine.
     const QString other = work.filePath(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/log")));
-    for (const QString &name : {QStringLiteral("Morvent.ini"), QStringLiteral("KIOSK.ini"), QStringLiteral("KOREAN.ini"),
-                                QStringLiteral("ENGLISH.ini"), QStringLiteral("Servers.ini")})
+    for (const QString &name :
+         {QStringLiteral("Morvent.ini"), QStringLiteral("KIOSK.ini"), QStringLiteral("KOREAN.ini"),
+          QStringLiteral("ENGLISH.ini"), QStringLiteral("Servers.ini")})
         ASSERT_TRUE(QFile::copy(store + QLatin1Char('/') + name, other + QLatin1Char('/') + name));
     IniFile otherServers(other + QStringLiteral("/Servers.ini"));
-    otherServers.writeString(QStringLiteral("POS"), QStringLiteral("Address"), QStringLiteral("127.0.0.1/%1").arg(port));
+    otherServers.writeString(QStringLiteral("POS"), QStringLiteral("Address"),
+                             QStringLiteral("127.0.0.1/%1").arg(port));
     otherServers.writeString(QStringLiteral("POS"), QStringLiteral("DBPATH"), store + QStringLiteral("/database/"));
     otherServers.writeString(QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), QStringLiteral("5000"));
     ASSERT_TRUE(otherServers.save());
     IniFile kiosk(other + QStringLiteral("/KIOSK.ini"));
-    for (const auto &[key, value] : {std::pair{"CASH_MACHINE_TYPE", "1"}, {"TAKEOUT_OPTION", "1"}, {"dspCashR", "1"}, {"useVORLA", "0"}})
+    for (const auto &[key, value] :
+         {std::pair{"CASH_MACHINE_TYPE", "1"}, {"TAKEOUT_OPTION", "1"}, {"dspCashR", "1"}, {"useVORLA", "0"}})
         kiosk.writeString(QStringLiteral("기타설정"), QString::fromLatin1(key), QString::fromLatin1(value));
     ASSERT_TRUE(kiosk.save());
     IniFile morvent(other + QStringLiteral("/Morvent.ini"));
@@ -281,12 +293,13 @@ TEST_F(InstalledLayoutTest, AnotherKioskSellsThroughTheStoreServer)
 
     // the sale is in the store's database, read through the server
     {
-        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("check"),
-                                                       QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store),
-                                                       QStringLiteral("it's ours"));
+        QSqlDatabase db = StoreDatabase::addConnection(
+            QStringLiteral("check"), QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store),
+            QStringLiteral("it's ours"));
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TOTALAMT) FROM HSALETOTAL")) && q.next()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TOTALAMT) FROM HSALETOTAL")) && q.next())
+            << q.lastError().text().toStdString();
         EXPECT_EQ(q.value(0).toInt(), 1);
         EXPECT_EQ(q.value(1).toInt(), 9000);
         db.close();
@@ -335,7 +348,8 @@ TEST_F(InstalledLayoutTest, StoreServerRefusesAPasswordAnyoneKnows)
         ASSERT_TRUE(server.waitForFinished(60000));
         EXPECT_EQ(server.exitCode(), 78); // not started again by the unit
         const QString said = QString::fromLocal8Bit(server.readAll());
-        EXPECT_TRUE(said.contains(QLatin1String(c.why)) && said.contains(QStringLiteral("not started"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.why)) && said.contains(QStringLiteral("not started")))
+            << said.toStdString();
         EXPECT_FALSE(answersOn(QStringLiteral("127.0.0.1"), port));
     }
     UnitFile unit;
@@ -350,7 +364,8 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
     if (storeServerCommand().isEmpty())
         GTEST_SKIP() << "Firebird server not installed";
     ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
-    const QString password = IniFile(store + QStringLiteral("/Servers.ini")).readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
+    const QString password = IniFile(store + QStringLiteral("/Servers.ini"))
+                                 .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
     struct Case
     {
         const char *setting; // StoreServerAddress, nullptr: none
@@ -361,7 +376,8 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
         SCOPED_TRACE(c.answers);
         IniFile servers(store + QStringLiteral("/Servers.ini"));
         if (c.setting)
-            servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"), QString::fromLatin1(c.setting));
+            servers.writeString(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"),
+                                QString::fromLatin1(c.setting));
         else
             servers.deleteKey(QStringLiteral("KIOSK"), QStringLiteral("StoreServerAddress"));
         ASSERT_TRUE(servers.save());
@@ -385,8 +401,8 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
     const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     {
-        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("intruder"), at + store + QStringLiteral("/database/POS"),
-                                                       password);
+        QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("intruder"),
+                                                       at + store + QStringLiteral("/database/POS"), password);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         struct Attempt
         {
@@ -446,7 +462,8 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
     UnitFile unit;
     ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk.service"))));
     const QString runtime = QStringLiteral("/run/") + unit.value(QStringLiteral("RuntimeDirectory"));
-    EXPECT_TRUE(unit.environment().contains(QStringLiteral("FIREBIRD_LOCK=") + runtime)) << unit.environment().join(' ').toStdString();
+    EXPECT_TRUE(unit.environment().contains(QStringLiteral("FIREBIRD_LOCK=") + runtime))
+        << unit.environment().join(' ').toStdString();
 
     ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
     const QString database = store + QStringLiteral("/database/POS");
@@ -460,13 +477,17 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
     QProcess holder;
     holder.setProcessEnvironment(env);
     holder.setProcessChannelMode(QProcess::MergedChannels);
-    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
+    holder.start(QStringLiteral("isql-fb"),
+                 {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
     ASSERT_TRUE(holder.waitForStarted(5000));
     holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
     ASSERT_TRUE(waitUntil([&] { return holder.readAll().contains("holding") || holder.state() != QProcess::Running; }));
     ASSERT_EQ(holder.state(), QProcess::Running);
-    EXPECT_NE(runKiosk(store, work.filePath(QStringLiteral("refused.png")), {QStringLiteral("FIREBIRD_LOCK=") + kioskLock}), 0);
-    EXPECT_TRUE(kioskLog(store).contains(QStringLiteral("DB open failed"))) << kioskLog(store).right(2000).toStdString();
+    EXPECT_NE(
+        runKiosk(store, work.filePath(QStringLiteral("refused.png")), {QStringLiteral("FIREBIRD_LOCK=") + kioskLock}),
+        0);
+    EXPECT_TRUE(kioskLog(store).contains(QStringLiteral("DB open failed")))
+        << kioskLog(store).right(2000).toStdString();
     holder.write("QUIT;\n");
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(30000));
@@ -486,7 +507,8 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
     kiosk.setProcessChannelMode(QProcess::MergedChannels);
     kiosk.start(layout.path(QStringLiteral("/usr/bin/kiosk")), {});
     ASSERT_TRUE(kiosk.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return kioskLog(store).count(QStringLiteral("main window shown")) == 1; }, std::chrono::minutes(2)))
+    ASSERT_TRUE(waitUntil([&] { return kioskLog(store).count(QStringLiteral("main window shown")) == 1; },
+                          std::chrono::minutes(2)))
         << kioskLog(store).right(2000).toStdString();
     EXPECT_FALSE(QDir(kioskLock).isEmpty());
     const QString refused = isqlEmbedded(database, otherLock, QStringLiteral("SELECT COUNT(*) FROM HSTOCK"));
@@ -501,8 +523,8 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
 TEST_F(InstalledLayoutTest, BothUnitsAreSandboxed)
 {
     QByteArray out;
-    EXPECT_EQ(runToEnd(layout.path(QStringLiteral("/usr/lib/kiosk/stop-kiosk")), {}, QProcessEnvironment::systemEnvironment(),
-                       10000, &out),
+    EXPECT_EQ(runToEnd(layout.path(QStringLiteral("/usr/lib/kiosk/stop-kiosk")), {},
+                       QProcessEnvironment::systemEnvironment(), 10000, &out),
               0)
         << out.toStdString();
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
@@ -510,12 +532,15 @@ TEST_F(InstalledLayoutTest, BothUnitsAreSandboxed)
         GTEST_SKIP() << "systemd-analyze not installed (package systemd)";
     for (const QString &name : {QStringLiteral("kiosk.service"), QStringLiteral("kiosk-store-server.service")}) {
         const QString file = layout.path(QStringLiteral("/usr/lib/systemd/system/") + name);
-        ASSERT_EQ(runToEnd(analyze, {QStringLiteral("security"), QStringLiteral("--offline=true"), QStringLiteral("--no-pager"), file},
-                           QProcessEnvironment::systemEnvironment(), 120000, &out),
-                  0)
+        ASSERT_EQ(
+            runToEnd(analyze,
+                     {QStringLiteral("security"), QStringLiteral("--offline=true"), QStringLiteral("--no-pager"), file},
+                     QProcessEnvironment::systemEnvironment(), 120000, &out),
+            0)
             << out.toStdString();
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Overall exposure level for [^:]+: ([0-9.]+)")).match(QString::fromUtf8(out));
+            QRegularExpression(QStringLiteral("Overall exposure level for [^:]+: ([0-9.]+)"))
+                .match(QString::fromUtf8(out));
         ASSERT_TRUE(m.hasMatch()) << out.toStdString();
         EXPECT_LE(m.captured(1).toDouble(), 4.0) << name.toStdString() << "\n" << out.toStdString();
     }

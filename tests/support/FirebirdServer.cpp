@@ -92,8 +92,8 @@ bool FirebirdServer::prepare()
         return false;
     }
     if (!QFileInfo(kServerBinary).isExecutable()) {
-        m_error = QStringLiteral("Firebird server not installed (%1 missing; package firebird3.0-server)")
-                      .arg(kServerBinary);
+        m_error =
+            QStringLiteral("Firebird server not installed (%1 missing; package firebird3.0-server)").arg(kServerBinary);
         return false;
     }
     m_port = freePort();
@@ -119,7 +119,8 @@ bool FirebirdServer::prepare()
     if (!writeFile(m_dir.filePath(QStringLiteral("firebird.conf")), conf)
         || !writeFile(m_dir.filePath(QStringLiteral("plugins.conf")), pluginsConf)
         || !writeFile(m_dir.filePath(QStringLiteral("databases.conf")), {})
-        || !QFile::link(kInstallFolder + QStringLiteral("/firebird.msg"), m_dir.filePath(QStringLiteral("firebird.msg")))) {
+        || !QFile::link(kInstallFolder + QStringLiteral("/firebird.msg"),
+                        m_dir.filePath(QStringLiteral("firebird.msg")))) {
         m_error = QStringLiteral("cannot write the server's configuration");
         return false;
     }
@@ -165,8 +166,8 @@ bool FirebirdServer::launch()
     const QDeadlineTimer deadline(kStartMs);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
-            m_error = QStringLiteral("the server ended at start: ")
-                      + QString::fromLocal8Bit(m_process.readAll()).trimmed();
+            m_error =
+                QStringLiteral("the server ended at start: ") + QString::fromLocal8Bit(m_process.readAll()).trimmed();
             return false;
         }
         if (accepts(m_port))

@@ -42,7 +42,8 @@ bool sendAll(int fd, const char *data, ssize_t n)
 
 } // namespace
 
-TcpRelay::TcpRelay(int targetPort) : m_target(targetPort)
+TcpRelay::TcpRelay(int targetPort)
+    : m_target(targetPort)
 {
     if (::pipe(m_wake) != 0)
         return;

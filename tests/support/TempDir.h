@@ -12,11 +12,11 @@ public:
     explicit TestProgramFolder(bool withLogFolder = true);
     ~TestProgramFolder();
 
-    QString path() const;                         // ends with '/'
-    QString file(const QString &relative) const;  // path() + relative
+    QString path() const;                        // ends with '/'
+    QString file(const QString &relative) const; // path() + relative
     void write(const QString &relative, const QByteArray &bytes) const;
     QByteArray read(const QString &relative) const;
-    QString todaysLog() const;                    // contents of today's log file, decoded
+    QString todaysLog() const; // contents of today's log file, decoded
 
 private:
     QTemporaryDir m_dir;

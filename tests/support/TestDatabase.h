@@ -19,8 +19,8 @@ public:
     TestDatabase &operator=(const TestDatabase &) = delete;
 
     bool ok() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }      // why creating or opening failed
-    QString path() const { return m_path; }        // the database file
+    QString error() const { return m_error; } // why creating or opening failed
+    QString path() const { return m_path; }   // the database file
     QString connectionName() const { return m_name; }
     QSqlDatabase db() const;
 

@@ -19,8 +19,7 @@ QString shownText(const QWidget *w)
     QString text;
     if (auto *l = qobject_cast<const QLabel *>(w)) {
         text = l->text();
-        if (l->textFormat() == Qt::RichText
-            || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
             QTextDocument doc;
             doc.setHtml(text);
             text = doc.toPlainText();
@@ -112,8 +111,8 @@ QString describe(const QWidget *w)
         if (x->isWindow())
             break;
     }
-    QString text = path.join(QLatin1Char('/')) + QStringLiteral(" (")
-                   + QString::fromLatin1(w->metaObject()->className());
+    QString text =
+        path.join(QLatin1Char('/')) + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className());
     const QString shown = shownText(w);
     if (!shown.isEmpty())
         text += QLatin1Char(' ') + quoted(shown);
@@ -137,8 +136,7 @@ namespace {
         const QWidget *hidden = w;
         while (hidden->parentWidget() && !hidden->isHidden())
             hidden = hidden->parentWidget();
-        return ::testing::AssertionFailure()
-               << who << ": not shown (hidden: " << describe(hidden).toStdString() << ")";
+        return ::testing::AssertionFailure() << who << ": not shown (hidden: " << describe(hidden).toStdString() << ")";
     }
     if (w->width() <= 0 || w->height() <= 0)
         return ::testing::AssertionFailure() << who << ": empty geometry " << rectText(w->geometry()).toStdString();
@@ -150,8 +148,7 @@ namespace {
         if (!parent->rect().contains(inParent))
             return ::testing::AssertionFailure()
                    << who << ": " << rectText(inParent).toStdString() << " reaches outside "
-                   << describe(parent).toStdString() << " of " << parent->width() << "x"
-                   << parent->height();
+                   << describe(parent).toStdString() << " of " << parent->width() << "x" << parent->height();
     }
     return ::testing::AssertionSuccess();
 }
@@ -167,9 +164,8 @@ namespace {
     const QWidget *win = w->window();
     const QWidget *hit = win->childAt(w->mapTo(win, local));
     if (hit != w && !w->isAncestorOf(hit))
-        return ::testing::AssertionFailure()
-               << who << ": a touch at (" << local.x() << "," << local.y() << ") reaches "
-               << (hit ? describe(hit).toStdString() : std::string("the window itself"));
+        return ::testing::AssertionFailure() << who << ": a touch at (" << local.x() << "," << local.y() << ") reaches "
+                                             << (hit ? describe(hit).toStdString() : std::string("the window itself"));
     return ::testing::AssertionSuccess();
 }
 } // namespace
@@ -186,8 +182,7 @@ namespace {
             const QPoint inParent = w->mapTo(x->parentWidget(), p);
             if (const QWidget *cover = siblingAbove(x, inParent))
                 return ::testing::AssertionFailure()
-                       << who << ": covered at (" << p.x() << "," << p.y() << ") by "
-                       << describe(cover).toStdString();
+                       << who << ": covered at (" << p.x() << "," << p.y() << ") by " << describe(cover).toStdString();
         }
     }
 
@@ -215,8 +210,8 @@ namespace {
     if (::testing::AssertionResult whole = shownWhole(w); !whole)
         return whole;
     if (!w->rect().contains(local))
-        return ::testing::AssertionFailure() << describe(w).toStdString() << ": (" << local.x() << ","
-                                             << local.y() << ") lies outside it";
+        return ::testing::AssertionFailure()
+               << describe(w).toStdString() << ": (" << local.x() << "," << local.y() << ") lies outside it";
     return touchReaches(w, local);
 }
 
@@ -236,7 +231,7 @@ namespace {
         const int m = l->margin();
         room.adjust(m, m, -m, -m);
     } else if (qobject_cast<const QAbstractButton *>(w)) {
-        room.adjust(2, 2, -2, -2);  // the button's frame
+        room.adjust(2, 2, -2, -2); // the button's frame
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
     double widest = 0;

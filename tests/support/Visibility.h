@@ -31,13 +31,11 @@ QString describe(const QWidget *w);
 // paints an at least half-opaque pixel over its centre or four inner sample points (an
 // outline frame around it does not hide it, a filled cover does), and, when it shows text,
 // its font is at least minPointSize points.
-::testing::AssertionResult customerSees(const QWidget *w,
-                                        double minPointSize = visibility::kMinPointSize);
+::testing::AssertionResult customerSees(const QWidget *w, double minPointSize = visibility::kMinPointSize);
 
 // customerSees, and a touch at its centre reaches it: enabled and the window's topmost
 // widget there is the widget or one of its children.
-::testing::AssertionResult customerCanTouch(const QWidget *w,
-                                            double minPointSize = visibility::kMinPointSize);
+::testing::AssertionResult customerCanTouch(const QWidget *w, double minPointSize = visibility::kMinPointSize);
 
 // A part of a widget meant to be touched (the minus half of a stepper picture whose middle
 // carries the count): the widget is shown whole inside the window, enabled, and a touch at

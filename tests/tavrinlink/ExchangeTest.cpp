@@ -56,9 +56,9 @@ struct ScenarioCase
     std::vector<std::string> daemonArgs;
     std::string request;
     int kind;
-    std::int64_t realCapMs; // longest real wait before the test clock jumps to the limit
-    std::int64_t stepMs;    // test time each daemon message takes
-    std::string code;       // "0000": the daemon's answer came back
+    std::int64_t realCapMs;          // longest real wait before the test clock jumps to the limit
+    std::int64_t stepMs;             // test time each daemon message takes
+    std::string code;                // "0000": the daemon's answer came back
     std::vector<std::string> record; // what the daemon received
     std::vector<std::string> logHas;
     std::vector<std::string> logHasNot;
@@ -71,7 +71,11 @@ void PrintTo(const ScenarioCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ScenarioTest : public DaemonTest, public ::testing::WithParamInterface<ScenarioCase> {};
+class ScenarioTest
+    : public DaemonTest
+    , public ::testing::WithParamInterface<ScenarioCase>
+{
+};
 
 // The messages the stand-in daemon posts for these arguments, by its scenarios: an answer is
 // the acceptance, each "still working" and the answer's notice.
@@ -161,46 +165,180 @@ const std::vector<std::string> kOnlyRequest = {"10601 12345"};
 INSTANTIATE_TEST_SUITE_P(
     Daemon, ScenarioTest,
     ::testing::Values(
-        ScenarioCase{"Approval", {}, CardRequest(), 0, 5000, 0, "0000", kAnswered,
+        ScenarioCase{"Approval",
+                     {},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "0000",
+                     kAnswered,
                      {kSent, kAccepted, "[DAEMON->DLL](287)[S][A][20240305102030]]", kTaken, "************5678"},
                      {"9410123412345678"}},
-        ScenarioCase{"Answer0042Returns47Bytes", {}, CardRequest(), 0, 5000, 0, "", kAnswered, {kTaken}, {},
-                     "\x02" "0042" "0110A01000" + std::string(31, 'x') + char(ETX)},
-        ScenarioCase{"FunctionRequestWritesB", {}, CardRequest(), 1, 5000, 0, "0000", kAnswered,
-                     {"[DLL->DAEMON](235)[Q][B][20240305102030]]"}, {}},
+        ScenarioCase{"Answer0042Returns47Bytes",
+                     {},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "",
+                     kAnswered,
+                     {kTaken},
+                     {},
+                     "\x02"
+                     "0042"
+                     "0110A01000"
+                         + std::string(31, 'x') + char(ETX)},
+        ScenarioCase{"FunctionRequestWritesB",
+                     {},
+                     CardRequest(),
+                     1,
+                     5000,
+                     0,
+                     "0000",
+                     kAnswered,
+                     {"[DLL->DAEMON](235)[Q][B][20240305102030]]"},
+                     {}},
         ScenarioCase{"CancellationApproved", {}, CardRequest("0420"), 0, 5000, 0, "0000", kAnswered, {kTaken}, {}},
-        ScenarioCase{"StillWorkingForTwoMinutesThenAnswer", {"--busy", "5"}, CardRequest(), 0, 5000, 30000, "0000",
-                     kAnswered, {kTaken}, {"TIMEOUT"}},
-        ScenarioCase{"Refused", {"--scenario", "refuse"}, CardRequest(), 0, 5000, 0, "R006", kOnlyRequest,
-                     {"[DAEMON->DLL](267)DLL_TO_DAEMON_S [9999]]"}, {"(246)"}},
-        ScenarioCase{"RefusedCancellationAnswers0430", {"--scenario", "refuse"}, CardRequest("0420"), 0, 5000, 0,
-                     "R006", kOnlyRequest, {}, {}},
-        ScenarioCase{"SilentDaemon", {"--scenario", "silent"}, CardRequest(), 0, 300, 0, "R005", kOnlyRequest,
-                     {kSent}, {"(267)", "TIMEOUT"}},
-        ScenarioCase{"AcceptedThenSilentLeavesApprovalUnknown", {"--scenario", "accept-silent"}, CardRequest(), 0,
-                     2000, 0, "R005", kOnlyRequest, {kAccepted, kUnknown}, {"(246)"}},
-        ScenarioCase{"StillWorkingForeverEndsAtTheOverallLimit", {"--busy", "40", "--busy-gap-ms", "1"},
-                     CardRequest(), 0, 5000, 30000, "R005", kOnlyRequest, {kAccepted, kUnknown}, {"(246)"},
-                     std::nullopt, true},
-        ScenarioCase{"GarbledLength", {"--scenario", "garbled-length"}, CardRequest(), 0, 5000, 0, "R007",
-                     kAnswerRejected, {kRejected}, {}},
-        ScenarioCase{"WrongStatus", {"--scenario", "wrong-status"}, CardRequest(), 0, 5000, 0, "R007",
-                     kAnswerRejected, {"[DAEMON->DLL](287)[Q][A][20240305102030]]", kRejected}, {}},
-        ScenarioCase{"BlankAnswer", {}, CardRequest(), 0, 5000, 0, "R007", kAnswerRejected, {kRejected}, {},
-                     std::string()},
-        ScenarioCase{"AnswerFillsTheCallersBuffer", {}, CardRequest(), 0, 5000, 0, "0000", kAnswered, {kTaken}, {},
+        ScenarioCase{"StillWorkingForTwoMinutesThenAnswer",
+                     {"--busy", "5"},
+                     CardRequest(),
+                     0,
+                     5000,
+                     30000,
+                     "0000",
+                     kAnswered,
+                     {kTaken},
+                     {"TIMEOUT"}},
+        ScenarioCase{"Refused",
+                     {"--scenario", "refuse"},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "R006",
+                     kOnlyRequest,
+                     {"[DAEMON->DLL](267)DLL_TO_DAEMON_S [9999]]"},
+                     {"(246)"}},
+        ScenarioCase{"RefusedCancellationAnswers0430",
+                     {"--scenario", "refuse"},
+                     CardRequest("0420"),
+                     0,
+                     5000,
+                     0,
+                     "R006",
+                     kOnlyRequest,
+                     {},
+                     {}},
+        ScenarioCase{"SilentDaemon",
+                     {"--scenario", "silent"},
+                     CardRequest(),
+                     0,
+                     300,
+                     0,
+                     "R005",
+                     kOnlyRequest,
+                     {kSent},
+                     {"(267)", "TIMEOUT"}},
+        ScenarioCase{"AcceptedThenSilentLeavesApprovalUnknown",
+                     {"--scenario", "accept-silent"},
+                     CardRequest(),
+                     0,
+                     2000,
+                     0,
+                     "R005",
+                     kOnlyRequest,
+                     {kAccepted, kUnknown},
+                     {"(246)"}},
+        ScenarioCase{"StillWorkingForeverEndsAtTheOverallLimit",
+                     {"--busy", "40", "--busy-gap-ms", "1"},
+                     CardRequest(),
+                     0,
+                     5000,
+                     30000,
+                     "R005",
+                     kOnlyRequest,
+                     {kAccepted, kUnknown},
+                     {"(246)"},
+                     std::nullopt,
+                     true},
+        ScenarioCase{"GarbledLength",
+                     {"--scenario", "garbled-length"},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "R007",
+                     kAnswerRejected,
+                     {kRejected},
+                     {}},
+        ScenarioCase{"WrongStatus",
+                     {"--scenario", "wrong-status"},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "R007",
+                     kAnswerRejected,
+                     {"[DAEMON->DLL](287)[Q][A][20240305102030]]", kRejected},
+                     {}},
+        ScenarioCase{
+            "BlankAnswer", {}, CardRequest(), 0, 5000, 0, "R007", kAnswerRejected, {kRejected}, {}, std::string()},
+        ScenarioCase{"AnswerFillsTheCallersBuffer",
+                     {},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "0000",
+                     kAnswered,
+                     {kTaken},
+                     {},
                      AnswerOfSize(2047)},
-        ScenarioCase{"AnswerTooLongForTheCaller", {}, CardRequest(), 0, 5000, 0, "R007", kAnswerRejected,
-                     {kRejected}, {}, AnswerOfSize(2048)},
-        ScenarioCase{"CashIdentity13Passes", {}, CashRequest("8001011234567", "0"), 0, 5000, 0, "0000", kAnswered,
-                     {"*********4567"}, {"8001011234567"}},
-        ScenarioCase{"CashBusiness15With30Passes", {}, CashRequest("301234567890123", "1"), 0, 5000, 0, "0000",
-                     kAnswered, {}, {}},
-        ScenarioCase{"CashIdentity14Fails", {}, CashRequest("80010112345678", "0"), 0, 5000, 0, "R008", {}, {},
-                     {"(235)"}},
+        ScenarioCase{"AnswerTooLongForTheCaller",
+                     {},
+                     CardRequest(),
+                     0,
+                     5000,
+                     0,
+                     "R007",
+                     kAnswerRejected,
+                     {kRejected},
+                     {},
+                     AnswerOfSize(2048)},
+        ScenarioCase{"CashIdentity13Passes",
+                     {},
+                     CashRequest("8001011234567", "0"),
+                     0,
+                     5000,
+                     0,
+                     "0000",
+                     kAnswered,
+                     {"*********4567"},
+                     {"8001011234567"}},
+        ScenarioCase{"CashBusiness15With30Passes",
+                     {},
+                     CashRequest("301234567890123", "1"),
+                     0,
+                     5000,
+                     0,
+                     "0000",
+                     kAnswered,
+                     {},
+                     {}},
+        ScenarioCase{
+            "CashIdentity14Fails", {}, CashRequest("80010112345678", "0"), 0, 5000, 0, "R008", {}, {}, {"(235)"}},
         ScenarioCase{"CashPersonal15Fails", {}, CashRequest("301234567890123", "0"), 0, 5000, 0, "R008", {}, {}, {}},
-        ScenarioCase{"CashWithOnlyTwoFsFails", {}, MakeRequest("0100", "C01000", {"10", "01012345678"}), 0, 5000, 0,
-                     "R008", {}, {}, {}}),
+        ScenarioCase{"CashWithOnlyTwoFsFails",
+                     {},
+                     MakeRequest("0100", "C01000", {"10", "01012345678"}),
+                     0,
+                     5000,
+                     0,
+                     "R008",
+                     {},
+                     {},
+                     {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DaemonTest, AcceptedWaitAfterWrongAcceptanceCodeRunsOutAfter3000ms)
@@ -239,7 +377,8 @@ TEST_F(DaemonTest, OverlongDaemonValueAnswersR001)
 class WithoutDaemonTest : public DaemonTest
 {
 protected:
-    WithoutDaemonTest() : window(session.runtimeDir)
+    WithoutDaemonTest()
+        : window(session.runtimeDir)
     {
         FileRegistry registry(session.configDir);
         EXPECT_TRUE(registry.CreateKey(kDaemonKey));
@@ -265,7 +404,9 @@ TEST_F(WithoutDaemonTest, MissingMutexAnswersR003Of107Bytes)
     const ExchangeResult r = Exchange(request);
     const std::string body = "0110" + request.substr(9, 59) + "R003" + char(FS) + ToCp949("내부오류(3)") + char(FS)
                              + "Mutex" + char(FS) + ToCp949("Daemon점검요망") + char(FS) + char(ETX);
-    EXPECT_EQ(r.answer, "\x02" "0102" + body);
+    EXPECT_EQ(r.answer, "\x02"
+                        "0102"
+                            + body);
     EXPECT_EQ(r.length, 107);
     ExpectNoticeOfMissingObjects(r);
 }
@@ -298,7 +439,11 @@ void PrintTo(const BlockCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BadBlockTest : public WithoutDaemonTest, public ::testing::WithParamInterface<BlockCase> {};
+class BadBlockTest
+    : public WithoutDaemonTest
+    , public ::testing::WithParamInterface<BlockCase>
+{
+};
 
 TEST_P(BadBlockTest, AnswersR004)
 {
@@ -346,7 +491,11 @@ void PrintTo(const RefusalCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class LocalRefusalTest : public DaemonTest, public ::testing::WithParamInterface<RefusalCase> {};
+class LocalRefusalTest
+    : public DaemonTest
+    , public ::testing::WithParamInterface<RefusalCase>
+{
+};
 
 TEST_P(LocalRefusalTest, AnswersR006WithoutAskingTheDaemon)
 {
@@ -363,8 +512,8 @@ TEST_P(LocalRefusalTest, AnswersR006WithoutAskingTheDaemon)
     BridgeLog log(home + "/", clock);
     std::atomic<bool> busy{c.otherExchangeRuns};
     std::vector<char> answer(kCallerAnswerSize, char(0xEE));
-    const std::int32_t n = RunExchange({clock, channel, store, launcher, log, 300000}, busy, bytes, c.length,
-                                       answer.data(), 0);
+    const std::int32_t n =
+        RunExchange({clock, channel, store, launcher, log, 300000}, busy, bytes, c.length, answer.data(), 0);
     ASSERT_GT(n, 72);
     EXPECT_EQ(std::string(answer.data() + 68, 4), "R006");
     EXPECT_EQ(answer[std::size_t(n)], '\0');
@@ -379,7 +528,8 @@ TEST_P(LocalRefusalTest, AnswersR006WithoutAskingTheDaemon)
 
 INSTANTIATE_TEST_SUITE_P(Requests, LocalRefusalTest,
                          ::testing::Values(RefusalCase{"NegativeLength", "card", -1, false},
-                                           RefusalCase{"LongerThanTheRequestArea", "big", std::int32_t(kAreaSize + 1), false},
+                                           RefusalCase{"LongerThanTheRequestArea", "big", std::int32_t(kAreaSize + 1),
+                                                       false},
                                            RefusalCase{"NullRequest", nullptr, 5, false},
                                            RefusalCase{"SecondExchangeInTheProcess", "card", 90, true}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -406,8 +556,10 @@ TEST_F(DaemonTest, FailedHdllWriteAnswersR009AndPostsNoAcknowledgement)
     const ExchangeResult r = Exchange(CardRequest(), 0, 5000, 0, nullptr, 2);
     EXPECT_EQ(r.answer.substr(68, 4), "R009");
     EXPECT_EQ(WithoutLParam(DaemonRecord(), r.ownWindow), kOnlyRequest);
-    EXPECT_NE(TodaysLog().find("[DLL](511) SetRegStr Exception - RegSetValueEx(HKEY_CURRENT_USER\\Software\\Tavrin\\Wardtill\\hDll)]"),
-              std::string::npos);
+    EXPECT_NE(
+        TodaysLog().find(
+            "[DLL](511) SetRegStr Exception - RegSetValueEx(HKEY_CURRENT_USER\\Software\\Tavrin\\Wardtill\\hDll)]"),
+        std::string::npos);
     EXPECT_TRUE(BlockWiped());
 }
 

@@ -111,7 +111,12 @@ TEST_F(LoadedLibraryTest, ForeignOrOpenPrivateFolderIsRefusedWithAnErrorFrame)
     StartDaemon({});
     const std::string folder = session.runtimeDir;
     mkdir(folder.c_str(), 0700);
-    struct Case { const char *name; mode_t mode; uid_t owner; };
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        uid_t owner;
+    };
     std::vector<Case> cases{{"open to everyone", 0777, getuid()}, {"open to the group", 0750, getuid()}};
     if (getuid() == 0)
         cases.push_back({"another user's", 0700, 4242});

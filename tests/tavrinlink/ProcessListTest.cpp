@@ -77,7 +77,8 @@ TEST(CTavrinProcMan, WholeNameMustMatchNotItsPrefix)
 {
     NamedProcess patch(std::string("/x/") + "UlmarTavrinSecureDaemonPatch" + std::to_string(getpid()) + ".exe");
     CTavrinProcMan list;
-    ASSERT_TRUE(WaitFor([&] { return list.IsRunning("UlmarTavrinSecureDaemonPatch" + std::to_string(getpid()) + ".exe") == 1; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return list.IsRunning("UlmarTavrinSecureDaemonPatch" + std::to_string(getpid()) + ".exe") == 1; }));
     EXPECT_EQ(list.FindProcess("UlmarTavrinSecureDaemon" + std::to_string(getpid()) + ".exe"), -1);
 }
 
@@ -102,8 +103,10 @@ TEST_F(LauncherTest, StartsTheProgramInItsFolderLogsAndWaits)
     ProgramLauncher launcher(install, log, clock);
     EXPECT_EQ(launcher.LaunchProgram(UniqueName(), "", 3000), 1);
     EXPECT_EQ(clock.slept, 3000);
-    EXPECT_EQ(logText(), "[2024/03/05 10:20:30.7][" + UniqueName() + " START](285)[20240305102030]]\n"
-                         "[2024/03/05 10:20:30.7][" + UniqueName() + " START SUCCESS!!](312)[20240305102030]]\n");
+    EXPECT_EQ(logText(), "[2024/03/05 10:20:30.7][" + UniqueName()
+                             + " START](285)[20240305102030]]\n"
+                               "[2024/03/05 10:20:30.7]["
+                             + UniqueName() + " START SUCCESS!!](312)[20240305102030]]\n");
     CTavrinProcMan list;
     ASSERT_TRUE(WaitFor([&] { return list.IsRunning(UniqueName()) == 1; }));
     const long pid = list.FindProcess(UniqueName());
@@ -124,8 +127,10 @@ TEST_F(LauncherTest, MissingInstallFolderFailsWithoutWaiting)
     ProgramLauncher launcher(tree.path() + "/missing", log, clock);
     EXPECT_EQ(launcher.LaunchProgram(UniqueName(), "", 3000), 0);
     EXPECT_EQ(clock.slept, 0);
-    EXPECT_EQ(logText(), "[2024/03/05 10:20:30.7][" + UniqueName() + " START](285)[20240305102030]]\n"
-                         "[2024/03/05 10:20:30.7][" + UniqueName() + " START FAIL!!](318)[20240305102030]]\n");
+    EXPECT_EQ(logText(), "[2024/03/05 10:20:30.7][" + UniqueName()
+                             + " START](285)[20240305102030]]\n"
+                               "[2024/03/05 10:20:30.7]["
+                             + UniqueName() + " START FAIL!!](318)[20240305102030]]\n");
 }
 
 } // namespace
@@ -172,7 +177,8 @@ TEST_F(LauncherTest, StartedProgramInheritsNoDescriptorAndLeavesNoZombie)
                     descriptors.insert(e->d_name);
             closedir(dir);
         }
-        return std::all_of(descriptors.begin(), descriptors.end(), [](const std::string &fd) { return std::stoi(fd) <= 2; });
+        return std::all_of(descriptors.begin(), descriptors.end(),
+                           [](const std::string &fd) { return std::stoi(fd) <= 2; });
     };
     EXPECT_TRUE(WaitFor(onlyStandard, 3000)) << descriptors.size() << " descriptors";
 

@@ -41,8 +41,9 @@ TempTree::~TempTree()
 {
     if (m_path.empty())
         return;
-    nftw(m_path.c_str(), [](const char *path, const struct stat *, int, FTW *) { return remove(path); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        m_path.c_str(), [](const char *path, const struct stat *, int, FTW *) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 std::optional<WindowMessage> ClockedChannel::Receive(std::int64_t timeoutMs)
@@ -95,7 +96,10 @@ std::string BuildFolder()
     return path.substr(0, path.rfind('/'));
 }
 
-std::string BuiltFile(const char *fileName) { return BuildFolder() + "/" + fileName; }
+std::string BuiltFile(const char *fileName)
+{
+    return BuildFolder() + "/" + fileName;
+}
 
 std::string InstallFolder()
 {
@@ -103,7 +107,10 @@ std::string InstallFolder()
     return bin.substr(0, bin.rfind('/')) + "/" TAVRIN_INSTALL_FOLDER_IN_BUILD;
 }
 
-std::string InstalledFile(const char *fileName) { return InstallFolder() + "/" + fileName; }
+std::string InstalledFile(const char *fileName)
+{
+    return InstallFolder() + "/" + fileName;
+}
 
 void WriteFile(const std::string &path, const std::string &bytes)
 {
@@ -124,8 +131,8 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
 
 std::string MakeRequest(const std::string &type, const std::string &job, const std::vector<std::string> &fields)
 {
-    std::string header = type + job + std::string(10, ' ') + "ULMR" + "1" + std::string(15, ' ')
-                         + std::string(12, ' ') + std::string(4, ' ') + "102030";
+    std::string header = type + job + std::string(10, ' ') + "ULMR" + "1" + std::string(15, ' ') + std::string(12, ' ')
+                         + std::string(4, ' ') + "102030";
     EXPECT_EQ(header.size(), 62u);
     std::string body = header;
     for (const std::string &f : fields)
@@ -138,23 +145,41 @@ std::string MakeRequest(const std::string &type, const std::string &job, const s
 
 std::string CardRequest(const std::string &type)
 {
-    std::vector<std::string> fields = {"99", "00", "000010000", "000009091", "000000000", "000000000",
-                                       "000000909", type == "0420" ? "240301" : "", type == "0420" ? "12345678" : ""};
+    std::vector<std::string> fields = {"99",
+                                       "00",
+                                       "000010000",
+                                       "000009091",
+                                       "000000000",
+                                       "000000000",
+                                       "000000909",
+                                       type == "0420" ? "240301" : "",
+                                       type == "0420" ? "12345678" : ""};
     fields.resize(17);
     return MakeRequest(type, "A01000", fields);
 }
 
 std::string CashRequest(const std::string &identity, const std::string &tradeKind, const std::string &type)
 {
-    std::vector<std::string> fields = {"10", identity, tradeKind, "000010000", "000009091", "000000000",
-                                       "000000000", "000000909", "", "", type == "0420" ? "1" : "0"};
+    std::vector<std::string> fields = {"10",
+                                       identity,
+                                       tradeKind,
+                                       "000010000",
+                                       "000009091",
+                                       "000000000",
+                                       "000000000",
+                                       "000000909",
+                                       "",
+                                       "",
+                                       type == "0420" ? "1" : "0"};
     fields.resize(14);
     return MakeRequest(type, "C01000", fields);
 }
 
 DaemonTest::DaemonTest()
-    : home(tree.path() + "/home"), runtimeBase(tree.path() + "/run"),
-      session(Session::ForFolders(home, runtimeBase, InstallFolder())), m_record(tree.path() + "/record")
+    : home(tree.path() + "/home")
+    , runtimeBase(tree.path() + "/run")
+    , session(Session::ForFolders(home, runtimeBase, InstallFolder()))
+    , m_record(tree.path() + "/record")
 {
     mkdir(home.c_str(), 0700);
     mkdir(runtimeBase.c_str(), 0700);
@@ -242,8 +267,8 @@ bool DaemonTest::BlockWiped() const
     return zero;
 }
 
-ExchangeResult DaemonTest::Exchange(const std::string &request, int kind, std::int64_t realCapMs,
-                                    std::int64_t stepMs, Clock *realClock, int announced)
+ExchangeResult DaemonTest::Exchange(const std::string &request, int kind, std::int64_t realCapMs, std::int64_t stepMs,
+                                    Clock *realClock, int announced)
 {
     FileRegistry store(session.configDir);
     PosixChannel posix(session);
@@ -260,7 +285,8 @@ ExchangeResult DaemonTest::Exchange(const std::string &request, int kind, std::i
     if (r.length > 0 && r.length < std::int32_t(kCallerAnswerSize)) {
         r.answer.assign(buffer.data(), std::size_t(r.length));
         r.terminated = buffer[std::size_t(r.length)] == '\0';
-        r.untouchedBeyond = std::all_of(buffer.begin() + r.length + 1, buffer.end(), [](char c) { return c == char(0xEE); });
+        r.untouchedBeyond =
+            std::all_of(buffer.begin() + r.length + 1, buffer.end(), [](char c) { return c == char(0xEE); });
     }
     r.ownWindow = posix.OwnWindow();
     r.mutexProbes = clocked.mutexProbes;

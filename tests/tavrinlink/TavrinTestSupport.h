@@ -69,7 +69,13 @@ class ClockedChannel final : public Channel
 {
 public:
     ClockedChannel(Channel &inner, TestClock &clock, std::int64_t realCapMs, std::int64_t stepMs, int announced = 0)
-        : m_inner(inner), m_clock(clock), m_cap(realCapMs), m_step(stepMs), m_announced(announced) {}
+        : m_inner(inner)
+        , m_clock(clock)
+        , m_cap(realCapMs)
+        , m_step(stepMs)
+        , m_announced(announced)
+    {
+    }
     int mutexProbes = 0;
     int posts = 0;
     long OwnWindow() const override { return m_inner.OwnWindow(); }
@@ -115,8 +121,8 @@ std::string CashRequest(const std::string &identity, const std::string &tradeKin
 struct ExchangeResult
 {
     std::int32_t length = 0;
-    std::string answer;       // the bytes the bridge reported
-    bool terminated = false;  // NUL right after them
+    std::string answer;           // the bytes the bridge reported
+    bool terminated = false;      // NUL right after them
     bool untouchedBeyond = false; // nothing written past the NUL
     long ownWindow = 0;
     int mutexProbes = 0;

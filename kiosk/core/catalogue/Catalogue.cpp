@@ -9,7 +9,10 @@
 
 namespace {
 
-template <typename A> void fillAll(A &arr, const typename A::value_type &v) { arr.fill(v); }
+template <typename A> void fillAll(A &arr, const typename A::value_type &v)
+{
+    arr.fill(v);
+}
 
 template <typename T> void fillItems(cat::ItemArr<T> &arr, const T &v)
 {
@@ -59,8 +62,8 @@ void TCatalogue::resetLoadedButStock()
         for (auto &cells : row)
             cells.fill(TSetSel_Rec{});
 
-    for (OptionArr<QString> *a : {&SetMenuCode, &SetMenu, &en_SetMenu, &SetMenuImage, &SetMenuKIT, &SetMenuDRV,
-                                  &SetMenuVAT, &SetMenuSpec})
+    for (OptionArr<QString> *a :
+         {&SetMenuCode, &SetMenu, &en_SetMenu, &SetMenuImage, &SetMenuKIT, &SetMenuDRV, &SetMenuVAT, &SetMenuSpec})
         fillOptions(*a, empty);
     for (OptionArr<QString> *a : {&SetMenuTarget, &SetMenuClose, &SetMenuStockPoint})
         fillOptions(*a, zero);
@@ -71,9 +74,9 @@ void TCatalogue::resetLoadedButStock()
     fillAll(SetMenuMaster, TSetMaster_Rec{});
 
     img_BACK = QImage();
-    for (TSetPicture *p : {&img_SET_SELECT, &img_SET_SELECT_en, &img_SET_TOPPING, &img_SET_TOPPING_en, &img_SET_SEL_N,
-                           &img_SET_SEL_N_en, &img_SET_SEL_N_TOPPING, &img_SET_SEL_N_TOPPING_en, &img_SET_3_2_1,
-                           &img_SET_3_2_1_en})
+    for (TSetPicture *p :
+         {&img_SET_SELECT, &img_SET_SELECT_en, &img_SET_TOPPING, &img_SET_TOPPING_en, &img_SET_SEL_N, &img_SET_SEL_N_en,
+          &img_SET_SEL_N_TOPPING, &img_SET_SEL_N_TOPPING_en, &img_SET_3_2_1, &img_SET_3_2_1_en})
         p->file.clear();
     m_setPictures.clear();
 }

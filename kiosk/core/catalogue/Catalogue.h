@@ -9,14 +9,14 @@
 // The in-memory menu catalogue. Every array keeps the 1-based bounds of the screens that read
 // it (index 0 is never used), so "MenuGroupIdx[p]" or "menuName[g][m]" read as they are named.
 namespace cat {
-constexpr int kGroups = 9;          // tab positions and group numbers 1..9
-constexpr int kItems = 50;          // item numbers 1..50 per group
-constexpr int kExtendFrom = 25;     // an item above 25 gives its group a second page
-constexpr int kSetSlots = 10;       // MenuQtySet slots per item
-constexpr int kSets = 100;          // SetMenuMaster entries
-constexpr int kOptionGroups = 100;  // option-group numbers 1..100
-constexpr int kOptions = 50;        // options 1..50 per option group
-constexpr int kStock = 50000;       // list-mode entries
+constexpr int kGroups = 9;         // tab positions and group numbers 1..9
+constexpr int kItems = 50;         // item numbers 1..50 per group
+constexpr int kExtendFrom = 25;    // an item above 25 gives its group a second page
+constexpr int kSetSlots = 10;      // MenuQtySet slots per item
+constexpr int kSets = 100;         // SetMenuMaster entries
+constexpr int kOptionGroups = 100; // option-group numbers 1..100
+constexpr int kOptions = 50;       // options 1..50 per option group
+constexpr int kStock = 50000;      // list-mode entries
 constexpr int kHours = 24;
 
 template <typename T, int N> using Arr = std::array<T, N + 1>;
@@ -39,7 +39,7 @@ struct TMENU_TIME_REC
 
 struct TSetSel_Rec
 {
-    int idx = 0; // owning cart line's Tag (group x 1000 + item); 0 = free slot
+    int idx = 0;                // owning cart line's Tag (group x 1000 + item); 0 = free slot
     std::array<int, 11> iSEQ{}; // [1..10] option group x 1000 + option item
     std::array<int, 11> iQTY{}; // [1..10]
 };
@@ -146,12 +146,30 @@ TCatalogue &catalogue();
 
 // Stock flag rules of the "QTY" code.
 namespace qtyflags {
-inline bool target(int q) { return q == 2 || q == 3 || q == 6 || q == 7; }
-inline bool close(int q) { return !(q == 0 || q == 2 || q == 4 || q == 6); }
-inline bool split(int q) { return q == 2 || q == 3; }
-inline bool itemStockPoint(int q) { return !(q == 6 || q == 7); }
-inline bool optionStockPoint(int q) { return q == 4 || q == 5; }
-inline QString text(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+inline bool target(int q)
+{
+    return q == 2 || q == 3 || q == 6 || q == 7;
+}
+inline bool close(int q)
+{
+    return !(q == 0 || q == 2 || q == 4 || q == 6);
+}
+inline bool split(int q)
+{
+    return q == 2 || q == 3;
+}
+inline bool itemStockPoint(int q)
+{
+    return !(q == 6 || q == 7);
+}
+inline bool optionStockPoint(int q)
+{
+    return q == 4 || q == 5;
+}
+inline QString text(bool b)
+{
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
 } // namespace qtyflags
 
 // Group 0 of the menu arrays is no menu group: it keeps the items of a resumed order that
@@ -171,8 +189,8 @@ int keepStoredItem(TCatalogue &c, const QString &code, const QString &name, int 
 void clearKeptItems(TCatalogue &c);
 
 // Catalogue lookups; 0 or empty when nothing matches.
-int GetStockSeq(const QString &stockCode);                  // group x 1000 + item, codes trimmed
-int GetStockSeq2(const QString &stockCode);                 // StockInfo index, codes trimmed
+int GetStockSeq(const QString &stockCode);                      // group x 1000 + item, codes trimmed
+int GetStockSeq2(const QString &stockCode);                     // StockInfo index, codes trimmed
 int GetOrderSetMenu(int optionGroup, const QString &stockCode); // option group x 1000 + n, exact
-int GetSetMenu(const QString &setCode);                     // SetMenuMaster index, exact
-QString GetKitPrn(const QString &stockCode);                // menuKIT; the last group holding it wins
+int GetSetMenu(const QString &setCode);                         // SetMenuMaster index, exact
+QString GetKitPrn(const QString &stockCode);                    // menuKIT; the last group holding it wins

@@ -103,10 +103,8 @@ int integer(const QSqlQuery &q, int col)
 {
     const QVariant v = q.value(col);
     switch (v.typeId()) {
-    case QMetaType::Int:
-        return *static_cast<const int *>(v.constData());
-    case QMetaType::LongLong:
-        return v.toInt();
+    case QMetaType::Int: return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong: return v.toInt();
     case QMetaType::QString: { // a text column: only a whole number counts
         int n = 0;
         return wholeNumber(*static_cast<const QString *>(v.constData()), &n) ? n : 0;
@@ -133,11 +131,15 @@ int column(const QSqlQuery &q, const char *name)
     return i;
 }
 
-bool inRange(int v, int hi) { return v >= 1 && v <= hi; }
+bool inRange(int v, int hi)
+{
+    return v >= 1 && v <= hi;
+}
 
 void skipped(const char *what, int a, int b = 0)
 {
-    SetErrorLog(QStringLiteral("GetInitData: %1 %2/%3 out of range, row skipped").arg(QLatin1String(what)).arg(a).arg(b));
+    SetErrorLog(
+        QStringLiteral("GetInitData: %1 %2/%3 out of range, row skipped").arg(QLatin1String(what)).arg(a).arg(b));
 }
 
 QImage loadPicture(const QString &relative)
@@ -156,7 +158,12 @@ QImage loadPicture(const QString &relative)
 class Loader
 {
 public:
-    Loader(QSqlDatabase db, const TCatalogueOptions &o) : m_db(db), m_o(o), m_c(catalogue()) {}
+    Loader(QSqlDatabase db, const TCatalogueOptions &o)
+        : m_db(db)
+        , m_o(o)
+        , m_c(catalogue())
+    {
+    }
 
     void load()
     {
@@ -271,15 +278,33 @@ private:
     void items()
     {
         QSqlQuery q(m_db);
-        run(q, QStringLiteral(
-                   " SELECT B.STOCKCODE, B.SALEAMT, B.STOCKNAME, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, A.ISEQ, "
-                   "A.MENUNO, B.QTY, B.SETCODE, ") + cat::stockLeftColumn(QStringLiteral("B")) +
-                   QStringLiteral(", C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM "
-                   "HMENU A  INNER JOIN HSTOCK B  ON A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = "
-                   "C.SETCODE  ORDER BY A.ISEQ, A.MENUNO "));
+        run(q,
+            QStringLiteral(" SELECT B.STOCKCODE, B.SALEAMT, B.STOCKNAME, B.STOCKNAME2, B.VAT as VAT, B.KITPRN, A.ISEQ, "
+                           "A.MENUNO, B.QTY, B.SETCODE, ")
+                + cat::stockLeftColumn(QStringLiteral("B"))
+                + QStringLiteral(
+                    ", C.GUBUN, C.CNT, B.STOCKNAME1 , B.UNIT, B.STANDARD  FROM "
+                    "HMENU A  INNER JOIN HSTOCK B  ON A.STOCKCODE = B.STOCKCODE  LEFT OUTER JOIN HSET C ON B.SETCODE = "
+                    "C.SETCODE  ORDER BY A.ISEQ, A.MENUNO "));
         // Column positions of the select list above.
-        enum { STOCKCODE, SALEAMT, STOCKNAME, STOCKNAME2, VAT, KITPRN, ISEQ, MENUNO, QTY, SETCODE, NOWMAEIP, GUBUN,
-               CNT, STOCKNAME1, UNIT, STANDARD };
+        enum {
+            STOCKCODE,
+            SALEAMT,
+            STOCKNAME,
+            STOCKNAME2,
+            VAT,
+            KITPRN,
+            ISEQ,
+            MENUNO,
+            QTY,
+            SETCODE,
+            NOWMAEIP,
+            GUBUN,
+            CNT,
+            STOCKNAME1,
+            UNIT,
+            STANDARD
+        };
         while (q.next()) {
             const int g = integer(q, ISEQ), m = integer(q, MENUNO);
             if (!inRange(g, cat::kGroups) || !inRange(m, cat::kItems)) {
@@ -392,9 +417,10 @@ private:
     {
         QSqlQuery q(m_db);
         run(q, QStringLiteral(" SELECT B.STOCKCODE, A.INPUTAMT as SALEAMT, B.STOCKNAME, B.STOCKNAME1, B.STOCKNAME2, "
-                              "B.VAT as VAT, B.KITPRN, A.ISEQ, ") + cat::stockLeftColumn(QStringLiteral("B")) +
-                              QStringLiteral(", B.QTY , B.STANDARD  FROM HSETMENU A  INNER "
-                              "JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER BY A.ISEQ, A.SETCODE "));
+                              "B.VAT as VAT, B.KITPRN, A.ISEQ, ")
+                   + cat::stockLeftColumn(QStringLiteral("B"))
+                   + QStringLiteral(", B.QTY , B.STANDARD  FROM HSETMENU A  INNER "
+                                    "JOIN HSTOCK B  ON A.SETCODE = B.STOCKCODE  ORDER BY A.ISEQ, A.SETCODE "));
         enum { STOCKCODE, SALEAMT, STOCKNAME, STOCKNAME1, STOCKNAME2, VAT, KITPRN, ISEQ, NOWMAEIP, QTY, STANDARD };
         cat::OptionPlaces places;
         while (q.next()) {
@@ -449,13 +475,25 @@ private:
             QSqlQuery q(m_db);
             run(q, QStringLiteral(" SELECT StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, "
                                   "Qty, StockName2, StockName1, Standard FROM HSTOCK  where VAT <> '단종'"));
-            enum { StockCode, StockName, SaleAmt, KitPrn, SetCode, Vat, NowMaeip, GubunCode, Qty, StockName2,
-                   StockName1, Standard };
+            enum {
+                StockCode,
+                StockName,
+                SaleAmt,
+                KitPrn,
+                SetCode,
+                Vat,
+                NowMaeip,
+                GubunCode,
+                Qty,
+                StockName2,
+                StockName1,
+                Standard
+            };
             Repeated setCode, vat, gubun, driverKit, standard;
             while (q.next()) {
                 if (k == cat::kStock) {
-                    SetErrorLog(QStringLiteral("GetInitData: more than %1 list-mode items, the rest skipped")
-                                    .arg(cat::kStock));
+                    SetErrorLog(
+                        QStringLiteral("GetInitData: more than %1 list-mode items, the rest skipped").arg(cat::kStock));
                     break;
                 }
                 TStock &s = m_c.StockInfo[++k];
@@ -508,17 +546,10 @@ private:
                 }
             }
             break;
-        case 1:
-            pair(m_c.img_SET_3_2_1, m_c.img_SET_3_2_1_en, "KIOSK_SET_3_2_1.jpg");
-            break;
-        case 2:
-            pair(m_c.img_SET_SELECT, m_c.img_SET_SELECT_en, "KIOSK_SET_SELECT.jpg");
-            break;
-        case 3:
-            pair(m_c.img_SET_TOPPING, m_c.img_SET_TOPPING_en, "KIOSK_SET_TOPPING.jpg");
-            break;
-        default:
-            break;
+        case 1: pair(m_c.img_SET_3_2_1, m_c.img_SET_3_2_1_en, "KIOSK_SET_3_2_1.jpg"); break;
+        case 2: pair(m_c.img_SET_SELECT, m_c.img_SET_SELECT_en, "KIOSK_SET_SELECT.jpg"); break;
+        case 3: pair(m_c.img_SET_TOPPING, m_c.img_SET_TOPPING_en, "KIOSK_SET_TOPPING.jpg"); break;
+        default: break;
         }
     }
 

@@ -7,12 +7,12 @@
 // The settings that shape the catalogue load.
 struct TCatalogueOptions
 {
-    QString MenuLock;              // group numbers separated by ","; empty = every group
-    int useMenuGroupOpenTime = 0;  // 1 group times, 2 item sale hours, 3 both
+    QString MenuLock;             // group numbers separated by ","; empty = every group
+    int useMenuGroupOpenTime = 0; // 1 group times, 2 item sale hours, 3 both
     bool MULTI_LANGUAGE = false;
     bool b_ENG = false;
-    int useSetMenuType = 0;        // below 0: no sets
-    int KIOSK_Sale_TYPE = 0;       // 1: list mode
+    int useSetMenuType = 0;  // below 0: no sets
+    int KIOSK_Sale_TYPE = 0; // 1: list mode
     bool useJaegoReset = false;
     bool TICKET_OPTION_PRINT = false;
 };

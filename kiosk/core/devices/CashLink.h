@@ -13,9 +13,9 @@
 struct TCashLinkState
 {
     TCASH_MACHINE CASH_MACHINE_PARAM;
-    QString CASH_MACHINE_SEND_DATA;  // last command line built, kept for resending
-    QString CASH_MACHINE_RECV_DATA;  // last reply line
-    QString CASH_MACHINE_NET_STAT;   // "CONNECTING", "CONNECTED", "DISCONNECT" or an error number
+    QString CASH_MACHINE_SEND_DATA;   // last command line built, kept for resending
+    QString CASH_MACHINE_RECV_DATA;   // last reply line
+    QString CASH_MACHINE_NET_STAT;    // "CONNECTING", "CONNECTED", "DISCONNECT" or an error number
     bool CASH_MACHINE_STATUS = false; // CS is connected
 };
 inline TCashLinkState CashLinkState;
@@ -24,9 +24,9 @@ struct CashLinkConfig
 {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 9010;
-    int reconnectMs = 10000;   // Timer2
-    int quietMs = 300;         // a reply without CR LF is delivered after this quiet time
-    int maxReplyBytes = 4096;  // a longer reply line is cut
+    int reconnectMs = 10000;  // Timer2
+    int quietMs = 300;        // a reply without CR LF is delivered after this quiet time
+    int maxReplyBytes = 4096; // a longer reply line is cut
 };
 
 // The cash and print link CS to the local communication server: cash-machine commands and
@@ -39,7 +39,7 @@ public:
     ~CashLink() override;
 
     QTcpSocket CS;
-    QTimer Timer2;  // reconnects until a connection succeeds
+    QTimer Timer2; // reconnects until a connection succeeds
 
     // Start-up: line end CR LF, one attempt at once, Timer2 on.
     void start();

@@ -30,7 +30,10 @@ void CashReplyRegistry::addScreen(ICashReplyReceiver *screen)
         m_screens.push_back(screen);
 }
 
-void CashReplyRegistry::removeScreen(ICashReplyReceiver *screen) { eraseAll(m_screens, screen); }
+void CashReplyRegistry::removeScreen(ICashReplyReceiver *screen)
+{
+    eraseAll(m_screens, screen);
+}
 
 void CashReplyRegistry::beginWaiting(ICashReplyReceiver *screen)
 {
@@ -40,7 +43,10 @@ void CashReplyRegistry::beginWaiting(ICashReplyReceiver *screen)
     m_waiting.push_back(screen);
 }
 
-void CashReplyRegistry::endWaiting(ICashReplyReceiver *screen) { eraseAll(m_waiting, screen); }
+void CashReplyRegistry::endWaiting(ICashReplyReceiver *screen)
+{
+    eraseAll(m_waiting, screen);
+}
 
 void CashReplyRegistry::forget(ICashReplyReceiver *screen)
 {
@@ -141,7 +147,8 @@ bool CashReplyRegistry::logUnclaimed()
     m_lastUnclaimedMs = now;
     if (!sameBurst) {
         if (m_burstDropped > 0)
-            SetErrorLog(QStringLiteral("CS: %1 more unclaimed replies of the last burst not logged").arg(m_burstDropped));
+            SetErrorLog(
+                QStringLiteral("CS: %1 more unclaimed replies of the last burst not logged").arg(m_burstDropped));
         m_burstLines = 0;
         m_burstDropped = 0;
     }

@@ -35,11 +35,11 @@ class CashReplyRegistry
 public:
     static CashReplyRegistry &instance();
 
-    void addScreen(ICashReplyReceiver *screen);     // in the order screens are looked at
+    void addScreen(ICashReplyReceiver *screen); // in the order screens are looked at
     void removeScreen(ICashReplyReceiver *screen);
     void beginWaiting(ICashReplyReceiver *screen);
     void endWaiting(ICashReplyReceiver *screen);
-    void forget(ICashReplyReceiver *screen);        // both of the above
+    void forget(ICashReplyReceiver *screen); // both of the above
     ICashReplyReceiver *waitingScreen() const;
 
     void dispatch(const QString &reply);

@@ -6,8 +6,8 @@
 // Fixed TCP ports of the device links and the COM-port-to-device mapping, in one place.
 namespace DevicePorts {
 
-constexpr quint16 CashLinkPort = 9010;      // local communication server
-constexpr quint16 OrderNoticePort = 17856;  // order-notice receiver
+constexpr quint16 CashLinkPort = 9010;        // local communication server
+constexpr quint16 OrderNoticePort = 17856;    // order-notice receiver
 constexpr quint16 KitchenPrinterPort = 10101; // network kitchen printers
 
 // The configured port, or the value of the environment variable when it holds a port number

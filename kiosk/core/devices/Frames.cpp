@@ -62,23 +62,21 @@ QString frameSafeText(const QString &text)
     return out;
 }
 
-QString kitchenJobPayload(int printerNo, const QString &posNo, const QString &ticketText,
-                          const QString &posGroup)
+QString kitchenJobPayload(int printerNo, const QString &posNo, const QString &ticketText, const QString &posGroup)
 {
-    return QStringLiteral(";befKitPrn;") + QString::number(printerNo) + QLatin1Char(';') + posNo
-           + QStringLiteral(";1;") + ticketText + QLatin1Char(';') + posGroup + QLatin1Char(';');
+    return QStringLiteral(";befKitPrn;") + QString::number(printerNo) + QLatin1Char(';') + posNo + QStringLiteral(";1;")
+           + ticketText + QLatin1Char(';') + posGroup + QLatin1Char(';');
 }
 
 QString orderNoticePayload(const QString &posNo, const QString &tableOrOrderNo)
 {
-    return QStringLiteral(";TableUp;") + posNo + QLatin1Char(';') + tableOrOrderNo
-           + QStringLiteral(";0;;;;;;;");
+    return QStringLiteral(";TableUp;") + posNo + QLatin1Char(';') + tableOrOrderNo + QStringLiteral(";0;;;;;;;");
 }
 
 QString orderNoticePayloadWithTotal(const QString &posNo, const QString &orderNo, qint64 total)
 {
-    return QStringLiteral(";TableUp;") + posNo + QLatin1Char(';') + orderNo + QLatin1Char(';')
-           + QString::number(total) + QStringLiteral(";;;;;;;");
+    return QStringLiteral(";TableUp;") + posNo + QLatin1Char(';') + orderNo + QLatin1Char(';') + QString::number(total)
+           + QStringLiteral(";;;;;;;");
 }
 
 QString cutField(const QString &text, int n, QChar sep)

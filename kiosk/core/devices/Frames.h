@@ -9,10 +9,10 @@
 // One command to the cash machine.
 struct TCASH_MACHINE
 {
-    QString COMM;            // "$" and two digits
-    int PARAM_CNT = 0;       // 0..9
+    QString COMM;      // "$" and two digits
+    int PARAM_CNT = 0; // 0..9
     QString PARAM_1, PARAM_2, PARAM_3, PARAM_4, PARAM_5, PARAM_6, PARAM_7, PARAM_8, PARAM_9;
-    QString ETXSTR;          // line end, CR LF once a cash machine is configured
+    QString ETXSTR; // line end, CR LF once a cash machine is configured
 
     const QString &param(int i) const; // 1..9
     void setParam(int i, const QString &value);
@@ -45,8 +45,7 @@ QString frameSafeText(const QString &text);
 
 // ";befKitPrn;" printer ";" pos ";1;" ticket ";" group ";". The ticket text is taken as it
 // stands: its names, options and memos must already have gone through frameSafeText.
-QString kitchenJobPayload(int printerNo, const QString &posNo, const QString &ticketText,
-                          const QString &posGroup);
+QString kitchenJobPayload(int printerNo, const QString &posNo, const QString &ticketText, const QString &posGroup);
 
 // ";TableUp;" pos ";" table-or-order ";0;;;;;;;" (order stored or cancelled).
 QString orderNoticePayload(const QString &posNo, const QString &tableOrOrderNo);

@@ -48,8 +48,7 @@ WatchdogDecision InactivityWatchdog::tick(const WatchdogView &v)
     return d;
 }
 
-InactivityTimer::InactivityTimer(std::function<int()> orderTimeOut, std::function<void(int)> soundPlay,
-                                 QObject *parent)
+InactivityTimer::InactivityTimer(std::function<int()> orderTimeOut, std::function<void(int)> soundPlay, QObject *parent)
     : QObject(parent)
     , m_orderTimeOut(std::move(orderTimeOut))
     , m_soundPlay(std::move(soundPlay))

@@ -13,8 +13,8 @@ struct WatchdogView
 {
     WatchdogScreen active = WatchdogScreen::None; // the watched screen that is the active form
     bool mainExists = false;
-    qint64 mainOrderTotal = 0;  // total shown on the main window
-    int OrderTimeOut = 180;     // seconds
+    qint64 mainOrderTotal = 0; // total shown on the main window
+    int OrderTimeOut = 180;    // seconds
 };
 
 // What one tick decided.
@@ -22,7 +22,7 @@ struct WatchdogDecision
 {
     bool playPrompt219 = false;
     bool stopTimer = false;
-    WatchdogScreen post104 = WatchdogScreen::None; // MainScreenCommand 104 to this window
+    WatchdogScreen post104 = WatchdogScreen::None;   // MainScreenCommand 104 to this window
     WatchdogScreen countdown = WatchdogScreen::None; // whose countdown label to update
     bool countdownVisible = false;
     int countdownSeconds = 0;
@@ -61,8 +61,7 @@ class InactivityTimer : public QObject
 {
     Q_OBJECT
 public:
-    InactivityTimer(std::function<int()> orderTimeOut, std::function<void(int)> soundPlay,
-                    QObject *parent = nullptr);
+    InactivityTimer(std::function<int()> orderTimeOut, std::function<void(int)> soundPlay, QObject *parent = nullptr);
     ~InactivityTimer() override;
 
     QTimer tTimeOut;

@@ -84,7 +84,8 @@ DeviceSendResult NetKitchenPrinters::sendJob(const QString &payload, Len5Count c
         } else {
             // the sale marks the ticket printed next: it must be out of this process by then
             if (!DevicePorts::pushOut(s))
-                SetErrorLog(QStringLiteral("iKitPrn%1: kitchen job still queued, %2 bytes").arg(n).arg(s.bytesToWrite()));
+                SetErrorLog(
+                    QStringLiteral("iKitPrn%1: kitchen job still queued, %2 bytes").arg(n).arg(s.bytesToWrite()));
             ++r.sent;
         }
     }

@@ -25,7 +25,7 @@ public:
     ~OrderNoticeLink() override;
 
     QTcpSocket cs2;
-    QTimer tCS;   // 3000 ms until the first disconnect, 10000 ms after it
+    QTimer tCS; // 3000 ms until the first disconnect, 10000 ms after it
 
     bool isConnected() const;
     // A notice payload (";TableUp;...") framed with Len5Frame; a down link or a failed

@@ -69,7 +69,8 @@ void SerialDevices::openPrinterPorts(const SerialPortSettings &settings)
     KitPrtCom = {};
     m_extConfigured = {};
     m_mainPlanned = {};
-    const QString failText = QStringLiteral("] 를 Open 할때 에러가 발생했습니다.\n\n\r환경설정에서 주변장치 설정을 확인하세요.");
+    const QString failText =
+        QStringLiteral("] 를 Open 할때 에러가 발생했습니다.\n\n\r환경설정에서 주변장치 설정을 확인하세요.");
     for (const SerialPortOpening &o : plan.openings) {
         QSerialPort &port = object(o);
         if (o.object == SerialPortObject::eKitPrtCom)
@@ -94,7 +95,9 @@ void SerialDevices::openPrinterPorts(const SerialPortSettings &settings)
 bool SerialDevices::openPager(int bellPort, int greetingDelayMs)
 {
     if (!openPort(bellComm, bellPort, 9600)) {
-        const QString text = QStringLiteral("호출벨 통신포트[%1] 를 Open 할때 에러가 발생했습니다.\n\n\r포트를 확인하세요.").arg(bellPort);
+        const QString text =
+            QStringLiteral("호출벨 통신포트[%1] 를 Open 할때 에러가 발생했습니다.\n\n\r포트를 확인하세요.")
+                .arg(bellPort);
         showMessage(text);
         return false;
     }
@@ -141,9 +144,8 @@ void SerialDevices::requestReceiptStatus()
 
 QByteArray receiptEntryBytes(const QString &entry)
 {
-    const bool raw = std::any_of(entry.begin(), entry.end(), [](QChar c) {
-        return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n';
-    });
+    const bool raw = std::any_of(entry.begin(), entry.end(),
+                                 [](QChar c) { return c == u'\x1b' || c == u'\x1c' || c == u'\x1d' || c == u'\n'; });
     return cp949::encode(raw ? entry : entry + QLatin1Char('\n'));
 }
 

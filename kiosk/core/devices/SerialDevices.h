@@ -13,13 +13,13 @@
 // Settings the serial printers read while running.
 struct SerialRuntimeConfig
 {
-    int kitPrtCnt = 1;                       // copies of each kitchen job
-    std::array<bool, 4> kitComAll{};         // kitCom1All..kitCom4All
-    std::array<bool, 3> kitexComAll{};       // kitexCom1all..kitexCom3all
+    int kitPrtCnt = 1;                 // copies of each kitchen job
+    std::array<bool, 4> kitComAll{};   // kitCom1All..kitCom4All
+    std::array<bool, 3> kitexComAll{}; // kitexCom1all..kitexCom3all
     bool kitLPTall = false;
     bool FoodCourt = false;
     bool useRecTrace = true;
-    bool useRecPrn = true;                   // a receipt printer is in use
+    bool useRecPrn = true; // a receipt printer is in use
 };
 using SerialRuntimeConfigSource = std::function<SerialRuntimeConfig()>;
 
@@ -37,8 +37,8 @@ public:
     ~SerialDevices() override;
 
     QSerialPort billComm;
-    std::array<QSerialPort, 4> vKitPrt;      // vKitPrt1..4
-    std::array<QSerialPort, 3> eKitPrtCom;   // eKitPrt1com..eKitPrt3com
+    std::array<QSerialPort, 4> vKitPrt;    // vKitPrt1..4
+    std::array<QSerialPort, 3> eKitPrtCom; // eKitPrt1com..eKitPrt3com
     QSerialPort bellComm;
     std::array<QSerialPort *, 4> KitPrtCom{}; // KitPrt1Com..KitPrt4Com; null: no port
 
@@ -91,7 +91,7 @@ private:
 
     SerialRuntimeConfigSource m_config;
     SerialPortSettings m_settings;
-    std::array<bool, 3> m_extConfigured{}; // the plan gave eKitPrt<n>com a port
+    std::array<bool, 3> m_extConfigured{};        // the plan gave eKitPrt<n>com a port
     std::array<QSerialPort *, 4> m_mainPlanned{}; // the plan's port for KitPrt<n>, open or not
     PagerReplyParser m_pager;
     QTimer m_pagerQuiet;

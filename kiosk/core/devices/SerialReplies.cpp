@@ -5,8 +5,7 @@
 
 void applyReceiptStatusByte(TPRINT_STATUS &s, quint8 byte)
 {
-    auto set = [&s](bool noPaper, bool head, bool jam, bool stPaper, bool printing, bool cut,
-                    const QString &status) {
+    auto set = [&s](bool noPaper, bool head, bool jam, bool stPaper, bool printing, bool cut, const QString &status) {
         s.NO_PAPER = noPaper;
         s.HEAD = head;
         s.JAM = jam;

@@ -9,10 +9,10 @@ struct TPRINT_STATUS
     bool NO_PAPER = false;
     bool HEAD = false;
     bool JAM = false;
-    bool ST_PAPER = false;  // near end (reported together with JAM)
+    bool ST_PAPER = false; // near end (reported together with JAM)
     bool PRINTING = false;
     bool CUT = false;
-    QString STATUS;         // empty when there is nothing to report
+    QString STATUS; // empty when there is nothing to report
 };
 inline TPRINT_STATUS REC_PRINT;
 

@@ -12,7 +12,7 @@ struct SoundConfig
     bool useCASH_MACHINE = false;
     bool useVorla = false;
     int TICKET_OPTION = 0;
-    QString bDebug;           // "1" silences every prompt
+    QString bDebug; // "1" silences every prompt
 };
 using SoundConfigSource = std::function<SoundConfig()>;
 

@@ -75,7 +75,12 @@ QString shortened(const QString &record)
 class Applier
 {
 public:
-    Applier(QSqlDatabase db, int useAutoDown, const MasterApplyView &v) : m_db(db), m_mode(useAutoDown), m_v(v) {}
+    Applier(QSqlDatabase db, int useAutoDown, const MasterApplyView &v)
+        : m_db(db)
+        , m_mode(useAutoDown)
+        , m_v(v)
+    {
+    }
 
     MasterApplyResult run(const QStringList &records)
     {
@@ -92,7 +97,8 @@ public:
             }
             if (word == QLatin1String("RCN")) {
                 header(record, CutString_s(record, 6).trimmed().toUpper(), QString());
-                if (m_mode == 2 && CutString_s(record, 6).trimmed().compare(QLatin1String("HSTOCK"), Qt::CaseInsensitive) == 0
+                if (m_mode == 2
+                    && CutString_s(record, 6).trimmed().compare(QLatin1String("HSTOCK"), Qt::CaseInsensitive) == 0
                     && m_v.newCCode)
                     m_v.newCCode(CutString_s(record, 7).trimmed());
             } else if (const Header *h = headerRecord(word)) {
@@ -121,7 +127,11 @@ private:
         return nullptr;
     }
 
-    void status(const QString &s) { if (m_v.status) m_v.status(s); }
+    void status(const QString &s)
+    {
+        if (m_v.status)
+            m_v.status(s);
+    }
 
     bool beginBlock()
     {
@@ -213,7 +223,8 @@ private:
         if (!ok)
             error = m_db.lastError().text();
         if (ok) {
-            QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(r.table), QLatin1String(r.key1));
+            QString sql =
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(r.table), QLatin1String(r.key1));
             QStringList keys{CutString_s(record, r.keyField1).trimmed()};
             if (r.key2) {
                 sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(r.key2));
@@ -221,7 +232,8 @@ private:
             }
             ok = exec(sql, keys, &error);
         }
-        const bool deleteOnly = r.deleteOnlyField && CutString_s(record, r.deleteOnlyField).trimmed() == QLatin1String("D");
+        const bool deleteOnly =
+            r.deleteOnlyField && CutString_s(record, r.deleteOnlyField).trimmed() == QLatin1String("D");
         if (ok && !deleteOnly) {
             const FilteredStatement st = filterStatement(CutString_s(record, r.statementField), masterTables());
             if (!st.ok) {
@@ -244,7 +256,8 @@ private:
         ++m_result.failed;
         if (sp)
             rollBack(*sp);
-        const QString line = QString::fromUtf8(r.label) + CutString_s(record, r.errorField) + QStringLiteral(")중 오류") + error;
+        const QString line =
+            QString::fromUtf8(r.label) + CutString_s(record, r.errorField) + QStringLiteral(")중 오류") + error;
         SetErrorLog(shortened(line));
         if (QLatin1String(r.word) == QLatin1String("RST"))
             status(line);

@@ -10,7 +10,7 @@ struct MasterApplyView
 {
     std::function<void(const QString &)> status;
     std::function<void(int maximum, bool show)> progressReset;
-    std::function<void()> progressStep;          // +1
+    std::function<void()> progressStep; // +1
     std::function<int()> progressPosition;
     std::function<void()> letEventsRun;
     std::function<void(const QString &)> newCCode; // "RCN" of HSTOCK with useAutoDown 2
@@ -18,8 +18,8 @@ struct MasterApplyView
 
 struct MasterApplyResult
 {
-    int applied = 0;  // row records written
-    int failed = 0;   // row records rolled back (failed or refused)
+    int applied = 0; // row records written
+    int failed = 0;  // row records rolled back (failed or refused)
 };
 
 constexpr int kMaxRecordChars = 32 * 1024; // a longer record is refused unread

@@ -30,7 +30,8 @@ QString scalar(QSqlDatabase db, const QString &sql, const QString &def, bool tri
 
 QString maxOf(QSqlDatabase db, const char *column, const char *table, const QString &def, bool trim = false)
 {
-    return scalar(db, QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table)), def, trim);
+    return scalar(db, QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table)), def,
+                  trim);
 }
 
 QString countOf(QSqlDatabase db, const char *table)
@@ -52,8 +53,8 @@ QString buildMasterRequest(QSqlDatabase db, const QString &GMZ, int useAutoDown,
       << maxOf(db, "ISEQ", "CANCELCODE", zero) << maxOf(db, "ISEQ", "OPENDANGA", zero)
       << maxOf(db, "UPDT", "HGIFTCODE", zero) << maxOf(db, "GAKSUCD", "GAKSUCODE", zero)
       << maxOf(db, "FNAME", "HPOS", kOldStamp) << maxOf(db, "FNAME", "HTABLE_NM", kOldStamp);
-    for (const char *t : {"ACCCODE", "CHIP", "CHIPSTOCK", "CANCELCODE", "OPENDANGA", "HGIFTCODE", "GAKSUCODE", "HPOS",
-                          "HTABLE_NM"})
+    for (const char *t :
+         {"ACCCODE", "CHIP", "CHIPSTOCK", "CANCELCODE", "OPENDANGA", "HGIFTCODE", "GAKSUCODE", "HPOS", "HTABLE_NM"})
         f << countOf(db, t);
     f << maxOf(db, "UPDT", "HITEM", kOldStamp, true) << countOf(db, "HITEM");
     f << maxOf(db, "UPDT", "HSET", kOldStamp, true) << countOf(db, "HSET");
@@ -112,7 +113,9 @@ QStringList chooseServerAddresses(const ServerChoice &c, const std::function<voi
     return out;
 }
 
-TMasterLink::TMasterLink(QSqlDatabase db, QObject *parent) : QObject(parent), m_db(db)
+TMasterLink::TMasterLink(QSqlDatabase db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
 {
     m_watchdog.setSingleShot(true);
     view.status = [this](const QString &s) { emit statusText(s); };

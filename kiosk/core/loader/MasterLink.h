@@ -40,13 +40,13 @@ public:
     TMasterLink(QSqlDatabase db, QObject *parent = nullptr);
     ~TMasterLink() override;
 
-    QStringList addresses;            // WEBPOSIP, WEBPOSIP1, WEBPOSIP2
+    QStringList addresses; // WEBPOSIP, WEBPOSIP1, WEBPOSIP2
     quint16 port = 13771;
     int useAutoDown = 1;
-    int connectTimeoutMs = 5000;      // while connecting
-    int silenceTimeoutMs = 7000;      // once connected, between reads
+    int connectTimeoutMs = 5000; // while connecting
+    int silenceTimeoutMs = 7000; // once connected, between reads
     qsizetype maxReplyBytes = 16 * 1024 * 1024;
-    MasterApplyView view;             // status lines, progress, new C_CODE
+    MasterApplyView view; // status lines, progress, new C_CODE
 
     void DatabaseConn(const QString &request); // starts attempt 1
     int ConSeq() const { return m_conSeq; }

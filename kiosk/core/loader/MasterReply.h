@@ -12,16 +12,19 @@ class ReplyAssembler
 public:
     enum class State { Collecting, Complete, Oversize };
 
-    explicit ReplyAssembler(qsizetype maxBytes = 16 * 1024 * 1024) : m_max(maxBytes) {}
+    explicit ReplyAssembler(qsizetype maxBytes = 16 * 1024 * 1024)
+        : m_max(maxBytes)
+    {
+    }
 
     void clear();
     State append(const QByteArray &chunk);
     State state() const { return m_state; }
-    int reads() const { return m_reads; }         // entries received since clear()
+    int reads() const { return m_reads; } // entries received since clear()
     const QByteArray &bytes() const { return m_bytes; }
-    QString text() const;                         // decoded from CP949
+    QString text() const; // decoded from CP949
 
-    static const QByteArray &endMarker();         // "RCT;END;"
+    static const QByteArray &endMarker(); // "RCT;END;"
 
 private:
     QByteArray m_bytes;
@@ -33,7 +36,7 @@ private:
 // A complete reply cut into records ("ApplyOK" up to the next "ApplyOK").
 struct MasterReply
 {
-    bool refusal = false;  // "ApplyNO;LOGOFF;" without any "ApplyOK"
+    bool refusal = false; // "ApplyNO;LOGOFF;" without any "ApplyOK"
     QStringList records;
 };
 MasterReply splitReply(const QString &text);

@@ -100,10 +100,8 @@ QPixmap loaderPicture()
     const QString path = picturePath();
     const QFileInfo file(path);
     const QDateTime modified = file.lastModified();
-    const QString key = QStringLiteral("kiosk-loader-picture:%1:%2:%3")
-                            .arg(path)
-                            .arg(modified.toMSecsSinceEpoch())
-                            .arg(file.size());
+    const QString key =
+        QStringLiteral("kiosk-loader-picture:%1:%2:%3").arg(path).arg(modified.toMSecsSinceEpoch()).arg(file.size());
     QPixmap picture;
     if (QPixmapCache::find(key, &picture))
         return picture;

@@ -12,8 +12,14 @@ struct Token
     QString text; // identifier upper-cased, literal unquoted, symbol as written
 };
 
-bool isIdentStart(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isIdentPart(QChar c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+bool isIdentStart(QChar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool isIdentPart(QChar c)
+{
+    return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
 
 // Splits the statement into tokens; false (with a reason) on any character outside the
 // accepted shapes.
@@ -93,23 +99,27 @@ bool tokenize(const QString &s, QList<Token> *out, QString *error)
 const QSet<QString> &reservedWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("SELECT"), QStringLiteral("EXECUTE"), QStringLiteral("EXEC"), QStringLiteral("PROCEDURE"),
-        QStringLiteral("BLOCK"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-        QStringLiteral("INTO"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("SET"),
-        QStringLiteral("VALUES"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"),
-        QStringLiteral("NULL"), QStringLiteral("UNION"), QStringLiteral("RETURNING"), QStringLiteral("MATCHING"),
-        QStringLiteral("ORDER"), QStringLiteral("ROWS"), QStringLiteral("PLAN"), QStringLiteral("GRANT"),
-        QStringLiteral("DROP"), QStringLiteral("ALTER"), QStringLiteral("CREATE"), QStringLiteral("COMMIT"),
-        QStringLiteral("ROLLBACK"), QStringLiteral("EXISTS"), QStringLiteral("IN"), QStringLiteral("LIKE"),
-        QStringLiteral("BETWEEN"), QStringLiteral("IS"), QStringLiteral("CAST"), QStringLiteral("CASE"),
-        QStringLiteral("WITH"), QStringLiteral("FIRST"), QStringLiteral("SKIP"), QStringLiteral("DEFAULT")};
+        QStringLiteral("SELECT"),   QStringLiteral("EXECUTE"), QStringLiteral("EXEC"),      QStringLiteral("PROCEDURE"),
+        QStringLiteral("BLOCK"),    QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),    QStringLiteral("DELETE"),
+        QStringLiteral("INTO"),     QStringLiteral("FROM"),    QStringLiteral("WHERE"),     QStringLiteral("SET"),
+        QStringLiteral("VALUES"),   QStringLiteral("AND"),     QStringLiteral("OR"),        QStringLiteral("NOT"),
+        QStringLiteral("NULL"),     QStringLiteral("UNION"),   QStringLiteral("RETURNING"), QStringLiteral("MATCHING"),
+        QStringLiteral("ORDER"),    QStringLiteral("ROWS"),    QStringLiteral("PLAN"),      QStringLiteral("GRANT"),
+        QStringLiteral("DROP"),     QStringLiteral("ALTER"),   QStringLiteral("CREATE"),    QStringLiteral("COMMIT"),
+        QStringLiteral("ROLLBACK"), QStringLiteral("EXISTS"),  QStringLiteral("IN"),        QStringLiteral("LIKE"),
+        QStringLiteral("BETWEEN"),  QStringLiteral("IS"),      QStringLiteral("CAST"),      QStringLiteral("CASE"),
+        QStringLiteral("WITH"),     QStringLiteral("FIRST"),   QStringLiteral("SKIP"),      QStringLiteral("DEFAULT")};
     return words;
 }
 
 class Parser
 {
 public:
-    Parser(const QList<Token> &toks, const QStringList &tables) : m_t(toks), m_tables(tables) {}
+    Parser(const QList<Token> &toks, const QStringList &tables)
+        : m_t(toks)
+        , m_tables(tables)
+    {
+    }
 
     FilteredStatement parse()
     {
@@ -299,7 +309,7 @@ private:
                 if (!identifier(&c))
                     return false;
                 static const QStringList ops = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="),
-                                                QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<="),
+                                                QStringLiteral("<"), QStringLiteral(">"),  QStringLiteral("<="),
                                                 QStringLiteral(">=")};
                 if (peek().kind != Tok::Symbol || !ops.contains(peek().text))
                     return fail(QStringLiteral("comparison expected"));
@@ -340,7 +350,7 @@ FilteredStatement filterStatement(const QString &statement, const QStringList &a
 const QStringList &masterTables()
 {
     static const QStringList tables = {
-        QStringLiteral("HSTOCK"),   QStringLiteral("ACCCODE"),   QStringLiteral("CANCELCODE"),
+        QStringLiteral("HSTOCK"),    QStringLiteral("ACCCODE"),   QStringLiteral("CANCELCODE"),
         QStringLiteral("OPENDANGA"), QStringLiteral("HGIFTCODE"), QStringLiteral("GAKSUCODE"),
         QStringLiteral("HSTOCKGOO"), QStringLiteral("HSET"),      QStringLiteral("HSETMENU"),
         QStringLiteral("CHIP"),      QStringLiteral("CHIPSTOCK"), QStringLiteral("HMENU"),

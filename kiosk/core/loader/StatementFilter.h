@@ -18,11 +18,11 @@
 struct FilteredStatement
 {
     bool ok = false;
-    QString table;     // upper case
-    QString sql;       // rebuilt text with "?" placeholders
-    QStringList values; // in placeholder order
+    QString table;         // upper case
+    QString sql;           // rebuilt text with "?" placeholders
+    QStringList values;    // in placeholder order
     int writtenValues = 0; // the first values are the ones written (INSERT values, UPDATE SET), the rest conditions
-    QString error;     // why it was refused
+    QString error;         // why it was refused
 };
 
 FilteredStatement filterStatement(const QString &statement, const QStringList &allowedTables);

@@ -5,7 +5,7 @@
 namespace {
 QMutex g_mutex;
 QDateTime g_fixed;
-}
+} // namespace
 
 namespace Clock {
 

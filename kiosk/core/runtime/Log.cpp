@@ -35,9 +35,10 @@ void SetErrorLog(const QString &text)
     if (!QDir(folder).exists())
         return;
     const QDateTime now = Clock::now();
-    const QString file = folder + QStringLiteral("/K_ErrLog") + now.toString(QStringLiteral("yyyyMMdd"))
-                         + QStringLiteral(".txt");
-    QByteArray line = cp949::encode(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + visibleControls(text));
+    const QString file =
+        folder + QStringLiteral("/K_ErrLog") + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    QByteArray line =
+        cp949::encode(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + visibleControls(text));
     line += "\r\n";
     QMutexLocker lock(&g_logMutex);
     QFile f(file);

@@ -5,7 +5,7 @@
 // The program folder (PG_PATH): the executable's folder, or KIOSK_PG_PATH when set.
 namespace Paths {
 
-QString PG_PATH(); // always ends with '/'
+QString PG_PATH();                            // always ends with '/'
 void setProgramFolder(const QString &folder); // tests and the demo
 QString programFile(const QString &relative); // PG_PATH + relative, '\\' taken as '/'
 

@@ -9,7 +9,7 @@ namespace {
 
 std::FILE *traceFile()
 {
-    static std::FILE *const f = [] () -> std::FILE * {
+    static std::FILE *const f = []() -> std::FILE * {
         const QByteArray path = qgetenv("KIOSK_STARTUP_TRACE");
         return path.isEmpty() ? nullptr : std::fopen(path.constData(), "a");
     }();

@@ -12,7 +12,7 @@ const QString kSection = QStringLiteral("ACCESS");
 } // namespace
 
 const std::array<const char *, TAccessSettings::kKeyCount> TAccessSettings::kKeyNames = {
-    "KeyUp", "KeyDown", "KeyLeft", "KeyRight", "KeyOk", "KeyBack",
+    "KeyUp",   "KeyDown",   "KeyLeft",     "KeyRight",      "KeyOk",    "KeyBack",
     "KeyHelp", "KeyRepeat", "KeyVolumeUp", "KeyVolumeDown", "KeySpeed", "KeyStart"};
 
 TAccessSettings &accessSettings()
@@ -41,8 +41,9 @@ void readAccessIni(const IniFile &ini, TAccessSettings &a)
     a.Contrast = ini.readBool(kSection, QStringLiteral("Contrast"), d.Contrast);
     a.VoiceSpeed = qBound(kAccessVoiceSpeedMin, ini.readInteger(kSection, QStringLiteral("VoiceSpeed"), d.VoiceSpeed),
                           kAccessVoiceSpeedMax);
-    a.VoiceVolume = qBound(kAccessVoiceVolumeMin, ini.readInteger(kSection, QStringLiteral("VoiceVolume"), d.VoiceVolume),
-                           kAccessVoiceVolumeMax);
+    a.VoiceVolume =
+        qBound(kAccessVoiceVolumeMin, ini.readInteger(kSection, QStringLiteral("VoiceVolume"), d.VoiceVolume),
+               kAccessVoiceVolumeMax);
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i)
         a.Keys[i] = ini.readString(kSection, QString::fromLatin1(TAccessSettings::kKeyNames[i]), d.Keys[i]).trimmed();
 }
@@ -93,10 +94,18 @@ QString accessKeyName(int qtKey)
 
 QString accessActionWord(int i)
 {
-    static const char *const words[TAccessSettings::kKeyCount][2] = {
-        {"위", "Up"},          {"아래", "Down"},           {"왼쪽", "Left"},     {"오른쪽", "Right"},
-        {"확인", "OK"},        {"뒤로", "Back"},           {"도움말", "Help"},   {"다시 듣기", "Repeat"},
-        {"소리 크게", "Louder"}, {"소리 작게", "Softer"}, {"말 빠르기", "Speed"}, {"시작", "Start"}};
+    static const char *const words[TAccessSettings::kKeyCount][2] = {{"위", "Up"},
+                                                                     {"아래", "Down"},
+                                                                     {"왼쪽", "Left"},
+                                                                     {"오른쪽", "Right"},
+                                                                     {"확인", "OK"},
+                                                                     {"뒤로", "Back"},
+                                                                     {"도움말", "Help"},
+                                                                     {"다시 듣기", "Repeat"},
+                                                                     {"소리 크게", "Louder"},
+                                                                     {"소리 작게", "Softer"},
+                                                                     {"말 빠르기", "Speed"},
+                                                                     {"시작", "Start"}};
     if (i < 0 || i >= TAccessSettings::kKeyCount)
         return {};
     return shownWord(words[i][0], words[i][1]);
@@ -108,7 +117,8 @@ QString accessSettingsFault(const TAccessSettings &a)
         return shownWord("조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오.",
                          "The top of the low band must be between 0.2 and 0.8 of the screen height.");
     if (a.VoiceSpeed < kAccessVoiceSpeedMin || a.VoiceSpeed > kAccessVoiceSpeedMax)
-        return shownWord("음성 속도는 -100에서 100 사이로 정하십시오.", "The voice speed must be between -100 and 100.");
+        return shownWord("음성 속도는 -100에서 100 사이로 정하십시오.",
+                         "The voice speed must be between -100 and 100.");
     if (a.VoiceVolume < kAccessVoiceVolumeMin || a.VoiceVolume > kAccessVoiceVolumeMax)
         return shownWord("음성 크기는 0에서 100 사이로 정하십시오.", "The voice volume must be between 0 and 100.");
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {

@@ -46,7 +46,9 @@ bool encodableInCp949(const QString &text)
 } // namespace
 
 IniFile::Line::Line(QByteArray rawBytes, QString lineText, bool isChanged)
-    : raw(std::move(rawBytes)), text(std::move(lineText)), changed(isChanged)
+    : raw(std::move(rawBytes))
+    , text(std::move(lineText))
+    , changed(isChanged)
 {
     if (isSectionHeader(text, &name))
         kind = Kind::Section;
@@ -92,7 +94,6 @@ bool IniFile::load(const QString &path)
     }
     return true;
 }
-
 
 // CP949 Korean often happens to be valid UTF-8 ("치킨" reads as "ġŲ"): without a BOM the
 // bytes count as UTF-8 only when every non-ASCII character is one a Korean file would hold.

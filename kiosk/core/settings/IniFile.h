@@ -16,8 +16,8 @@ public:
     IniFile() = default;
     explicit IniFile(const QString &path);
 
-    bool load(const QString &path);       // false when the file is missing or unreadable
-    bool save() const;                    // writes to fileName(), atomically
+    bool load(const QString &path); // false when the file is missing or unreadable
+    bool save() const;              // writes to fileName(), atomically
     bool saveAs(const QString &path) const;
 
     QString fileName() const { return m_path; }
@@ -56,19 +56,20 @@ public:
 private:
     // A line with what it is, worked out once when it is read or written: lookups compare
     // names, they do not parse every line again.
-    struct Line {
+    struct Line
+    {
         enum class Kind { Other, Section, Key };
         Line() = default;
         Line(QByteArray raw, QString text, bool changed);
-        QByteArray raw;   // bytes as read (without the line end), kept for unchanged lines
-        QString text;     // decoded text
+        QByteArray raw; // bytes as read (without the line end), kept for unchanged lines
+        QString text;   // decoded text
         bool changed = false;
         Kind kind = Kind::Other;
-        QString name;     // the section's or key's name, trimmed
+        QString name; // the section's or key's name, trimmed
     };
-    int findSection(const QString &section) const;            // index of its header line or -1
-    int findKey(int sectionLine, const QString &key) const;   // index of its line or -1
-    int sectionEnd(int sectionLine) const;                    // one past its last line
+    int findSection(const QString &section) const;          // index of its header line or -1
+    int findKey(int sectionLine, const QString &key) const; // index of its line or -1
+    int sectionEnd(int sectionLine) const;                  // one past its last line
     static bool readsAsUtf8(const QByteArray &data);
     static bool isSectionHeader(const QString &line, QString *name = nullptr);
     static bool splitKey(const QString &line, QString *key, QString *value);

@@ -271,9 +271,9 @@ TOptionLists::TOptionLists()
     WaitDisplayType = {QStringLiteral("사용안함"), QStringLiteral("동영상"), QStringLiteral("이미지폴더")};
     aCASH_MACHINE_TYPE = {QStringLiteral("Vexa-100"), QStringLiteral("Vexa-500"), QStringLiteral("사용안함")};
     CUT_OPTION_TYPE = {QStringLiteral("Full Cut"), QStringLiteral("Parit Cut")};
-    TAKEOUT_OPTION_TYPE = {QStringLiteral("사용안함"), QStringLiteral("주문메뉴에서 지정"), QStringLiteral("결제전지정"),
-                           QStringLiteral("주문전지정"), QStringLiteral("주문전(+개당포장비"),
-                           QStringLiteral("주문전(+포장비")};
+    TAKEOUT_OPTION_TYPE = {QStringLiteral("사용안함"),           QStringLiteral("주문메뉴에서 지정"),
+                           QStringLiteral("결제전지정"),         QStringLiteral("주문전지정"),
+                           QStringLiteral("주문전(+개당포장비"), QStringLiteral("주문전(+포장비")};
     COMMON_SERIAL_PORT << QStringLiteral("포트선택");
     for (int n = 1; n <= 10; ++n)
         COMMON_SERIAL_PORT << QStringLiteral("COM%1").arg(n);

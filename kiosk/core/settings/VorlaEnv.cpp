@@ -15,8 +15,8 @@ void writeVorlaEnv(bool useVORLAQR)
     const QString kiosk = QStringLiteral("KIOSK");
     if (ini.readString(common, QStringLiteral("KIOSK_POS"), QStringLiteral("N")) == QLatin1String("N")) {
         ini.writeString(common, QStringLiteral("KIOSK_POS"), QStringLiteral("Y"));
-        for (const char *key : {"KIOSK_PAY_AUTO", "KIOSK_NFC_TIME", "KIOSK_BAR_TIME", "KIOSK_PAY_AUTH_TIME",
-                                "KIOSK_PAY_COMPLETE_TIME"})
+        for (const char *key :
+             {"KIOSK_PAY_AUTO", "KIOSK_NFC_TIME", "KIOSK_BAR_TIME", "KIOSK_PAY_AUTH_TIME", "KIOSK_PAY_COMPLETE_TIME"})
             ini.writeString(kiosk, QLatin1String(key), QStringLiteral("90"));
     }
     ini.writeString(kiosk, QStringLiteral("KIOSK_RESOLUTION"), useVORLAQR ? QStringLiteral("E") : QStringLiteral("H"));

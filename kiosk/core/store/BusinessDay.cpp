@@ -77,8 +77,8 @@ QString GetOpenStatus(QSqlDatabase db)
             if (isBusinessDate(openDay) && (closeDay.isEmpty() || isBusinessDate(closeDay))) {
                 result = QStringLiteral("1:") + openDay + QLatin1Char(':') + closeDay;
             } else {
-                SetErrorLog(QStringLiteral("GetOpenStatus: malformed date in TimeOrigin (") + openDay
-                            + QLatin1Char(',') + closeDay + QLatin1Char(')'));
+                SetErrorLog(QStringLiteral("GetOpenStatus: malformed date in TimeOrigin (") + openDay + QLatin1Char(',')
+                            + closeDay + QLatin1Char(')'));
                 result = QStringLiteral("0:");
             }
         } else if (gmz == QLatin1String("0")) {
@@ -168,8 +168,7 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
                     bindTimeOriginPos(up);
                 } else {
                     // No row for this kiosk yet: the opening creates it.
-                    up.prepare(QStringLiteral(
-                        "INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY) VALUES (:P, '1', :D)"));
+                    up.prepare(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY) VALUES (:P, '1', :D)"));
                     up.bindValue(QStringLiteral(":P"), posNumber());
                     up.bindValue(QStringLiteral(":D"), today);
                 }
@@ -179,7 +178,7 @@ bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
         }
         if (error.type() == QSqlError::NoError && outcome != Outcome::Closed && !t.commit())
             error = t.error(); // refused: nothing left holding the row
-        t.rollback(); // unless committed
+        t.rollback();          // unless committed
     }
 
     if (error.type() != QSqlError::NoError) {

@@ -9,10 +9,10 @@
 // staff opened the day, not the calendar date.
 struct TBusinessDay
 {
-    QString OpenStatus;   // "1" open, anything else not open
-    QString SALEORIGIN;   // business date "YYYYMMDD"
-    QString CloseDate;    // date of the last closing "YYYYMMDD"
-    QString oSaleOrigin;  // business date as it was at start-up
+    QString OpenStatus;  // "1" open, anything else not open
+    QString SALEORIGIN;  // business date "YYYYMMDD"
+    QString CloseDate;   // date of the last closing "YYYYMMDD"
+    QString oSaleOrigin; // business date as it was at start-up
 
     void clear() { *this = TBusinessDay(); }
 };
@@ -43,5 +43,5 @@ void applyOpenStatus(const QString &state);
 // time is `at` (the clock when invalid), so a caller can show and print the same moment.
 // A caller that tells staff of the opening itself, in one notice with what else they must
 // know, passes sayOpened false; failures are shown either way.
-bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
-                  QSqlDatabase db = QSqlDatabase(), const QDateTime &at = QDateTime(), bool sayOpened = true);
+bool SetCashREADY(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, QSqlDatabase db = QSqlDatabase(),
+                  const QDateTime &at = QDateTime(), bool sayOpened = true);

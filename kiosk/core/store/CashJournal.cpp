@@ -162,8 +162,8 @@ bool GetReCashReturnSALE(QSqlDatabase db, const JournalAlso &also)
     return writeCommitted(db, saleRow(QStringLiteral("3")), Clock::now(), kReturnFailed, also);
 }
 
-bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, int INPUT_10000,
-                  int INPUT_5000, int INPUT_1000, int, int, int, QSqlDatabase db)
+bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, int INPUT_10000, int INPUT_5000,
+                  int INPUT_1000, int, int, int, QSqlDatabase db)
 {
     CashRow row;
     row.SALEGB = QStringLiteral("2");

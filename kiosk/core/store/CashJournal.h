@@ -51,24 +51,23 @@ QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns
 // "1", the code or "". `code` given (made by cashVoucherCode): the voucher gets that number, so
 // that work in `also` may name it.
 QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}, const QString &code = {});
-bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {});     // "3"
+bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}); // "3"
 
 // Staff filling or emptying the machine ("2"); the last three counts are not stored.
-bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500,
-                  int INPUT_10000, int INPUT_5000, int INPUT_1000, int INPUT_500, int INPUT_100,
-                  int INPUT_50000, QSqlDatabase db = QSqlDatabase());
+bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, int INPUT_10000, int INPUT_5000,
+                  int INPUT_1000, int INPUT_500, int INPUT_100, int INPUT_50000, QSqlDatabase db = QSqlDatabase());
 
 // The note log KIOSK_CASH_LOG: one row for every count of notes taken in for the open order.
 // The counts are the order's running totals, so the newest row (highest SEQ_NO, assigned by
 // the database) of an order stamp gives the notes taken in so far.
 struct CashLogRow
 {
-    int POSNO = 1;       // this kiosk's POS number (cashLogPosNo)
-    int TABLENO = 1;     // the kiosk's open order
-    QString ORDNO;       // the open order's stamp ORDER_TIME "YYYYMMDDHHNNSS"
-    QString INPUTDT;     // time of the count "YYYYMMDDHHNNSS"
+    int POSNO = 1;   // this kiosk's POS number (cashLogPosNo)
+    int TABLENO = 1; // the kiosk's open order
+    QString ORDNO;   // the open order's stamp ORDER_TIME "YYYYMMDDHHNNSS"
+    QString INPUTDT; // time of the count "YYYYMMDDHHNNSS"
     int INPUT_10000 = 0, INPUT_5000 = 0, INPUT_1000 = 0;
-    QString MJDT;        // business date
+    QString MJDT; // business date
 };
 
 // CurPosNO as a number, 1 when it is not one.

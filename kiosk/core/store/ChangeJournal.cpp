@@ -9,8 +9,9 @@ bool changeJournalRows(QSqlDatabase db, const QString &posNo, const QString &sta
 {
     rows->clear();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT, RETURN_100, RETURN_500, RETURN_1000 "
-                             "FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P AND SALEGB IN ('1', '3') ORDER BY CRT_DATE"));
+    q.prepare(QStringLiteral(
+        "SELECT SALEGB, BARCODENO, REQ_AMT, RES_AMT, RETURN_100, RETURN_500, RETURN_1000 "
+        "FROM KIOSK_CASH WHERE ORDSTAMP = :S AND POSNO = :P AND SALEGB IN ('1', '3') ORDER BY CRT_DATE"));
     q.bindValue(QStringLiteral(":S"), stamp.left(14));
     q.bindValue(QStringLiteral(":P"), posNo);
     if (!q.exec()) {

@@ -34,8 +34,8 @@ bool createLocalIfMissing(const ServerConfig &config, const QString &schemaFile,
         return true;
     if (!QFileInfo(databaseFolder(config)).isDir())
         return true; // opening then fails with the usual message
-    const QString result = DatabaseCreate::createFromSchema(name, schemaFile,
-                                                            QString::fromLatin1(kUser), config.password);
+    const QString result =
+        DatabaseCreate::createFromSchema(name, schemaFile, QString::fromLatin1(kUser), config.password);
     if (!result.isEmpty()) {
         if (error)
             *error = result;
@@ -94,8 +94,8 @@ bool TDM::OpenDB(QString *error)
     StoreDatabase::setLockTimeoutSeconds(config.lockTimeoutSeconds);
     QString createError;
     StoreDatabase::createLocalIfMissing(config, schemaFile(), &createError);
-    DB = StoreDatabase::addConnection(QString::fromLatin1(kConnectionName),
-                                      StoreDatabase::databaseName(config), config.password);
+    DB = StoreDatabase::addConnection(QString::fromLatin1(kConnectionName), StoreDatabase::databaseName(config),
+                                      config.password);
     if (!DB.open()) {
         const QString text = DB.lastError().text();
         SetErrorLog(QStringLiteral("DB open failed: ") + DB.databaseName() + QStringLiteral(" ")

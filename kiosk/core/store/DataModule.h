@@ -23,7 +23,7 @@ public:
     QSqlDatabase DB;
     QTimer tDB;
     bool AppClosing = false;
-    QString DBIP;              // database server address from Servers.ini
+    QString DBIP; // database server address from Servers.ini
 
     // Reads Servers.ini, creates the local database file on first start when it is
     // missing and its folder exists, and opens DB. On failure the caller shows

@@ -66,8 +66,7 @@ QString databaseName(const ServerConfig &config)
     return config.address + QLatin1Char(':') + path;
 }
 
-QSqlDatabase addConnection(const QString &connectionName, const QString &databaseName,
-                           const QString &password)
+QSqlDatabase addConnection(const QString &connectionName, const QString &databaseName, const QString &password)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), connectionName);
     db.setDatabaseName(databaseName);

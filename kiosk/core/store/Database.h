@@ -47,8 +47,7 @@ QString databaseName(const ServerConfig &config);
 
 // Adds (or replaces) a QIBASE connection with the connect option ISC_DPB_LC_CTYPE=UTF8;
 // it is not opened here.
-QSqlDatabase addConnection(const QString &connectionName, const QString &databaseName,
-                           const QString &password);
+QSqlDatabase addConnection(const QString &connectionName, const QString &databaseName, const QString &password);
 
 // True when the error means that the connection itself is gone (server down, network).
 bool isConnectionLost(const QSqlError &error);

@@ -13,15 +13,16 @@ namespace {
 using ISC_STATUS = intptr_t;
 using FbHandle = unsigned int; // FB_API_HANDLE on 64-bit platforms
 
-using ExecImmediateFn = ISC_STATUS (*)(ISC_STATUS *, FbHandle *, FbHandle *, unsigned short,
-                                       const char *, unsigned short, const void *);
+using ExecImmediateFn = ISC_STATUS (*)(ISC_STATUS *, FbHandle *, FbHandle *, unsigned short, const char *,
+                                       unsigned short, const void *);
 using StartTransactionFn = ISC_STATUS (*)(ISC_STATUS *, FbHandle *, short, ...);
 using EndTransactionFn = ISC_STATUS (*)(ISC_STATUS *, FbHandle *);
 using DetachFn = ISC_STATUS (*)(ISC_STATUS *, FbHandle *);
 using DropFn = ISC_STATUS (*)(ISC_STATUS *, FbHandle *);
 using InterpretFn = long (*)(char *, unsigned int, const ISC_STATUS **);
 
-struct FbClient {
+struct FbClient
+{
     bool loaded = false;
     QString error;
     ExecImmediateFn executeImmediate = nullptr;
@@ -54,8 +55,8 @@ const FbClient &client()
     fb.detach = reinterpret_cast<DetachFn>(dlsym(lib, "isc_detach_database"));
     fb.drop = reinterpret_cast<DropFn>(dlsym(lib, "isc_drop_database"));
     fb.interpret = reinterpret_cast<InterpretFn>(dlsym(lib, "fb_interpret"));
-    if (!fb.executeImmediate || !fb.startTransaction || !fb.commit || !fb.rollback
-        || !fb.detach || !fb.drop || !fb.interpret) {
+    if (!fb.executeImmediate || !fb.startTransaction || !fb.commit || !fb.rollback || !fb.detach || !fb.drop
+        || !fb.interpret) {
         fb.error = QStringLiteral("Firebird client library lacks an entry point");
         return fb;
     }
@@ -84,9 +85,8 @@ QString statusText(const FbClient &fb, const ISC_STATUS *status)
 bool isDefinition(const QString &statement)
 {
     const QString head = statement.simplified().section(QLatin1Char(' '), 0, 0).toUpper();
-    return head == QLatin1String("CREATE") || head == QLatin1String("ALTER")
-           || head == QLatin1String("DROP") || head == QLatin1String("RECREATE")
-           || head == QLatin1String("DECLARE") || head == QLatin1String("COMMENT");
+    return head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP")
+           || head == QLatin1String("RECREATE") || head == QLatin1String("DECLARE") || head == QLatin1String("COMMENT");
 }
 
 QString quoted(const QString &text)
@@ -147,8 +147,8 @@ QStringList splitStatements(const QString &script)
     return statements;
 }
 
-QString createFromScript(const QString &databaseFile, const QString &script,
-                         const QString &user, const QString &password)
+QString createFromScript(const QString &databaseFile, const QString &script, const QString &user,
+                         const QString &password)
 {
     const FbClient &fb = client();
     if (!fb.loaded)
@@ -159,9 +159,8 @@ QString createFromScript(const QString &databaseFile, const QString &script,
     ISC_STATUS status[20] = {};
     FbHandle db = 0;
     FbHandle tr = 0;
-    const QByteArray create = (QStringLiteral("CREATE DATABASE ") + quoted(databaseFile)
-                               + QStringLiteral(" USER ") + quoted(user)
-                               + QStringLiteral(" PASSWORD ") + quoted(password)
+    const QByteArray create = (QStringLiteral("CREATE DATABASE ") + quoted(databaseFile) + QStringLiteral(" USER ")
+                               + quoted(user) + QStringLiteral(" PASSWORD ") + quoted(password)
                                + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8"))
                                   .toUtf8();
     fb.executeImmediate(status, &db, &tr, 0, create.constData(), 3, nullptr);
@@ -186,11 +185,11 @@ QString createFromScript(const QString &databaseFile, const QString &script,
             if (sql.size() > 65535) {
                 error = QStringLiteral("statement too long");
             } else {
-                fb.executeImmediate(status, &db, &tr, static_cast<unsigned short>(sql.size()),
-                                    sql.constData(), 3, nullptr);
+                fb.executeImmediate(status, &db, &tr, static_cast<unsigned short>(sql.size()), sql.constData(), 3,
+                                    nullptr);
                 if (failed(status))
-                    error = statusText(fb, status) + QStringLiteral(" [")
-                            + statements.at(i).simplified().left(80) + QLatin1Char(']');
+                    error = statusText(fb, status) + QStringLiteral(" [") + statements.at(i).simplified().left(80)
+                            + QLatin1Char(']');
             }
             if (!error.isEmpty())
                 break;
@@ -216,8 +215,8 @@ QString createFromScript(const QString &databaseFile, const QString &script,
     return failed(status) ? statusText(fb, status) : QString();
 }
 
-QString createFromSchema(const QString &databaseFile, const QString &schemaFile,
-                         const QString &user, const QString &password)
+QString createFromSchema(const QString &databaseFile, const QString &schemaFile, const QString &user,
+                         const QString &password)
 {
     QFile file(schemaFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -12,12 +12,12 @@ namespace DatabaseCreate {
 // set and runs every statement of `schemaFile`, each in its own transaction. The file
 // must not exist. Returns an empty text on success, else the error; a half-made file is
 // removed.
-QString createFromSchema(const QString &databaseFile, const QString &schemaFile,
-                         const QString &user, const QString &password);
+QString createFromSchema(const QString &databaseFile, const QString &schemaFile, const QString &user,
+                         const QString &password);
 
 // The same with the statements given as text (schema followed by data, for example).
-QString createFromScript(const QString &databaseFile, const QString &script,
-                         const QString &user, const QString &password);
+QString createFromScript(const QString &databaseFile, const QString &script, const QString &user,
+                         const QString &password);
 
 // Splits an SQL script into statements at ';' outside quotes and comments. Comments are
 // dropped; COMMIT, SET and empty statements are left out.

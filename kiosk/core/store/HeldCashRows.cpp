@@ -33,16 +33,25 @@ struct IntField
     const char *name;
     int CashRow::*field;
 };
-const TextField kTexts[] = {{"BARCODENO", &CashRow::BARCODENO}, {"SALEGB", &CashRow::SALEGB},
-                            {"MJDT", &CashRow::MJDT},           {"POSNO", &CashRow::POSNO},
+const TextField kTexts[] = {{"BARCODENO", &CashRow::BARCODENO},
+                            {"SALEGB", &CashRow::SALEGB},
+                            {"MJDT", &CashRow::MJDT},
+                            {"POSNO", &CashRow::POSNO},
                             {"ORDSTAMP", &CashRow::ORDSTAMP}};
-const IntField kInts[] = {{"TOTALAMT", &CashRow::TOTALAMT},       {"RECVAMT", &CashRow::RECVAMT},
-                          {"SENDAMT", &CashRow::SENDAMT},         {"ORDNO", &CashRow::ORDNO},
-                          {"PSEQ", &CashRow::PSEQ},               {"REQ_AMT", &CashRow::REQ_AMT},
-                          {"RETURN_100", &CashRow::RETURN_100},   {"RETURN_1000", &CashRow::RETURN_1000},
-                          {"RETURN_500", &CashRow::RETURN_500},   {"RETURN_5000", &CashRow::RETURN_5000},
-                          {"RES_AMT", &CashRow::RES_AMT},         {"INPUT_10000", &CashRow::INPUT_10000},
-                          {"INPUT_5000", &CashRow::INPUT_5000},   {"INPUT_1000", &CashRow::INPUT_1000}};
+const IntField kInts[] = {{"TOTALAMT", &CashRow::TOTALAMT},
+                          {"RECVAMT", &CashRow::RECVAMT},
+                          {"SENDAMT", &CashRow::SENDAMT},
+                          {"ORDNO", &CashRow::ORDNO},
+                          {"PSEQ", &CashRow::PSEQ},
+                          {"REQ_AMT", &CashRow::REQ_AMT},
+                          {"RETURN_100", &CashRow::RETURN_100},
+                          {"RETURN_1000", &CashRow::RETURN_1000},
+                          {"RETURN_500", &CashRow::RETURN_500},
+                          {"RETURN_5000", &CashRow::RETURN_5000},
+                          {"RES_AMT", &CashRow::RES_AMT},
+                          {"INPUT_10000", &CashRow::INPUT_10000},
+                          {"INPUT_5000", &CashRow::INPUT_5000},
+                          {"INPUT_1000", &CashRow::INPUT_1000}};
 
 QByteArray encode(const CashRow &row, const QDateTime &at)
 {
@@ -129,14 +138,12 @@ bool HeldCashRows::hold(const CashRow &row, const QDateTime &at, QString *file)
         return false;
     }
     static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("%1/%2-%3-%4.row")
-                             .arg(dir, at.toString(QLatin1String(kStamp)))
-                             .arg(::getpid())
-                             .arg(++serial);
+    const QString name =
+        QStringLiteral("%1/%2-%3-%4.row").arg(dir, at.toString(QLatin1String(kStamp))).arg(::getpid()).arg(++serial);
     QSaveFile out(name);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(encode(row, at)) < 0 || !out.flush()
-        || ::fsync(out.handle()) != 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(encode(row, at)) < 0 || !out.flush() || ::fsync(out.handle()) != 0
+        || !out.commit()) {
         SetErrorLog(QStringLiteral("cash row not held: %1 %2").arg(name, out.errorString()));
         out.cancelWriting();
         return false;

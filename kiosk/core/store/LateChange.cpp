@@ -17,10 +17,11 @@ bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString 
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("late change"), [&](QSqlDatabase &d) {
         QSqlQuery q(d);
         // never more paid on it than it owes
-        q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = MINVALUE(COALESCE(RES_AMT, 0), COALESCE(OUTAMT, 0) + "
-                                 ":PAID), RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, RETURN_500 = "
-                                 "COALESCE(RETURN_500, 0) + :R500, RETURN_100 = COALESCE(RETURN_100, 0) + :R100, UP_DATE "
-                                 "= :T WHERE BARCODENO = :N AND ORDSTAMP = :S AND SALEGB = '1'"));
+        q.prepare(
+            QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = MINVALUE(COALESCE(RES_AMT, 0), COALESCE(OUTAMT, 0) + "
+                           ":PAID), RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, RETURN_500 = "
+                           "COALESCE(RETURN_500, 0) + :R500, RETURN_100 = COALESCE(RETURN_100, 0) + :R100, UP_DATE "
+                           "= :T WHERE BARCODENO = :N AND ORDSTAMP = :S AND SALEGB = '1'"));
         q.bindValue(QStringLiteral(":PAID"), paid);
         q.bindValue(QStringLiteral(":R1000"), r1000);
         q.bindValue(QStringLiteral(":R500"), r500);

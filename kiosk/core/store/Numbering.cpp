@@ -114,8 +114,7 @@ int MaxBillNo(QSqlDatabase db)
         return -1;
     for (const char *table : {"HSALETOTAL", "WHSALETOTAL"}) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT MAX(PSEQ) FROM %1 WHERE MJDT = :D AND POSNO = :P")
-                      .arg(QLatin1String(table)));
+        q.prepare(QStringLiteral("SELECT MAX(PSEQ) FROM %1 WHERE MJDT = :D AND POSNO = :P").arg(QLatin1String(table)));
         q.bindValue(QStringLiteral(":D"), day);
         q.bindValue(QStringLiteral(":P"), pos);
         if (!q.exec() || !q.next()) {
@@ -130,7 +129,8 @@ int MaxBillNo(QSqlDatabase db)
 }
 
 namespace {
-struct KeyColumn {
+struct KeyColumn
+{
     const char *table;
     const char *column;
     const char *generator;
@@ -174,11 +174,11 @@ int NextSeqs(const QString &table, const QString &column, int count, QSqlDatabas
     // rows included) by `count`: the keys up to the value it returns are this caller's alone,
     // as every draw of a generator is unique across connections.
     QSqlQuery q(db);
-    const QString sql = QStringLiteral(
-        "SELECT GEN_ID(%1, MAXVALUE(%4, COALESCE((SELECT MAX(%2) FROM %3), 0) + %4 - GEN_ID(%1, 0))) "
-        "FROM RDB$DATABASE")
-        .arg(QLatin1String(key->generator), QLatin1String(key->column), QLatin1String(key->table))
-        .arg(count);
+    const QString sql =
+        QStringLiteral("SELECT GEN_ID(%1, MAXVALUE(%4, COALESCE((SELECT MAX(%2) FROM %3), 0) + %4 - GEN_ID(%1, 0))) "
+                       "FROM RDB$DATABASE")
+            .arg(QLatin1String(key->generator), QLatin1String(key->column), QLatin1String(key->table))
+            .arg(count);
     if (!q.exec(sql) || !q.next()) {
         if (DM)
             DM->reportDatabaseError(q.lastError());

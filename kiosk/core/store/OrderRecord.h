@@ -8,17 +8,17 @@ struct TORDER_REC_AMT
 {
     int PAY_AMT = 0;
     int VAT = 0, SVC = 0, NET = 0, NONET = 0;
-    int CARDSEQ = 0;   // Van.ISEQ of the card approval
-    int CASHSEQ = 0;   // HCASHRECPAPPR.REGNO of the cash receipt
-    int ADVSEQ = 0;    // hPTAPPR row of the prepaid meal card
+    int CARDSEQ = 0; // Van.ISEQ of the card approval
+    int CASHSEQ = 0; // HCASHRECPAPPR.REGNO of the cash receipt
+    int ADVSEQ = 0;  // hPTAPPR row of the prepaid meal card
     int CASH_AMT = 0, CARD_AMT = 0, ADV_AMT = 0;
     int ACCEPT_AMT = 0;
     int RECV_AMT = 0;
-    int SEND_AMT = 0;  // due minus received: negative when change is due
+    int SEND_AMT = 0; // due minus received: negative when change is due
     int REQ_AMT = 0;
     int RETURN_1000 = 0, RETURN_100 = 0, RETURN_5000 = 0, RETURN_500 = 0;
     int INPUT_10000 = 0, INPUT_5000 = 0, INPUT_1000 = 0;
-    int RES_AMT = 0;   // change the machine did not pay out
+    int RES_AMT = 0; // change the machine did not pay out
     QString STATUS_1000, STATUS_100;
     QString CASH_BARCODE;
     int ORDNO = 0;
@@ -36,7 +36,7 @@ struct TORDER_REC_AMT
     QString COUPON_APPRDT;
     QString COUPON_BARCODE, PSEQ_BARCODE, COUPON_AMOUNT, CARNO; // declared, unused
     int IADDPOINT = 0, IADDQTY = 0;
-    QByteArray MENUNM;  // item names for the membership service (ANSI code page)
+    QByteArray MENUNM; // item names for the membership service (ANSI code page)
     int POINTSEQ = 0;
     QString MEM_NO, MS_NO, POINT_SEQ_NO;
     int SAVE_AMT = 0, POINT_APPRAMT = 0;

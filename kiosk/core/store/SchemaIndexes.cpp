@@ -49,8 +49,7 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
         return created;
     bool indexesRead = false, tablesRead = false;
     const QSet<QString> present = names(db, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES"), &indexesRead);
-    const QSet<QString> tables =
-        names(db, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS"), &tablesRead);
+    const QSet<QString> tables = names(db, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS"), &tablesRead);
     if (!indexesRead || !tablesRead) {
         SetErrorLog(QStringLiteral("schema indexes not checked: ") + db.lastError().text());
         return created;
@@ -94,8 +93,8 @@ QStringList addMissing(QSqlDatabase db, const QString &schemaFile)
         } else {
             error = t.errorText();
         }
-        SetErrorLog(QStringLiteral("schema index ") + index.name + QStringLiteral(" not created, left for the next start: ")
-                    + error);
+        SetErrorLog(QStringLiteral("schema index ") + index.name
+                    + QStringLiteral(" not created, left for the next start: ") + error);
     }
     return created;
 }

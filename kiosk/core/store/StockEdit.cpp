@@ -6,10 +6,12 @@
 QSqlError applyStockEdits(QSqlDatabase db, const QList<StockEdit> &edits)
 {
     QSqlQuery dayStock(db);
-    dayStock.prepare(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = COALESCE(NOWMAEIP, 0) + CAST(? AS INTEGER) WHERE STOCKCODE = ?"));
+    dayStock.prepare(
+        QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = COALESCE(NOWMAEIP, 0) + CAST(? AS INTEGER) WHERE STOCKCODE = ?"));
     QSqlQuery mark(db);
-    mark.prepare(QStringLiteral("UPDATE HSTOCK SET QTY = CASE WHEN QTY BETWEEN 0 AND 7 THEN BIN_OR(BIN_AND(QTY, 6), CAST(? AS INTEGER)) "
-                                "ELSE CAST(? AS INTEGER) END WHERE STOCKCODE = ?"));
+    mark.prepare(QStringLiteral(
+        "UPDATE HSTOCK SET QTY = CASE WHEN QTY BETWEEN 0 AND 7 THEN BIN_OR(BIN_AND(QTY, 6), CAST(? AS INTEGER)) "
+        "ELSE CAST(? AS INTEGER) END WHERE STOCKCODE = ?"));
     for (const StockEdit &e : edits) {
         if (e.stockCode.isEmpty())
             continue;

@@ -38,7 +38,8 @@ bool startOn(QSqlDatabase &db, const StoreDatabase::Isolation *isolation, StoreD
 
 } // namespace
 
-StoreTransaction::StoreTransaction(QSqlDatabase db) : m_db(std::move(db))
+StoreTransaction::StoreTransaction(QSqlDatabase db)
+    : m_db(std::move(db))
 {
     begin(nullptr, StoreDatabase::LockWait::Bounded);
 }
@@ -49,7 +50,8 @@ StoreTransaction::StoreTransaction(QSqlDatabase db, StoreDatabase::Isolation iso
     begin(&isolation, wait);
 }
 
-StoreTransaction::StoreTransaction(QSqlDatabase db, JoinOpenTag) : m_db(std::move(db))
+StoreTransaction::StoreTransaction(QSqlDatabase db, JoinOpenTag)
+    : m_db(std::move(db))
 {
     m_began = m_db.transaction();
     if (!m_began)
@@ -156,7 +158,9 @@ QSqlError StoreTransaction::retried(QSqlDatabase db, const QString &what,
 
 // ---- StoreSavepoint
 
-StoreSavepoint::StoreSavepoint(QSqlDatabase db, const char *name) : m_db(std::move(db)), m_name(QLatin1String(name))
+StoreSavepoint::StoreSavepoint(QSqlDatabase db, const char *name)
+    : m_db(std::move(db))
+    , m_name(QLatin1String(name))
 {
     QSqlQuery q(m_db);
     m_ok = q.exec(QStringLiteral("SAVEPOINT ") + m_name);

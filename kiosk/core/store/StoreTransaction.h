@@ -53,8 +53,7 @@ public:
     // is logged with `what`. Any other error ends it at once, and so does a conflict that came
     // only after the whole lock time-out (the other kiosk holds the rows and is not finishing).
     // Returns the last error, none once committed.
-    static QSqlError retried(QSqlDatabase db, const QString &what,
-                             const std::function<QSqlError(QSqlDatabase &)> &work,
+    static QSqlError retried(QSqlDatabase db, const QString &what, const std::function<QSqlError(QSqlDatabase &)> &work,
                              int attempts = StoreDatabase::kConflictAttempts);
 
 private:

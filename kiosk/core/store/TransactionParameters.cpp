@@ -66,9 +66,8 @@ void badCall(IscStatus *status)
 
 // The client's entry point, wrapped: see TransactionParameters.h. The driver passes no
 // parameters; they are filled in here, and the real work is the client's isc_start_multiple.
-extern "C" __attribute__((visibility("default"))) IscStatus isc_start_transaction(IscStatus *status,
-                                                                                   FbHandle *transaction,
-                                                                                   short count, ...)
+extern "C" __attribute__((visibility("default"))) IscStatus
+isc_start_transaction(IscStatus *status, FbHandle *transaction, short count, ...)
 {
     const StartMultipleFn start = startMultiple();
     if (!start || count < 1) {
@@ -101,7 +100,7 @@ extern "C" __attribute__((visibility("default"))) IscStatus isc_start_transactio
 // the same. So a refused commit is rolled back here, on the handle it still has; the caller
 // gets the commit's own error.
 extern "C" __attribute__((visibility("default"))) IscStatus isc_commit_transaction(IscStatus *status,
-                                                                                    FbHandle *transaction)
+                                                                                   FbHandle *transaction)
 {
     static const auto commit = reinterpret_cast<EndTransactionFn>(clientFunction("isc_commit_transaction"));
     static const auto rollback = reinterpret_cast<EndTransactionFn>(clientFunction("isc_rollback_transaction"));

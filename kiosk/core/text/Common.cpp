@@ -98,20 +98,25 @@ static QString nthField(const QString &text, int n, QChar sep)
 }
 
 // CutString_s is defined with the master-data reply (core/loader/MasterReply.cpp), same rule.
-QString CutString_cs(const QString &text, int n) { return nthField(text, n, QLatin1Char('|')); }
-QString CutString_c(const QString &text, int n) { return nthField(text, n, QLatin1Char(',')); }
+QString CutString_cs(const QString &text, int n)
+{
+    return nthField(text, n, QLatin1Char('|'));
+}
+QString CutString_c(const QString &text, int n)
+{
+    return nthField(text, n, QLatin1Char(','));
+}
 
 QByteArray GetMD5(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
-static void findFiles(const QString &folder, QStringList &list, const QString &patterns,
-                      int depth, int level)
+static void findFiles(const QString &folder, QStringList &list, const QString &patterns, int depth, int level)
 {
     const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir()) {
             if (depth == -1 || level < depth)
@@ -135,17 +140,16 @@ int FindFile2(const QString &folder, QStringList &list, const QString &patterns,
     return list.size();
 }
 
-QString GetSaleDayByOrigin(const QDateTime &moment, const QString &timeOrigin, bool originStatus,
-                           QString &oSaleOrigin, const QString &saleOrigin,
-                           const std::function<bool(const QString &)> &confirm)
+QString GetSaleDayByOrigin(const QDateTime &moment, const QString &timeOrigin, bool originStatus, QString &oSaleOrigin,
+                           const QString &saleOrigin, const std::function<bool(const QString &)> &confirm)
 {
     QDate day = moment.date();
-    if (timeOrigin != QLatin1String("00:00")
-        && moment.time().toString(QStringLiteral("HH:mm")) < timeOrigin)
+    if (timeOrigin != QLatin1String("00:00") && moment.time().toString(QStringLiteral("HH:mm")) < timeOrigin)
         day = day.addDays(-1);
     const QString date = day.toString(QStringLiteral("yyyyMMdd"));
     if (date != oSaleOrigin && originStatus) {
-        const QString text = day.toString(QStringLiteral("yyyy-MM-dd"))
+        const QString text =
+            day.toString(QStringLiteral("yyyy-MM-dd"))
             + QStringLiteral("일로 매출일이 변경되었습니다. 변경된 매출일자가 올바르지 않으면 취소버튼을 눌러시고 "
                              "프로그램 종료후 컴퓨터 시계를 확인하여주십시요.");
         if (confirm && confirm(text)) {

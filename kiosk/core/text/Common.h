@@ -40,7 +40,6 @@ QString CutString_c(const QString &text, int n);
 // Lower-case hexadecimal MD5 of the bytes.
 QByteArray GetMD5(const QByteArray &bytes);
 
-
 // Clears the list and fills it with the files of the folder whose extension occurs in the
 // patterns ("*.jpg;*.png"; case does not matter; "*.*" takes every file with an
 // extension), searching sub-folders while depth is -1 or the level is below depth.
@@ -51,9 +50,8 @@ int FindFile2(const QString &folder, QStringList &list, const QString &patterns,
 // "00:00" and the moment's time is earlier. When that date differs from `oSaleOrigin` and
 // `originStatus` is set, `confirm` is asked with the change message: on true the date is
 // stored in `oSaleOrigin` and returned, otherwise `saleOrigin` is returned.
-QString GetSaleDayByOrigin(const QDateTime &moment, const QString &timeOrigin, bool originStatus,
-                           QString &oSaleOrigin, const QString &saleOrigin,
-                           const std::function<bool(const QString &)> &confirm);
+QString GetSaleDayByOrigin(const QDateTime &moment, const QString &timeOrigin, bool originStatus, QString &oSaleOrigin,
+                           const QString &saleOrigin, const std::function<bool(const QString &)> &confirm);
 
 // True for a business date "YYYYMMDD" that is a real calendar date.
 bool isBusinessDate(const QString &text);

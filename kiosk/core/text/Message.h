@@ -23,7 +23,7 @@ QByteArray testMessageBoxWord();
 // and answered "mrCancel".
 struct MessageScreens
 {
-    std::function<QString(const QString &text, int style)> dunmo;           // DunmoMsg's dialog
+    std::function<QString(const QString &text, int style)> dunmo;          // DunmoMsg's dialog
     std::function<void(const QString &title, const QString &text)> notice; // plainNotice's box
 };
 void setMessageScreens(MessageScreens screens);

@@ -39,7 +39,9 @@ double toDoubleOr(const QString &text, double fallback)
 } // namespace
 
 MemberService::MemberService(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message)
-    : m_http(http), m_s(settings), m_message(std::move(message))
+    : m_http(http)
+    , m_s(settings)
+    , m_message(std::move(message))
 {
 }
 
@@ -139,8 +141,8 @@ bool MemberService::m_msales_in_c(const QString &ggno, const QString &seqNo)
 }
 
 QString MemberService::m_saves_io(const QString &ggno, const QString &saveAmt, const QString &useAmt,
-                                  const QString &menuNames, const QString &saleNo, QString &date,
-                                  QString &time, QString &balance)
+                                  const QString &menuNames, const QString &saleNo, QString &date, QString &time,
+                                  QString &balance)
 {
     QByteArray pathAndQuery;
     const bool points = m_s.rules.useStockPoint;
@@ -156,8 +158,8 @@ QString MemberService::m_saves_io(const QString &ggno, const QString &saveAmt, c
                               "m_saves_io");
     } else if (m_s.rules.useStockStamp) {
         const bool save = toIntOr(useAmt, 0) == 0;
-        pathAndQuery = "/mem_json/m_stamp.asp.asp?COMPNO=" + q(m_s.COMPNO) + "&GMZNO=" + q(m_s.GMZ)
-                       + "&GGNO=" + q(ggno) + (save ? "&SGB=1&SCNT=" + q(saveAmt) : "&SGB=2&SCNT=" + q(useAmt));
+        pathAndQuery = "/mem_json/m_stamp.asp.asp?COMPNO=" + q(m_s.COMPNO) + "&GMZNO=" + q(m_s.GMZ) + "&GGNO=" + q(ggno)
+                       + (save ? "&SGB=1&SCNT=" + q(saveAmt) : "&SGB=2&SCNT=" + q(useAmt));
     } else {
         return {};
     }
@@ -181,10 +183,9 @@ QString MemberService::m_saves_io_v2(const QString &ggno, const QString &totalAm
                                      const QString &payKind, const QString &menuNames, const QString &saleNo,
                                      QString &date, QString &time, QString &savedAmt, QString &balance)
 {
-    const Reply r = call("m_saves_io_v2", "/mem_json/m_gb_saves.asp?GMZNO=" + q(m_s.GMZ) + "&GGNO=" + q(ggno)
-                                              + "&TAMT=" + q(totalAmt) + "&MENUNM=" + q(menuNames)
-                                              + "&MENUCNT=" + q(itemCount) + "&CGB=" + q(payKind)
-                                              + "&MS_NO=" + q(saleNo));
+    const Reply r = call("m_saves_io_v2", "/mem_json/m_gb_saves.asp?GMZNO=" + q(m_s.GMZ) + "&GGNO=" + q(ggno) + "&TAMT="
+                                              + q(totalAmt) + "&MENUNM=" + q(menuNames) + "&MENUCNT=" + q(itemCount)
+                                              + "&CGB=" + q(payKind) + "&MS_NO=" + q(saleNo));
     if (r.kind == Kind::Failed)
         return {};
     if (!accepted("m_saves_io_v2", r)) {
@@ -223,8 +224,8 @@ bool MemberService::m_saves_io_c(const QString &seqNo, const QString &ggno, cons
 bool MemberService::m_saves_io_c_v2(const QString &seqNo, const QString &ggno, QString &date, QString &time,
                                     QString &balance)
 {
-    const Reply r = call("m_saves_io_c_v2", "/mem_json/m_gb_saves_c.asp?GMZNO=" + q(m_s.GMZ) + "&GGNO="
-                                                + q(ggno) + "&SEQ_NO=" + q(seqNo));
+    const Reply r = call("m_saves_io_c_v2",
+                         "/mem_json/m_gb_saves_c.asp?GMZNO=" + q(m_s.GMZ) + "&GGNO=" + q(ggno) + "&SEQ_NO=" + q(seqNo));
     if (r.kind == Kind::Failed || !accepted("m_saves_io_c_v2", r))
         return false;
     date = GetParameter(r.text, QStringLiteral("CDT"));
@@ -293,9 +294,8 @@ QString MemberService::GetCouponInfo(const QString &ggno)
 
 QString MemberService::coupon(const char *routine, const QString &couponNo, const QString &gubun, const QString &ok)
 {
-    const QByteArray object = web::jsonStringObject({{QStringLiteral("GMZNO"), m_s.GMZ},
-                                                     {QStringLiteral("COUPONNO"), couponNo},
-                                                     {QStringLiteral("GUBUN"), gubun}});
+    const QByteArray object = web::jsonStringObject(
+        {{QStringLiteral("GMZNO"), m_s.GMZ}, {QStringLiteral("COUPONNO"), couponNo}, {QStringLiteral("GUBUN"), gubun}});
     const QUrl url = web::joinUrl(m_s.WEBSVCURL, "/coupon_json.asp?JSND=" + object.toPercentEncoding());
     const web::HttpResult r = m_http.get(url);
     if (!r.ok()) {

@@ -22,19 +22,17 @@ public:
 
     QString GetPhoneToGGNO(const QString &tel);
     QString GetPhoneToGGNONPOINT(const QString &tel, QString &point);
-    QString m_msales_in(const QString &ggno, const QString &saleAmt, const QString &menuNames,
-                        const QString &adName, const QString &saveAmt);
+    QString m_msales_in(const QString &ggno, const QString &saleAmt, const QString &menuNames, const QString &adName,
+                        const QString &saveAmt);
     bool m_msales_in_c(const QString &ggno, const QString &seqNo);
-    QString m_saves_io(const QString &ggno, const QString &saveAmt, const QString &useAmt,
-                       const QString &menuNames, const QString &saleNo, QString &date, QString &time,
-                       QString &balance);
+    QString m_saves_io(const QString &ggno, const QString &saveAmt, const QString &useAmt, const QString &menuNames,
+                       const QString &saleNo, QString &date, QString &time, QString &balance);
     QString m_saves_io_v2(const QString &ggno, const QString &totalAmt, const QString &itemCount,
-                          const QString &payKind, const QString &menuNames, const QString &saleNo,
-                          QString &date, QString &time, QString &savedAmt, QString &balance);
-    bool m_saves_io_c(const QString &seqNo, const QString &ggno, const QString &cancelSave,
-                      const QString &cancelUse, QString &date, QString &time, QString &balance);
-    bool m_saves_io_c_v2(const QString &seqNo, const QString &ggno, QString &date, QString &time,
-                         QString &balance);
+                          const QString &payKind, const QString &menuNames, const QString &saleNo, QString &date,
+                          QString &time, QString &savedAmt, QString &balance);
+    bool m_saves_io_c(const QString &seqNo, const QString &ggno, const QString &cancelSave, const QString &cancelUse,
+                      QString &date, QString &time, QString &balance);
+    bool m_saves_io_c_v2(const QString &seqNo, const QString &ggno, QString &date, QString &time, QString &balance);
     QString GetCompNo();
     QString GetGMZinfo();
     QString GetCouponInfo(const QString &ggno);
@@ -43,8 +41,8 @@ public:
     bool SMS_MSG_Send(const QString &text);
     void COMMON_SMS_MSG_Send(const QString &text);
 
-    static const QString kCommFailMsg;     // unreadable reply of a member routine
-    static const QString kCouponNoReply;   // coupon routines without a reply
+    static const QString kCommFailMsg;   // unreadable reply of a member routine
+    static const QString kCouponNoReply; // coupon routines without a reply
 
 private:
     enum class Kind { Failed, Bad, Ok };

@@ -57,7 +57,8 @@ QString pictureFileName(const QString &pictureUrl)
 }
 
 PictureDownloader::PictureDownloader(WebServiceSettings &settings)
-    : m_s(settings), m_http(web::WebHttpClient::Kind::Maker)
+    : m_s(settings)
+    , m_http(web::WebHttpClient::Kind::Maker)
 {
 }
 
@@ -93,8 +94,7 @@ QString PictureDownloader::GetLocation(const QString &url)
 {
     QString current = url;
     for (int hop = 0; hop <= m_http.limits().maxRedirects; ++hop) {
-        const web::HttpResult r =
-            m_http.headNoRedirect(QUrl(current), {{"Referer", GetURLRoot(current).toUtf8()}});
+        const web::HttpResult r = m_http.headNoRedirect(QUrl(current), {{"Referer", GetURLRoot(current).toUtf8()}});
         if (!r.ok()) {
             SetErrorLog(QStringLiteral("GetLocation: ") + current + QStringLiteral(": ") + r.errorText);
             return {};
@@ -160,7 +160,8 @@ void DownLoad_KIOSK_IMG(QSqlDatabase db, PictureDownloader &downloader, const Pi
         // Read everything first: no cursor stays open across the web requests.
         QSqlQuery select(db);
         select.setForwardOnly(true);
-        if (select.exec(QStringLiteral(" SELECT B.STOCKCODE, B.STOCKNAME2 FROM HSTOCK B  ORDER BY B.STOCKCODE, B.STOCKNAME2 ")))
+        if (select.exec(
+                QStringLiteral(" SELECT B.STOCKCODE, B.STOCKNAME2 FROM HSTOCK B  ORDER BY B.STOCKCODE, B.STOCKNAME2 ")))
             while (select.next())
                 items.append({select.value(0).toString(), select.value(1).toString()});
         else

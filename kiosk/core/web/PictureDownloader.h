@@ -9,9 +9,9 @@
 #include <functional>
 
 // Address helpers of the picture download.
-QString GetURLRoot(const QString &url);          // scheme and host with a final "/"
-QString GetBaseURL(const QString &url);          // up to the last "/", with a final "/"
-QString ExtractURLFileName(const QString &url);  // text after the last "&", "/", "=" or "\"
+QString GetURLRoot(const QString &url);         // scheme and host with a final "/"
+QString GetBaseURL(const QString &url);         // up to the last "/", with a final "/"
+QString ExtractURLFileName(const QString &url); // text after the last "&", "/", "=" or "\"
 
 // The one name of an item's picture: used for the skip check, the file written and the
 // recorded STOCKNAME2, whatever redirects the download follows. Empty when the name is
@@ -25,12 +25,12 @@ class PictureDownloader
 public:
     explicit PictureDownloader(WebServiceSettings &settings);
 
-    web::HttpLimits &limits() { return m_http.limits(); }   // lookup and HEAD requests
-    int downloadTimeoutMs = 120000;                          // one picture transfer
+    web::HttpLimits &limits() { return m_http.limits(); } // lookup and HEAD requests
+    int downloadTimeoutMs = 120000;                       // one picture transfer
     qint64 maxPictureBytes = 20 * 1024 * 1024;
-    std::function<void(qint64, qint64)> progress;             // during a transfer
+    std::function<void(qint64, qint64)> progress; // during a transfer
 
-    static QString folder();                                  // PG_PATH + "GMZ_image/"
+    static QString folder(); // PG_PATH + "GMZ_image/"
 
     // The picture URL of an item ("IMG" of the lookup reply), empty when none.
     QString GetASPIMGname(const QString &stockCode);

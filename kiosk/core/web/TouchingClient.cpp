@@ -12,7 +12,8 @@
 
 const QString TouchingClient::kShopReadFailMsg =
     QStringLiteral("터칭매장정보 읽기실패\r다음 시도시 재요청합니다.\r잠시 후 재시도하십시요");
-const QString TouchingClient::kShopMismatchMsg = QStringLiteral("터칭매장정보 불일치\r포인트설정을 확인 후 재시도하십시요");
+const QString TouchingClient::kShopMismatchMsg =
+    QStringLiteral("터칭매장정보 불일치\r포인트설정을 확인 후 재시도하십시요");
 const QString TouchingClient::kShopCommFailMsg =
     QStringLiteral("통신실패-터칭매장정보 읽기실패\r다음 시도시 재요청합니다.\r잠시 후 재시도하십시요");
 const QString TouchingClient::kCommFailMsg =
@@ -70,7 +71,9 @@ QString withoutToken(QString text)
 } // namespace
 
 TouchingClient::TouchingClient(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message)
-    : m_http(http), m_s(settings), m_message(std::move(message))
+    : m_http(http)
+    , m_s(settings)
+    , m_message(std::move(message))
 {
 }
 
@@ -85,8 +88,8 @@ void TouchingClient::splitTimest(const QString &timest, QString &date, QString &
     time = timest.mid(11, 8).remove(QLatin1Char(':'));
 }
 
-TouchingClient::Reply TouchingClient::send(const char *routine, const QByteArray &verb,
-                                           const QByteArray &pathAndQuery, const QByteArray &body)
+TouchingClient::Reply TouchingClient::send(const char *routine, const QByteArray &verb, const QByteArray &pathAndQuery,
+                                           const QByteArray &body)
 {
     m_http.setBearerToken(m_s.TouchingID);
     const QUrl url = web::joinUrl(m_s.TOUCHINGURL, pathAndQuery);

@@ -24,10 +24,10 @@ public:
                        QString &date, QString &time, QString &balance);
     bool T_saves_io_c(const QString &mileLogId, QString &date, QString &time, QString &balance);
 
-    static const QString kShopReadFailMsg;   // shop reply without "shop"
-    static const QString kShopMismatchMsg;   // shop identity differs
-    static const QString kShopCommFailMsg;   // unreadable reply of T_Shopinfo and T_GGinfo
-    static const QString kCommFailMsg;       // unreadable reply of the other routines
+    static const QString kShopReadFailMsg; // shop reply without "shop"
+    static const QString kShopMismatchMsg; // shop identity differs
+    static const QString kShopCommFailMsg; // unreadable reply of T_Shopinfo and T_GGinfo
+    static const QString kCommFailMsg;     // unreadable reply of the other routines
 
     // Service replies: UTF-8 when valid UTF-8, else CP949.
     static QString decodeReply(const QByteArray &body);

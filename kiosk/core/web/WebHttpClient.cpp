@@ -21,7 +21,9 @@ QByteArray HttpResult::header(const QByteArray &name) const
 }
 
 WebHttpClient::WebHttpClient(Kind kind, QObject *parent)
-    : QObject(parent), m_kind(kind), m_nam(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , m_kind(kind)
+    , m_nam(new QNetworkAccessManager(this))
 {
 }
 
@@ -99,8 +101,8 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
     QNetworkRequest current = request;
     for (int redirects = 0;; ++redirects) {
         QUrl location;
-        HttpResult result = runOnce(current, verb, body, sink, maxBytes, deadline, timeoutMs, progress,
-                                    follow ? &location : nullptr);
+        HttpResult result =
+            runOnce(current, verb, body, sink, maxBytes, deadline, timeoutMs, progress, follow ? &location : nullptr);
         if (location.isEmpty())
             return result;
         if (redirects >= m_limits.maxRedirects) {
@@ -119,9 +121,8 @@ HttpResult WebHttpClient::run(const QNetworkRequest &request, const QByteArray &
 }
 
 HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
-                                  QIODevice *sink, qint64 maxBytes, const QDeadlineTimer &deadline,
-                                  int timeoutMs, const std::function<void(qint64, qint64)> &progress,
-                                  QUrl *redirectTo)
+                                  QIODevice *sink, qint64 maxBytes, const QDeadlineTimer &deadline, int timeoutMs,
+                                  const std::function<void(qint64, qint64)> &progress, QUrl *redirectTo)
 {
     HttpResult result;
     QNetworkRequest req = request;
@@ -183,8 +184,7 @@ HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArr
         }
     });
     if (progress)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [&](qint64 r, qint64 t) { progress(r, t); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 r, qint64 t) { progress(r, t); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     timer.start(std::max<qint64>(1, deadline.remainingTime()));

@@ -26,10 +26,10 @@ enum class HttpOutcome { Ok, Failed, BadReply };
 struct HttpResult
 {
     HttpOutcome outcome = HttpOutcome::Failed;
-    int status = 0;           // HTTP status, 0 when none arrived
-    QByteArray body;          // inflated; empty unless Ok
-    QString errorText;        // for the log
-    RawHeaders headers;       // response headers of the last hop
+    int status = 0;     // HTTP status, 0 when none arrived
+    QByteArray body;    // inflated; empty unless Ok
+    QString errorText;  // for the log
+    RawHeaders headers; // response headers of the last hop
 
     bool ok() const { return outcome == HttpOutcome::Ok; }
     QByteArray header(const QByteArray &name) const; // case-insensitive, empty when absent
@@ -82,11 +82,10 @@ public:
 
 private:
     QNetworkRequest makeRequest(const QUrl &url) const;
-    HttpResult run(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
-                   QIODevice *sink, qint64 maxBytes, int timeoutMs,
-                   const std::function<void(qint64, qint64)> &progress);
-    HttpResult runOnce(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
-                       QIODevice *sink, qint64 maxBytes, const QDeadlineTimer &deadline, int timeoutMs,
+    HttpResult run(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body, QIODevice *sink,
+                   qint64 maxBytes, int timeoutMs, const std::function<void(qint64, qint64)> &progress);
+    HttpResult runOnce(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body, QIODevice *sink,
+                       qint64 maxBytes, const QDeadlineTimer &deadline, int timeoutMs,
                        const std::function<void(qint64, qint64)> &progress, QUrl *redirectTo);
 
     Kind m_kind;

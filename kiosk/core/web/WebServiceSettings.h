@@ -30,16 +30,16 @@ PointRules pointRulesFromSettings();
 // back by the calls.
 struct WebServiceSettings
 {
-    QString WEBSVCURL;          // "http://host" of the maker's web server
-    QString TOUCHINGURL;        // base address of the Touching API
-    QString TouchingID;         // bearer token (secret: never logged)
-    QString TouchingShopID;     // our shop identity at Touching (the "shop_id" of a token)
-    QString GMZ;                // store number
-    QString COMPNO;             // company number at the membership service
+    QString WEBSVCURL;      // "http://host" of the maker's web server
+    QString TOUCHINGURL;    // base address of the Touching API
+    QString TouchingID;     // bearer token (secret: never logged)
+    QString TouchingShopID; // our shop identity at Touching (the "shop_id" of a token)
+    QString GMZ;            // store number
+    QString COMPNO;         // company number at the membership service
     QString C_CODE;
-    QString CAUTION_CALL_TEL;   // staff-call SMS number
+    QString CAUTION_CALL_TEL; // staff-call SMS number
     QString bDebug = QStringLiteral("0");
-    int useAutoDown = 0;        // picture lookup: 1 -> "GB=2", 2 -> "GB=1", else none
+    int useAutoDown = 0; // picture lookup: 1 -> "GB=2", 2 -> "GB=1", else none
 
     PointRules rules;
     bool bT_Shopinfo = false;

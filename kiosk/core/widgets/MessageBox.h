@@ -5,8 +5,7 @@
 
 // The one way to show a plain platform message box (database failure at start-up, the exit
 // dialog's questions). Logs the text and returns the button touched.
-QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QString &title,
-                                            const QString &text,
+QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                             QWidget *parent = nullptr);
 

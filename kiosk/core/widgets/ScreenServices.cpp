@@ -28,10 +28,12 @@ void installScreenServices()
         plainMessageBox(QMessageBox::Information, title, text);
     };
     setMessageScreens(std::move(screens));
-    CashReplyRegistry::setWindowLookup({[] { return QApplication::activeWindow(); }, [](QWidget *window) {
-        return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                              : window->objectName();
-    }});
+    CashReplyRegistry::setWindowLookup({[] { return QApplication::activeWindow(); },
+                                        [](QWidget *window) {
+                                            return window->objectName().isEmpty()
+                                                       ? QString::fromLatin1(window->metaObject()->className())
+                                                       : window->objectName();
+                                        }});
 }
 
 namespace {
@@ -44,8 +46,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow()) {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             const QString name = watched->objectName();
             if (!m_seen.contains(name)) {
                 m_seen.insert(name);

@@ -106,7 +106,8 @@ QPixmap loadPicture(const QString &given, const QString &context)
     return QPixmap::fromImage(image);
 }
 
-ClickLabel::ClickLabel(QWidget *parent) : QLabel(parent)
+ClickLabel::ClickLabel(QWidget *parent)
+    : QLabel(parent)
 {
     setScaledContents(true);
 }
@@ -137,7 +138,8 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
 }
 
-ShapeFrame::ShapeFrame(QWidget *parent) : QFrame(parent)
+ShapeFrame::ShapeFrame(QWidget *parent)
+    : QFrame(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QTreeWidget>
 
-TfmLIST::TfmLIST(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
+TfmLIST::TfmLIST(QWidget *owner)
+    : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("fmLIST"));
     setFixedSize(616, 679);
@@ -51,7 +52,8 @@ TfmLIST::TfmLIST(QWidget *owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::
     f.setPixelSize(pixelsOfPoints(27));
     LV->setFont(f);
     LV->header()->setFont(f); // the headings as readable as the rows
-    LV->setStyleSheet(QStringLiteral("QTreeWidget{background:white;} QTreeWidget::item{border:1px solid #ccc; padding:6px;}"));
+    LV->setStyleSheet(
+        QStringLiteral("QTreeWidget{background:white;} QTreeWidget::item{border:1px solid #ccc; padding:6px;}"));
     connect(LV, &QTreeWidget::itemSelectionChanged, this, &TfmLIST::LVSelectItem);
 
     Timer1.setInterval(1000);

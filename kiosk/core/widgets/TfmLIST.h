@@ -21,7 +21,7 @@ public:
     QLabel *Label3 = nullptr;
     ClickLabel *Image2 = nullptr;
     QTimer Timer1;
-    int timerTag = 0; // ticks counted by Timer1
+    int timerTag = 0;                                      // ticks counted by Timer1
     QString timerCaption = QStringLiteral("Message선택 "); // before the seconds left, while Timer1 runs
     // The seconds left in a mark of their own beside the close key, the title left as it is.
     QLabel *lCountdown = nullptr;

@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TfmLoad::TfmLoad(QSqlDatabase db, QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint), m_db(db)
+TfmLoad::TfmLoad(QSqlDatabase db, QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint)
+    , m_db(db)
 {
     setObjectName(QStringLiteral("fmLoad"));
     const TSettings &s = settings();

@@ -20,7 +20,7 @@ QPushButton *touchArea(QWidget *parent, const char *name, const QRect &geometry,
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     button->setProperty("caption", caption); // shown only when the picture is missing
-    button->setAccessibleName(caption);       // its words when the picture draws them
+    button->setAccessibleName(caption);      // its words when the picture draws them
     return button;
 }
 } // namespace

@@ -17,21 +17,20 @@ namespace {
 
 // The named columns of a sale line and of a sale total, in table order (the last column of
 // each, ASEQ, is the archive key).
-const QString kSaleLineColumns = QStringLiteral(
-    "ISEQ, POSNO, PNDT, PSEQ, MJDT, PNTM, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, VAT, "
-    "PANMEGB, GJGB, JRAMT, JRUSEAMT, SMAN, TABLENO, CHECKIN, NAM, YU, GRSNO, SNO, SENDGB, STOCKNAME, "
-    "OTIME, UNIT");
-const QString kSaleTotalColumns = QStringLiteral(
-    "POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
-    "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
-    "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
-    "GREGSEQ, INPUTID, INPUTDT, UPDATEID, UPDATEDT, CANGB, CANDT, CANMAN, SALEAMT2, GAKSUSEQ, TABLENO, "
-    "TABLENM, SENDGB, ORDPOS, ORDNO, SMAN, DTIME, ITIME, OTIME, DLNAME, DLTELNO, DLHPNO, DLADDR, "
-    "DLCARDNO, DSEQ");
+const QString kSaleLineColumns =
+    QStringLiteral("ISEQ, POSNO, PNDT, PSEQ, MJDT, PNTM, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, VAT, "
+                   "PANMEGB, GJGB, JRAMT, JRUSEAMT, SMAN, TABLENO, CHECKIN, NAM, YU, GRSNO, SNO, SENDGB, STOCKNAME, "
+                   "OTIME, UNIT");
+const QString kSaleTotalColumns =
+    QStringLiteral("POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ADVAMT, GIFTAMT, POINTAMT, DIVAMT, SALEAMT, "
+                   "ACCEPTAMT, RECVAMT, SENDAMT, VATGB, VAT, SVCAMT, PANMEGB, GJGB, GAKCH, GAKSU, CHECKIN, CHECKOUT, "
+                   "CARDNO, REGNO, REGSEQ, POINTCARD, PREGNO, PREGSEQ, ADVCARD, AREGNO, AREGSEQ, GIFTCARD, GREGNO, "
+                   "GREGSEQ, INPUTID, INPUTDT, UPDATEID, UPDATEDT, CANGB, CANDT, CANMAN, SALEAMT2, GAKSUSEQ, TABLENO, "
+                   "TABLENM, SENDGB, ORDPOS, ORDNO, SMAN, DTIME, ITIME, OTIME, DLNAME, DLTELNO, DLHPNO, DLADDR, "
+                   "DLCARDNO, DSEQ");
 
 // One statement with named values; false with the error text.
-bool run(QSqlDatabase &db, const QString &sql, const QVariantMap &values, QString *error,
-         QSqlQuery *keep = nullptr)
+bool run(QSqlDatabase &db, const QString &sql, const QVariantMap &values, QString *error, QSqlQuery *keep = nullptr)
 {
     QSqlQuery local(db);
     QSqlQuery &q = keep ? *keep : local;
@@ -45,7 +44,10 @@ bool run(QSqlDatabase &db, const QString &sql, const QVariantMap &values, QStrin
     return true;
 }
 
-qint64 num(const QVariant &v) { return v.isNull() ? 0 : v.toLongLong(); }
+qint64 num(const QVariant &v)
+{
+    return v.isNull() ? 0 : v.toLongLong();
+}
 
 bool posNumber(int *pos, QString *error)
 {
@@ -72,8 +74,7 @@ bool finish(StoreTransaction &t, bool ok, QString *failure, QString *error)
 
 } // namespace
 
-bool GetInout(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, CloseFigures *out,
-              QString *error)
+bool GetInout(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, CloseFigures *out, QString *error)
 {
     CloseFigures f;
     QString failure;
@@ -81,8 +82,9 @@ bool GetInout(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, 
     QSqlQuery q(db);
 
     // The float: every opening of the day counts; its time is the first opening's.
-    if (!run(db, QStringLiteral("SELECT MIN(CRT_DATE), SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), COUNT(*) "
-                                "FROM KIOSK_CASH WHERE MJDT = :D AND POSNO = :P AND SALEGB = '8'"),
+    if (!run(db,
+             QStringLiteral("SELECT MIN(CRT_DATE), SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), COUNT(*) "
+                            "FROM KIOSK_CASH WHERE MJDT = :D AND POSNO = :P AND SALEGB = '8'"),
              dayAndPos, &failure, &q))
         goto failed;
     if (q.next() && q.value(4).toInt() > 0) {
@@ -95,11 +97,11 @@ bool GetInout(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, 
     {
         bool ok = false;
         const int pos = posNo.trimmed().toInt(&ok);
-        if (!run(db, QStringLiteral(
-                         "SELECT SUM(TOTALAMT), SUM(CASE WHEN TOTALAMT >= 0 THEN 1 ELSE -1 END), "
-                         "SUM(CASE WHEN TOTALAMT < 0 THEN TOTALAMT ELSE 0 END), "
-                         "SUM(CASE WHEN TOTALAMT < 0 THEN 1 ELSE 0 END), SUM(SALEAMT), SUM(CASH), SUM(CREDIT), "
-                         "SUM(GIFTAMT + DIVAMT + ADVAMT) FROM HSALETOTAL WHERE MJDT = :D AND POSNO = :P"),
+        if (!run(db,
+                 QStringLiteral("SELECT SUM(TOTALAMT), SUM(CASE WHEN TOTALAMT >= 0 THEN 1 ELSE -1 END), "
+                                "SUM(CASE WHEN TOTALAMT < 0 THEN TOTALAMT ELSE 0 END), "
+                                "SUM(CASE WHEN TOTALAMT < 0 THEN 1 ELSE 0 END), SUM(SALEAMT), SUM(CASH), SUM(CREDIT), "
+                                "SUM(GIFTAMT + DIVAMT + ADVAMT) FROM HSALETOTAL WHERE MJDT = :D AND POSNO = :P"),
                  {{QStringLiteral(":D"), saleOrigin}, {QStringLiteral(":P"), ok ? QVariant(pos) : QVariant(-1)}},
                  &failure, &q))
             goto failed;
@@ -115,9 +117,10 @@ bool GetInout(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, 
         }
     }
 
-    if (!run(db, QStringLiteral("SELECT COUNT(*), SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), SUM(RETURN_5000), "
-                                "SUM(INPUT_10000), SUM(INPUT_5000), SUM(INPUT_1000) "
-                                "FROM KIOSK_CASH WHERE MJDT = :D AND POSNO = :P AND SALEGB = '2'"),
+    if (!run(db,
+             QStringLiteral("SELECT COUNT(*), SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), SUM(RETURN_5000), "
+                            "SUM(INPUT_10000), SUM(INPUT_5000), SUM(INPUT_1000) "
+                            "FROM KIOSK_CASH WHERE MJDT = :D AND POSNO = :P AND SALEGB = '2'"),
              dayAndPos, &failure, &q))
         goto failed;
     if (q.next() && q.value(0).toInt() > 0) {
@@ -132,9 +135,10 @@ bool GetInout(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, 
     }
 
     // What the machine paid out and took in for sales gives the boxes' expected contents.
-    if (!run(db, QStringLiteral("SELECT SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), "
-                                "SUM(INPUT_10000), SUM(INPUT_5000), SUM(INPUT_1000) FROM KIOSK_CASH "
-                                "WHERE MJDT = :D AND POSNO = :P AND SALEGB IN ('1', '3', '0')"),
+    if (!run(db,
+             QStringLiteral("SELECT SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), "
+                            "SUM(INPUT_10000), SUM(INPUT_5000), SUM(INPUT_1000) FROM KIOSK_CASH "
+                            "WHERE MJDT = :D AND POSNO = :P AND SALEGB IN ('1', '3', '0')"),
              dayAndPos, &failure, &q))
         goto failed;
     if (q.next()) {
@@ -180,23 +184,37 @@ bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord 
         ok = false;
         failure = QStringLiteral("no CloseSale key");
     }
-    ok = ok && run(db, QStringLiteral(
-        "INSERT INTO CLOSESALE (ISEQ, INPUTDT, POSNO, ITIME, READYAMT, CASH, CREDIT, CREDITCNT, DIVAMT, DIVCNT, "
-        "SALECNT, MEIPAMT, QTYSUPYO, WONSUPYO, WON50, WON10, WON50000, SALEAMT, INAMT, OUTAMT, SUBTOTAL, "
-        "CALCAMT1, CALCAMT2, SALETOTAL1, SALETOTAL2, SALEGB, SMAN, WON10000, WON5000, WON1000, WON500, WON100) "
-        "VALUES (:SEQ, :DT, :POS, :TM, :READY, :CASH, :CREDIT, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, :SALEAMT, :INAMT, "
-        ":OUTAMT, :SUB, :CALC1, :CALC2, :T1, :T2, 'K', 'Kiosk', :W10000, :W5000, :W1000, :W500, :W100)"),
-        {{QStringLiteral(":SEQ"), seq}, {QStringLiteral(":DT"), saleOrigin}, {QStringLiteral(":POS"), pos},
-         {QStringLiteral(":TM"), stampTime}, {QStringLiteral(":READY"), r.readyAmt},
-         {QStringLiteral(":CASH"), r.cash}, {QStringLiteral(":CREDIT"), r.credit},
-         {QStringLiteral(":SALEAMT"), r.saleAmt}, {QStringLiteral(":INAMT"), r.inAmt},
-         {QStringLiteral(":OUTAMT"), r.outAmt}, {QStringLiteral(":SUB"), r.subTotal},
-         {QStringLiteral(":CALC1"), r.calcAmt1}, {QStringLiteral(":CALC2"), r.calcAmt2},
-         {QStringLiteral(":T1"), r.change1000}, {QStringLiteral(":T2"), r.change5000},
-         {QStringLiteral(":W10000"), r.deposit10000}, {QStringLiteral(":W5000"), r.deposit5000},
-         {QStringLiteral(":W1000"), r.deposit1000}, {QStringLiteral(":W500"), r.change500},
-         {QStringLiteral(":W100"), r.change100}},
-        &failure);
+    ok =
+        ok
+        && run(
+            db,
+            QStringLiteral(
+                "INSERT INTO CLOSESALE (ISEQ, INPUTDT, POSNO, ITIME, READYAMT, CASH, CREDIT, CREDITCNT, DIVAMT, DIVCNT, "
+                "SALECNT, MEIPAMT, QTYSUPYO, WONSUPYO, WON50, WON10, WON50000, SALEAMT, INAMT, OUTAMT, SUBTOTAL, "
+                "CALCAMT1, CALCAMT2, SALETOTAL1, SALETOTAL2, SALEGB, SMAN, WON10000, WON5000, WON1000, WON500, WON100) "
+                "VALUES (:SEQ, :DT, :POS, :TM, :READY, :CASH, :CREDIT, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, :SALEAMT, :INAMT, "
+                ":OUTAMT, :SUB, :CALC1, :CALC2, :T1, :T2, 'K', 'Kiosk', :W10000, :W5000, :W1000, :W500, :W100)"),
+            {{QStringLiteral(":SEQ"), seq},
+             {QStringLiteral(":DT"), saleOrigin},
+             {QStringLiteral(":POS"), pos},
+             {QStringLiteral(":TM"), stampTime},
+             {QStringLiteral(":READY"), r.readyAmt},
+             {QStringLiteral(":CASH"), r.cash},
+             {QStringLiteral(":CREDIT"), r.credit},
+             {QStringLiteral(":SALEAMT"), r.saleAmt},
+             {QStringLiteral(":INAMT"), r.inAmt},
+             {QStringLiteral(":OUTAMT"), r.outAmt},
+             {QStringLiteral(":SUB"), r.subTotal},
+             {QStringLiteral(":CALC1"), r.calcAmt1},
+             {QStringLiteral(":CALC2"), r.calcAmt2},
+             {QStringLiteral(":T1"), r.change1000},
+             {QStringLiteral(":T2"), r.change5000},
+             {QStringLiteral(":W10000"), r.deposit10000},
+             {QStringLiteral(":W5000"), r.deposit5000},
+             {QStringLiteral(":W1000"), r.deposit1000},
+             {QStringLiteral(":W500"), r.change500},
+             {QStringLiteral(":W100"), r.change100}},
+            &failure);
     if (ok) {
         QSqlQuery up(db);
         up.prepare(QStringLiteral("UPDATE TIMEORIGIN SET CLOSEDAY = :C, GMZ = '0'") + timeOriginFilter());
@@ -211,8 +229,9 @@ bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord 
     bool anything = false;
     if (ok) {
         QSqlQuery q(db);
-        ok = run(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL WHERE POSNO = :POS AND MJDT <= :S) + "
-                                    "(SELECT COUNT(*) FROM HSALE WHERE POSNO = :POS AND MJDT <= :S) FROM RDB$DATABASE"),
+        ok = run(db,
+                 QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL WHERE POSNO = :POS AND MJDT <= :S) + "
+                                "(SELECT COUNT(*) FROM HSALE WHERE POSNO = :POS AND MJDT <= :S) FROM RDB$DATABASE"),
                  upTo, &failure, &q);
         anything = ok && q.next() && q.value(0).toInt() > 0;
     }
@@ -220,12 +239,15 @@ bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord 
         QVariantMap stamped = upTo;
         stamped.insert(QStringLiteral(":D"), stampDate);
         stamped.insert(QStringLiteral(":T"), stampTime);
-        ok = run(db, QStringLiteral("INSERT INTO WHSALE (INPUTDT, INPUTTM, %1, ASEQ) SELECT :D, :T, %1, ISEQ "
-                                    "FROM HSALE WHERE POSNO = :POS AND MJDT <= :S").arg(kSaleLineColumns),
+        ok = run(db,
+                 QStringLiteral("INSERT INTO WHSALE (INPUTDT, INPUTTM, %1, ASEQ) SELECT :D, :T, %1, ISEQ "
+                                "FROM HSALE WHERE POSNO = :POS AND MJDT <= :S")
+                     .arg(kSaleLineColumns),
                  stamped, &failure)
-             && run(db, QStringLiteral("INSERT INTO WHSALETOTAL (SALEDT, SALETM, %1, ASEQ, DIVSEQ) "
-                                       "SELECT :D, :T, %1, PSEQ, DIVSEQ FROM HSALETOTAL WHERE POSNO = :POS AND MJDT <= :S")
-                            .arg(kSaleTotalColumns),
+             && run(db,
+                    QStringLiteral("INSERT INTO WHSALETOTAL (SALEDT, SALETM, %1, ASEQ, DIVSEQ) "
+                                   "SELECT :D, :T, %1, PSEQ, DIVSEQ FROM HSALETOTAL WHERE POSNO = :POS AND MJDT <= :S")
+                        .arg(kSaleTotalColumns),
                     stamped, &failure)
              && run(db, QStringLiteral("DELETE FROM HSALE WHERE POSNO = :POS AND MJDT <= :S"), upTo, &failure)
              && run(db, QStringLiteral("DELETE FROM HSALETOTAL WHERE POSNO = :POS AND MJDT <= :S"), upTo, &failure);
@@ -257,8 +279,9 @@ bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *business
     const QVariantMap posOnly{{QStringLiteral(":POS"), pos}};
     QSqlQuery q(db);
     // The close to take back: this POS's newest record, whatever its date.
-    bool ok = run(db, QStringLiteral("SELECT FIRST 1 ISEQ, INPUTDT, ITIME FROM CLOSESALE WHERE POSNO = :POS "
-                                     "AND SALEGB = 'K' ORDER BY ISEQ DESC"),
+    bool ok = run(db,
+                  QStringLiteral("SELECT FIRST 1 ISEQ, INPUTDT, ITIME FROM CLOSESALE WHERE POSNO = :POS "
+                                 "AND SALEGB = 'K' ORDER BY ISEQ DESC"),
                   posOnly, &failure, &q);
     bool haveClose = false;
     int closeSeq = 0;
@@ -273,9 +296,10 @@ bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *business
     // a date not before the closed day). A close that archived nothing brings nothing back.
     QString batchDate, batchTime;
     if (ok)
-        ok = run(db, QStringLiteral("SELECT FIRST 1 D, T FROM (SELECT INPUTDT AS D, INPUTTM AS T FROM WHSALE "
-                                    "WHERE POSNO = :POS UNION SELECT SALEDT, SALETM FROM WHSALETOTAL WHERE POSNO = :POS) "
-                                    "ORDER BY D DESC, T DESC"),
+        ok = run(db,
+                 QStringLiteral("SELECT FIRST 1 D, T FROM (SELECT INPUTDT AS D, INPUTTM AS T FROM WHSALE "
+                                "WHERE POSNO = :POS UNION SELECT SALEDT, SALETM FROM WHSALETOTAL WHERE POSNO = :POS) "
+                                "ORDER BY D DESC, T DESC"),
                  posOnly, &failure, &q);
     if (ok && q.next()) {
         batchDate = q.value(0).toString().trimmed();
@@ -283,13 +307,17 @@ bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *business
     }
     const bool restore = ok && haveClose && !batchDate.isEmpty() && batchTime == closeTime && batchDate >= closeDay;
     if (restore) {
-        const QVariantMap batch{{QStringLiteral(":POS"), pos}, {QStringLiteral(":D"), batchDate},
-                                {QStringLiteral(":T"), batchTime}};
-        ok = run(db, QStringLiteral("INSERT INTO HSALE (%1, ASEQ) SELECT %1, ASEQ FROM WHSALE "
-                                    "WHERE POSNO = :POS AND INPUTDT = :D AND INPUTTM = :T").arg(kSaleLineColumns),
+        const QVariantMap batch{
+            {QStringLiteral(":POS"), pos}, {QStringLiteral(":D"), batchDate}, {QStringLiteral(":T"), batchTime}};
+        ok = run(db,
+                 QStringLiteral("INSERT INTO HSALE (%1, ASEQ) SELECT %1, ASEQ FROM WHSALE "
+                                "WHERE POSNO = :POS AND INPUTDT = :D AND INPUTTM = :T")
+                     .arg(kSaleLineColumns),
                  batch, &failure)
-             && run(db, QStringLiteral("INSERT INTO HSALETOTAL (%1, ASEQ, DIVSEQ) SELECT %1, ASEQ, DIVSEQ FROM WHSALETOTAL "
-                                       "WHERE POSNO = :POS AND SALEDT = :D AND SALETM = :T").arg(kSaleTotalColumns),
+             && run(db,
+                    QStringLiteral("INSERT INTO HSALETOTAL (%1, ASEQ, DIVSEQ) SELECT %1, ASEQ, DIVSEQ FROM WHSALETOTAL "
+                                   "WHERE POSNO = :POS AND SALEDT = :D AND SALETM = :T")
+                        .arg(kSaleTotalColumns),
                     batch, &failure)
              && run(db, QStringLiteral("DELETE FROM WHSALE WHERE POSNO = :POS AND INPUTDT = :D AND INPUTTM = :T"),
                     batch, &failure)

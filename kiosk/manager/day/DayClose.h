@@ -8,10 +8,9 @@
 // sale totals of the business date.
 struct CloseFigures
 {
-    QString readyTime = QStringLiteral("-");   // earliest float row's time, masked; "-" without one
+    QString readyTime = QStringLiteral("-"); // earliest float row's time, masked; "-" without one
     // Sales of the day.
-    qint64 saleTotal = 0, saleCnt = 0, banpum = 0, banpumCnt = 0, saleAmt = 0, cash = 0,
-           credit = 0, etc = 0;
+    qint64 saleTotal = 0, saleCnt = 0, banpum = 0, banpumCnt = 0, saleAmt = 0, cash = 0, credit = 0, etc = 0;
     // Opening float: every float row of the day (a second opening adds one).
     qint64 ready1000 = 0, ready500 = 0, ready100 = 0;
     qint64 readyTotal() const { return 1000 * ready1000 + 500 * ready500 + 100 * ready100; }
@@ -45,14 +44,13 @@ struct CloseRecord
 // TimeOrigin closed, every sale of this POS up to that date moved into the day archive under
 // the stamp of `now` (the calendar date and the same time as the record's), the kitchen
 // monitor's finished rows of this POS group removed. Nothing is changed on failure.
-bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord &record,
-                  const QDateTime &now, QString *error);
+bool SetCloseData(QSqlDatabase db, const QString &saleOrigin, const CloseRecord &record, const QDateTime &now,
+                  QString *error);
 
 // Takes back this POS's last close in one transaction: its newest CloseSale row, the archive
 // batch it made (restored into the sale tables), TimeOrigin open again. `businessDate` gets
 // the reopened day. False with the error and nothing changed on failure.
-bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *businessDate,
-                   QString *error);
+bool UndoLastClose(QSqlDatabase db, const QString &saleOrigin, QString *businessDate, QString *error);
 
 // The manager menu's undo: asks first (common message 7), then takes the last close back
 // and reopens the day in memory once that is committed; common message 8 after, or 9 with

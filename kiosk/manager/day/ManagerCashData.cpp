@@ -32,15 +32,14 @@ bool resetDayStockFromDefault(QSqlDatabase db, const QDate &today, QString *erro
     return false;
 }
 
-bool loadCashBoxBalances(QSqlDatabase db, const QString &saleOrigin, const QString &posNo,
-                         CashBoxBalances *out, QString *error)
+bool loadCashBoxBalances(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, CashBoxBalances *out,
+                         QString *error)
 {
     *out = CashBoxBalances();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "SELECT SALEGB, SUM(RETURN_5000), SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), "
-        "SUM(INPUT_10000), SUM(INPUT_5000), SUM(INPUT_1000) FROM KIOSK_CASH "
-        "WHERE MJDT = :D AND POSNO = :P GROUP BY SALEGB"));
+    q.prepare(QStringLiteral("SELECT SALEGB, SUM(RETURN_5000), SUM(RETURN_1000), SUM(RETURN_500), SUM(RETURN_100), "
+                             "SUM(INPUT_10000), SUM(INPUT_5000), SUM(INPUT_1000) FROM KIOSK_CASH "
+                             "WHERE MJDT = :D AND POSNO = :P GROUP BY SALEGB"));
     q.bindValue(QStringLiteral(":D"), saleOrigin);
     q.bindValue(QStringLiteral(":P"), posNo);
     if (!q.exec()) {

@@ -22,5 +22,5 @@ struct CashBoxBalances
 // From the KIOSK_CASH rows of `saleOrigin` and `posNo`: change-box counts positive for
 // kinds "2" and "8", negative for the others; deposit-box counts negative for "2",
 // positive for the others. False (balances all 0) on a database error.
-bool loadCashBoxBalances(QSqlDatabase db, const QString &saleOrigin, const QString &posNo,
-                         CashBoxBalances *out, QString *error = nullptr);
+bool loadCashBoxBalances(QSqlDatabase db, const QString &saleOrigin, const QString &posNo, CashBoxBalances *out,
+                         QString *error = nullptr);

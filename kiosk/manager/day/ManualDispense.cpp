@@ -42,8 +42,8 @@ VoucherView findVoucher(QSqlDatabase db, const QString &number, QString *error)
     return v;
 }
 
-bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid,
-                       const DispenseCounts &counts, const QDateTime &now, QString *error, const JournalAlso &also)
+bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid, const DispenseCounts &counts,
+                       const QDateTime &now, QString *error, const JournalAlso &also)
 {
     StoreTransaction t(db);
     if (!t.began()) {
@@ -51,9 +51,10 @@ bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, i
         return false;
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = :NEW, RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, "
-                             "RETURN_100 = COALESCE(RETURN_100, 0) + :R100, RETURN_500 = COALESCE(RETURN_500, 0) + :R500, "
-                             "UP_DATE = :T WHERE BARCODENO = :N AND COALESCE(OUTAMT, 0) = :READ ROWS 1"));
+    q.prepare(
+        QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = :NEW, RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, "
+                       "RETURN_100 = COALESCE(RETURN_100, 0) + :R100, RETURN_500 = COALESCE(RETURN_500, 0) + :R500, "
+                       "UP_DATE = :T WHERE BARCODENO = :N AND COALESCE(OUTAMT, 0) = :READ ROWS 1"));
     q.bindValue(QStringLiteral(":NEW"), outamtRead + paid);
     q.bindValue(QStringLiteral(":R1000"), counts.RETURN_1000);
     q.bindValue(QStringLiteral(":R100"), counts.RETURN_100);
@@ -79,8 +80,8 @@ bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, i
     return t.commit(error);
 }
 
-bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QString &posNo,
-                  HistoryResetCounts *counts, QString *error)
+bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QString &posNo, HistoryResetCounts *counts,
+                  QString *error)
 {
     const QString a = from.toString(QStringLiteral("yyyyMMdd"));
     const QString b = to.toString(QStringLiteral("yyyyMMdd"));
@@ -103,12 +104,12 @@ bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QSt
         return true;
     };
     HistoryResetCounts c;
-    const bool ok =
-        run(QStringLiteral("DELETE FROM KIOSK_CASH WHERE MJDT BETWEEN :A AND :B AND POSNO = :P"), posNo.trimmed(), &c.cash) &&
-        run(QStringLiteral("DELETE FROM KIOSK_CASH_LOG WHERE MJDT BETWEEN :A AND :B AND POSNO = :P"),
-            cashLogPosNo(posNo), &c.cashLog) &&
-        run(QStringLiteral("DELETE FROM CLOSESALE WHERE INPUTDT BETWEEN :A AND :B AND POSNO = :P"),
-            posNo.trimmed().toInt(), &c.closes);
+    const bool ok = run(QStringLiteral("DELETE FROM KIOSK_CASH WHERE MJDT BETWEEN :A AND :B AND POSNO = :P"),
+                        posNo.trimmed(), &c.cash)
+                    && run(QStringLiteral("DELETE FROM KIOSK_CASH_LOG WHERE MJDT BETWEEN :A AND :B AND POSNO = :P"),
+                           cashLogPosNo(posNo), &c.cashLog)
+                    && run(QStringLiteral("DELETE FROM CLOSESALE WHERE INPUTDT BETWEEN :A AND :B AND POSNO = :P"),
+                           posNo.trimmed().toInt(), &c.closes);
     if (!ok) {
         t.rollback();
         return false;
@@ -135,7 +136,11 @@ bool historyResetCodeMatches(const QString &typed)
 
 ManualDispense::ManualDispense(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs,
                                Hooks hooks)
-    : m_db(db), m_link(link), m_window(window), m_machineType(machineType), m_hooks(std::move(hooks))
+    : m_db(db)
+    , m_link(link)
+    , m_window(window)
+    , m_machineType(machineType)
+    , m_hooks(std::move(hooks))
 {
     CashDispense::Hooks h;
     h.resendShown = [this](int n) {
@@ -146,7 +151,8 @@ ManualDispense::ManualDispense(QSqlDatabase db, CashLink *link, QWidget *window,
         const bool voucher = m_purpose == Purpose::Voucher;
         const moneyguard::Request r = moneyguard::Request::forThing(
             voucher ? moneyguard::For::voucher(m_paying.number) : moneyguard::For::drawer(),
-            voucher ? moneyguard::Effect::VoucherPayout : moneyguard::Effect::AmountDispense, won, QStringLiteral("CASH"),
+            voucher ? moneyguard::Effect::VoucherPayout : moneyguard::Effect::AmountDispense, won,
+            QStringLiteral("CASH"),
             payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
         const qint64 id = moneyguard::MoneyGuard(m_db).begin(r).id;
         if (id > 0)
@@ -228,7 +234,8 @@ DispenseResult ManualDispense::dispense(int won, Purpose purpose)
     // outcome nobody knows yet stops the next one.
     const moneyguard::Verdict v = moneyguard::MoneyGuard(m_db).check(moneyguard::Request::forThing(
         purpose == Purpose::Voucher ? moneyguard::For::voucher(m_paying.number) : moneyguard::For::drawer(),
-        purpose == Purpose::Voucher ? moneyguard::Effect::VoucherPayout : moneyguard::Effect::AmountDispense, won, {}, {}));
+        purpose == Purpose::Voucher ? moneyguard::Effect::VoucherPayout : moneyguard::Effect::AmountDispense, won, {},
+        {}));
     if (!v.proceed()) {
         SetErrorLog(QStringLiteral("MNG06: pay-out of %1 not asked: ").arg(won) + v.why);
         notice(QStringLiteral("이전 배출의 결과가 확인되지 않았습니다.\r미정산 결제에서 확인 후 다시 하십시오."));
@@ -279,8 +286,9 @@ JournalAlso settlingPayout(qint64 intent, payintent::State state, const QString 
     return [=](QSqlDatabase &d) {
         QString why;
         moneyguard::MoneyGuard g(d);
-        const bool ok = intent <= 0 || (late ? g.settleLateIn(d, intent, state, result, 0, &why)
-                                             : g.settleIn(d, intent, state, result, 0, &why));
+        const bool ok = intent <= 0
+                        || (late ? g.settleLateIn(d, intent, state, result, 0, &why)
+                                 : g.settleIn(d, intent, state, result, 0, &why));
         return ok ? QSqlError() : QSqlError(why, {}, QSqlError::TransactionError);
     };
 }
@@ -391,7 +399,8 @@ void ManualDispense::bookAmount(const DispenseResult &r, bool late)
     row.RETURN_1000 = -r1000;
     row.RETURN_100 = -r100;
     row.RETURN_500 = -r500;
-    const QSqlError e = commitCashRow(m_db, row, Clock::now(), settlingPayout(r.intent, payintent::State::Done, result, late));
+    const QSqlError e =
+        commitCashRow(m_db, row, Clock::now(), settlingPayout(r.intent, payintent::State::Done, result, late));
     if (e.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("MNG06: dispense of %1 paid out, not journalled: ").arg(r.paid) + e.text());
         guard.toStaff(r.intent, result);

@@ -29,9 +29,8 @@ VoucherView findVoucher(QSqlDatabase db, const QString &number, QString *error =
 // Books a payout of `paid` won to the voucher, only while its OUTAMT still holds `outamtRead`
 // (so no voucher is paid twice). False with the reason when no row changed.
 // `also` commits with the payout (the settlement of its record).
-bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid,
-                       const DispenseCounts &counts, const QDateTime &now, QString *error,
-                       const JournalAlso &also = {});
+bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, int paid, const DispenseCounts &counts,
+                       const QDateTime &now, QString *error, const JournalAlso &also = {});
 
 struct HistoryResetCounts
 {
@@ -39,8 +38,8 @@ struct HistoryResetCounts
 };
 // Deletes this POS's cash journal, note log and close rows of the business dates from..to,
 // in one transaction. False with the error (nothing deleted).
-bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QString &posNo,
-                  HistoryResetCounts *counts, QString *error);
+bool resetHistory(QSqlDatabase db, const QDate &from, const QDate &to, const QString &posNo, HistoryResetCounts *counts,
+                  QString *error);
 
 // The access code of the history reset: Servers.ini [KIOSK] HistoryResetCode, the hex MD5
 // of the code. An empty setting never matches.
@@ -53,9 +52,9 @@ class ManualDispense : public ICashReplyReceiver
 public:
     struct Hooks
     {
-        std::function<void(const QString &)> notice;      // DunmoMsg style 2
-        std::function<void(const QString &)> scanned;     // "$91" with a number
-        std::function<void(int count)> retryShown;        // "CASHDEVICE RETRY" and the count
+        std::function<void(const QString &)> notice;  // DunmoMsg style 2
+        std::function<void(const QString &)> scanned; // "$91" with a number
+        std::function<void(int count)> retryShown;    // "CASHDEVICE RETRY" and the count
     };
     ManualDispense(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs, Hooks hooks);
     ~ManualDispense() override;

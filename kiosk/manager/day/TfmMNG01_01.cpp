@@ -23,11 +23,16 @@ namespace {
 // Screen geometry: caption column, count column, amount column; rows of 64 pixels.
 constexpr int kCapX = 48, kCapW = 300, kQtyX = 352, kQtyW = 300, kAmtX = 656, kAmtW = 376, kRowH = 64;
 constexpr int kHeadY = 500;
-int rowY(int row) { return kHeadY + (row + 1) * (kRowH + 4); }
+int rowY(int row)
+{
+    return kHeadY + (row + 1) * (kRowH + 4);
+}
 } // namespace
 
 TfmMNG01_01::TfmMNG01_01(QWidget *parent, SerialDevices *printer, QSqlDatabase db)
-    : TfmMNG_STD(parent), m_printer(printer), m_db(db.isValid() ? db : storeDb())
+    : TfmMNG_STD(parent)
+    , m_printer(printer)
+    , m_db(db.isValid() ? db : storeDb())
 {
     setObjectName(QStringLiteral("fmMNG01_01"));
     Label3->setText(QStringLiteral("업무개시"));
@@ -38,17 +43,23 @@ TfmMNG01_01::TfmMNG01_01(QWidget *parent, SerialDevices *printer, QSqlDatabase d
     Panel4 = mngform::panel(this, QStringLiteral("Panel4"), {kCapX, 408, kCapW, kRowH}, QStringLiteral("개점시간"));
     Panel7 = mngform::panel(this, QStringLiteral("Panel7"), {kQtyX, 408, 680, kRowH}, {}, Look::Value);
 
-    Panel2 = mngform::panel(this, QStringLiteral("Panel2"), {kCapX, kHeadY, kCapW, kRowH}, QStringLiteral("권종"), Look::Heading);
-    Panel13 = mngform::panel(this, QStringLiteral("Panel13"), {kQtyX, kHeadY, kQtyW, kRowH}, QStringLiteral("수량"), Look::Heading);
-    Panel12 = mngform::panel(this, QStringLiteral("Panel12"), {kAmtX, kHeadY, kAmtW, kRowH}, QStringLiteral("금액"), Look::Heading);
+    Panel2 = mngform::panel(this, QStringLiteral("Panel2"), {kCapX, kHeadY, kCapW, kRowH}, QStringLiteral("권종"),
+                            Look::Heading);
+    Panel13 = mngform::panel(this, QStringLiteral("Panel13"), {kQtyX, kHeadY, kQtyW, kRowH}, QStringLiteral("수량"),
+                             Look::Heading);
+    Panel12 = mngform::panel(this, QStringLiteral("Panel12"), {kAmtX, kHeadY, kAmtW, kRowH}, QStringLiteral("금액"),
+                             Look::Heading);
 
-    const QString names[4] = {QStringLiteral("5000"), QStringLiteral("1000"), QStringLiteral("500"), QStringLiteral("100")};
-    const QString captions[4] = {QStringLiteral("5,000원"), QStringLiteral("1,000원"), QStringLiteral("500원"), QStringLiteral("100원")};
+    const QString names[4] = {QStringLiteral("5000"), QStringLiteral("1000"), QStringLiteral("500"),
+                              QStringLiteral("100")};
+    const QString captions[4] = {QStringLiteral("5,000원"), QStringLiteral("1,000원"), QStringLiteral("500원"),
+                                 QStringLiteral("100원")};
     QLabel **caps[4] = {&Caption5000, &Caption1000, &Caption500, &Caption100};
     TCountEdit **edits[4] = {&Edit1, &Edit2, &Edit3, &Edit4};
     QLabel **amounts[4] = {&Label4, &Label5, &Label6, &Label7};
     for (int i = 0; i < 4; ++i) {
-        *caps[i] = mngform::panel(this, QStringLiteral("Caption") + names[i], {kCapX, rowY(i), kCapW, kRowH}, captions[i]);
+        *caps[i] =
+            mngform::panel(this, QStringLiteral("Caption") + names[i], {kCapX, rowY(i), kCapW, kRowH}, captions[i]);
         auto *e = new TCountEdit(this);
         e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
         e->setGeometry(kQtyX, rowY(i), kQtyW, kRowH);
@@ -59,9 +70,12 @@ TfmMNG01_01::TfmMNG01_01(QWidget *parent, SerialDevices *printer, QSqlDatabase d
         *amounts[i] = mngform::panel(this, QStringLiteral("Label%1").arg(i + 4), {kAmtX, rowY(i), kAmtW, kRowH},
                                      QStringLiteral("0"), Look::Value, Qt::AlignRight);
     }
-    Panel10 = mngform::panel(this, QStringLiteral("Panel10"), {kCapX, rowY(4), kCapW, kRowH}, QStringLiteral("합 계"), Look::Heading);
-    Panel19 = mngform::panel(this, QStringLiteral("Panel19"), {kQtyX, rowY(4), kQtyW, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-    Label8 = mngform::panel(this, QStringLiteral("Label8"), {kAmtX, rowY(4), kAmtW, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    Panel10 = mngform::panel(this, QStringLiteral("Panel10"), {kCapX, rowY(4), kCapW, kRowH}, QStringLiteral("합 계"),
+                             Look::Heading);
+    Panel19 = mngform::panel(this, QStringLiteral("Panel19"), {kQtyX, rowY(4), kQtyW, kRowH}, QStringLiteral("0"),
+                             Look::Value, Qt::AlignRight);
+    Label8 = mngform::panel(this, QStringLiteral("Label8"), {kAmtX, rowY(4), kAmtW, kRowH}, QStringLiteral("0"),
+                            Look::Value, Qt::AlignRight);
 
     Keypad = new TManagerKeypad(this, 160, 110);
     Keypad->move((width() - Keypad->width()) / 2, 980);
@@ -141,8 +155,8 @@ void TfmMNG01_01::recompute()
 
 void TfmMNG01_01::BitBtn2Click()
 {
-    const int n5000 = countOf(Edit1->text()), n1000 = countOf(Edit2->text()),
-              n500 = countOf(Edit3->text()), n100 = countOf(Edit4->text());
+    const int n5000 = countOf(Edit1->text()), n1000 = countOf(Edit2->text()), n500 = countOf(Edit3->text()),
+              n100 = countOf(Edit4->text());
     // One moment for the journal row, the screen and the printout.
     const QDateTime at = Clock::now();
     if (!SetCashREADY(n1000, n100, n5000, n500, m_db, at, false)) // the screen says it opened, below
@@ -154,7 +168,8 @@ void TfmMNG01_01::BitBtn2Click()
     if (kioskSettings().useJaegoReset) {
         QString error;
         if (!resetDayStockFromDefault(m_db, Clock::now().date(), &error))
-            notes << QStringLiteral("다음오류로 재고리셋 실패하였습니다. 품절설정을 확인하세요") + QLatin1Char('\r') + error;
+            notes << QStringLiteral("다음오류로 재고리셋 실패하였습니다. 품절설정을 확인하세요") + QLatin1Char('\r')
+                         + error;
     }
     if (!printOpening())
         notes << lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER];

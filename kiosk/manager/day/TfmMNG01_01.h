@@ -16,18 +16,15 @@ class TfmMNG01_01 : public TfmMNG_STD
 {
     Q_OBJECT
 public:
-    explicit TfmMNG01_01(QWidget *parent = nullptr, SerialDevices *printer = nullptr,
-                         QSqlDatabase db = QSqlDatabase());
+    explicit TfmMNG01_01(QWidget *parent = nullptr, SerialDevices *printer = nullptr, QSqlDatabase db = QSqlDatabase());
 
     // Counts of 5,000, 1,000, 500 and 100 won, their amounts and the totals.
     TCountEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr;
     QLabel *Label8 = nullptr, *Panel19 = nullptr;
     QLabel *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr;
-    QLabel *Panel6 = nullptr, *Panel7 = nullptr, *Panel10 = nullptr, *Panel12 = nullptr,
-           *Panel13 = nullptr;
-    QLabel *Caption5000 = nullptr, *Caption1000 = nullptr, *Caption500 = nullptr,
-           *Caption100 = nullptr;
+    QLabel *Panel6 = nullptr, *Panel7 = nullptr, *Panel10 = nullptr, *Panel12 = nullptr, *Panel13 = nullptr;
+    QLabel *Caption5000 = nullptr, *Caption1000 = nullptr, *Caption500 = nullptr, *Caption100 = nullptr;
     TManagerKeypad *Keypad = nullptr;
     QPushButton *BitBtn2 = nullptr;
 

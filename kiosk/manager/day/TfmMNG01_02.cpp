@@ -27,7 +27,10 @@ const char *const kDepositNames[3] = {"10000", "5000", "1000"};
 const int kChangeCaption[4] = {18, 19, 20, 21};
 const int kDepositCaption[3] = {48, 18, 19};
 
-QString money(qint64 v) { return mngprint::amountText(v); }
+QString money(qint64 v)
+{
+    return mngprint::amountText(v);
+}
 } // namespace
 
 QLabel *TfmMNG01_02::figure(const QString &name, int column, int row, const QString &caption)
@@ -44,13 +47,22 @@ QLabel *TfmMNG01_02::figure(const QString &name, int column, int row, const QStr
 }
 
 TfmMNG01_02::TfmMNG01_02(QWidget *parent, SerialDevices *printer, QSqlDatabase db)
-    : TfmMNG_STD(parent), m_printer(printer), m_db(db.isValid() ? db : storeDb())
+    : TfmMNG_STD(parent)
+    , m_printer(printer)
+    , m_db(db.isValid() ? db : storeDb())
 {
     setObjectName(QStringLiteral("fmMNG01_02"));
     Label3->setText(QStringLiteral("업무마감"));
-    Panel1 = mngform::panel(this, QStringLiteral("Panel1"), {40, 240, 1000, 52}, QStringLiteral("영업정보"), Look::Title, Qt::AlignLeft);
+    Panel1 = mngform::panel(this, QStringLiteral("Panel1"), {40, 240, 1000, 52}, QStringLiteral("영업정보"),
+                            Look::Title, Qt::AlignLeft);
 
-    struct F { QLabel **target; const char *name; int col, row, msg; const char *caption; };
+    struct F
+    {
+        QLabel **target;
+        const char *name;
+        int col, row, msg;
+        const char *caption;
+    };
     // clang-format off
     const F figures[] = {
         {&pSaleOrigin, "pSaleOrigin", 0, 0, 11, "영업일자"}, {&pReadyTime, "pReadyTime", 1, 0, 14, "개점시간"},
@@ -70,12 +82,14 @@ TfmMNG01_02::TfmMNG01_02(QWidget *parent, SerialDevices *printer, QSqlDatabase d
     pSaleOrigin->setAlignment(Qt::AlignCenter);
     pReadyTime->setAlignment(Qt::AlignCenter);
 
-    Panel34 = mngform::panel(this, QStringLiteral("Panel34"), {40, 610, 1000, 52}, QStringLiteral("  현금점검"), Look::Title, Qt::AlignLeft);
+    Panel34 = mngform::panel(this, QStringLiteral("Panel34"), {40, 610, 1000, 52}, QStringLiteral("  현금점검"),
+                             Look::Title, Qt::AlignLeft);
 
     // Three journal blocks side by side: caption row, denomination rows, total row.
     auto block = [this](int x, const QString &prefix, const QString &title, int msg, int rows, const int *values,
                         const char *const *names, QLabel **q, QLabel **a, QLabel **total) {
-        auto *head = mngform::panel(this, prefix + QStringLiteral("Caption"), {x, 670, 328, kRowH}, title, Look::Heading);
+        auto *head =
+            mngform::panel(this, prefix + QStringLiteral("Caption"), {x, 670, 328, kRowH}, title, Look::Heading);
         m_captions.append({head, msg});
         for (int i = 0; i < rows; ++i) {
             const int y = 670 + (i + 1) * (kRowH + 2);
@@ -85,29 +99,37 @@ TfmMNG01_02::TfmMNG01_02(QWidget *parent, SerialDevices *printer, QSqlDatabase d
             QFont f = cap->font();
             f.setPointSize(15);
             cap->setFont(f);
-            q[i] = mngform::panel(this, prefix + QStringLiteral("Q") + n, {x + 110, y, 70, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-            a[i] = mngform::panel(this, prefix + QStringLiteral("A") + n, {x + 182, y, 146, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+            q[i] = mngform::panel(this, prefix + QStringLiteral("Q") + n, {x + 110, y, 70, kRowH}, QStringLiteral("0"),
+                                  Look::Value, Qt::AlignRight);
+            a[i] = mngform::panel(this, prefix + QStringLiteral("A") + n, {x + 182, y, 146, kRowH}, QStringLiteral("0"),
+                                  Look::Value, Qt::AlignRight);
         }
         *total = mngform::panel(this, prefix + QStringLiteral("TOTAL"), {x, 670 + 5 * (kRowH + 2), 328, kRowH},
                                 QStringLiteral("0"), Look::Value, Qt::AlignRight);
     };
     block(40, QStringLiteral("lR1"), QStringLiteral("개점준비금"), 42, 4, kChange, kChangeNames, lR1Q, lR1A, &lR1TOTAL);
-    block(376, QStringLiteral("li1"), QStringLiteral("중간입금액"), 43, 4, kChange, kChangeNames, li1Q, li1A, &li1TOTAL);
-    block(712, QStringLiteral("lo1"), QStringLiteral("중간출금액"), 44, 3, kDeposit, kDepositNames, lo1Q, lo1A, &lo1TOTAL);
+    block(376, QStringLiteral("li1"), QStringLiteral("중간입금액"), 43, 4, kChange, kChangeNames, li1Q, li1A,
+          &li1TOTAL);
+    block(712, QStringLiteral("lo1"), QStringLiteral("중간출금액"), 44, 3, kDeposit, kDepositNames, lo1Q, lo1A,
+          &lo1TOTAL);
 
     const int y1 = 670 + 6 * (kRowH + 2);
-    auto *c1 = mngform::panel(this, QStringLiteral("l1TOTALCaption"), {40, y1, 328, kRowH}, QStringLiteral("합산현금액"), Look::Heading);
+    auto *c1 = mngform::panel(this, QStringLiteral("l1TOTALCaption"), {40, y1, 328, kRowH},
+                              QStringLiteral("합산현금액"), Look::Heading);
     m_captions.append({c1, 45});
-    l1TOTAL = mngform::panel(this, QStringLiteral("l1TOTAL"), {376, y1, 664, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    l1TOTAL = mngform::panel(this, QStringLiteral("l1TOTAL"), {376, y1, 664, kRowH}, QStringLiteral("0"), Look::Value,
+                             Qt::AlignRight);
 
     // Counted boxes: change box on the left, deposit box on the right.
     const int y2 = y1 + kRowH + 14;
-    auto *cc = mngform::panel(this, QStringLiteral("ChangeBoxCaption"), {40, y2, 496, kRowH}, QStringLiteral("반환한현금(방출BOX)"), Look::Heading);
-    auto *dc = mngform::panel(this, QStringLiteral("DepositBoxCaption"), {544, y2, 496, kRowH}, QStringLiteral("입금한현금(입금BOX)"), Look::Heading);
+    auto *cc = mngform::panel(this, QStringLiteral("ChangeBoxCaption"), {40, y2, 496, kRowH},
+                              QStringLiteral("반환한현금(방출BOX)"), Look::Heading);
+    auto *dc = mngform::panel(this, QStringLiteral("DepositBoxCaption"), {544, y2, 496, kRowH},
+                              QStringLiteral("입금한현금(입금BOX)"), Look::Heading);
     cc->setProperty("label", 16);
     dc->setProperty("label", 17);
-    auto counted = [this, y2](int x, const QString &fieldPrefix, const QString &amountPrefix, int rows, const int *values,
-                              const char *const *names, TCountEdit **edits, QLabel **amounts) {
+    auto counted = [this, y2](int x, const QString &fieldPrefix, const QString &amountPrefix, int rows,
+                              const int *values, const char *const *names, TCountEdit **edits, QLabel **amounts) {
         for (int i = 0; i < rows; ++i) {
             const int y = y2 + (i + 1) * (kRowH + 2);
             const QString n = QString::fromLatin1(names[i]);
@@ -120,19 +142,26 @@ TfmMNG01_02::TfmMNG01_02(QWidget *parent, SerialDevices *printer, QSqlDatabase d
             f.setPointSize(20);
             e->setFont(f);
             edits[i] = e;
-            amounts[i] = mngform::panel(this, amountPrefix + n, {x + 274, y, 222, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+            amounts[i] = mngform::panel(this, amountPrefix + n, {x + 274, y, 222, kRowH}, QStringLiteral("0"),
+                                        Look::Value, Qt::AlignRight);
         }
     };
     counted(40, QStringLiteral("edi2Q"), QStringLiteral("li2A"), 4, kChange, kChangeNames, edi2Q, li2A);
     counted(544, QStringLiteral("edo2Q"), QStringLiteral("lo2A"), 3, kDeposit, kDepositNames, edo2Q, lo2A);
     const int y3 = y2 + 5 * (kRowH + 2);
-    li2TOTAL = mngform::panel(this, QStringLiteral("li2TOTAL"), {40, y3, 496, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-    lo2TOTAL = mngform::panel(this, QStringLiteral("lo2TOTAL"), {544, y3, 496, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    li2TOTAL = mngform::panel(this, QStringLiteral("li2TOTAL"), {40, y3, 496, kRowH}, QStringLiteral("0"), Look::Value,
+                              Qt::AlignRight);
+    lo2TOTAL = mngform::panel(this, QStringLiteral("lo2TOTAL"), {544, y3, 496, kRowH}, QStringLiteral("0"), Look::Value,
+                              Qt::AlignRight);
     const int y4 = y3 + kRowH + 14;
-    auto *c2 = mngform::panel(this, QStringLiteral("l2TOTALCaption"), {40, y4, 200, kRowH}, QStringLiteral("실제현금액"), Look::Heading);
-    l2TOTAL = mngform::panel(this, QStringLiteral("l2TOTAL"), {244, y4, 292, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-    auto *c3 = mngform::panel(this, QStringLiteral("l2CALC_AMTCaption"), {544, y4, 200, kRowH}, QStringLiteral("현금과부족"), Look::Heading);
-    l2CALC_AMT = mngform::panel(this, QStringLiteral("l2CALC_AMT"), {748, y4, 292, kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    auto *c2 = mngform::panel(this, QStringLiteral("l2TOTALCaption"), {40, y4, 200, kRowH},
+                              QStringLiteral("실제현금액"), Look::Heading);
+    l2TOTAL = mngform::panel(this, QStringLiteral("l2TOTAL"), {244, y4, 292, kRowH}, QStringLiteral("0"), Look::Value,
+                             Qt::AlignRight);
+    auto *c3 = mngform::panel(this, QStringLiteral("l2CALC_AMTCaption"), {544, y4, 200, kRowH},
+                              QStringLiteral("현금과부족"), Look::Heading);
+    l2CALC_AMT = mngform::panel(this, QStringLiteral("l2CALC_AMT"), {748, y4, 292, kRowH}, QStringLiteral("0"),
+                                Look::Value, Qt::AlignRight);
     m_captions.append({c2, 46});
     m_captions.append({c3, 47});
 

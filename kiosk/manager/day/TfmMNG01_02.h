@@ -16,12 +16,11 @@ class TfmMNG01_02 : public TfmMNG_STD
 {
     Q_OBJECT
 public:
-    explicit TfmMNG01_02(QWidget *parent = nullptr, SerialDevices *printer = nullptr,
-                         QSqlDatabase db = QSqlDatabase());
+    explicit TfmMNG01_02(QWidget *parent = nullptr, SerialDevices *printer = nullptr, QSqlDatabase db = QSqlDatabase());
 
     QLabel *pSaleOrigin = nullptr, *pReadyTime = nullptr, *pCloseTime = nullptr;
-    QLabel *lSaleTotal = nullptr, *lSaleCnt = nullptr, *lBanpum = nullptr, *lBanpumCnt = nullptr,
-           *lSaleAmt = nullptr, *lCash = nullptr, *lCredit = nullptr, *lETC = nullptr;
+    QLabel *lSaleTotal = nullptr, *lSaleCnt = nullptr, *lBanpum = nullptr, *lBanpumCnt = nullptr, *lSaleAmt = nullptr,
+           *lCash = nullptr, *lCredit = nullptr, *lETC = nullptr;
     // Float, cash in (5,000, 1,000, 500, 100) and cash out (10,000, 5,000, 1,000): counts, amounts.
     QLabel *lR1Q[4] = {}, *lR1A[4] = {}, *lR1TOTAL = nullptr;
     QLabel *li1Q[4] = {}, *li1A[4] = {}, *li1TOTAL = nullptr;

@@ -22,7 +22,10 @@ constexpr int kX[7] = {40, 194, 298, 462, 576, 740, 844};
 constexpr int kW[7] = {150, 100, 160, 110, 160, 100, 196};
 constexpr int kRowH = 56;
 
-QString amountOf(qint64 v) { return mngprint::amountText(v); }
+QString amountOf(qint64 v)
+{
+    return mngprint::amountText(v);
+}
 } // namespace
 
 TfmMNG04::Row TfmMNG04::makeRow(const QString &name, int value, const QString &caption, int y, bool editable)
@@ -31,8 +34,10 @@ TfmMNG04::Row TfmMNG04::makeRow(const QString &name, int value, const QString &c
     r.value = value;
     const QString n = name;
     r.caption = mngform::panel(this, n + QStringLiteral("Caption"), {kX[0], y, kW[0], kRowH}, caption);
-    r.q1 = mngform::panel(this, n.left(2) + QStringLiteral("1Q") + n.mid(2), {kX[1], y, kW[1], kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-    r.a1 = mngform::panel(this, n.left(2) + QStringLiteral("1A") + n.mid(2), {kX[2], y, kW[2], kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    r.q1 = mngform::panel(this, n.left(2) + QStringLiteral("1Q") + n.mid(2), {kX[1], y, kW[1], kRowH},
+                          QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    r.a1 = mngform::panel(this, n.left(2) + QStringLiteral("1A") + n.mid(2), {kX[2], y, kW[2], kRowH},
+                          QStringLiteral("0"), Look::Value, Qt::AlignRight);
     if (editable) {
         r.edit = new TCountEdit(this);
         r.edit->setObjectName(QStringLiteral("ed") + n.mid(1, 1) + QStringLiteral("2Q") + n.mid(2));
@@ -41,23 +46,28 @@ TfmMNG04::Row TfmMNG04::makeRow(const QString &name, int value, const QString &c
         f.setPointSize(22);
         r.edit->setFont(f);
     } else {
-        r.q2 = mngform::panel(this, n.left(2) + QStringLiteral("2Q") + n.mid(2), {kX[3], y, kW[3], kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+        r.q2 = mngform::panel(this, n.left(2) + QStringLiteral("2Q") + n.mid(2), {kX[3], y, kW[3], kRowH},
+                              QStringLiteral("0"), Look::Value, Qt::AlignRight);
     }
-    r.a2 = mngform::panel(this, n.left(2) + QStringLiteral("2A") + n.mid(2), {kX[4], y, kW[4], kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-    r.q3 = mngform::panel(this, n.left(2) + QStringLiteral("3Q") + n.mid(2), {kX[5], y, kW[5], kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
-    r.a3 = mngform::panel(this, n.left(2) + QStringLiteral("3A") + n.mid(2), {kX[6], y, kW[6], kRowH}, QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    r.a2 = mngform::panel(this, n.left(2) + QStringLiteral("2A") + n.mid(2), {kX[4], y, kW[4], kRowH},
+                          QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    r.q3 = mngform::panel(this, n.left(2) + QStringLiteral("3Q") + n.mid(2), {kX[5], y, kW[5], kRowH},
+                          QStringLiteral("0"), Look::Value, Qt::AlignRight);
+    r.a3 = mngform::panel(this, n.left(2) + QStringLiteral("3A") + n.mid(2), {kX[6], y, kW[6], kRowH},
+                          QStringLiteral("0"), Look::Value, Qt::AlignRight);
     return r;
 }
 
 TfmMNG04::TfmMNG04(QWidget *parent, QSqlDatabase db)
-    : TfmMNG_STD(parent), m_db(db.isValid() ? db : storeDb())
+    : TfmMNG_STD(parent)
+    , m_db(db.isValid() ? db : storeDb())
 {
     setObjectName(QStringLiteral("fmMNG04"));
     Label3->setText(QStringLiteral("현금 입출금"));
 
     auto heading = [this](int y, const QString &prefix) {
-        const QString texts[7] = {QStringLiteral("권종"), QStringLiteral("수량"), QStringLiteral("현재잔액"),
-                                  QStringLiteral("수량"), QStringLiteral("추가증감액"), QStringLiteral("수량"),
+        const QString texts[7] = {QStringLiteral("권종"),      QStringLiteral("수량"),       QStringLiteral("현재잔액"),
+                                  QStringLiteral("수량"),      QStringLiteral("추가증감액"), QStringLiteral("수량"),
                                   QStringLiteral("증감후잔액")};
         for (int c = 0; c < 7; ++c)
             mngform::panel(this, prefix + QString::number(c), {kX[c], y, kW[c], kRowH}, texts[c], Look::Heading);

@@ -42,38 +42,49 @@ QLineEdit *edit(QWidget *parent, const QString &name, const QRect &r)
     return e;
 }
 
-QString money(qint64 v) { return mngprint::amountText(v); }
+QString money(qint64 v)
+{
+    return mngprint::amountText(v);
+}
 
 } // namespace
 
 TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machineType, int limitMs)
-    : TfmMNG_STD(parent), m_db(db.isValid() ? db : storeDb()), m_machineType(machineType)
+    : TfmMNG_STD(parent)
+    , m_db(db.isValid() ? db : storeDb())
+    , m_machineType(machineType)
 {
     setObjectName(QStringLiteral("fmMNG06"));
     Label3->setText(QStringLiteral("수동배출"));
-    Panel1 = mngform::panel(this, QStringLiteral("Panel1"), {40, 240, 1000, 60}, QStringLiteral("교환번호배출"), Look::Heading);
+    Panel1 = mngform::panel(this, QStringLiteral("Panel1"), {40, 240, 1000, 60}, QStringLiteral("교환번호배출"),
+                            Look::Heading);
     Panel2 = mngform::panel(this, QStringLiteral("Panel2"), {40, 310, 240, 60}, QStringLiteral("처리번호"));
     Edit1 = edit(this, QStringLiteral("Edit1"), {284, 310, 500, 60});
     BitBtn1 = button(this, QStringLiteral("BitBtn1"), {790, 310, 250, 60}, QStringLiteral("검색"));
     Panel3 = mngform::panel(this, QStringLiteral("Panel3"), {40, 380, 240, 60}, QStringLiteral("지불예정금액"));
-    Panel6 = mngform::panel(this, QStringLiteral("Panel6"), {284, 380, 500, 60}, QString(), Look::Value, Qt::AlignRight | Qt::AlignVCenter);
+    Panel6 = mngform::panel(this, QStringLiteral("Panel6"), {284, 380, 500, 60}, QString(), Look::Value,
+                            Qt::AlignRight | Qt::AlignVCenter);
     Panel4 = mngform::panel(this, QStringLiteral("Panel4"), {40, 450, 240, 60}, QStringLiteral("지불한금액"));
-    Panel7 = mngform::panel(this, QStringLiteral("Panel7"), {284, 450, 500, 60}, QString(), Look::Value, Qt::AlignRight | Qt::AlignVCenter);
+    Panel7 = mngform::panel(this, QStringLiteral("Panel7"), {284, 450, 500, 60}, QString(), Look::Value,
+                            Qt::AlignRight | Qt::AlignVCenter);
     Panel5 = mngform::panel(this, QStringLiteral("Panel5"), {40, 520, 240, 60}, QStringLiteral("미처리금액"));
-    Panel8 = mngform::panel(this, QStringLiteral("Panel8"), {284, 520, 500, 60}, QString(), Look::Value, Qt::AlignRight | Qt::AlignVCenter);
+    Panel8 = mngform::panel(this, QStringLiteral("Panel8"), {284, 520, 500, 60}, QString(), Look::Value,
+                            Qt::AlignRight | Qt::AlignVCenter);
     BitBtn2 = button(this, QStringLiteral("BitBtn2"), {790, 380, 250, 200}, QStringLiteral("잔액배출"));
     BitBtn2->setEnabled(false);
     Panel14 = mngform::panel(this, QStringLiteral("Panel14"), {40, 610, 240, 60}, QStringLiteral("금액배출"));
     Edit3 = edit(this, QStringLiteral("Edit3"), {284, 610, 500, 60});
     bAmount = button(this, QStringLiteral("bAmount"), {790, 610, 250, 60}, QStringLiteral("금액배출"));
-    Panel9 = mngform::panel(this, QStringLiteral("Panel9"), {40, 700, 1000, 60}, QStringLiteral("  동전일괄배출"), Look::Heading);
+    Panel9 = mngform::panel(this, QStringLiteral("Panel9"), {40, 700, 1000, 60}, QStringLiteral("  동전일괄배출"),
+                            Look::Heading);
     Panel10 = mngform::panel(this, QStringLiteral("Panel10"), {40, 770, 240, 60}, QStringLiteral("500원"));
     BitBtn3 = button(this, QStringLiteral("BitBtn3"), {284, 770, 370, 60}, QStringLiteral("모두배출"));
     BitBtn5 = button(this, QStringLiteral("BitBtn5"), {670, 770, 370, 60}, QStringLiteral("초기화"));
     Panel11 = mngform::panel(this, QStringLiteral("Panel11"), {40, 840, 240, 60}, QStringLiteral("100원"));
     BitBtn4 = button(this, QStringLiteral("BitBtn4"), {284, 840, 370, 60}, QStringLiteral("모두배출"));
     BitBtn6 = button(this, QStringLiteral("BitBtn6"), {670, 840, 370, 60}, QStringLiteral("초기화"));
-    Panel12 = mngform::panel(this, QStringLiteral("Panel12"), {40, 930, 1000, 60}, QStringLiteral("개점/마감/현금이력 초기화"), Look::Heading);
+    Panel12 = mngform::panel(this, QStringLiteral("Panel12"), {40, 930, 1000, 60},
+                             QStringLiteral("개점/마감/현금이력 초기화"), Look::Heading);
     DT1 = new QDateEdit(this);
     DT1->setObjectName(QStringLiteral("DT1"));
     DT1->setGeometry(40, 1000, 330, 60);
@@ -87,7 +98,8 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
     BitBtn8 = button(this, QStringLiteral("BitBtn8"), {720, 1000, 320, 60}, QStringLiteral("초기화"));
     // the cover over the dates and the reset button until the access code is typed
     Panel13 = mngform::panel(this, QStringLiteral("Panel13"), {40, 1000, 1000, 60}, QString());
-    PasswordCaption = mngform::panel(Panel13, QStringLiteral("PasswordCaption"), {0, 0, 240, 60}, QStringLiteral("비밀번호"));
+    PasswordCaption =
+        mngform::panel(Panel13, QStringLiteral("PasswordCaption"), {0, 0, 240, 60}, QStringLiteral("비밀번호"));
     Edit2 = edit(Panel13, QStringLiteral("Edit2"), {244, 0, 500, 60});
     Edit2->setEchoMode(QLineEdit::Password);
     Panel13->raise();
@@ -111,7 +123,8 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
             caption = QStringLiteral("CLEAR");
             hint = QStringLiteral("CLEAR");
         }
-        auto *b = button(this, QStringLiteral("SpeedButton%1").arg(i), {40 + ((i - 1) % 3) * 180, 1100 + ((i - 1) / 3) * 100, 170, 92}, caption);
+        auto *b = button(this, QStringLiteral("SpeedButton%1").arg(i),
+                         {40 + ((i - 1) % 3) * 180, 1100 + ((i - 1) / 3) * 100, 170, 92}, caption);
         b->setProperty("Tag", tag);
         b->setToolTip(hint);
         SpeedButton[i] = b;

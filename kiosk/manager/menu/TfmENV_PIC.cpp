@@ -31,7 +31,7 @@
 namespace {
 const QString kTopLogoKey = QStringLiteral("상단메인로고");
 const QString kLowerLeftKey = QStringLiteral("하단왼쪽로고");
-constexpr int kMarkerTop = 238;   // the logo height 226 plus 12
+constexpr int kMarkerTop = 238;    // the logo height 226 plus 12
 constexpr int kMarkerHeight = 110; // the group-tab height 120 minus 10
 constexpr int kTabTop = 236;
 
@@ -62,7 +62,9 @@ ClickLabel *marker(QWidget *parent, const QString &name, const QPoint &at)
     m->setScaledContents(false);
     m->setAlignment(Qt::AlignCenter);
     m->setText(QStringLiteral("✔"));
-    m->setStyleSheet(QStringLiteral("QLabel#%1 { color:white; background:#2e7d32; border:2px solid white; border-radius:28px; }").arg(name));
+    m->setStyleSheet(
+        QStringLiteral("QLabel#%1 { color:white; background:#2e7d32; border:2px solid white; border-radius:28px; }")
+            .arg(name));
     QFont f = m->font();
     f.setPointSize(20);
     f.setBold(true);
@@ -74,7 +76,8 @@ ClickLabel *marker(QWidget *parent, const QString &name, const QPoint &at)
 class PreviewDialog : public QFileDialog
 {
 public:
-    explicit PreviewDialog(QWidget *owner) : QFileDialog(owner)
+    explicit PreviewDialog(QWidget *owner)
+        : QFileDialog(owner)
     {
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::ExistingFile);
@@ -91,9 +94,10 @@ public:
             const QSize size = reader.size();
             if (size.isValid() && size.width() * qint64(size.height()) <= 40'000'000LL) {
                 const QImage image = reader.read();
-                m_preview->setPixmap(image.isNull() ? QPixmap()
-                                                    : QPixmap::fromImage(image.scaled(m_preview->size(), Qt::KeepAspectRatio,
-                                                                                      Qt::SmoothTransformation)));
+                m_preview->setPixmap(image.isNull()
+                                         ? QPixmap()
+                                         : QPixmap::fromImage(image.scaled(m_preview->size(), Qt::KeepAspectRatio,
+                                                                           Qt::SmoothTransformation)));
             } else {
                 m_preview->clear();
             }
@@ -129,8 +133,9 @@ int picEditorPriceFontSize(int menuArray)
 }
 
 TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictureChooser> chooser)
-    : QDialog(parent, Qt::FramelessWindowHint), m_db(db.isValid() ? db : storeDb()),
-      m_chooser(chooser ? std::move(chooser) : std::make_shared<IPictureChooser>())
+    : QDialog(parent, Qt::FramelessWindowHint)
+    , m_db(db.isValid() ? db : storeDb())
+    , m_chooser(chooser ? std::move(chooser) : std::make_shared<IPictureChooser>())
 {
     setObjectName(QStringLiteral("fmENV_PIC"));
     setFixedSize(screen::kWidth, screen::kHeight);
@@ -164,7 +169,9 @@ TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictur
     Label2 = caption(this, QStringLiteral("Label2"), {20, 1860, 200, 44}, QStringLiteral("700 X 340"), 16);
     Label3 = caption(this, QStringLiteral("Label3"), {440, 1500, 200, 44}, QString(), 16);
     lMSG = caption(this, QStringLiteral("lMSG"), {0, 1520, 1080, 50},
-                   shownWord("로고 와 상품이미지 부분을 터치하여 변경할 수 있습니다.", "Touch the logo or an item picture to change it."), 18);
+                   shownWord("로고 와 상품이미지 부분을 터치하여 변경할 수 있습니다.",
+                             "Touch the logo or an item picture to change it."),
+                   18);
     QFont hint = lMSG->font();
     hint.setFamily(settings().ApplicationFontName);
     lMSG->setFont(hint);
@@ -351,11 +358,12 @@ void TfmENV_PIC::buildTiles()
         t.picture->setObjectName(QStringLiteral("F_MENU%1").arg(n));
         t.picture->setGeometry(picEditorTileRect(L, p, grid::Piece::Picture));
         const QString file = QStringLiteral("GMZ_image/") + c.menuimage[g][n];
-        const QPixmap own = !c.menuimage[g][n].isEmpty() && pictureExists(file) ? loadPicture(file, objectName()) : QPixmap();
+        const QPixmap own =
+            !c.menuimage[g][n].isEmpty() && pictureExists(file) ? loadPicture(file, objectName()) : QPixmap();
         // In English the tiles show the names the ordering screen shows: the English name
         // where the item has one.
-        const QString shownName = k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n]
-                                                                                           : c.menuName[g][n];
+        const QString shownName =
+            k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
         t.picture->setPicture(own.isNull() ? touch2 : own, shownName);
         connect(t.picture, &ClickLabel::clicked, this, [this, n] { chooseTilePicture(n); });
 
@@ -370,7 +378,8 @@ void TfmENV_PIC::buildTiles()
         while (nf.pixelSize() > 12 && QFontMetrics(nf).horizontalAdvance(shownName) > t.name->width() - 8)
             nf.setPixelSize(nf.pixelSize() - 1);
         t.name->setFont(nf);
-        t.name->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
+        t.name->setStyleSheet(
+            QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuNameFontColor).name()));
 
         t.price = new QLabel(this);
         t.price->setObjectName(QStringLiteral("F_AMOUNT%1").arg(n));
@@ -380,16 +389,19 @@ void TfmENV_PIC::buildTiles()
         af.setPixelSize(pixelsOfPoints(picEditorPriceFontSize(L)));
         af.setBold(true);
         t.price->setFont(af);
-        t.price->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
-        t.price->setText(c.menuClose[g][n] == QLatin1String("1") ? shownWord("품절", "Sold out")
-                                                                  : grid::priceText(c.menuAmount[g][n], shownWord("원", " won")));
+        t.price->setStyleSheet(
+            QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
+        t.price->setText(c.menuClose[g][n] == QLatin1String("1")
+                             ? shownWord("품절", "Sold out")
+                             : grid::priceText(c.menuAmount[g][n], shownWord("원", " won")));
         for (QWidget *w : {static_cast<QWidget *>(t.frame), static_cast<QWidget *>(t.picture),
                            static_cast<QWidget *>(t.name), static_cast<QWidget *>(t.price)})
             w->show();
         tiles.append(t);
     }
     // What staff must reach stays above tiles that run under it.
-    for (QWidget *w : {static_cast<QWidget *>(imLEFT), static_cast<QWidget *>(imRIGHT), static_cast<QWidget *>(SpeedButton1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(imLEFT), static_cast<QWidget *>(imRIGHT), static_cast<QWidget *>(SpeedButton1)})
         w->raise();
 }
 

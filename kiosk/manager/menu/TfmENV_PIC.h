@@ -36,14 +36,14 @@ public:
     explicit TfmENV_PIC(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase(),
                         std::shared_ptr<IPictureChooser> chooser = nullptr);
 
-    QLabel *Image1 = nullptr;                      // background
+    QLabel *Image1 = nullptr;                        // background
     ClickLabel *Image2 = nullptr, *Image3 = nullptr; // top logo and its marker
     ClickLabel *Image5 = nullptr, *Image4 = nullptr; // lower-left picture and its marker
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *lMSG = nullptr;
     ClickLabel *imLEFT = nullptr, *imRIGHT = nullptr;
-    ClickLabel *SpeedButton1 = nullptr;            // OK
-    ShapeFrame *MarkerBox = nullptr;               // the selected tab's shape
-    QList<ClickLabel *> tabs;                      // Tag: group number
+    ClickLabel *SpeedButton1 = nullptr; // OK
+    ShapeFrame *MarkerBox = nullptr;    // the selected tab's shape
+    QList<ClickLabel *> tabs;           // Tag: group number
     struct Tile
     {
         int item = 0;

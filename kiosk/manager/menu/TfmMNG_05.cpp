@@ -63,7 +63,9 @@ void TDayStockEdit::focusInEvent(QFocusEvent *event)
     QTimer::singleShot(0, this, [this] { selectAll(); });
 }
 
-TfrmMNG05_S01::TfrmMNG05_S01(QWidget *parent, int n) : QFrame(parent), row(n)
+TfrmMNG05_S01::TfrmMNG05_S01(QWidget *parent, int n)
+    : QFrame(parent)
+    , row(n)
 {
     setObjectName(QStringLiteral("A%1").arg(n));
     setFixedSize(kRowWidth, kRowHeight);
@@ -127,7 +129,8 @@ void TfrmMNG05_S01::lQTYClick()
 }
 
 TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
-    : TfmMNG_STD(parent), m_db(db.isValid() ? db : storeDb())
+    : TfmMNG_STD(parent)
+    , m_db(db.isValid() ? db : storeDb())
 {
     setObjectName(QStringLiteral("fmMNG_05"));
     Label3->setText(QStringLiteral("품절설정"));
@@ -136,16 +139,21 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
         auto *c = new QCheckBox(text, this);
         c->setObjectName(name);
         c->setGeometry(r);
-        c->setStyleSheet(QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:36px; height:36px; }").arg(name));
+        c->setStyleSheet(
+            QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:36px; height:36px; }")
+                .arg(name));
         QFont f = c->font();
         f.setPointSize(20);
         f.setBold(true);
         c->setFont(f);
         return c;
     };
-    CheckBox1 = box(QStringLiteral("CheckBox1"), shownWord("당일재고사용(자동품절)", "Day stock (sold out at 0)"), {24, 130, 560, 56});
-    CheckBox2 = box(QStringLiteral("CheckBox2"), shownWord("개점시 재고리셋 사용", "Reset stock at opening"), {24, 192, 480, 56});
-    CheckBox3 = box(QStringLiteral("CheckBox3"), shownWord("저장시 기본재고 같이저장", "Save as default stock"), {520, 192, 540, 56});
+    CheckBox1 = box(QStringLiteral("CheckBox1"), shownWord("당일재고사용(자동품절)", "Day stock (sold out at 0)"),
+                    {24, 130, 560, 56});
+    CheckBox2 = box(QStringLiteral("CheckBox2"), shownWord("개점시 재고리셋 사용", "Reset stock at opening"),
+                    {24, 192, 480, 56});
+    CheckBox3 = box(QStringLiteral("CheckBox3"), shownWord("저장시 기본재고 같이저장", "Save as default stock"),
+                    {520, 192, 540, 56});
 
     GP = new QWidget(this);
     GP->setObjectName(QStringLiteral("GP"));
@@ -154,7 +162,8 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
     int x = 0;
     for (int c = 0; c < 5; ++c) {
         mngform::panel(GP, QStringLiteral("GPHead%1").arg(c), {x, 0, w[c], 60},
-                       c == 4 ? shownWord("      당일재고        (기본재고)", "Stock (default)") : QString(), mngform::Look::Heading);
+                       c == 4 ? shownWord("      당일재고        (기본재고)", "Stock (default)") : QString(),
+                       mngform::Look::Heading);
         x += w[c];
     }
     if (auto *last = GP->findChild<QLabel *>(QStringLiteral("GPHead4"))) {
@@ -164,7 +173,8 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
         last->setWordWrap(true);
         // the narrowest heading on two centred lines, with the padding of the others its words lack
         last->setAlignment(Qt::AlignCenter);
-        last->setStyleSheet(last->styleSheet().replace(QStringLiteral("padding:0 8px;"), QStringLiteral("padding:0 2px;")));
+        last->setStyleSheet(
+            last->styleSheet().replace(QStringLiteral("padding:0 8px;"), QStringLiteral("padding:0 2px;")));
     }
 
     SB = mngform::rowList(this, {24, 324, kRowWidth + 20, 1076}, &m_rowsLayout);
@@ -246,8 +256,9 @@ void TfmMNG_05::Timer2Timer()
         r->lQTY->setText(soldOutMark(it.qty) ? QStringLiteral("V") : QString());
         r->readDayStock = it.dayStock;
         r->Edit1->setText(QString::number(it.dayStock));
-        r->lDayQty->setText(withDefault ? QStringLiteral("(%1)").arg(it.hasDefault ? QString::number(it.defaultStock) : QString())
-                                        : QString());
+        r->lDayQty->setText(
+            withDefault ? QStringLiteral("(%1)").arg(it.hasDefault ? QString::number(it.defaultStock) : QString())
+                        : QString());
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, r);
         rows.append(r);
     }

@@ -38,11 +38,11 @@ public:
     QLabel *lStockCode = nullptr;
     QLabel *lStockName = nullptr;
     QLabel *lAMOUNT = nullptr;
-    ClickLabel *lQTY = nullptr;   // "V" = sold out
+    ClickLabel *lQTY = nullptr; // "V" = sold out
     TDayStockEdit *Edit1 = nullptr;
     QLabel *lDayQty = nullptr;
-    int storedQty = 0;            // QTY as read (the Tag of lQTY)
-    int readDayStock = 0;         // NOWMAEIP as read
+    int storedQty = 0;    // QTY as read (the Tag of lQTY)
+    int readDayStock = 0; // NOWMAEIP as read
     int row = 0;
 
     // The row as staff left it, against what was read.

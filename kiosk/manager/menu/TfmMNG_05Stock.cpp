@@ -15,11 +15,13 @@ bool loadSoldOutItems(QSqlDatabase db, bool withDefault, QList<SoldOutItem> *ite
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // HSTOCK_CLOSE has no key: one default per item, so that no item is listed twice.
-    const QString sql = withDefault
-        ? QStringLiteral("SELECT S.STOCKCODE, S.STOCKNAME, S.SALEAMT, S.QTY, S.NOWMAEIP, C.JQTY FROM HSTOCK S "
-                         "LEFT OUTER JOIN (SELECT STOCKCODE, MAX(QTY) AS JQTY FROM HSTOCK_CLOSE GROUP BY STOCKCODE) C "
-                         "ON C.STOCKCODE = S.STOCKCODE ORDER BY S.STOCKCODE")
-        : QStringLiteral("SELECT STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP FROM HSTOCK ORDER BY STOCKCODE");
+    const QString sql =
+        withDefault
+            ? QStringLiteral(
+                "SELECT S.STOCKCODE, S.STOCKNAME, S.SALEAMT, S.QTY, S.NOWMAEIP, C.JQTY FROM HSTOCK S "
+                "LEFT OUTER JOIN (SELECT STOCKCODE, MAX(QTY) AS JQTY FROM HSTOCK_CLOSE GROUP BY STOCKCODE) C "
+                "ON C.STOCKCODE = S.STOCKCODE ORDER BY S.STOCKCODE")
+            : QStringLiteral("SELECT STOCKCODE, STOCKNAME, SALEAMT, QTY, NOWMAEIP FROM HSTOCK ORDER BY STOCKCODE");
     if (!q.exec(sql)) {
         if (error)
             *error = q.lastError().text();
@@ -46,8 +48,8 @@ bool soldOutMark(int storedQty)
     return qtyflags::close(storedQty);
 }
 
-bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool replaceDefaults,
-                      const QString &today, QString *error)
+bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool replaceDefaults, const QString &today,
+                      QString *error)
 {
     // Kiosks selling meanwhile lower the same rows: met in conflict, it is all done again.
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("sold-out items"), [&](QSqlDatabase &d) {

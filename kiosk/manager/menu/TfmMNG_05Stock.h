@@ -12,10 +12,10 @@
 struct SoldOutItem
 {
     QString stockCode;
-    QString stockName;   // trimmed
+    QString stockName; // trimmed
     qint64 saleAmt = 0;
-    int qty = 0;         // QTY flags as stored
-    int dayStock = 0;    // NOWMAEIP, 0 when empty
+    int qty = 0;      // QTY flags as stored
+    int dayStock = 0; // NOWMAEIP, 0 when empty
     bool hasDefault = false;
     int defaultStock = 0; // HSTOCK_CLOSE.QTY
 };
@@ -32,8 +32,8 @@ bool soldOutMark(int storedQty);
 // read); with replaceDefaults HSTOCK_CLOSE is emptied and gets one row per listed item with
 // the day stock as left on the screen, dated `today` ("YYYYMMDD"). Any error rolls
 // everything back: false with the error.
-bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool replaceDefaults,
-                      const QString &today, QString *error);
+bool saveSoldOutItems(QSqlDatabase db, const QList<StockEdit> &items, bool replaceDefaults, const QString &today,
+                      QString *error);
 
 // The day stock typed: separators removed, cut to a whole number; blank or unreadable is 0.
 int dayStockOf(const QString &text);

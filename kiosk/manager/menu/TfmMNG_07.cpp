@@ -35,7 +35,8 @@ void setPoints(QWidget *w, int points, bool bold = false)
 }
 } // namespace
 
-TfrmMNG07_S01::TfrmMNG07_S01(QWidget *parent, int row) : QFrame(parent)
+TfrmMNG07_S01::TfrmMNG07_S01(QWidget *parent, int row)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("A%1").arg(row));
     setProperty("Tag", row);
@@ -54,7 +55,8 @@ TfrmMNG07_S01::TfrmMNG07_S01(QWidget *parent, int row) : QFrame(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(kCodeWidth + kNameWidth + 4, 8, kRowWidth - kCodeWidth - kNameWidth - 12, kRowHeight - 16);
-    for (QWidget *w : {static_cast<QWidget *>(lStockCode), static_cast<QWidget *>(lStockName), static_cast<QWidget *>(Edit1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lStockCode), static_cast<QWidget *>(lStockName), static_cast<QWidget *>(Edit1)})
         setPoints(w, 16);
     QFont nameFont = lStockName->font();
     nameFont.setFamily(settings().ApplicationFontName);
@@ -62,8 +64,9 @@ TfrmMNG07_S01::TfrmMNG07_S01(QWidget *parent, int row) : QFrame(parent)
 }
 
 TfmMNG_07::TfmMNG_07(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISettingsDialogs> dialogs)
-    : TfmMNG_STD(parent), m_db(db.isValid() ? db : storeDb()),
-      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>())
+    : TfmMNG_STD(parent)
+    , m_db(db.isValid() ? db : storeDb())
+    , m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>())
 {
     setObjectName(QStringLiteral("fmMNG_07"));
     Label3->setText(QStringLiteral("외국어명 설정"));
@@ -72,7 +75,8 @@ TfmMNG_07::TfmMNG_07(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISettings
     rb1->setObjectName(QStringLiteral("rb1"));
     rb1->setGeometry(24, 130, 300, 56);
     rb1->setChecked(true);
-    rb1->setStyleSheet(QStringLiteral("QRadioButton#rb1 { color:white; } QRadioButton#rb1::indicator { width:32px; height:32px; }"));
+    rb1->setStyleSheet(
+        QStringLiteral("QRadioButton#rb1 { color:white; } QRadioButton#rb1::indicator { width:32px; height:32px; }"));
     setPoints(rb1, 20, true);
 
     Label7 = mngform::panel(this, QStringLiteral("Label7"), {24, 200, 180, 64}, QString(), mngform::Look::Heading);

@@ -27,7 +27,8 @@ bool loadEnglishGroups(QSqlDatabase db, QList<EnglishGroup> *groups, QString *er
         return false;
     }
     while (q.next())
-        groups->append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
+        groups->append(
+            {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     return true;
 }
 
@@ -47,7 +48,8 @@ bool loadEnglishItems(QSqlDatabase db, int groupKey, QList<EnglishItem> *items, 
         return false;
     }
     while (q.next())
-        items->append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
+        items->append(
+            {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     return true;
 }
 
@@ -105,7 +107,8 @@ QList<QPair<int, QString>> importedNames(const XlsxSheet &sheet, const QStringLi
     QList<QPair<int, QString>> names;
     for (int row = 2; row <= sheet.lastRow; ++row) {
         const QString code = sheet.cell(row, 1);
-        if (code.isEmpty() && !sheet.cells.contains(XlsxSheet::key(row, 1)) && !sheet.cells.contains(XlsxSheet::key(row, 3)))
+        if (code.isEmpty() && !sheet.cells.contains(XlsxSheet::key(row, 1))
+            && !sheet.cells.contains(XlsxSheet::key(row, 3)))
             continue; // a row the sheet does not hold
         const qsizetype index = codes.indexOf(code);
         if (index >= 0)

@@ -20,7 +20,11 @@ struct Failure
 class Package
 {
 public:
-    Package(const QString &path, const XlsxLimits &limits) : m_zip(path), m_limits(limits) {}
+    Package(const QString &path, const XlsxLimits &limits)
+        : m_zip(path)
+        , m_limits(limits)
+    {
+    }
 
     QString open()
     {
@@ -103,7 +107,11 @@ QString relsOf(const QString &part)
 class Reader
 {
 public:
-    Reader(Package &zip, const XlsxLimits &limits) : m_zip(zip), m_limits(limits) {}
+    Reader(Package &zip, const XlsxLimits &limits)
+        : m_zip(zip)
+        , m_limits(limits)
+    {
+    }
 
     void run(XlsxSheet *sheet)
     {
@@ -161,7 +169,8 @@ private:
     void checkLength(const QString &text, const QString &part)
     {
         if (text.size() > m_limits.maxCellChars)
-            throw Failure{QStringLiteral("a cell of %1 is longer than %2 characters").arg(part).arg(m_limits.maxCellChars)};
+            throw Failure{
+                QStringLiteral("a cell of %1 is longer than %2 characters").arg(part).arg(m_limits.maxCellChars)};
     }
 
     // The text of an <si> or <is> element: its <t> and the <t> of its runs, phonetic hints left out.

@@ -7,9 +7,9 @@
 struct XlsxLimits
 {
     qint64 maxEntryBytes = 32 * 1024 * 1024; // one uncompressed part of the zip
-    int maxRows = 100000;                     // the highest row number of the sheet
-    int maxCellChars = 32767;                 // one cell's text
-    qint64 maxCells = 2000000;                // cells and shared strings together
+    int maxRows = 100000;                    // the highest row number of the sheet
+    int maxCellChars = 32767;                // one cell's text
+    qint64 maxCells = 2000000;               // cells and shared strings together
 };
 
 // The cells of one worksheet as texts, rows and columns from 1.
@@ -29,5 +29,4 @@ struct XlsxSheet
 // stored value ("00123" stored as a number reads "123"). False with a reason for anything
 // that is not a readable workbook: not a zip (an old .xls, an encrypted workbook), a
 // damaged part, a missing sheet, or a part, row count or cell beyond the limits.
-bool readActiveXlsxSheet(const QString &path, XlsxSheet *sheet, QString *error,
-                         const XlsxLimits &limits = {});
+bool readActiveXlsxSheet(const QString &path, XlsxSheet *sheet, QString *error, const XlsxLimits &limits = {});

@@ -75,8 +75,7 @@ QString kindWordOf(const Intent &i)
                    : commonText(DSP_MSG_COMMON_CHANGE, "거스름돈");
     case Kind::Accept: return commonText(DSP_MSG_COMMON_CASH_INSERTED, "현금투입");
     case Kind::Outputs: return commonText(DSP_MSG_COMMON_ORDER_OUTPUTS, "주문출력");
-    case Kind::Unknown:
-        break;
+    case Kind::Unknown: break;
     }
     return commonText(DSP_MSG_COMMON_UNKNOWN, "알수없음") + QLatin1Char('(') + i.kindText.left(10) + QLatin1Char(')');
 }
@@ -112,8 +111,9 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
     });
     out.ok = e.type() == QSqlError::NoError;
     out.text = out.ok ? decision : e.text();
-    SetErrorLog(QStringLiteral("결제확인 #%1 %2: ").arg(i.id).arg(out.ok ? QStringLiteral("처리") : QStringLiteral("실패"))
-                + out.text);
+    SetErrorLog(
+        QStringLiteral("결제확인 #%1 %2: ").arg(i.id).arg(out.ok ? QStringLiteral("처리") : QStringLiteral("실패"))
+        + out.text);
     return out;
 }
 
@@ -156,7 +156,8 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
     const QString now = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     qint64 key = 0;
     Outcome out = inOneTransaction(
-        db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}}),
+        db, i,
+        payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}}),
         [&](QSqlDatabase &d, QString *why) {
             if (i.kind == Kind::Prepaid) {
                 PrepaidApproval a;
@@ -179,8 +180,8 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
             row.PASSNO = no;
             row.RCVCOD = i.kind == Kind::Vorla ? QStringLiteral("TONG") : QString();
             row.FILLER = businessDay().SALEORIGIN;
-            row.MONTHDIV = QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2, 10,
-                                                    QLatin1Char('0'));
+            row.MONTHDIV = QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2,
+                                                    10, QLatin1Char('0'));
             row.TOTAMOUNT = QStringLiteral("%1").arg(i.amount, 9, 10, QLatin1Char('0'));
             row.ETX = QStringLiteral("00");
             row.CR = i.posNo;
@@ -224,7 +225,8 @@ bool payVoucher(QSqlDatabase &d, const QString &number, qint64 paid, QString *wh
         return false;
     }
     if (q.numRowsAffected() != 1) {
-        *why = shownWord("교환권 %1에 남은 금액이 %2보다 적습니다", "voucher %1 owes less than %2").arg(number).arg(paid);
+        *why =
+            shownWord("교환권 %1에 남은 금액이 %2보다 적습니다", "voucher %1 owes less than %2").arg(number).arg(paid);
         return false;
     }
     return true;
@@ -346,8 +348,7 @@ Offer offerFor(const Intent &i)
                            ? shownWord("미지급", "Not paid out")
                            : labelText(DSP_LABEL_NOT_PAID_OUT, "미지급 (교환권)");
         return o;
-    default:
-        return o;
+    default: return o;
     }
 }
 
@@ -408,13 +409,11 @@ Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QStrin
         }
         return approve(db, i, approvalNo);
     case Decision::NotCharged:
-        return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("not charged")}}), {});
-    case Decision::PaidOut:
-        return payout(db, i, true, approvalNo);
-    case Decision::NotPaidOut:
-        return payout(db, i, false, {});
-    case Decision::Checked:
-        break;
+        return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("not charged")}}),
+                                {});
+    case Decision::PaidOut: return payout(db, i, true, approvalNo);
+    case Decision::NotPaidOut: return payout(db, i, false, {});
+    case Decision::Checked: break;
     }
     // A cancellation whose record holds the network's approval number was made: marking it
     // checked keeps that number as its outcome, so it is never sent again.

@@ -13,7 +13,10 @@
 
 namespace {
 
-QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddHHmmss")); }
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
 
 struct Failure
 {
@@ -21,8 +24,8 @@ struct Failure
 };
 
 // The columns of `target` taken from `source`, with `set` applied; inserted into `target`.
-bool insertCopy(QSqlDatabase db, const QString &target, const QSqlRecord &source,
-                const QHash<QString, QVariant> &set, Failure *f)
+bool insertCopy(QSqlDatabase db, const QString &target, const QSqlRecord &source, const QHash<QString, QVariant> &set,
+                Failure *f)
 {
     const QSqlRecord columns = db.record(target);
     QStringList names, params;
@@ -40,8 +43,8 @@ bool insertCopy(QSqlDatabase db, const QString &target, const QSqlRecord &source
         params << QStringLiteral(":p%1").arg(values.size());
         values << v;
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, names.join(QLatin1Char(',')),
-                                                                           params.join(QLatin1Char(',')));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(target, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
     QSqlQuery q(db);
     q.prepare(sql);
     for (int i = 0; i < values.size(); ++i)
@@ -53,7 +56,10 @@ bool insertCopy(QSqlDatabase db, const QString &target, const QSqlRecord &source
     return true;
 }
 
-qint64 negated(const QSqlRecord &r, const char *name) { return -r.value(QLatin1String(name)).toLongLong(); }
+qint64 negated(const QSqlRecord &r, const char *name)
+{
+    return -r.value(QLatin1String(name)).toLongLong();
+}
 
 } // namespace
 
@@ -173,9 +179,9 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
         const QVariant updateDt = found ? before.value(1) : QVariant();
         // Then the mark: a sale marked meanwhile changes no row and nothing is written.
         sql = QStringLiteral("UPDATE %1 SET CANGB = '1', CANDT = :T, CANMAN = 'self', UPDATEDT = :N, "
-                                     "UPDATEID = 'self' WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S "
-                                     "AND COALESCE(CANGB, '') <> '1' AND TOTALAMT >= 0")
-                          .arg(totals);
+                             "UPDATEID = 'self' WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S "
+                             "AND COALESCE(CANGB, '') <> '1' AND TOTALAMT >= 0")
+                  .arg(totals);
         QSqlQuery q(db);
         q.prepare(sql);
         q.bindValue(QStringLiteral(":T"), today);
@@ -274,7 +280,8 @@ SaleCancelResult storeSaleCancel(QSqlDatabase db, const SaleCancelInput &in)
             }
         }
         if (in.kind == QLatin1String("Cash") && r.ordNo > 0 && !r.sendGb.trimmed().isEmpty()) {
-            sql = QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :K AND COALESCE(CANGB, '') <> '1'");
+            sql =
+                QStringLiteral("UPDATE HCASHRECPAPPR SET CANGB = '1' WHERE REGNO = :K AND COALESCE(CANGB, '') <> '1'");
             q.prepare(sql);
             q.bindValue(QStringLiteral(":K"), r.ordNo);
             if (!q.exec()) {
@@ -365,8 +372,9 @@ SaleRow cancellationRow(const SaleCancelInput &in, const SaleCancelResult &store
 {
     const SaleRow &c = in.row;
     SaleRow n;
-    n.billNo = in.businessDate.mid(2, 6) + QLatin1Char('-') + QString::number(in.posNo).rightJustified(2, QLatin1Char('0')) +
-               QLatin1Char('-') + QString::number(in.newPseq).rightJustified(4, QLatin1Char('0'));
+    n.billNo = in.businessDate.mid(2, 6) + QLatin1Char('-')
+               + QString::number(in.posNo).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
+               + QString::number(in.newPseq).rightJustified(4, QLatin1Char('0'));
     n.time = in.now.toString(QStringLiteral("HH:mm"));
     n.total = -c.total;
     const bool credit = in.kind == QLatin1String("Credit");
@@ -398,7 +406,7 @@ QString vorlaProductList(const QList<SaleItemLine> &items)
     const QChar soh(0x01);
     QStringList parts;
     for (const SaleItemLine &l : items)
-        parts << l.stockCode.trimmed() + soh + l.name.trimmed() + soh + QLatin1Char('-') + QString::number(l.danga) +
-                     soh + QLatin1Char('-') + l.qty.trimmed();
+        parts << l.stockCode.trimmed() + soh + l.name.trimmed() + soh + QLatin1Char('-') + QString::number(l.danga)
+                     + soh + QLatin1Char('-') + l.qty.trimmed();
     return QChar(0x02) + parts.join(soh) + QChar(0x03);
 }

@@ -21,19 +21,19 @@ struct PriorReversal
     // is not known yet (open, interrupted, with staff): nothing may be asked again meanwhile.
     bool cardPending = false;
     bool receiptPending = false;
-    QString error;            // a database error: nothing may be decided from it
+    QString error; // a database error: nothing may be decided from it
 };
 PriorReversal findPriorReversal(QSqlDatabase db, const SaleRow &row);
 
 struct SaleCancelInput
 {
-    SaleRow row;              // the cancelled sale, by its stored key
-    QString kind;             // "Credit", "Cash" or empty
-    int approvalRow = 0;      // Van row for "Credit", HCASHRECPAPPR row for "Cash"
-    int pointRow = 0;         // C_POINT_SEQ
-    QString businessDate;     // SALEORIGIN
-    int posNo = 0;            // CurPosNO
-    int newPseq = 0;          // asked with MaxBillNo before anything was undone
+    SaleRow row;          // the cancelled sale, by its stored key
+    QString kind;         // "Credit", "Cash" or empty
+    int approvalRow = 0;  // Van row for "Credit", HCASHRECPAPPR row for "Cash"
+    int pointRow = 0;     // C_POINT_SEQ
+    QString businessDate; // SALEORIGIN
+    int posNo = 0;        // CurPosNO
+    int newPseq = 0;      // asked with MaxBillNo before anything was undone
     QDateTime now;
 };
 

@@ -22,7 +22,6 @@ QString ask(const SaleCancelServices &s, const QString &text, int style)
     return s.message ? s.message(text, style) : QStringLiteral("mrCancel");
 }
 
-
 QString digitsOnly(const QString &text)
 {
     QString out;
@@ -76,8 +75,8 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     // An earlier cancellation of this payment whose outcome nobody knows yet is never asked again:
     // staff settle it first (the payments waiting for them).
     if ((cardPart && prior.cardPending) || (cashPart && !row.sendGb.trimmed().isEmpty() && prior.receiptPending)) {
-        SetErrorLog(QStringLiteral("sale cancel: an earlier cancellation's outcome is unknown, not asked again: ") +
-                    saleText(row));
+        SetErrorLog(QStringLiteral("sale cancel: an earlier cancellation's outcome is unknown, not asked again: ")
+                    + saleText(row));
         ask(s, QString::fromUtf8(kCancelPending), 2);
         out.end = SaleCancelOutcome::End::Failed;
         return out;
@@ -93,8 +92,8 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         const QString reply = s.ASPCouponCancel ? s.ASPCouponCancel(detail.COUPON_NO) : QString();
         if (CutString_s(reply, 1) != QLatin1String("00")) {
             ask(s, QStringLiteral("사용쿠폰 취소실패 ") + reply, 2);
-            if (ask(s, QStringLiteral("사용쿠폰 취소실패로 복원되지않았습니다. 계속진행하시겠습니까?"), 1) !=
-                QLatin1String("mrOK"))
+            if (ask(s, QStringLiteral("사용쿠폰 취소실패로 복원되지않았습니다. 계속진행하시겠습니까?"), 1)
+                != QLatin1String("mrOK"))
                 return out;
         }
     }
@@ -111,7 +110,8 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         if (earlier > 0) {
             pointRow = earlier;
         } else if (reversed) {
-            SetErrorLog(QStringLiteral("sale cancel: payment already reversed, points not cancelled: ") + saleText(row));
+            SetErrorLog(QStringLiteral("sale cancel: payment already reversed, points not cancelled: ")
+                        + saleText(row));
         } else if (pointGb == PointService::Member) {
             if ((s.compNo ? s.compNo() : QString()).isEmpty()) {
                 SetErrorLog(QStringLiteral("COMPNPO 검색실패"));
@@ -127,17 +127,19 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
             time = digitsOnly(time) + QStringLiteral("00");
             pointRow = s.PointSaveCancel ? s.PointSaveCancel(row, detail, balance, date, time) : 0;
             if (pointRow <= 0)
-                SetErrorLog(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다. ") + saleText(row));
+                SetErrorLog(QStringLiteral("(적립완료)다음오류로 내부적립정보를 저장하지못하였습니다. ")
+                            + saleText(row));
         } else if (pointGb == PointService::Touching) {
             QString date, time, balance;
             if (!s.T_saves_io_c || !s.T_saves_io_c(detail.POINT_SEQ_NO, date, time, balance))
                 return out;
             pointRow = s.PointSaveCancel ? s.PointSaveCancel(row, detail, balance, date, time) : 0;
         } else {
-            SetErrorLog(QStringLiteral("sale cancel stopped: points of service %1 no longer configured (PointGB %2): %3")
-                            .arg(row.pregSeq)
-                            .arg(pointGb)
-                            .arg(saleText(row)));
+            SetErrorLog(
+                QStringLiteral("sale cancel stopped: points of service %1 no longer configured (PointGB %2): %3")
+                    .arg(row.pregSeq)
+                    .arg(pointGb)
+                    .arg(saleText(row)));
             return out;
         }
     }
@@ -148,8 +150,8 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
         kind = QStringLiteral("Credit");
         if (prior.card) {
             approval = prior.cardKey;
-            SetErrorLog(QStringLiteral("sale cancel: card already cancelled (Van %1), stored now: ").arg(approval) +
-                        saleText(row));
+            SetErrorLog(QStringLiteral("sale cancel: card already cancelled (Van %1), stored now: ").arg(approval)
+                        + saleText(row));
         } else {
             approval = detail.Vorla_GB ? (s.TongCancel ? s.TongCancel() : 0) : (s.CreditCancel ? s.CreditCancel() : 0);
             if (approval <= 0)
@@ -199,7 +201,8 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
     const TSettings &st = settings();
     if ((st.useKITmonitor || st.useOrderListOpt) && !st.useAdvance && !detail.items.isEmpty()) {
         const SaleItemLine &first = detail.items.first();
-        SetErrorLog(QStringLiteral("%1/%2/%3/%4").arg(first.iseq).arg(first.pntm.trimmed()).arg(row.tableNo).arg(st.CurPosNO));
+        SetErrorLog(
+            QStringLiteral("%1/%2/%3/%4").arg(first.iseq).arg(first.pntm.trimmed()).arg(row.tableNo).arg(st.CurPosNO));
         QString error, statement;
         if (!cancelKitchenRows(db, row.tableNo, st.CurPosNO, first.pntm, in.now, &error, &statement))
             ask(s, msg[DSP_MSG_COMMON_DB_ERROR] + error + QLatin1Char('/') + statement, 2);

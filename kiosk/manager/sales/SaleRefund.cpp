@@ -16,10 +16,10 @@ namespace {
 
 moneyguard::Request refundRequest(const SaleRow &r, int won)
 {
-    return moneyguard::Request::forThing(moneyguard::For::sale(r.mjdt, r.posNo, r.pseq), moneyguard::Effect::Refund, won,
-                                    QStringLiteral("CASH"),
-                                    payintent::keyText({{QStringLiteral("bill"), r.billNo},
-                                                        {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
+    return moneyguard::Request::forThing(
+        moneyguard::For::sale(r.mjdt, r.posNo, r.pseq), moneyguard::Effect::Refund, won, QStringLiteral("CASH"),
+        payintent::keyText(
+            {{QStringLiteral("bill"), r.billNo}, {QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
 }
 
 QString refundOutcome(const DispenseResult &r, bool late)
@@ -41,8 +41,12 @@ QString refundOutcome(const DispenseResult &r, bool late)
 
 SaleRefund::SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs,
                        SerialDevices *printer, Hooks hooks)
-    : m_db(db), m_link(link), m_window(window), m_machineType(machineType), m_printer(printer),
-      m_hooks(std::move(hooks))
+    : m_db(db)
+    , m_link(link)
+    , m_window(window)
+    , m_machineType(machineType)
+    , m_printer(printer)
+    , m_hooks(std::move(hooks))
 {
     CashDispense::Hooks h;
     h.resendShown = [this](int n) {
@@ -92,7 +96,8 @@ bool SaleRefund::CashCancel(const SaleRow &row)
     // What is on record of this sale's refund decides before the machine is asked.
     const moneyguard::Verdict v = moneyguard::MoneyGuard(m_db).check(refundRequest(row, amount));
     if (v.go == moneyguard::Go::Done) {
-        SetErrorLog(QStringLiteral("MNG03: refund of sale %1 on record already, not paid again: ").arg(row.billNo) + v.why);
+        SetErrorLog(QStringLiteral("MNG03: refund of sale %1 on record already, not paid again: ").arg(row.billNo)
+                    + v.why);
         notice(QStringLiteral("환불이 이미 기록되어 있어 다시 지급하지 않습니다: %1").arg(row.billNo));
         return true;
     }
@@ -138,8 +143,7 @@ bool SaleRefund::CashCancel(const SaleRow &row)
         notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_REFUND_NOT_PAID]);
         return false;
     case DispenseEnd::NotAsked:
-    case DispenseEnd::Nothing:
-        break;
+    case DispenseEnd::Nothing: break;
     }
     notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_REFUND_NOT_PAID]);
     return false;

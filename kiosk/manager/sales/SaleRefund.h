@@ -23,11 +23,11 @@ class SaleRefund
 public:
     struct Hooks
     {
-        std::function<void(const QString &)> notice;   // a message to staff (DunmoMsg style 2)
-        std::function<void(int count)> retryShown;     // "CASHDEVICE RETRY" and the busy count
+        std::function<void(const QString &)> notice; // a message to staff (DunmoMsg style 2)
+        std::function<void(int count)> retryShown;   // "CASHDEVICE RETRY" and the busy count
     };
-    SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs,
-               SerialDevices *printer, Hooks hooks);
+    SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int machineType, int limitMs, SerialDevices *printer,
+               Hooks hooks);
     ~SaleRefund();
 
     // True when the refund may be booked as a cancellation (paid, or part paid with a voucher,
@@ -57,4 +57,3 @@ private:
 // The notice of a refund the cash machine paid short: the amount still owed, the voucher
 // that stands for it and the screen where it is paid out, in the language on view.
 QString refundOwedText(qint64 owed, const QString &claimNo);
-

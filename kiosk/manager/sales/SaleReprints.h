@@ -11,7 +11,10 @@
 class TSaleReprints : public ISaleReprints
 {
 public:
-    explicit TSaleReprints(CheckoutDevices devices) : m_devices(devices) {}
+    explicit TSaleReprints(CheckoutDevices devices)
+        : m_devices(devices)
+    {
+    }
 
     void PrintReceipt(const SaleRow &row, const SaleDetail &detail) override;
     void en_PrintReceipt(const SaleRow &row, const SaleDetail &detail) override;

@@ -24,8 +24,14 @@ bool isBusinessExpenseWord(const QString &word)
 
 namespace {
 
-qint64 whole(const QVariant &v) { return v.isNull() ? 0 : qint64(NoComma(v.toString())); }
-QString text(const QVariant &v) { return v.toString().trimmed(); }
+qint64 whole(const QVariant &v)
+{
+    return v.isNull() ? 0 : qint64(NoComma(v.toString()));
+}
+QString text(const QVariant &v)
+{
+    return v.toString().trimmed();
+}
 
 bool fail(const QSqlQuery &q, QString *error)
 {
@@ -93,8 +99,8 @@ bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRo
     return true;
 }
 
-bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous,
-             SaleDetail *out, QString *error)
+bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous, SaleDetail *out,
+             QString *error)
 {
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     SaleDetail d;
@@ -106,11 +112,10 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
 
     // Item rows: the archive's first, then the day's.
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "SELECT STOCKNAME, QTY, AMOUNT, ISEQ, STOCKCODE, NAM, DANGA, VAT, DCAMT, PNTM FROM WHSALE "
-        "WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S UNION ALL "
-        "SELECT STOCKNAME, QTY, AMOUNT, ISEQ, STOCKCODE, NAM, DANGA, VAT, DCAMT, PNTM FROM HSALE "
-        "WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S"));
+    q.prepare(QStringLiteral("SELECT STOCKNAME, QTY, AMOUNT, ISEQ, STOCKCODE, NAM, DANGA, VAT, DCAMT, PNTM FROM WHSALE "
+                             "WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S UNION ALL "
+                             "SELECT STOCKNAME, QTY, AMOUNT, ISEQ, STOCKCODE, NAM, DANGA, VAT, DCAMT, PNTM FROM HSALE "
+                             "WHERE MJDT = :D AND POSNO = :P AND PSEQ = :S"));
     q.bindValue(QStringLiteral(":D"), row.mjdt);
     q.bindValue(QStringLiteral(":P"), row.posNo);
     q.bindValue(QStringLiteral(":S"), row.pseq);
@@ -234,15 +239,19 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
             const QString kindWord = english ? (consumer ? QStringLiteral("Income deduction") : kBusinessExpenseEn)
                                              : (consumer ? QStringLiteral("소비자소득") : kBusinessExpenseKo);
             if (text(q.value(5)) == QLatin1String("01"))
-                add(english ? QStringLiteral("Cash sale[") : QStringLiteral("현금매출["), kindWord + QLatin1Char(']'), "CASH");
+                add(english ? QStringLiteral("Cash sale[") : QStringLiteral("현금매출["), kindWord + QLatin1Char(']'),
+                    "CASH");
             else
                 add(msg[DSP_MSG_COMMON_CASH_RECEIPT], msg[DSP_MSG_COMMON_CANCELLATION], "CASH");
             add(msg[DSP_MSG_COMMON_IDENTITY_NO], maskSensitive(text(q.value(0))), "CASH");
             add(msg[DSP_MSG_COMMON_APPROVAL_NO], text(q.value(1)), "CASH");
-            add(msg[DSP_MSG_COMMON_APPROVAL_TIME], InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
+            add(msg[DSP_MSG_COMMON_APPROVAL_TIME],
+                InMask(text(q.value(2)) + text(q.value(3)), QStringLiteral("@@@@-@@-@@ @@:@@:@@")), "CASH");
             // The cancellation finds the kind by this caption (the language file's, when it has one).
             const QString kindCaption = msg[DSP_MSG_COMMON_APPROVAL_KIND];
-            add(!kindCaption.isEmpty() ? kindCaption : english ? QStringLiteral("Kind") : QStringLiteral("승인구분"),
+            add(!kindCaption.isEmpty() ? kindCaption
+                : english              ? QStringLiteral("Kind")
+                                       : QStringLiteral("승인구분"),
                 kindWord, "CASH");
         }
     }
@@ -259,7 +268,8 @@ QString cancelQuestion(const SaleRow &row, const SaleDetail &detail)
     if (row.credit > 0) {
         pay = detail.Vorla_GB ? QStringLiteral("Vorla") : (english ? QStringLiteral("card") : QStringLiteral("카드"));
         if (!row.regNo.isEmpty())
-            pay += (english ? QStringLiteral(" (approval ") : QStringLiteral(" (승인번호 ")) + row.regNo + QLatin1Char(')');
+            pay += (english ? QStringLiteral(" (approval ") : QStringLiteral(" (승인번호 ")) + row.regNo
+                   + QLatin1Char(')');
     } else if (row.cash > 0) {
         pay = english ? QStringLiteral("cash") : QStringLiteral("현금");
         if (!row.sendGb.isEmpty())
@@ -270,7 +280,8 @@ QString cancelQuestion(const SaleRow &row, const SaleDetail &detail)
     const QString amount = mngprint::amountText(row.total);
     if (english)
         return QStringLiteral("Cancel this sale?\rReceipt %1\rAmount %2 won\rPaid by %3").arg(row.billNo, amount, pay);
-    return QStringLiteral("이 매출을 취소하시겠습니까?\r영수증번호 %1\r금액 %2원\r결제 %3").arg(row.billNo, amount, pay);
+    return QStringLiteral("이 매출을 취소하시겠습니까?\r영수증번호 %1\r금액 %2원\r결제 %3")
+        .arg(row.billNo, amount, pay);
 }
 
 QString cashReceiptIdentity(QSqlDatabase db, int regNo, const QString &curPosNo)

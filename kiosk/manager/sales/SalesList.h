@@ -10,20 +10,19 @@
 struct SalesFilter
 {
     enum class Pay { All, Card, Cash };
-    QString date;     // YYYYMMDD as typed
-    QString amount;   // exact total, "" or 0 for any
+    QString date;   // YYYYMMDD as typed
+    QString amount; // exact total, "" or 0 for any
     Pay pay = Pay::All;
 };
 
 // The sales of one business day of `posNo`: the day's first, then the archived, each newest
 // first. False with the error on a database error.
-bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRow> *rows,
-             QString *error = nullptr);
+bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRow> *rows, QString *error = nullptr);
 
 // The detail of `row`. The coupon fields start from `previous`'s (a sale without a coupon
 // row keeps them); every other field starts empty. False with the error on a database error.
-bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous,
-             SaleDetail *out, QString *error = nullptr);
+bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous, SaleDetail *out,
+             QString *error = nullptr);
 
 // The question staff answer before a sale is cancelled: the sale's bill number, its total and
 // how it was paid, in the language on view.

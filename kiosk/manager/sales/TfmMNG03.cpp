@@ -90,13 +90,17 @@ QPushButton *button(QWidget *parent, const QString &name, const QRect &r, const 
     return b;
 }
 
-QString money(qint64 v) { return mngprint::amountText(v); }
+QString money(qint64 v)
+{
+    return mngprint::amountText(v);
+}
 
 } // namespace
 
 TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprints> reprints)
-    : TfmMNG_STD(parent), m_db(db.isValid() ? db : storeDb()),
-      m_reprints(reprints ? std::move(reprints) : std::make_shared<ISaleReprints>())
+    : TfmMNG_STD(parent)
+    , m_db(db.isValid() ? db : storeDb())
+    , m_reprints(reprints ? std::move(reprints) : std::make_shared<ISaleReprints>())
 {
     setObjectName(QStringLiteral("fmMNG03"));
     Label3->setText(QStringLiteral("매출현황"));
@@ -112,7 +116,8 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
     for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
         b->setCheckable(true);
         group->addButton(b);
-        b->setStyleSheet(QStringLiteral("QPushButton#%1:checked { background:#1f4e79; color:white; }").arg(b->objectName()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton#%1:checked { background:#1f4e79; color:white; }").arg(b->objectName()));
     }
     SpeedButton1->setChecked(true);
     Panel1 = mngform::panel(this, QStringLiteral("Panel1"), {40, 310, 200, 60}, QStringLiteral("금액"));
@@ -129,8 +134,12 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
     BitBtn1 = button(this, QStringLiteral("BitBtn1"), {508, 310, 240, 60}, QStringLiteral("검색"));
 
     LV = list(this, QStringLiteral("LV"), {40, 390, 1000, 560},
-              {{QStringLiteral("영수증번호"), 232}, {QStringLiteral("시간"), 84}, {QStringLiteral("판매금액"), 120},
-               {QStringLiteral("신용카드"), 120}, {QStringLiteral("승인번호"), 120}, {QStringLiteral("현 금"), 110},
+              {{QStringLiteral("영수증번호"), 232},
+               {QStringLiteral("시간"), 84},
+               {QStringLiteral("판매금액"), 120},
+               {QStringLiteral("신용카드"), 120},
+               {QStringLiteral("승인번호"), 120},
+               {QStringLiteral("현 금"), 110},
                {QStringLiteral("현금영수증(원영수증)"), 200}});
     LV2 = list(this, QStringLiteral("LV2"), {40, 960, 500, 380},
                {{QStringLiteral("상품명"), 240}, {QStringLiteral("수량"), 80}, {QStringLiteral("판매금액"), 160}});
@@ -138,10 +147,16 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
                {{QStringLiteral("구분"), 190}, {QStringLiteral("내용"), 280}});
 
     // Keypad: 1-5, BACK, 6-9, 0, CLEAR.
-    struct Key { int number; const char *caption; int tag; const char *hint; };
-    const Key keys[] = {{4, "1", 1, ""}, {5, "2", 2, ""}, {6, "3", 3, ""}, {7, "4", 4, ""}, {8, "5", 5, ""},
-                        {10, "6", 6, ""}, {11, "7", 7, ""}, {12, "8", 8, ""}, {13, "9", 9, ""}, {14, "0", 0, ""},
-                        {9, "←", 2, "BACK"}, {15, "CLEAR", 2, "CLEAR"}};
+    struct Key
+    {
+        int number;
+        const char *caption;
+        int tag;
+        const char *hint;
+    };
+    const Key keys[] = {{4, "1", 1, ""},  {5, "2", 2, ""},  {6, "3", 3, ""},     {7, "4", 4, ""},
+                        {8, "5", 5, ""},  {10, "6", 6, ""}, {11, "7", 7, ""},    {12, "8", 8, ""},
+                        {13, "9", 9, ""}, {14, "0", 0, ""}, {9, "←", 2, "BACK"}, {15, "CLEAR", 2, "CLEAR"}};
     for (int i = 0; i < 12; ++i) {
         const Key &k = keys[i];
         auto *b = button(this, QStringLiteral("SpeedButton%1").arg(k.number),
@@ -284,7 +299,8 @@ void TfmMNG03::LVSelectItem()
     const SaleRow *r = selected();
     if (!r)
         return;
-    const QString key = r->mjdt + QLatin1Char('/') + QString::number(r->posNo) + QLatin1Char('/') + QString::number(r->pseq);
+    const QString key =
+        r->mjdt + QLatin1Char('/') + QString::number(r->posNo) + QLatin1Char('/') + QString::number(r->pseq);
     BitBtn17->setVisible(r->sendGb.isEmpty() && r->cash > 0 && !m_receiptRefused.contains(key));
     LV2View();
 }
@@ -374,8 +390,9 @@ void TfmMNG03::BitBtn17Click()
         return;
     const QString approval = ORDER_REC_AMT.CASH_APPR_NO;
     // The sale is found by its stored key, never by a parse of the bill number.
-    const QString sql = QStringLiteral("UPDATE %1 SET ORDNO = :K, SENDGB = :A WHERE PSEQ = :S AND MJDT = :D AND POSNO = :P")
-                            .arg(r->source == 1 ? QStringLiteral("HSALETOTAL") : QStringLiteral("WHSALETOTAL"));
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET ORDNO = :K, SENDGB = :A WHERE PSEQ = :S AND MJDT = :D AND POSNO = :P")
+            .arg(r->source == 1 ? QStringLiteral("HSALETOTAL") : QStringLiteral("WHSALETOTAL"));
     QString error;
     StoreTransaction t(m_db);
     bool ok = t.began();
@@ -389,7 +406,8 @@ void TfmMNG03::BitBtn17Click()
         q.bindValue(QStringLiteral(":P"), r->posNo);
         ok = q.exec() && q.numRowsAffected() == 1;
         if (!ok)
-            error = q.lastError().type() != QSqlError::NoError ? q.lastError().text() : QStringLiteral("no sale row changed");
+            error = q.lastError().type() != QSqlError::NoError ? q.lastError().text()
+                                                               : QStringLiteral("no sale row changed");
         ok = ok && t.commit(&error);
         if (!ok && error.isEmpty())
             error = m_db.lastError().text();
@@ -399,11 +417,13 @@ void TfmMNG03::BitBtn17Click()
     if (!ok) {
         t.rollback();
         // The receipt stands at the network: keep what links it by hand, and offer no second one.
-        SetErrorLog(QStringLiteral("cash receipt after the fact not linked: sale %1 approval %2 HCASHRECPAPPR.REGNO %3: %4")
-                        .arg(r->billNo, approval)
-                        .arg(key)
-                        .arg(error));
-        m_receiptRefused.insert(r->mjdt + QLatin1Char('/') + QString::number(r->posNo) + QLatin1Char('/') + QString::number(r->pseq));
+        SetErrorLog(
+            QStringLiteral("cash receipt after the fact not linked: sale %1 approval %2 HCASHRECPAPPR.REGNO %3: %4")
+                .arg(r->billNo, approval)
+                .arg(key)
+                .arg(error));
+        m_receiptRefused.insert(r->mjdt + QLatin1Char('/') + QString::number(r->posNo) + QLatin1Char('/')
+                                + QString::number(r->pseq));
         BitBtn17->hide();
         DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error + QLatin1Char('/') + sql, 2);
         return;
@@ -545,8 +565,8 @@ int TfmMNG03::CashRCancel()
     dialog.sID = identity;
     dialog.ApprNo = paymentLine(DSP_MSG_COMMON_APPROVAL_NO);
     dialog.ApprDate = paymentLine(DSP_MSG_COMMON_APPROVAL_TIME).remove(QLatin1Char('-')).left(8);
-    dialog.Trade_Value = isBusinessExpenseWord(paymentLine(DSP_MSG_COMMON_APPROVAL_KIND)) ? QStringLiteral("1")
-                                                                                         : QStringLiteral("0");
+    dialog.Trade_Value =
+        isBusinessExpenseWord(paymentLine(DSP_MSG_COMMON_APPROVAL_KIND)) ? QStringLiteral("1") : QStringLiteral("0");
     dialog.CancelGb = true;
     return dialog.exec() == QDialog::Accepted ? dialog.CashSEq : 0;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-template<typename W> W *sized(W *w, const char *name, const QRect &r, int points)
+template <typename W> W *sized(W *w, const char *name, const QRect &r, int points)
 {
     w->setObjectName(QLatin1String(name));
     w->setGeometry(r);
@@ -25,7 +25,9 @@ template<typename W> W *sized(W *w, const char *name, const QRect &r, int points
 
 UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase db,
                                                  std::function<void(const QString &, int)> printVoucher)
-    : TfmMNG_STD(parent), m_db(db), m_printVoucher(std::move(printVoucher))
+    : TfmMNG_STD(parent)
+    , m_db(db)
+    , m_printVoucher(std::move(printVoucher))
 {
     setObjectName(QStringLiteral("fmUnsettledPayments"));
     Label3->setText(commonText(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인"));

@@ -9,10 +9,13 @@
 namespace {
 
 template <typename T>
-KioskSettingKey member(KeyFile f, const QString &section, const QString &key, KeyCoding c, QVariant def,
-                       T *field)
+KioskSettingKey member(KeyFile f, const QString &section, const QString &key, KeyCoding c, QVariant def, T *field)
 {
-    return KioskSettingKey{f, section, key, c, std::move(def),
+    return KioskSettingKey{f,
+                           section,
+                           key,
+                           c,
+                           std::move(def),
                            [field] { return QVariant::fromValue(*field); },
                            [field](const QVariant &v) {
                                if constexpr (std::is_same_v<T, bool>)
@@ -68,7 +71,8 @@ std::vector<KioskSettingKey> buildTable()
         add(member(K, sm, QStringLiteral("가이드문구%1").arg(n), C::Text, builtIn.SetMenuString[size_t(n)],
                    &k.SetMenuString[size_t(n)]));
     for (int n = 1; n <= 5; ++n)
-        add(member(K, sm, QStringLiteral("en_가이드문구%1").arg(n), C::Text, QString(), &k.en_SetMenuString[size_t(n)]));
+        add(member(K, sm, QStringLiteral("en_가이드문구%1").arg(n), C::Text, QString(),
+                   &k.en_SetMenuString[size_t(n)]));
 
     const QString &wd = KioskIni::WaitDisplay;
     // Default 2 while "K_DownLoad\Guide.jpg" exists (the reader's rule).

@@ -22,11 +22,11 @@ struct KioskSettingKey
 {
     KeyFile file;
     QString section;
-    QString key;          // the spelling written (the reader may ask in another letter case)
+    QString key; // the spelling written (the reader may ask in another letter case)
     KeyCoding coding;
-    QVariant def;         // default when missing; conditional defaults are the reader's
-    std::function<QVariant()> get;               // the program-wide setting now
-    std::function<void(const QVariant &)> set;   // sets it (no derivations)
+    QVariant def;                              // default when missing; conditional defaults are the reader's
+    std::function<QVariant()> get;             // the program-wide setting now
+    std::function<void(const QVariant &)> set; // sets it (no derivations)
 };
 
 const std::vector<KioskSettingKey> &kioskSettingKeys();

@@ -59,7 +59,8 @@ QString ISettingsDialogs::chooseFile(QWidget *owner, const QString &title, const
     return QFileDialog::getOpenFileName(owner, title, QString(), filter);
 }
 
-KeyField::KeyField(QWidget *parent) : QLineEdit(parent)
+KeyField::KeyField(QWidget *parent)
+    : QLineEdit(parent)
 {
     setAttribute(Qt::WA_InputMethodEnabled, false); // a key, not a text being composed
     setAlignment(Qt::AlignCenter);
@@ -74,8 +75,11 @@ void KeyField::keyPressEvent(QKeyEvent *event)
         return;
     }
     switch (key) {
-    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: case Qt::Key_AltGr:
-        return; // a modifier alone names no key
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return; // a modifier alone names no key
     default: break;
     }
     const QString name = accessKeyName(key);
@@ -125,9 +129,9 @@ void setFontSize(QWidget *w, int points, bool bold = false)
 
 TfmMNG_ENV::TfmMNG_ENV(QWidget *parent, std::shared_ptr<ISettingsDialogs> dialogs,
                        std::shared_ptr<ISettingsEditors> editors)
-    : TfmMNG_STD(parent),
-      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>()),
-      m_editors(editors ? std::move(editors) : std::make_shared<ISettingsEditors>())
+    : TfmMNG_STD(parent)
+    , m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>())
+    , m_editors(editors ? std::move(editors) : std::make_shared<ISettingsEditors>())
 {
     setObjectName(QStringLiteral("fmMNG_ENV"));
     Label3->setText(QStringLiteral("환경설정"));
@@ -160,7 +164,8 @@ void TfmMNG_ENV::buildControls()
         p->setObjectName(name);
         p->setGeometry(r);
         p->setAlignment(Qt::AlignCenter);
-        p->setStyleSheet(QStringLiteral("QLabel#%1 { background:white; color:black; border:1px solid #8a8f99; }").arg(name));
+        p->setStyleSheet(
+            QStringLiteral("QLabel#%1 { background:white; color:black; border:1px solid #8a8f99; }").arg(name));
         setFontSize(p, 14);
         return p;
     };
@@ -182,7 +187,9 @@ void TfmMNG_ENV::buildControls()
         auto *c = new QCheckBox(text, this);
         c->setObjectName(name);
         c->setGeometry(r);
-        c->setStyleSheet(QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:28px; height:28px; }").arg(name));
+        c->setStyleSheet(
+            QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:28px; height:28px; }")
+                .arg(name));
         setFontSize(c, 13, true);
         return c;
     };
@@ -213,25 +220,28 @@ void TfmMNG_ENV::buildControls()
     };
 
     // ---- ordering screen (left column)
-    addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"), QStringLiteral("ScreenOption"),
-              [] { return numbered(optionLists().ScreenOptionArray, 1); });
-    addChoice(false, QStringLiteral("Panel8"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"), QStringLiteral("MenuArray"),
-              [] { return numbered(optionLists().MenuArrayName, 3); });
-    fontRow(tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
-            {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
-            QStringLiteral("CheckBox6"),
-            {QStringLiteral("sMenuGroupFont"), QStringLiteral("iMenuGroupFontSize"),
-             QStringLiteral("cDefMenuGroupFontColor"), QStringLiteral("bMenuGroupFontBold")});
-    fontRow(names, QStringLiteral("Panel19"), QStringLiteral("상품명 글꼴"),
-            {QStringLiteral("Panel20"), QStringLiteral("Panel28"), QStringLiteral("Panel24"), QStringLiteral("Panel77")},
-            QStringLiteral("CheckBox7"),
-            {QStringLiteral("sMenuNameFont"), QStringLiteral("iMenuNameFontSize"),
-             QStringLiteral("cMenuNameFontColor"), QStringLiteral("bMenuNameFontBold")});
-    fontRow(prices, QStringLiteral("Panel21"), QStringLiteral("금액 글꼴"),
-            {QStringLiteral("Panel22"), QStringLiteral("Panel30"), QStringLiteral("Panel26"), QStringLiteral("Panel78")},
-            QStringLiteral("CheckBox8"),
-            {QStringLiteral("sMenuAmountFont"), QStringLiteral("iMenuAmountFontSize"),
-             QStringLiteral("cMenuAmountFontColor"), QStringLiteral("bMenuAmountFontBold")});
+    addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"),
+              QStringLiteral("ScreenOption"), [] { return numbered(optionLists().ScreenOptionArray, 1); });
+    addChoice(false, QStringLiteral("Panel8"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"),
+              QStringLiteral("MenuArray"), [] { return numbered(optionLists().MenuArrayName, 3); });
+    fontRow(
+        tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
+        {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
+        QStringLiteral("CheckBox6"),
+        {QStringLiteral("sMenuGroupFont"), QStringLiteral("iMenuGroupFontSize"),
+         QStringLiteral("cDefMenuGroupFontColor"), QStringLiteral("bMenuGroupFontBold")});
+    fontRow(
+        names, QStringLiteral("Panel19"), QStringLiteral("상품명 글꼴"),
+        {QStringLiteral("Panel20"), QStringLiteral("Panel28"), QStringLiteral("Panel24"), QStringLiteral("Panel77")},
+        QStringLiteral("CheckBox7"),
+        {QStringLiteral("sMenuNameFont"), QStringLiteral("iMenuNameFontSize"), QStringLiteral("cMenuNameFontColor"),
+         QStringLiteral("bMenuNameFontBold")});
+    fontRow(
+        prices, QStringLiteral("Panel21"), QStringLiteral("금액 글꼴"),
+        {QStringLiteral("Panel22"), QStringLiteral("Panel30"), QStringLiteral("Panel26"), QStringLiteral("Panel78")},
+        QStringLiteral("CheckBox8"),
+        {QStringLiteral("sMenuAmountFont"), QStringLiteral("iMenuAmountFontSize"),
+         QStringLiteral("cMenuAmountFontColor"), QStringLiteral("bMenuAmountFontBold")});
     // The item-name and price colour panels open the font dialog of their row.
     connect(names.colour, &ClickLabel::clicked, this, [this] { fontClick(names); });
     connect(prices.colour, &ClickLabel::clicked, this, [this] { fontClick(prices); });
@@ -277,8 +287,10 @@ void TfmMNG_ENV::buildControls()
     // ---- idle display, payment, printing, languages, points (right column)
     addChoice(true, QStringLiteral("capIdle"), QStringLiteral("대기화면"), QStringLiteral("Panel45"),
               QStringLiteral("WaitDisplayType"), [] { return numbered(optionLists().WaitDisplayType); });
-    pContent1 = valuePanel(QStringLiteral("pContent1"), row(true, QStringLiteral("capMovie"), QStringLiteral("동영상")));
-    pContent2 = valuePanel(QStringLiteral("pContent2"), row(true, QStringLiteral("capMovieBack"), QStringLiteral("동영상배경")));
+    pContent1 =
+        valuePanel(QStringLiteral("pContent1"), row(true, QStringLiteral("capMovie"), QStringLiteral("동영상")));
+    pContent2 = valuePanel(QStringLiteral("pContent2"),
+                           row(true, QStringLiteral("capMovieBack"), QStringLiteral("동영상배경")));
     connect(pContent1, &ClickLabel::clicked, this, [this] { contentClick(pContent1); });
     connect(pContent2, &ClickLabel::clicked, this, [this] { contentClick(pContent2); });
     r = row(true, QStringLiteral("capMoviePlace"), QStringLiteral("X / Y / W / H"));
@@ -295,7 +307,8 @@ void TfmMNG_ENV::buildControls()
     Edit9 = edit(QStringLiteral("Edit9"), row(true, QStringLiteral("Panel52"), QStringLiteral("포장비")));
     addChoice(true, QStringLiteral("Panel54"), QStringLiteral("식권"), QStringLiteral("Panel64"),
               QStringLiteral("TICKET_OPTION"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    CheckBox10 = check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"), row(true, QStringLiteral("capTicketPrint"), QStringLiteral("식권출력")));
+    CheckBox10 = check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"),
+                       row(true, QStringLiteral("capTicketPrint"), QStringLiteral("식권출력")));
     addChoice(true, QStringLiteral("capVorla"), QStringLiteral("VORLA"), QStringLiteral("pVorla"),
               QStringLiteral("useVORLA"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
     r = row(true, QStringLiteral("capVorlaIds"), QStringLiteral("VORLA TID / 사업자"));
@@ -375,7 +388,8 @@ void TfmMNG_ENV::buildControls()
     for (int n = 1; n <= 5; ++n) {
         const int y = guideTop + n * kStep;
         caption(QStringLiteral("Panel%1").arg(32 + 2 * n), {kLeftX, y}, QStringLiteral("안내문구%1").arg(n));
-        edGuide[n] = edit(QStringLiteral("edGuide%1").arg(n), {kLeftX + kCaptionW + 4, y, 1080 - 2 * kLeftX - kCaptionW - 4, kRowH});
+        edGuide[n] = edit(QStringLiteral("edGuide%1").arg(n),
+                          {kLeftX + kCaptionW + 4, y, 1080 - 2 * kLeftX - kCaptionW - 4, kRowH});
     }
 
     // ---- preview of two tabs and two tiles, and the buttons
@@ -410,8 +424,10 @@ void TfmMNG_ENV::buildControls()
         (*priceLabel)->setAlignment(Qt::AlignCenter);
         return s;
     };
-    Shape1 = tile(QStringLiteral("Shape1"), kLeftX, py + 62, &Label6, &Label7, QStringLiteral("Label6"), QStringLiteral("Label7"));
-    Shape5 = tile(QStringLiteral("Shape5"), kLeftX + 250, py + 62, &Label8, &Label9, QStringLiteral("Label8"), QStringLiteral("Label9"));
+    Shape1 = tile(QStringLiteral("Shape1"), kLeftX, py + 62, &Label6, &Label7, QStringLiteral("Label6"),
+                  QStringLiteral("Label7"));
+    Shape5 = tile(QStringLiteral("Shape5"), kLeftX + 250, py + 62, &Label8, &Label9, QStringLiteral("Label8"),
+                  QStringLiteral("Label9"));
 
     auto button = [this](const QString &name, const QString &picture, const QString &text, const QRect &r) {
         auto *b = new QPushButton(this);
@@ -545,7 +561,8 @@ void TfmMNG_ENV::FormShow()
     loadFont(tabs, k.sMenuGroupFont, k.iMenuGroupFontSize, k.cDefMenuGroupFontColor, k.bMenuGroupFontBold);
     loadFont(names, k.sMenuNameFont, k.iMenuNameFontSize, k.cMenuNameFontColor, k.bMenuNameFontBold);
     loadFont(prices, k.sMenuAmountFont, k.iMenuAmountFontSize, k.cMenuAmountColor, k.bMenuAmountFontBold);
-    for (auto [panel, colour] : {std::pair{Panel16, k.cMenuShapeBrushColor}, std::pair{Panel18, k.cMenuShapeBorderColor}}) {
+    for (auto [panel, colour] :
+         {std::pair{Panel16, k.cMenuShapeBrushColor}, std::pair{Panel18, k.cMenuShapeBorderColor}}) {
         panel->setProperty("Tag", colour);
         panel->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
                                  .arg(panel->objectName(), colourOfSetting(colour).name()));
@@ -809,8 +826,8 @@ void TfmMNG_ENV::colourClick(ClickLabel *panel)
     if (!c)
         return;
     panel->setProperty("Tag", settingOfColour(*c));
-    panel->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
-                             .arg(panel->objectName(), c->name()));
+    panel->setStyleSheet(
+        QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }").arg(panel->objectName(), c->name()));
     updatePreview();
 }
 
@@ -828,8 +845,10 @@ void TfmMNG_ENV::updatePreview()
     const TKioskSettings &k = kioskSettings();
     style(Label4, tabs, false);
     style(Label5, tabs, true);
-    Shape4->setStyleSheet(QStringLiteral("QLabel#Shape4 { background:%1; }").arg(colourOfSetting(k.cSelMenuGroupBackColor).name()));
-    Label4->setStyleSheet(QStringLiteral("QLabel#Label4 { color:%1; background:transparent; }").arg(colourOfSetting(0xffffff - k.cSelMenuGroupBackColor).name()));
+    Shape4->setStyleSheet(
+        QStringLiteral("QLabel#Shape4 { background:%1; }").arg(colourOfSetting(k.cSelMenuGroupBackColor).name()));
+    Label4->setStyleSheet(QStringLiteral("QLabel#Label4 { color:%1; background:transparent; }")
+                              .arg(colourOfSetting(0xffffff - k.cSelMenuGroupBackColor).name()));
     for (QLabel *l : {Label6, Label8})
         style(l, names, true);
     for (QLabel *l : {Label7, Label9})
@@ -841,7 +860,9 @@ void TfmMNG_ENV::updatePreview()
 void TfmMNG_ENV::contentClick(ClickLabel *panel)
 {
     const bool movie = panel == pContent1;
-    const QString file = m_dialogs->chooseFile(this, movie ? shownWord("컨텐츠선택", "Choose the content") : shownWord("동영상배경이미지선택", "Choose the movie background"),
+    const QString file = m_dialogs->chooseFile(this,
+                                               movie ? shownWord("컨텐츠선택", "Choose the content")
+                                                     : shownWord("동영상배경이미지선택", "Choose the movie background"),
                                                movie ? QStringLiteral("AVI (*.avi);;MPEG (*.mpg)")
                                                      : QStringLiteral("JPG (*.jpg);;PNG (*.PNG)"));
     if (file.isEmpty())

@@ -51,8 +51,8 @@ class ISettingsEditors
 {
 public:
     virtual ~ISettingsEditors() = default;
-    virtual void openPictureEditor(QWidget *) {}   // TfmENV_PIC
-    virtual void openEnglishNames(QWidget *) {}    // TfmMNG_07
+    virtual void openPictureEditor(QWidget *) {} // TfmENV_PIC
+    virtual void openEnglishNames(QWidget *) {}  // TfmMNG_07
 };
 
 // The kiosk's own settings: look of the ordering screen, set menus, idle display, cash

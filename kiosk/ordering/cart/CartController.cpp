@@ -23,11 +23,12 @@
 #include <set>
 
 const QString CartController::kItemLimitText = QStringLiteral("한 상품은 100개까지 주문하실 수 있습니다.");
-const QString CartController::kCartFullText = QStringLiteral("더 이상 주문에 담을 수 없습니다. 결제 후 다시 주문해 주세요.");
+const QString CartController::kCartFullText =
+    QStringLiteral("더 이상 주문에 담을 수 없습니다. 결제 후 다시 주문해 주세요.");
 const QString CartController::kNotFoundText = QStringLiteral("검색된 상품이 없습니다.");
 const QString CartController::kSplitText = QStringLiteral("먼저 주문하신 상품과 같이 주문할 수 없습니다.");
-const QString CartController::kBelowPointUseText =
-    QStringLiteral("사용하신 포인트/쿠폰 금액보다 주문금액을 줄일 수 없습니다. 결제화면의 이전 버튼으로 사용을 취소한 뒤 변경하세요.");
+const QString CartController::kBelowPointUseText = QStringLiteral(
+    "사용하신 포인트/쿠폰 금액보다 주문금액을 줄일 수 없습니다. 결제화면의 이전 버튼으로 사용을 취소한 뒤 변경하세요.");
 
 namespace {
 constexpr int kGridLineHeight = 68;
@@ -56,7 +57,8 @@ QString shownNotice(const QString &korean)
 constexpr int kListLineHeight = 136;
 } // namespace
 
-CartController::CartController(std::shared_ptr<ISetMenus> setMenus) : m_setMenus(std::move(setMenus))
+CartController::CartController(std::shared_ptr<ISetMenus> setMenus)
+    : m_setMenus(std::move(setMenus))
 {
     runTakeout = [](TfmTAKEOUT_01 &d) { return d.exec(); };
     runSelTable = [](TfmSelTable &d) { return d.exec(); };
@@ -139,18 +141,11 @@ bool CartController::keepsPointUse() const
 void CartController::showRefusal(CartRefusal r)
 {
     switch (r) {
-    case CartRefusal::BelowPointUse:
-        DunmoMsg(shownNotice(kBelowPointUseText), 2);
-        break;
-    case CartRefusal::ItemLimit:
-        DunmoMsg(shownNotice(kItemLimitText), 2);
-        break;
+    case CartRefusal::BelowPointUse: DunmoMsg(shownNotice(kBelowPointUseText), 2); break;
+    case CartRefusal::ItemLimit: DunmoMsg(shownNotice(kItemLimitText), 2); break;
     case CartRefusal::CartFull:
-    case CartRefusal::NoSetSlot:
-        DunmoMsg(shownNotice(kCartFullText), 2);
-        break;
-    default:
-        break;
+    case CartRefusal::NoSetSlot: DunmoMsg(shownNotice(kCartFullText), 2); break;
+    default: break;
     }
 }
 
@@ -213,8 +208,9 @@ void CartController::onItemTouched(int g, int i)
         if (a.kind == ISetMenus::Answer::Cancelled || !m_main)
             return;
         if (a.kind == ISetMenus::Answer::Plain || a.composition.iSEQ[1] <= 0)
-            ch = a.kind == ISetMenus::Answer::Plain ? model.addItem(g, i, 1)
-                                                   : model.addSetLine(g, i, a.qty, slot, a.composition, a.setAmount, a.setText);
+            ch = a.kind == ISetMenus::Answer::Plain
+                     ? model.addItem(g, i, 1)
+                     : model.addSetLine(g, i, a.qty, slot, a.composition, a.setAmount, a.setText);
         else
             ch = model.addSetLine(g, i, a.qty, slot, a.composition, a.setAmount, a.setText);
     } else {
@@ -442,11 +438,8 @@ bool CartController::GettakeoutStr()
         ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_TAKEOUT;
         chosen = true;
         break;
-    case 2:
-        ORDER_REC_AMT.TAKEOUT.clear();
-        break;
-    default:
-        break;
+    case 2: ORDER_REC_AMT.TAKEOUT.clear(); break;
+    default: break;
     }
     if (m_main)
         m_main->showTakeoutMark();

@@ -24,8 +24,8 @@ public:
     struct Answer
     {
         enum Kind { Cancelled, Plain, Chosen } kind = Plain;
-        int qty = 1;                // Chosen: units of the line
-        TSetSel_Rec composition;    // Chosen: iQTY count the whole line
+        int qty = 1;             // Chosen: units of the line
+        TSetSel_Rec composition; // Chosen: iQTY count the whole line
         int setAmount = 0;
         QString setText;
     };
@@ -39,7 +39,9 @@ public:
 
 // The cart of the ordering screen: item touch, cart lines, totals, eat-in or take-out,
 // table number and the barcode list mode. The model is the cart; the frames show it.
-class CartController : public QObject, public ICart
+class CartController
+    : public QObject
+    , public ICart
 {
     Q_OBJECT
 public:
@@ -50,7 +52,7 @@ public:
     void attach(TfmMain *main) override;
     void onItemTouched(int g, int i) override; // menuClick
     void clearCart() override;
-    void freeCartLines() override {}           // cart lines are no tiles: they stay
+    void freeCartLines() override {} // cart lines are no tiles: they stay
     bool GettakeoutStr() override;
     void GetShowSelTableNo() override;
 

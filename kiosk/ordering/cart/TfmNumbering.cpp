@@ -7,7 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfmNumbering::TfmNumbering(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
+TfmNumbering::TfmNumbering(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmNumbering"));
     setFixedSize(300, 340);

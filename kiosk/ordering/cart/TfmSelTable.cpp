@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-TfmSelTable::TfmSelTable(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
+TfmSelTable::TfmSelTable(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmSelTable"));
     setFixedSize(1080, 1920);

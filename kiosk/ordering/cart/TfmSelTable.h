@@ -17,9 +17,9 @@ public:
 
     QLabel *Label3, *Label4, *Panel3;
     QLineEdit *edID;
-    QPushButton *BitBtn2;          // OK
-    QList<QPushButton *> keys;     // SpeedButton1..12
-    QPushButton *Image2;           // close without a number
+    QPushButton *BitBtn2;      // OK
+    QList<QPushButton *> keys; // SpeedButton1..12
+    QPushButton *Image2;       // close without a number
     QTimer Timer1;
 
     void BitBtn3Click(QPushButton *key);

@@ -4,7 +4,8 @@
 #include "core/settings/Language.h"
 #include "core/widgets/ScreenWidgets.h"
 
-TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
+TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmTAKEOUT_01"));
     setFixedSize(1080, 1920);

@@ -52,7 +52,8 @@ QPixmap stepperPicture()
 }
 } // namespace
 
-TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
+TfrmMenu::TfrmMenu(QWidget *parent)
+    : QFrame(parent)
 {
     resize(665, 68);
     setAutoFillBackground(true);
@@ -99,7 +100,8 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     imClear = new ClickLabel(this);
     imClear->setObjectName(QStringLiteral("imClear"));
     imClear->setGeometry(607, 9, 50, 50);
-    imClear->setPicture(cartPicture(QStringLiteral("image/MENU_DEL.png"), QStringLiteral("TfrmMenu")), QStringLiteral("X"));
+    imClear->setPicture(cartPicture(QStringLiteral("image/MENU_DEL.png"), QStringLiteral("TfrmMenu")),
+                        QStringLiteral("X"));
     Image1 = new ClickLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(647, 68, 40, 34);
@@ -111,8 +113,8 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
     // reader (the pictures alone say nothing).
     auto named = [this](const char *ko, const char *en, QLabel *count) {
         return [this, ko, en, count] {
-            return QStringLiteral("%1 %2, %3").arg(lMenuName->text(), partWords(ko, en),
-                                                  partWords("지금 %1개", "now %1").arg(count->text()));
+            return QStringLiteral("%1 %2, %3")
+                .arg(lMenuName->text(), partWords(ko, en), partWords("지금 %1개", "now %1").arg(count->text()));
         };
     };
     new TouchPart(imQTY, {0, 0, 45, 60}, named("수량 하나 줄이기", "one less", lQTY));
@@ -134,9 +136,9 @@ TfrmMenu::TfrmMenu(QWidget *parent) : QFrame(parent)
 namespace {
 bool sameLine(const CartLine &a, const CartLine &b)
 {
-    return a.no == b.no && a.Tag == b.Tag && a.Setm == b.Setm && a.qty == b.qty && a.price == b.price &&
-           a.takeout == b.takeout && a.setAmount == b.setAmount && a.State5 == b.State5 && a.setText == b.setText &&
-           a.name == b.name && a.enName == b.enName;
+    return a.no == b.no && a.Tag == b.Tag && a.Setm == b.Setm && a.qty == b.qty && a.price == b.price
+           && a.takeout == b.takeout && a.setAmount == b.setAmount && a.State5 == b.State5 && a.setText == b.setText
+           && a.name == b.name && a.enName == b.enName;
 }
 } // namespace
 
@@ -204,12 +206,14 @@ void TfrmMenu::listLayout()
 
 bool TfrmMenu::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == imQTY && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress ||
-                             e->type() == QEvent::MouseButtonRelease)) {
+    if (watched == imQTY
+        && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress
+            || e->type() == QEvent::MouseButtonRelease)) {
         if (gCALCING)
             return true;
         mX = int(static_cast<QMouseEvent *>(e)->position().x());
-        if (e->type() == QEvent::MouseButtonRelease && imQTY->rect().contains(static_cast<QMouseEvent *>(e)->position().toPoint())) {
+        if (e->type() == QEvent::MouseButtonRelease
+            && imQTY->rect().contains(static_cast<QMouseEvent *>(e)->position().toPoint())) {
             imQTYClick();
             return true;
         }
@@ -242,7 +246,7 @@ void TfrmMenu::imQTYClick()
     const int w = imQTY->width();
     const int x = mX;
     const int qty = lQTY->property("Tag").toInt();
-    const bool minus = x > 0 && x < 45, plus = x > w - 113 && x < w - 68, takeout = x > w - 50 && x < w;
+    const bool minus = x > 0 && x<45, plus = x> w - 113 && x<w - 68, takeout = x> w - 50 && x < w;
     if ((minus || plus || takeout) && playVoice)
         playVoice(Voice::Touch);
     if (minus) {

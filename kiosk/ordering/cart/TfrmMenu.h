@@ -38,8 +38,8 @@ public:
     void listLayout();
 
     void imClearClick();
-    void imQTYClick();      // the stepper, at mX
-    void lTakeoutClick();   // take-out count keypad
+    void imQTYClick();    // the stepper, at mX
+    void lTakeoutClick(); // take-out count keypad
     // Runs the keypad; the default shows TfmNumbering modally. Tests may replace it.
     std::function<QString(TfrmMenu *)> askTakeout;
 

@@ -23,7 +23,8 @@ protected:
 };
 } // namespace
 
-TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
+TfrmMenuSet::TfrmMenuSet(QWidget *parent)
+    : QFrame(parent)
 {
     // stacked in its dialog's layout: a fixed height, never squeezed to nothing
     setFixedHeight(68);
@@ -72,16 +73,15 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent) : QFrame(parent)
     // the option (the owner names the line after it is made).
     auto named = [this](const char *ko, const char *en) {
         return [this, ko, en] {
-            return QStringLiteral("%1 %2, %3").arg(lMenuName->text(), partWords(ko, en),
-                                                  partWords("지금 %1개", "now %1").arg(lQTY->text()));
+            return QStringLiteral("%1 %2, %3")
+                .arg(lMenuName->text(), partWords(ko, en), partWords("지금 %1개", "now %1").arg(lQTY->text()));
         };
     };
     new TouchPart(imQTY, {0, 0, 45, 60}, named("수량 하나 줄이기", "one less"));
     new TouchPart(imQTY, {87, 0, 45, 60}, named("수량 하나 늘리기", "one more"));
     imClear->setProperty("accessSkip", true);
-    new TouchPart(imClear, imClear->rect(), [this] {
-        return partWords("%1 빼기", "Remove %1").arg(lMenuName->text());
-    });
+    new TouchPart(imClear, imClear->rect(),
+                  [this] { return partWords("%1 빼기", "Remove %1").arg(lMenuName->text()); });
     setQty(1);
 }
 

@@ -15,9 +15,9 @@ public:
     explicit TfrmMenuSet(QWidget *parent = nullptr);
 
     QString ClickedBtn;
-    int iAmount = 0;      // unit price of the option
-    int SetGroupNo = 0;   // option group of the line
-    int maxQty = 9;       // the owner lowers it to the room left for the item
+    int iAmount = 0;    // unit price of the option
+    int SetGroupNo = 0; // option group of the line
+    int maxQty = 9;     // the owner lowers it to the room left for the item
 
     QLabel *lMenuName, *lQTY, *lAMOUNT;
     ClickLabel *imQTY, *imClear, *Image1;

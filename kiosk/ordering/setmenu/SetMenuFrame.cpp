@@ -48,7 +48,8 @@ int stepperDelta(int x)
     return x < 80 ? -1 : x > 120 ? 1 : 0;
 }
 
-SetMenuFrame::SetMenuFrame(QWidget *parent) : QDialog(parent)
+SetMenuFrame::SetMenuFrame(QWidget *parent)
+    : QDialog(parent)
 {
     setModal(true);
     move(0, 0);
@@ -154,8 +155,7 @@ void SetMenuFrame::AfterFormShow(int command)
 
 void SetMenuFrame::setBackground(const TSetPicture &korean, const TSetPicture &english)
 {
-    const QImage img =
-        catalogue().picture(kioskSettings().STRING_LANGUAGE == QLatin1String("en_") ? english : korean);
+    const QImage img = catalogue().picture(kioskSettings().STRING_LANGUAGE == QLatin1String("en_") ? english : korean);
     // without the picture the plain form stays usable
     if (img.isNull())
         Image1->setStyleSheet(QStringLiteral("background: #f4f1ea"));
@@ -319,8 +319,9 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         pic->setGeometry(left, top, 196, 144);
         pic->setScaledContents(true);
         const QString file = QStringLiteral("GMZ_image/") + c.SetMenuImage[g][i];
-        pic->setPicture(!c.SetMenuImage[g][i].isEmpty() && pictureExists(file) ? loadPicture(file, objectName())
-                                                                               : loadPicture(QStringLiteral("image/Touch2.png"), objectName()),
+        pic->setPicture(!c.SetMenuImage[g][i].isEmpty() && pictureExists(file)
+                            ? loadPicture(file, objectName())
+                            : loadPicture(QStringLiteral("image/Touch2.png"), objectName()),
                         QString());
         setHintTag(pic, QStringLiteral("F_MENU"), i);
         connect(pic, &ClickLabel::clicked, this, [onTouch, i] { onTouch(i); });
@@ -338,7 +339,7 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         for (int pt = 16; pt >= 12; --pt) {
             f.setPointSize(pt);
             const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, cap->width(), 1000),
-                                                             Qt::AlignCenter | Qt::TextWordWrap, cap->text());
+                                                            Qt::AlignCenter | Qt::TextWordWrap, cap->text());
             if (need.height() <= cap->height())
                 break;
         }
@@ -440,11 +441,10 @@ TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
 {
     const TCatalogue &c = catalogue();
     return addOptionLine(QStringLiteral("F_SET3"),
-                         optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1) + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"), i,
-                         g, setmenu::optionAmount(c, g, i), fixed);
+                         optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1) + QStringLiteral(" ( ")
+                             + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"),
+                         i, g, setmenu::optionAmount(c, g, i), fixed);
 }
-
-
 
 QString toppingsFullText()
 {

@@ -29,16 +29,16 @@ public:
     int iSelMenuNo = 0;
     int SetOrderAmount = 0;
 
-    QLabel *Image1;     // background
-    QLabel *Image2;     // picture of the set item
+    QLabel *Image1; // background
+    QLabel *Image2; // picture of the set item
     QLabel *lStockName, *lQTY, *lAmount, *lMSG, *lTimeOut, *lTotal;
-    QScrollArea *SB2;   // option tiles
+    QScrollArea *SB2; // option tiles
     QWidget *SB2Box;
-    QScrollArea *SB;    // option lines, five in view
+    QScrollArea *SB; // option lines, five in view
     QWidget *SBBox;
     QList<QPointer<TfrmMenuSet>> APROD;
-    QTimer Timer1;      // blinks lMSG
-    QTimer Timer2;      // next step after a choice
+    QTimer Timer1; // blinks lMSG
+    QTimer Timer2; // next step after a choice
 
     int qty() const;
     void SetMSG(const QString &text, bool blink);
@@ -67,8 +67,7 @@ protected:
     void buildTiles(int g, bool soldOutMarks, bool captionsTouch, const std::function<void(int)> &onTouch,
                     int topShift = 0, bool frames = false);
     void clearTiles();
-    TfrmMenuSet *addOptionLine(const QString &hint, const QString &name, int item, int group, int amount,
-                               bool fixed);
+    TfrmMenuSet *addOptionLine(const QString &hint, const QString &name, int item, int group, int amount, bool fixed);
     void removeOptionLine(TfrmMenuSet *line);
     void clearOptionLines();
     TfrmMenuSet *optionLine(const QString &hint, int item = -1) const;

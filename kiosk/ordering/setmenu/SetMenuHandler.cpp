@@ -132,8 +132,7 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
         rec = d.rules->composition();
         break;
     }
-    case DialogKind::None:
-        return a;
+    case DialogKind::None: return a;
     }
     // the line charges what its composition holds, as the order totals do
     const int charged = compositionAmount(c, rec);
@@ -154,6 +153,7 @@ void SetMenuHandler::ReSetSetMenu(CartLine &line)
     if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems || line.Setm < 1 || line.Setm > cat::kSetSlots)
         return;
     const TSetSel_Rec &rec = c.MenuQtySet[g][i][line.Setm];
-    line.setText = rec.iSEQ[1] >= 1 ? compositionText(c, rec, line.qty, kioskSettings().CURRENT_LANGUAGE == 1) : QString();
+    line.setText =
+        rec.iSEQ[1] >= 1 ? compositionText(c, rec, line.qty, kioskSettings().CURRENT_LANGUAGE == 1) : QString();
     line.setAmount = rec.iSEQ[1] >= 1 ? compositionAmount(c, rec) : 0;
 }

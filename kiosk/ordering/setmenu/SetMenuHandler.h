@@ -16,9 +16,9 @@ class SetMenuHandler : public ISetMenus
 public:
     // Modal run of a dialog; tests replace it. The default calls exec().
     std::function<int(SetMenuFrame &)> runDialog;
-    std::function<void(int)> playVoice;       // voice prompts of the select-N dialog
-    std::function<void()> afterTimeOut;       // one watchdog tick; the default runs the live one
-    QPointer<QWidget> owner;                  // the main window; else the active window
+    std::function<void(int)> playVoice; // voice prompts of the select-N dialog
+    std::function<void()> afterTimeOut; // one watchdog tick; the default runs the live one
+    QPointer<QWidget> owner;            // the main window; else the active window
 
     SetMenuHandler();
 

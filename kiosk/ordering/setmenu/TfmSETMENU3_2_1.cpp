@@ -15,7 +15,8 @@ namespace {
 constexpr int cSetMenu3_2_1_Rect1[6] = {0, 120, 120, 292, 422, 8};
 } // namespace
 
-TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent) : SetMenuFrame(parent)
+TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent)
+    : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU3_2_1"));
     setBackground(catalogue().img_SET_3_2_1, catalogue().img_SET_3_2_1_en);
@@ -81,8 +82,9 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
         pic->setGeometry(left, top, width, 84);
         pic->setScaledContents(true);
         const QString file = QStringLiteral("GMZ_image/") + c.SetMenuImage[g][j];
-        pic->setPicture(!c.SetMenuImage[g][j].isEmpty() && pictureExists(file) ? loadPicture(file, objectName())
-                                                                               : loadPicture(QStringLiteral("image/Touch2.png"), objectName()));
+        pic->setPicture(!c.SetMenuImage[g][j].isEmpty() && pictureExists(file)
+                            ? loadPicture(file, objectName())
+                            : loadPicture(QStringLiteral("image/Touch2.png"), objectName()));
         setHintTag(pic, hint, j);
         auto *cap = new ClickLabel(this);
         cap->setGeometry(left, top + 84, width, 36);

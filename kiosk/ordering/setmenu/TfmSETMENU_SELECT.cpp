@@ -16,7 +16,8 @@ using namespace setmenu;
 
 // ---------------------------------------------------------------- TfmSETMENU_SELECT
 
-TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent) : SetMenuFrame(parent)
+TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent)
+    : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_SELECT"));
     setBackground(catalogue().img_SET_SELECT, catalogue().img_SET_SELECT_en);
@@ -110,7 +111,8 @@ void TfmSETMENU_SELECT::Image7Click()
 
 // ---------------------------------------------------------------- TfmSETMENU_SEL_N
 
-TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent) : SetMenuFrame(parent)
+TfmSETMENU_SEL_N::TfmSETMENU_SEL_N(QWidget *parent)
+    : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_SEL_N"));
     setBackground(catalogue().img_SET_SEL_N, catalogue().img_SET_SEL_N_en);
@@ -163,8 +165,8 @@ void TfmSETMENU_SEL_N::menuClick(int i)
     if (!takeStepChoice(rules.get(), i, g))
         return;
     const TCatalogue &c = catalogue();
-    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1), i, g,
-                                      optionAmount(c, g, i), true);
+    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1),
+                                      i, g, optionAmount(c, g, i), true);
     GetTotal();
     if (rules->complete())
         lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_ORDER]);

@@ -13,7 +13,8 @@
 
 using namespace setmenu;
 
-TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent) : SetMenuFrame(parent)
+TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent)
+    : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_SIMPLE"));
     m_cleaningText = false; // this dialog just closes on the reset
@@ -73,12 +74,14 @@ void TfmSETMENU_SIMPLE::ShowMenu()
         if (num->pixmap().isNull())
             num->setText(QString::number(r));
         if (rules->items[size_t(r)] > 5) {
-            leftArrow[size_t(r)] = button({124, rowTop + 68, 80, 80}, QStringLiteral("image/MENU_LEFT.png"), QStringLiteral("<"));
+            leftArrow[size_t(r)] =
+                button({124, rowTop + 68, 80, 80}, QStringLiteral("image/MENU_LEFT.png"), QStringLiteral("<"));
             leftArrow[size_t(r)]->setProperty("Hint", QStringLiteral("F_LEFT%1").arg(r));
             leftArrow[size_t(r)]->setProperty("Tag", 1);
             leftArrow[size_t(r)]->hide();
             connect(leftArrow[size_t(r)], &ClickLabel::clicked, this, [this, r] { SwipDown(r); });
-            rightArrow[size_t(r)] = button({972, rowTop + 68, 80, 80}, QStringLiteral("image/MENU_RIGHT.png"), QStringLiteral(">"));
+            rightArrow[size_t(r)] =
+                button({972, rowTop + 68, 80, 80}, QStringLiteral("image/MENU_RIGHT.png"), QStringLiteral(">"));
             rightArrow[size_t(r)]->setProperty("Hint", QStringLiteral("F_RIGHT%1").arg(r));
             rightArrow[size_t(r)]->setProperty("Tag", pages(r));
             rightArrow[size_t(r)]->setVisible(pages(r) > 1);

@@ -13,7 +13,8 @@ using namespace setmenu;
 
 // ---------------------------------------------------------------- TfmSETMENU_TOPPING
 
-TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent) : SetMenuFrame(parent)
+TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent)
+    : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_TOPPING"));
     setBackground(catalogue().img_SET_TOPPING, catalogue().img_SET_TOPPING_en);
@@ -93,7 +94,8 @@ void TfmSETMENU_TOPPING::Image6Click()
 
 // ---------------------------------------------------------------- TfmSETMENU_SEL_N_TOPPING
 
-TfmSETMENU_SEL_N_TOPPING::TfmSETMENU_SEL_N_TOPPING(QWidget *parent) : SetMenuFrame(parent)
+TfmSETMENU_SEL_N_TOPPING::TfmSETMENU_SEL_N_TOPPING(QWidget *parent)
+    : SetMenuFrame(parent)
 {
     setObjectName(QStringLiteral("fmSETMENU_SEL_N_TOPPING"));
     setBackground(catalogue().img_SET_SEL_N_TOPPING, catalogue().img_SET_SEL_N_TOPPING_en);
@@ -139,7 +141,8 @@ void TfmSETMENU_SEL_N_TOPPING::FormShow()
 
 void TfmSETMENU_SEL_N_TOPPING::ShowMenu()
 {
-    buildTiles(iSetGroupNo3, false, true, [this](int i) { menuClick(i); }, 10, true);
+    buildTiles(
+        iSetGroupNo3, false, true, [this](int i) { menuClick(i); }, 10, true);
 }
 
 void TfmSETMENU_SEL_N_TOPPING::menuClick(int i)

@@ -107,9 +107,7 @@ void TImgSignEvent::imgSignMouseMove(TSignImage *sender, TSignShift shift, QPoin
     sender->update();
 }
 
-void TImgSignEvent::imgSignMouseUp(TSignImage *, TSignShift, QPoint)
-{
-}
+void TImgSignEvent::imgSignMouseUp(TSignImage *, TSignShift, QPoint) {}
 
 void SetSignImage(TSignImage *image)
 {

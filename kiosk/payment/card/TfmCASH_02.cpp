@@ -41,9 +41,9 @@ struct KeyDef
     const char *hint;
     const char *text;
 };
-constexpr KeyDef kKeys[] = {{"Image4", 1, "", "1"},   {"Image5", 2, "", "2"},  {"Image6", 3, "", "3"},
-                            {"Image7", 4, "", "4"},   {"Image8", 5, "", "5"},  {"Image10", 6, "", "6"},
-                            {"Image11", 7, "", "7"},  {"Image12", 8, "", "8"}, {"Image13", 9, "", "9"},
+constexpr KeyDef kKeys[] = {{"Image4", 1, "", "1"},     {"Image5", 2, "", "2"},   {"Image6", 3, "", "3"},
+                            {"Image7", 4, "", "4"},     {"Image8", 5, "", "5"},   {"Image10", 6, "", "6"},
+                            {"Image11", 7, "", "7"},    {"Image12", 8, "", "8"},  {"Image13", 9, "", "9"},
                             {"Image9", 6, "BACK", "←"}, {"Image14", 0, "0", "0"}, {"Image15", 0, "CLEAR", "C"}};
 
 } // namespace
@@ -72,8 +72,8 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
 
     for (int i = 0; i < int(std::size(kKeys)); ++i) {
         const KeyDef &k = kKeys[i];
-        auto *key = button(this, k.name, {78 + (i % 3) * 147, 145 + (i / 3) * 92, 137, 82},
-                           QString::fromUtf8(k.text), QStringLiteral("#1f5fa8"));
+        auto *key = button(this, k.name, {78 + (i % 3) * 147, 145 + (i / 3) * 92, 137, 82}, QString::fromUtf8(k.text),
+                           QStringLiteral("#1f5fa8"));
         key->setProperty("Hint", QString::fromLatin1(k.hint));
         const int tag = k.tag;
         const QString hint = QString::fromLatin1(k.hint);

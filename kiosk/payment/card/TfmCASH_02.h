@@ -19,12 +19,12 @@ public:
     static constexpr int kMaxDigits = 30;
     explicit TfmCASH_02_1(QWidget *owner = nullptr, SoundPlayer *sound = nullptr);
 
-    ClickLabel *Image1 = nullptr;   // background: a touch confirms
-    QLabel *lMSG = nullptr;         // the number typed
-    QLabel *Label1 = nullptr;       // a line the caller may fill
-    QList<ClickLabel *> keys;       // Image4..Image8, Image10..Image13, Image14, Image9 (BACK), Image15 (CLEAR)
-    ClickLabel *Image3 = nullptr;   // confirm
-    ClickLabel *Image2 = nullptr;   // cancel
+    ClickLabel *Image1 = nullptr; // background: a touch confirms
+    QLabel *lMSG = nullptr;       // the number typed
+    QLabel *Label1 = nullptr;     // a line the caller may fill
+    QList<ClickLabel *> keys;     // Image4..Image8, Image10..Image13, Image14, Image9 (BACK), Image15 (CLEAR)
+    ClickLabel *Image3 = nullptr; // confirm
+    ClickLabel *Image2 = nullptr; // cancel
 
     QString number() const;
     // A key: its tag, or its hint "BACK" / "CLEAR".
@@ -46,12 +46,12 @@ public:
     explicit TfmCASH_02(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
     ~TfmCASH_02() override;
 
-    OpenOrderRef Order;             // the open order the receipt's key goes into
+    OpenOrderRef Order; // the open order the receipt's key goes into
 
-    ClickLabel *Image1 = nullptr;   // background
-    ClickLabel *Image2 = nullptr;   // income deduction
-    ClickLabel *Image3 = nullptr;   // expense proof
-    ClickLabel *Image4 = nullptr;   // cancel
+    ClickLabel *Image1 = nullptr; // background
+    ClickLabel *Image2 = nullptr; // income deduction
+    ClickLabel *Image3 = nullptr; // expense proof
+    ClickLabel *Image4 = nullptr; // cancel
 
     // Keypad, then the network; true exactly when the receipt was approved and stored.
     bool CashRProc(const QString &kind);

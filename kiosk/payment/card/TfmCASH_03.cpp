@@ -62,10 +62,11 @@ TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] { done(1); });
 
-    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this, [this](int window, int message, const QString &text) {
-        if (window == KsnetAdapter::kCashDialogWindow)
-            WndProc(message, text);
-    });
+    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this,
+            [this](int window, int message, const QString &text) {
+                if (window == KsnetAdapter::kCashDialogWindow)
+                    WndProc(message, text);
+            });
 }
 
 TfmCASH_03::~TfmCASH_03()
@@ -95,9 +96,9 @@ void TfmCASH_03::FormShow()
 {
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CH03_1.jpg"), QStringLiteral("TfmCASH_03")));
     const bool none = sID.isEmpty();
-    m_movie = new QMovie(Paths::findFile(none ? QStringLiteral("image/KIOSK_CH03_1_1.gif")
-                                              : QStringLiteral("image/KIOSK_CH03_1_2.gif")),
-                         QByteArray(), Image4);
+    m_movie = new QMovie(
+        Paths::findFile(none ? QStringLiteral("image/KIOSK_CH03_1_1.gif") : QStringLiteral("image/KIOSK_CH03_1_2.gif")),
+        QByteArray(), Image4);
     Image4->setMovie(m_movie);
     m_movie->start();
     if (none) {
@@ -174,14 +175,12 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
         play(network == VanNetwork::KSNET && !CancelGb ? Voice::CashApproved : Voice::CardApproved);
         done(1);
         return;
-    case VanRunState::NoTransactionId:
-        break; // the adapter's message box said why; the line keeps its text
+    case VanRunState::NoTransactionId: break; // the adapter's message box said why; the line keeps its text
     case VanRunState::NotDelivered:
         raise();
         lMSG->setText(r.message);
         break;
-    case VanRunState::NoNetwork:
-        break;
+    case VanRunState::NoNetwork: break;
     default:
         lMSG->setText(r.message);
         // a request the Smartro control refused ends the receipt: the customer chooses again

@@ -25,22 +25,22 @@ public:
     ~TfmCASH_03() override;
 
     // ---- set by the caller
-    QString sID;                        // identity number, may be empty
+    QString sID;                               // identity number, may be empty
     QString Trade_Value = QStringLiteral("0"); // "0" income deduction, "1" expense proof
     bool CancelGb = false;
     qint64 iPay_Amt = 0, iNet = 0, iVat = 0, iNonet = 0, iSvc = 0;
     QString ApprNo, ApprDate;
     int oCashSEq = 0;
-    OpenOrderRef Order;                 // the open order the receipt's key goes into
+    OpenOrderRef Order; // the open order the receipt's key goes into
     // ---- result
     int CashSEq = 0;
 
-    ClickLabel *Image1 = nullptr;       // background
-    ClickLabel *Image4 = nullptr;       // animation picture; a touch closes the dialog
+    ClickLabel *Image1 = nullptr; // background
+    ClickLabel *Image4 = nullptr; // animation picture; a touch closes the dialog
     QLabel *lMSG = nullptr;
-    ClickLabel *Image2 = nullptr;       // cancel
-    QTimer Timer2;                      // start
-    QTimer Timer3;                      // close after a KOVAN approval
+    ClickLabel *Image2 = nullptr; // cancel
+    QTimer Timer2;                // start
+    QTimer Timer3;                // close after a KOVAN approval
 
     void Timer2Timer();
     // The receipt routine of each network (VANGB 1, 2, 3, 4, 6/16/26, 9, 10, 11, 12).
@@ -54,7 +54,7 @@ public:
     void SmtVanappr() { startApproval(); }
     void KOVanAppr() { startApproval(); }
     void Image2Click();
-    void Image3Click();                 // the animation picture's touch
+    void Image3Click(); // the animation picture's touch
     void WndProc(int message, const QString &text);
     bool isApproving() const { return m_run && m_run->isRunning(); }
     bool receiptStored() const { return m_stored; }
@@ -78,7 +78,7 @@ private:
     QPointer<QMovie> m_movie;
     bool m_shown = false;
     bool m_stored = false;
-    int m_pendingClose = 0;             // 2 (cancel) or the picture's touch, once the call returns
+    int m_pendingClose = 0; // 2 (cancel) or the picture's touch, once the call returns
 };
 
 extern QPointer<TfmCASH_03> fmCASH_03;

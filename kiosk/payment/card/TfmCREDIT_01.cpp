@@ -139,7 +139,8 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     // While the months cannot be chosen the cover over the keypad says what to do instead.
     Shape1 = label(this, "keypad", QStringLiteral("background:white;"));
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setStyleSheet(QStringLiteral("QLabel#Shape1{background:white; color:#1f5fa8; font-size:56px; font-weight:bold;}"));
+    Shape1->setStyleSheet(
+        QStringLiteral("QLabel#Shape1{background:white; color:#1f5fa8; font-size:56px; font-weight:bold;}"));
     Shape1->setAlignment(Qt::AlignCenter);
     Shape1->setWordWrap(true);
     Shape1->hide();
@@ -184,10 +185,11 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, &TfmCREDIT_01::Timer2Timer);
 
-    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this, [this](int window, int message, const QString &text) {
-        if (window == KsnetAdapter::kCardDialogWindow)
-            WndProc(message, text);
-    });
+    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this,
+            [this](int window, int message, const QString &text) {
+                if (window == KsnetAdapter::kCardDialogWindow)
+                    WndProc(message, text);
+            });
 }
 
 TfmCREDIT_01::~TfmCREDIT_01()
@@ -360,18 +362,13 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         DunmoMsg(r.message, 2);
         done(2);
         return;
-    case VanRunState::NoTransactionId:
-        SetMSG(QString(), false);
-        break;
+    case VanRunState::NoTransactionId: SetMSG(QString(), false); break;
     case VanRunState::CancelNotStored:
         Image9->hide();
         SetMSG(r.message, false);
         break;
-    case VanRunState::NoNetwork:
-        break;
-    default:
-        SetMSG(r.message, false);
-        break;
+    case VanRunState::NoNetwork: break;
+    default: SetMSG(r.message, false); break;
     }
     // a cancel pressed during the call takes effect now that nothing was paid
     if (m_cancelRequested)

@@ -28,16 +28,16 @@ public:
 
     // ---- set by the caller
     qint64 iPAY_AMT = 0;
-    int Tag = 0;                 // 2: the waiting message is common message 117, else 148
+    int Tag = 0; // 2: the waiting message is common message 117, else 148
     bool CancelGB = false;
     QString ApprNo, ApprDate, Cardnm, MonthDiv;
     qint64 iNet = 0, iVat = 0, iNonet = 0, iSvc = 0;
     int oCardSeq = 0;
     bool bVorla = false;
-    OpenOrderRef Order;          // the open order the payment's key goes into; none: manager mode
+    OpenOrderRef Order; // the open order the payment's key goes into; none: manager mode
 
     // ---- results
-    int CardSeq = 0;             // key of the stored cancellation row
+    int CardSeq = 0; // key of the stored cancellation row
 
     // ---- controls
     ClickLabel *Image1 = nullptr; // background
@@ -45,17 +45,17 @@ public:
     QLabel *lACCEPT_label = nullptr;
     QLabel *lTOTAL = nullptr;
     QLabel *lMSG = nullptr;
-    QLabel *lPROC = nullptr;     // its property "Hint": the months chosen and "|"
-    QList<ClickLabel *> keys;    // Image8 (lump sum), Image4..Image7, Image10..Image13
-    QLabel *Shape1 = nullptr;    // cover over the keypad
-    QLabel *Image9 = nullptr;    // animation picture of the agent's messages
-    TfmSign *Shape2 = nullptr;   // signature pad: imgSign and the save button Image14
-    QLabel *Image3 = nullptr;    // grey cover where the save button appears
+    QLabel *lPROC = nullptr;      // its property "Hint": the months chosen and "|"
+    QList<ClickLabel *> keys;     // Image8 (lump sum), Image4..Image7, Image10..Image13
+    QLabel *Shape1 = nullptr;     // cover over the keypad
+    QLabel *Image9 = nullptr;     // animation picture of the agent's messages
+    TfmSign *Shape2 = nullptr;    // signature pad: imgSign and the save button Image14
+    QLabel *Image3 = nullptr;     // grey cover where the save button appears
     ClickLabel *Image2 = nullptr; // cancel
-    QTimer Timer1;               // blink
-    QTimer Timer2;               // start
+    QTimer Timer1;                // blink
+    QTimer Timer2;                // start
 
-    QString hint() const;        // the Hint of lPROC: months and "|" ("0|" lump sum)
+    QString hint() const; // the Hint of lPROC: months and "|" ("0|" lump sum)
     void SetMSG(const QString &text, bool blink);
     void Image4Click(int months, const QString &keyText);
     void Timer2Timer();

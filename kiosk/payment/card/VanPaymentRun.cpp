@@ -98,13 +98,11 @@ bool sendsOnWorker(VanNetwork network)
     case VanNetwork::JTNet:
     case VanNetwork::KIS:
     case VanNetwork::FirstData:
-    case VanNetwork::KOVAN:
-        return true;
+    case VanNetwork::KOVAN: return true;
     case VanNetwork::DAOU:
         // its debugging mode shows each answer in a message box, which only this thread may do
         return settings().bDebug != QLatin1String("1");
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -165,10 +163,10 @@ moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRe
 {
     const bool card = isCardKind(request.kind);
     const bool cancel = isCancelKind(request.kind);
-    QList<QPair<QString, QString>> keys{{QStringLiteral("request"), cancel ? QStringLiteral("cancel")
-                                                                          : QStringLiteral("approval")},
-                                        {QStringLiteral("terminal"), ctx.TermNO.trimmed()},
-                                        {QStringLiteral("months"), QString::number(request.installment)}};
+    QList<QPair<QString, QString>> keys{
+        {QStringLiteral("request"), cancel ? QStringLiteral("cancel") : QStringLiteral("approval")},
+        {QStringLiteral("terminal"), ctx.TermNO.trimmed()},
+        {QStringLiteral("months"), QString::number(request.installment)}};
     if (cancel)
         keys << qMakePair(QStringLiteral("approval"), request.approvalNo.trimmed())
              << qMakePair(QStringLiteral("approvalDate"), request.approvalDate.trimmed());
@@ -194,7 +192,8 @@ moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRe
     const QString network = QStringLiteral("VAN%1").arg(ctx.VANGB);
     if (order.isNone()) // manager mode: no open order is paid; a cancellation names what it undoes
         return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, effect, request.total, network,
-                                             payintent::keyText(keys), cancel ? request.approvalNo.trimmed() : QString());
+                                             payintent::keyText(keys),
+                                             cancel ? request.approvalNo.trimmed() : QString());
     return moneyguard::Request::forOrder(effect, order.tableNo, request.total, network, payintent::keyText(keys));
 }
 
@@ -250,10 +249,11 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
             intent);
         if (key <= 0) {
             const VanAnswer a = ksnetAdapter().answer(kind);
-            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Staff,
-                              payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
-                                                  {QStringLiteral("date"), a.dateTime},
-                                                  {QStringLiteral("why"), QStringLiteral("late approval, not stored")}}));
+            moneyguard::MoneyGuard(db).settle(
+                intent, payintent::State::Staff,
+                payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
+                                    {QStringLiteral("date"), a.dateTime},
+                                    {QStringLiteral("why"), QStringLiteral("late approval, not stored")}}));
         }
         return int(key);
     };
@@ -261,8 +261,9 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
         if (answered)
             moneyguard::MoneyGuard(db).settle(intent, payintent::State::Refused, message.left(200));
         else
-            moneyguard::MoneyGuard(db).settle(intent, payintent::State::Staff,
-                              payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+            moneyguard::MoneyGuard(db).settle(
+                intent, payintent::State::Staff,
+                payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
     };
     ksnetAdapter().setNextRun(late);
 }
@@ -335,7 +336,8 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
         const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(kind)));
-        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused, (end + QStringLiteral(": ") + result.message).left(200));
+        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused,
+                                            (end + QStringLiteral(": ") + result.message).left(200));
         return result;
     }
     const AnsweredAmount said = readAnsweredAmount(result.answer.amount);
@@ -345,10 +347,10 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     }
     result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
     if (result.key <= 0)
-        moneyguard::MoneyGuard(m_db).toStaff(intent,
-                          payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
-                                              {QStringLiteral("date"), result.answer.dateTime},
-                                              {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
+        moneyguard::MoneyGuard(m_db).toStaff(
+            intent, payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
+                                        {QStringLiteral("date"), result.answer.dateTime},
+                                        {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
     if (isCancelKind(kind) && result.key <= 0) {
         result.state = VanRunState::CancelNotStored;
         result.message = QString::fromUtf8(kCancelNotStored);
@@ -393,10 +395,11 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
     result.state = VanRunState::OtherAmountHeld;
     result.message = QString::fromUtf8(cancel ? kCancelOtherAmount : kOtherAmountHeld);
     auto log = [&](const QString &what) {
-        SetErrorLog(QStringLiteral("%1 (%2) 요청금액=%3 응답금액=%4 승인번호=%5 승인일시=%6 카드=%7")
-                        .arg(result.message, what)
-                        .arg(request.total)
-                        .arg(answered, a.approvalNo.trimmed(), a.dateTime.trimmed(), maskSensitive(a.cardNo.trimmed())));
+        SetErrorLog(
+            QStringLiteral("%1 (%2) 요청금액=%3 응답금액=%4 승인번호=%5 승인일시=%6 카드=%7")
+                .arg(result.message, what)
+                .arg(request.total)
+                .arg(answered, a.approvalNo.trimmed(), a.dateTime.trimmed(), maskSensitive(a.cardNo.trimmed())));
     };
     if (cancel) {
         // Not the cancellation of the sale: neither stored nor marked; staff find out what the
@@ -434,7 +437,7 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
     t.nonet = share(request.taxFree, said.won, request.total);
     t.svc = share(request.service, said.won, request.total);
     t.monthDiv = a.monthDiv.trimmed().isEmpty() ? QStringLiteral("%1").arg(request.installment, 2, 10, QLatin1Char('0'))
-                                                 : a.monthDiv.trimmed();
+                                                : a.monthDiv.trimmed();
     t.apprNo = a.approvalNo.trimmed();
     t.apprDate = a.dateTime.trimmed().left(8);
     t.tradeValue = request.purpose;
@@ -469,19 +472,22 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
             return;
         }
         if (cd <= 0)
-            guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("approval"), c.approvalNo.trimmed()},
-                                                         {QStringLiteral("date"), c.dateTime.trimmed()},
-                                                         {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
+            guard.toStaff(ticket.id,
+                          payintent::keyText({{QStringLiteral("approval"), c.approvalNo.trimmed()},
+                                              {QStringLiteral("date"), c.dateTime.trimmed()},
+                                              {QStringLiteral("why"), QStringLiteral("approved, not stored")}}));
         log(QStringLiteral("승인취소 저장실패 ") + c.approvalNo.trimmed());
         return;
     }
     if (c.approved) {
-        guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("why"), QStringLiteral("cancelled another amount")},
-                                                     {QStringLiteral("asked"), QString::number(said.won)},
-                                                     {QStringLiteral("answered"), c.amount.trimmed().left(40)},
-                                                     {QStringLiteral("cancelApproval"), c.approvalNo.trimmed()}}));
+        guard.toStaff(ticket.id,
+                      payintent::keyText({{QStringLiteral("why"), QStringLiteral("cancelled another amount")},
+                                          {QStringLiteral("asked"), QString::number(said.won)},
+                                          {QStringLiteral("answered"), c.amount.trimmed().left(40)},
+                                          {QStringLiteral("cancelApproval"), c.approvalNo.trimmed()}}));
     } else if (m_adapter->outcomeUnknown()) {
-        guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+        guard.toStaff(ticket.id,
+                      payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
     } else {
         const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(backKind)));
         guard.settle(ticket.id, payintent::State::Refused, (end + QStringLiteral(": ") + c.message).left(200));

@@ -127,8 +127,11 @@ DispenseReading readDispenseAnswer(const DispenseAnswer &a, int asked, int machi
 }
 
 CashDispense::CashDispense(CashLink *link, QWidget *window, int machineType, int limitMs, Hooks hooks)
-    : m_link(link), m_window(window), m_machineType(machineType), m_limitMs(qMax(1, limitMs)),
-      m_hooks(std::move(hooks))
+    : m_link(link)
+    , m_window(window)
+    , m_machineType(machineType)
+    , m_limitMs(qMax(1, limitMs))
+    , m_hooks(std::move(hooks))
 {
     liveDispenses().push_back(this);
 }
@@ -386,7 +389,8 @@ void CashDispense::lateAnswer(int run, const DispenseAnswer &a)
                         .arg(late.paid)
                         .arg(late.asked));
         if (late.paid > 0 && m_hooks.sms)
-            m_hooks.sms(settings().CurPosNO + QStringLiteral("키오스크에서 잔액배출 지연응답 ") + QString::number(late.paid));
+            m_hooks.sms(settings().CurPosNO + QStringLiteral("키오스크에서 잔액배출 지연응답 ")
+                        + QString::number(late.paid));
     }
     if (m_hooks.late)
         m_hooks.late(late);

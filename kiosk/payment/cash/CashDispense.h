@@ -94,9 +94,9 @@ class CashDispense : public ICashReplyReceiver
 public:
     struct Hooks
     {
-        std::function<void(const QString &)> sms;          // SMS alarm to the store
-        std::function<void(int count)> resendShown;        // order message 22 and the count
-        std::function<void(const DispenseResult &)> late;  // a final answer after the give-up
+        std::function<void(const QString &)> sms;         // SMS alarm to the store
+        std::function<void(int count)> resendShown;       // order message 22 and the count
+        std::function<void(const DispenseResult &)> late; // a final answer after the give-up
         // Puts the pay-out on record before its first command; false: nothing is sent.
         std::function<bool(int won)> asked;
         // The same, returning the record's id (0: nothing is sent); it comes back in the

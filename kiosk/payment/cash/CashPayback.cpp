@@ -75,8 +75,13 @@ bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QSt
 
 CashPayback::CashPayback(CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db, int tableNo,
                          CashDispense::Hooks hooks)
-    : m_link(link), m_window(window), m_machineType(machineType), m_limitMs(limitMs), m_db(db), m_tableNo(tableNo),
-      m_hooks(std::move(hooks))
+    : m_link(link)
+    , m_window(window)
+    , m_machineType(machineType)
+    , m_limitMs(limitMs)
+    , m_db(db)
+    , m_tableNo(tableNo)
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -112,7 +117,8 @@ PaybackResult CashPayback::run(int won, int logged)
             out.recorded = insertCashLogRow(zeroRow(pos, m_tableNo, stamp), m_db).type() == QSqlError::NoError;
         } else {
             out.recorded = clearPaybackForStaff(
-                m_db, i, QStringLiteral("pay-back asked, its outcome unknown: never paid again (asked again for %1)").arg(won));
+                m_db, i,
+                QStringLiteral("pay-back asked, its outcome unknown: never paid again (asked again for %1)").arg(won));
         }
         rec.REQ_AMT = won;
         rec.RES_AMT = 0;
@@ -126,12 +132,13 @@ PaybackResult CashPayback::run(int won, int logged)
     auto record = std::make_shared<qint64>(0);
     CashDispense::Hooks hooks = m_hooks;
     hooks.asked = [&](int amount) {
-        *record = intent = moneyguard::MoneyGuard(m_db)
-                     .begin(moneyguard::Request::forOrder(
-                         moneyguard::Effect::Payback, m_tableNo, amount, QStringLiteral("CASH"),
-                         payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
-                                             {kLogKey, QString::number(logged)}})))
-                     .id;
+        *record = intent =
+            moneyguard::MoneyGuard(m_db)
+                .begin(moneyguard::Request::forOrder(
+                    moneyguard::Effect::Payback, m_tableNo, amount, QStringLiteral("CASH"),
+                    payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
+                                        {kLogKey, QString::number(logged)}})))
+                .id;
         return intent > 0;
     };
     hooks.late = [db = m_db, record, late = m_hooks.late](const DispenseResult &r) {
@@ -168,11 +175,12 @@ PaybackResult CashPayback::run(int won, int logged)
         i.result = payintent::keyText({{QStringLiteral("asked"), QString::number(out.dispense.asked)},
                                        {QStringLiteral("sends"), QString::number(out.dispense.sends)}});
         out.earlierUnknown = true;
-        out.recorded = i.id > 0
-                       && clearPaybackForStaff(m_db, i,
-                                               out.dispense.end == DispenseEnd::Refused
-                                                   ? QStringLiteral("refused to the last send, a late answer may pay it")
-                                                   : QStringLiteral("no final answer, a late answer may pay it"));
+        out.recorded =
+            i.id > 0
+            && clearPaybackForStaff(m_db, i,
+                                    out.dispense.end == DispenseEnd::Refused
+                                        ? QStringLiteral("refused to the last send, a late answer may pay it")
+                                        : QStringLiteral("no final answer, a late answer may pay it"));
         rec.REQ_AMT = won;
         rec.RES_AMT = 0;
         rec.RETURN_100 = rec.RETURN_500 = rec.RETURN_1000 = 0;
@@ -185,7 +193,8 @@ PaybackResult CashPayback::run(int won, int logged)
         i.result = payintent::keyText({{QStringLiteral("asked"), QString::number(out.dispense.asked)},
                                        {QStringLiteral("claimed"), QString::number(out.dispense.claimed)}});
         out.earlierUnknown = true;
-        out.recorded = i.id > 0 && clearPaybackForStaff(m_db, i, QStringLiteral("answer not believed: ") + out.dispense.doubt);
+        out.recorded =
+            i.id > 0 && clearPaybackForStaff(m_db, i, QStringLiteral("answer not believed: ") + out.dispense.doubt);
         rec.REQ_AMT = won;
         rec.RES_AMT = 0;
         rec.RETURN_100 = rec.RETURN_500 = rec.RETURN_1000 = 0;

@@ -128,7 +128,8 @@ bool CashPayment::countBelievable(const QString &reply) const
 {
     if (status(reply) != QLatin1String("0"))
         return true;
-    const qint64 n1000 = cashReplyNumber(reply, 8), n5000 = cashReplyNumber(reply, 9), n10000 = cashReplyNumber(reply, 10);
+    const qint64 n1000 = cashReplyNumber(reply, 8), n5000 = cashReplyNumber(reply, 9),
+                 n10000 = cashReplyNumber(reply, 10);
     if (n1000 < 0 || n5000 < 0 || n10000 < 0)
         return false;
     return n1000 * 1000 + n5000 * 5000 + n10000 * 10000 < qint64(iPay_Amt) - iRecv_Amt + kLargestNote;
@@ -146,8 +147,8 @@ void CashPayment::logCountFirst(const QString &reply)
     o.INPUT_1000 = restored1000 + n1000;
     o.INPUT_5000 = restored5000 + n5000;
     o.INPUT_10000 = restored10000 + n10000;
-    m_received = int(qMin<qint64>(qint64(n1000) * 1000 + qint64(n5000) * 5000 + qint64(n10000) * 10000 + iRecv_Amt,
-                                  2000000000));
+    m_received =
+        int(qMin<qint64>(qint64(n1000) * 1000 + qint64(n5000) * 5000 + qint64(n10000) * 10000 + iRecv_Amt, 2000000000));
     m_io.logCounts(o.INPUT_10000, o.INPUT_5000, o.INPUT_1000);
 }
 
@@ -184,7 +185,8 @@ int CashPayment::stopAmount(const QString &reply) const
     const int counted = m_received - iRecv_Amt;
     int field = 0;
     if (!amountField(reply, 4, &field) || field < 0) {
-        SetErrorLog(QStringLiteral("CASH_01: stop answer without a readable amount, %1 counted is paid back").arg(counted));
+        SetErrorLog(
+            QStringLiteral("CASH_01: stop answer without a readable amount, %1 counted is paid back").arg(counted));
         return counted;
     }
     if (field < counted) {

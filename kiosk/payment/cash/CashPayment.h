@@ -21,13 +21,13 @@ public:
     // that failed), then prints the reduced change voucher.
     virtual QString journalVoucher() = 0;
     virtual void printVoucher() = 0;
-    virtual void notice(const QString &text) = 0;        // message dialog, style 2
-    virtual void plainMessage(const QString &text) = 0;  // plain message box
+    virtual void notice(const QString &text) = 0;       // message dialog, style 2
+    virtual void plainMessage(const QString &text) = 0; // plain message box
     virtual void messageLine(const QString &text) = 0;
     virtual void showAmounts(int received, int remainder) = 0;
     // The wait for the stop and pay-out answers starts (the shared wait rule).
     virtual void startAnswerWait() = 0;
-    virtual void finish(int result) = 0;                 // 1 paid, 2 cancelled
+    virtual void finish(int result) = 0; // 1 paid, 2 cancelled
     // Intent records of the machine's money: the acceptance is on record before "$02" is
     // sent and settled when the payment ends. False: not on record, so "$02" is not sent.
     virtual bool acceptAsked(int /*amount*/) { return true; }
@@ -53,12 +53,12 @@ public:
     explicit CashPayment(CashPaymentIo &io);
 
     // Set before start().
-    int iPay_Amt = 0;      // amount due
-    int iRecv_Amt = 0;     // taken in before an interruption (resumed order)
+    int iPay_Amt = 0;  // amount due
+    int iRecv_Amt = 0; // taken in before an interruption (resumed order)
     // Notes of a resumed order, added into every logged count so each row stays the
     // order's running total.
     int restored10000 = 0, restored5000 = 0, restored1000 = 0;
-    int machineType = 1;   // CASH_MACHINE_TYPE: 0 100-won coins, 1 500-won coins
+    int machineType = 1; // CASH_MACHINE_TYPE: 0 100-won coins, 1 500-won coins
     // The largest note the acceptor takes: the most a stop may find beyond the last count.
     static constexpr int kLargestNote = 10000;
 
@@ -78,7 +78,7 @@ public:
 
     int received() const { return m_received; }
     int remainder() const { return iPay_Amt - m_received; }
-    int result() const { return m_result; }  // 0 while open
+    int result() const { return m_result; } // 0 while open
     bool stopping() const { return m_stopping; }
 
 private:

@@ -71,8 +71,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &style)
 
 } // namespace
 
-TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound,
-                       QSqlDatabase db)
+TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_link(link)
     , m_receipt(receipt)
@@ -322,8 +321,8 @@ bool TfmCASH_01::acceptAsked(int amount)
 void TfmCASH_01::acceptEnded(int received, int result)
 {
     moneyguard::MoneyGuard(m_db).settle(m_acceptIntent, payintent::State::Done,
-                                   payintent::keyText({{QStringLiteral("received"), QString::number(received)},
-                                          {QStringLiteral("result"), QString::number(result)}}));
+                                        payintent::keyText({{QStringLiteral("received"), QString::number(received)},
+                                                            {QStringLiteral("result"), QString::number(result)}}));
     m_acceptIntent = 0;
 }
 

@@ -19,7 +19,10 @@ class SoundPlayer;
 // lines, sets iPay_Amt (and for a resumed order iRecv_Amt and the restored note counts),
 // shows it modally and reads ORDER_REC_AMT. Result 1 paid, 2 cancelled. From its first
 // command until it closes it is the screen waiting for the cash machine's replies.
-class TfmCASH_01 : public QDialog, public ICashReplyReceiver, private CashPaymentIo
+class TfmCASH_01
+    : public QDialog
+    , public ICashReplyReceiver
+    , private CashPaymentIo
 {
     Q_OBJECT
 public:

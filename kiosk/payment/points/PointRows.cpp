@@ -34,9 +34,9 @@ struct Row
     QString rtnCd;
     QString apprGb;
     PointTransaction t;
-    qint64 point = 0;   // POINT
-    qint64 saved = 0;   // BPOINT
-    qint64 other = 0;   // what OGPOINT/ONPOINT take off the balance
+    qint64 point = 0; // POINT
+    qint64 saved = 0; // BPOINT
+    qint64 other = 0; // what OGPOINT/ONPOINT take off the balance
     int vanFee = 0;
 };
 
@@ -216,9 +216,9 @@ int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, c
     return ok ? r.regNo : 0;
 }
 
-int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const QString &transNo,
-                    const QString &saved, const QString &used, const QString &memberId, const QString &saleNo,
-                    const QString &balance, const QString &date, const QString &time, const OpenOrderRef &order)
+int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const QString &transNo, const QString &saved,
+                    const QString &used, const QString &memberId, const QString &saleNo, const QString &balance,
+                    const QString &date, const QString &time, const OpenOrderRef &order)
 {
     if (pointSeq <= 0) {
         // The service's use was undone, but it never had a row: only the order forgets it.
@@ -244,8 +244,8 @@ int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const 
 }
 
 int SalePointCancelSave(QSqlDatabase db, const QString &apprGb, const QString &transNo, const QString &saved,
-                        const QString &used, const QString &memberId, const QString &saleNo,
-                        const QString &balance, const QString &date, const QString &time)
+                        const QString &used, const QString &memberId, const QString &saleNo, const QString &balance,
+                        const QString &date, const QString &time)
 {
     Row r;
     r.apprGb = apprGb == QLatin1String("01") ? QStringLiteral("03") : QStringLiteral("04");
@@ -254,9 +254,8 @@ int SalePointCancelSave(QSqlDatabase db, const QString &apprGb, const QString &t
     r.saved = amountOf(saved);
     r.other = r.saved;
     r.vanFee = 0;
-    const bool ok = inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
-        return drawKey(d, 0, true, r, error) && insertRow(d, r, error);
-    });
+    const bool ok = inOwnTransaction(
+        db, [&](QSqlDatabase &d, QString *error) { return drawKey(d, 0, true, r, error) && insertRow(d, r, error); });
     return ok ? r.regNo : 0;
 }
 

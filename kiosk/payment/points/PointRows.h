@@ -18,10 +18,10 @@ QString pointRowTime(const QString &text);
 // What the services hand over, as texts (amounts may carry thousands separators).
 struct PointTransaction
 {
-    QString transNo;   // the service's transaction number
-    QString amount;    // used (use rows) or saved (saving rows)
-    QString memberId;  // member number or telephone number
-    QString saleNo;    // membership sale number, empty at Touching
+    QString transNo;  // the service's transaction number
+    QString amount;   // used (use rows) or saved (saving rows)
+    QString memberId; // member number or telephone number
+    QString saleNo;   // membership sale number, empty at Touching
     QString balance;
     QString date, time;
 };
@@ -36,26 +36,24 @@ int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const Open
 // Saving row "01" (POINT the order amount `payAmt`) and the sale's mark: the hSaleTotal row
 // of this kiosk, `saleOrigin` and `pseq` gets PREGSEQ = key. Committed together; a failed
 // mark is logged and the row stays. Returns the key, 0 when the row was not stored.
-int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin,
-              int pseq);
+int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin, int pseq);
 
 // Cancel row under `pointSeq`: APPRGB "03" for `apprGb` "01", else "04"; RTNCD the rows of
 // that key with VanFee the POS number, plus one; VanFee 0. `saved` and `used` are the
 // amounts cancelled. When `order` is given its use goes (POINTSEQ 0, the points fields
 // emptied) in the same transaction; a use without a row (`pointSeq` 0) only leaves the
 // order. Returns `pointSeq`, 0 when nothing was stored.
-int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const QString &transNo,
-                    const QString &saved, const QString &used, const QString &memberId,
-                    const QString &saleNo, const QString &balance, const QString &date,
-                    const QString &time, const OpenOrderRef &order = {});
+int PointSaveCancel(QSqlDatabase db, int pointSeq, const QString &apprGb, const QString &transNo, const QString &saved,
+                    const QString &used, const QString &memberId, const QString &saleNo, const QString &balance,
+                    const QString &date, const QString &time, const OpenOrderRef &order = {});
 
 // Cancel row of a sale's points, written when the sale is cancelled: a row of its own (a new
 // key, RTNCD "00", VanFee 0), APPRGB "03" for `apprGb` "01", else "04". PASS keeps the
 // approval's transaction number (its first 16 characters), by which a later attempt at the
 // same cancellation finds it. Committed at once. Returns the new key, 0 when nothing was stored.
 int SalePointCancelSave(QSqlDatabase db, const QString &apprGb, const QString &transNo, const QString &saved,
-                        const QString &used, const QString &memberId, const QString &saleNo,
-                        const QString &balance, const QString &date, const QString &time);
+                        const QString &used, const QString &memberId, const QString &saleNo, const QString &balance,
+                        const QString &date, const QString &time);
 
 // The cancel row stored earlier for the point approval row `pointSeq` of a sale: a sale
 // cancellation's row of the same transaction number, or a cancel row under the approval's own

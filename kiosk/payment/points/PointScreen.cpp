@@ -82,13 +82,15 @@ bool loadKeyPicture(QPushButton *key, const QString &file)
 
 void showFitted(QLabel *label, const QString &text, int largestPx, int smallestPx)
 {
-    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     QFont f = label->font();
     int px = largestPx;
     for (; px > smallestPx; --px) {
         f.setPixelSize(px);
         const QFontMetrics fm(f);
-        const QRect needed = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | label->alignment(), text);
+        const QRect needed =
+            fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | label->alignment(), text);
         if (needed.width() <= room.width() && needed.height() <= room.height())
             break;
     }

@@ -13,8 +13,7 @@ class QWidget;
 namespace pointscreen {
 
 void setUpForm(QDialog *form, const QString &objectName);
-QPushButton *key(QWidget *parent, const QString &name, const QString &caption, int x, int y, int w, int h,
-                 int px = 34);
+QPushButton *key(QWidget *parent, const QString &name, const QString &caption, int x, int y, int w, int h, int px = 34);
 QLabel *label(QWidget *parent, const QString &name, int x, int y, int w, int h, int px = 30,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 // Loads image/<STRING_LANGUAGE><file> into the label; false (label left as it is) when missing.

@@ -19,8 +19,7 @@ QString valueOf(const QString &object, const QString &key)
 
 // Cuts `text` into objects (each up to the brace closing its first "{"), while each holds
 // `mustHold`.
-template <typename Make>
-QList<CouponRow> cutObjects(QString text, const QString &mustHold, Make make)
+template <typename Make> QList<CouponRow> cutObjects(QString text, const QString &mustHold, Make make)
 {
     QList<CouponRow> rows;
     for (int guard = 0; guard < 10000; ++guard) {
@@ -57,7 +56,8 @@ QList<CouponRow> memberCouponRows(const QString &reply)
     if (total.toInt() > 0 && open >= 0) {
         rows = cutObjects(reply.mid(open + 1), QStringLiteral("\"CP_NM\""), [](const QString &o) {
             return CouponRow{valueOf(o, QStringLiteral("CP_NM")),
-                             valueOf(o, QStringLiteral("CP_AMT")) + QLatin1Char('/') + valueOf(o, QStringLiteral("CP_GB")),
+                             valueOf(o, QStringLiteral("CP_AMT")) + QLatin1Char('/')
+                                 + valueOf(o, QStringLiteral("CP_GB")),
                              valueOf(o, QStringLiteral("END_DATE")), valueOf(o, QStringLiteral("CP_NO"))};
         });
     }
@@ -72,7 +72,8 @@ QList<CouponRow> touchingCouponRows(const QString &reply)
     QList<CouponRow> rows;
     if (valueOf(reply, QStringLiteral("usable_coupons")).toInt() > 0 && key >= 0) {
         rows = cutObjects(reply.mid(key + 9), QStringLiteral("\"id\""), [](const QString &o) {
-            return CouponRow{valueOf(o, QStringLiteral("dtl")) + QStringLiteral(" / ") + valueOf(o, QStringLiteral("extra")),
+            return CouponRow{valueOf(o, QStringLiteral("dtl")) + QStringLiteral(" / ")
+                                 + valueOf(o, QStringLiteral("extra")),
                              valueOf(o, QStringLiteral("price")), valueOf(o, QStringLiteral("valid_until")),
                              valueOf(o, QStringLiteral("id"))};
         });
@@ -138,8 +139,7 @@ qint64 touchingSaveStamps(const PointRules &r, qint64 iaddPoint, qint64 payAmt)
 {
     switch (r.StampType) {
     case 0: return capStamps(r, iaddPoint);
-    case 1:
-        return capStamps(r, r.StampType1Amount == 0 ? 1 : (payAmt / r.StampType1Amount) * r.StampType1Qty);
+    case 1: return capStamps(r, r.StampType1Amount == 0 ? 1 : (payAmt / r.StampType1Amount) * r.StampType1Qty);
     case 2: // per receipt: the stamps once the order reaches the amount
         return capStamps(r, r.StampType1Amount > 0 && payAmt >= r.StampType1Amount ? r.StampType1Qty : 0);
     default: return 0;

@@ -53,7 +53,9 @@ qint64 number(const QString &text)
 
 } // namespace
 
-TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialog(parent), m_s(std::move(services))
+TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent)
+    : QDialog(parent)
+    , m_s(std::move(services))
 {
     setUpForm(this, QStringLiteral("fmPOINTUSE_01"));
     const PointTimers &t = pointTimers();
@@ -65,12 +67,12 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     lPhoneCaption = label(this, QStringLiteral("lPhoneCaption"), kPageX + 50, kPageY + 8, 734, 40, 28, Qt::AlignCenter);
     lMSG = label(this, QStringLiteral("lMSG"), kPageX + 50, kPageY + 50, 734, 80, 48, Qt::AlignCenter);
     lMSG->setStyleSheet(QStringLiteral("#lMSG { background-color: white; border: 2px solid #505050; }"));
-    const char *phoneNames[10] = {"Image13", "Image2", "Image3", "Image6", "Image7",
-                                  "Image8", "Image9", "Image10", "Image11", "Image12"};
+    const char *phoneNames[10] = {"Image13", "Image2", "Image3",  "Image6",  "Image7",
+                                  "Image8",  "Image9", "Image10", "Image11", "Image12"};
     for (int d = 0; d <= 9; ++d) {
         const int cell = d == 0 ? 10 : d - 1; // 1 2 3 / 4 5 6 / 7 8 9 / BACK 0 CLEAR
-        PhoneKey[d] = key(this, QString::fromLatin1(phoneNames[d]), QString::number(d),
-                          kPageX + 50 + (cell % 3) * 248, kPageY + 140 + (cell / 3) * 100, 238, 90, 44);
+        PhoneKey[d] = key(this, QString::fromLatin1(phoneNames[d]), QString::number(d), kPageX + 50 + (cell % 3) * 248,
+                          kPageY + 140 + (cell / 3) * 100, 238, 90, 44);
         connect(PhoneKey[d], &QPushButton::clicked, this, [this, d] { Image2Click(QString::number(d)); });
     }
     Image14 = key(this, QStringLiteral("Image14"), QStringLiteral("BACK"), kPageX + 50, kPageY + 440, 238, 90);
@@ -78,7 +80,8 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     connect(Image14, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("BACK")); });
     connect(Image15, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("CLEAR")); });
     Image4 = key(this, QStringLiteral("Image4"), shownWord("취소", "Cancel"), kPageX + 50, kPageY + 570, 360, 100, 40);
-    Image19 = key(this, QStringLiteral("Image19"), shownWord("조회", "Search"), kPageX + 424, kPageY + 570, 360, 100, 40);
+    Image19 =
+        key(this, QStringLiteral("Image19"), shownWord("조회", "Search"), kPageX + 424, kPageY + 570, 360, 100, 40);
     connect(Image4, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image4Click);
     connect(Image19, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image19Click);
 
@@ -103,7 +106,7 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
     Label1 = label(Panel1, QStringLiteral("Label1"), 30, 410, 380, 150, 22);
     Label1->setWordWrap(true);
     Label1->setStyleSheet(QStringLiteral("#Label1 { color: red; }"));
-    const char *amountNames[10] = {"Image29", "Image5", "Image20", "Image21", "Image22",
+    const char *amountNames[10] = {"Image29", "Image5",  "Image20", "Image21", "Image22",
                                    "Image23", "Image25", "Image26", "Image27", "Image28"};
     for (int d = 0; d <= 9; ++d) {
         const int cell = d == 0 ? 13 : (d - 1) / 3 * 4 + (d - 1) % 3; // 1 2 3 BACK / 4 5 6 CLEAR / 7 8 9 000 / 0 ALL
@@ -111,7 +114,8 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent) : QDialo
                            30 + (cell / 4) * 110, 88, 100, 40);
         connect(AmountKey[d], &QPushButton::clicked, this, [this, d] { Image5Click(QString::number(d)); });
     }
-    const struct {
+    const struct
+    {
         QPushButton **key;
         const char *name, *hint;
         int cell;
@@ -198,9 +202,9 @@ void TfmPOINTUSE_01::FormShow()
     loadPicture(Image16, QStringLiteral("POINTUSE_02.png"));
     showPhone(QStringLiteral("010"), 3);
     const TLanguage &l = lang();
-    QString word = (stampMode() ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD]
-                                : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD])
-                       .trimmed();
+    QString word =
+        (stampMode() ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD] : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD])
+            .trimmed();
     if (word.isEmpty())
         word = stampMode() ? shownWord("스탬프", "Stamps") : shownWord("포인트", "Points");
     // Two amounts under one word: each says which it is.
@@ -209,10 +213,12 @@ void TfmPOINTUSE_01::FormShow()
     showFitted(lTitle02_2, en ? word + QStringLiteral(" to use") : QStringLiteral("사용할 ") + word, 26, 16);
     showFitted(lOrderCaption, shownWord("주문금액", "Order total"), 24, 16);
     showFitted(lPayCaption, shownWord("결제할 금액", "Left to pay"), 24, 16);
-    showFitted(lPhoneCaption,
-               stampMode() ? shownWord("스탬프를 적립한 휴대폰 번호를 입력하세요", "Type the mobile number you collect stamps with")
-                           : shownWord("포인트를 적립한 휴대폰 번호를 입력하세요", "Type the mobile number you collect points with"),
-               28, 16);
+    showFitted(
+        lPhoneCaption,
+        stampMode()
+            ? shownWord("스탬프를 적립한 휴대폰 번호를 입력하세요", "Type the mobile number you collect stamps with")
+            : shownWord("포인트를 적립한 휴대폰 번호를 입력하세요", "Type the mobile number you collect points with"),
+        28, 16);
     lOrderAmt->setText(payAmountText(iPayAmt));
     lPayAMt->setText(payAmountText(iPayAmt));
     Timer2->start();
@@ -397,10 +403,10 @@ bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amo
 {
     const QString network = service() == PointService::Member ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
     m_intent = moneyguard::MoneyGuard(m_s.db)
-                   .begin(moneyguard::Request::forOrder(moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
-                                                   payintent::keyText({{QStringLiteral("use"), what},
-                                                                       {QStringLiteral("member"), m_memberId}})
-                                                       + QLatin1Char(';') + keys))
+                   .begin(moneyguard::Request::forOrder(
+                       moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
+                       payintent::keyText({{QStringLiteral("use"), what}, {QStringLiteral("member"), m_memberId}})
+                           + QLatin1Char(';') + keys))
                    .id;
     if (m_intent > 0)
         return true;
@@ -475,16 +481,16 @@ void TfmPOINTUSE_01::usePoints14(const QString &entered)
     TORDER_REC_AMT &o = ORDER_REC_AMT;
     if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
         return;
-    const QString saleNo = m_s.member->m_msales_in(m_memberId, QString::number(o.PAY_AMT), menuNames(), UserNM,
-                                                   QStringLiteral("0"));
+    const QString saleNo =
+        m_s.member->m_msales_in(m_memberId, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
     if (saleNo.trimmed().toInt() < 1) {
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale"));
         return failed(lMSG2);
     }
     moneyguard::MoneyGuard(m_s.db).addKeys(m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, balance;
-    const QString trans = m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(), saleNo,
-                                                 date, time, balance);
+    const QString trans =
+        m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(), saleNo, date, time, balance);
     if (trans.isEmpty()) {
         cancelMemberSale(m_memberId, saleNo); // the sale registered for this use must not stay
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("use refused, sale cancelled"));
@@ -536,9 +542,9 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     }
     moneyguard::MoneyGuard(m_s.db).addKeys(m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, saved, balance;
-    const QString trans = m_s.member->m_saves_io_v2(tel, QString::number(o.PAY_AMT), QString::number(o.IADDQTY - 1),
-                                                    QStringLiteral("1"), menuNames(), saleNo, date, time, saved,
-                                                    balance);
+    const QString trans =
+        m_s.member->m_saves_io_v2(tel, QString::number(o.PAY_AMT), QString::number(o.IADDQTY - 1), QStringLiteral("1"),
+                                  menuNames(), saleNo, date, time, saved, balance);
     if (!trans.isEmpty()) {
         bool numeric = false;
         const int stamps = saved.trimmed().toInt(&numeric);
@@ -564,8 +570,8 @@ void TfmPOINTUSE_01::usePoints15(const QString &entered)
     if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
         return;
     QString date, time, balance;
-    const QString id = m_s.touching->T_saves_io(m_memberId, QStringLiteral("-") + QString::number(number(entered)),
-                                                {}, {}, date, time, balance);
+    const QString id = m_s.touching->T_saves_io(m_memberId, QStringLiteral("-") + QString::number(number(entered)), {},
+                                                {}, date, time, balance);
     if (id.isEmpty()) {
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
         return failed(lMSG2);

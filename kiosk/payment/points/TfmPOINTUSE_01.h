@@ -23,57 +23,57 @@ class TfmPOINTUSE_01 : public QDialog
 public:
     explicit TfmPOINTUSE_01(PointServices services, QWidget *parent = nullptr);
 
-    int iPayAmt = 0;        // the order amount, set by the caller
+    int iPayAmt = 0; // the order amount, set by the caller
     bool bProcessing = false;
 
     // phone page
     QLabel *Image1 = nullptr;
-    QLabel *lMSG = nullptr;            // number display
-    QLabel *lPhoneCaption = nullptr;   // what to type
-    int lMSGTag = 0;                   // the number's length, 0: not started
-    QPushButton *PhoneKey[10] = {};    // digits 0..9 (Image13, Image2, Image3, Image6..Image12)
-    QPushButton *Image14 = nullptr;    // BACK
-    QPushButton *Image15 = nullptr;    // CLEAR
-    QPushButton *Image19 = nullptr;    // search
-    QPushButton *Image4 = nullptr;     // cancel
+    QLabel *lMSG = nullptr;          // number display
+    QLabel *lPhoneCaption = nullptr; // what to type
+    int lMSGTag = 0;                 // the number's length, 0: not started
+    QPushButton *PhoneKey[10] = {};  // digits 0..9 (Image13, Image2, Image3, Image6..Image12)
+    QPushButton *Image14 = nullptr;  // BACK
+    QPushButton *Image15 = nullptr;  // CLEAR
+    QPushButton *Image19 = nullptr;  // search
+    QPushButton *Image4 = nullptr;   // cancel
     // use page
     QFrame *Panel1 = nullptr;
     QLabel *Image16 = nullptr;
     QLabel *lTitle02_1 = nullptr, *lTitle02_2 = nullptr;
     QLabel *lPOINT = nullptr;
-    qint64 lPOINTTag = 0;              // the balance
+    qint64 lPOINTTag = 0; // the balance
     QLabel *lUSE = nullptr;
-    int lUSETag = 0;                   // 0 until an entry is started
+    int lUSETag = 0; // 0 until an entry is started
     QLabel *lMSG2 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *lOrderAmt = nullptr, *lPayAMt = nullptr;
     QLabel *lOrderCaption = nullptr, *lPayCaption = nullptr; // what each amount is
-    QPushButton *AmountKey[10] = {};   // digits 0..9 (Image29, Image5, Image20..23, Image25..28)
-    QPushButton *Image24 = nullptr;    // BACK
-    QPushButton *Image30 = nullptr;    // CLEAR
-    QPushButton *Image31 = nullptr;    // 000
-    QPushButton *Image32 = nullptr;    // ALL
-    QPushButton *Image17 = nullptr;    // cancel
-    QPushButton *Image18 = nullptr;    // use
-    QFrame *Panel2 = nullptr;          // coupon part (stamp mode)
+    QPushButton *AmountKey[10] = {};                         // digits 0..9 (Image29, Image5, Image20..23, Image25..28)
+    QPushButton *Image24 = nullptr;                          // BACK
+    QPushButton *Image30 = nullptr;                          // CLEAR
+    QPushButton *Image31 = nullptr;                          // 000
+    QPushButton *Image32 = nullptr;                          // ALL
+    QPushButton *Image17 = nullptr;                          // cancel
+    QPushButton *Image18 = nullptr;                          // use
+    QFrame *Panel2 = nullptr;                                // coupon part (stamp mode)
     QTreeWidget *LV = nullptr;
     QLabel *lDC = nullptr;
-    qint64 lDCTag = 0;                 // the discount applied; kNoDiscount: the coupon is refused
+    qint64 lDCTag = 0; // the discount applied; kNoDiscount: the coupon is refused
     static constexpr qint64 kNoDiscount = -1;
     QLabel *lMSG3 = nullptr;
     QLabel *Label2 = nullptr;
 
-    QTimer *Timer1 = nullptr;          // clears the number display
-    QTimer *Timer2 = nullptr;          // voice prompt 221
-    QTimer *Timer3 = nullptr;          // closes after a use
+    QTimer *Timer1 = nullptr; // clears the number display
+    QTimer *Timer2 = nullptr; // voice prompt 221
+    QTimer *Timer3 = nullptr; // closes after a use
 
     QString memberId() const { return m_memberId; } // the use page's member identity
     const QList<CouponRow> &coupons() const { return m_coupons; }
 
     void FormShow();
-    void Image2Click(const QString &key);   // phone keypad: a digit, "BACK" or "CLEAR"
+    void Image2Click(const QString &key); // phone keypad: a digit, "BACK" or "CLEAR"
     void Image19Click();
-    void Image5Click(const QString &key);   // amount keypad: a digit, "BACK", "CLEAR", "000", "ALL"
+    void Image5Click(const QString &key); // amount keypad: a digit, "BACK", "CLEAR", "000", "ALL"
     void LVSelectItem();
     void Image18Click();
     void BitBtn1Click();

@@ -71,8 +71,7 @@ LONG PcscLibrary::ListReaders(SCARDCONTEXT context, char *readers, DWORD *size) 
     return m_list ? m_list(context, nullptr, readers, size) : SCARD_F_INTERNAL_ERROR;
 }
 
-LONG PcscLibrary::GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE *states,
-                                  DWORD count) const
+LONG PcscLibrary::GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE *states, DWORD count) const
 {
     return m_status ? m_status(context, timeoutMs, states, count) : SCARD_F_INTERNAL_ERROR;
 }
@@ -89,7 +88,8 @@ QString pcscCodeHex(LONG code)
 
 QString pcscCodeName(LONG code)
 {
-    struct Name {
+    struct Name
+    {
         quint32 code;
         const char *name;
     };

@@ -32,8 +32,7 @@ public:
     LONG ReleaseContext(SCARDCONTEXT context) const;
     // Multi-string of reader names; `readers` null asks for the size only.
     LONG ListReaders(SCARDCONTEXT context, char *readers, DWORD *size) const;
-    LONG GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE *states,
-                         DWORD count) const;
+    LONG GetStatusChange(SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE *states, DWORD count) const;
     LONG Cancel(SCARDCONTEXT context) const;
 
 private:

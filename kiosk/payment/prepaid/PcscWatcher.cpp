@@ -51,7 +51,8 @@ QString atrText(const QByteArray &atr)
 }
 
 PcscWaitThread::PcscWaitThread(const PcscLibrary *library, QByteArray readerName)
-    : FPCSCRaw(library), m_readerName(std::move(readerName))
+    : FPCSCRaw(library)
+    , m_readerName(std::move(readerName))
 {
     m_hasContext = FPCSCRaw->EstablishContext(SCARD_SCOPE_SYSTEM, &FPCSCDeviceContext) == SCARD_S_SUCCESS;
 }
@@ -125,16 +126,18 @@ void TCardStateThread::reportState(const SCARD_READERSTATE &record)
 }
 
 TReaderObject::TReaderObject(const QString &readerName, const PcscLibrary *library, QObject *parent)
-    : QObject(parent), FReaderName(readerName)
+    : QObject(parent)
+    , FReaderName(readerName)
 {
     qRegisterMetaType<PcscReaderState>();
     FCardStateThread = new TCardStateThread(this, library);
-    connect(FCardStateThread, &TCardStateThread::stateReported, this,
-            [this](const PcscReaderState &state) {
-                FSCardReaderState = state;
-                CardStateChanged(state);
-            },
-            Qt::QueuedConnection);
+    connect(
+        FCardStateThread, &TCardStateThread::stateReported, this,
+        [this](const PcscReaderState &state) {
+            FSCardReaderState = state;
+            CardStateChanged(state);
+        },
+        Qt::QueuedConnection);
     FCardStateThread->start();
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kCardIdPos = 20;     // 0-based start of the card id field
+constexpr int kCardIdPos = 20; // 0-based start of the card id field
 constexpr int kCardIdWidth = 40;
 
 QByteArray padRight(QByteArray bytes, int width)
@@ -22,8 +22,7 @@ QString field(const QByteArray &reply, int from, int width)
 
 } // namespace
 
-QByteArray buildPrepaidRequest(const QDateTime &now, int meals, const QString &cardId,
-                               const QString &storeId)
+QByteArray buildPrepaidRequest(const QDateTime &now, int meals, const QString &cardId, const QString &storeId)
 {
     QByteArray body = now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
     body += QString::asprintf("%0.2d", meals).toLatin1();

@@ -9,18 +9,17 @@
 // Request: a four-digit count of the bytes after it ("%0.4d"), then the local time
 // "YYYYMMDDHHNNSS", the meals "%0.2d", the card id "%-40s" (a longer id is sent whole) and the
 // store id "%-10s". 70 bytes with the standard widths.
-QByteArray buildPrepaidRequest(const QDateTime &now, int meals, const QString &cardId,
-                               const QString &storeId);
+QByteArray buildPrepaidRequest(const QDateTime &now, int meals, const QString &cardId, const QString &storeId);
 
 inline constexpr int kPrepaidReplySize = 154;
 
 // The reply fields the kiosk reads; a position the reply does not reach is empty.
 struct PrepaidReply
 {
-    QString approvedAt;  // 5-18, YYYYMMDDHHNNSS
-    QString company;     // 71-100, trimmed
-    QString resultCode;  // 101-104, "0000" approved
-    QString message;     // 105-154, trimmed
+    QString approvedAt; // 5-18, YYYYMMDDHHNNSS
+    QString company;    // 71-100, trimmed
+    QString resultCode; // 101-104, "0000" approved
+    QString message;    // 105-154, trimmed
 
     bool approved() const { return resultCode == QLatin1String("0000"); }
 };

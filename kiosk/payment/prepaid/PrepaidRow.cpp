@@ -19,13 +19,12 @@ qint64 insertPrepaidRow(QSqlDatabase db, const PrepaidApproval &a, QString *erro
     const int pos = a.posNo.trimmed().toInt(&numeric);
 
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "INSERT INTO HPTAPPR (INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, "
-        "APPRNO, RTNCD, GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, "
-        "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE) VALUES (:INPUTDT, :REGNO, :OGMZNO, :CARDNO, "
-        ":SERIALNO, :SENDCOMP, :SENDDT, :SENDTM, :APPRNO, :RTNCD, :GMZNO, :GRDT, :GRTM, :APPRGB, "
-        ":WCC, :TRACKII, :POINT, :OREGDT, :OREGNO, :BPOINT, :GPOINT, :NPOINT, :OGPOINT, :ONPOINT, "
-        ":VANFEE)"));
+    q.prepare(QStringLiteral("INSERT INTO HPTAPPR (INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, "
+                             "APPRNO, RTNCD, GMZNO, GRDT, GRTM, APPRGB, WCC, TRACKII, POINT, OREGDT, OREGNO, BPOINT, "
+                             "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE) VALUES (:INPUTDT, :REGNO, :OGMZNO, :CARDNO, "
+                             ":SERIALNO, :SENDCOMP, :SENDDT, :SENDTM, :APPRNO, :RTNCD, :GMZNO, :GRDT, :GRTM, :APPRGB, "
+                             ":WCC, :TRACKII, :POINT, :OREGDT, :OREGNO, :BPOINT, :GPOINT, :NPOINT, :OGPOINT, :ONPOINT, "
+                             ":VANFEE)"));
     const QString empty = QStringLiteral("");
     q.bindValue(QStringLiteral(":INPUTDT"), day);
     q.bindValue(QStringLiteral(":REGNO"), regNo);

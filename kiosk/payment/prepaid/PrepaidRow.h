@@ -7,13 +7,13 @@
 // An approved prepaid meal-card payment as it goes into hPTAPPR.
 struct PrepaidApproval
 {
-    QDateTime now;         // INPUTDT/SENDDT (YYYYMMDD), SERIALNO/SENDTM/GRTM (HHNNSS)
-    QString businessDate;  // GRDT
-    QString cardId;        // TRACKII
-    int amount = 0;        // POINT: the order total
-    int meals = 0;         // BPOINT
-    QString userId;        // OREGNO: the last manager login
-    QString posNo;         // VanFee as a number (1 when it is not one)
+    QDateTime now;        // INPUTDT/SENDDT (YYYYMMDD), SERIALNO/SENDTM/GRTM (HHNNSS)
+    QString businessDate; // GRDT
+    QString cardId;       // TRACKII
+    int amount = 0;       // POINT: the order total
+    int meals = 0;        // BPOINT
+    QString userId;       // OREGNO: the last manager login
+    QString posNo;        // VanFee as a number (1 when it is not one)
 };
 
 // Draws a new REGNO (NextSeq) and inserts the "ADV"/"08" row with RTNCD "00" in `db`'s current

@@ -36,7 +36,8 @@ QString waitingText()
     return orderText(DSP_MSG_HOLD_CARD_ON_READER, "카드를 리더기에 대주세요");
 }
 
-struct Place {
+struct Place
+{
     const char *name;
     int x, y, w, h;
 };
@@ -66,19 +67,19 @@ void place(QWidget *w)
 } // namespace
 
 TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_db(db)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+    , m_db(db)
 {
     setObjectName(QStringLiteral("fmPAYMENT_PREPHIS_01"));
     Order.posNo = settings().CurPosNO;
     setFixedSize(kWidth, kHeight);
-    setStyleSheet(QStringLiteral(
-        "#Image1 { background-color: #1d3557; }"
-        "#Shape2 { border: 3px solid white; background: transparent; }"
-        "#Shape1 { border: 4px solid white; border-radius: 12px; background: transparent; }"
-        "#lMsg { color: white; background: transparent; }"
-        "#Image3 { color: #1d3557; background-color: white; border-radius: 14px; }"
-        "#SpeedButton1, #SpeedButton2, #SpeedButton3, #SpeedButton4 {"
-        " border: none; background: transparent; }"));
+    setStyleSheet(QStringLiteral("#Image1 { background-color: #1d3557; }"
+                                 "#Shape2 { border: 3px solid white; background: transparent; }"
+                                 "#Shape1 { border: 4px solid white; border-radius: 12px; background: transparent; }"
+                                 "#lMsg { color: white; background: transparent; }"
+                                 "#Image3 { color: #1d3557; background-color: white; border-radius: 14px; }"
+                                 "#SpeedButton1, #SpeedButton2, #SpeedButton3, #SpeedButton4 {"
+                                 " border: none; background: transparent; }"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -202,8 +203,8 @@ void TfmPAYMENT_PREPHIS_01::FormShow()
     InitPCSC();
     ReaderListChanged();
     FReaderListThread = new TReaderListThread(FPCSCRaw);
-    connect(FReaderListThread, &TReaderListThread::OnReaderListChanged, this,
-            &TfmPAYMENT_PREPHIS_01::ReaderListChanged, Qt::QueuedConnection);
+    connect(FReaderListThread, &TReaderListThread::OnReaderListChanged, this, &TfmPAYMENT_PREPHIS_01::ReaderListChanged,
+            Qt::QueuedConnection);
     FReaderListThread->start();
     ReaderListChanged();
 }
@@ -243,7 +244,7 @@ bool TfmPAYMENT_PREPHIS_01::GetPCSCReaderList(QStringList &names)
     names.clear();
     DWORD size = 0;
     // Without a context the reason it is missing (no service, no library) is the answer.
-    LONG rv = !FPCSCRaw ? SCARD_F_INTERNAL_ERROR
+    LONG rv = !FPCSCRaw            ? SCARD_F_INTERNAL_ERROR
               : FPCSCDeviceContext ? FPCSCRaw->ListReaders(FPCSCDeviceContext, nullptr, &size)
                                    : m_contextError;
     if (rv == SCARD_S_SUCCESS) {
@@ -334,8 +335,7 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     Timer1->stop();
     const TSettings &s = settings();
     SendStr = buildPrepaidRequest(Clock::now(), iQTY, FCardID, s.PrePhisID);
-    SetErrorLog(QStringLiteral("Send : ")
-                + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
+    SetErrorLog(QStringLiteral("Send : ") + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
     // On record before it is sent: a kill while the server answers leaves it for the next start.
     m_intent = moneyguard::MoneyGuard(intentDb())
@@ -411,13 +411,15 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
     const QString masked = cp949::decode(maskPrepaidCardField(RecvStr, FCardID.size()));
     // A result code that is no code (garbled, blanks) says no more than a cut reply.
     static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
-    const bool codeRead = RecvStr.size() >= kCodeEnd && readable.match(parsePrepaidReply(RecvStr).resultCode).hasMatch();
+    const bool codeRead =
+        RecvStr.size() >= kCodeEnd && readable.match(parsePrepaidReply(RecvStr).resultCode).hasMatch();
     if (!codeRead) {
-        SetErrorLog(QStringLiteral("Recv (%1, %2 bytes, server %3): ")
-                        .arg(RecvStr.size() < kCodeEnd ? QStringLiteral("incomplete") : QStringLiteral("no result code"))
-                        .arg(RecvStr.size())
-                        .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
-                    + masked);
+        SetErrorLog(
+            QStringLiteral("Recv (%1, %2 bytes, server %3): ")
+                .arg(RecvStr.size() < kCodeEnd ? QStringLiteral("incomplete") : QStringLiteral("no result code"))
+                .arg(RecvStr.size())
+                .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
+            + masked);
         showMessage(orderText(DSP_MSG_ANSWER_CUT_OFF, "응답을 끝까지 받지 못했습니다. 직원에게 문의하세요"));
         DunmoMsg(orderText(DSP_MSG_PREPAID_ANSWER_CUT_OFF, "선불카드 승인 응답을 끝까지 받지 못했습니다.")
                      + QLatin1Char('\n')

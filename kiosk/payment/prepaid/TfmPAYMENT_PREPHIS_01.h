@@ -30,22 +30,22 @@ public:
     // The result code ends at byte 104: a reply that reaches it can be read.
     static constexpr int kCodeEnd = 104;
 
-    int iQTY = 0; // number of meals, set by the caller
+    int iQTY = 0;       // number of meals, set by the caller
     OpenOrderRef Order; // the open order paid: this kiosk's own cart unless the caller says
     // A cancel while a request is under way waits this long for its answer (an approval that
     // comes is stored and closes the dialog as paid).
     int answerWaitMs = 30000;
 
-    QLabel *Image1 = nullptr;       // background
-    QLabel *Image2 = nullptr;       // "image/loading.gif" animation
-    QPushButton *Image3 = nullptr;  // cancel
+    QLabel *Image1 = nullptr;      // background
+    QLabel *Image2 = nullptr;      // "image/loading.gif" animation
+    QPushButton *Image3 = nullptr; // cancel
     QLabel *lMsg = nullptr;
     QPushButton *SpeedButton[5] = {}; // [1..4], disabled
-    QFrame *Shape1 = nullptr;       // highlight while a card is handled
+    QFrame *Shape1 = nullptr;         // highlight while a card is handled
     QFrame *Shape2 = nullptr;
     QListWidget *ReaderListBox = nullptr; // invisible: reader names, objects in itemReader()
-    QTimer *Timer1 = nullptr;       // 500 ms: send the request
-    QTimer *Timer2 = nullptr;       // 3000 ms: ready for the next card
+    QTimer *Timer1 = nullptr;             // 500 ms: send the request
+    QTimer *Timer2 = nullptr;             // 3000 ms: ready for the next card
     QTcpSocket *CS = nullptr;
 
     QByteArray SendStr;
@@ -90,8 +90,8 @@ private:
     QByteArray m_reply;
     bool m_awaitingReply = false;
     bool m_cancelPending = false; // the customer cancelled while the request was under way
-    qint64 m_intent = 0;   // the request's intent record while it waits for its answer
-    bool m_written = false; // the request reached the socket: the server may have debited
+    qint64 m_intent = 0;          // the request's intent record while it waits for its answer
+    bool m_written = false;       // the request reached the socket: the server may have debited
     QSqlDatabase intentDb() const;
     void settleIntent(int state, const QString &result);
     bool m_shown = false;

@@ -283,10 +283,10 @@ bool loadTongSaleVan(QSqlDatabase &db, int key, const QString &posNo, VanRow *ro
         return false;
     }
     VanRow r;
-    QString *fields[] = {&r.STX,     &r.TRS,      &r.TERMNO,   &r.CustNo,  &r.SERINO,   &r.STATUS,    &r.SALEDATE,
-                         &r.MESSAGE1, &r.MESSAGE2, &r.PASSNO,   &r.CRDKND,  &r.SNDCOD,   &r.RCVNAM,    &r.RCVCOD,
-                         &r.SHOPNO,  &r.WRKINDEX, &r.WRKKEY,   &r.STRS,    &r.NOTICE,   &r.USERINFO,  &r.SAFEGRD,
-                         &r.FILLER,  &r.TRKDATA,  &r.MONTHDIV, &r.TOTAMOUNT, &r.SRVAMOUNT, &r.ETX,    &r.CR};
+    QString *fields[] = {&r.STX,      &r.TRS,      &r.TERMNO,   &r.CustNo,    &r.SERINO,    &r.STATUS,   &r.SALEDATE,
+                         &r.MESSAGE1, &r.MESSAGE2, &r.PASSNO,   &r.CRDKND,    &r.SNDCOD,    &r.RCVNAM,   &r.RCVCOD,
+                         &r.SHOPNO,   &r.WRKINDEX, &r.WRKKEY,   &r.STRS,      &r.NOTICE,    &r.USERINFO, &r.SAFEGRD,
+                         &r.FILLER,   &r.TRKDATA,  &r.MONTHDIV, &r.TOTAMOUNT, &r.SRVAMOUNT, &r.ETX,      &r.CR};
     r.ISEQ = q.value(0).toInt();
     for (int i = 0; i < 28; ++i)
         *fields[i] = q.value(i + 1).toString();

@@ -22,7 +22,10 @@ public:
     bool value(const char *key, QString *value) const;
 
 private:
-    explicit VorlaLibrary(void *handle) : m_handle(handle) {}
+    explicit VorlaLibrary(void *handle)
+        : m_handle(handle)
+    {
+    }
     void *m_handle;
 };
 
@@ -31,7 +34,11 @@ class VorlaAnswerEvent : public QEvent
 {
 public:
     static QEvent::Type kind();
-    explicit VorlaAnswerEvent(int code) : QEvent(kind()), code(code) {}
+    explicit VorlaAnswerEvent(int code)
+        : QEvent(kind())
+        , code(code)
+    {
+    }
     const int code;
 };
 

@@ -85,12 +85,11 @@ constexpr int kCallMs = 10000; // one D-Bus call; a kiosk busy starting up may b
 constexpr int kStateSelected = 23, kStateSensitive = 24, kStateShowing = 25;
 
 // The roles a customer acts on.
-const QStringList kControlRoles = {QStringLiteral("push button"),  QStringLiteral("toggle button"),
-                                   QStringLiteral("check box"),    QStringLiteral("radio button"),
-                                   QStringLiteral("page tab"),     QStringLiteral("menu item"),
-                                   QStringLiteral("combo box"),    QStringLiteral("entry"),
-                                   QStringLiteral("spin button"),  QStringLiteral("slider"),
-                                   QStringLiteral("list item"),    QStringLiteral("link")};
+const QStringList kControlRoles = {
+    QStringLiteral("push button"),  QStringLiteral("toggle button"), QStringLiteral("check box"),
+    QStringLiteral("radio button"), QStringLiteral("page tab"),      QStringLiteral("menu item"),
+    QStringLiteral("combo box"),    QStringLiteral("entry"),         QStringLiteral("spin button"),
+    QStringLiteral("slider"),       QStringLiteral("list item"),     QStringLiteral("link")};
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 
@@ -134,7 +133,10 @@ quint16 unusedPort()
 class Group
 {
 public:
-    Group() { m_process.setChildProcessModifier([] { ::setsid(); }); }
+    Group()
+    {
+        m_process.setChildProcessModifier([] { ::setsid(); });
+    }
     ~Group() { stop(); }
     QProcess &process() { return m_process; }
     bool start(const QString &program, const QStringList &args, const QProcessEnvironment &env)
@@ -178,8 +180,7 @@ QDBusMessage call(QDBusConnection &bus, const Ref &r, const QString &interface, 
     return bus.call(m, QDBus::Block, kCallMs);
 }
 
-template <typename T>
-T first(const QDBusMessage &reply)
+template <typename T> T first(const QDBusMessage &reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return T();
@@ -203,8 +204,10 @@ struct Node
     {
         return QStringLiteral("%1%2 \"%3\"%4%5")
             .arg(QString(depth * 2, QLatin1Char(' ')), role, name,
-                 has(kStateShowing) ? (has(kStateSelected) ? QStringLiteral(" (selected)") : QString()) : QStringLiteral(" (hidden)"),
-                 actions.isEmpty() ? QString() : QStringLiteral(" [") + actions.join(QLatin1Char(',')) + QLatin1Char(']'));
+                 has(kStateShowing) ? (has(kStateSelected) ? QStringLiteral(" (selected)") : QString())
+                                    : QStringLiteral(" (hidden)"),
+                 actions.isEmpty() ? QString()
+                                   : QStringLiteral(" [") + actions.join(QLatin1Char(',')) + QLatin1Char(']'));
     }
 };
 
@@ -221,11 +224,14 @@ Node readNode(QDBusConnection &bus, const Ref &r, int depth)
     n.state = first<QList<uint>>(call(bus, r, kAccessible, QStringLiteral("GetState")));
     const QStringList interfaces = first<QStringList>(call(bus, r, kAccessible, QStringLiteral("GetInterfaces")));
     if (interfaces.contains(QStringLiteral("org.a11y.atspi.Action"))) {
-        const QDBusMessage count = call(bus, r, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
-        const int actions = count.arguments().isEmpty() ? 0 : count.arguments().first().value<QDBusVariant>().variant().toInt();
+        const QDBusMessage count =
+            call(bus, r, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
+        const int actions =
+            count.arguments().isEmpty() ? 0 : count.arguments().first().value<QDBusVariant>().variant().toInt();
         for (int i = 0; i < actions; ++i)
-            n.actions << first<QString>(call(bus, r, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetName"), {i}));
+            n.actions << first<QString>(
+                call(bus, r, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetName"), {i}));
     }
     return n;
 }
@@ -275,10 +281,11 @@ protected:
 
         // the session bus, on an address of its own (never the machine's bus)
         const QString address = QStringLiteral("unix:path=") + runtime.filePath(QStringLiteral("bus"));
-        ASSERT_TRUE(sessionBus.start(findProgram(QStringLiteral("dbus-daemon")),
-                                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                      QStringLiteral("--address=") + address, QStringLiteral("--print-address=1")},
-                                     env));
+        ASSERT_TRUE(
+            sessionBus.start(findProgram(QStringLiteral("dbus-daemon")),
+                             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                              QStringLiteral("--address=") + address, QStringLiteral("--print-address=1")},
+                             env));
         QObject::connect(&sessionBus.process(), &QProcess::readyReadStandardOutput, [this] { sessionBus.collect(); });
         ASSERT_FALSE(sessionBus.firstLine(kWaitLimit).isEmpty()) << "the session bus did not start";
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
@@ -302,8 +309,9 @@ protected:
 
         // an X server of the kiosk's screen size: Qt's AT-SPI bridge comes with its X platform
         ASSERT_TRUE(xserver.start(findProgram(QStringLiteral("Xvfb")),
-                                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("1080x1920x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                   QStringLiteral("0"), QStringLiteral("1080x1920x24"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp")},
                                   env));
         QObject::connect(&xserver.process(), &QProcess::readyReadStandardOutput, [this] { xserver.collect(); });
         const QString display = xserver.firstLine(kWaitLimit);
@@ -377,18 +385,19 @@ protected:
     // The kiosk's application on the accessibility bus (its process's), once the registry lists it.
     Ref application()
     {
-        const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+        const Ref registry{QStringLiteral("org.a11y.atspi.Registry"),
+                           QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
         Ref app;
         waitUntil([&] {
             seen.clear();
             for (const Ref &r : childrenOf(*a11y, registry)) {
                 seen << readNode(*a11y, r, 0).name;
-                const QDBusMessage pid = a11y->call(
-                    QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                   QStringLiteral("org.freedesktop.DBus"),
-                                                   QStringLiteral("GetConnectionUnixProcessID"))
-                        << r.service,
-                    QDBus::Block, kCallMs);
+                const QDBusMessage pid =
+                    a11y->call(QDBusMessage::createMethodCall(
+                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"))
+                                   << r.service,
+                               QDBus::Block, kCallMs);
                 if (first<uint>(pid) == uint(kiosk.process().processId()))
                     app = r;
             }
@@ -417,8 +426,8 @@ protected:
     {
         const int index = int(n.actions.indexOf(QStringLiteral("Press")));
         ASSERT_GE(index, 0) << qPrintable(n.line());
-        QDBusMessage m = QDBusMessage::createMethodCall(n.ref.service, n.ref.path.path(), QStringLiteral("org.a11y.atspi.Action"),
-                                                        QStringLiteral("DoAction"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            n.ref.service, n.ref.path.path(), QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
         m << index;
         a11y->asyncCall(m, kCallMs);
     }
@@ -483,7 +492,8 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
     })) << qPrintable(dump(first));
     EXPECT_EQ(faults(first), QStringList()) << qPrintable(dump(first));
     for (const char *name : {"쉬운 주문", "김치찌개 9,000원", "직원호출", "English", "처음으로", "전체취소"})
-        EXPECT_TRUE(named(first, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(first));
+        EXPECT_TRUE(named(first, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n"
+                                                                                          << qPrintable(dump(first));
     const Node *group = named(first, QStringLiteral("push button"), QStringLiteral("찌개·탕"));
     ASSERT_TRUE(group);
     EXPECT_TRUE(group->has(kStateSelected)) << qPrintable(dump(first));
@@ -518,15 +528,21 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
     ASSERT_FALSE(chooser.isEmpty()) << qPrintable(dump(windowTree(app, [](const Node &) { return true; })));
     EXPECT_EQ(faults(chooser), QStringList()) << qPrintable(dump(chooser));
     for (const char *name : {"현금", "카드"})
-        EXPECT_TRUE(named(chooser, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(chooser));
+        EXPECT_TRUE(named(chooser, QStringLiteral("push button"), QString::fromUtf8(name)))
+            << name << "\n"
+            << qPrintable(dump(chooser));
 
     // back to the order, then the same in English
     press(*named(chooser, QStringLiteral("push button"), QStringLiteral("이전")));
     QList<Node> english;
-    ASSERT_TRUE(waitUntil([&] {
-        english = windowTree(app, [](const Node &) { return true; });
-        return windowWith(QStringLiteral("이전")).isEmpty() && named(english, QStringLiteral("push button"), QStringLiteral("English"));
-    }, 60s)) << qPrintable(dump(english));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            english = windowTree(app, [](const Node &) { return true; });
+            return windowWith(QStringLiteral("이전")).isEmpty()
+                   && named(english, QStringLiteral("push button"), QStringLiteral("English"));
+        },
+        60s))
+        << qPrintable(dump(english));
     press(*named(english, QStringLiteral("push button"), QStringLiteral("English")));
     ASSERT_TRUE(waitUntil([&] {
         english = windowTree(app, [](const Node &) { return true; });
@@ -538,7 +554,9 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
     ASSERT_TRUE(soups) << qPrintable(dump(english));
     EXPECT_TRUE(soups->has(kStateSelected));
     for (const char *name : {"Easy order", "Kimchi Stew 9,000 won", "Staff call", "한국어"})
-        EXPECT_TRUE(named(english, QStringLiteral("push button"), QString::fromUtf8(name))) << name << "\n" << qPrintable(dump(english));
+        EXPECT_TRUE(named(english, QStringLiteral("push button"), QString::fromUtf8(name)))
+            << name << "\n"
+            << qPrintable(dump(english));
 }
 
 int main(int argc, char **argv)

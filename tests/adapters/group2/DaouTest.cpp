@@ -26,8 +26,9 @@ QByteArray daouCardAnswer(const QString &code = QStringLiteral("0000"))
     put(a, 135, QStringLiteral("1"));
     put(a, 136, Standins2::kCard);
     put(a, 159, QStringLiteral("60000"));
-    put(a, 171, ansi::padRight(QStringLiteral("정상승인"), 28) + ansi::padRight(QStringLiteral("감사합니다"), 28)
-                    + QStringLiteral("포인트안내"));
+    put(a, 171,
+        ansi::padRight(QStringLiteral("정상승인"), 28) + ansi::padRight(QStringLiteral("감사합니다"), 28)
+            + QStringLiteral("포인트안내"));
     put(a, 270, QStringLiteral("끝"));
     return a;
 }
@@ -73,8 +74,12 @@ protected:
 TEST_F(DaouTest, EachKindSendsTheExactRequest)
 {
     EXPECT_EQ(adapterFor(9), &dv);
-    folder.script(Standins2::kDaou, {{1, " K110 "}, {1, daouCardAnswer()}, {1, "S000"}, {1, daouCardAnswer()},
-                                     {1, daouCashAnswer()}, {1, daouCashAnswer()}});
+    folder.script(Standins2::kDaou, {{1, " K110 "},
+                                     {1, daouCardAnswer()},
+                                     {1, "S000"},
+                                     {1, daouCardAnswer()},
+                                     {1, daouCashAnswer()},
+                                     {1, daouCashAnswer()}});
     const QStringList expected = {QStringLiteral("daou_read_kind0.bin"), QStringLiteral("daou_kind0.bin"),
                                   QStringLiteral("daou_read_kind1.bin"), QStringLiteral("daou_kind1.bin"),
                                   QStringLiteral("daou_kind2.bin"),      QStringLiteral("daou_kind3.bin")};
@@ -90,8 +95,12 @@ TEST_F(DaouTest, EachKindSendsTheExactRequest)
 
 TEST_F(DaouTest, ApprovedAnswersBecomeRows)
 {
-    folder.script(Standins2::kDaou, {{1, "K110"}, {1, daouCardAnswer()}, {1, "K110"}, {1, daouCardAnswer()},
-                                     {1, daouCashAnswer()}, {1, daouCashAnswer().left(87)}});
+    folder.script(Standins2::kDaou, {{1, "K110"},
+                                     {1, daouCardAnswer()},
+                                     {1, "K110"},
+                                     {1, daouCardAnswer()},
+                                     {1, daouCashAnswer()},
+                                     {1, daouCashAnswer().left(87)}});
     SqlApprovalStore store(db.db());
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
     const VanAnswer a = dv.answer(kCardApproval);
@@ -146,8 +155,7 @@ TEST_F(DaouTest, RefusalsGiveCodeAndTextAndSendNoRequest)
         {{{1, "K110"}, {1, "0010"}}, QStringLiteral("0010"), QStringLiteral("EOT 미수신 에러")},
         {{{1, "K110"}, {0, ""}}, QString(), QStringLiteral("기타오류")},
         {{{1, "K110"}, {1, "garbage"}}, QStringLiteral("garb"), QStringLiteral("기타오류")},
-        {{{1, "K110"}, {1, refused}}, QStringLiteral("8002"),
-         ansi::text(ansi::cutField(refused, 170, 67))},
+        {{{1, "K110"}, {1, refused}}, QStringLiteral("8002"), ansi::text(ansi::cutField(refused, 170, 67))},
     };
     int i = 0;
     for (const auto &c : cases) {
@@ -171,17 +179,17 @@ TEST_F(DaouTest, EachAnswerTellsWhetherTheRequestLeft)
         QList<Standins2::Line> lines;
         VanEnd end;
     } cases[] = {
-        {{{1, "K004"}}, VanEnd::NotSent},                // the card read stopped it
-        {{{1, "K110"}, {1, "0027"}}, VanEnd::NotSent},   // connect error
-        {{{1, "K110"}, {1, "0001"}}, VanEnd::NotSent},   // request data
-        {{{1, "K110"}, {1, "0064"}}, VanEnd::NotSent},   // reader port
-        {{{1, "K110"}, {1, "0023"}}, VanEnd::NoWord},    // VAN time-out
-        {{{1, "K110"}, {1, "0002"}}, VanEnd::NoWord},    // the network's reply garbled
-        {{{1, "K110"}, {1, "0017"}}, VanEnd::NoWord},    // receive error
-        {{{1, "K110"}, {1, "0010"}}, VanEnd::NoWord},    // no EOT
-        {{{1, "K110"}, {1, "0039"}}, VanEnd::NoWord},    // other error
-        {{{1, "K110"}, {1, "0777"}}, VanEnd::NoWord},    // unknown
-        {{{1, "K110"}, {0, ""}}, VanEnd::NoWord},        // no answer
+        {{{1, "K004"}}, VanEnd::NotSent},              // the card read stopped it
+        {{{1, "K110"}, {1, "0027"}}, VanEnd::NotSent}, // connect error
+        {{{1, "K110"}, {1, "0001"}}, VanEnd::NotSent}, // request data
+        {{{1, "K110"}, {1, "0064"}}, VanEnd::NotSent}, // reader port
+        {{{1, "K110"}, {1, "0023"}}, VanEnd::NoWord},  // VAN time-out
+        {{{1, "K110"}, {1, "0002"}}, VanEnd::NoWord},  // the network's reply garbled
+        {{{1, "K110"}, {1, "0017"}}, VanEnd::NoWord},  // receive error
+        {{{1, "K110"}, {1, "0010"}}, VanEnd::NoWord},  // no EOT
+        {{{1, "K110"}, {1, "0039"}}, VanEnd::NoWord},  // other error
+        {{{1, "K110"}, {1, "0777"}}, VanEnd::NoWord},  // unknown
+        {{{1, "K110"}, {0, ""}}, VanEnd::NoWord},      // no answer
         {{{1, "K110"}, {1, "garbage"}}, VanEnd::NoWord},
         {{{1, "K110"}, {1, daouCardAnswer(QStringLiteral("8002"))}}, VanEnd::Refused},
         {{{1, "K110"}, {1, daouCardAnswer(QStringLiteral("  "))}}, VanEnd::NoWord},

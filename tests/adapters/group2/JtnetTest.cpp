@@ -75,8 +75,9 @@ TEST_F(JtnetTest, EachKindSendsTheExactRequest)
 {
     EXPECT_EQ(adapterFor(4), &jt);
     const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("300123456789240305142530"));
-    folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
-                                      {1, jtCashAnswer(QStringLiteral("0000"))}});
+    folder.script(
+        Standins2::kJtnet,
+        {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))}, {1, jtCashAnswer(QStringLiteral("0000"))}});
     for (int kind = 0; kind < 4; ++kind) {
         EXPECT_TRUE(run(Standins2::request(kind))) << kind;
         const QByteArray golden = Standins2::golden(QStringLiteral("jtnet_kind%1.bin").arg(kind));
@@ -93,10 +94,14 @@ TEST_F(JtnetTest, EachKindSendsTheExactRequest)
 TEST_F(JtnetTest, TaxFreePartStaysInTheSentAmount)
 {
     const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("300123456789240305142530"));
-    folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
-                                      {1, jtCashAnswer(QStringLiteral("0000"))}});
+    folder.script(
+        Standins2::kJtnet,
+        {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))}, {1, jtCashAnswer(QStringLiteral("0000"))}});
     // card: TAMT at 142-150, Free_AMT at 215-223; cash receipt: TAMT at 140-148, Free_AMT at 187-195
-    struct Where { int tamt, free; };
+    struct Where
+    {
+        int tamt, free;
+    };
     const Where card_{141, 214}, cash{139, 186};
     for (int kind = 0; kind < 4; ++kind) {
         VanRequest r = Standins2::request(kind);
@@ -113,7 +118,9 @@ TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
 {
     // the approval number and date come from the trimmed message
     const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("  300123456789240305142530"));
-    folder.script(Standins2::kJtnet, {{1, card}, {1, card}, {1, jtCashAnswer(QStringLiteral("0000"))},
+    folder.script(Standins2::kJtnet, {{1, card},
+                                      {1, card},
+                                      {1, jtCashAnswer(QStringLiteral("0000"))},
                                       {1, jtCashAnswer(QStringLiteral("0000")).left(455)}});
     SqlApprovalStore store(db.db());
 
@@ -128,16 +135,17 @@ TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
     EXPECT_EQ(jt.CreditDataSave(store, ctx, 0), 1);
     ASSERT_TRUE(run(Standins2::request(kCardCancel)));
     EXPECT_EQ(jt.CreditDataSave(store, ctx, 1), 2);
-    EXPECT_EQ(db.rows(QStringLiteral(
-                  "SELECT ISEQ, TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, "
-                  "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
-                  "CR FROM VAN ORDER BY ISEQ")),
-              (QStringList{QStringLiteral("1|CB|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
-                                          "300123456789|NH농협카드|0300|NH채움체크카드|0311|998877665|000000000000000000|1|"
-                                          "포인트안내|20240305|9411123456781234|03|000060000|000005455|00|2"),
-                           QStringLiteral("2|CD|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
-                                          "300123456789|NH농협카드|0300|NH채움체크카드|0311|998877665|000000500000000000||"
-                                          "포인트안내|20240305|9411123456781234|00|000012000|000001091|00|2")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral(
+            "SELECT ISEQ, TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, "
+            "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
+            "CR FROM VAN ORDER BY ISEQ")),
+        (QStringList{QStringLiteral("1|CB|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
+                                    "300123456789|NH농협카드|0300|NH채움체크카드|0311|998877665|000000000000000000|1|"
+                                    "포인트안내|20240305|9411123456781234|03|000060000|000005455|00|2"),
+                     QStringLiteral("2|CD|DPT0TEST01|20240305|2142540|20240305142530|정상승인|감사합니다|"
+                                    "300123456789|NH농협카드|0300|NH채움체크카드|0311|998877665|000000500000000000||"
+                                    "포인트안내|20240305|9411123456781234|00|000012000|000001091|00|2")}));
 
     ASSERT_TRUE(run(Standins2::request(kCashApproval)));
     EXPECT_EQ(jt.answer(kCashApproval).approvalNo, QStringLiteral("400123456789"));
@@ -145,12 +153,13 @@ TEST_F(JtnetTest, ApprovedAnswersBecomeRows)
     // an approved answer that ends before the identity number: stored with empty fields
     ASSERT_TRUE(run(Standins2::request(kCashCancel)));
     EXPECT_EQ(jt.CashRDataSave(store, ctx, 1), 2);
-    EXPECT_EQ(db.rows(QStringLiteral(
-                  "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, APPRGB, TRACKII, POINT, BPOINT, "
-                  "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
-              (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|4|400123456789|01|"
-                                          "01012345678         |5000|455|4545|0|1|0|2|1"),
-                           QStringLiteral("20240305|2|DPT0TEST||142530|4|400123456789|02||5000|400|4600|600|0|0|2|0")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral(
+            "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, APPRGB, TRACKII, POINT, BPOINT, "
+            "GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB FROM HCASHRECPAPPR ORDER BY REGNO")),
+        (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|4|400123456789|01|"
+                                    "01012345678         |5000|455|4545|0|1|0|2|1"),
+                     QStringLiteral("20240305|2|DPT0TEST||142530|4|400123456789|02||5000|400|4600|600|0|0|2|0")}));
     folder.expectMaskedInLog({Standins2::kCard, Standins2::kIdentity});
 }
 
@@ -163,9 +172,11 @@ TEST_F(JtnetTest, FailuresAreClearAndNeverAnApproval)
         QString errCode, message;
     } cases[] = {
         // the client's own failure: code and message after the four dropped bytes
-        {0, cp949::encode(QStringLiteral("0000ABCD8100  한도초과  ")), QStringLiteral("8100"), QStringLiteral("한도초과")},
+        {0, cp949::encode(QStringLiteral("0000ABCD8100  한도초과  ")), QStringLiteral("8100"),
+         QStringLiteral("한도초과")},
         // a failed call whose bytes 5 to 8 read "0000" is still a failure
-        {-1, cp949::encode(QStringLiteral("0000XXXX0000 통신장애")), QStringLiteral("0000"), QStringLiteral("통신장애")},
+        {-1, cp949::encode(QStringLiteral("0000XXXX0000 통신장애")), QStringLiteral("0000"),
+         QStringLiteral("통신장애")},
         {1, jtCardAnswer(QStringLiteral("7001"), QStringLiteral("거래거절")), QStringLiteral("7001"),
          QStringLiteral("거래거절")},
         {1, "   \r\n", QStringLiteral("    "), QStringLiteral("기타 응답데이터 오류")},
@@ -257,7 +268,7 @@ TEST_F(JtnetTest, AnUnansweredApprovalIsCancelledByItsSerial)
         EXPECT_EQ(sent && jt.answer(kCardCancel).approved, n == 0);
     }
     EXPECT_EQ(folder.read(QStringLiteral("libJTPosSeqDmDll.ledger")), QByteArray("charge 2142540 60000\n"
-                                                                                  "reverse 2142540 60000\n"));
+                                                                                 "reverse 2142540 60000\n"));
 
     // nothing to name, or not a card approval's cancellation: nothing is filled
     const struct

@@ -73,7 +73,8 @@ protected:
 TEST_F(KsnetTest, EachKindSendsTheExactRequest)
 {
     EXPECT_EQ(adapterFor(1), &ks);
-    folder.script(Standins2::kKsnet, QList<Standins2::Line>(4, {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}));
+    folder.script(Standins2::kKsnet,
+                  QList<Standins2::Line>(4, {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}));
     for (int kind = 0; kind < 4; ++kind) {
         EXPECT_TRUE(run(Standins2::request(kind))) << kind;
         const QByteArray golden = Standins2::golden(QStringLiteral("ksnet_kind%1.bin").arg(kind));
@@ -117,17 +118,18 @@ TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
 
     ASSERT_TRUE(run(Standins2::request(kCardCancel)));
     EXPECT_EQ(ks.CreditDataSave(store, ctx, 1), 2);
-    EXPECT_EQ(db.rows(QStringLiteral(
-                  "SELECT ISEQ, STX, TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, "
-                  "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
-                  "CR FROM VAN ORDER BY ISEQ")),
-              (QStringList{
-                  QStringLiteral("1||CB|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
-                                 "KB국민법인체크|01|신한카드|02|123456789012345|000000000000000000|1|포인트적립|20240305|"
-                                 "9411123456781234              |03|000060000|000005455|00|2"),
-                  QStringLiteral("2||CD|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
-                                 "KB국민법인체크|01|신한카드|02|123456789012345|000000500000000000||포인트적립|20240305|"
-                                 "9411123456781234              |00|000012000|000001091|00|2")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral(
+            "SELECT ISEQ, STX, TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, SNDCOD, "
+            "RCVNAM, RCVCOD, SHOPNO, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, "
+            "CR FROM VAN ORDER BY ISEQ")),
+        (QStringList{
+            QStringLiteral("1||CB|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
+                           "KB국민법인체크|01|신한카드|02|123456789012345|000000000000000000|1|포인트적립|20240305|"
+                           "9411123456781234              |03|000060000|000005455|00|2"),
+            QStringLiteral("2||CD|DPT0TEST01|20240305|4321|20240305142530|정상승인|감사합니다|30012345|"
+                           "KB국민법인체크|01|신한카드|02|123456789012345|000000500000000000||포인트적립|20240305|"
+                           "9411123456781234              |00|000012000|000001091|00|2")}));
 
     ASSERT_TRUE(run(Standins2::request(kCashApproval)));
     EXPECT_EQ(ks.answer(kCashApproval).cardName, QStringLiteral("사업자지출증빙"));
@@ -135,20 +137,23 @@ TEST_F(KsnetTest, ApprovalsAndCancellationsBecomeRows)
     ASSERT_TRUE(run(Standins2::request(kCashCancel)));
     EXPECT_EQ(ks.answer(kCashCancel).monthDiv, QStringLiteral("10"));
     EXPECT_EQ(ks.CashRDataSave(store, ctx, 1), 2);
-    EXPECT_EQ(db.rows(QStringLiteral(
-                  "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, GRDT, GRTM, "
-                  "APPRGB, WCC, TRACKII, POINT, OREGNO, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB "
-                  "FROM HCASHRECPAPPR ORDER BY REGNO")),
-              (QStringList{QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
-                                          "20240305|142530|01|S|01012345678                   |5000|Self|455|4545|0|1|0|2|1"),
-                           QStringLiteral("20240305|2|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
-                                          "20240305|142530|02|S|01012345678                   |5000|Self|400|4000|600|10|0|2|0")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral(
+            "SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, SENDDT, SENDTM, APPRNO, RTNCD, GRDT, GRTM, "
+            "APPRGB, WCC, TRACKII, POINT, OREGNO, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE, CANGB "
+            "FROM HCASHRECPAPPR ORDER BY REGNO")),
+        (QStringList{
+            QStringLiteral("20240305|1|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
+                           "20240305|142530|01|S|01012345678                   |5000|Self|455|4545|0|1|0|2|1"),
+            QStringLiteral("20240305|2|DPT0TEST|01012345678|142530|1|20240305|142540|30012345    |00|"
+                           "20240305|142530|02|S|01012345678                   |5000|Self|400|4000|600|10|0|2|0")}));
 
     // an approved answer that ends early is stored with empty fields
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));
     EXPECT_EQ(ks.CreditDataSave(store, ctx, 0), 3);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT MESSAGE2, PASSNO, CRDKND, SHOPNO, NOTICE, TRKDATA FROM VAN WHERE ISEQ = 3")),
-              QStringList{QStringLiteral("감사합니다|||||")});
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT MESSAGE2, PASSNO, CRDKND, SHOPNO, NOTICE, TRKDATA FROM VAN WHERE ISEQ = 3")),
+        QStringList{QStringLiteral("감사합니다|||||")});
 
     folder.expectMaskedInLog({Standins2::kCard, Standins2::kIdentity});
 }
@@ -182,7 +187,8 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
     EXPECT_TRUE(waitUntil([&] { return seen.size() >= 4; })); // the last message is queued behind the answer
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], std::make_tuple(1, 1325, QStringLiteral("신용카드를 리더기 투입구에꾹 밀어  넣어주세요.")));
-    EXPECT_EQ(seen[1], std::make_tuple(1, 1332, QStringLiteral("승인 요청중입니다.\r\n 완료 시까지 카드를 제거하지 마세요.")));
+    EXPECT_EQ(seen[1],
+              std::make_tuple(1, 1332, QStringLiteral("승인 요청중입니다.\r\n 완료 시까지 카드를 제거하지 마세요.")));
     EXPECT_EQ(seen[2], std::make_tuple(1, 1365, QStringLiteral("사인 후 [확인] 버튼을 눌러주세요.")));
     EXPECT_EQ(seen[3], std::make_tuple(1, 1366, QStringLiteral("사인완료")));
     EXPECT_TRUE(folder.runs(Standins2::kKsnet).contains("KSCATSignTaken"));
@@ -195,8 +201,8 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("sign.bmp"))));
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("sign_check.bmp"))));
     const QString log = folder.todaysLog();
-    for (const char *line : {"UnLoadDll:Key-ESCAPE", "UnLoadDll:Del Sign.bmp", "UnLoadDll:Del Sign_check.bmp",
-                             "UnLoadDll:FreeLib"})
+    for (const char *line :
+         {"UnLoadDll:Key-ESCAPE", "UnLoadDll:Del Sign.bmp", "UnLoadDll:Del Sign_check.bmp", "UnLoadDll:FreeLib"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
     EXPECT_TRUE(folder.runs(Standins2::kKsnet).contains("KSCATAbort"));
 }
@@ -243,7 +249,11 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     ks.late.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); };
     QStringList alarms;
     ks.late.alarm = [&alarms](const QString &text) { alarms << text; };
-    struct Handed { int kind, key; VanAnswer answer; };
+    struct Handed
+    {
+        int kind, key;
+        VanAnswer answer;
+    };
     QList<Handed> handed;
 
     // a dialog still waits
@@ -319,12 +329,12 @@ TEST(KsnetEnd, ResultsAndCodesSortIntoApprovedRefusedNotSentAndNoWord)
         const char *code;
         VanEnd end;
     } cases[] = {
-        {1, false, "0000", VanEnd::Approved},  {451, false, "7003", VanEnd::Refused},
-        {1, false, "E101", VanEnd::Refused},   {1, false, "00?0", VanEnd::NoWord},
-        {1, false, "    ", VanEnd::NoWord},    {1, true, "", VanEnd::NoWord},
-        {0, true, "", VanEnd::NotSent},        {0, false, "", VanEnd::NoWord},
-        {-1, false, "", VanEnd::NotSent},      {-2, true, "", VanEnd::NotSent},
-        {-3, false, "", VanEnd::NoWord},       {-99, true, "", VanEnd::NoWord},
+        {1, false, "0000", VanEnd::Approved}, {451, false, "7003", VanEnd::Refused},
+        {1, false, "E101", VanEnd::Refused},  {1, false, "00?0", VanEnd::NoWord},
+        {1, false, "    ", VanEnd::NoWord},   {1, true, "", VanEnd::NoWord},
+        {0, true, "", VanEnd::NotSent},       {0, false, "", VanEnd::NoWord},
+        {-1, false, "", VanEnd::NotSent},     {-2, true, "", VanEnd::NotSent},
+        {-3, false, "", VanEnd::NoWord},      {-99, true, "", VanEnd::NoWord},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.result) + (c.aborted ? " aborted " : " ") + c.code);

@@ -74,7 +74,10 @@ public:
     }
 
     QByteArray runs(const char *base) const { return read(QString::fromLatin1(base) + QStringLiteral(".run")); }
-    static QByteArray golden(const QString &name) { return readFile(sourceFile(QStringLiteral("tests/adapters/group2/golden/") + name)); }
+    static QByteArray golden(const QString &name)
+    {
+        return readFile(sourceFile(QStringLiteral("tests/adapters/group2/golden/") + name));
+    }
 
     // The log holds the scripted numbers only masked: never the digits before the last four.
     void expectMaskedInLog(const QStringList &numbers) const
@@ -87,7 +90,6 @@ public:
                 << number.toStdString();
         }
     }
-
 };
 
 // Readable failure output for the byte and row comparisons.

@@ -11,13 +11,12 @@
 
 namespace {
 
-const char *const kCardKeys[32] = {"프린터출력유무", "응답코드",   "승인번호",   "승인일자",      "거래시간",
-                                   "가맹점번호",     "DDCFlag",    "DDC전표번호", "응답메세지1",  "응답메세지2",
-                                   "카드명",         "발급사코드", "발급사명",   "매입사코드",    "매입사명",
-                                   "잔액",           "Notice",     "OCB결과코드", "OCB고객명",    "적립포인트",
-                                   "누적포인트",     "가용포인트", "알림1",      "알림2",         "알림3",
-                                   "알림4",          "마스킹카드번호", "할부",   "무서명금액",    "거래고유번호",
-                                   "가맹점임의정보", "거래방식"};
+const char *const kCardKeys[32] = {
+    "프린터출력유무", "응답코드",     "승인번호",       "승인일자",    "거래시간",   "가맹점번호",     "DDCFlag",
+    "DDC전표번호",    "응답메세지1",  "응답메세지2",    "카드명",      "발급사코드", "발급사명",       "매입사코드",
+    "매입사명",       "잔액",         "Notice",         "OCB결과코드", "OCB고객명",  "적립포인트",     "누적포인트",
+    "가용포인트",     "알림1",        "알림2",          "알림3",       "알림4",      "마스킹카드번호", "할부",
+    "무서명금액",     "거래고유번호", "가맹점임의정보", "거래방식"};
 
 QByteArray approvedScript(const QByteArray &extra = {})
 {
@@ -36,7 +35,7 @@ QByteArray approvedScript(const QByteArray &extra = {})
                                         "Output:Notice=0|포인트 1,000점 적립되었습니다\n"
                                         "Output:마스킹카드번호=0|9410-12**-****-5678\n"
                                         "Output:거래구분=0|1\n"))
-        + extra;
+           + extra;
 }
 
 class FirstDataTest : public ::testing::Test
@@ -95,9 +94,18 @@ TEST_F(FirstDataTest, StartUpThenCardApprovalRunsTheWholeSequenceAndStoresTheRow
     folder.clearCalls(Standins::kFirst);
 
     ASSERT_TRUE(run(request(kCardApproval)));
-    QStringList expected = {"Status", "MkTranId|40", "Init|TX0001|PAY|FDK", "Input|거래구분|CRD",
-                            "Input|사업자번호|1234567890", "Input|요청금액|12000", "Input|봉사료|500", "Input|세금|1091",
-                            "Input|과세대상금액|10409", "Input|비과세대상금액|0", "Input|할부|03", "Execute"};
+    QStringList expected = {"Status",
+                            "MkTranId|40",
+                            "Init|TX0001|PAY|FDK",
+                            "Input|거래구분|CRD",
+                            "Input|사업자번호|1234567890",
+                            "Input|요청금액|12000",
+                            "Input|봉사료|500",
+                            "Input|세금|1091",
+                            "Input|과세대상금액|10409",
+                            "Input|비과세대상금액|0",
+                            "Input|할부|03",
+                            "Execute"};
     for (const char *key : kCardKeys)
         expected << QStringLiteral("Output|%1|256").arg(QString::fromUtf8(key));
     expected << QStringLiteral("Term");
@@ -141,14 +149,15 @@ TEST_F(FirstDataTest, EachKindHandsOverItsKeysInOrder)
         VanRequest request;
         QStringList keys;
     } cases[] = {
-        {request(kCardCancel),
-         QStringList{"거래구분|CRD", "취소구분|Y"} + common
-             + QStringList{"과세대상금액|10409", "비과세대상금액|0", "할부|03", "원거래일자|240301", "원승인번호|40012345"}},
-        {personal, QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|97",
-                                                                      "식별번호|01012345678"}},
-        {business, QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|98",
-                                                                      "식별번호|01012345678"}},
-        {anonymous, QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|01"}},
+        {request(kCardCancel), QStringList{"거래구분|CRD", "취소구분|Y"} + common
+                                   + QStringList{"과세대상금액|10409", "비과세대상금액|0", "할부|03",
+                                                 "원거래일자|240301", "원승인번호|40012345"}},
+        {personal, QStringList{"거래구분|CSH"} + common
+                       + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|97", "식별번호|01012345678"}},
+        {business, QStringList{"거래구분|CSH"} + common
+                       + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|98", "식별번호|01012345678"}},
+        {anonymous,
+         QStringList{"거래구분|CSH"} + common + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|01"}},
         {cancel, QStringList{"거래구분|CSH", "취소구분|1"} + common
                      + QStringList{"과세대상금액|0", "비과세대상금액|0", "사용구분|97", "식별번호|01012345678",
                                    "원거래일자|240301", "원승인번호| 40012345   "}},
@@ -202,8 +211,10 @@ TEST_F(FirstDataTest, ExecuteErrorsGiveTheirTextsAndNoAnswerIsRead)
     {
         int code;
         QString text;
-    } cases[] = {{1, QStringLiteral("이미실해중")},   {-105, QStringLiteral("전문오류")},
-                 {-119, QStringLiteral("기타오류")},  {-203, QStringLiteral("사용자 화면 취소")},
+    } cases[] = {{1, QStringLiteral("이미실해중")},
+                 {-105, QStringLiteral("전문오류")},
+                 {-119, QStringLiteral("기타오류")},
+                 {-203, QStringLiteral("사용자 화면 취소")},
                  {-400, QStringLiteral("권한오류")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
@@ -229,16 +240,16 @@ TEST_F(FirstDataTest, EachEndTellsWhetherTheRequestLeft)
         VanEnd end;
     } cases[] = {
         {approvedScript(cp949::encode(QStringLiteral("Input:세금=-2\n"))), VanEnd::NotSent}, // never executed
-        {approvedScript("Execute=1\n"), VanEnd::NotSent},      // already running
-        {approvedScript("Execute=-111\n"), VanEnd::NotSent},   // reader not connected
-        {approvedScript("Execute=-201\n"), VanEnd::NotSent},   // WIN4POS not reachable
-        {approvedScript("Execute=-203\n"), VanEnd::NotSent},   // cancelled on the screen
-        {approvedScript("Execute=-1\n"), VanEnd::NoWord},      // failure
-        {approvedScript("Execute=-105\n"), VanEnd::NoWord},    // message format
-        {approvedScript("Execute=-204\n"), VanEnd::NoWord},    // the timer's cancel
-        {approvedScript("Execute=-211\n"), VanEnd::NoWord},    // calling the network's library
-        {approvedScript("Execute=-220\n"), VanEnd::NoWord},    // unknown error
-        {approvedScript("Execute=-119\n"), VanEnd::NoWord},    // not in the table
+        {approvedScript("Execute=1\n"), VanEnd::NotSent},                                    // already running
+        {approvedScript("Execute=-111\n"), VanEnd::NotSent},                                 // reader not connected
+        {approvedScript("Execute=-201\n"), VanEnd::NotSent},                                 // WIN4POS not reachable
+        {approvedScript("Execute=-203\n"), VanEnd::NotSent},                                 // cancelled on the screen
+        {approvedScript("Execute=-1\n"), VanEnd::NoWord},                                    // failure
+        {approvedScript("Execute=-105\n"), VanEnd::NoWord},                                  // message format
+        {approvedScript("Execute=-204\n"), VanEnd::NoWord},                                  // the timer's cancel
+        {approvedScript("Execute=-211\n"), VanEnd::NoWord}, // calling the network's library
+        {approvedScript("Execute=-220\n"), VanEnd::NoWord}, // unknown error
+        {approvedScript("Execute=-119\n"), VanEnd::NoWord}, // not in the table
         {approvedScript(cp949::encode(QStringLiteral("Output:응답코드=0|8001\n"))), VanEnd::Refused},
         {approvedScript(cp949::encode(QStringLiteral("Output:응답코드=-5|\n"))), VanEnd::NoWord}, // code not read
         {approvedScript(), VanEnd::Approved},
@@ -260,12 +271,14 @@ TEST_F(FirstDataTest, MissingLibraryExportOrIdMeansNoTransaction)
     folder.remove(Standins::kFirst);
     EXPECT_FALSE(VanClientStartUp(2));
     EXPECT_FALSE(run(request(kCardApproval)));
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("FIRST DATA 모듈로드실패-신용카드/현금영수증등 결제제한됩니다.")));
+    EXPECT_TRUE(
+        folder.todaysLog().contains(QStringLiteral("FIRST DATA 모듈로드실패-신용카드/현금영수증등 결제제한됩니다.")));
 
     folder.install(Standins::kFirst, KOVAN_STANDIN);
     EXPECT_FALSE(VanClientStartUp(2));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("pfFDK_WIN4POS_Create Fail_Load")));
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("FIRST DATA FUNCTION로드실패-신용카드/현금영수증등 결제제한됩니다.")));
+    EXPECT_TRUE(folder.todaysLog().contains(
+        QStringLiteral("FIRST DATA FUNCTION로드실패-신용카드/현금영수증등 결제제한됩니다.")));
     VanClientShutDown(2);
 
     folder.install(Standins::kFirst, FIRSTDATA_STANDIN);
@@ -278,7 +291,8 @@ TEST_F(FirstDataTest, MissingLibraryExportOrIdMeansNoTransaction)
 
 TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivIsStoredAsZero)
 {
-    folder.script(Standins::kFirst, approvedScript(cp949::encode(QStringLiteral("Output:카드명=-5|\nOutput:거래구분=0|X\n"))));
+    folder.script(Standins::kFirst,
+                  approvedScript(cp949::encode(QStringLiteral("Output:카드명=-5|\nOutput:거래구분=0|X\n"))));
     startUp();
     ASSERT_TRUE(run(request(kCardApproval)));
     EXPECT_EQ(f.FIRST_RCV_CARD_PROTOCOL.CardName, QString());
@@ -289,7 +303,8 @@ TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivIsStoredAsZ
     ASSERT_TRUE(run(request(kCashApproval)));
     SqlApprovalStore store(db.db());
     EXPECT_EQ(f.CashRDataSave(store, ctx, 0), 1);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT APPRNO, OGPOINT FROM HCASHRECPAPPR")), QStringList{QStringLiteral("40012345|0")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT APPRNO, OGPOINT FROM HCASHRECPAPPR")),
+              QStringList{QStringLiteral("40012345|0")});
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("FIRST DATA: answer field TradeDiv \"X\" is not a number, 0 stored")));
     EXPECT_FALSE(log.contains(QStringLiteral("9410-12**-****-5678")));

@@ -56,10 +56,18 @@ VanRequest request(int kind)
     return sampleRequest(kind, {.approvalNo = QStringLiteral(" 50012345 "), .identity = QStringLiteral("01012345678")});
 }
 
-const QStringList kReads = {"KIS_Approval",           "GetShort|outRtn",          "GetText|outReplyCode",
-                            "GetText|outAuthNo",      "GetText|outIssuerName",    "GetText|outIssuerCode",
-                            "GetText|outAccepterName", "GetText|outAccepterCode", "GetText|outMerchantRegNo",
-                            "GetText|outReplyDate",   "GetText|outCardNo",        "Free"};
+const QStringList kReads = {"KIS_Approval",
+                            "GetShort|outRtn",
+                            "GetText|outReplyCode",
+                            "GetText|outAuthNo",
+                            "GetText|outIssuerName",
+                            "GetText|outIssuerCode",
+                            "GetText|outAccepterName",
+                            "GetText|outAccepterCode",
+                            "GetText|outMerchantRegNo",
+                            "GetText|outReplyDate",
+                            "GetText|outCardNo",
+                            "Free"};
 
 } // namespace
 
@@ -132,20 +140,22 @@ TEST_F(KisTest, FailuresSayWhyAndAnApprovalAfterOneStoresNoMessage)
     EXPECT_EQ(k.answer(kCardApproval).message, QString());
     SqlApprovalStore store(db.db());
     ASSERT_EQ(k.CreditDataSave(store, ctx, 0), 1);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, "
-                                     "SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKKEY, NOTICE, FILLER, TRKDATA, MONTHDIV, "
-                                     "TOTAMOUNT, SRVAMOUNT, CR FROM VAN")),
-              QStringList(QStringLiteral("CB|KIS0012345|20240305||20240305142536|||50012345|현대카드매입|0404|현대카드|04|"
-                                         "7766554433|000000500000000000||20240304|9490-81**-****-1111|03|000012000|"
-                                         "000001091|4")));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, "
+                               "SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKKEY, NOTICE, FILLER, TRKDATA, MONTHDIV, "
+                               "TOTAMOUNT, SRVAMOUNT, CR FROM VAN")),
+        QStringList(QStringLiteral("CB|KIS0012345|20240305||20240305142536|||50012345|현대카드매입|0404|현대카드|04|"
+                                   "7766554433|000000500000000000||20240304|9490-81**-****-1111|03|000012000|"
+                                   "000001091|4")));
 
     folder.script(Standins::kKis, approved());
     ASSERT_TRUE(run(request(kCashApproval)));
     ASSERT_EQ(k.CashRDataSave(store, ctx, 0), 1);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT INPUTDT, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, GRDT, GRTM, APPRGB, "
-                                     "TRACKII, POINT, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE FROM HCASHRECPAPPR")),
-              QStringList(QStringLiteral("20240305|KIS00123|9490-81**-****-1|142540|16|50012345|20240304|142540|01|"
-                                         "9490-81**-****-1111|12000|1091|10409|0|1|500|4")));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT INPUTDT, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, GRDT, GRTM, APPRGB, "
+                               "TRACKII, POINT, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE FROM HCASHRECPAPPR")),
+        QStringList(QStringLiteral("20240305|KIS00123|9490-81**-****-1|142540|16|50012345|20240304|142540|01|"
+                                   "9490-81**-****-1111|12000|1091|10409|0|1|500|4")));
 }
 
 // The agent's results say whether the request may have reached the network.
@@ -168,7 +178,7 @@ TEST_F(KisTest, EachResultTellsWhetherTheRequestLeft)
         {"outRtn=3\n", VanEnd::NoWord},          // unknown
         {"outReplyCode=8035\n", VanEnd::Refused},
         {"outReplyCode=8?\n", VanEnd::NoWord},
-        {"", VanEnd::NoWord},                     // no reply code at all
+        {"", VanEnd::NoWord},                              // no reply code at all
         {"outRtn=0\noutReplyCode=0000\n", VanEnd::NoWord}, // approved without an approval number
         {approved(), VanEnd::Approved},
     };

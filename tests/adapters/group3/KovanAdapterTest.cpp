@@ -141,9 +141,8 @@ TEST_F(KovanTest, ApprovalAndCancellationRowsAreCommittedAndMarked)
         "ORDER BY ISEQ");
     const QString common = QStringLiteral("KV12345   |20240305|000123|20240305142540|정상승인|감사합니다|30012345|"
                                           "KB국민카드|01|KB국민|07|112233445|000000500000000000|");
-    EXPECT_EQ(db.rows(cols), QStringList({QStringLiteral("1||CB|") + common
-                                              + QStringLiteral("1|포인트적립|20240304|") + kCard
-                                              + QStringLiteral("|03|000012000|000001091|00|2"),
+    EXPECT_EQ(db.rows(cols), QStringList({QStringLiteral("1||CB|") + common + QStringLiteral("1|포인트적립|20240304|")
+                                              + kCard + QStringLiteral("|03|000012000|000001091|00|2"),
                                           QStringLiteral("2||CD|") + common + QStringLiteral("|포인트적립|20240304|")
                                               + kCard + QStringLiteral("|03|000012000|000001091|00|2")}));
 }
@@ -196,7 +195,8 @@ TEST_F(KovanTest, CashReceiptRowTakesThePurposeFromTheAnswer)
         ASSERT_TRUE(run(request(kCashApproval))) << i;
         EXPECT_EQ(k.CashRDataSave(store, ctx, 0), 2 + i);
     }
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT OGPOINT FROM HCASHRECPAPPR ORDER BY REGNO")), (QStringList{"1", "0", "0"}));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT OGPOINT FROM HCASHRECPAPPR ORDER BY REGNO")),
+              (QStringList{"1", "0", "0"}));
 }
 
 TEST_F(KovanTest, FailedExchangesShowTheCodeTexts)
@@ -259,12 +259,12 @@ TEST_F(KovanTest, EachResultTellsWhetherTheRequestLeft)
         QStringList answer;
         VanEnd end;
     } cases[] = {
-        {-2, {}, VanEnd::NotSent},  // link not opened
-        {-3, {}, VanEnd::NotSent},  // not sent on it
-        {-7, {}, VanEnd::NotSent},  // months
-        {-9, {}, VanEnd::NotSent},  // original approval number
-        {-4, {}, VanEnd::NoWord},   // not ready to receive
-        {-5, {}, VanEnd::NoWord},   // nothing received
+        {-2, {}, VanEnd::NotSent},                              // link not opened
+        {-3, {}, VanEnd::NotSent},                              // not sent on it
+        {-7, {}, VanEnd::NotSent},                              // months
+        {-9, {}, VanEnd::NotSent},                              // original approval number
+        {-4, {}, VanEnd::NoWord},                               // not ready to receive
+        {-5, {}, VanEnd::NoWord},                               // nothing received
         {-1, withErr(QStringLiteral("5013")), VanEnd::NotSent}, // reader disconnected
         {-1, withErr(QStringLiteral("1234")), VanEnd::NoWord},
         {-1, {}, VanEnd::NoWord},

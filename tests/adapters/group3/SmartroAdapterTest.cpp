@@ -15,18 +15,36 @@ namespace {
 
 const QString kCard = QStringLiteral("5570-42**-****-9876");
 const QString kMsg = QString(100, QChar(0xAC00)) + QString(100, QChar(0xB098)); // 가 x100, 나 x100
-const QString kNotice = QString(100, QChar(0xB2E4));                          // 다 x100
+const QString kNotice = QString(100, QChar(0xB2E4));                            // 다 x100
 
 QStringList answerFields(const QString &service = QStringLiteral("0102"), const QString &code = QStringLiteral("00"))
 {
-    return {service,        QStringLiteral("01"),       kCard,
-            QStringLiteral("12000"), QStringLiteral("1091"), QStringLiteral("500"),
-            QStringLiteral("03"),    QStringLiteral("60012345"), QStringLiteral("20240305"),
-            QStringLiteral("142540"), QStringLiteral("PK000123"), QStringLiteral("MER77"),
-            QStringLiteral("SMT9988776"), QStringLiteral("0101비씨카드매입"), QStringLiteral("0102비씨카드"),
-            QString(),      code,                      kMsg,
-            QStringLiteral("신용승인"), kNotice,         QStringLiteral("7"),
-            QStringLiteral("WORKINGKEY0123456789"), QString(), QString(), QString(), QString()};
+    return {service,
+            QStringLiteral("01"),
+            kCard,
+            QStringLiteral("12000"),
+            QStringLiteral("1091"),
+            QStringLiteral("500"),
+            QStringLiteral("03"),
+            QStringLiteral("60012345"),
+            QStringLiteral("20240305"),
+            QStringLiteral("142540"),
+            QStringLiteral("PK000123"),
+            QStringLiteral("MER77"),
+            QStringLiteral("SMT9988776"),
+            QStringLiteral("0101비씨카드매입"),
+            QStringLiteral("0102비씨카드"),
+            QString(),
+            code,
+            kMsg,
+            QStringLiteral("신용승인"),
+            kNotice,
+            QStringLiteral("7"),
+            QStringLiteral("WORKINGKEY0123456789"),
+            QString(),
+            QString(),
+            QString(),
+            QString()};
 }
 
 // The stand-in's completion event, delayMs after the previous event; kInTheSend: before the send
@@ -89,8 +107,8 @@ protected:
     void timing(int waitMs, int abortWaitMs = 200) const
     {
         folder.write(QStringLiteral("Servers.ini"),
-                     "[KIOSK]\nSmartroWaitMs=" + QByteArray::number(waitMs) + "\nSmartroPauseMs=0\nSmartroAbortWaitMs="
-                         + QByteArray::number(abortWaitMs) + "\n");
+                     "[KIOSK]\nSmartroWaitMs=" + QByteArray::number(waitMs)
+                         + "\nSmartroPauseMs=0\nSmartroAbortWaitMs=" + QByteArray::number(abortWaitMs) + "\n");
         ReadServersIni(); // as the kiosk reads it at start
     }
     // The dialog's cancel button, pressed once the agent has shown a state: the order of the
@@ -124,7 +142,10 @@ protected:
 
 VanRequest request(int kind)
 {
-    return sampleRequest(kind, {.approvalNo = QStringLiteral(" 60012345 "), .approvalDate = QStringLiteral("20240301142540"), .identity = QStringLiteral("0101234567"), .taxFree = 300});
+    return sampleRequest(kind, {.approvalNo = QStringLiteral(" 60012345 "),
+                                .approvalDate = QStringLiteral("20240301142540"),
+                                .identity = QStringLiteral("0101234567"),
+                                .taxFree = 300});
 }
 
 } // namespace
@@ -135,12 +156,13 @@ TEST_F(SmartroTest, CardApprovalAndCancellationFollowTheEventsAndStoreLongValues
     SqlApprovalStore store(db.db());
 
     ASSERT_TRUE(run(request(kCardApproval)));
-    const QStringList expected = QStringList{"Create", "InitData"}
-                  + sets({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-                         {"0101", "01", "12000", "1091", "500", "3", "NULL", " ", "3", " ", " "})
-                  + QStringList{"SendToVCat|127.0.0.1|13855|30", "> state|1I", "> state|CK", "> complete",
-                                "GetResDataCount|7|1", "GetResDataCount|7|17"}
-                  + reads(7, 1, 26) + QStringList{"Free"}; // released after the event, not inside it
+    const QStringList expected =
+        QStringList{"Create", "InitData"}
+        + sets({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+               {"0101", "01", "12000", "1091", "500", "3", "NULL", " ", "3", " ", " "})
+        + QStringList{"SendToVCat|127.0.0.1|13855|30", "> state|1I",          "> state|CK", "> complete",
+                      "GetResDataCount|7|1",           "GetResDataCount|7|17"}
+        + reads(7, 1, 26) + QStringList{"Free"}; // released after the event, not inside it
     EXPECT_EQ(folder.calls(Standins::kSmartro), expected);
     EXPECT_EQ(s.statusText(), QStringLiteral("카드정상처리"));
     EXPECT_TRUE(s.CancelChk.isEmpty());
@@ -155,20 +177,21 @@ TEST_F(SmartroTest, CardApprovalAndCancellationFollowTheEventsAndStoreLongValues
 
     folder.script(Standins::kSmartro, line(8, {complete(answerFields(QStringLiteral("2102")))}));
     ASSERT_TRUE(run(request(kCardCancel)));
-    EXPECT_EQ(folder.calls(Standins::kSmartro).mid(2, 14),
-              sets({1, 2, 3, 4, 5, 6, 12, 13, 7, 8, 9, 14, 10, 11},
-                   {"2101", "01", "12000", "1091", "500", "03", "60012345", "20240301", "NULL", " ", "3", "1", " ", " "}));
+    EXPECT_EQ(folder.calls(Standins::kSmartro).mid(2, 14), sets({1, 2, 3, 4, 5, 6, 12, 13, 7, 8, 9, 14, 10, 11},
+                                                                {"2101", "01", "12000", "1091", "500", "03", "60012345",
+                                                                 "20240301", "NULL", " ", "3", "1", " ", " "}));
     ASSERT_EQ(s.CreditDataSave(store, ctx, 1), 2);
 
     const QString tail = QStringLiteral("|20240305|PK000123|20240305142540|") + QString(100, QChar(0xAC00))
-        + QLatin1Char('|') + QString(100, QChar(0xB098))
-        + QStringLiteral("|60012345|비씨카드매입|0101|비씨카드|0102|MER77|7||%1|") + kNotice
-        + QStringLiteral("|20240304|") + kCard + QStringLiteral("|03|12000|1091|00|5");
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, "
-                                     "SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKINDEX, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, "
-                                     "MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, CR FROM VAN ORDER BY ISEQ")),
-              QStringList({QStringLiteral("CB|SMT9988776") + tail.arg(QStringLiteral("1")),
-                           QStringLiteral("CD|SMT9988776") + tail.arg(QString())}));
+                         + QLatin1Char('|') + QString(100, QChar(0xB098))
+                         + QStringLiteral("|60012345|비씨카드매입|0101|비씨카드|0102|MER77|7||%1|") + kNotice
+                         + QStringLiteral("|20240304|") + kCard + QStringLiteral("|03|12000|1091|00|5");
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT TRS, TERMNO, CUSTNO, SERINO, SALEDATE, MESSAGE1, MESSAGE2, PASSNO, CRDKND, "
+                               "SNDCOD, RCVNAM, RCVCOD, SHOPNO, WRKINDEX, WRKKEY, STRS, NOTICE, FILLER, TRKDATA, "
+                               "MONTHDIV, TOTAMOUNT, SRVAMOUNT, ETX, CR FROM VAN ORDER BY ISEQ")),
+        QStringList({QStringLiteral("CB|SMT9988776") + tail.arg(QStringLiteral("1")),
+                     QStringLiteral("CD|SMT9988776") + tail.arg(QString())}));
 }
 
 TEST_F(SmartroTest, CashReceiptsSendTheUseCodeAndStoreThePlainPrice)
@@ -214,13 +237,14 @@ TEST_F(SmartroTest, CashReceiptsSendTheUseCodeAndStoreThePlainPrice)
     ASSERT_TRUE(run(request(kCashCancel)));
     EXPECT_EQ(folder.calls(Standins::kSmartro).mid(2, 16),
               sets({1, 2, 3, 4, 5, 6, 12, 13, 7, 8, 9, 14, 10, 11, 68, 69},
-                   {"2111", "02", "12000", "1091", "300", "12", " 60012345 ", "20240301142540", " ", " ", "3", "1",
-                    " ", " ", "0101234567", " "}));
+                   {"2111", "02", "12000", "1091", "300", "12", " 60012345 ", "20240301142540", " ", " ", "3", "1", " ",
+                    " ", "0101234567", " "}));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT INPUTDT, REGNO, OGMZNO, CARDNO, SERIALNO, SENDCOMP, APPRNO, GRDT, GRTM, "
                                      "APPRGB, TRACKII, POINT, BPOINT, GPOINT, NPOINT, OGPOINT, ONPOINT, VANFEE "
                                      "FROM HCASHRECPAPPR")),
-              QStringList(QStringLiteral("20240305|1|MER77|") + kCard + QStringLiteral("|142540|11|60012345|20240304|"
-                                                                                        "142540|01|")
+              QStringList(QStringLiteral("20240305|1|MER77|") + kCard
+                          + QStringLiteral("|142540|11|60012345|20240304|"
+                                           "142540|01|")
                           + kCard + QStringLiteral("|1234000|0|1234000|0|1|0|5")));
 
     // The result code alone decides: a missing purpose echo is stored as 0, not lost.
@@ -229,15 +253,15 @@ TEST_F(SmartroTest, CashReceiptsSendTheUseCodeAndStoreThePlainPrice)
     folder.script(Standins::kSmartro, line(5, {complete(cash)}));
     ASSERT_TRUE(run(request(kCashApproval)));
     ASSERT_EQ(s.CashRDataSave(store, ctx, 0), 2);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT OGPOINT FROM HCASHRECPAPPR WHERE REGNO = 2")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT OGPOINT FROM HCASHRECPAPPR WHERE REGNO = 2")),
+              QStringList{QStringLiteral("0")});
 }
 
 TEST_F(SmartroTest, ErrorCodesAnIgnoredAbortAnswerAndUserCancel)
 {
     folder.script(Standins::kSmartro, line(2, {complete(answerFields(QStringLiteral("0102"), QStringLiteral("FE")))}));
     EXPECT_FALSE(run(request(kCardApproval)));
-    EXPECT_EQ(s.answer(kCardApproval).message,
-              QStringLiteral("응답에러코드 : FE\r카드 인식 실패 (IC, MS 모두 실패)"));
+    EXPECT_EQ(s.answer(kCardApproval).message, QStringLiteral("응답에러코드 : FE\r카드 인식 실패 (IC, MS 모두 실패)"));
     EXPECT_EQ(s.statusText(), QStringLiteral("카드를 빼주시고 다시 결제하세요."));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("카드 인식 실패 (IC, MS 모두 실패)")));
     EXPECT_TRUE(s.hasControl()); // the customer may try again or cancel
@@ -322,7 +346,8 @@ TEST_F(SmartroTest, AnApprovalAnsweringTheAbortIsStored)
     // An abort the agent answers as such ends without a payment.
     // Its answer ends the abort wait (far here): the completion is read and taken as the last word.
     timing(int(kWaitLimit.count()), int(kWaitLimit.count()));
-    folder.script(Standins::kSmartro, line(9, {"state=1I"}) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
+    folder.script(Standins::kSmartro,
+                  line(9, {"state=1I"}) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
     cancelAfterTheState();
     EXPECT_FALSE(run(request(kCardApproval)));
     const QStringList calls = folder.calls(Standins::kSmartro);

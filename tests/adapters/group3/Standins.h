@@ -44,7 +44,10 @@ public:
             out << QString::fromUtf8(line);
         return out;
     }
-    void clearCalls(const char *base) const { QFile::remove(file(QString::fromLatin1(base) + QStringLiteral(".calls"))); }
+    void clearCalls(const char *base) const
+    {
+        QFile::remove(file(QString::fromLatin1(base) + QStringLiteral(".calls")));
+    }
     // Log lines of today without their time stamps.
     QStringList logLines() const
     {
@@ -75,10 +78,10 @@ inline QList<QByteArray> cp949Lines(const QStringList &lines)
 // What differs between the networks' sample sales; the rest is one sale of 12,000 won.
 struct SampleSale
 {
-    QString approvalNo;                                // the approval a cancellation names
+    QString approvalNo; // the approval a cancellation names
     QString monthDiv = QStringLiteral("03");
     QString approvalDate = QStringLiteral("20240301");
-    QString identity;                                  // cash receipts only; empty: none
+    QString identity; // cash receipts only; empty: none
     int taxFree = 0;
 };
 

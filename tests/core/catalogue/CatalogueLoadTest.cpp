@@ -11,8 +11,9 @@ namespace {
 
 QString stock(const QString &code, int qty, const QString &kit = "2", const QString &set = {})
 {
-    return QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT, VAT, KITPRN, QTY, SETCODE, NOWMAEIP, UNIT) "
-                          "VALUES ('%1', 'N%1', 1500, '과세세금', '%2', %3, %4, 7, '3');")
+    return QStringLiteral(
+               "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT, VAT, KITPRN, QTY, SETCODE, NOWMAEIP, UNIT) "
+               "VALUES ('%1', 'N%1', 1500, '과세세금', '%2', %3, %4, 7, '3');")
         .arg(code, kit)
         .arg(qty)
         .arg(set.isEmpty() ? QStringLiteral("NULL") : "'" + set + "'");
@@ -123,7 +124,7 @@ TEST_F(CatalogueLoad, SetsOptionsAndSetMenuTypeOff)
     EXPECT_EQ(c.SetMenuCode[5][50], "O50");
     EXPECT_EQ(GetOrderSetMenu(5, "O51"), 0); // the 51st option is skipped
     EXPECT_EQ(GetOrderSetMenu(6, "P1"), 6001);
-    EXPECT_EQ(c.SetMenuKIT[5][1], "1");      // KITPRN "B"
+    EXPECT_EQ(c.SetMenuKIT[5][1], "1"); // KITPRN "B"
     EXPECT_EQ(c.SetMenuStockPoint[5][1], "1");
     EXPECT_EQ(c.SetMenuStockPoint[6][1], "0");
     EXPECT_TRUE(folder.todaysLog().contains("option 101/1 out of range"));
@@ -185,7 +186,8 @@ TEST_F(CatalogueLoad, ListModeReloadWritesOverEntriesAndEmptiesTheRest)
     EXPECT_EQ(c.StockInfo[2].VatGB, "과세세금");
     EXPECT_EQ(c.StockInfo[3].Close, "1");
 
-    ASSERT_TRUE(db->exec("UPDATE HSTOCK SET STOCKNAME = 'B2', SETCODE = 'S2', VAT = '면세', QTY = 0 WHERE STOCKCODE = 'B'"));
+    ASSERT_TRUE(
+        db->exec("UPDATE HSTOCK SET STOCKNAME = 'B2', SETCODE = 'S2', VAT = '면세', QTY = 0 WHERE STOCKCODE = 'B'"));
     ASSERT_TRUE(db->exec("UPDATE HSTOCK SET VAT = '단종' WHERE STOCKCODE = 'C'"));
     ASSERT_EQ(GetInitData(db->db(), o), QString());
     ASSERT_EQ(GetStockSeq2("B"), 2);
@@ -209,7 +211,8 @@ TEST_F(CatalogueLoad, ListModeReloadWritesOverEntriesAndEmptiesTheRest)
 // blanks around them.
 TEST_F(CatalogueLoad, KitchenNumbersAndTextsAreReadAsWrittenWithoutSurroundingBlanks)
 {
-    struct Case {
+    struct Case
+    {
         const char *kit; // KITPRN, nullptr for NULL
         int number;      // list mode's number
         const char *menuKit;
@@ -225,10 +228,12 @@ TEST_F(CatalogueLoad, KitchenNumbersAndTextsAreReadAsWrittenWithoutSurroundingBl
     QString sql = group(1);
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const QString code = QStringLiteral("K%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        sql += QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, VAT, KITPRN, STANDARD) VALUES ('%1', '  이름 %1 ', '과세', %2, "
-                              "' 1인분');")
-                   .arg(code, cases[i].kit ? "'" + QString::fromUtf8(cases[i].kit) + "'" : QStringLiteral("NULL"))
-               + menu(1, i + 1, code);
+        sql +=
+            QStringLiteral(
+                "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, VAT, KITPRN, STANDARD) VALUES ('%1', '  이름 %1 ', '과세', %2, "
+                "' 1인분');")
+                .arg(code, cases[i].kit ? "'" + QString::fromUtf8(cases[i].kit) + "'" : QStringLiteral("NULL"))
+            + menu(1, i + 1, code);
     }
     TCatalogueOptions o;
     o.KIOSK_Sale_TYPE = 1;
@@ -251,13 +256,15 @@ TEST_F(CatalogueLoad, KitchenNumbersAndTextsAreReadAsWrittenWithoutSurroundingBl
 TEST_F(CatalogueLoad, ItemsWithoutANameAreLoggedInOneLine)
 {
     auto named = [](const QString &code, const QString &name) {
-        return QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('%1', %2, 1000);").arg(code, name);
+        return QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, SALEAMT) VALUES ('%1', %2, 1000);")
+            .arg(code, name);
     };
     QString sql = group(1) + group(2);
     sql += named("A", "'김치찌개'") + menu(1, 1, "A") + named("B", "''") + menu(1, 4, "B");
     sql += named("C", "'   '") + menu(2, 2, "C") + named("D", "NULL") + menu(12, 1, "D");
     load(sql);
-    const QString line = QStringLiteral("GetInitData: 2 of 3 menu items have no name and are not shown, the first 1-4 (B)");
+    const QString line =
+        QStringLiteral("GetInitData: 2 of 3 menu items have no name and are not shown, the first 1-4 (B)");
     EXPECT_EQ(folder.todaysLog().count(QStringLiteral("have no name")), 1) << folder.todaysLog().toStdString();
     EXPECT_TRUE(folder.todaysLog().contains(line)) << folder.todaysLog().toStdString();
 

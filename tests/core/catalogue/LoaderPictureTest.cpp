@@ -30,7 +30,9 @@ void expectPicture(const QPixmap &picture, QSize size, Qt::GlobalColor colour)
     EXPECT_EQ(picture.size(), size);
     const QColor got = picture.toImage().pixelColor(size.width() / 2, size.height() / 2);
     const QColor want(colour);
-    EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) + std::abs(got.blue() - want.blue()), 24)
+    EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
+                  + std::abs(got.blue() - want.blue()),
+              24)
         << got.name().toStdString();
 }
 

@@ -80,8 +80,8 @@ TEST_F(MasterLinkTest, ScriptedReplyInSmallChunksWritesRows)
     const QString payload = ";RDN;G100;1;20050101000000;0;20050101000000;20050101000000;20050101000000;"
                             "20050101000000;0;0;0;0;20050101000000;20050101000000;0;0;0;0;0;0;0;0;0;"
                             "20050101000000;0;20050101000000;0;20050101000000;0;";
-    EXPECT_EQ(server.requests().first(), QByteArray("\x02") + QByteArray::number(payload.size()).rightJustified(5, '0')
-                                             + payload.toLatin1());
+    EXPECT_EQ(server.requests().first(),
+              QByteArray("\x02") + QByteArray::number(payload.size()).rightJustified(5, '0') + payload.toLatin1());
 }
 
 TEST_F(MasterLinkTest, MarkerAndHangulSplitAcrossReadsStillApply)
@@ -89,7 +89,7 @@ TEST_F(MasterLinkTest, MarkerAndHangulSplitAcrossReadsStillApply)
     const QByteArray bytes = reply(QString::fromUtf8(
         "ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', '김밥');ApplyOK;RCT;END;"));
     const int hangul = int(bytes.indexOf('\'')) + 2;       // inside the first Korean character
-    const int marker = int(bytes.indexOf("RCT;END;")) + 5;  // inside "RCT;END;"
+    const int marker = int(bytes.indexOf("RCT;END;")) + 5; // inside "RCT;END;"
     CentralServer::Script s;
     s.reply = bytes;
     s.chunkSizes = {hangul, marker - hangul, 1000};
@@ -101,8 +101,9 @@ TEST_F(MasterLinkTest, MarkerAndHangulSplitAcrossReadsStillApply)
 TEST_F(MasterLinkTest, InterruptedReplyAppliesNothing)
 {
     CentralServer::Script s;
-    s.reply = reply("ApplyOK;RCN;1;;1;HSTOCK;;ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = 'NEW' WHERE STOCKCODE = 'A1';"
-                    "ApplyOK;RCT;END;");
+    s.reply =
+        reply("ApplyOK;RCN;1;;1;HSTOCK;;ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = 'NEW' WHERE STOCKCODE = 'A1';"
+              "ApplyOK;RCT;END;");
     s.stopAfter = s.reply.indexOf("RCT;END;") + 4;
     // the server hangs up mid-reply and sends nothing more: the silence limit ends each attempt
     EXPECT_EQ(run(s, 1, 400), TMasterLink::Outcome::GaveUp);
@@ -181,24 +182,30 @@ TEST_F(MasterLinkTest, ForbiddenStatementsKeepTheOldRowAndTheNextRecordFollows)
         "ApplyOK;RCT;END;");
     EXPECT_EQ(run(s), TMasterLink::Outcome::Completed);
     EXPECT_EQ(stock(), QStringList({"A1|OLD|1000", "B2|NEXT|5"}));
-    EXPECT_TRUE(folder.todaysLog().contains(QString::fromUtf8("상품등록(INSERT INTO HSALE (A) VALUES ('1'))중 오류statement refused")))
+    EXPECT_TRUE(folder.todaysLog().contains(
+        QString::fromUtf8("상품등록(INSERT INTO HSALE (A) VALUES ('1'))중 오류statement refused")))
         << folder.todaysLog().toStdString();
 }
 
 TEST(MasterApply, HeadersWipeOnlyWithFlagAndCCodeOnlyInMode2)
 {
     TestProgramFolder folder;
-    TestDatabase db(QString::fromLatin1(kSeed)
-                    + "INSERT INTO ACCCODE (ISEQ, ACCNM) VALUES (1, 'a');INSERT INTO ACCCODE (ISEQ, ACCNM) VALUES (2, 'b');");
+    TestDatabase db(
+        QString::fromLatin1(kSeed)
+        + "INSERT INTO ACCCODE (ISEQ, ACCNM) VALUES (1, 'a');INSERT INTO ACCCODE (ISEQ, ACCNM) VALUES (2, 'b');");
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     QStringList codes;
     MasterApplyView v;
     v.newCCode = [&](const QString &c) { codes << c; };
-    applyMasterRecords(db.db(), {"ApplyOK;RCN;0;;0;HSTOCK;C1;", "ApplyOK;ACN;1;acc;0;",
-                                 "ApplyOK;RAC;2;UPDATE ACCCODE SET ACCNM = 'B' WHERE ISEQ = '2';"}, 1, v);
+    applyMasterRecords(db.db(),
+                       {"ApplyOK;RCN;0;;0;HSTOCK;C1;", "ApplyOK;ACN;1;acc;0;",
+                        "ApplyOK;RAC;2;UPDATE ACCCODE SET ACCNM = 'B' WHERE ISEQ = '2';"},
+                       1, v);
     EXPECT_TRUE(codes.isEmpty());
-    EXPECT_EQ(db.rows("SELECT ISEQ, ACCNM FROM ACCCODE ORDER BY 1"), QStringList({"1|a"}));  // key delete, then update of nothing
-    const MasterApplyResult r = applyMasterRecords(db.db(), {"ApplyOK;RCN;0;;1;HSTOCK;C2;", "ApplyOK;RCN;0;;1;HSALE;;"}, 2, v);
+    EXPECT_EQ(db.rows("SELECT ISEQ, ACCNM FROM ACCCODE ORDER BY 1"),
+              QStringList({"1|a"})); // key delete, then update of nothing
+    const MasterApplyResult r =
+        applyMasterRecords(db.db(), {"ApplyOK;RCN;0;;1;HSTOCK;C2;", "ApplyOK;RCN;0;;1;HSALE;;"}, 2, v);
     EXPECT_EQ(codes, QStringList({"C2"}));
     EXPECT_TRUE(db.rows("SELECT * FROM HSTOCK").isEmpty());
     EXPECT_EQ(r.failed, 0);
@@ -209,8 +216,8 @@ TEST(MasterApply, OversizeRecordIsRefused)
     TestProgramFolder folder;
     TestDatabase db(QString::fromLatin1(kSeed));
     ASSERT_TRUE(db.ok());
-    const QString big = "ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = '" + QString(kMaxRecordChars, 'x')
-                        + "' WHERE STOCKCODE = 'A1';";
+    const QString big =
+        "ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = '" + QString(kMaxRecordChars, 'x') + "' WHERE STOCKCODE = 'A1';";
     const MasterApplyResult r = applyMasterRecords(db.db(), {big}, 1);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(db.rows("SELECT STOCKNAME FROM HSTOCK"), QStringList({"OLD"}));
@@ -225,7 +232,8 @@ TEST(MasterApply, NamesEnterTheStoreOnOneLine)
     const MasterApplyResult r = applyMasterRecords(
         db.db(),
         {QStringLiteral("ApplyOK;RMN;B2;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('B2', 'Cheese\r\nBurger');"),
-         QStringLiteral("ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'Kim\x1b" "Bap');")},
+         QStringLiteral("ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'Kim\x1b"
+                        "Bap');")},
         1);
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(db.rows("SELECT STOCKCODE, STOCKNAME FROM HSTOCK ORDER BY 1"),
@@ -235,8 +243,9 @@ TEST(MasterApply, NamesEnterTheStoreOnOneLine)
 TEST(MasterRequest, Rdn2CarriesModeAndCCodeAndTheStampsOfTheTables)
 {
     TestProgramFolder folder;
-    TestDatabase db("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME3) VALUES ('A', '20240102030405');"
-                    "INSERT INTO ACCCODE (ISEQ) VALUES (7);INSERT INTO HSET (SETCODE, UPDT) VALUES ('S', '20230101000000');");
+    TestDatabase db(
+        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME3) VALUES ('A', '20240102030405');"
+        "INSERT INTO ACCCODE (ISEQ) VALUES (7);INSERT INTO HSET (SETCODE, UPDT) VALUES ('S', '20230101000000');");
     ASSERT_TRUE(db.ok());
     const QString r = buildMasterRequest(db.db(), "G1", 2, "CC");
     EXPECT_TRUE(r.startsWith(";RDN2;G1;2;20240102030405;7;")) << r.toStdString();

@@ -8,7 +8,8 @@ namespace {
 // Feeds the bytes cut at every position into two reads.
 TEST(ReplyAssembly, MarkerAndHangulSplitAtAnyByteGiveTheSameText)
 {
-    const QString text = QString::fromUtf8("ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = '김밥' WHERE STOCKCODE = 'A1';ApplyOK;RCT;END;");
+    const QString text = QString::fromUtf8(
+        "ApplyOK;RMN;A1;UPDATE HSTOCK SET STOCKNAME = '김밥' WHERE STOCKCODE = 'A1';ApplyOK;RCT;END;");
     const QByteArray bytes = cp949::encode(text);
     for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
         ReplyAssembler a;
@@ -52,8 +53,8 @@ TEST(ReplyAssembly, CutStringFields)
 {
     const QString rec = QStringLiteral("ApplyOK;RCN; 12 ;x;1;HSTOCK;C9;tail");
     EXPECT_EQ(CutString_i(rec, 3), 12);
-    EXPECT_EQ(CutString_i(rec, 4), 0);   // not a number
-    EXPECT_EQ(CutString_i(rec, 8), 0);   // no closing ';'
+    EXPECT_EQ(CutString_i(rec, 4), 0); // not a number
+    EXPECT_EQ(CutString_i(rec, 8), 0); // no closing ';'
     EXPECT_EQ(CutString_s(rec, 6), QStringLiteral("HSTOCK"));
     EXPECT_EQ(CutString_s(rec, 8), QString());
 }

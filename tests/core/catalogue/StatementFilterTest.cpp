@@ -9,11 +9,14 @@ struct FilterCase
     const char *name;
     const char *statement;
     bool ok;
-    const char *sql;     // rebuilt text when accepted
+    const char *sql; // rebuilt text when accepted
     QStringList values;
 };
 
-void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StatementFilterTest : public ::testing::TestWithParam<FilterCase>
 {

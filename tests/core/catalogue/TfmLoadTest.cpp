@@ -16,7 +16,9 @@ namespace {
 
 int fileMode(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -35,11 +37,12 @@ protected:
 
     void writeMorvent(const QString &gmz, int mode)
     {
-        folder.write("Morvent.ini", QStringLiteral("[Morvent]\r\nGMZNO=%1\r\nuseAutoDown=%2\r\nWEBPOSIP=127.0.0.1\r\n"
-                                                   "WEBPOSIP1=127.0.0.1\r\nWEBPOSIP2=127.0.0.1\r\n[ETC]\r\nC_CODE=OLD\r\n")
-                                        .arg(gmz)
-                                        .arg(mode)
-                                        .toUtf8());
+        folder.write("Morvent.ini",
+                     QStringLiteral("[Morvent]\r\nGMZNO=%1\r\nuseAutoDown=%2\r\nWEBPOSIP=127.0.0.1\r\n"
+                                    "WEBPOSIP1=127.0.0.1\r\nWEBPOSIP2=127.0.0.1\r\n[ETC]\r\nC_CODE=OLD\r\n")
+                         .arg(gmz)
+                         .arg(mode)
+                         .toUtf8());
     }
 
     TestProgramFolder folder;
@@ -51,8 +54,9 @@ TEST_F(TfmLoadTest, Rdn2RequestAppliesRowsAndWritesBackCCode)
 {
     writeMorvent("G7", 2);
     CentralServer::Script s;
-    s.reply = "ApplyOK;RCN;1;;0;HSTOCK;C77;ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'NEW');"
-              "ApplyOK;RCT;END;";
+    s.reply =
+        "ApplyOK;RCN;1;;0;HSTOCK;C77;ApplyOK;RMN;A1;INSERT INTO HSTOCK (STOCKCODE, STOCKNAME) VALUES ('A1', 'NEW');"
+        "ApplyOK;RCT;END;";
     server.setScript(s);
     TfmLoad form(db.db());
     form.Timer1.setInterval(10);

@@ -231,14 +231,15 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
 TEST_F(CashLinkTest, KitchenJobFramedOnTheLocalServer)
 {
     connectLink();
-    const QString ticket = QString::fromUtf8("주방 1번\n김치찌개 x2\n") + frameSafeText(QString::fromUtf8("메모;덜 맵게"));
+    const QString ticket =
+        QString::fromUtf8("주방 1번\n김치찌개 x2\n") + frameSafeText(QString::fromUtf8("메모;덜 맵게"));
     const QString payload = kitchenJobPayload(1, "01", ticket, "0");
     const DeviceSendResult r = link->sendKitchenJob(payload);
     EXPECT_EQ(r.sent, 1);
     EXPECT_EQ(r.failed, 0);
     ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 1; }));
-    const QByteArray expected = QByteArray("\x02") + QByteArray::number(payload.size()).rightJustified(5, '0')
-                                + cp949::encode(payload);
+    const QByteArray expected =
+        QByteArray("\x02") + QByteArray::number(payload.size()).rightJustified(5, '0') + cp949::encode(payload);
     EXPECT_EQ(server.received(), expected);
     const ReceivedFrame f = server.frames().first();
     EXPECT_TRUE(f.lengthMatches()) << f.declaredLength << " vs " << f.characters;
@@ -250,7 +251,8 @@ TEST_F(CashLinkTest, KitchenJobFramedOnTheLocalServer)
 TEST_F(CashLinkTest, ScriptedServerAnswersWithAndWithoutLineEnd)
 {
     folder.write("cash-script.txt", QString::fromUtf8("# replies\n$05\t$05,1,0,\\r\\n\n$06\t$06,1,0,\n"
-                                                      "$91\t$91,1,0,상품권\\x2C\\r\\n\n").toUtf8());
+                                                      "$91\t$91,1,0,상품권\\x2C\\r\\n\n")
+                                        .toUtf8());
     ASSERT_TRUE(server.loadScript(folder.file("cash-script.txt")));
     connectLink();
     active = &main.window;
@@ -286,7 +288,8 @@ TEST_F(CashLinkTest, AReplyAfterAPaymentClosedIsLoggedWithItsOrderTime)
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("closed: $04,0,3000,")));
     // Nobody waits: the late answer is logged with the closed payment's order time.
     registry.dispatch(QStringLiteral("$04,0,5000,"));
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("cash reply after payment 20240630101500 closed: $04,0,5000,")));
+    EXPECT_TRUE(
+        folder.todaysLog().contains(QStringLiteral("cash reply after payment 20240630101500 closed: $04,0,5000,")));
 }
 
 TEST_F(CashLinkTest, AnEndlessStreamAfterAPaymentClosedIsHeldToTheSameBurstLimit)

@@ -28,22 +28,29 @@ TEST(Frames, CashCommandLineOfTheReset)
 TEST(Frames, Len5FrameCountsCharactersBeforeConversion)
 {
     const QByteArray ascii = Len5Frame("123456789012");
-    EXPECT_EQ(ascii, QByteArray("\x02" "00012" "123456789012"));
+    EXPECT_EQ(ascii, QByteArray("\x02"
+                                "00012"
+                                "123456789012"));
 
     // Korean text: the header counts 5 characters, the wire carries 2 bytes for each hangul.
     const QString payload = QString::fromUtf8(";김치찌개;");
     const QByteArray frame = Len5Frame(payload);
-    EXPECT_EQ(frame.left(6), QByteArray("\x02" "00006"));
+    EXPECT_EQ(frame.left(6), QByteArray("\x02"
+                                        "00006"));
     EXPECT_EQ(frame.mid(6), cp949::encode(payload));
     EXPECT_EQ(frame.size(), 6 + 10);
 
     // A character outside the BMP is one character, not two UTF-16 halves.
     const QString emoji = QStringLiteral("a") + QString::fromUcs4(U"\U0001F35C") + QStringLiteral("b");
-    EXPECT_EQ(Len5Frame(emoji).left(6), QByteArray("\x02" "00003"));
-    EXPECT_EQ(Len5Frame(QString::fromUcs4(U"\U0001F35C").repeated(99999)).left(6), QByteArray("\x02" "99999"));
+    EXPECT_EQ(Len5Frame(emoji).left(6), QByteArray("\x02"
+                                                   "00003"));
+    EXPECT_EQ(Len5Frame(QString::fromUcs4(U"\U0001F35C").repeated(99999)).left(6), QByteArray("\x02"
+                                                                                              "99999"));
 
-    EXPECT_EQ(Len5Frame(QString()), QByteArray("\x02" "00000"));
-    EXPECT_EQ(Len5Frame(QString(99999, 'x')).left(6), QByteArray("\x02" "99999"));
+    EXPECT_EQ(Len5Frame(QString()), QByteArray("\x02"
+                                               "00000"));
+    EXPECT_EQ(Len5Frame(QString(99999, 'x')).left(6), QByteArray("\x02"
+                                                                 "99999"));
     EXPECT_TRUE(Len5Frame(QString(100000, 'x')).isEmpty()); // five digits cannot say it
 }
 
@@ -76,13 +83,15 @@ TEST(Frames, NamesPrintOnOneLine)
     {
         const char16_t *name, *line;
     } cases[] = {
-        {u"Cheese\nBurger", u"Cheese Burger"},   // a spreadsheet cell with Alt+Enter
+        {u"Cheese\nBurger", u"Cheese Burger"}, // a spreadsheet cell with Alt+Enter
         {u"A\r\nB", u"A  B"},
-        {u"\x1b@Kimbap", u" @Kimbap"},          // ESC would start a printer command
-        {u"\x1d!\x11" u"Big", u" ! Big"}, // (a hex escape would swallow the B)
+        {u"\x1b@Kimbap", u" @Kimbap"}, // ESC would start a printer command
+        {u"\x1d!\x11"
+         u"Big",
+         u" ! Big"}, // (a hex escape would swallow the B)
         {u"Tab\there\x7f\x85", u"Tab here  "},
         {u"\u2028line", u" line"},
-        {u"김밥;곱빼기", u"김밥;곱빼기"},           // nothing else changes
+        {u"김밥;곱빼기", u"김밥;곱빼기"}, // nothing else changes
     };
     for (const auto &c : cases) {
         const QString name = QString::fromUtf16(c.name);
@@ -94,7 +103,12 @@ TEST(Frames, NamesPrintOnOneLine)
 
 TEST(Frames, CutField)
 {
-    struct Case { const char *text; int n; const char *want; };
+    struct Case
+    {
+        const char *text;
+        int n;
+        const char *want;
+    };
     // clang-format off
     const Case cases[] = {
         {"a;b;c;", 1, "a"}, {"a;b;c;", 3, "c"}, {"a;b;c", 3, ""}, {"a;;c;", 2, ""},

@@ -38,8 +38,12 @@ TEST(OrderNoticeLink, NoticesAreFramedAndReconnectSlowsDownAfterTheFirstLoss)
     EXPECT_EQ(link.sendNotice(orderNoticePayload("01", "0042")).sent, 1);
     EXPECT_EQ(link.sendNotice(orderNoticePayloadWithTotal("01", "0043", 15500)).sent, 1);
     ASSERT_TRUE(waitUntil([&] { return receiver.frames().size() == 2; }));
-    EXPECT_EQ(receiver.received(), QByteArray("\x02" "00025" ";TableUp;01;0042;0;;;;;;;"
-                                              "\x02" "00029" ";TableUp;01;0043;15500;;;;;;;"));
+    EXPECT_EQ(receiver.received(), QByteArray("\x02"
+                                              "00025"
+                                              ";TableUp;01;0042;0;;;;;;;"
+                                              "\x02"
+                                              "00029"
+                                              ";TableUp;01;0043;15500;;;;;;;"));
 
     // The receiver goes away: from now on every 10000 ms.
     receiver.disconnectClients();
@@ -114,7 +118,8 @@ TEST(NetKitchenPrinters, EveryConnectedPrinterGetsTheFramedJob)
     ASSERT_TRUE(connected(printers.iKitPrn(3)));
     EXPECT_EQ(printers.iKitPrn(2).state(), QAbstractSocket::UnconnectedState); // no address
 
-    const QString ticket = QString::fromUtf8("테이블 5\n비빔밥 x1\n") + frameSafeText(QString::fromUtf8("곱빼기;계란 추가"));
+    const QString ticket =
+        QString::fromUtf8("테이블 5\n비빔밥 x1\n") + frameSafeText(QString::fromUtf8("곱빼기;계란 추가"));
     const QString payload = kitchenJobPayload(2, "01", ticket, "1");
     const DeviceSendResult r = printers.sendJob(payload);
     EXPECT_EQ(r.sent, 2);

@@ -125,7 +125,12 @@ TEST(SerialPortPlan, ComPortPathFromServersIni)
 
 TEST(ReceiptPrinterStatus, StatusBytesGiveTheState)
 {
-    struct Case { QByteArray bytes; bool noPaper, head, jam, stPaper, printing, cut; const char *status; };
+    struct Case
+    {
+        QByteArray bytes;
+        bool noPaper, head, jam, stPaper, printing, cut;
+        const char *status;
+    };
     // clang-format off
     const Case cases[] = {
         {"\x01", true, false, false, false, false, false, "용지없음"},
@@ -158,7 +163,13 @@ TEST(ReceiptPrinterStatus, StatusBytesGiveTheState)
 
 TEST(PagerReplies, ChunkedRepliesGiveTheCount)
 {
-    struct Case { const char *name; QList<QByteArray> chunks; bool quiet; int want; };
+    struct Case
+    {
+        const char *name;
+        QList<QByteArray> chunks;
+        bool quiet;
+        int want;
+    };
     // clang-format off
     const Case cases[] = {
         {"greeting split inside the marker", {"**CONN_O", "N*;03"}, false, 3},
@@ -216,7 +227,8 @@ TEST(PagerReplies, EndlessStreamIsLoggedOncePerBurstWithControlsEscaped)
     const QStringList lines = folder.todaysLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 3) << folder.todaysLog().left(2000).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("older part dropped")).size(), 2);
-    EXPECT_TRUE(lines.value(1).endsWith(QStringLiteral("\\x1b\\r\\nnoise\\x00**CONN_ON*;04"))) << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.value(1).endsWith(QStringLiteral("\\x1b\\r\\nnoise\\x00**CONN_ON*;04")))
+        << lines.value(1).toStdString();
     EXPECT_TRUE(lines.value(2).contains(QStringLiteral("\\x07\\x07")));
     EXPECT_FALSE(folder.todaysLog().contains(QChar(0x1b)));
 }
@@ -348,7 +360,7 @@ TEST_F(SerialDevicesTest, KitchenJobsOnMainAndExtendedPorts)
     EXPECT_EQ(r.sent, 4);
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(a.read(2 * (bytes.size() + 2)), bytes + "\r\n" + bytes + "\r\n"); // main port: CR LF
-    EXPECT_EQ(b.read(2 * bytes.size()), bytes + bytes);                       // extended: none
+    EXPECT_EQ(b.read(2 * bytes.size()), bytes + bytes);                         // extended: none
 
     // Printer 3 is planned on COM6, which did not open: logged and reported.
     r = devices.KitPrnProcess("befKitPrn;3;01;1;X;0;");

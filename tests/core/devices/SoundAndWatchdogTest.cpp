@@ -10,7 +10,15 @@
 
 TEST(SoundPlayer, PromptFileNames)
 {
-    struct Case { int n; int lang; bool cash; bool vorla; int ticket; const char *want; };
+    struct Case
+    {
+        int n;
+        int lang;
+        bool cash;
+        bool vorla;
+        int ticket;
+        const char *want;
+    };
     // clang-format off
     const Case cases[] = {
         {201, 0, false, false, 0, "카드넣기.wav"},
@@ -180,10 +188,7 @@ public:
     WatchdogScreen activeScreen() const override { return active; }
     bool mainWindowExists() const override { return mainExists; }
     qint64 mainOrderTotal() const override { return total; }
-    void setCountdown(WatchdogScreen s, bool visible, int seconds) override
-    {
-        labels.push_back({s, visible, seconds});
-    }
+    void setCountdown(WatchdogScreen s, bool visible, int seconds) override { labels.push_back({s, visible, seconds}); }
     bool postMainScreenCommand(WatchdogScreen target, int command) override
     {
         posts.push_back({target, command});

@@ -7,14 +7,13 @@
 TEST(IniFile, Cp949FileWithKoreanSectionsRoundTripsUntouchedLinesByteIdentical)
 {
     TestProgramFolder pg;
-    const QByteArray original = cp949::encode(QStringLiteral(
-        "; 키오스크 설정\r\n"
-        "[메뉴화면설정]\r\n"
-        "화면분할 = 3 \r\n"
-        "Title=한글 제목\r\n"
-        "\r\n"
-        "[기타설정]\r\n"
-        "TakeOut=1\r\n"));
+    const QByteArray original = cp949::encode(QStringLiteral("; 키오스크 설정\r\n"
+                                                             "[메뉴화면설정]\r\n"
+                                                             "화면분할 = 3 \r\n"
+                                                             "Title=한글 제목\r\n"
+                                                             "\r\n"
+                                                             "[기타설정]\r\n"
+                                                             "TakeOut=1\r\n"));
     pg.write("KIOSK.ini", original);
 
     IniFile ini(pg.file("KIOSK.ini"));
@@ -28,15 +27,14 @@ TEST(IniFile, Cp949FileWithKoreanSectionsRoundTripsUntouchedLinesByteIdentical)
     ASSERT_TRUE(ini.save());
 
     const QByteArray written = pg.read("KIOSK.ini");
-    const QByteArray expected = cp949::encode(QStringLiteral(
-        "; 키오스크 설정\r\n"
-        "[메뉴화면설정]\r\n"
-        "화면분할 = 3 \r\n"
-        "Title=한글 제목\r\n"
-        "New=새값\r\n"
-        "\r\n"
-        "[기타설정]\r\n"
-        "TakeOut=포장\r\n"));
+    const QByteArray expected = cp949::encode(QStringLiteral("; 키오스크 설정\r\n"
+                                                             "[메뉴화면설정]\r\n"
+                                                             "화면분할 = 3 \r\n"
+                                                             "Title=한글 제목\r\n"
+                                                             "New=새값\r\n"
+                                                             "\r\n"
+                                                             "[기타설정]\r\n"
+                                                             "TakeOut=포장\r\n"));
     EXPECT_EQ(written, expected);
 }
 
@@ -44,7 +42,9 @@ TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults)
 {
     TestProgramFolder pg;
     pg.write("empty.ini", QByteArray());
-    pg.write("binary.ini", QByteArray("\xff\xfe[POS]\r\nAddress=1\x00" "Address=2\r\n\x01\x02", 30));
+    pg.write("binary.ini", QByteArray("\xff\xfe[POS]\r\nAddress=1\x00"
+                                      "Address=2\r\n\x01\x02",
+                                      30));
     for (const char *name : {"missing.ini", "empty.ini", "binary.ini"}) {
         IniFile ini(pg.file(QString::fromLatin1(name)));
         EXPECT_EQ(ini.readString("POS", "Address", "127.0.0.1"), QStringLiteral("127.0.0.1")) << name;
@@ -54,7 +54,12 @@ TEST(IniFile, MissingEmptyAndBinaryFilesGiveDefaults)
 
 TEST(IniFile, IntegersAreDecimalNumbers)
 {
-    struct Case { const char *text; bool ok; int value; };
+    struct Case
+    {
+        const char *text;
+        bool ok;
+        int value;
+    };
     // clang-format off
     const Case cases[] = {
         {"42", true, 42}, {"-7", true, -7}, {"+5", true, 5}, {" 12 ", true, 12},
@@ -96,7 +101,13 @@ TEST(Cp949, ControlBytesBackslashAndExtendedHangulMapAsWindowsDoes)
 // not turn into Latin letters.
 TEST(IniFile, EncodingIsUtf8OnlyWithABomOrKoreanText)
 {
-    struct Case { const char *name; QByteArray bytes; bool utf8; QString value; };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool utf8;
+        QString value;
+    };
     const QByteArray bom("\xEF\xBB\xBF");
     // clang-format off
     const Case cases[] = {
@@ -134,12 +145,10 @@ TEST(IniFile, WritesKeepTheFilesEncodingAndRefuseWhatItCannotHold)
     const QByteArray cp = cp949::encode(QStringLiteral("[Morvent]\r\nGMZNM=치킨\r\n"));
     pg.write("cp.ini", cp);
     IniFile cpIni(pg.file("cp.ini"));
-    const QString bad[][2] = {{"GMZNM", QStringLiteral("café ệ")},
-                              {"GMZNM", QStringLiteral("X1\r\n[Morvent]\r\nPosNo=99")},
-                              {"GMZNM", QStringLiteral("a\nb")},
-                              {"GMZNM", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
-                              {"Pos\nNo", QStringLiteral("1")},
-                              {QStringLiteral("\uFEFFKey"), QStringLiteral("1")}};
+    const QString bad[][2] = {
+        {"GMZNM", QStringLiteral("café ệ")}, {"GMZNM", QStringLiteral("X1\r\n[Morvent]\r\nPosNo=99")},
+        {"GMZNM", QStringLiteral("a\nb")},   {"GMZNM", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+        {"Pos\nNo", QStringLiteral("1")},    {QStringLiteral("\uFEFFKey"), QStringLiteral("1")}};
     for (const auto &b : bad) {
         SCOPED_TRACE(b[1].toStdString());
         EXPECT_FALSE(cpIni.writeString("Morvent", b[0], b[1]));
@@ -150,7 +159,8 @@ TEST(IniFile, WritesKeepTheFilesEncodingAndRefuseWhatItCannotHold)
 
     // A UTF-8 file takes any text, and reads it back as written: with a BOM when the text
     // alone would read as CP949, or when a key begins with U+FEFF.
-    const QString tricky[][2] = {{"GMZNM", QStringLiteral("café ệ")}, {QStringLiteral("\uFEFFKey"), QStringLiteral("1")}};
+    const QString tricky[][2] = {{"GMZNM", QStringLiteral("café ệ")},
+                                 {QStringLiteral("\uFEFFKey"), QStringLiteral("1")}};
     for (const auto &t : tricky) {
         SCOPED_TRACE(t[1].toStdString());
         pg.write("u.ini", QStringLiteral("[Morvent]\r\nNAME=치킨\r\n").toUtf8());

@@ -73,7 +73,13 @@ TEST_F(KioskIniFixture, Cp949FileWithKoreanSectionsAndKeysIsRead)
 
 TEST_F(KioskIniFixture, DerivedSettings)
 {
-    struct Case { QString body; int saleType; QString cut; bool cash; };
+    struct Case
+    {
+        QString body;
+        int saleType;
+        QString cut;
+        bool cash;
+    };
     // clang-format off
     const Case cases[] = {
         {QStringLiteral("[메뉴화면설정]\r\n주문화면표시방법=1\r\n"), 0, QStringLiteral("\x1bi\n"), true},
@@ -96,7 +102,15 @@ TEST_F(KioskIniFixture, DerivedSettings)
 
 TEST_F(KioskIniFixture, LanguageFlags)
 {
-    struct Case { const char *kor; const char *eng; const char *def; bool multi; int current; const char *prefix; };
+    struct Case
+    {
+        const char *kor;
+        const char *eng;
+        const char *def;
+        bool multi;
+        int current;
+        const char *prefix;
+    };
     // clang-format off
     const Case cases[] = {
         {"1", "0", "0", false, 0, ""}, {"1", "1", "0", true, 0, ""}, {"1", "1", "1", true, 1, "en_"},

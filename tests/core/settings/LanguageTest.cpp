@@ -37,9 +37,18 @@ TEST_F(LanguageFixture, TablesAndWordsComeFromTheFileOfTheLanguage)
 {
     pg.write("KOREAN.ini", languageFile(QStringLiteral("한")));
     pg.write("ENGLISH.ini", languageFile(QStringLiteral("en")));
-    struct Case { int language; int ticket; const char *tag; const char *first; };
+    struct Case
+    {
+        int language;
+        int ticket;
+        const char *tag;
+        const char *first;
+    };
     const Case cases[] = {
-        {0, 0, "한", "한 food 1"}, {1, 0, "en", "en food 1"}, {0, 1, "한", "한 ticket 1"}, {2, 0, "한", "한 food 1"},
+        {0, 0, "한", "한 food 1"},
+        {1, 0, "en", "en food 1"},
+        {0, 1, "한", "한 ticket 1"},
+        {2, 0, "한", "한 food 1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language * 10 + c.ticket);
@@ -76,8 +85,8 @@ TEST_F(LanguageFixture, MissingOrderWordsKeepTheirBuiltInWordsAndAreLogged)
     EXPECT_TRUE(l.DEFAULT_LANGUAGE_BALANCD_TICKET.isEmpty());
     EXPECT_TRUE(l.DEFAULT_LANGUAGE_KITBILL.isEmpty());
     const QString log = pg.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("KOREAN.ini")) && log.contains(QStringLiteral("129")) &&
-                log.contains(QStringLiteral("128")))
+    EXPECT_TRUE(log.contains(QStringLiteral("KOREAN.ini")) && log.contains(QStringLiteral("129"))
+                && log.contains(QStringLiteral("128")))
         << log.toStdString();
 }
 
@@ -124,7 +133,8 @@ TEST_F(LanguageFixture, DemoLanguageFilesHoldEveryTextInUse)
                 << file << " label " << n;
         // The cash-receipt kind is found by this caption, in the language's own word.
         EXPECT_EQ(ini.readString(QStringLiteral("MSG_COMMON"), QStringLiteral("MSG68")),
-                  QLatin1String(file) == QLatin1String("KOREAN.ini") ? QStringLiteral("승인구분") : QStringLiteral("Kind"));
+                  QLatin1String(file) == QLatin1String("KOREAN.ini") ? QStringLiteral("승인구분")
+                                                                     : QStringLiteral("Kind"));
     }
 }
 

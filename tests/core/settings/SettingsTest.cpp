@@ -64,8 +64,8 @@ TEST_F(SettingsFixture, MorventIniWithoutSectionGetsTheFirstRunKeysAndKeepsItsLi
 TEST_F(SettingsFixture, EveryWriteOfMorventIniLeavesItOwnerOnly)
 {
     morvent("PointGB=15\r\n");
-    QFile::setPermissions(pg.file("Morvent.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(pg.file("Morvent.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     IniFile ini = morventIni();
     ini.writeString(QStringLiteral("Morvent"), QStringLiteral("PTermNO"), QStringLiteral("token"));
     ASSERT_TRUE(ini.save());
@@ -115,7 +115,13 @@ TEST_F(SettingsFixture, PointsServiceKeyIsNeverLogged)
 
 TEST_F(SettingsFixture, StampKindFollowsPointType)
 {
-    struct Case { int pointType; int previous; bool points; int stampType; };
+    struct Case
+    {
+        int pointType;
+        int previous;
+        bool points;
+        int stampType;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 1, true, 1}, {1, 1, false, 0}, {2, 0, false, 1}, {3, 0, false, 1}, {4, 1, false, 2},
@@ -136,7 +142,13 @@ TEST_F(SettingsFixture, StampKindFollowsPointType)
 
 TEST_F(SettingsFixture, TouchingTokenIsTakenOnlyForTheTouchingService)
 {
-    struct Case { int pointGB; const char *key; const char *before; const char *after; };
+    struct Case
+    {
+        int pointGB;
+        const char *key;
+        const char *before;
+        const char *after;
+    };
     const Case cases[] = {{14, "ABC", "old", "old"}, {15, "", "old", ""}, {15, "ABC", "", "ABC"}, {0, "ABC", "", ""}};
     for (const Case &c : cases) {
         TSettings s;
@@ -150,7 +162,11 @@ TEST_F(SettingsFixture, TouchingTokenIsTakenOnlyForTheTouchingService)
 
 TEST_F(SettingsFixture, MenuLockIsNormalised)
 {
-    struct Case { const char *in; const char *out; };
+    struct Case
+    {
+        const char *in;
+        const char *out;
+    };
     // clang-format off
     const Case cases[] = {
         {"2-4,7", ",2,3,4,7,"}, {"1,3-5,9", ",1,3,4,5,9,"}, {"5-3", ","}, {"", ""},
@@ -182,7 +198,13 @@ TEST_F(SettingsFixture, MenuLockAllowsWholeGroupNumbersOnly)
 
 TEST_F(SettingsFixture, ReceiptWidthKitchenFontAndRemarkLines)
 {
-    struct Case { const char *body; int stockLen; int guideLen; int fontByte; };
+    struct Case
+    {
+        const char *body;
+        int stockLen;
+        int guideLen;
+        int fontByte;
+    };
     // clang-format off
     const Case cases[] = {
         {"RecColCnt=22\r\n", 0, 2, 0x11},
@@ -222,12 +244,18 @@ TEST_F(SettingsFixture, ShopNamesAreReadInFoodCourtModeOnly)
 
 TEST_F(SettingsFixture, CloseSaleIsPerPosUnlessNoCashMachineAndKeyZero)
 {
-    struct Case { int cashMachine; const char *key; int result; };
+    struct Case
+    {
+        int cashMachine;
+        const char *key;
+        int result;
+    };
     const Case cases[] = {{0, "0", 0}, {0, "5", 1}, {1, "0", 1}, {2, "0", 1}, {2, "1", 1}};
     for (const Case &c : cases) {
         resetSettings();
         morvent(QByteArray("optCloseSale=") + c.key + "\r\n");
-        pg.write("KIOSK.ini", cp949::encode(QStringLiteral("[기타설정]\r\nCASH_MACHINE_TYPE=%1\r\n").arg(c.cashMachine)));
+        pg.write("KIOSK.ini",
+                 cp949::encode(QStringLiteral("[기타설정]\r\nCASH_MACHINE_TYPE=%1\r\n").arg(c.cashMachine)));
         GetiniInfo();
         EXPECT_EQ(settings().optCloseSale, c.result) << c.cashMachine << " " << c.key;
     }
@@ -267,9 +295,10 @@ TEST_F(SettingsFixture, OptionListsHoldEveryValue)
 TEST_F(SettingsFixture, ArbitraryFileContentNeverBreaksStartUp)
 {
     QRandomGenerator rng(20240131);
-    const QByteArray pieces[] = {"[Morvent]", "[기타설정]", "[언어설정]", "[MSG_COMMON]", "=", "\r\n", "\n", "\x00",
-                                 "MenuLock=", "-", ",", "99999999999", "RecColCnt=", "DEFAULT=", "\xff\xfe",
-                                 "\xb0\xa1", "MSG129="};
+    const QByteArray pieces[] = {"[Morvent]", "[기타설정]",  "[언어설정]", "[MSG_COMMON]", "=",
+                                 "\r\n",      "\n",          "\x00",       "MenuLock=",    "-",
+                                 ",",         "99999999999", "RecColCnt=", "DEFAULT=",     "\xff\xfe",
+                                 "\xb0\xa1",  "MSG129="};
     for (int round = 0; round < 40; ++round) {
         resetSettings();
         for (const char *name : {"Morvent.ini", "KIOSK.ini", "Servers.ini", "KOREAN.ini", "VORLA_ENV.ini"}) {

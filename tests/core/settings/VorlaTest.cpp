@@ -24,16 +24,21 @@ protected:
 
 TEST_F(VorlaFixture, FirstStartWritesTheKioskKeys)
 {
-    struct Case { const char *qr; const char *resolution; const char *onlyQr; };
+    struct Case
+    {
+        const char *qr;
+        const char *resolution;
+        const char *onlyQr;
+    };
     for (const Case &c : {Case{"1", "E", "Y"}, Case{"0", "H", "N"}}) {
         QFile::remove(pg.file("VORLA_ENV.ini"));
         pg.write("KIOSK.ini", QByteArray("[\xb1\xe2\xc5\xb8\xbc\xb3\xc1\xa4]\r\nuseVORLAQR=") + c.qr + "\r\n");
         GetiniInfo();
         EXPECT_EQ(pg.read("VORLA_ENV.ini"),
-                  QByteArray("[COMMON]\r\nKIOSK_POS=Y\r\nONLY_QR_YN=") + c.onlyQr +
-                      "\r\n\r\n[KIOSK]\r\nKIOSK_PAY_AUTO=90\r\nKIOSK_NFC_TIME=90\r\nKIOSK_BAR_TIME=90\r\n"
-                      "KIOSK_PAY_AUTH_TIME=90\r\nKIOSK_PAY_COMPLETE_TIME=90\r\nKIOSK_RESOLUTION=" +
-                      c.resolution + "\r\n")
+                  QByteArray("[COMMON]\r\nKIOSK_POS=Y\r\nONLY_QR_YN=") + c.onlyQr
+                      + "\r\n\r\n[KIOSK]\r\nKIOSK_PAY_AUTO=90\r\nKIOSK_NFC_TIME=90\r\nKIOSK_BAR_TIME=90\r\n"
+                        "KIOSK_PAY_AUTH_TIME=90\r\nKIOSK_PAY_COMPLETE_TIME=90\r\nKIOSK_RESOLUTION="
+                      + c.resolution + "\r\n")
             << c.qr;
     }
 }

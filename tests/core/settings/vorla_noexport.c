@@ -1,2 +1,5 @@
 /* A library without the daily-job export. */
-int NfcSomethingElse(void) { return 0; }
+int NfcSomethingElse(void)
+{
+    return 0;
+}

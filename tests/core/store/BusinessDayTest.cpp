@@ -4,7 +4,8 @@
 
 namespace {
 
-struct StatusCase {
+struct StatusCase
+{
     const char *name;
     int optCloseSale;
     const char *rows; // "posno|gmz|openday|closeday;..."
@@ -12,15 +13,20 @@ struct StatusCase {
     const char *rowsAfter; // POSNO list after, ','-joined
 };
 
-class OpenStatusCases : public StoreTest, public ::testing::WithParamInterface<StatusCase> {};
+class OpenStatusCases
+    : public StoreTest
+    , public ::testing::WithParamInterface<StatusCase>
+{
+};
 
 TEST_P(OpenStatusCases, StateText)
 {
     const StatusCase &c = GetParam();
     for (const QString &r : QString::fromUtf8(c.rows).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = r.split(QLatin1Char('|'));
-        ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (?, ?, ?, ?)"),
-                             {f[0].toInt(), f[1], f[2], f[3]}));
+        ASSERT_TRUE(
+            tdb.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (?, ?, ?, ?)"),
+                     {f[0].toInt(), f[1], f[2], f[3]}));
     }
     settings().optCloseSale = c.optCloseSale;
     settings().CurPosNO = QStringLiteral("2");
@@ -31,16 +37,16 @@ TEST_P(OpenStatusCases, StateText)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, OpenStatusCases,
-    ::testing::Values(
-        StatusCase{"Open", 0, "1|1|20240315|20240314", "1:20240315:20240314", "1"},
-        StatusCase{"Closed", 0, "1|0|20240315|20240315", "0:20240315:20240315", "1"},
-        StatusCase{"BlankFlag", 0, "1| |20240315|20240314", "0:", "1"},
-        StatusCase{"OtherFlag", 0, "1|X|20240315|20240314", "", "1"},
-        StatusCase{"NoRowInsertsOne", 0, "", "0:", "2"},
-        StatusCase{"PerPosRowOfThisKiosk", 1, "1|1|20240301|20240229;2|0|20240310|20240310", "0:20240310:20240310", "1,2"},
-        StatusCase{"PerPosNoRowForThisKiosk", 1, "1|1|20240301|20240229", "0:", "1,2"},
-        StatusCase{"MalformedOpenDayIsNotOpen", 0, "1|1|2024-315|20240314", "0:", "1"},
-        StatusCase{"MalformedCloseDayIsNotOpen", 0, "1|0|15.03.24|15.03.24", "0:", "1"}),
+    ::testing::Values(StatusCase{"Open", 0, "1|1|20240315|20240314", "1:20240315:20240314", "1"},
+                      StatusCase{"Closed", 0, "1|0|20240315|20240315", "0:20240315:20240315", "1"},
+                      StatusCase{"BlankFlag", 0, "1| |20240315|20240314", "0:", "1"},
+                      StatusCase{"OtherFlag", 0, "1|X|20240315|20240314", "", "1"},
+                      StatusCase{"NoRowInsertsOne", 0, "", "0:", "2"},
+                      StatusCase{"PerPosRowOfThisKiosk", 1, "1|1|20240301|20240229;2|0|20240310|20240310",
+                                 "0:20240310:20240310", "1,2"},
+                      StatusCase{"PerPosNoRowForThisKiosk", 1, "1|1|20240301|20240229", "0:", "1,2"},
+                      StatusCase{"MalformedOpenDayIsNotOpen", 0, "1|1|2024-315|20240314", "0:", "1"},
+                      StatusCase{"MalformedCloseDayIsNotOpen", 0, "1|0|15.03.24|15.03.24", "0:", "1"}),
     [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, ApplyOpenStatusFillsTheBusinessDay)
@@ -62,7 +68,8 @@ TEST_F(StoreTest, GetOpenStatusWithoutTheTableLogsAndReportsNotOpen)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("GetOpenStatus:")));
 }
 
-struct OpenCase {
+struct OpenCase
+{
     const char *name;
     int optCloseSale;
     const char *rows; // "posno|gmz|openday|closeday;..."
@@ -74,15 +81,20 @@ struct OpenCase {
     const char *message;         // expected in the log, "" for none of the two
 };
 
-class SetCashReadyCases : public StoreTest, public ::testing::WithParamInterface<OpenCase> {};
+class SetCashReadyCases
+    : public StoreTest
+    , public ::testing::WithParamInterface<OpenCase>
+{
+};
 
 TEST_P(SetCashReadyCases, OpensTheDay)
 {
     const OpenCase &c = GetParam();
     for (const QString &r : QString::fromUtf8(c.rows).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = r.split(QLatin1Char('|'));
-        ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (?, ?, ?, ?)"),
-                             {f[0].toInt(), f[1], f[2], f[3]}));
+        ASSERT_TRUE(
+            tdb.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (?, ?, ?, ?)"),
+                     {f[0].toInt(), f[1], f[2], f[3]}));
     }
     setNow("2024-03-15 08:00:00");
     settings().optCloseSale = c.optCloseSale;
@@ -108,21 +120,20 @@ TEST_P(SetCashReadyCases, OpensTheDay)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, SetCashReadyCases,
-    ::testing::Values(
-        OpenCase{"OpensAfterYesterday", 0, "1|0|20240314|20240314", true, "1", "20240315", 1,
-                 "1|1|20240315|20240314", "2024-03-15일자로 개점등록이되었습니다."},
-        OpenCase{"OpensEveryRowWhenShared", 0, "1|0|20240314|20240314;3|0||", true, "1", "20240315", 1,
-                 "1|1|20240315|20240314,3|1|20240315|", "2024-03-15일자로 개점등록이되었습니다."},
-        OpenCase{"AlreadyOpenTodayKeepsTheFloatSilently", 0, "1|1|20240315|20240314", true, "0", "20240315", 1,
-                 "1|1|20240315|20240314", ""},
-        OpenCase{"ClosedTodayRefusesAndDropsTheFloat", 0, "1|0|20240315|20240315", false, "0", "20240314", 0,
-                 "1|0|20240315|20240315", "금일은 마감되었으므로 개점할 수 없습니다."},
-        OpenCase{"NoRowForThisKioskCreatesIt", 1, "1|1|20240315|20240314", true, "1", "20240315", 1,
-                 "1|1|20240315|20240314,2|1|20240315|", "2024-03-15일자로 개점등록이되었습니다."},
-        OpenCase{"EmptyTableCreatesTheRow", 0, "", true, "1", "20240315", 1, "2|1|20240315|",
-                 "2024-03-15일자로 개점등록이되었습니다."},
-        OpenCase{"MalformedOpenDayOpens", 0, "1|1|2024-315|20240314", true, "1", "20240315", 1,
-                 "1|1|20240315|20240314", "2024-03-15일자로 개점등록이되었습니다."}),
+    ::testing::Values(OpenCase{"OpensAfterYesterday", 0, "1|0|20240314|20240314", true, "1", "20240315", 1,
+                               "1|1|20240315|20240314", "2024-03-15일자로 개점등록이되었습니다."},
+                      OpenCase{"OpensEveryRowWhenShared", 0, "1|0|20240314|20240314;3|0||", true, "1", "20240315", 1,
+                               "1|1|20240315|20240314,3|1|20240315|", "2024-03-15일자로 개점등록이되었습니다."},
+                      OpenCase{"AlreadyOpenTodayKeepsTheFloatSilently", 0, "1|1|20240315|20240314", true, "0",
+                               "20240315", 1, "1|1|20240315|20240314", ""},
+                      OpenCase{"ClosedTodayRefusesAndDropsTheFloat", 0, "1|0|20240315|20240315", false, "0", "20240314",
+                               0, "1|0|20240315|20240315", "금일은 마감되었으므로 개점할 수 없습니다."},
+                      OpenCase{"NoRowForThisKioskCreatesIt", 1, "1|1|20240315|20240314", true, "1", "20240315", 1,
+                               "1|1|20240315|20240314,2|1|20240315|", "2024-03-15일자로 개점등록이되었습니다."},
+                      OpenCase{"EmptyTableCreatesTheRow", 0, "", true, "1", "20240315", 1, "2|1|20240315|",
+                               "2024-03-15일자로 개점등록이되었습니다."},
+                      OpenCase{"MalformedOpenDayOpens", 0, "1|1|2024-315|20240314", true, "1", "20240315", 1,
+                               "1|1|20240315|20240314", "2024-03-15일자로 개점등록이되었습니다."}),
     [](const ::testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, SetCashReadyDatabaseErrorRollsBackTheFloat)

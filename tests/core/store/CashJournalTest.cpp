@@ -7,10 +7,10 @@
 
 namespace {
 
-const QString kColumns = QStringLiteral(
-    "BARCODENO, TOTALAMT, RECVAMT, SENDAMT, SALEGB, ORDNO, MJDT, POSNO, PSEQ, CRT_DATE, REQ_AMT, "
-    "RETURN_100, RETURN_1000, RETURN_500, RETURN_5000, RES_AMT, INPUT_10000, INPUT_5000, INPUT_1000, "
-    "INPUT_500, INPUT_100, INPUT_50000");
+const QString kColumns =
+    QStringLiteral("BARCODENO, TOTALAMT, RECVAMT, SENDAMT, SALEGB, ORDNO, MJDT, POSNO, PSEQ, CRT_DATE, REQ_AMT, "
+                   "RETURN_100, RETURN_1000, RETURN_500, RETURN_5000, RES_AMT, INPUT_10000, INPUT_5000, INPUT_1000, "
+                   "INPUT_500, INPUT_100, INPUT_50000");
 
 void fillOrderRecord()
 {
@@ -33,16 +33,24 @@ void fillOrderRecord()
     o.PSEQ = 33;
 }
 
-struct WriterCase {
+struct WriterCase
+{
     const char *name;
     std::function<QString(QSqlDatabase)> write; // returns the code, "T"/"F" for Booleans
-    const char *result;                          // expected return ("code" for the voucher)
-    const char *row;                             // expected row, CRT_DATE and BARCODENO as given
+    const char *result;                         // expected return ("code" for the voucher)
+    const char *row;                            // expected row, CRT_DATE and BARCODENO as given
 };
 
-class CashWriters : public StoreTest, public ::testing::WithParamInterface<WriterCase> {};
+class CashWriters
+    : public StoreTest
+    , public ::testing::WithParamInterface<WriterCase>
+{
+};
 
-QString flag(bool b) { return b ? QStringLiteral("T") : QStringLiteral("F"); }
+QString flag(bool b)
+{
+    return b ? QStringLiteral("T") : QStringLiteral("F");
+}
 
 TEST_P(CashWriters, WritesTheRowAndCommitsIt)
 {
@@ -95,13 +103,18 @@ TEST_F(StoreTest, VouchersOfOneSecondShareTheirCode)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE BARCODENO = ?"), {a}).toInt(), 2);
 }
 
-struct FailCase {
+struct FailCase
+{
     const char *name;
     std::function<bool(QSqlDatabase)> failed; // true when the routine reported failure
     const char *message;
 };
 
-class CashWriterFailures : public StoreTest, public ::testing::WithParamInterface<FailCase> {};
+class CashWriterFailures
+    : public StoreTest
+    , public ::testing::WithParamInterface<FailCase>
+{
+};
 
 TEST_P(CashWriterFailures, ShowTheirMessageAndLeaveNoRow)
 {
@@ -119,11 +132,14 @@ TEST_P(CashWriterFailures, ShowTheirMessageAndLeaveNoRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, CashWriterFailures,
-    ::testing::Values(
-        FailCase{"Order", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db).isEmpty(); }, "잔액배출교환권자료등록실패..."},
-        FailCase{"Sale", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db).isEmpty(); }, "잔액배출교환권자료등록실패..."},
-        FailCase{"Return", [](QSqlDatabase db) { return !GetReCashReturnSALE(db); }, "잔액배출자료등록실패..."},
-        FailCase{"InOut", [](QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); }, "잔액배출자료등록실패..."}),
+    ::testing::Values(FailCase{"Order", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db).isEmpty(); },
+                               "잔액배출교환권자료등록실패..."},
+                      FailCase{"Sale", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db).isEmpty(); },
+                               "잔액배출교환권자료등록실패..."},
+                      FailCase{"Return", [](QSqlDatabase db) { return !GetReCashReturnSALE(db); },
+                               "잔액배출자료등록실패..."},
+                      FailCase{"InOut", [](QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); },
+                               "잔액배출자료등록실패..."}),
     [](const ::testing::TestParamInfo<FailCase> &info) { return std::string(info.param.name); });
 
 } // namespace

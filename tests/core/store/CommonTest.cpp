@@ -27,7 +27,13 @@ TEST(Common, MasksAndAmounts)
 
 TEST(Common, FieldCutters)
 {
-    struct Case { QString (*cut)(const QString &, int); const char *text; int n; const char *expected; };
+    struct Case
+    {
+        QString (*cut)(const QString &, int);
+        const char *text;
+        int n;
+        const char *expected;
+    };
     // clang-format off
     const Case cases[] = {
         {CutString_c, "A,B,C,", 3, "C"},      {CutString_c, "A,B,C,", 4, ""},
@@ -69,14 +75,24 @@ TEST(Common, SaleDayByOrigin)
     const QDateTime early = QDateTime(QDate(2024, 3, 15), QTime(3, 10));
     QString o = QStringLiteral("20240315");
     int asked = 0;
-    auto yes = [&](const QString &) { ++asked; return true; };
-    auto no = [&](const QString &) { ++asked; return false; };
-    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("00:00"), true, o, QStringLiteral("S"), yes), QStringLiteral("20240315"));
+    auto yes = [&](const QString &) {
+        ++asked;
+        return true;
+    };
+    auto no = [&](const QString &) {
+        ++asked;
+        return false;
+    };
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("00:00"), true, o, QStringLiteral("S"), yes),
+              QStringLiteral("20240315"));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), false, o, QStringLiteral("S"), yes), QStringLiteral("20240314"));
-    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), true, o, QStringLiteral("S"), no), QStringLiteral("S"));
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), false, o, QStringLiteral("S"), yes),
+              QStringLiteral("20240314"));
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), true, o, QStringLiteral("S"), no),
+              QStringLiteral("S"));
     EXPECT_EQ(o, QStringLiteral("20240315"));
-    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), true, o, QStringLiteral("S"), yes), QStringLiteral("20240314"));
+    EXPECT_EQ(GetSaleDayByOrigin(early, QStringLiteral("05:00"), true, o, QStringLiteral("S"), yes),
+              QStringLiteral("20240314"));
     EXPECT_EQ(o, QStringLiteral("20240314"));
     EXPECT_EQ(asked, 2);
 }

@@ -8,9 +8,10 @@
 
 namespace {
 
-struct NameCase {
+struct NameCase
+{
     const char *address;
-    const char *dbPath; // nullptr: key missing
+    const char *dbPath;   // nullptr: key missing
     const char *expected; // "~" stands for the program folder
 };
 
@@ -62,7 +63,8 @@ TEST(DataModule, FirstStartCreatesTheLocalFileOnlyWhenItsFolderExists)
         EXPECT_EQ(q.value(0).toInt(), 0);
     }
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("store database created: ") + folder.path() + QStringLiteral("database/POS")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("store database created: ") + folder.path() + QStringLiteral("database/POS")));
     EXPECT_FALSE(log.contains(QStringLiteral("s3cret-pw")));
 }
 

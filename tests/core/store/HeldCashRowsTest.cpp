@@ -37,7 +37,8 @@ protected:
         return int(QDir(folder.file(QStringLiteral("held"))).entryList({QStringLiteral("*.row")}, QDir::Files).size());
     }
     const QDateTime at{QDate(2024, 3, 15), QTime(12, 35, 10, 250)};
-    const QString expectedRow = QStringLiteral("3|1|20240315123400|20240315123510|2000|0|2|8000|10000|-2000|17|20240315|1");
+    const QString expectedRow =
+        QStringLiteral("3|1|20240315123400|20240315123510|2000|0|2|8000|10000|-2000|17|20240315|1");
 };
 
 } // namespace
@@ -56,7 +57,8 @@ TEST_F(HeldRows, AHeldRowReachesTheJournalOnceAndThenGoes)
 
     // The database refuses the row: it stays held.
     ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION E_DOWN 'down'")));
-    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TRIGGER T_DOWN FOR KIOSK_CASH BEFORE INSERT AS BEGIN EXCEPTION E_DOWN; END")));
+    ASSERT_TRUE(
+        tdb.exec(QStringLiteral("CREATE TRIGGER T_DOWN FOR KIOSK_CASH BEFORE INSERT AS BEGIN EXCEPTION E_DOWN; END")));
     EXPECT_EQ(held.flush(tdb.db()), 1);
     EXPECT_EQ(files(), 1);
     EXPECT_TRUE(journal().isEmpty());

@@ -46,7 +46,8 @@ TEST(IcuLibrarySearch, TheProgramsDlopenLooksInTheLoadedIcusFolder)
     EXPECT_EQ(dlopen("libicuuc.so.4_19", RTLD_NOW), nullptr);
     const char *error = dlerror();
     ASSERT_NE(error, nullptr);
-    EXPECT_TRUE(QString::fromLocal8Bit(error).startsWith(QString::fromLocal8Bit(folder + "/libicuuc.so.4_19"))) << error;
+    EXPECT_TRUE(QString::fromLocal8Bit(error).startsWith(QString::fromLocal8Bit(folder + "/libicuuc.so.4_19")))
+        << error;
 
     // the loaded one, under its own name
     void *loaded = nullptr;

@@ -52,7 +52,8 @@ protected:
 TEST_F(LockWaitTest, AHeldRowIsWaitedForAtMostTheLockTimeOutAndACommittedOneAsTheIsolationSays)
 {
     enum class Begin { DriversOwn, ReadCommitted, ReadCommittedNoWait };
-    struct Case {
+    struct Case
+    {
         const char *name;
         Begin begin;
         bool otherCommitsFirst; // else it still holds the row when this kiosk writes
@@ -79,9 +80,7 @@ TEST_F(LockWaitTest, AHeldRowIsWaitedForAtMostTheLockTimeOutAndACommittedOneAsTh
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = 100")));
         switch (c.begin) {
-        case Begin::DriversOwn:
-            ASSERT_TRUE(db.transaction());
-            break;
+        case Begin::DriversOwn: ASSERT_TRUE(db.transaction()); break;
         case Begin::ReadCommitted:
             ASSERT_TRUE(StoreDatabase::beginTransaction(db, StoreDatabase::Isolation::ReadCommitted));
             break;
@@ -101,7 +100,8 @@ TEST_F(LockWaitTest, AHeldRowIsWaitedForAtMostTheLockTimeOutAndACommittedOneAsTh
         QSqlQuery mine(db);
         QElapsedTimer waited;
         waited.start();
-        const bool lowered = mine.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 2 WHERE STOCKCODE = 'A001'"));
+        const bool lowered =
+            mine.exec(QStringLiteral("UPDATE HSTOCK SET NOWMAEIP = NOWMAEIP - 2 WHERE STOCKCODE = 'A001'"));
         const qint64 waitedMs = waited.elapsed();
         EXPECT_EQ(lowered, c.lowered) << mine.lastError().text().toStdString();
         if (!lowered) {

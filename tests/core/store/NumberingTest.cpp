@@ -9,9 +9,10 @@
 
 namespace {
 
-struct OrdNoCase {
+struct OrdNoCase
+{
     const char *name;
-    const char *rows;      // HORDNO rows before, "date:iseq,..."
+    const char *rows; // HORDNO rows before, "date:iseq,..."
     int init;
     bool rotate;
     int rotateMax;
@@ -19,7 +20,11 @@ struct OrdNoCase {
     const char *rowsAfter; // HORDNO rows after, "date|iseq" joined by ','
 };
 
-class GetOrdNoCases : public StoreTest, public ::testing::WithParamInterface<OrdNoCase> {};
+class GetOrdNoCases
+    : public StoreTest
+    , public ::testing::WithParamInterface<OrdNoCase>
+{
+};
 
 TEST_P(GetOrdNoCases, NumberAndStoredRows)
 {
@@ -159,24 +164,29 @@ TEST_F(StoreTest, TwoConnectionsOnTwoThreadsNeverShareAnOrderNumber)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT ISEQ FROM HORDNO")).toInt(), 2 * kEach);
 }
 
-struct BillCase {
+struct BillCase
+{
     const char *name;
-    const char *current;  // "mjdt:pos:pseq,..."
+    const char *current; // "mjdt:pos:pseq,..."
     const char *archive;
     int expected;
 };
 
-class MaxBillNoCases : public StoreTest, public ::testing::WithParamInterface<BillCase> {};
+class MaxBillNoCases
+    : public StoreTest
+    , public ::testing::WithParamInterface<BillCase>
+{
+};
 
 TEST_P(MaxBillNoCases, NextSequence)
 {
     const BillCase &c = GetParam();
     auto fill = [&](const char *table, const char *rows) {
         for (const QString &r : QString::fromLatin1(rows).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO %1 (MJDT, POSNO, PSEQ) VALUES (?, ?, ?)")
-                                     .arg(QLatin1String(table)),
-                                 {r.section(QLatin1Char(':'), 0, 0), r.section(QLatin1Char(':'), 1, 1).toInt(),
-                                  r.section(QLatin1Char(':'), 2, 2).toInt()}));
+            ASSERT_TRUE(tdb.exec(
+                QStringLiteral("INSERT INTO %1 (MJDT, POSNO, PSEQ) VALUES (?, ?, ?)").arg(QLatin1String(table)),
+                {r.section(QLatin1Char(':'), 0, 0), r.section(QLatin1Char(':'), 1, 1).toInt(),
+                 r.section(QLatin1Char(':'), 2, 2).toInt()}));
     };
     fill("HSALETOTAL", c.current);
     fill("WHSALETOTAL", c.archive);
@@ -206,10 +216,13 @@ TEST_F(StoreTest, MaxBillNoFailsWithMinusOne)
 TEST_F(StoreTest, NextSeqCountsRowsOfTheOpenTransaction)
 {
     QSqlDatabase db = tdb.db();
-    for (const auto &key : {std::pair{"Van", "iSeq"}, {"hTable", "iSeq"}, {"hReadyTable", "iSeq"},
-                            {"CloseSale", "iSeq"}, {"HCASHRECPAPPR", "RegNo"}, {"HDC", "ISEQ"}})
-        EXPECT_EQ(NextSeq(QString::fromLatin1(key.first), QString::fromLatin1(key.second), db), 1)
-            << key.first;
+    for (const auto &key : {std::pair{"Van", "iSeq"},
+                            {"hTable", "iSeq"},
+                            {"hReadyTable", "iSeq"},
+                            {"CloseSale", "iSeq"},
+                            {"HCASHRECPAPPR", "RegNo"},
+                            {"HDC", "ISEQ"}})
+        EXPECT_EQ(NextSeq(QString::fromLatin1(key.first), QString::fromLatin1(key.second), db), 1) << key.first;
 
     ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HTABLE (ISEQ) VALUES (41)")));
     ASSERT_TRUE(db.transaction());

@@ -50,15 +50,14 @@ protected:
 
 TEST(SchemaIndexStatements, EveryKindOfIndexAndNothingElse)
 {
-    const QString script = QStringLiteral(
-        "/* CREATE INDEX IX_IN_COMMENT ON T (A); */\n"
-        "CREATE TABLE T (A INTEGER, B INTEGER);\n"
-        "CREATE INDEX IX_T_A ON T (A);\n"
-        "create descending index ix_t_b on T (B);\n"
-        "CREATE UNIQUE INDEX IX_T_AB ON T (A, B);\n"
-        "CREATE UNIQUE DESC INDEX IX_T_BA ON T (B, A);\n"
-        "-- CREATE INDEX IX_IN_LINE_COMMENT ON T (B);\n"
-        "INSERT INTO T VALUES (1, 2);\n");
+    const QString script = QStringLiteral("/* CREATE INDEX IX_IN_COMMENT ON T (A); */\n"
+                                          "CREATE TABLE T (A INTEGER, B INTEGER);\n"
+                                          "CREATE INDEX IX_T_A ON T (A);\n"
+                                          "create descending index ix_t_b on T (B);\n"
+                                          "CREATE UNIQUE INDEX IX_T_AB ON T (A, B);\n"
+                                          "CREATE UNIQUE DESC INDEX IX_T_BA ON T (B, A);\n"
+                                          "-- CREATE INDEX IX_IN_LINE_COMMENT ON T (B);\n"
+                                          "INSERT INTO T VALUES (1, 2);\n");
     QStringList names;
     for (const SchemaIndexes::IndexStatement &index : SchemaIndexes::indexStatements(script))
         names << index.name + QLatin1Char(' ') + index.table;

@@ -41,8 +41,7 @@ protected:
 
     void setNow(const char *stamp) // "yyyy-MM-dd HH:mm:ss"
     {
-        Clock::setTestNow(QDateTime::fromString(QString::fromLatin1(stamp),
-                                                QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        Clock::setTestNow(QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
 
     TestProgramFolder folder;

@@ -81,8 +81,8 @@ TEST_F(StoreTransactionTest, SavepointRolledBackByItsScopeWhileTheTransactionCom
         }
         ASSERT_TRUE(t.commit()) << t.errorText().toStdString();
     }
-    EXPECT_EQ(staff(), (QStringList{QStringLiteral("after the rollback"), QStringLiteral("before"),
-                                    QStringLiteral("kept")}));
+    EXPECT_EQ(staff(),
+              (QStringList{QStringLiteral("after the rollback"), QStringLiteral("before"), QStringLiteral("kept")}));
 }
 
 // The database refuses the commit: false with its reason, nothing kept, and nothing left holding
@@ -90,8 +90,9 @@ TEST_F(StoreTransactionTest, SavepointRolledBackByItsScopeWhileTheTransactionCom
 TEST_F(StoreTransactionTest, ARefusedCommitIsReportedAndLeavesNothingHeld)
 {
     ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION E_TEST_FAIL 'refused by the test'")));
-    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TRIGGER T_FAIL_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS("
-                                        "SELECT 1 FROM HSTAFF WHERE USERNAME = 'refuse')) THEN EXCEPTION E_TEST_FAIL; END")));
+    ASSERT_TRUE(
+        tdb.exec(QStringLiteral("CREATE TRIGGER T_FAIL_COMMIT ON TRANSACTION COMMIT AS BEGIN IF (EXISTS("
+                                "SELECT 1 FROM HSTAFF WHERE USERNAME = 'refuse')) THEN EXCEPTION E_TEST_FAIL; END")));
     QSqlDatabase db = tdb.db();
     {
         StoreTransaction t(db);

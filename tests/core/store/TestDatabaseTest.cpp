@@ -10,8 +10,10 @@ TEST(TestDatabase, CreatesEveryTableFromTheSchema)
     TestDatabase tdb;
     ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
     const qint64 ms = timer.elapsed();
-    const int tables = tdb.scalar(QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).toInt();
+    const int tables =
+        tdb.scalar(
+               QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"))
+            .toInt();
     EXPECT_EQ(tables, 45);
     // Korean text survives the UTF8 connection both ways.
     ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, VAT) VALUES (?, ?, ?)"),

@@ -27,7 +27,10 @@ namespace {
 class HookGuard
 {
 public:
-    HookGuard() : m_value(qgetenv("KIOSK_TEST_MSGBOX")) {}
+    HookGuard()
+        : m_value(qgetenv("KIOSK_TEST_MSGBOX"))
+    {
+    }
     ~HookGuard()
     {
         if (m_value.isNull())
@@ -35,6 +38,7 @@ public:
         else
             qputenv("KIOSK_TEST_MSGBOX", m_value);
     }
+
 private:
     QByteArray m_value;
 };
@@ -69,8 +73,9 @@ struct Clicker
         if (buttonEnabled) {
             QTest::mouseClick(b, Qt::LeftButton);
         } else {
-            dialog->findChild<QPushButton *>(dialog->tag() == 1 ? QStringLiteral("SpeedButton1")
-                                                                 : QStringLiteral("SpeedButton3"))
+            dialog
+                ->findChild<QPushButton *>(dialog->tag() == 1 ? QStringLiteral("SpeedButton1")
+                                                              : QStringLiteral("SpeedButton3"))
                 ->click();
         }
     }
@@ -113,14 +118,19 @@ TEST(SetErrorLog, LinesFromSeveralThreadsStayWhole)
         th.join();
     const QStringList lines = pg.todaysLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 6 * 150);
-    static const QRegularExpression whole(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d thread \\d line \\d+ 가{40}$"));
+    static const QRegularExpression whole(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d thread \\d line \\d+ 가{40}$"));
     for (const QString &line : lines)
         ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
 }
 
 TEST(MaskSensitive, KeepsOnlyTheLastFourCharacters)
 {
-    struct Case { const char *in; const char *out; };
+    struct Case
+    {
+        const char *in;
+        const char *out;
+    };
     // clang-format off
     const Case cases[] = {
         {"9410123456781234", "************1234"}, {"8001011234567", "*********4567"}, {"1234", "****"},
@@ -137,7 +147,12 @@ TEST(DunmoMsg, TestHookAnswersAtOnceAndLogs)
 {
     HookGuard guard;
     TestProgramFolder pg;
-    struct Case { const char *answer; int style; const char *result; };
+    struct Case
+    {
+        const char *answer;
+        int style;
+        const char *result;
+    };
     // clang-format off
     const Case cases[] = {
         {"OK", 1, "mrOK"}, {"Cancel", 1, "mrCancel"}, {"Yes", 1, "mrOK"}, {"No", 1, "mrCancel"},
@@ -156,7 +171,12 @@ TEST(PlainMessageBox, TestHookAnswersWithAButtonOfTheBox)
 {
     HookGuard guard;
     TestProgramFolder pg;
-    struct Case { const char *answer; QMessageBox::StandardButtons buttons; QMessageBox::StandardButton result; };
+    struct Case
+    {
+        const char *answer;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton result;
+    };
     // clang-format off
     const Case cases[] = {
         {"Yes", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
@@ -181,7 +201,13 @@ TEST(DunmoMsg, RealClicksGiveTheButtonsResult)
     HookGuard guard;
     qunsetenv("KIOSK_TEST_MSGBOX");
     TestProgramFolder pg; // no pictures: the dialog shows without them
-    struct Case { int style; const char *button; bool enabled; const char *result; };
+    struct Case
+    {
+        int style;
+        const char *button;
+        bool enabled;
+        const char *result;
+    };
     // clang-format off
     const Case cases[] = {
         {1, "SpeedButton1", true, "mrOK"}, {1, "SpeedButton2", true, "mrCancel"},

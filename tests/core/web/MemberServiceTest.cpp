@@ -65,8 +65,10 @@ TEST_F(Member, SaleRegistrationKeepsMenuNamesIntact)
 TEST_F(Member, PointSavingAndV2Requests)
 {
     const QString menu = QStringLiteral("불고기 버거&콜라");
-    server.answer("/mem_json/m_saves_io.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"55\",\"MJDT\":\"20240105\",\"MJTM\":\"101112\",\"GAYONGPT\":\"1200\"}")));
+    server.answer(
+        "/mem_json/m_saves_io.asp",
+        ansi(QStringLiteral(
+            "{\"RESULT\":\"1\",\"SEQ_NO\":\"55\",\"MJDT\":\"20240105\",\"MJTM\":\"101112\",\"GAYONGPT\":\"1200\"}")));
     QString date, time, balance;
     EXPECT_EQ(svc.m_saves_io("G1", "100", "0", menu, "S-9", date, time, balance), "55");
     EXPECT_EQ(date, "20240105");
@@ -79,8 +81,10 @@ TEST_F(Member, PointSavingAndV2Requests)
     EXPECT_EQ(o.value("SAVEUSE").toString(), "0");
     EXPECT_EQ(o.value("MS_NO").toString(), "S-9");
 
-    server.answer("/mem_json/m_gb_saves.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"56\",\"MJDT\":\"20240105\",\"MJTM\":\"1\",\"SAMT\":\"30\",\"SAVEAMT\":\"1230\"}")));
+    server.answer(
+        "/mem_json/m_gb_saves.asp",
+        ansi(QStringLiteral(
+            "{\"RESULT\":\"1\",\"SEQ_NO\":\"56\",\"MJDT\":\"20240105\",\"MJTM\":\"1\",\"SAMT\":\"30\",\"SAVEAMT\":\"1230\"}")));
     QString saved;
     EXPECT_EQ(svc.m_saves_io_v2("G1", "3000", "2", "1", menu, "S-9", date, time, saved, balance), "56");
     EXPECT_EQ(saved, "30");
@@ -97,8 +101,9 @@ TEST_F(Member, PointSavingAndV2Requests)
 
 TEST_F(Member, StampSavingUseAndNeither)
 {
-    server.answer("/mem_json/m_stamp.asp.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"7\",\"MJDT\":\"d\",\"MJTM\":\"t\",\"STAMP\":\"9\"}")));
+    server.answer(
+        "/mem_json/m_stamp.asp.asp",
+        ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"7\",\"MJDT\":\"d\",\"MJTM\":\"t\",\"STAMP\":\"9\"}")));
     settings.rules.useStockPoint = false;
     settings.rules.useStockStamp = true;
     QString date, time, balance;
@@ -152,7 +157,9 @@ inline void PrintTo(const FailureCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MemberFailures : public Member, public ::testing::WithParamInterface<FailureCase>
+class MemberFailures
+    : public Member
+    , public ::testing::WithParamInterface<FailureCase>
 {
 };
 
@@ -182,8 +189,8 @@ TEST_P(MemberFailures, OutcomeOfEachRoutine)
     EXPECT_EQ(svc.GetGMZinfo(), c.expectMessage ? "0|통신오류-매장적립정보 미수신-다시시도하십시요" : "");
     EXPECT_EQ(svc.GetCouponInfo("G"), c.expectMessage ? "{\"TOTCNT\":\"ERROR\"}" : "");
     EXPECT_FALSE(svc.SMS_MSG_Send("x"));
-    EXPECT_EQ(svc.ASPCouponUSE("C1"), c.expectMessage && QByteArray(c.name) != "oversize"
-                                          ? ";;" : MemberService::kCouponNoReply);
+    EXPECT_EQ(svc.ASPCouponUSE("C1"),
+              c.expectMessage && QByteArray(c.name) != "oversize" ? ";;" : MemberService::kCouponNoReply);
     // Every routine waits within the limit set here: a silent service ends each call by it, and
     // no other failure waits for a limit at all.
     const QString logged = log();
@@ -197,8 +204,7 @@ TEST_P(MemberFailures, OutcomeOfEachRoutine)
     if (silent) {
         EXPECT_EQ(timeouts, 12);
         EXPECT_LE(server.received().size(), timeouts);
-    }
-    else
+    } else
         EXPECT_EQ(timeouts, 0) << c.name;
 
     EXPECT_EQ(shown(MemberService::kCommFailMsg), c.expectMessage) << c.name;
@@ -228,11 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MemberFailures,
     ::testing::Values(FailureCase{"down", ScriptedAnswer::text("{}"), false},
                       FailureCase{"status500", ScriptedAnswer::text("{\"RESULT\":\"1\"}", 500), false},
-                      FailureCase{"silent", silentAnswer(), false},
-                      FailureCase{"cut", cutAnswer(), false},
+                      FailureCase{"silent", silentAnswer(), false}, FailureCase{"cut", cutAnswer(), false},
                       FailureCase{"endlessRedirect", ScriptedAnswer::redirect("/again"), false},
                       FailureCase{"malformed", ScriptedAnswer::text("<html>Server Error \"RESULT\":\"1\""), true},
-                      FailureCase{"oversize", ScriptedAnswer::text("{\"RESULT\":\"1\"" + QByteArray(8000, ' ') + "}"), true}),
+                      FailureCase{"oversize", ScriptedAnswer::text("{\"RESULT\":\"1\"" + QByteArray(8000, ' ') + "}"),
+                                  true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Member, WrongCharacterSetStillParsesKeys)
@@ -251,8 +257,10 @@ TEST_F(Member, CompanyNumberAndStoreRules)
     EXPECT_EQ(settings.C_CODE, "CC1");
     EXPECT_EQ(only("/hgmz_ccode.asp").query, "GMZNO=1234");
 
-    server.answer("/mem_json/m_gb_saves_info.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"SAVEGB\":\"1\",\"CASHAMT\":\"0\",\"CARDAMT\":\"5\",\"MINAMT\":\"1000\",\"MAXAMT\":\"x\"}")));
+    server.answer(
+        "/mem_json/m_gb_saves_info.asp",
+        ansi(QStringLiteral(
+            "{\"RESULT\":\"1\",\"SAVEGB\":\"1\",\"CASHAMT\":\"0\",\"CARDAMT\":\"5\",\"MINAMT\":\"1000\",\"MAXAMT\":\"x\"}")));
     EXPECT_EQ(svc.GetGMZinfo(), "1|");
     EXPECT_TRUE(settings.rules.useStockPoint);
     EXPECT_FALSE(settings.rules.useStockStamp);
@@ -261,8 +269,10 @@ TEST_F(Member, CompanyNumberAndStoreRules)
     EXPECT_EQ(settings.rules.useMinPoint, 1000);
     EXPECT_EQ(settings.rules.StampType1Max, 0);
 
-    server.answer("/mem_json/m_gb_saves_info.asp",
-                  ansi(QStringLiteral("{\"RESULT\":\"1\",\"STYPE\":\"x\",\"STYPE_L1\":\"3\",\"STYPE_L2\":\"10000\",\"STYPE_L3\":\"12\"}")));
+    server.answer(
+        "/mem_json/m_gb_saves_info.asp",
+        ansi(QStringLiteral(
+            "{\"RESULT\":\"1\",\"STYPE\":\"x\",\"STYPE_L1\":\"3\",\"STYPE_L2\":\"10000\",\"STYPE_L3\":\"12\"}")));
     EXPECT_EQ(svc.GetGMZinfo(), "1|");
     EXPECT_FALSE(settings.rules.useStockPoint);
     EXPECT_TRUE(settings.rules.useStockStamp);
@@ -295,7 +305,8 @@ TEST_F(Member, Coupons)
     server.answer("/coupon_json.asp", ansi(QStringLiteral("{\"msg\":\"x\"}")));
     EXPECT_EQ(svc.ASPCouponCancel("C"), QStringLiteral(";x;"));
 
-    server.answer("/mem_json/m_coupon_list.asp", ansi(QStringLiteral("{\"TOTCNT\":\"1\",\"LIST\":[{\"CP_NO\":\"9\"}]}")));
+    server.answer("/mem_json/m_coupon_list.asp",
+                  ansi(QStringLiteral("{\"TOTCNT\":\"1\",\"LIST\":[{\"CP_NO\":\"9\"}]}")));
     EXPECT_EQ(svc.GetCouponInfo("G1"), QStringLiteral("{\"TOTCNT\":\"1\",\"LIST\":[{\"CP_NO\":\"9\"}]}"));
     EXPECT_EQ(only("/mem_json/m_coupon_list.asp").query, "GMZNO=1234&GGNO=G1");
     EXPECT_FALSE(anyMessage());

@@ -105,13 +105,12 @@ TEST_F(Pictures, LookupRequest)
 
 TEST_F(Pictures, StepRecordsNameWritesSameFileAndIsNotRepeated)
 {
-    TestDatabase db(QStringLiteral(
-        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A1', NULL);"
-        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A2', 'old.jpg');"
-        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A3', 'same.jpg');"
-        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A4', 'keep.jpg');"
-        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A5', NULL);"
-        "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A6', NULL)"));
+    TestDatabase db(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A1', NULL);"
+                                   "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A2', 'old.jpg');"
+                                   "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A3', 'same.jpg');"
+                                   "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A4', 'keep.jpg');"
+                                   "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A5', NULL);"
+                                   "INSERT INTO HSTOCK (STOCKCODE, STOCKNAME2) VALUES ('A6', NULL)"));
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     folder.write("GMZ_image/new.jpg", "NEW");
     folder.write("GMZ_image/same.jpg", "SAME");
@@ -123,13 +122,13 @@ TEST_F(Pictures, StepRecordsNameWritesSameFileAndIsNotRepeated)
         if (code == "A1")
             img = base + "/pics/get.asp?id=1&n=a1.jpg"; // redirected, named by its last part
         else if (code == "A2")
-            img = base + "/pics/new.jpg";               // already on disk
+            img = base + "/pics/new.jpg"; // already on disk
         else if (code == "A3")
-            img = base + "/pics/same.jpg";              // recorded and on disk
+            img = base + "/pics/same.jpg"; // recorded and on disk
         else if (code == "A5")
-            img = base + "/pics/broken.jpg";            // download fails
+            img = base + "/pics/broken.jpg"; // download fails
         else if (code == "A6")
-            img = base + "/pics/..";                    // refused name
+            img = base + "/pics/.."; // refused name
         if (img.isEmpty())
             return ScriptedAnswer::text("{\"RESULT\":\"0\"}");
         return ScriptedAnswer::text(("{\"RESULT\":\"1\",\"IMG\":\"" + img + "\"}").toUtf8());

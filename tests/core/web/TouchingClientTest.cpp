@@ -35,7 +35,9 @@ inline void PrintTo(const ShopCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TouchingShop : public Touching, public ::testing::WithParamInterface<ShopCase>
+class TouchingShop
+    : public Touching
+    , public ::testing::WithParamInterface<ShopCase>
 {
 };
 
@@ -76,14 +78,21 @@ TEST_P(TouchingShop, Rules)
 INSTANTIATE_TEST_SUITE_P(
     Table, TouchingShop,
     ::testing::Values(
-        ShopCase{"points", R"({"shop":{"id":S100,"mileage_type":"Point","mile_ratio_cash":0,"mile_ratio":3,"min_mile_to_use":500}})",
-                 "0", true, true, 3, 3, 500, 0, 0},
-        ShopCase{"stamps", R"({"shop":{"id":"S100","mileage_type":"Stamp","mile_ratio_cash":2.5,"mile_ratio":1000.7,"max_mile":12,"min_mile_to_use":"x"}})",
-                 "0", true, false, 2.5, 1000.7, 0, 1000, 12},
+        ShopCase{
+            "points",
+            R"({"shop":{"id":S100,"mileage_type":"Point","mile_ratio_cash":0,"mile_ratio":3,"min_mile_to_use":500}})",
+            "0", true, true, 3, 3, 500, 0, 0},
+        ShopCase{
+            "stamps",
+            R"({"shop":{"id":"S100","mileage_type":"Stamp","mile_ratio_cash":2.5,"mile_ratio":1000.7,"max_mile":12,"min_mile_to_use":"x"}})",
+            "0", true, false, 2.5, 1000.7, 0, 1000, 12},
         ShopCase{"noType", R"({"shop":{"mile_ratio":5}})", "0", true, false, 5, 5, 0, 5, 0},
-        ShopCase{"emptyId", R"({"shop":{"id":,"mileage_type":"Point","mile_ratio":1}})", "0", true, true, 1, 1, 0, 0, 0},
-        ShopCase{"otherShop", R"({"shop":{"id":"S999","mileage_type":"Point","mile_ratio":1}})", "0", false, true, 0, 0, 0, 0, 0},
-        ShopCase{"otherShopDebug", R"({"shop":{"id":"S999","mileage_type":"Point","mile_ratio":1}})", "1", true, true, 1, 1, 0, 0, 0},
+        ShopCase{"emptyId", R"({"shop":{"id":,"mileage_type":"Point","mile_ratio":1}})", "0", true, true, 1, 1, 0, 0,
+                 0},
+        ShopCase{"otherShop", R"({"shop":{"id":"S999","mileage_type":"Point","mile_ratio":1}})", "0", false, true, 0, 0,
+                 0, 0, 0},
+        ShopCase{"otherShopDebug", R"({"shop":{"id":"S999","mileage_type":"Point","mile_ratio":1}})", "1", true, true,
+                 1, 1, 0, 0, 0},
         ShopCase{"noShop", R"({"error":"unknown"})", "0", false, true, 0, 0, 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -144,7 +153,8 @@ TEST_F(Touching, TokenRequestAndTokenNeverLogged)
 
 TEST_F(Touching, MileCardByTelephone)
 {
-    const QString card = QStringLiteral("{\"milecard\":{\"id\":5,\"name\":\"홍길동\",\"current_mile\":30},\"usable_coupons\":[]}");
+    const QString card =
+        QStringLiteral("{\"milecard\":{\"id\":5,\"name\":\"홍길동\",\"current_mile\":30},\"usable_coupons\":[]}");
     server.answer("/api/v1/milecards", ScriptedAnswer::text(card.toUtf8()));
     EXPECT_EQ(svc.T_GGinfo(QStringLiteral("010 1234&x=1")), card);
     const RecordedRequest r = only("/api/v1/milecards");
@@ -163,7 +173,8 @@ TEST_F(Touching, MileCardByTelephone)
 TEST_F(Touching, SavingBodiesAndReply)
 {
     server.answer("/api/v1/savings",
-                  ScriptedAnswer::text(R"({"current_mile":1530,"milelog":{"id":"ML-77","timest":"2024-03-09 07:05:01","mile":30}})"));
+                  ScriptedAnswer::text(
+                      R"({"current_mile":1530,"milelog":{"id":"ML-77","timest":"2024-03-09 07:05:01","mile":30}})"));
     QString d, t, b;
     EXPECT_EQ(svc.T_saves_io(QStringLiteral("01012345678"), "30", "", "15000", d, t, b), "ML-77");
     EXPECT_EQ(d, "20240309");

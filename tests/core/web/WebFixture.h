@@ -39,7 +39,9 @@ protected:
     bool shown(const QString &text) const
     {
         // The log shows a message's own line breaks as escapes.
-        const QString logged = QString(text).replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        const QString logged = QString(text)
+                                   .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                                   .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         return log().contains(logged + QStringLiteral("\r\n"))
                && log().contains(QStringLiteral("DunmoMsg(test) style 2"));
     }

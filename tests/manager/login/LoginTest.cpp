@@ -139,8 +139,9 @@ TEST(LoginTableWithoutPass, PlainPwdColumnIsCompared)
     TestDatabase db;
     ASSERT_TRUE(db.ok()) << qPrintable(db.error());
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE HSTAFF")));
-    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE HSTAFF (USERID VARCHAR(20), USERNAME VARCHAR(40), PWD VARCHAR(10), "
-                                       "CANGB VARCHAR(1), UPDT VARCHAR(8), SIGUB VARCHAR(1))")));
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("CREATE TABLE HSTAFF (USERID VARCHAR(20), USERNAME VARCHAR(40), PWD VARCHAR(10), "
+                               "CANGB VARCHAR(1), UPDT VARCHAR(8), SIGUB VARCHAR(1))")));
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PWD) VALUES ('7', '평문', '4321')")));
     EXPECT_EQ(checkLogin(db.db(), "7", "4321", kNow).kind, TLoginResult::LoggedIn);
     EXPECT_EQ(checkLogin(db.db(), "7", md5Hex("4321"), kNow).kind, TLoginResult::WrongPassword);
@@ -167,8 +168,8 @@ TEST(LoginSettings, MaintenanceHashIsReadFromServersIni)
 {
     TestProgramFolder folder;
     resetSettings();
-    folder.write(QStringLiteral("Servers.ini"),
-                 "[KIOSK]\r\nMaintUserID=1111\r\nMaintPassword=2222\r\nMaintPasswordMD5=" + md5Hex("2222").toLatin1() + "\r\n");
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nMaintUserID=1111\r\nMaintPassword=2222\r\nMaintPasswordMD5="
+                                                    + md5Hex("2222").toLatin1() + "\r\n");
     GetiniInfo();
     EXPECT_EQ(settings().MaintUserID, QStringLiteral("1111"));
     EXPECT_TRUE(maintenanceLoginMatches(QStringLiteral("1111"), QStringLiteral("2222")));
@@ -247,7 +248,10 @@ TEST_F(LoginDialog, KeypadTypesIntoTheFocusedBoxWithinItsLimits)
 
 TEST_F(LoginDialog, RefusalsKeepTheDialogAndTheTypedTexts)
 {
-    struct Case { QString id, pwd, message; };
+    struct Case
+    {
+        QString id, pwd, message;
+    };
     // clang-format off
     const QList<Case> cases = {
         {"nobody", "1234", "공통메시지2"},
@@ -306,7 +310,7 @@ TEST(StaffPassword, ASaltedHashOfItsOwnEachTimeAndTheOldDigestStillRecognised)
     const QString first = staffPasswordHash(QStringLiteral("246810"));
     const QString second = staffPasswordHash(QStringLiteral("246810"));
     ASSERT_TRUE(first.startsWith(QStringLiteral("$y$"))) << qPrintable(first); // yescrypt
-    EXPECT_NE(first, second);                                                   // salted
+    EXPECT_NE(first, second);                                                  // salted
     EXPECT_FALSE(first.contains(QStringLiteral("246810")));
     struct Case
     {
@@ -329,13 +333,15 @@ TEST(StaffPassword, ASaltedHashOfItsOwnEachTimeAndTheOldDigestStillRecognised)
     };
     // clang-format on
     for (const Case &c : cases)
-        EXPECT_EQ(staffPasswordMatches(c.stored, c.typed), c.match) << qPrintable(c.stored) << " / " << qPrintable(c.typed);
+        EXPECT_EQ(staffPasswordMatches(c.stored, c.typed), c.match)
+            << qPrintable(c.stored) << " / " << qPrintable(c.typed);
 }
 
 TEST_F(LoginFixture, AnOldDigestIsAcceptedOnceAndReplacedByAHashAtTheNextSuccessfulLogin)
 {
     const auto pass = [&](const char *id) {
-        return db.scalar(QStringLiteral("SELECT PASS FROM HSTAFF WHERE USERID = ?"), {QString::fromUtf8(id)}).toString();
+        return db.scalar(QStringLiteral("SELECT PASS FROM HSTAFF WHERE USERID = ?"), {QString::fromUtf8(id)})
+            .toString();
     };
     // refused logins leave the digest
     EXPECT_EQ(checkLogin(db.db(), "100", "9999", kNow).kind, TLoginResult::WrongPassword);
@@ -367,10 +373,12 @@ TEST(LoginOldSchema, ThePassColumnOfAnEarlierStoreIsWidenedForTheHash)
     TestDatabase db;
     ASSERT_TRUE(db.ok()) << qPrintable(db.error());
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE HSTAFF")));
-    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE HSTAFF (USERID VARCHAR(20) NOT NULL PRIMARY KEY, USERNAME VARCHAR(40), "
-                                       "PASS VARCHAR(32), CANGB VARCHAR(1) DEFAULT '0', UPDT VARCHAR(8), SIGUB VARCHAR(1))")));
-    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('1', '점장', ?, 'M')"),
-                        {md5Hex("1234")}));
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("CREATE TABLE HSTAFF (USERID VARCHAR(20) NOT NULL PRIMARY KEY, USERNAME VARCHAR(40), "
+                               "PASS VARCHAR(32), CANGB VARCHAR(1) DEFAULT '0', UPDT VARCHAR(8), SIGUB VARCHAR(1))")));
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('1', '점장', ?, 'M')"),
+                {md5Hex("1234")}));
     EXPECT_EQ(checkLogin(db.db(), "1", "1234", kNow).kind, TLoginResult::LoggedIn);
     const QString hash = db.scalar(QStringLiteral("SELECT PASS FROM HSTAFF WHERE USERID = '1'")).toString();
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$y$"))) << qPrintable(hash);

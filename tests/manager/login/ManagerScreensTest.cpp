@@ -58,7 +58,11 @@ TEST(Calendar, StartDateFromDT1AndATouchPicks)
 {
     TestProgramFolder folder;
     TestClock clock;
-    struct Case { const char *dt1; QDate shown; };
+    struct Case
+    {
+        const char *dt1;
+        QDate shown;
+    };
     // clang-format off
     const Case cases[] = {
         {"20150305", QDate(2015, 3, 5)},
@@ -128,10 +132,13 @@ protected:
     {
         ASSERT_TRUE(bin.isValid());
         marker = bin.filePath(QStringLiteral("ran"));
-        folder.write(QStringLiteral("Servers.ini"),
-                     "[KIOSK]\r\nLogoffCommand=/usr/bin/touch " + marker.toUtf8() + "-logoff\r\n"
-                     "PoweroffCommand=/usr/bin/touch " + marker.toUtf8() + "-poweroff\r\n"
-                     "RestartCommand=/usr/bin/touch " + marker.toUtf8() + "-restart\r\n");
+        folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nLogoffCommand=/usr/bin/touch " + marker.toUtf8()
+                                                        + "-logoff\r\n"
+                                                          "PoweroffCommand=/usr/bin/touch "
+                                                        + marker.toUtf8()
+                                                        + "-poweroff\r\n"
+                                                          "RestartCommand=/usr/bin/touch "
+                                                        + marker.toUtf8() + "-restart\r\n");
         ReadServersIni(); // as the kiosk reads it at start
         for (const char *name : kCompanionPrograms)
             companions.append(startCompanion(bin, QString::fromLatin1(name)));
@@ -218,8 +225,10 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         dlg.show();
         QTest::mouseClick(dlg.Image3, Qt::LeftButton);
         QTest::mouseClick(dlg.Image4, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker + QStringLiteral("-poweroff"))
-                                           && QFile::exists(marker + QStringLiteral("-restart")); }));
+        EXPECT_TRUE(waitUntil([&] {
+            return QFile::exists(marker + QStringLiteral("-poweroff"))
+                   && QFile::exists(marker + QStringLiteral("-restart"));
+        }));
         EXPECT_EQ(folder.todaysLog().count(QStringLiteral("companion closed")), closedBefore);
         QTest::mouseClick(dlg.Image6, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());

@@ -70,11 +70,12 @@ void demoSales(QSqlDatabase db)
         const char *code, *name;
     } sales[] = {{1, 12500, 0, 12500, "A01", "불고기버거 세트"}, {2, 8000, 8000, 0, "A02", "김치찌개"}};
     for (const auto &s : sales) {
-        q.prepare(QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ACCEPTAMT, "
-                                 "RECVAMT, SENDAMT, OTIME, ASEQ, DIVSEQ) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0)"));
-        for (const QVariant &v : {QVariant(day), QVariant(s.pseq), QVariant(day), QVariant(s.total), QVariant(s.cash),
-                                  QVariant(s.credit), QVariant(s.total), QVariant(s.total),
-                                  QVariant(day + QStringLiteral("12%1000").arg(s.pseq))})
+        q.prepare(
+            QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, MJDT, TOTALAMT, CASH, CREDIT, ACCEPTAMT, "
+                           "RECVAMT, SENDAMT, OTIME, ASEQ, DIVSEQ) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0)"));
+        for (const QVariant &v :
+             {QVariant(day), QVariant(s.pseq), QVariant(day), QVariant(s.total), QVariant(s.cash), QVariant(s.credit),
+              QVariant(s.total), QVariant(s.total), QVariant(day + QStringLiteral("12%1000").arg(s.pseq))})
             q.addBindValue(v);
         q.exec();
         q.prepare(QStringLiteral("INSERT INTO HSALE (ISEQ, POSNO, PNDT, PSEQ, MJDT, STOCKCODE, QTY, DANGA, AMOUNT, "
@@ -106,8 +107,9 @@ void demoWaitingPayments(QSqlDatabase db)
                 {903, "PAYOUT", 0, 5000, "CASH", "purpose=voucher;voucher=2612141230001", "why=no final answer"},
                 {902, "PAYOUT", 24, 3000, "", "purpose=change", "why=machine silent"}};
     for (const auto &r : rows) {
-        q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
-                                 "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, 'STAFF', ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
+                           "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, 'STAFF', ?, ?)"));
         for (const QVariant &v : {QVariant(r.id), QVariant(settings().CurPosNO), QVariant(QString::fromLatin1(r.kind)),
                                   QVariant(day + QStringLiteral("121000")), QVariant(r.ordNo), QVariant(r.amount),
                                   QVariant(QString::fromLatin1(r.network)), QVariant(QString::fromLatin1(r.keys)),

@@ -208,9 +208,17 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
 // (a cover hides it elsewhere), and the newest of many lines once scrolled to.
 TEST_F(CartScreenTest, CartLinesAreSeenAsDrawn)
 {
-    struct Case { const char *name; int takeoutOption; int saleType; bool countSeen; };
-    const Case cases[] = {{"take-out counts", 1, 0, true}, {"option 3", 3, 0, false},
-                          {"option 4", 4, 0, false}, {"list mode", 1, 1, false}};
+    struct Case
+    {
+        const char *name;
+        int takeoutOption;
+        int saleType;
+        bool countSeen;
+    };
+    const Case cases[] = {{"take-out counts", 1, 0, true},
+                          {"option 3", 3, 0, false},
+                          {"option 4", 4, 0, false},
+                          {"list mode", 1, 1, false}};
     catalogue().menuName[1][3] = QStringLiteral("아주 긴 이름의 특선 추가 옵션 메뉴 모둠");
     TCatalogue &c = catalogue();
     c.StockInfo[1].StockCode = "8801234";
@@ -303,7 +311,13 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
         return typed.isEmpty() ? 0 : 1;
     };
     open();
-    struct Case { const char *name; std::function<void()> setup; int item; QString msg; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> setup;
+        int item;
+        QString msg;
+    };
     // clang-format off
     const Case cases[] = {
         {"day closed", [] { businessDay().OpenStatus = "0"; }, 1, "개점전입니다"},

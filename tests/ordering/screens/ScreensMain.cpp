@@ -72,13 +72,14 @@ void showGroup(TfmMain *w, int g)
 void setDialog(TfmMain *w, int item, int setMenuType, const QString &name, int picks)
 {
     kioskSettings().useSetMenuType = setMenuType;
-    withModal(name, [&] { click(tile(w, item)); },
-              [&](QWidget *d) {
-                  pickOptions(d, picks);
-                  shot(d, name);
-                  if (auto *f = qobject_cast<SetMenuFrame *>(d))
-                      f->done(2);
-              });
+    withModal(
+        name, [&] { click(tile(w, item)); },
+        [&](QWidget *d) {
+            pickOptions(d, picks);
+            shot(d, name);
+            if (auto *f = qobject_cast<SetMenuFrame *>(d))
+                f->done(2);
+        });
     settle();
 }
 
@@ -98,11 +99,12 @@ QList<std::pair<QString, int>> cartLines()
 // Shows a payment screen modally as the checkout does, grabs it and closes it again.
 void payScreen(QDialog &d, const QString &name)
 {
-    withModal(name, [&] { d.exec(); },
-              [&](QWidget *shown) {
-                  shot(shown, name);
-                  static_cast<QDialog *>(shown)->done(2);
-              });
+    withModal(
+        name, [&] { d.exec(); },
+        [&](QWidget *shown) {
+            shot(shown, name);
+            static_cast<QDialog *>(shown)->done(2);
+        });
     settle();
 }
 
@@ -128,7 +130,8 @@ void paymentScreens(const QString &suffix)
         TfmPAYMENT_02 chooser(PointServices{});
         for (const auto &l : lines)
             new QTreeWidgetItem(chooser.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
-        payScreen(chooser, gb ? QStringLiteral("10-payment-points-key") + suffix : QStringLiteral("10-payment") + suffix);
+        payScreen(chooser,
+                  gb ? QStringLiteral("10-payment-points-key") + suffix : QStringLiteral("10-payment") + suffix);
     }
 
     // the points dialog's phone page
@@ -142,14 +145,15 @@ void paymentScreens(const QString &suffix)
         TfmPOINTUSE_01 points(PointServices{});
         points.iPayAmt = total;
         const QString name = QStringLiteral("10-points-use") + suffix;
-        withModal(name, [&] { points.exec(); },
-                  [&](QWidget *shown) {
-                      points.Panel1->raise();
-                      points.Panel1->show();
-                      points.lPOINT->setText(payAmountText(12500));
-                      shot(shown, name);
-                      points.done(2);
-                  });
+        withModal(
+            name, [&] { points.exec(); },
+            [&](QWidget *shown) {
+                points.Panel1->raise();
+                points.Panel1->show();
+                points.lPOINT->setText(payAmountText(12500));
+                shot(shown, name);
+                points.done(2);
+            });
         settle();
     }
 
@@ -161,7 +165,8 @@ void paymentScreens(const QString &suffix)
             new QTreeWidgetItem(card.LV, {l.first, QString(), QString::number(qty), payAmountText(qty * l.second)});
         card.Tag = 2;
         card.iPAY_AMT = qty * total;
-        payScreen(card, qty == 1 ? QStringLiteral("11-card-waiting") + suffix : QStringLiteral("11-card-months") + suffix);
+        payScreen(card,
+                  qty == 1 ? QStringLiteral("11-card-waiting") + suffix : QStringLiteral("11-card-months") + suffix);
     }
 
     // the cash dialog waiting for bills, over a loopback stand-in for the cash machine that
@@ -196,21 +201,22 @@ void paymentScreens(const QString &suffix)
         done.Tag = 2;
         // the take-away line blinks: shown in its visible phase, with the change of a cash sale
         ORDER_REC_AMT.REQ_AMT = gb ? 0 : 3500;
-        const QString name = gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix;
-        withModal(name, [&] { done.exec(); },
-                  [&](QWidget *shown) {
-                      done.Timer3->stop();
-                      done.Label1->show();
-                      shot(shown, name);
-                      done.done(2);
-                  });
+        const QString name =
+            gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix;
+        withModal(
+            name, [&] { done.exec(); },
+            [&](QWidget *shown) {
+                done.Timer3->stop();
+                done.Label1->show();
+                shot(shown, name);
+                done.done(2);
+            });
         settle();
         ORDER_REC_AMT.REQ_AMT = 0;
     }
     settings().PointGB = pointService;
     ORDER_REC_AMT.clear();
 }
-
 
 // The customer's screens of one language: each set dialog half way, a full cart, the
 // table-number and staff-call dialogs, the login and the payment screens.
@@ -253,11 +259,12 @@ void customerScreens(TfmMain *w, const QString &suffix)
 
     // the take-out question, then a full cart of a take-out order: every visible item of the
     // first groups, one of them several times, with the inactivity countdown running
-    withModal(QStringLiteral("take-out"), [&] { w->services().cart->GettakeoutStr(); },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("05-takeout") + suffix);
-                  static_cast<QDialog *>(d)->done(6);
-              });
+    withModal(
+        QStringLiteral("take-out"), [&] { w->services().cart->GettakeoutStr(); },
+        [&](QWidget *d) {
+            shot(d, QStringLiteral("05-takeout") + suffix);
+            static_cast<QDialog *>(d)->done(6);
+        });
     showGroup(w, 1);
     for (int round = 0; round < 3; ++round)
         for (int i = 1; i <= cat::kItems; ++i)
@@ -275,37 +282,39 @@ void customerScreens(TfmMain *w, const QString &suffix)
     settle(300);
 
     // table number
-    withModal(QStringLiteral("table number"),
-              [&] {
-                  w->services().cart->GetShowSelTableNo();
-              },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("06-table-number") + suffix);
-                  static_cast<QDialog *>(d)->done(2);
-              });
+    withModal(
+        QStringLiteral("table number"), [&] { w->services().cart->GetShowSelTableNo(); },
+        [&](QWidget *d) {
+            shot(d, QStringLiteral("06-table-number") + suffix);
+            static_cast<QDialog *>(d)->done(2);
+        });
 
     // staff call
-    withModal(QStringLiteral("staff call"), [&] { w->Image13Click(); },
-              [&](QWidget *d) {
-                  // the seconds left beside the close key come with the list's first tick
-                  QTest::qWaitFor([d] {
-                      const auto *left = d->findChild<QLabel *>(QStringLiteral("lCountdown"));
-                      return left && left->isVisible();
-                  }, 3000);
-                  shot(d, QStringLiteral("07-staff-call") + suffix);
-                  static_cast<QDialog *>(d)->done(TfmLIST::mrCancel);
-              });
+    withModal(
+        QStringLiteral("staff call"), [&] { w->Image13Click(); },
+        [&](QWidget *d) {
+            // the seconds left beside the close key come with the list's first tick
+            QTest::qWaitFor(
+                [d] {
+                    const auto *left = d->findChild<QLabel *>(QStringLiteral("lCountdown"));
+                    return left && left->isVisible();
+                },
+                3000);
+            shot(d, QStringLiteral("07-staff-call") + suffix);
+            static_cast<QDialog *>(d)->done(TfmLIST::mrCancel);
+        });
 
     // login, after the two corners
-    withModal(QStringLiteral("login"),
-              [&] {
-                  w->Image3Click(w->Image3);
-                  w->Image3Click(w->Image4);
-              },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("08-login") + suffix);
-                  static_cast<QDialog *>(d)->done(2);
-              });
+    withModal(
+        QStringLiteral("login"),
+        [&] {
+            w->Image3Click(w->Image3);
+            w->Image3Click(w->Image4);
+        },
+        [&](QWidget *d) {
+            shot(d, QStringLiteral("08-login") + suffix);
+            static_cast<QDialog *>(d)->done(2);
+        });
 
     paymentScreens(suffix);
 }
@@ -341,7 +350,7 @@ int main(int argc, char **argv)
     if (!startup.DataModuleCreate())
         return 2;
     QPointer<TfmMain> w = ShowOrderingScreen(kioskMainServices(startup));
-    w->runStartUp(); // as the program does
+    w->runStartUp();     // as the program does
     attachAccessMode(w); // the barrier-free mode's start key, when the store has the mode
     accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
     // the pictures are taken in a fixed order: no time-out, no idle entry in between
@@ -355,24 +364,25 @@ int main(int argc, char **argv)
     // idle: the idle entry the first show started
     if (kioskSettings().useWaitDisplayType == 0)
         kioskSettings().useWaitDisplayType = 2;
-    withModal(QStringLiteral("idle"), [&] { w->Timer2Timer(); },
-              [&](QWidget *d) {
-                  if (qobject_cast<TfmTAKEOUT_01 *>(d)) { // no idle screen: the take-out prompt came first
-                      shot(d, QStringLiteral("05-takeout"));
-                      static_cast<QDialog *>(d)->done(1);
-                      return;
-                  }
-                  settle(1300); // the first slide comes with the first second
-                  shot(d, QStringLiteral("09-idle"));
-                  static_cast<QDialog *>(d)->done(1);
-                  // then the take-out prompt, when the store asks for it
-                  QTimer::singleShot(300, [] {
-                      if (auto *t = qobject_cast<TfmTAKEOUT_01 *>(QApplication::activeModalWidget())) {
-                          shot(t, QStringLiteral("05-takeout"));
-                          t->done(1);
-                      }
-                  });
-              });
+    withModal(
+        QStringLiteral("idle"), [&] { w->Timer2Timer(); },
+        [&](QWidget *d) {
+            if (qobject_cast<TfmTAKEOUT_01 *>(d)) { // no idle screen: the take-out prompt came first
+                shot(d, QStringLiteral("05-takeout"));
+                static_cast<QDialog *>(d)->done(1);
+                return;
+            }
+            settle(1300); // the first slide comes with the first second
+            shot(d, QStringLiteral("09-idle"));
+            static_cast<QDialog *>(d)->done(1);
+            // then the take-out prompt, when the store asks for it
+            QTimer::singleShot(300, [] {
+                if (auto *t = qobject_cast<TfmTAKEOUT_01 *>(QApplication::activeModalWidget())) {
+                    shot(t, QStringLiteral("05-takeout"));
+                    t->done(1);
+                }
+            });
+        });
     w->Timer2.stop();
     settle(500);
 
@@ -404,7 +414,8 @@ int main(int argc, char **argv)
     for (int style : {1, 2}) {
         TfmMessage box;
         box.setTag(style);
-        box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?") : QStringLiteral("잠시만 기다려주세요."));
+        box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?")
+                                  : QStringLiteral("잠시만 기다려주세요."));
         payScreen(box, style == 1 ? QStringLiteral("15-message-question") : QStringLiteral("15-message-notice"));
     }
 
@@ -448,7 +459,8 @@ int main(int argc, char **argv)
                 settle(300);
                 accessMode().enter();
                 settle(200);
-                const QString suffix = QStringLiteral("-access-%1-%2").arg(en ? QStringLiteral("en") : QStringLiteral("ko")).arg(scale);
+                const QString suffix =
+                    QStringLiteral("-access-%1-%2").arg(en ? QStringLiteral("en") : QStringLiteral("ko")).arg(scale);
                 shot(w, QStringLiteral("01-first") + suffix);
                 w->MenuFree();
                 w->ShowMenuType_Group();
@@ -458,8 +470,11 @@ int main(int argc, char **argv)
                 for (int style : {1, 2}) {
                     TfmMessage box;
                     box.setTag(style);
-                    box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?") : QStringLiteral("잠시만 기다려주세요."));
-                    payScreen(box, (style == 1 ? QStringLiteral("15-message-question") : QStringLiteral("15-message-notice")) + suffix);
+                    box.setMessage(style == 1 ? QStringLiteral("주문을 모두 취소하시겠습니까?")
+                                              : QStringLiteral("잠시만 기다려주세요."));
+                    payScreen(box,
+                              (style == 1 ? QStringLiteral("15-message-question") : QStringLiteral("15-message-notice"))
+                                  + suffix);
                 }
                 accessMode().leave();
             }

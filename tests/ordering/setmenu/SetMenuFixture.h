@@ -30,18 +30,26 @@ protected:
         ORDER_REC_AMT.clear();
         businessDay().OpenStatus = "1";
         Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
-        folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG17=품절입니다\nMSG20=품절\nMSG28=단계를 선택하세요\nMSG29=다음 단계\n"
-                                   "[MSG_COMMON]\nMSG147=모두 선택하세요\nMSG149=주문담기를 누르세요\n"
-                                   "MSG150=토핑을 고르세요\nMSG155=옵션을 선택하세요\n");
+        folder.write("KOREAN.ini",
+                     "[MSG_FOOD]\nMSG17=품절입니다\nMSG20=품절\nMSG28=단계를 선택하세요\nMSG29=다음 단계\n"
+                     "[MSG_COMMON]\nMSG147=모두 선택하세요\nMSG149=주문담기를 누르세요\n"
+                     "MSG150=토핑을 고르세요\nMSG155=옵션을 선택하세요\n");
         LoadLanguage(0, 0);
         TCatalogue &c = catalogue();
         c.iMenuGroup = 1;
         c.MenuGroup[1] = "세트";
         c.MenuGroupIdx[1] = 1;
-        struct Item { const char *name; double price; const char *set; const char *kind; };
-        const Item items[] = {{"정식", 5000, "S1", "1"}, {"토핑세트", 4000, "S2", "2"}, {"N세트", 4500, "S3", "5"},
-                              {"심플세트", 6000, "S4", "6"}, {"기타세트", 3000, "S1", "3"}, {"없는세트", 3000, "ZZ", "1"},
-                              {"빈세트", 3000, "S5", "1"}, {"토핑만", 3000, "S6", "5"}};
+        struct Item
+        {
+            const char *name;
+            double price;
+            const char *set;
+            const char *kind;
+        };
+        const Item items[] = {{"정식", 5000, "S1", "1"},     {"토핑세트", 4000, "S2", "2"},
+                              {"N세트", 4500, "S3", "5"},    {"심플세트", 6000, "S4", "6"},
+                              {"기타세트", 3000, "S1", "3"}, {"없는세트", 3000, "ZZ", "1"},
+                              {"빈세트", 3000, "S5", "1"},   {"토핑만", 3000, "S6", "5"}};
         int i = 0;
         for (const Item &it : items) {
             ++i;

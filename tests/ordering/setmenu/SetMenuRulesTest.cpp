@@ -14,7 +14,12 @@ class SetMenuRulesTest : public SetMenuFixture
 
 TEST_F(SetMenuRulesTest, DialogChoiceBySettingAndSetKindWithPlainFallbacks)
 {
-    struct Case { int type; int item; DialogKind want; };
+    struct Case
+    {
+        int type;
+        int item;
+        DialogKind want;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 1, DialogKind::Select}, {0, 2, DialogKind::Topping}, {0, 3, DialogKind::SelN}, {0, 4, DialogKind::Simple},
@@ -242,7 +247,10 @@ TEST_F(SetMenuRulesTest, SimpleRowsNeverHoldMoreOptionsThanTheLineHasSteps)
 
 TEST_F(SetMenuRulesTest, SimpleLayoutTables)
 {
-    struct Case { int rows, minH, h, gap; };
+    struct Case
+    {
+        int rows, minH, h, gap;
+    };
     for (const Case &k : {Case{3, 160, 200, 60}, Case{6, 160, 190, 50}, Case{9, 160, 160, 20}, Case{10, 160, 160, 10},
                           Case{10, 200, 200, 10}, Case{10, 110, 150, 10}}) {
         const auto [h, gap] = simpleRowMetrics(k.rows, k.minH);

@@ -45,7 +45,10 @@ struct Case
     const char *name;
     Kind kind;
 };
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Each dialog opened on the fixture's sets as the set handling would open it.
 std::unique_ptr<SetMenuFrame> openDialog(Kind kind)
@@ -95,7 +98,11 @@ std::unique_ptr<SetMenuFrame> openDialog(Kind kind)
     }
     }
     d->iSelMenuGroup = 1;
-    d->iSelMenuNo = kind == Kind::Select ? 1 : kind == Kind::SelN || kind == Kind::SelNTopping ? 3 : kind == Kind::Topping ? 2 : kind == Kind::Set321 ? 1 : 4;
+    d->iSelMenuNo = kind == Kind::Select                              ? 1
+                    : kind == Kind::SelN || kind == Kind::SelNTopping ? 3
+                    : kind == Kind::Topping                           ? 2
+                    : kind == Kind::Set321                            ? 1
+                                                                      : 4;
     d->show();
     settle();
     return d;
@@ -164,8 +171,11 @@ void takeSome(SetMenuFrame &d, Kind kind)
     }
 }
 
-class SetDialogSeen : public SetMenuFixture, public ::testing::WithParamInterface<Case>
-{};
+class SetDialogSeen
+    : public SetMenuFixture
+    , public ::testing::WithParamInterface<Case>
+{
+};
 
 TEST_P(SetDialogSeen, HeaderOptionLinesAndCaptionsAreSeen)
 {
@@ -314,9 +324,14 @@ struct DemoCase
     int setMenuType;
     QStringList dialogs; // dialog classes the demo's sets open under the setting
 };
-void PrintTo(const DemoCase &c, std::ostream *os) { *os << "SetMenuType " << c.setMenuType; }
+void PrintTo(const DemoCase &c, std::ostream *os)
+{
+    *os << "SetMenuType " << c.setMenuType;
+}
 
-class DemoSetDialogs : public SetMenuFixture, public ::testing::WithParamInterface<DemoCase>
+class DemoSetDialogs
+    : public SetMenuFixture
+    , public ::testing::WithParamInterface<DemoCase>
 {
 protected:
     void SetUp() override
@@ -394,7 +409,8 @@ TEST_P(DemoSetDialogs, SimpleTileNamesFitTheirLineInEnglish)
         settle();
         if (qobject_cast<TfmSETMENU_SIMPLE *>(&d))
             for (QLabel *l : d.findChildren<QLabel *>())
-                if (l->isVisible() && hintOf(l).startsWith(QLatin1String("F_SET")) && l->wordWrap() && !l->text().isEmpty()) {
+                if (l->isVisible() && hintOf(l).startsWith(QLatin1String("F_SET")) && l->wordWrap()
+                    && !l->text().isEmpty()) {
                     ++names;
                     EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
                         << l->text().toStdString();
@@ -410,16 +426,19 @@ TEST_P(DemoSetDialogs, SimpleTileNamesFitTheirLineInEnglish)
         EXPECT_GT(names, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Demo, DemoSetDialogs,
-    ::testing::Values(DemoCase{0, {"TfmSETMENU_SELECT", "TfmSETMENU_TOPPING", "TfmSETMENU_SIMPLE", "TfmSETMENU_SEL_N",
-                                   "TfmSETMENU_SEL_N_TOPPING"}},
-                      DemoCase{1, {"TfmSETMENU3_2_1"}}, DemoCase{2, {"TfmSETMENU_SELECT"}},
-                      DemoCase{3, {"TfmSETMENU_TOPPING"}}, DemoCase{4, {"TfmSETMENU_SIMPLE"}}),
-    [](const ::testing::TestParamInfo<DemoCase> &i) { return "SetMenuType" + std::to_string(i.param.setMenuType); });
+INSTANTIATE_TEST_SUITE_P(Demo, DemoSetDialogs,
+                         ::testing::Values(DemoCase{0,
+                                                    {"TfmSETMENU_SELECT", "TfmSETMENU_TOPPING", "TfmSETMENU_SIMPLE",
+                                                     "TfmSETMENU_SEL_N", "TfmSETMENU_SEL_N_TOPPING"}},
+                                           DemoCase{1, {"TfmSETMENU3_2_1"}}, DemoCase{2, {"TfmSETMENU_SELECT"}},
+                                           DemoCase{3, {"TfmSETMENU_TOPPING"}}, DemoCase{4, {"TfmSETMENU_SIMPLE"}}),
+                         [](const ::testing::TestParamInfo<DemoCase> &i) {
+                             return "SetMenuType" + std::to_string(i.param.setMenuType);
+                         });
 
 class SetMenuSeenTest : public SetMenuFixture
-{};
+{
+};
 
 // The simple dialog redraws the row it was touched in: a second touch on the same tile used
 // to run on a deleted control.
@@ -500,8 +519,11 @@ MainScreenTouched touchFirstItem(std::function<int(SetMenuFrame &)> dialog)
 
 // One price rule for options with a negative extra price: not charged, in the dialog, on the
 // line and in the order record alike (a 5,000 set with options 0, -500 and +300 costs 5,300).
-class NegativeExtraPrice : public SetMenuFixture, public ::testing::WithParamInterface<bool>
-{};
+class NegativeExtraPrice
+    : public SetMenuFixture
+    , public ::testing::WithParamInterface<bool>
+{
+};
 
 TEST_P(NegativeExtraPrice, IsChargedNowhere)
 {

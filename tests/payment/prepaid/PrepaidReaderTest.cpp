@@ -34,8 +34,7 @@ protected:
     void openWithReaders(int meals = 3)
     {
         open(meals);
-        ASSERT_TRUE(waitUntil([&] { return dialog->ReaderListBox->count() == 2; }))
-            << qPrintable(folder.todaysLog());
+        ASSERT_TRUE(waitUntil([&] { return dialog->ReaderListBox->count() == 2; })) << qPrintable(folder.todaysLog());
     }
 
     std::unique_ptr<VirtualCard> slot0, slot1;
@@ -43,9 +42,9 @@ protected:
 
 TEST_F(PrepaidReaderTest, CardOnReaderIsApprovedAndStored)
 {
-    server.setScript({{replyBytes(QStringLiteral("20260314123501"), QStringLiteral("한빛식권"),
-                                  QStringLiteral("0000"), QString())},
-                      {100, 54}});
+    server.setScript(
+        {{replyBytes(QStringLiteral("20260314123501"), QStringLiteral("한빛식권"), QStringLiteral("0000"), QString())},
+         {100, 54}});
     openWithReaders();
     const QString reader = dialog->ReaderListBox->item(0)->text();
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("New reader found: ") + reader));
@@ -58,7 +57,10 @@ TEST_F(PrepaidReaderTest, CardOnReaderIsApprovedAndStored)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 
     ASSERT_EQ(server.requests().size(), 1);
-    const QByteArray expected = "0066" "20260314123456" "03" + kId20.toLatin1() + "ST0001    ";
+    const QByteArray expected = "0066"
+                                "20260314123456"
+                                "03"
+                                + kId20.toLatin1() + "ST0001    ";
     EXPECT_EQ(server.requests().first(), expected);
     EXPECT_EQ(expected.size(), 70);
     const QString log = folder.todaysLog();

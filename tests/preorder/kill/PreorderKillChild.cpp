@@ -85,8 +85,9 @@ struct ChildDialogs : ICheckoutDialogs
                                  "(:K, '30001234', '20240315123500', '00', '9411-****-****-1234', 'BC카드', '1', '')"));
         q.bindValue(QStringLiteral(":K"), key);
         QString error;
-        if (!q.exec() || !writeOrderPaymentKey(db, OpenOrderRef{QStringLiteral("1"), tableNo}, PaymentKeyColumn::CardSeq,
-                                               key, &error)
+        if (!q.exec()
+            || !writeOrderPaymentKey(db, OpenOrderRef{QStringLiteral("1"), tableNo}, PaymentKeyColumn::CardSeq, key,
+                                     &error)
             || !guard.settleIn(db, intent, payintent::State::Done, QStringLiteral("approved"), key, &error)
             || !db.commit()) {
             db.rollback();
@@ -123,8 +124,8 @@ int main(int argc, char **argv)
     for (int n = 1; n <= 30; ++n)
         lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("[주문%1]").arg(n);
 
-    QSqlDatabase db = StoreDatabase::addConnection(QStringLiteral("kill"), env("PREORDER_KILL_STORE"),
-                                                   QStringLiteral("masterkey"));
+    QSqlDatabase db =
+        StoreDatabase::addConnection(QStringLiteral("kill"), env("PREORDER_KILL_STORE"), QStringLiteral("masterkey"));
     if (!db.open()) {
         std::fprintf(stderr, "store: %s\n", qPrintable(db.lastError().text()));
         return 2;

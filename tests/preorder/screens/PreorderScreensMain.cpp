@@ -101,12 +101,13 @@ int main(int argc, char **argv)
             continue;
         kioskSettings().useSetMenuType = type;
         click(tile(w, "GM", setGroup));
-        withModal(QStringLiteral("set %1").arg(type), [&] { click(tile(w, "F_MENU", item)); },
-                  [&](QWidget *d) {
-                      pickOptions(d, 1);
-                      shot(d, QStringLiteral("16-preorder-set-type%1").arg(type));
-                      static_cast<QDialog *>(d)->done(2);
-                  });
+        withModal(
+            QStringLiteral("set %1").arg(type), [&] { click(tile(w, "F_MENU", item)); },
+            [&](QWidget *d) {
+                pickOptions(d, 1);
+                shot(d, QStringLiteral("16-preorder-set-type%1").arg(type));
+                static_cast<QDialog *>(d)->done(2);
+            });
         settle();
     }
 
@@ -120,16 +121,18 @@ int main(int argc, char **argv)
         shot(&keypad, QStringLiteral("16-preorder-keypad-010"));
     }
 
-    withModal(QStringLiteral("take-out"), [&] { w->GettakeoutStr(); },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("16-preorder-takeout"));
-                  static_cast<QDialog *>(d)->done(2);
-              });
-    withModal(QStringLiteral("seat number"), [&] { w->GetShowSelTableNo(); },
-              [&](QWidget *d) {
-                  shot(d, QStringLiteral("16-preorder-seat"));
-                  static_cast<QDialog *>(d)->done(2);
-              });
+    withModal(
+        QStringLiteral("take-out"), [&] { w->GettakeoutStr(); },
+        [&](QWidget *d) {
+            shot(d, QStringLiteral("16-preorder-takeout"));
+            static_cast<QDialog *>(d)->done(2);
+        });
+    withModal(
+        QStringLiteral("seat number"), [&] { w->GetShowSelTableNo(); },
+        [&](QWidget *d) {
+            shot(d, QStringLiteral("16-preorder-seat"));
+            static_cast<QDialog *>(d)->done(2);
+        });
 
     // the payment screen with the cart stored as two pre-orders, the first one touched
     {
