@@ -169,11 +169,15 @@ protected:
         return false;
     }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
-    // What the receipt printer got since the last call, once it stopped printing.
-    QByteArray receiptBytes()
+    // What the receipt printer got since the last call, once it stopped printing: the receipt
+    // comes in parts (each ends with its cut), and on a loaded machine a part may follow the one
+    // before it by more than a moment, so a second of quiet ends it; with `atLeast`, however slow
+    // the machine, not before that many bytes came.
+    QByteArray receiptBytes(qsizetype atLeast = 1)
     {
-        waitUntil([&] { return !(printed += receipt.readAvailable(10)).isEmpty(); });
-        printed += receipt.readAvailable(300);
+        waitUntil([&] { return (printed += receipt.readAvailable(10)).size() >= atLeast; });
+        for (QByteArray more; !(more = receipt.readAvailable(1000)).isEmpty();)
+            printed += more;
         return std::exchange(printed, QByteArray());
     }
 
@@ -353,7 +357,8 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     orderByTouch(run);
     if (HasFatalFailure())
         return;
-    const QByteArray byTouch = receiptBytes();
+    // the same paper (its order number may have one digit more), so never less than by keys
+    const QByteArray byTouch = receiptBytes(byKeys.size());
     const QList<int> pseqs = [&] {
         QList<int> p;
         for (const QString &v : tdb.rows(QStringLiteral("SELECT PSEQ FROM HSALETOTAL ORDER BY PSEQ")))
@@ -365,7 +370,17 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
         << saleRows(pseqs[0]).join(QLatin1Char('\n')).toStdString() << "\n--\n"
         << saleRows(pseqs[1]).join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(byKeys.isEmpty());
-    EXPECT_EQ(ownNumbersOut(byKeys), ownNumbersOut(byTouch));
+    const QByteArray keysPaper = ownNumbersOut(byKeys), touchPaper = ownNumbersOut(byTouch);
+    EXPECT_EQ(keysPaper, touchPaper) << [&] {
+        qsizetype at = 0;
+        while (at < keysPaper.size() && at < touchPaper.size() && keysPaper[at] == touchPaper[at])
+            ++at;
+        return "sizes " + std::to_string(keysPaper.size()) + " and " + std::to_string(touchPaper.size())
+               + ", first difference at byte " + std::to_string(at) + ":\n"
+               + keysPaper.mid(qMax<qsizetype>(0, at - 40), 120).toPercentEncoding(" <>:.-,\r\n").toStdString()
+               + "\n--\n"
+               + touchPaper.mid(qMax<qsizetype>(0, at - 40), 120).toPercentEncoding(" <>:.-,\r\n").toStdString();
+    }();
 }
 
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),
