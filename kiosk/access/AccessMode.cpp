@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <utility>
@@ -220,6 +221,7 @@ void AccessMode::leave()
     }
     m_focus.clear();
     m_focusName.clear();
+    m_known.clear();
     if (m_frame) {
         m_frame->hide();
         m_frame->deleteLater();
@@ -268,8 +270,8 @@ void AccessMode::lookLater(QWidget *window)
         for (const QPointer<QWidget> &w : pending)
             if (w && w->isVisible())
                 applyLook(w);
-        if (m_state.on && m_frame)
-            m_frame->follow(focused());
+        if (m_state.on)
+            keepFocus();
     });
 }
 
@@ -479,6 +481,10 @@ void AccessMode::focusOn(QWidget *window, QWidget *w, bool speak)
         return;
     m_focus[window] = w;
     m_focusName[window] = w ? nameOf(w) : QString();
+    QStringList names;
+    for (QWidget *c : controls(window))
+        names << nameOf(c);
+    m_known[window] = names;
     if (!m_frame || m_frame->parentWidget() != window) {
         if (m_frame)
             m_frame->deleteLater();
@@ -517,18 +523,56 @@ void AccessMode::refocus(bool shown)
         announceWindow(window);
     }
     Q_UNUSED(shown);
-    const QList<QWidget *> list = controls(window);
-    QWidget *w = m_focus.value(window).data();
-    // a control drawn again (a tile after the cart changed) keeps the focus by its name
-    const QString name = m_focusName.value(window);
-    if (!list.contains(w))
-        w = nullptr;
-    for (QWidget *c : list)
-        if (!w && !name.isEmpty() && nameOf(c) == name)
-            w = c;
     // back on a window met before (a dialog closed): the frame goes where the keys left it,
-    // or to the first control while that one is covered, without a word; the next key says it
-    focusOn(window, w ? w : list.value(0), fresh);
+    // or where it lands while that one is gone, without a word; the next key says it
+    focusOn(window, landing(window, controls(window)), fresh);
+}
+
+// Where the focus is once the control it was on is gone: on the same control drawn again (a
+// tile after the cart changed: its name; a stepper stop after its count changed: its name
+// before the count); else on the first control the window did not have before (the next
+// step's choices: the listener goes on with them); else on the first control.
+QWidget *AccessMode::landing(QWidget *window, const QList<QWidget *> &list) const
+{
+    QWidget *w = m_focus.value(window).data();
+    if (w && list.contains(w))
+        return w;
+    const QString name = m_focusName.value(window);
+    if (name.isEmpty())
+        return list.value(0);
+    auto head = [](const QString &n) { return n.section(QStringLiteral(", "), 0, 0); };
+    for (QWidget *c : list)
+        if (nameOf(c) == name)
+            return c;
+    for (QWidget *c : list)
+        if (head(nameOf(c)) == head(name))
+            return c;
+    const QStringList known = m_known.value(window);
+    for (QWidget *c : list)
+        if (!known.contains(nameOf(c)))
+            return c;
+    return list.value(0);
+}
+
+// A window drew its controls anew without a key (the next step's choices came on its timer):
+// a focus whose control is gone lands again, and a listener hears where, after what is said.
+void AccessMode::keepFocus()
+{
+    QWidget *window = currentWindow();
+    if (!window || !window->property("accessAnnounced").toBool())
+        return;
+    const QList<QWidget *> list = controls(window);
+    QWidget *was = m_focus.value(window).data();
+    if (was && list.contains(was)) {
+        if (m_frame)
+            m_frame->follow(was);
+        return;
+    }
+    const QString before = m_focusName.value(window).section(QStringLiteral(", "), 0, 0);
+    QWidget *w = landing(window, list);
+    focusOn(window, w, false);
+    if (w && nameOf(w).section(QStringLiteral(", "), 0, 0) != before)
+        say(describe(w, int(list.indexOf(w)), int(list.size())), false);
 }
 
 QList<QWidget *> AccessMode::wordsOf(QWidget *window)
@@ -557,6 +601,30 @@ QHash<QWidget *, QString> AccessMode::spokenLabels(QWidget *window)
     QHash<QWidget *, QString> out;
     for (QWidget *l : wordsOf(window))
         out.insert(l, nameOf(l));
+    return out;
+}
+
+QStringList AccessMode::unsaid(const QList<QWidget *> &labels, QStringList said)
+{
+    QStringList out;
+    for (QWidget *l : labels) {
+        const QString text = nameOf(l);
+        // an amount is said each time, with its own caption
+        if (l->property("accessWon").toBool()) {
+            out << text;
+            continue;
+        }
+        QStringList fresh;
+        for (QString sentence : text.split(QRegularExpression(QStringLiteral("\\.(\\s+|$)")), Qt::SkipEmptyParts)) {
+            sentence = sentence.simplified();
+            if (!sentence.isEmpty() && !said.contains(sentence)) {
+                fresh << sentence;
+                said << sentence;
+            }
+        }
+        if (!fresh.isEmpty())
+            out << fresh.join(QStringLiteral(". "));
+    }
     return out;
 }
 
@@ -589,8 +657,7 @@ void AccessMode::announceWindow(QWidget *window)
     // when they were asked for.
     const bool message = window->inherits("TfmMessage") || window->inherits("QMessageBox");
     if (window != m_first && !message)
-        for (QWidget *l : wordsOf(window))
-            lines << nameOf(l);
+        lines << unsaid(wordsOf(window), lines);
     say(sentences(lines), !message);
 }
 
@@ -621,6 +688,21 @@ void AccessMode::cashCounted(const QWidget *from, qint64 received, qint64 remain
         line += en ? QStringLiteral(", change %1 won").arg(QLocale(QLocale::English).toString(-remainder))
                    : QStringLiteral(", 거스름돈 %1원").arg(-remainder);
     say(line, false);
+}
+
+void AccessMode::languageShown()
+{
+    if (!m_state.on || !m_first)
+        return;
+    // the screen drawn again in the other language is said again in it (once laid out), with
+    // the control the focus is on
+    m_first->setProperty("accessAnnounced", false);
+    QTimer::singleShot(0, this, [this] {
+        if (!m_state.on || currentWindow() != m_first || m_first->property("accessAnnounced").toBool())
+            return;
+        flushLooks();
+        refocus(true);
+    });
 }
 
 void AccessMode::help()
@@ -686,10 +768,11 @@ void AccessMode::act(AccessAction a)
             if (window != m_first) {
                 // a dialog that stays: what its words now say (a number typed, a count, the
                 // next step's guide), else the pressed control if its own name changed
-                QStringList changed;
+                QList<QWidget *> news;
                 for (QWidget *l : wordsOf(window))
-                    if (const QString now = nameOf(l); shown.value(l) != now)
-                        changed << now;
+                    if (shown.value(l) != nameOf(l))
+                        news << l;
+                QStringList changed = unsaid(news, {});
                 if (changed.isEmpty() && w && controls(window).contains(w.data()) && nameOf(w) != name)
                     changed << nameOf(w);
                 if (!changed.isEmpty())

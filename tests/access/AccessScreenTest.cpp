@@ -222,3 +222,24 @@ TEST_F(AccessScreen, TheStartKeyWorksOnTheEatInQuestionAndItsKeysAreNamed)
 }
 
 } // namespace
+
+namespace {
+
+// A screen reader lists a window's child widgets: tiles of the other language that were
+// discarded when the screen was drawn again must not stay among them, hidden.
+TEST_F(AccessScreen, AfterTheLanguageKeyTheOldTilesAreGoneFromTheWindow)
+{
+    auto discarded = [&] {
+        QStringList out;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (c->property("Hint").toString() == QLatin1String("-"))
+                out << visibility::describe(c);
+        return out;
+    };
+    w->Image11Click(1);
+    QApplication::processEvents(); // (no deletion: that waits for the event loop)
+    const QStringList left = discarded();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
