@@ -222,6 +222,7 @@ void AccessMode::leave()
     m_focus.clear();
     m_focusName.clear();
     m_known.clear();
+    m_sayAgain = false;
     if (m_frame) {
         m_frame->hide();
         m_frame->deleteLater();
@@ -271,7 +272,7 @@ void AccessMode::lookLater(QWidget *window)
             if (w && w->isVisible())
                 applyLook(w);
         if (m_state.on)
-            keepFocus();
+            keepFocus(true);
     });
 }
 
@@ -323,7 +324,12 @@ QList<QWidget *> AccessMode::controls(QWidget *window) const
             continue; // covered: a touch there reaches something else
         out << w;
     }
-    const int band = int(m_state.bandTop * window->height());
+    // the band is the screen's: a dialog standing at the screen's bottom lies in it whole, and
+    // its controls go row by row
+    int band = int(m_state.bandTop * window->height());
+    if (m_first && window != m_first)
+        band = m_first->mapToGlobal(QPoint(0, int(m_state.bandTop * m_first->height()))).y()
+               - window->mapToGlobal(QPoint(0, 0)).y();
     auto key = [&](const QWidget *w) {
         const QRect r = rectIn(window, w);
         return std::tuple(r.center().y() >= band ? 0 : 1, r.center().y() / 24, r.x());
@@ -555,8 +561,9 @@ QWidget *AccessMode::landing(QWidget *window, const QList<QWidget *> &list) cons
 }
 
 // A window drew its controls anew without a key (the next step's choices came on its timer):
-// a focus whose control is gone lands again, and a listener hears where, after what is said.
-void AccessMode::keepFocus()
+// a focus whose control is gone lands again, and a listener hears where (speak), after what
+// is said.
+void AccessMode::keepFocus(bool speak)
 {
     QWidget *window = currentWindow();
     if (!window || !window->property("accessAnnounced").toBool())
@@ -571,7 +578,7 @@ void AccessMode::keepFocus()
     const QString before = m_focusName.value(window).section(QStringLiteral(", "), 0, 0);
     QWidget *w = landing(window, list);
     focusOn(window, w, false);
-    if (w && nameOf(w).section(QStringLiteral(", "), 0, 0) != before)
+    if (speak && w && nameOf(w).section(QStringLiteral(", "), 0, 0) != before)
         say(describe(w, int(list.indexOf(w)), int(list.size())), false);
 }
 
@@ -694,15 +701,26 @@ void AccessMode::languageShown()
 {
     if (!m_state.on || !m_first)
         return;
-    // the screen drawn again in the other language is said again in it (once laid out), with
-    // the control the focus is on
-    m_first->setProperty("accessAnnounced", false);
-    QTimer::singleShot(0, this, [this] {
-        if (!m_state.on || currentWindow() != m_first || m_first->property("accessAnnounced").toBool())
-            return;
-        flushLooks();
-        refocus(true);
-    });
+    // the screen drawn again in the other language is said again in it once it is laid out
+    // again, with the control the focus is on. The screen reloads its tiles by a command it
+    // posts after the change: the words wait for it (two hops through the event queue).
+    if (std::exchange(m_sayAgain, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!std::exchange(m_sayAgain, false) || !m_state.on || currentWindow() != m_first)
+                        return;
+                    flushLooks();
+                    m_first->setProperty("accessAnnounced", false);
+                    refocus(true);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void AccessMode::help()
@@ -741,6 +759,7 @@ void AccessMode::flushLooks()
 void AccessMode::act(AccessAction a)
 {
     flushLooks();
+    keepFocus(false); // a focus whose control is gone lands first; the key says where it goes
     switch (a) {
     case AccessAction::Up:
     case AccessAction::Left: move(-1); break;

@@ -90,6 +90,8 @@ public:
     void warnReset(int seconds);
     // The first screen was drawn again in the language chosen.
     void languageShown();
+    // Nothing the windows drew waits to be laid out or said.
+    bool settled() const { return m_pendingLook.isEmpty() && !m_sayAgain; }
     // A value the inactivity limits are multiplied by: 3 in the mode, else 1.
     int timeFactor() const { return m_state.on ? 3 : 1; }
 
@@ -114,7 +116,7 @@ private:
     static QHash<QWidget *, QString> spokenLabels(QWidget *window);
     void refocus(bool shown);
     QWidget *landing(QWidget *window, const QList<QWidget *> &list) const;
-    void keepFocus();
+    void keepFocus(bool speak);
     void sayCartIfChanged();
     bool announced(const QWidget *from) const;
     // What labels say in one breath, each sentence once: a label that repeats what was said
@@ -149,6 +151,7 @@ private:
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
+    bool m_sayAgain = false; // the first screen is said again once laid out (a new language)
 };
 
 inline AccessMode &accessMode()
