@@ -81,8 +81,7 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent)
     new TouchPart(imQTY, {0, 0, 45, 60}, named("수량 하나 줄이기", "one less"));
     new TouchPart(imQTY, {87, 0, 45, 60}, named("수량 하나 늘리기", "one more"));
     imClear->setProperty("accessSkip", true);
-    new TouchPart(imClear, imClear->rect(),
-                  [this] { return partWords("%1 빼기", "Remove %1").arg(optionName()); });
+    new TouchPart(imClear, imClear->rect(), [this] { return partWords("%1 빼기", "Remove %1").arg(optionName()); });
     setQty(1);
 }
 
@@ -119,10 +118,10 @@ void TfrmMenuSet::nameForVoice()
 {
     // "순한맛 ( 0 )" and "0" on the screen are heard as "순한맛, 영 원"
     const QString amount = lAMOUNT->text() + partWords("원", " won");
-    lMenuName->setAccessibleName(lQTY->isHidden()
-                                     ? QStringLiteral("%1, %2").arg(optionName(), amount)
-                                     : QStringLiteral("%1, %2, %3")
-                                           .arg(optionName(), partWords("%1개", "%1").arg(lQTY->text()), amount));
+    lMenuName->setAccessibleName(
+        lQTY->isHidden()
+            ? QStringLiteral("%1, %2").arg(optionName(), amount)
+            : QStringLiteral("%1, %2, %3").arg(optionName(), partWords("%1개", "%1").arg(lQTY->text()), amount));
 }
 
 void TfrmMenuSet::imClearClick()

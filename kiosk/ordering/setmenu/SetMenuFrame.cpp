@@ -442,10 +442,10 @@ TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
 {
     const TCatalogue &c = catalogue();
     const QString name = optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1);
-    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET3"),
-                                      name + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i))
-                                          + QStringLiteral(" )"),
-                                      i, g, setmenu::optionAmount(c, g, i), fixed);
+    TfrmMenuSet *line =
+        addOptionLine(QStringLiteral("F_SET3"),
+                      name + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"),
+                      i, g, setmenu::optionAmount(c, g, i), fixed);
     line->setOptionName(name);
     return line;
 }

@@ -548,7 +548,8 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
             << qPrintable(dump(chooser));
     // the store has no points service: the key lies under a white cover, out of touch and
     // out of the keypad's reach, so a screen reader does not offer it either
-    EXPECT_FALSE(named(chooser, QStringLiteral("push button"), QStringLiteral("포인트/쿠폰"))) << qPrintable(dump(chooser));
+    EXPECT_FALSE(named(chooser, QStringLiteral("push button"), QStringLiteral("포인트/쿠폰")))
+        << qPrintable(dump(chooser));
 
     // back to the order, then the same in English
     press(*named(chooser, QStringLiteral("push button"), QStringLiteral("이전")));
