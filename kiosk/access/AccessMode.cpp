@@ -566,7 +566,8 @@ QWidget *AccessMode::landing(QWidget *window, const QList<QWidget *> &list) cons
 void AccessMode::keepFocus(bool speak)
 {
     QWidget *window = currentWindow();
-    if (!window || !window->property("accessAnnounced").toBool())
+    // (a window the focus never was on is met by its own announcement)
+    if (!window || !window->property("accessAnnounced").toBool() || !m_focus.contains(window))
         return;
     const QList<QWidget *> list = controls(window);
     QWidget *was = m_focus.value(window).data();
