@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <utility>
@@ -220,6 +221,8 @@ void AccessMode::leave()
     }
     m_focus.clear();
     m_focusName.clear();
+    m_known.clear();
+    m_sayAgain = false;
     if (m_frame) {
         m_frame->hide();
         m_frame->deleteLater();
@@ -268,8 +271,8 @@ void AccessMode::lookLater(QWidget *window)
         for (const QPointer<QWidget> &w : pending)
             if (w && w->isVisible())
                 applyLook(w);
-        if (m_state.on && m_frame)
-            m_frame->follow(focused());
+        if (m_state.on)
+            keepFocus(true);
     });
 }
 
@@ -321,7 +324,12 @@ QList<QWidget *> AccessMode::controls(QWidget *window) const
             continue; // covered: a touch there reaches something else
         out << w;
     }
-    const int band = int(m_state.bandTop * window->height());
+    // the band is the screen's: a dialog standing at the screen's bottom lies in it whole, and
+    // its controls go row by row
+    int band = int(m_state.bandTop * window->height());
+    if (m_first && window != m_first)
+        band = m_first->mapToGlobal(QPoint(0, int(m_state.bandTop * m_first->height()))).y()
+               - window->mapToGlobal(QPoint(0, 0)).y();
     auto key = [&](const QWidget *w) {
         const QRect r = rectIn(window, w);
         return std::tuple(r.center().y() >= band ? 0 : 1, r.center().y() / 24, r.x());
@@ -479,6 +487,10 @@ void AccessMode::focusOn(QWidget *window, QWidget *w, bool speak)
         return;
     m_focus[window] = w;
     m_focusName[window] = w ? nameOf(w) : QString();
+    QStringList names;
+    for (QWidget *c : controls(window))
+        names << nameOf(c);
+    m_known[window] = names;
     if (!m_frame || m_frame->parentWidget() != window) {
         if (m_frame)
             m_frame->deleteLater();
@@ -517,18 +529,58 @@ void AccessMode::refocus(bool shown)
         announceWindow(window);
     }
     Q_UNUSED(shown);
-    const QList<QWidget *> list = controls(window);
-    QWidget *w = m_focus.value(window).data();
-    // a control drawn again (a tile after the cart changed) keeps the focus by its name
-    const QString name = m_focusName.value(window);
-    if (!list.contains(w))
-        w = nullptr;
-    for (QWidget *c : list)
-        if (!w && !name.isEmpty() && nameOf(c) == name)
-            w = c;
     // back on a window met before (a dialog closed): the frame goes where the keys left it,
-    // or to the first control while that one is covered, without a word; the next key says it
-    focusOn(window, w ? w : list.value(0), fresh);
+    // or where it lands while that one is gone, without a word; the next key says it
+    focusOn(window, landing(window, controls(window)), fresh);
+}
+
+// Where the focus is once the control it was on is gone: on the same control drawn again (a
+// tile after the cart changed: its name; a stepper stop after its count changed: its name
+// before the count); else on the first control the window did not have before (the next
+// step's choices: the listener goes on with them); else on the first control.
+QWidget *AccessMode::landing(QWidget *window, const QList<QWidget *> &list) const
+{
+    QWidget *w = m_focus.value(window).data();
+    if (w && list.contains(w))
+        return w;
+    const QString name = m_focusName.value(window);
+    if (name.isEmpty())
+        return list.value(0);
+    auto head = [](const QString &n) { return n.section(QStringLiteral(", "), 0, 0); };
+    for (QWidget *c : list)
+        if (nameOf(c) == name)
+            return c;
+    for (QWidget *c : list)
+        if (head(nameOf(c)) == head(name))
+            return c;
+    const QStringList known = m_known.value(window);
+    for (QWidget *c : list)
+        if (!known.contains(nameOf(c)))
+            return c;
+    return list.value(0);
+}
+
+// A window drew its controls anew without a key (the next step's choices came on its timer):
+// a focus whose control is gone lands again, and a listener hears where (speak), after what
+// is said.
+void AccessMode::keepFocus(bool speak)
+{
+    QWidget *window = currentWindow();
+    // (a window the focus never was on is met by its own announcement)
+    if (!window || !window->property("accessAnnounced").toBool() || !m_focus.contains(window))
+        return;
+    const QList<QWidget *> list = controls(window);
+    QWidget *was = m_focus.value(window).data();
+    if (was && list.contains(was)) {
+        if (m_frame)
+            m_frame->follow(was);
+        return;
+    }
+    const QString before = m_focusName.value(window).section(QStringLiteral(", "), 0, 0);
+    QWidget *w = landing(window, list);
+    focusOn(window, w, false);
+    if (speak && w && nameOf(w).section(QStringLiteral(", "), 0, 0) != before)
+        say(describe(w, int(list.indexOf(w)), int(list.size())), false);
 }
 
 QList<QWidget *> AccessMode::wordsOf(QWidget *window)
@@ -557,6 +609,30 @@ QHash<QWidget *, QString> AccessMode::spokenLabels(QWidget *window)
     QHash<QWidget *, QString> out;
     for (QWidget *l : wordsOf(window))
         out.insert(l, nameOf(l));
+    return out;
+}
+
+QStringList AccessMode::unsaid(const QList<QWidget *> &labels, QStringList said)
+{
+    QStringList out;
+    for (QWidget *l : labels) {
+        const QString text = nameOf(l);
+        // an amount is said each time, with its own caption
+        if (l->property("accessWon").toBool()) {
+            out << text;
+            continue;
+        }
+        QStringList fresh;
+        for (QString sentence : text.split(QRegularExpression(QStringLiteral("\\.(\\s+|$)")), Qt::SkipEmptyParts)) {
+            sentence = sentence.simplified();
+            if (!sentence.isEmpty() && !said.contains(sentence)) {
+                fresh << sentence;
+                said << sentence;
+            }
+        }
+        if (!fresh.isEmpty())
+            out << fresh.join(QStringLiteral(". "));
+    }
     return out;
 }
 
@@ -589,8 +665,7 @@ void AccessMode::announceWindow(QWidget *window)
     // when they were asked for.
     const bool message = window->inherits("TfmMessage") || window->inherits("QMessageBox");
     if (window != m_first && !message)
-        for (QWidget *l : wordsOf(window))
-            lines << nameOf(l);
+        lines << unsaid(wordsOf(window), lines);
     say(sentences(lines), !message);
 }
 
@@ -621,6 +696,32 @@ void AccessMode::cashCounted(const QWidget *from, qint64 received, qint64 remain
         line += en ? QStringLiteral(", change %1 won").arg(QLocale(QLocale::English).toString(-remainder))
                    : QStringLiteral(", 거스름돈 %1원").arg(-remainder);
     say(line, false);
+}
+
+void AccessMode::languageShown()
+{
+    if (!m_state.on || !m_first)
+        return;
+    // the screen drawn again in the other language is said again in it once it is laid out
+    // again, with the control the focus is on. The screen reloads its tiles by a command it
+    // posts after the change: the words wait for it (two hops through the event queue).
+    if (std::exchange(m_sayAgain, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!std::exchange(m_sayAgain, false) || !m_state.on || currentWindow() != m_first)
+                        return;
+                    flushLooks();
+                    m_first->setProperty("accessAnnounced", false);
+                    refocus(true);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void AccessMode::help()
@@ -659,6 +760,7 @@ void AccessMode::flushLooks()
 void AccessMode::act(AccessAction a)
 {
     flushLooks();
+    keepFocus(false); // a focus whose control is gone lands first; the key says where it goes
     switch (a) {
     case AccessAction::Up:
     case AccessAction::Left: move(-1); break;
@@ -686,10 +788,11 @@ void AccessMode::act(AccessAction a)
             if (window != m_first) {
                 // a dialog that stays: what its words now say (a number typed, a count, the
                 // next step's guide), else the pressed control if its own name changed
-                QStringList changed;
+                QList<QWidget *> news;
                 for (QWidget *l : wordsOf(window))
-                    if (const QString now = nameOf(l); shown.value(l) != now)
-                        changed << now;
+                    if (shown.value(l) != nameOf(l))
+                        news << l;
+                QStringList changed = unsaid(news, {});
                 if (changed.isEmpty() && w && controls(window).contains(w.data()) && nameOf(w) != name)
                     changed << nameOf(w);
                 if (!changed.isEmpty())

@@ -88,6 +88,10 @@ public:
 
     // The reset warning: the kiosk goes back to its start in `seconds` unless a key comes.
     void warnReset(int seconds);
+    // The first screen was drawn again in the language chosen.
+    void languageShown();
+    // Nothing the windows drew waits to be laid out or said.
+    bool settled() const { return m_pendingLook.isEmpty() && !m_sayAgain; }
     // A value the inactivity limits are multiplied by: 3 in the mode, else 1.
     int timeFactor() const { return m_state.on ? 3 : 1; }
 
@@ -111,8 +115,14 @@ private:
     static QList<QWidget *> wordsOf(QWidget *window);
     static QHash<QWidget *, QString> spokenLabels(QWidget *window);
     void refocus(bool shown);
+    QWidget *landing(QWidget *window, const QList<QWidget *> &list) const;
+    void keepFocus(bool speak);
     void sayCartIfChanged();
     bool announced(const QWidget *from) const;
+    // What labels say in one breath, each sentence once: a label that repeats what was said
+    // (a cover over a keypad with the guidance of the line above) adds only its new sentences.
+    // Amounts are said each time, with their captions.
+    static QStringList unsaid(const QList<QWidget *> &labels, QStringList said);
     // Lines joined as sentences, without a doubled full stop.
     static QString sentences(const QStringList &parts);
     void help();
@@ -135,11 +145,13 @@ private:
     std::function<qint64()> m_total;
     QHash<QWidget *, QPointer<QWidget>> m_focus; // window -> its focused control
     QHash<QWidget *, QString> m_focusName;       // window -> the name of that control
+    QHash<QWidget *, QStringList> m_known;       // window -> the names of its controls then
     QPointer<FocusFrame> m_frame;
     QString m_last;
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
+    bool m_sayAgain = false; // the first screen is said again once laid out (a new language)
 };
 
 inline AccessMode &accessMode()

@@ -8,6 +8,21 @@
 
 namespace {
 
+// A touch at the control's centre reaches something else (a cover laid over it): the keypad
+// passes it by, and so is a screen reader told.
+bool covered(const QWidget *w)
+{
+    const QWidget *target = w;
+    if (auto *part = qobject_cast<const TouchPart *>(w))
+        target = part->picture();
+    const QWidget *window = w->window();
+    if (!w->isVisible() || window == w)
+        return false;
+    const QPoint centre = w->mapTo(window, w->rect().center());
+    const QWidget *hit = window->childAt(centre);
+    return hit && hit != target && !target->isAncestorOf(hit);
+}
+
 class TouchableLabel final : public QAccessibleWidget
 {
 public:
@@ -27,6 +42,7 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.focusable = true;
+        s.invisible = s.invisible || covered(widget());
         if (widget()->property("accessSelected").toBool())
             s.selected = s.checked = true;
         return s;
@@ -39,9 +55,9 @@ public:
     }
 };
 
-// A key a screen may leave blank (a tile position without a method): while it is marked
-// "accessSkip" a screen reader is told it is not there, as the keypad passes it by; the touch
-// still works as before.
+// A key a screen may leave blank (a tile position without a method) or cover: while it is
+// marked "accessSkip" or covered a screen reader is told it is not there, as the keypad passes
+// it by; the touch still works as before.
 class SkippableKey final : public QAccessibleWidget
 {
 public:
@@ -58,7 +74,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = s.invisible || widget()->property("accessSkip").toBool();
+        s.invisible = s.invisible || widget()->property("accessSkip").toBool() || covered(widget());
         return s;
     }
     QStringList actionNames() const override { return {pressAction()}; }

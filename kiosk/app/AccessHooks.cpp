@@ -5,6 +5,7 @@
 #include "ordering/TfmMain.h"
 
 #include <QLabel>
+#include <QScrollArea>
 
 namespace {
 // The start key's place: the low band, the right end of the message bar (the item grid reaches
@@ -12,9 +13,24 @@ namespace {
 const QRect kStartKey(384, 1505, 312, 62);
 } // namespace
 
+namespace {
+// The cart's lines scroll in a box a screen reader can land on: it is named as the voice
+// names the cart.
+void nameCart(TfmMain *main)
+{
+    if (main->SB)
+        main->SB->setAccessibleName(AccessMode::words("장바구니", "Cart"));
+}
+} // namespace
+
 void attachAccessMode(TfmMain *main)
 {
     AccessMode &mode = accessMode();
+    nameCart(main);
+    QObject::connect(main, &TfmMain::languageShown, main, [main] {
+        nameCart(main);
+        accessMode().languageShown();
+    });
     const ICart *cart = main->services().cart.get();
     std::shared_ptr<const CartModel> model(main->services().cart, &cart->model);
     QPointer<TfmMain> w = main;

@@ -159,6 +159,12 @@ void TfmCOMPLETE_01::FormShow()
     } else {
         Panel1->setGeometry(123, 600, 833, 698);
         Label2->hide();
+        // the keypad lies below the short sheet's edge: hidden too, so that no layout that
+        // folds the sheet (the barrier-free mode's) brings it to light
+        for (QWidget *key : Digit)
+            key->hide();
+        for (QWidget *key : {Image14, Image15, Image16})
+            key->hide();
     }
     // the background fills the sheet as it is now: the short sheet's picture is not stretched
     Image1->resize(Panel1->size());

@@ -117,6 +117,7 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent)
     LV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LV->setStyleSheet(QStringLiteral("#LV { background: white; font-size: 24px; }"));
+    LV->setFocusPolicy(Qt::NoFocus); // read only, as the card and cash dialogs' lists
     Image6 = key(this, QStringLiteral("Image6"), shownWord("이전", "Back"), 160, 1375, 137, 93, 34);
     Image9 = key(this, QStringLiteral("Image9"), shownWord("포인트/쿠폰", "Points/coupon"), 632, 1375, 289, 93, 34);
     // the words keep 20 px off the key's edges in either language
@@ -125,6 +126,12 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent)
         f.setPixelSize(f.pixelSize() - 1);
         Image9->setFont(f);
     }
+    // covered while no points service is set up: then a screen reader is told it is not there
+    // (the mark makes its view one that knows covers)
+    Image9->setProperty("accessSkip", false);
+    if (QAccessible::isActive())
+        if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(Image9))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
     Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(616, 1360, 307, 121);

@@ -58,9 +58,11 @@ private:
             return;
         QWidget *window = accessMode().currentWindow();
         Step &s = m_steps[m_at];
-        // a listener waits for the screen in front to be said before the next key
+        // a listener waits for the screen in front to be said (what it drew laid out and said
+        // too) before the next key
         if (!window || (s.window && !window->inherits(s.window))
-            || (accessMode().on() && !window->property("accessAnnounced").toBool()) || (s.when && !s.when())) {
+            || (accessMode().on() && (!window->property("accessAnnounced").toBool() || !accessMode().settled()))
+            || (s.when && !s.when())) {
             schedule();
             return;
         }

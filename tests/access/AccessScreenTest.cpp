@@ -1,13 +1,18 @@
 #include "AccessFixture.h"
 
 #include "access/FocusFrame.h"
+#include "access/SpokenWords.h"
+#include "access/TouchPart.h"
 #include "cart/CartModel.h"
 #include "core/text/Message.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
+#include "ordering/cart/TfrmMenuSet.h"
 #include "support/Visibility.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -219,6 +224,109 @@ TEST_F(AccessScreen, TheStartKeyWorksOnTheEatInQuestionAndItsKeysAreNamed)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("매장"), QStringLiteral("취소"), QStringLiteral("포장")}));
     question.done(2);
+}
+
+} // namespace
+
+namespace {
+
+// A screen reader lists a window's child widgets: tiles of the other language that were
+// discarded when the screen was drawn again must not stay among them, hidden.
+TEST_F(AccessScreen, AfterTheLanguageKeyTheOldTilesAreGoneFromTheWindow)
+{
+    auto discarded = [&] {
+        QStringList out;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (c->property("Hint").toString() == QLatin1String("-"))
+                out << visibility::describe(c);
+        return out;
+    };
+    w->Image11Click(1);
+    QApplication::processEvents(); // (no deletion: that waits for the event loop)
+    const QStringList left = discarded();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// An option line of a set dialog shows "치즈 ( 1,500 )", its count and its amount; a listener
+// hears the option, the count in words where the line has a stepper, and the line's amount.
+TEST(OptionLine, IsHeardAsItsOptionItsCountAndItsAmount)
+{
+    struct Case
+    {
+        bool fixed;
+        int qty;
+        const char *heard;
+        const char *more; // the stepper's plus stop ("" for a fixed line)
+    };
+    // clang-format off
+    const Case cases[] = {
+        {true, 1, "순한맛, 영 원", ""},
+        {false, 2, "치즈, 두 개, 삼천 원", "치즈 수량 하나 늘리기, 지금 두 개"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        TfrmMenuSet line;
+        const QString option = QString::fromUtf8(c.fixed ? "순한맛" : "치즈");
+        line.iAmount = c.fixed ? 0 : 1500;
+        line.lMenuName->setText(option + (c.fixed ? QStringLiteral(" ( 0 )") : QStringLiteral(" ( 1,500 )")));
+        if (c.fixed) {
+            line.imQTY->hide();
+            line.lQTY->hide();
+        }
+        line.setOptionName(option);
+        line.setQty(c.qty);
+        EXPECT_EQ(spoken::speakable(AccessMode::nameOf(line.lMenuName), false), QString::fromUtf8(c.heard));
+        EXPECT_TRUE(line.lAMOUNT->property("accessSkip").toBool()); // not read apart from the line
+        QStringList parts;
+        for (TouchPart *p : line.findChildren<TouchPart *>())
+            parts << spoken::speakable(p->name(), false);
+        if (!c.fixed)
+            EXPECT_TRUE(parts.contains(QString::fromUtf8(c.more))) << parts.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// A screen's words are said once each: a cover that repeats the guidance line adds nothing,
+// and amounts (each with its own place on the screen) are said every time.
+TEST_F(AccessScreen, AScreenSaysARepeatedSentenceOnceAndEveryAmount)
+{
+    press(Qt::Key_F12);
+    QDialog d(w);
+    d.setAccessibleName(QStringLiteral("카드 결제"));
+    d.resize(1080, 1920);
+    auto label = [&](const QString &text, int y, bool won) {
+        auto *l = new QLabel(text, &d);
+        l->setGeometry(0, y, 1000, 60);
+        l->setProperty("accessWon", won);
+    };
+    label(QStringLiteral("17,000"), 100, true);
+    label(QStringLiteral("카드를 넣어주세요. 결제 중입니다."), 300, false);
+    label(QStringLiteral("카드를 넣어주세요."), 500, false);
+    label(QStringLiteral("17,000"), 700, true);
+    (new QPushButton(QStringLiteral("취소"), &d))->setGeometry(400, 1500, 200, 100);
+    voice->lines.clear();
+    d.open();
+    ASSERT_TRUE(waitUntil([&] { return voice->lines.size() >= 2; }));
+    EXPECT_EQ(voice->lines.first(),
+              QStringLiteral("카드 결제. 만 칠천 원. 카드를 넣어주세요. 결제 중입니다. 만 칠천 원"));
+    d.done(0);
+}
+
+// After the language key the screen is said again in the new language, once it is laid out
+// again, with the control the focus is on.
+TEST_F(AccessScreen, TheScreenIsSaidAgainInTheLanguageChosen)
+{
+    press(Qt::Key_F12);
+    voice->lines.clear();
+    w->Image11Click(1);
+    ASSERT_TRUE(waitUntil([&] { return voice->lines.size() >= 2; }))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    QTest::qWait(100); // and said once
+    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("Order screen"), QStringLiteral("한국어, button, 1 of 12")}))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -40,8 +40,12 @@ void discardControl(QObject *o)
 {
     if (!o)
         return;
-    if (o->isWidgetType())
+    // out of its window at once: a screen reader lists a window's children, hidden ones too,
+    // until the deletion comes
+    if (o->isWidgetType()) {
         static_cast<QWidget *>(o)->hide();
+        static_cast<QWidget *>(o)->setParent(nullptr);
+    }
     o->setProperty("Hint", QStringLiteral("-"));
     o->setProperty("Tag", QVariant());
     o->setObjectName(QString());

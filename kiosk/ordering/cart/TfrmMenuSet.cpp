@@ -55,12 +55,13 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent)
     lQTY->setAlignment(Qt::AlignCenter);
     lQTY->setAttribute(Qt::WA_TransparentForMouseEvents);
     lQTY->setFont(f);
+    lQTY->setProperty("accessSkip", true); // said with the option's name
     lAMOUNT = new QLabel(this);
     lAMOUNT->setObjectName(QStringLiteral("lAMOUNT"));
     lAMOUNT->setGeometry(512, 4, 129, 56);
     lAMOUNT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lAMOUNT->setFont(f);
-    lAMOUNT->setProperty("accessWon", true);
+    lAMOUNT->setProperty("accessSkip", true);
     imClear = new ClickLabel(this);
     imClear->setObjectName(QStringLiteral("imClear"));
     imClear->setGeometry(647, 2, 40, 60);
@@ -74,14 +75,13 @@ TfrmMenuSet::TfrmMenuSet(QWidget *parent)
     auto named = [this](const char *ko, const char *en) {
         return [this, ko, en] {
             return QStringLiteral("%1 %2, %3")
-                .arg(lMenuName->text(), partWords(ko, en), partWords("지금 %1개", "now %1").arg(lQTY->text()));
+                .arg(optionName(), partWords(ko, en), partWords("지금 %1개", "now %1").arg(lQTY->text()));
         };
     };
     new TouchPart(imQTY, {0, 0, 45, 60}, named("수량 하나 줄이기", "one less"));
     new TouchPart(imQTY, {87, 0, 45, 60}, named("수량 하나 늘리기", "one more"));
     imClear->setProperty("accessSkip", true);
-    new TouchPart(imClear, imClear->rect(),
-                  [this] { return partWords("%1 빼기", "Remove %1").arg(lMenuName->text()); });
+    new TouchPart(imClear, imClear->rect(), [this] { return partWords("%1 빼기", "Remove %1").arg(optionName()); });
     setQty(1);
 }
 
@@ -94,7 +94,34 @@ void TfrmMenuSet::setQty(int q)
 {
     lQTY->setProperty("Tag", q);
     lQTY->setText(QString::number(q));
-    lAMOUNT->setText(amountText(qint64(q) * iAmount));
+    setLineAmount(qint64(q) * iAmount);
+}
+
+void TfrmMenuSet::setLineAmount(qint64 amount)
+{
+    lAMOUNT->setText(amountText(amount));
+    nameForVoice();
+}
+
+void TfrmMenuSet::setOptionName(const QString &name)
+{
+    m_optionName = name;
+    nameForVoice();
+}
+
+QString TfrmMenuSet::optionName() const
+{
+    return m_optionName.isEmpty() ? lMenuName->text() : m_optionName;
+}
+
+void TfrmMenuSet::nameForVoice()
+{
+    // "순한맛 ( 0 )" and "0" on the screen are heard as "순한맛, 영 원"
+    const QString amount = lAMOUNT->text() + partWords("원", " won");
+    lMenuName->setAccessibleName(
+        lQTY->isHidden()
+            ? QStringLiteral("%1, %2").arg(optionName(), amount)
+            : QStringLiteral("%1, %2, %3").arg(optionName(), partWords("%1개", "%1").arg(lQTY->text()), amount));
 }
 
 void TfrmMenuSet::imClearClick()

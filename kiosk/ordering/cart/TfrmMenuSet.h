@@ -25,6 +25,16 @@ public:
 
     int qty() const;
     void setQty(int qty);
+    void setLineAmount(qint64 amount);
+    // The option's own name, when the line shows more than it (its price in brackets).
+    void setOptionName(const QString &name);
+    QString optionName() const;
+    // The line as a listener hears it: the option, its count where the line has a stepper, and
+    // the line's amount (the count and the amount are not read apart from it).
+    void nameForVoice();
     void imClearClick();
     void imQTYMouseUp(int x);
+
+private:
+    QString m_optionName;
 };

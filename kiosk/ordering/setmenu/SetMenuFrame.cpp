@@ -388,6 +388,7 @@ TfrmMenuSet *SetMenuFrame::addOptionLine(const QString &hint, const QString &nam
         line->imQTY->hide();
         line->lQTY->hide();
     }
+    line->nameForVoice();
     m_lines->addWidget(line);
     APROD.append(line);
     line->show();
@@ -433,17 +434,20 @@ void SetMenuFrame::syncToppingLines(const setmenu::ToppingRules &r)
             continue;
         }
         l->setQty(n);
-        l->lAMOUNT->setText(amountText(qint64(l->iAmount) * n * r.qty));
+        l->setLineAmount(qint64(l->iAmount) * n * r.qty);
     }
 }
 
 TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
 {
     const TCatalogue &c = catalogue();
-    return addOptionLine(QStringLiteral("F_SET3"),
-                         optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1) + QStringLiteral(" ( ")
-                             + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"),
-                         i, g, setmenu::optionAmount(c, g, i), fixed);
+    const QString name = optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1);
+    TfrmMenuSet *line =
+        addOptionLine(QStringLiteral("F_SET3"),
+                      name + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"),
+                      i, g, setmenu::optionAmount(c, g, i), fixed);
+    line->setOptionName(name);
+    return line;
 }
 
 QString toppingsFullText()
@@ -475,7 +479,7 @@ void SetMenuFrame::showLineAmounts(int q, const QString &except)
 {
     for (const auto &l : APROD)
         if (l && (except.isEmpty() || l->property("Hint").toString() != except))
-            l->lAMOUNT->setText(amountText(qint64(l->iAmount) * q));
+            l->setLineAmount(qint64(l->iAmount) * q);
 }
 
 bool SetMenuFrame::takeStepChoice(setmenu::StepRules *r, int i, int &g)

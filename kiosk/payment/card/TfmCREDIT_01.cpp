@@ -144,6 +144,8 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Shape1->setAlignment(Qt::AlignCenter);
     Shape1->setWordWrap(true);
     Shape1->hide();
+    // the cover repeats the guidance of the message line, which the voice reads: said once
+    Shape1->setProperty("accessSkip", true);
 
     Image9 = label(this, "Image9", QString());
     Image9->setScaledContents(true);

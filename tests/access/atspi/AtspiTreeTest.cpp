@@ -82,7 +82,7 @@ namespace {
 constexpr int kCallMs = 10000; // one D-Bus call; a kiosk busy starting up may be slow to answer
 
 // AT-SPI's state bits (AtspiStateType).
-constexpr int kStateSelected = 23, kStateSensitive = 24, kStateShowing = 25;
+constexpr int kStateFocusable = 11, kStateSelected = 23, kStateSensitive = 24, kStateShowing = 25;
 
 // The roles a customer acts on.
 const QStringList kControlRoles = {
@@ -457,7 +457,22 @@ QStringList faults(const QList<Node> &nodes)
             out << QStringLiteral("pressable without a control's role: ") + n.line().trimmed();
         if (control && n.state.isEmpty())
             out << QStringLiteral("no state: ") + n.line().trimmed();
+        // a screen reader lands on whatever takes the focus, and has nothing to say of it
+        // unnamed (a list's empty cell excepted: it is read with its row)
+        const bool cell = n.role == QLatin1String("tree item") || n.role == QLatin1String("table cell");
+        if (!control && !cell && n.has(kStateFocusable) && n.name.trimmed().isEmpty())
+            out << QStringLiteral("focusable without a name: ") + n.line().trimmed();
     }
+    return out;
+}
+
+// Controls a screen reader still finds though they are not shown (a tile drawn over again).
+QStringList hiddenControls(const QList<Node> &nodes, const QStringList &names)
+{
+    QStringList out;
+    for (const Node &n : nodes)
+        if (!n.has(kStateShowing) && kControlRoles.contains(n.role) && names.contains(n.name))
+            out << n.line().trimmed();
     return out;
 }
 
@@ -531,6 +546,10 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
         EXPECT_TRUE(named(chooser, QStringLiteral("push button"), QString::fromUtf8(name)))
             << name << "\n"
             << qPrintable(dump(chooser));
+    // the store has no points service: the key lies under a white cover, out of touch and
+    // out of the keypad's reach, so a screen reader does not offer it either
+    EXPECT_FALSE(named(chooser, QStringLiteral("push button"), QStringLiteral("포인트/쿠폰")))
+        << qPrintable(dump(chooser));
 
     // back to the order, then the same in English
     press(*named(chooser, QStringLiteral("push button"), QStringLiteral("이전")));
@@ -543,12 +562,19 @@ TEST_F(AtspiTree, TheFirstScreenAndThePaymentChooserNameEveryControlWithItsRole)
         },
         60s))
         << qPrintable(dump(english));
+    QStringList korean; // the names of the Korean screen's controls
+    for (const Node &n : english)
+        if (n.has(kStateShowing) && kControlRoles.contains(n.role) && n.name != QLatin1String("English")
+            && n.name != QLatin1String("한국어"))
+            korean << n.name;
     press(*named(english, QStringLiteral("push button"), QStringLiteral("English")));
     ASSERT_TRUE(waitUntil([&] {
         english = windowTree(app, [](const Node &) { return true; });
         return named(english, QStringLiteral("push button"), QStringLiteral("Easy order"));
     })) << qPrintable(dump(english));
     EXPECT_EQ(faults(english), QStringList()) << qPrintable(dump(english));
+    // the Korean tiles are gone from the tree, not left in it hidden
+    EXPECT_EQ(hiddenControls(english, korean), QStringList()) << qPrintable(dump(english));
     // the screen built again in English: its group keys are keys still, the one on view selected
     const Node *soups = named(english, QStringLiteral("push button"), QStringLiteral("Stews & Soups"));
     ASSERT_TRUE(soups) << qPrintable(dump(english));
