@@ -3,6 +3,7 @@
 #include "core/runtime/Clock.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
+#include "core/settings/PointService.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
@@ -224,7 +225,7 @@ void CheckoutPrintouts::en_PrintReceipt()
     // The points saving still needs the completion screen; it gets no lines, the English
     // receipt is printed already.
     const int pointGB = settings().PointGB;
-    if ((pointGB == 14 || pointGB == 15) && m_completion && !m_reprint) {
+    if ((pointGB == PointService::Member || pointGB == PointService::Touching) && m_completion && !m_reprint) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     }
