@@ -88,6 +88,14 @@ const Title kTitles[] = {
 };
 // clang-format on
 
+QString titleOf(const char *cls)
+{
+    for (const Title &t : kTitles)
+        if (qstrcmp(cls, t.cls) == 0)
+            return AccessMode::words(t.ko, t.en);
+    return {};
+}
+
 // Voice speeds the speed key steps through.
 const double kSpeeds[] = {0.0, 0.35, 0.7, -0.35};
 const char *const kSpeedKo[] = {"보통", "빠르게", "아주 빠르게", "느리게"};
@@ -179,6 +187,7 @@ void AccessMode::enter()
     m_state.volume = a.VoiceVolume / 100.0;
     m_speedStep = 0;
     m_warned = false;
+    m_holdEnd = false;
     m_speaker->setRate(m_state.rate);
     m_speaker->setVolume(m_state.volume);
     SetErrorLog(QStringLiteral("access: on"));
@@ -204,6 +213,7 @@ void AccessMode::leave()
     if (!m_state.on)
         return;
     say(words("쉬운 주문을 마칩니다.", "Easy order is off."), true);
+    m_holdEnd = false;
     m_state = AccessState();
     // the screens in front are met again on the next entry (dialogs gone since then took the
     // mark with them)
@@ -282,7 +292,7 @@ void AccessMode::say(const QString &shown, bool interrupt)
     if (line.isEmpty())
         return;
     m_last = line;
-    m_speaker->say(line, english(), interrupt);
+    m_speaker->say(line, english(), interrupt && !m_holdEnd);
 }
 
 QWidget *AccessMode::currentWindow() const
@@ -408,9 +418,8 @@ QString AccessMode::screenTitle(const QWidget *window)
     if (!window->accessibleName().isEmpty())
         return window->accessibleName();
     for (const QMetaObject *m = window->metaObject(); m; m = m->superClass())
-        for (const Title &t : kTitles)
-            if (qstrcmp(m->className(), t.cls) == 0)
-                return words(t.ko, t.en);
+        if (const QString title = titleOf(m->className()); !title.isEmpty())
+            return title;
     return window->windowTitle();
 }
 
@@ -682,6 +691,14 @@ void AccessMode::tell(const QWidget *from, const QString &shown)
         say(shown, false);
 }
 
+void AccessMode::completedUnseen(const QStringList &shown)
+{
+    if (!m_state.on)
+        return;
+    say(sentences(QStringList{titleOf("TfmCOMPLETE_01")} + shown), true);
+    m_holdEnd = true;
+}
+
 void AccessMode::cashCounted(const QWidget *from, qint64 received, qint64 remainder)
 {
     if (!m_state.on || !announced(from))
@@ -759,6 +776,7 @@ void AccessMode::flushLooks()
 
 void AccessMode::act(AccessAction a)
 {
+    m_holdEnd = false; // the customer goes on: a key's words cut what is being said again
     flushLooks();
     keepFocus(false); // a focus whose control is gone lands first; the key says where it goes
     switch (a) {

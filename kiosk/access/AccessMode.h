@@ -66,6 +66,10 @@ public:
     // The cash dialog counted notes: the amount received and what is left to pay, or the
     // change when it is below zero.
     void cashCounted(const QWidget *from, qint64 received, qint64 remainder);
+    // An order ended without its completion screen (its receipt printed at once): what that
+    // screen shows is said under its title. What the end of the order says next (the cart
+    // emptied, the mode ending) waits for it instead of cutting it, up to the next key.
+    void completedUnseen(const QStringList &shown);
     // Ko/en pair of the mode's own words, in the language on view.
     static QString words(const char *korean, const char *english);
     static bool english();
@@ -151,6 +155,7 @@ private:
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
+    bool m_holdEnd = false;  // the order's end is being said: lines queue after it, up to a key
     bool m_sayAgain = false; // the first screen is said again once laid out (a new language)
 };
 

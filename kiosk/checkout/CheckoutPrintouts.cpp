@@ -201,8 +201,11 @@ void CheckoutPrintouts::PrintReceipt()
         if (r.ok() && !p.extra.isEmpty())
             sendReceiptCopies(m_devices.serial, p.extra, 1);
     }
-    if (!route.handOver)
+    if (!route.handOver) {
+        if (m_completion && !m_reprint)
+            m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
         return;
+    }
     if (!m_completion) {
         SetErrorLog(QStringLiteral("PrintReceipt: no completion screen, receipt lines not handed over"));
         return;
@@ -223,11 +226,16 @@ void CheckoutPrintouts::en_PrintReceipt()
     if (r.ok() && !p.extra.isEmpty())
         sendReceiptCopies(m_devices.serial, p.extra, 1);
     // The points saving still needs the completion screen; it gets no lines, the English
-    // receipt is printed already.
+    // receipt is printed already. Without it the screen's words are only told.
     const int pointGB = settings().PointGB;
-    if ((pointGB == PointService::Member || pointGB == PointService::Touching) && m_completion && !m_reprint) {
+    if (!m_completion || m_reprint)
+        return;
+    const int tag = ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0;
+    if (pointGB == PointService::Member || pointGB == PointService::Touching) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
-        m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
+        m_completion->showCompletion(owner, tag, {}, {});
+    } else {
+        m_completion->tellCompletion(tag);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "payment/TfmCOMPLETE_01.h"
 
+#include "access/AccessMode.h"
+
 #include "printing/ReceiptSend.h"
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Cp949.h"
@@ -77,6 +79,26 @@ QString takeAwayText(const TakeAway &t)
     return items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
 }
 
+QStringList completionWords(bool card)
+{
+    const TSettings &s = settings();
+    const TKioskSettings &k = kioskSettings();
+    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    QStringList words;
+    if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn))
+        words << lang().sMSG_ARRAY_COMMON[DSP_MSG_PRINT_ORDNO] + QStringLiteral(" : ") + QString::number(o.ORDNO)
+              << lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_KEEP_ORDER_NUMBER];
+    TakeAway t;
+    t.bell = k.useBell;
+    t.card = card;
+    t.changePaid = o.REQ_AMT > 0 ? qMax(0, o.REQ_AMT - o.RES_AMT) : 0;
+    t.changeOwed = o.REQ_AMT > 0 ? o.RES_AMT : 0;
+    t.tickets = k.TICKET_OPTION > 0;
+    t.receipt = s.ReceiptPrn == 1;
+    words << takeAwayText(t);
+    return words;
+}
+
 TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent)
     : QDialog(parent)
     , m_s(std::move(services))
@@ -148,7 +170,6 @@ void TfmCOMPLETE_01::FormShow()
 {
     bOK = false;
     const TSettings &s = settings();
-    const TKioskSettings &k = kioskSettings();
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
     // A use of points or a coupon for this order (even one whose row was not stored) leaves
     // nothing to save.
@@ -169,19 +190,12 @@ void TfmCOMPLETE_01::FormShow()
     // the background fills the sheet as it is now: the short sheet's picture is not stretched
     Image1->resize(Panel1->size());
     loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
-    if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn)) {
-        Label3->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_PRINT_ORDNO] + QStringLiteral(" : ")
-                        + QString::number(o.ORDNO));
-        Label4->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_KEEP_ORDER_NUMBER]);
+    const QStringList words = completionWords(cardTaken());
+    if (words.size() == 3) {
+        Label3->setText(words[0]);
+        Label4->setText(words[1]);
     }
-    TakeAway t;
-    t.bell = k.useBell;
-    t.card = cardTaken();
-    t.changePaid = o.REQ_AMT > 0 ? qMax(0, o.REQ_AMT - o.RES_AMT) : 0;
-    t.changeOwed = o.REQ_AMT > 0 ? o.RES_AMT : 0;
-    t.tickets = k.TICKET_OPTION > 0;
-    t.receipt = s.ReceiptPrn == 1;
-    Label1->setText(takeAwayText(t));
+    Label1->setText(words.last());
     Timer3->start();
     Timer2->start();
 }
@@ -398,4 +412,10 @@ void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringLi
     screen.sl += sl;
     screen.sl_Casino += slCasino;
     screen.exec();
+}
+
+void CompletionHandOver::tellCompletion(int tag)
+{
+    // a Vorla payment leaves no card in the reader
+    accessMode().completedUnseen(completionWords(tag == 2 && !ORDER_REC_AMT.VORLA));
 }

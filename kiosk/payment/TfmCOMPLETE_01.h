@@ -25,6 +25,11 @@ struct TakeAway
 };
 QString takeAwayText(const TakeAway &t);
 
+// The completion screen's words in the language on view, top to bottom: the order number and
+// the reminder to keep it (where the store shows order numbers), then what to take away.
+// `card`: a card is in the reader.
+QStringList completionWords(bool card);
+
 // Completion screen: what to take away, the order number, the receipt lines handed over by
 // the receipt routine (printed a second after opening or by the print key), and the saving
 // of the order's points or stamps for a member typed by telephone number. Closes by itself.
@@ -98,6 +103,8 @@ public:
     {
     }
     void showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino) override;
+    // Said by the barrier-free mode while it is on, as the screen would have said it.
+    void tellCompletion(int tag) override;
 
 private:
     Services m_services;
