@@ -1,0 +1,192 @@
+#include "printing/ReceiptFixture.h"
+
+#include "access/AccessMode.h"
+#include "checkout/CheckoutPrintouts.h"
+#include "core/settings/AccessSettings.h"
+#include "payment/TfmCOMPLETE_01.h"
+#include "printing/ReceiptHandOver.h"
+
+#include <QTest>
+
+using namespace receipttest;
+
+namespace {
+
+// The completion screen as the receipt routine sees it: how often it was shown, how often its
+// words were only told, and the tag of the last call.
+struct HandOverCount : IReceiptHandOver
+{
+    int shown = 0, told = 0, tag = -1;
+    void showCompletion(QWidget *, int t, const QStringList &, const QStringList &) override
+    {
+        ++shown;
+        tag = t;
+    }
+    void tellCompletion(int t) override
+    {
+        ++told;
+        tag = t;
+    }
+};
+
+// The voice with whether each line cuts the one before it.
+struct CuttingSpeaker : Speaker
+{
+    void say(const QString &line, bool, bool interrupt) override { lines << std::pair(line, interrupt); }
+    void setRate(double) override {}
+    void setVolume(double) override {}
+    QList<std::pair<QString, bool>> lines;
+};
+
+struct OrderEndSpoken : ReceiptFixture
+{
+    OrderEndSpoken()
+    {
+        for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
+            QFile f(sourceFile(QStringLiteral("demo/") + QLatin1String(file)));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            folder.write(QLatin1String(file), f.readAll());
+        }
+        accessSettings().Use = true;
+        auto speaker = std::make_unique<CuttingSpeaker>();
+        voice = speaker.get();
+        accessMode().setSpeaker(std::move(speaker));
+        accessMode().attach(nullptr, nullptr, {});
+    }
+    ~OrderEndSpoken() override { accessMode().leave(); }
+    void language(int l)
+    {
+        kioskSettings().CURRENT_LANGUAGE = l;
+        LoadLanguage(l, 0);
+    }
+    CuttingSpeaker *voice = nullptr;
+};
+
+} // namespace
+
+// The receipt routine hands the order's end to the completion screen, or tells its words where
+// no screen comes; never on a reprint after a restart (no customer waits for it).
+TEST_F(OrderEndSpoken, AnOrderEndingWithoutTheCompletionScreenHasItsWordsTold)
+{
+    struct Case
+    {
+        const char *name;
+        int language;
+        int useCOMPLETE;
+        int pointGB;
+        bool reprint;
+        bool card;
+        int shown, told;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"English, no points service", 1, 1, 0, false, false, 0, 1},
+        {"English by card", 1, 1, 0, false, true, 0, 1},
+        {"English with a points service: the screen for the saving", 1, 1, 14, false, true, 1, 0},
+        {"Korean, receipt printed only", 0, 0, 0, false, true, 0, 1},
+        {"Korean, completion screen", 0, 1, 0, false, false, 1, 0},
+        {"English reprint", 1, 1, 0, true, false, 0, 0},
+        {"Korean reprint, printed only", 0, 0, 0, true, false, 0, 0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDNO = 12;
+        ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 4500;
+        (c.card ? ORDER_REC_AMT.CARD_AMT : ORDER_REC_AMT.CASH_AMT) = 4500;
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        kioskSettings().useCOMPLETE = c.useCOMPLETE;
+        settings().PointGB = c.pointGB;
+        auto handOver = std::make_shared<HandOverCount>();
+        CheckoutDevices d;
+        d.serial = &devices;
+        CheckoutPrintouts printouts(d, cart);
+        printouts.setCompletion(handOver);
+        printouts.setReprinting(c.reprint);
+        printouts.PrintReceipt();
+        printedIfAny();
+        EXPECT_EQ(handOver->shown, c.shown);
+        EXPECT_EQ(handOver->told, c.told);
+        if (c.shown + c.told > 0)
+            EXPECT_EQ(handOver->tag, c.card ? 2 : 0);
+    }
+}
+
+// What is told is what the completion screen shows, under its title, in the language on
+// view: the order number where the store shows it (a number, not an amount: left to the
+// voice), the change paid and on a voucher, the card.
+TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
+{
+    struct Case
+    {
+        const char *name;
+        int language;
+        bool orderNumber;
+        int tag;
+        bool vorla;
+        int change, changeOwed;
+        const char *heard;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"English cash with change and the order number", 1, true, 0, false, 3000, 0,
+         "Order complete. Order No. : 12. Please keep your order number. Please take your change of 3,000 won and your order voucher"},
+        {"English card", 1, false, 2, false, 0, 0, "Order complete. Please take your card and your order voucher"},
+        {"English Vorla payment: no card in the reader", 1, false, 2, true, 0, 0,
+         "Order complete. Please take your order voucher"},
+        {"Korean cash, part of the change on a voucher", 0, false, 0, false, 3000, 1000,
+         "주문 완료. 거스름돈 이천 원, 거스름돈 교환권, 교환권을 가져가세요"},
+        {"Korean card and the order number", 0, true, 2, false, 0, 0,
+         "주문 완료. 주문번호 : 12. 주문번호를 확인해주세요. 신용카드, 교환권을 가져가세요"},
+    };
+    // clang-format on
+    CompletionHandOver handOver(nullptr, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        language(c.language);
+        settings().RecOrdNoPrn = c.orderNumber;
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDNO = 12;
+        ORDER_REC_AMT.VORLA = c.vorla;
+        ORDER_REC_AMT.REQ_AMT = c.change;
+        ORDER_REC_AMT.RES_AMT = c.changeOwed;
+        accessMode().enter();
+        voice->lines.clear();
+        handOver.tellCompletion(c.tag);
+        ASSERT_EQ(voice->lines.size(), 1);
+        EXPECT_EQ(voice->lines[0].first, QString::fromUtf8(c.heard));
+        accessMode().leave();
+    }
+    // outside the mode nothing is said
+    voice->lines.clear();
+    handOver.tellCompletion(2);
+    EXPECT_TRUE(voice->lines.isEmpty());
+}
+
+// The words are not cut by what the order's end says next (the cart emptied, the mode
+// ending); the customer's next key cuts again.
+TEST_F(OrderEndSpoken, TheOrderEndsAfterTheToldWordsAndAKeyCutsAgain)
+{
+    language(1);
+    accessMode().enter();
+    voice->lines.clear();
+    CompletionHandOver(nullptr, nullptr).tellCompletion(0);
+    accessMode().say(QStringLiteral("The cart is empty"), true);
+    QWidget anywhere;
+    QTest::keyClick(&anywhere, Qt::Key_Down); // nothing to press here: said, cutting
+    CompletionHandOver(nullptr, nullptr).tellCompletion(0);
+    accessMode().leave();
+    accessMode().enter();
+    const QList<std::pair<QString, bool>> cuts{
+        {QStringLiteral("Order complete. Please take your order voucher"), true},
+        {QStringLiteral("The cart is empty"), false},
+        {QStringLiteral("Nothing to press here."), true},
+        {QStringLiteral("Order complete. Please take your order voucher"), true},
+        {QStringLiteral("Easy order is off."), false},
+        {QStringLiteral(
+             "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
+         true},
+    };
+    EXPECT_EQ(voice->lines, cuts);
+}
