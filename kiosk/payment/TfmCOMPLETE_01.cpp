@@ -204,13 +204,33 @@ void TfmCOMPLETE_01::Timer2Timer()
 {
     Timer2->stop();
     const TKioskSettings &k = kioskSettings();
-    // Opened only for the points saving: the receipt routine has printed already.
-    const bool printedAlready = k.useCOMPLETE == 0 && !k.useBell;
-    if (settings().ReceiptPrn != 1 && !printedAlready)
+    if (printsByItself())
         print(false);
     const bool card = cardTaken();
     m_s.SoundPlay(k.useBell ? (card ? Voice::CheckOrderNumberCardReceipt : Voice::CheckOrderNumber)
                             : (card ? Voice::OrderNumberAndCardReceiptPrinted : Voice::OrderNumberPrinted));
+}
+
+bool TfmCOMPLETE_01::printsByItself() const
+{
+    const TKioskSettings &k = kioskSettings();
+    // Opened only for the points saving: the receipt routine has printed already.
+    const bool printedAlready = k.useCOMPLETE == 0 && !k.useBell;
+    return settings().ReceiptPrn != 1 && !printedAlready;
+}
+
+void TfmCOMPLETE_01::closeScreen()
+{
+    // The receipt the screen prints by itself a moment after showing is printed before the
+    // screen goes, when the customer closed it (or it closed itself) before that moment: the
+    // order's receipt and its number are never lost to a quick "닫기".
+    if (Timer2->isActive()) {
+        Timer2->stop();
+        if (printsByItself())
+            print(false);
+    }
+    Timer1->stop();
+    done(QDialog::Accepted);
 }
 
 bool TfmCOMPLETE_01::cardTaken() const
@@ -270,14 +290,12 @@ void TfmCOMPLETE_01::Image4Click()
 {
     if (bOK)
         return;
-    Timer1->stop();
-    done(QDialog::Accepted);
+    closeScreen();
 }
 
 void TfmCOMPLETE_01::Timer1Timer()
 {
-    Timer1->stop();
-    done(QDialog::Accepted);
+    closeScreen();
 }
 
 void TfmCOMPLETE_01::saveFailed()

@@ -80,6 +80,8 @@ protected:
 
 private:
     void print(bool byKey);
+    bool printsByItself() const;
+    void closeScreen();
     bool cardTaken() const;
     void saveAtMember(const QString &tel);
     void saveAtTouching(const QString &tel);

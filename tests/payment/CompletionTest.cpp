@@ -106,6 +106,36 @@ TEST_F(Completion, ReceiptLinesPrintedByTheRule)
     }
 }
 
+TEST_F(Completion, AScreenClosedBeforeItsOwnPrintStillPrintsTheReceiptOnce)
+{
+    // The receipt prints by itself a moment after the screen shows; a customer quick on
+    // "닫기", or the screen's own countdown, must not take the receipt (and the order number
+    // on it) away.
+    const QByteArray once = "\xc7\xd5\xb0\xe8\n\x1b@X\n\n";
+    const struct
+    {
+        int receiptPrn;
+        bool byCountdown;
+        QByteArray bytes;
+    } cases[] = {
+        {0, false, once}, // "닫기" before the print
+        {0, true, once},  // the countdown ends before the print
+        {1, false, ""},   // the customer chooses: closing prints nothing
+    };
+    for (const auto &c : cases) {
+        settings().ReceiptPrn = c.receiptPrn;
+        settings().RecpCnt = 1;
+        pointTimers().completePrintMs = kFarLimitMs;
+        pointTimers().completeCloseMs = c.byCountdown ? 50 : kFarLimitMs;
+        auto d = open(0, kLines);
+        if (!c.byCountdown)
+            QTest::mouseClick(d->Image4, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+        EXPECT_EQ(printed(c.bytes.size()).toHex(' '), c.bytes.toHex(' ')) << c.receiptPrn << "/" << c.byCountdown;
+        EXPECT_FALSE(d->Timer2->isActive());
+    }
+}
+
 TEST_F(Completion, CardNumberMaskedInTheLog)
 {
     ORDER_REC_AMT.CARD_NO = QStringLiteral("9410123456785678");
