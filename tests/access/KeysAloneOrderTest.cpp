@@ -212,7 +212,11 @@ protected:
     {
         QString text = QString::fromLatin1(receipt); // the CP949 bytes kept as they are
         text.replace(QRegularExpression(QStringLiteral("(\\d{6}-\\d{2}-)\\d{4}")), QStringLiteral("\\1####"));
-        text.replace(QRegularExpression(QStringLiteral("(Order No\\. : )\\d+")), QStringLiteral("\\1#"));
+        // the order number under its English or its Korean label (CP949 bytes as above)
+        const QString korean = QString::fromLatin1(cp949::encode(QStringLiteral("주문번호 : ")));
+        text.replace(
+            QRegularExpression(QStringLiteral("(Order No\\. : |%1)\\d+").arg(QRegularExpression::escape(korean))),
+            QStringLiteral("\\1#"));
         return text.toLatin1();
     }
 
