@@ -1,6 +1,7 @@
 #include "access/AccessLayout.h"
 
 #include "access/AccessMode.h"
+#include "access/ContrastPicture.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
 
@@ -216,6 +217,7 @@ void AccessLayout::setPixmap(QWidget *label, const QPixmap &p)
         s.text = l->text();
     }
     l->setPixmap(p);
+    s.pixSet = p.isNull() ? std::optional<qint64>() : std::optional<qint64>(l->pixmap().cacheKey());
 }
 
 void AccessLayout::setStyleSheet(QWidget *w, const QString &css)
@@ -278,7 +280,9 @@ void AccessLayout::putBack(WindowState &st)
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (s.wrap && l->wordWrap() == *s.wrapSet)
                 l->setWordWrap(*s.wrap);
-            if (s.pix && l->pixmap().isNull()) {
+            if (s.align)
+                l->setAlignment(*s.align);
+            if (s.pix && (l->pixmap().isNull() || (s.pixSet && l->pixmap().cacheKey() == *s.pixSet))) {
                 if (s.pix->isNull())
                     l->setText(*s.text);
                 else
@@ -287,6 +291,8 @@ void AccessLayout::putBack(WindowState &st)
         }
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.buttonText)
             b->setText(*s.buttonText);
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.icon && b->icon().cacheKey() == *s.iconSet)
+            b->setIcon(*s.icon);
         if (s.fill)
             w->setAutoFillBackground(*s.fill);
         if (s.pal)
@@ -391,16 +397,26 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
 {
     w->ensurePolished();
     auto *label = qobject_cast<QLabel *>(w);
-    const bool wrapped = label && label->wordWrap();
+    bool wrapped = label && label->wordWrap();
     if (fits(w, w->font(), wrapped))
         return;
-    if (label && !wrapped && fits(w, w->font(), true)) {
+    auto wrap = [&] {
         Saved &s = saved(label);
         if (!s.wrap)
-            s.wrap = false;
+            s.wrap = label->wordWrap();
         label->setWordWrap(true);
         s.wrapSet = true;
+        wrapped = true;
+    };
+    if (label && !wrapped && fits(w, w->font(), true)) {
+        wrap();
         return;
+    }
+    // a caption that is only read takes the room around it before it gets smaller
+    if (label && !isKey(w) && growCaption(label)) {
+        wrap();
+        if (fits(w, w->font(), true))
+            return;
     }
     // the largest size between the widget's own and the scaled one that fits; a box too small
     // for its text at its own size (a caption cut without the mode too) goes below it
@@ -415,6 +431,69 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
         }
     }
     setFontPixels(w, least);
+}
+
+// Grows a caption's box into the room around it that no other shown widget of its parent takes:
+// sideways, then downwards too, then into the picture it is the caption of (just above it), which
+// gives up to 40% of its height. True when the box grew (its caption fits or not).
+bool AccessLayout::growCaption(QLabel *l)
+{
+    QWidget *p = l->parentWidget();
+    if (!p || l->isWindow())
+        return false;
+    const QRect g = l->geometry();
+    QList<QWidget *> others;
+    for (QObject *o : p->children()) {
+        auto *s = qobject_cast<QWidget *>(o);
+        if (!s || s == l || s->isWindow() || !s->isVisibleTo(p) || ours(s) || (s->geometry().contains(g) && !isKey(s)))
+            continue; // what it lies on (a panel, a background) is no wall
+        others << s;
+    }
+    // a box is free when it takes no more of any other widget than the caption's own box did
+    auto free = [&](const QRect &r) {
+        if (!p->rect().contains(r))
+            return false;
+        return std::none_of(others.cbegin(), others.cend(),
+                            [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });
+    };
+    auto reach = [&](const QRect &from, int dl, int dr, int dd) {
+        int n = 0;
+        while (n < 1200 && free(from.adjusted(-dl * (n + 4), 0, dr * (n + 4), dd * (n + 4))))
+            n += 4;
+        return n;
+    };
+    const QRect wide = g.adjusted(-reach(g, 1, 0, 0), 0, reach(g, 0, 1, 0), 0);
+    const QRect tall = wide.adjusted(0, 0, 0, reach(wide, 0, 0, 1));
+    QList<QRect> tries{wide, tall};
+    QWidget *picture = nullptr;
+    for (QWidget *s : others) {
+        auto *pl = qobject_cast<QLabel *>(s);
+        const QRect r = s->geometry();
+        if (pl && !pl->pixmap().isNull() && pl->hasScaledContents() && r.bottom() < g.top()
+            && r.bottom() >= g.top() - 16
+            && std::min(r.right(), g.right()) - std::max(r.left(), g.left()) >= g.width() / 2)
+            picture = s;
+    }
+    QRect smaller;
+    if (picture) {
+        const QRect r = picture->geometry();
+        const int h = r.height() * 60 / 100, w = r.width() * 60 / 100; // its shape kept
+        smaller = QRect(r.x() + (r.width() - w) / 2, r.y(), w, h);
+        QRect up = tall;
+        up.setTop(smaller.bottom() + 5);
+        tries << up;
+    }
+    for (int i = 0; i < tries.size(); ++i) {
+        const QRect &r = tries[i];
+        if (r == g)
+            continue;
+        setGeometry(l, r);
+        if (i == 2)
+            setGeometry(picture, smaller);
+        if (fits(l, l->font(), true))
+            return true;
+    }
+    return l->geometry() != g;
 }
 
 // ------------------------------------------------------------------ contrast
@@ -438,6 +517,12 @@ void AccessLayout::theme(QWidget *window)
     const QString text =
         QStringLiteral("color:%1; background-color:%2;").arg(QLatin1String(kText), QLatin1String(kBack));
     const QString edge = QStringLiteral(" border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge));
+    // the words shown as text: a picture whose name stands in them is a photo with its caption
+    QStringList captions;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window) && !ours(w))
+            if (const QString c = captionOf(w).simplified(); c.size() >= 2)
+                captions << c;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (ours(w) || w->isWindow() || !w->isVisibleTo(window))
             continue;
@@ -456,6 +541,10 @@ void AccessLayout::theme(QWidget *window)
             setVisible(w, false);
             continue;
         }
+        if (control && shownByPicture(w) && !w->property("accessOverlay").toBool()) {
+            themePicture(w, captions);
+            continue;
+        }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             setStyleSheet(
                 view, QStringLiteral("QAbstractItemView { color:%1; background-color:%2; alternate-background-color:%2;"
@@ -466,12 +555,12 @@ void AccessLayout::theme(QWidget *window)
         }
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (!l->pixmap().isNull()) {
-                if (control && !l->property("accessOverlay").toBool())
-                    setStyleSheet(l, QStringLiteral("border:3px solid %1; background-color:%2;")
-                                         .arg(QLatin1String(kEdge), QLatin1String(kBack)));
-                else if (!control && !underNameless(window, l)
-                         && qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10)
+                const bool large =
+                    qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10;
+                if (large && !underNameless(window, l))
                     setVisible(l, false); // backgrounds and large pictures that only decorate
+                else if (!large)
+                    setPixmap(l, contrastPicture(l->pixmap())); // a count badge, a sign: in two colours
                 continue;
             }
             if (l->property("accessOverlay").toBool()) {
@@ -545,6 +634,81 @@ void AccessLayout::theme(QWidget *window)
             }
         }
     }
+}
+
+// A control a customer reads by its picture: words, signs or a photo drawn in it.
+bool AccessLayout::shownByPicture(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return !l->pixmap().isNull();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return !b->icon().isNull();
+    return false;
+}
+
+// A control shown by a picture, in the theme: a photo whose words are its caption beside it keeps
+// its colours inside a yellow edge; a picture that carries words shows its name as text instead,
+// in the theme's colours and the mode's text size; one too small for its name in words (a remove
+// key, a stepper's signs) shows its picture in the theme's two colours.
+void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
+{
+    using namespace accessTheme;
+    const QString frame =
+        QStringLiteral("border:3px solid %1; background-color:%2;").arg(QLatin1String(kEdge), QLatin1String(kBack));
+    const QString name = AccessMode::nameOf(w).simplified();
+    auto *l = qobject_cast<QLabel *>(w);
+    auto *b = qobject_cast<QAbstractButton *>(w);
+    const bool photo = !name.isEmpty() && std::any_of(captions.cbegin(), captions.cend(), [&](const QString &c) {
+        return name == c || (name.startsWith(c) && c.size() * 2 >= name.size()); // "콜라 500" for "콜라 500원"
+    });
+    if (photo) {
+        setStyleSheet(w, frame);
+        return;
+    }
+    QFont least = w->font();
+    least.setPixelSize(kLeastWordsPx);
+    least.setBold(true);
+    const QRect room = w->rect().adjusted(8, 8, -8, -8);
+    const QRect need = QFontMetrics(least).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, name);
+    const bool words = !name.isEmpty() && !w->property("accessTouch").toBool() && need.width() <= room.width()
+                       && need.height() <= room.height();
+    auto keepIcon = [&](const QIcon &icon) {
+        Saved &s = saved(b);
+        if (!s.icon)
+            s.icon = b->icon();
+        b->setIcon(icon);
+        s.iconSet = b->icon().cacheKey();
+    };
+    if (words) {
+        if (l) {
+            setPixmap(l, QPixmap());
+            l->setText(name);
+            Saved &s = saved(l);
+            if (!s.align)
+                s.align = l->alignment();
+            if (!s.wrap)
+                s.wrap = l->wordWrap();
+            l->setAlignment(Qt::AlignCenter);
+            l->setWordWrap(true);
+            s.wrapSet = true;
+        } else {
+            Saved &s = saved(b);
+            if (!s.buttonText)
+                s.buttonText = b->text();
+            keepIcon(QIcon());
+            b->setText(name);
+        }
+        setStyleSheet(w, QStringLiteral("color:%1; background-color:%2; border:3px solid %3; border-radius:6px;"
+                                        " font-size:%4px; font-weight:bold;")
+                             .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge))
+                             .arg(kWordsPx));
+        return;
+    }
+    if (l)
+        setPixmap(l, contrastPicture(l->pixmap()));
+    else
+        keepIcon(QIcon(contrastPicture(b->icon().pixmap(b->iconSize()))));
+    setStyleSheet(w, frame);
 }
 
 // ------------------------------------------------------------------ low band

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/settings/AccessSettings.h"
+
 #include <QFont>
 #include <QHash>
+#include <QIcon>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -73,7 +76,13 @@ public:
     int bandTopIn(const QWidget *window, double fraction) const;
     // The band fraction the layout can honour: controls need room below it.
     static double usableBand(double fraction);
-    static constexpr double kMaxBand = 0.6;
+    static constexpr double kMaxBand = kAccessBandTopMax;
+
+    // A control a customer reads by its picture (a label's pixmap, a button's icon).
+    static bool shownByPicture(const QWidget *w);
+    // The size a picture's words are shown at in the theme (before the text scale), and the
+    // least at which its name still goes in words rather than as the picture in two colours.
+    static constexpr int kWordsPx = 28, kLeastWordsPx = 18;
 
 private:
     struct Saved
@@ -87,6 +96,10 @@ private:
         std::optional<bool> shown, shownSet;
         std::optional<bool> wrap, wrapSet;
         std::optional<QPixmap> pix;
+        std::optional<qint64> pixSet; // a picture of ours in its place (cache key)
+        std::optional<QIcon> icon;
+        std::optional<qint64> iconSet;
+        std::optional<Qt::Alignment> align;
         std::optional<QString> text, buttonText;
         std::optional<bool> fill;
         std::optional<QPalette> pal;
@@ -103,8 +116,10 @@ private:
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
     void fitCaption(QWidget *w, int percent);
+    bool growCaption(QLabel *l);
     void setFontPixels(QWidget *w, double px);
     void theme(QWidget *window);
+    void themePicture(QWidget *w, const QStringList &captions);
     void lowBand(QWidget *window, int bandTop);
     void fold(QWidget *window, int bandTop);
 

@@ -157,7 +157,13 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                 name->raise();
             }
             if (amount) {
-                layout.setGeometry(amount, QRect(cell.x() + 8, cell.y() + nameHeight, cw - 16, ch - nameHeight - 4));
+                // the count badge stands at the amount's right end: the amount keeps clear of it on
+                // both sides (it stays centred), the name has the tile's whole width
+                const int clear = badge && !badge->isHidden()
+                                      ? std::min({badge->width(), badge->height(), ch - nameHeight - 4}) + 4
+                                      : 0;
+                layout.setGeometry(amount, QRect(cell.x() + 8 + clear, cell.y() + nameHeight, cw - 16 - 2 * clear,
+                                                 ch - nameHeight - 4));
                 amount->raise();
             }
             if (picture) {
@@ -172,8 +178,15 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                 cover->raise();
             }
             if (badge) {
-                layout.setGeometry(
-                    badge, QRect(cell.right() - badge->width() - 4, cell.y() + 4, badge->width(), badge->height()));
+                // in the amount's row, as tall as the row at most
+                const int row = amount ? ch - nameHeight - 4 : ch - 8;
+                const int side = std::min({badge->width(), badge->height(), row});
+                auto *picture = qobject_cast<QLabel *>(badge);
+                if (side < badge->height() && picture && !picture->pixmap().isNull())
+                    layout.setPixmap(
+                        badge, picture->pixmap().scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                const int top = amount ? cell.y() + nameHeight + (row - side) / 2 : cell.bottom() - 4 - side;
+                layout.setGeometry(badge, QRect(cell.right() - side - 4, top, side, side));
                 badge->raise();
             }
         }
@@ -185,6 +198,26 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                                                   && c->geometry().intersects(main->rect())
                                                   && !main->rect().contains(c->geometry()))
             layout.setGeometry(c, c->geometry().intersected(main->rect()));
+
+    // the count and total captions end where their amounts begin (they overlap in the multi-pay
+    // layout, where only the amounts' clear backgrounds kept the captions whole), and the amounts
+    // reach the screen's edge: each has its own room for the larger text
+    for (const auto &[captionName, amountNames] :
+         {std::pair{QStringLiteral("lTitle1"), QStringList{QStringLiteral("lQTY"), QStringLiteral("lTable")}},
+          std::pair{QStringLiteral("Label2"), QStringList{QStringLiteral("lTOTAL")}}}) {
+        auto *caption = main->findChild<QWidget *>(captionName);
+        if (!caption || caption->isHidden())
+            continue;
+        for (const QString &name : amountNames) {
+            auto *amount = main->findChild<QWidget *>(name);
+            if (!amount || amount->isHidden() || amount->y() != caption->y())
+                continue;
+            if (caption->geometry().right() >= amount->x())
+                layout.setGeometry(caption,
+                                   QRect(caption->x(), caption->y(), amount->x() - caption->x(), caption->height()));
+            layout.setGeometry(amount, QRect(amount->x(), amount->y(), W - 8 - amount->x(), amount->height()));
+        }
+    }
 
     if (view) {
         view->setGeometry(12, 228, W - 24, B - 228 - 12);

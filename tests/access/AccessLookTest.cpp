@@ -5,6 +5,7 @@
 #include "core/devices/CashLink.h"
 #include "core/store/OrderRecord.h"
 #include "core/widgets/TfmLIST.h"
+#include "core/settings/IniFile.h"
 #include "core/widgets/TfmMessage.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -14,6 +15,7 @@
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/points/TfmPOINTUSE_01.h"
+#include "support/TempDir.h"
 #include "support/Visibility.h"
 
 #include <QAbstractItemView>
@@ -94,6 +96,53 @@ double contrast(QRgb a, QRgb b)
 {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The commonest colour of a box as drawn: what its words and signs stand on.
+QRgb backOf(const QImage &shot, const QRect &box)
+{
+    QHash<QRgb, int> count;
+    const QRect r = box.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++count[shot.pixel(x, y) | 0xff000000];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    return back;
+}
+
+// The pictures a customer reads (a control's face, a count badge) that are not photos: a photo
+// is named by a caption the window shows beside it ("콜라 500" under the picture named "콜라
+// 500원").
+QList<QWidget *> wordPictures(QWidget *window, const QList<QWidget *> &texts)
+{
+    QStringList captions;
+    for (QWidget *t : texts)
+        if (const QString c = shownText(t).simplified(); c.size() >= 2)
+            captions << c;
+    QList<QWidget *> out;
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        const auto *l = qobject_cast<const QLabel *>(c);
+        const auto *b = qobject_cast<const QAbstractButton *>(c);
+        if (!(l && !l->pixmap().isNull()) && !(b && !b->icon().isNull()))
+            continue;
+        const QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
+        if (c->window() != window || !inView(c) || !r.intersects(window->rect())
+            || qint64(r.width()) * r.height() * 40 > qint64(window->width()) * window->height())
+            continue; // a background is no word picture
+        const QString name = AccessMode::nameOf(c).simplified();
+        if (!name.isEmpty() && std::any_of(captions.cbegin(), captions.cend(), [&](const QString &cap) {
+                return name == cap || (name.startsWith(cap) && cap.size() * 2 >= name.size());
+            }))
+            continue;
+        out << c;
+    }
+    return out;
 }
 
 // The text's contrast as drawn: the commonest colour of its box is its background, the colour
@@ -302,6 +351,16 @@ public:
                     continue;
                 const double ratio = drawnContrast(shot, QRect(t->mapTo(window, QPoint(0, 0)), t->size()));
                 EXPECT_GE(ratio, 7.0) << visibility::describe(t).toStdString() << ": contrast " << ratio;
+            }
+            // words and signs drawn in pictures stand in the theme's colours too
+            for (QWidget *p : wordPictures(window, texts)) {
+                if (coveredBefore.contains(visibility::describe(p)))
+                    continue;
+                const QRect box(p->mapTo(window, QPoint(0, 0)), p->size());
+                const double ratio = drawnContrast(shot, box);
+                EXPECT_GE(ratio, 7.0) << visibility::describe(p).toStdString() << ": picture's contrast " << ratio;
+                EXPECT_EQ(QColor(backOf(shot, box)).name(), QString::fromLatin1(accessTheme::kBack))
+                    << visibility::describe(p).toStdString() << ": a picture in its own colours";
             }
             for (auto *header : window->findChildren<QHeaderView *>())
                 if (inView(header) && !header->isHidden()) {
@@ -541,5 +600,35 @@ TEST_P(AccessLookBack, LeavingTheModePutsTheScreensBackAsTheyWere)
 INSTANTIATE_TEST_SUITE_P(Looks, AccessLookBack,
                          ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[0], kLooks[2])),
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
+
+namespace {
+
+// What staff can set is what the kiosk lays out: a band top the order screen has no room under
+// is taken as the lowest it has room under, whatever the file asks for; a value that is no band
+// at all keeps the default.
+TEST(AccessBandTop, AFileAsksForNoMoreThanTheLayoutTakes)
+{
+    // clang-format off
+    const std::pair<const char *, double> cases[] = {
+        {"0.2", 0.2}, {"0.6", 0.6}, {"0.7", 0.6}, {"0.8", 0.6}, {"0.95", 0.6},
+        {"0.1", 0.5}, {"1.5", 0.5}, {"half", 0.5},
+    };
+    // clang-format on
+    for (const auto &[stored, used] : cases) {
+        TestProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("KIOSK.ini"));
+        {
+            IniFile ini(file);
+            ini.writeString(QStringLiteral("ACCESS"), QStringLiteral("BandTop"), QString::fromLatin1(stored));
+            ASSERT_TRUE(ini.save());
+        }
+        TAccessSettings a;
+        readAccessIni(IniFile(file), a);
+        EXPECT_DOUBLE_EQ(a.BandTop, used) << stored;
+        EXPECT_DOUBLE_EQ(AccessLayout::usableBand(a.BandTop), used) << stored;
+    }
+}
 
 } // namespace
