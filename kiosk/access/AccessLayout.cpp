@@ -2,6 +2,7 @@
 
 #include "access/AccessMode.h"
 #include "access/ContrastPicture.h"
+#include "access/TouchPart.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
 
@@ -134,6 +135,12 @@ bool hasShownChildren(const QWidget *w)
             && !static_cast<const QWidget *>(o)->isWindow())
             return true;
     return false;
+}
+
+// A picture or caption a finger touches in parts (a stepper's halves, a take-out count).
+bool touchedInParts(const QWidget *w)
+{
+    return !w->findChildren<TouchPart *>(Qt::FindDirectChildrenOnly).isEmpty();
 }
 
 // A control without words of its own lies on the picture: the picture carries its words.
@@ -439,13 +446,14 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
 bool AccessLayout::growCaption(QLabel *l)
 {
     QWidget *p = l->parentWidget();
-    if (!p || l->isWindow())
+    if (!p || l->isWindow() || touchedInParts(l))
         return false;
     const QRect g = l->geometry();
     QList<QWidget *> others;
     for (QObject *o : p->children()) {
         auto *s = qobject_cast<QWidget *>(o);
-        if (!s || s == l || s->isWindow() || !s->isVisibleTo(p) || ours(s) || (s->geometry().contains(g) && !isKey(s)))
+        if (!s || s == l || s->isWindow() || !s->isVisibleTo(p) || ours(s)
+            || (s->geometry().contains(g) && !isKey(s) && !touchedInParts(s)))
             continue; // what it lies on (a panel, a background) is no wall
         others << s;
     }

@@ -25,7 +25,9 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTreeWidget>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <cmath>
 
 namespace {
@@ -183,6 +185,57 @@ double drawnContrast(const QImage &shot, const QRect &box)
     return captionFits(w);
 }
 
+// Pictures that carry their words, as a store's are drawn: the payment tiles (dark words on a
+// white face), the language keys, the staff call, the cash dialog's cancel, the staff-call list's
+// close key and the order's count badges (light words on a coloured face).
+void drawWordPictures(const QString &imageFolder)
+{
+    struct Picture
+    {
+        const char *file;
+        const char *words;
+        QRgb face, ink;
+        bool round;
+    };
+    // clang-format off
+    const Picture pictures[] = {
+        {"PAYMENT_CASH.png", "현금", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"PAYMENT_CREDIT.png", "카드", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"PAYMENT_VORLA.png", "Vorla", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"PAYMENT_SAMSUNGPAY.png", "삼성페이", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"LANG_KO.png", "한국어", qRgb(90, 70, 54), qRgb(255, 255, 255), false},
+        {"LANG_EN.png", "English", qRgb(90, 70, 54), qRgb(255, 255, 255), false},
+        {"STAFF_CALL.png", "직원호출", qRgb(229, 57, 53), qRgb(255, 255, 255), false},
+        {"KIOSK_CH01_CANCEL.png", "취소", qRgb(229, 57, 53), qRgb(255, 255, 255), false},
+        {"LIST_CLOSE.png", "X", qRgb(229, 57, 53), qRgb(255, 255, 255), false},
+        {"1num_on.png", "1", qRgb(229, 57, 53), qRgb(255, 255, 255), true},
+        {"2num_on.png", "2", qRgb(229, 57, 53), qRgb(255, 255, 255), true},
+    };
+    // clang-format on
+    QDir().mkpath(imageFolder);
+    for (const Picture &p : pictures) {
+        const QSize size = p.round ? QSize(58, 58) : QSize(240, 120);
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(p.face));
+        if (p.round)
+            painter.drawEllipse(img.rect());
+        else
+            painter.drawRoundedRect(img.rect(), 12, 12);
+        QFont f;
+        f.setPixelSize(size.height() / 2);
+        f.setBold(true);
+        painter.setFont(f);
+        painter.setPen(QColor(p.ink));
+        painter.drawText(img.rect(), Qt::AlignCenter, QString::fromUtf8(p.words));
+        painter.end();
+        img.save(imageFolder + QString::fromLatin1(p.file));
+    }
+}
+
 // ------------------------------------------------------------------ the screens
 
 class AccessLook;
@@ -228,6 +281,7 @@ public:
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
         co->setDatabase(tdb.connectionName());
         screenDevices = std::make_shared<IKioskDevices>();
+        drawWordPictures(folder.file(QStringLiteral("image/")));
         open();
         attachAccessMode(w);
         QApplication::processEvents();
