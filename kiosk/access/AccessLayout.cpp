@@ -137,6 +137,27 @@ bool hasShownChildren(const QWidget *w)
     return false;
 }
 
+// A picture named by a caption shown beside it: the caption's words, at most with the unit of its
+// price after them ("콜라 500" under the picture named "콜라 500원").
+bool namedByCaption(const QString &name, const QString &caption)
+{
+    static const QRegularExpression unit(QStringLiteral("^\\s*(원|won)?$"));
+    return name.startsWith(caption) && unit.match(name.mid(caption.size())).hasMatch();
+}
+
+// A caption drawn over a picture of its parent's (a stepper's count, a take-out count).
+bool onPicture(const QWidget *w)
+{
+    const QWidget *p = w->parentWidget();
+    if (!p)
+        return false;
+    for (const QObject *o : p->children())
+        if (auto *s = qobject_cast<const QWidget *>(o);
+            s && s != w && !s->isHidden() && s->geometry().contains(w->geometry()) && AccessLayout::shownByPicture(s))
+            return true;
+    return false;
+}
+
 // A picture or caption a finger touches in parts (a stepper's halves, a take-out count).
 bool touchedInParts(const QWidget *w)
 {
@@ -419,16 +440,16 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
         wrap();
         return;
     }
-    // a caption that is only read takes the room around it before it gets smaller
-    if (label && !isKey(w) && growCaption(label)) {
-        wrap();
-        if (fits(w, w->font(), true))
-            return;
-    }
     // the largest size between the widget's own and the scaled one that fits; a box too small
     // for its text at its own size (a caption cut without the mode too) goes below it
     const double scaled = fontPixels(w->font());
     const double least = scaled * 100.0 / percent * 0.6;
+    // a caption that is only read takes the room around it where it shows larger there
+    if (label && !isKey(w) && growCaption(label, scaled, least)) {
+        wrap();
+        if (fits(w, w->font(), true))
+            return;
+    }
     for (double px = scaled * 0.94; px > least; px *= 0.94) {
         QFont f = w->font();
         f.setPixelSize(qMax(1, qRound(px)));
@@ -442,8 +463,9 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
 
 // Grows a caption's box into the room around it that no other shown widget of its parent takes:
 // sideways, then downwards too, then into the picture it is the caption of (just above it), which
-// gives up to 40% of its height. True when the box grew (its caption fits or not).
-bool AccessLayout::growCaption(QLabel *l)
+// gives up 40% of its height and width. The box that shows the caption largest (wrapped, from
+// `scaled` down to `least` pixels) is taken; true when it is a grown one.
+bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
 {
     QWidget *p = l->parentWidget();
     if (!p || l->isWindow() || touchedInParts(l))
@@ -472,7 +494,7 @@ bool AccessLayout::growCaption(QLabel *l)
     };
     const QRect wide = g.adjusted(-reach(g, 1, 0, 0), 0, reach(g, 0, 1, 0), 0);
     const QRect tall = wide.adjusted(0, 0, 0, reach(wide, 0, 0, 1));
-    QList<QRect> tries{wide, tall};
+    QList<QRect> tries{g, wide, tall};
     QWidget *picture = nullptr;
     for (QWidget *s : others) {
         auto *pl = qobject_cast<QLabel *>(s);
@@ -491,17 +513,31 @@ bool AccessLayout::growCaption(QLabel *l)
         up.setTop(smaller.bottom() + 5);
         tries << up;
     }
+    auto largest = [&] {
+        for (double px = scaled; px > least; px *= 0.94) {
+            QFont f = l->font();
+            f.setPixelSize(qMax(1, qRound(px)));
+            if (fits(l, f, true))
+                return px;
+        }
+        return least;
+    };
+    int best = 0;
+    double bestPx = 0;
     for (int i = 0; i < tries.size(); ++i) {
-        const QRect &r = tries[i];
-        if (r == g)
-            continue;
-        setGeometry(l, r);
-        if (i == 2)
-            setGeometry(picture, smaller);
-        if (fits(l, l->font(), true))
-            return true;
+        l->setGeometry(tries[i]); // measured only: the box taken is set below
+        if (const double px = largest(); px > bestPx + 0.5) {
+            best = i;
+            bestPx = px;
+        }
     }
-    return l->geometry() != g;
+    l->setGeometry(g);
+    if (best == 0)
+        return false;
+    setGeometry(l, tries[best]);
+    if (best == 3)
+        setGeometry(picture, smaller);
+    return true;
 }
 
 // ------------------------------------------------------------------ contrast
@@ -554,11 +590,12 @@ void AccessLayout::theme(QWidget *window)
             continue;
         }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+            // the size its own sheet gave its lines stays (the text scale then grows it)
             setStyleSheet(
                 view, QStringLiteral("QAbstractItemView { color:%1; background-color:%2; alternate-background-color:%2;"
-                                     " selection-color:%2; selection-background-color:%3; }"
+                                     " selection-color:%2; selection-background-color:%3;%4 }"
                                      " QHeaderView::section { color:%1; background-color:%2; }")
-                          .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge)));
+                          .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge), size));
             continue;
         }
         if (auto *l = qobject_cast<QLabel *>(w)) {
@@ -595,6 +632,13 @@ void AccessLayout::theme(QWidget *window)
                     s.pal = l->palette();
                 }
                 l->setAutoFillBackground(true);
+            }
+            if (onPicture(l)) {
+                // words drawn over a picture (a stepper's count): the picture's face, black in the
+                // theme, stays theirs, and the picture's signs beside them stay in sight
+                setStyleSheet(l, QStringLiteral("color:%1; background:transparent;").arg(QLatin1String(kText)) + size
+                                     + bold);
+                continue;
             }
             setStyleSheet(l, text + (control ? edge : QString()) + size + bold);
             continue;
@@ -667,7 +711,7 @@ void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
     auto *l = qobject_cast<QLabel *>(w);
     auto *b = qobject_cast<QAbstractButton *>(w);
     const bool photo = !name.isEmpty() && std::any_of(captions.cbegin(), captions.cend(), [&](const QString &c) {
-        return name == c || (name.startsWith(c) && c.size() * 2 >= name.size()); // "콜라 500" for "콜라 500원"
+        return namedByCaption(name, c);
     });
     if (photo) {
         setStyleSheet(w, frame);

@@ -116,7 +116,7 @@ private:
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
     void fitCaption(QWidget *w, int percent);
-    bool growCaption(QLabel *l);
+    bool growCaption(QLabel *l, double scaled, double least);
     void setFontPixels(QWidget *w, double px);
     void theme(QWidget *window);
     void themePicture(QWidget *w, const QStringList &captions);

@@ -1,3 +1,4 @@
+#include "access/ContrastPicture.h"
 #include "access/TouchPart.h"
 #include "AccessFixture.h"
 
@@ -139,7 +140,7 @@ QList<QWidget *> wordPictures(QWidget *window, const QList<QWidget *> &texts)
             continue; // a background is no word picture
         const QString name = AccessMode::nameOf(c).simplified();
         if (!name.isEmpty() && std::any_of(captions.cbegin(), captions.cend(), [&](const QString &cap) {
-                return name == cap || (name.startsWith(cap) && cap.size() * 2 >= name.size());
+                return name == cap || name == cap + QStringLiteral("원") || name == cap + QStringLiteral(" won");
             }))
             continue;
         out << c;
@@ -682,6 +683,49 @@ TEST(AccessBandTop, AFileAsksForNoMoreThanTheLayoutTakes)
         readAccessIni(IniFile(file), a);
         EXPECT_DOUBLE_EQ(a.BandTop, used) << stored;
         EXPECT_DOUBLE_EQ(AccessLayout::usableBand(a.BandTop), used) << stored;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A picture's face turns black and what stands apart from it white, also when the face is shaded
+// over many close colours and its stroke is one exact colour (the scroll keys' arrows), and
+// whichever of the two is lighter; clear corners stay clear.
+TEST(AccessContrastPicture, FaceBlackSignsWhite)
+{
+    struct Case
+    {
+        const char *name;
+        QColor faceTop, faceBottom, stroke;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"shaded brown face, white arrow", QColor(92, 70, 52), QColor(122, 96, 74), Qt::white},
+        {"white face, brown words", Qt::white, Qt::white, QColor(70, 50, 30)},
+        {"red face, white cross", QColor(229, 57, 53), QColor(229, 57, 53), Qt::white},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        QImage img(120, 80, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        for (int y = 10; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const double t = (y - 10) / 69.0;
+                img.setPixelColor(x, y,
+                                  QColor(int(c.faceTop.red() + t * (c.faceBottom.red() - c.faceTop.red())),
+                                         int(c.faceTop.green() + t * (c.faceBottom.green() - c.faceTop.green())),
+                                         int(c.faceTop.blue() + t * (c.faceBottom.blue() - c.faceTop.blue()))));
+            }
+        for (int y = 40; y < 50; ++y) // the stroke: one colour, more pixels than any one shade
+            for (int x = 20; x < 100; ++x)
+                img.setPixelColor(x, y, c.stroke);
+        const QImage out = contrastPicture(QPixmap::fromImage(img)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(out.pixel(5, 5)), 0) << c.name;
+        for (const QPoint face : {QPoint(5, 12), QPoint(60, 20), QPoint(110, 78)})
+            EXPECT_EQ(out.pixel(face) & 0xffffff, 0x000000u) << c.name << " face at " << face.x() << "," << face.y();
+        EXPECT_EQ(out.pixel(60, 45) & 0xffffff, 0xffffffu) << c.name;
     }
 }
 
