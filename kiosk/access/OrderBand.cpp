@@ -192,6 +192,22 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
         }
     }
 
+    // a key that is off and lies wholly under another shown key (the Vorla key under the pay key
+    // of the multi-pay layout) is neither touched nor reached: in the mode it is not drawn at all
+    const QObjectList children = main->children();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto *c = qobject_cast<QWidget *>(children[i]);
+        if (!c || c->isHidden() || c->isEnabled() || !AccessMode::isControl(c))
+            continue;
+        for (qsizetype j = i + 1; j < children.size(); ++j) // drawn after it: above it
+            if (auto *over = qobject_cast<QWidget *>(children[j]);
+                over && !over->isHidden() && AccessMode::isControl(over)
+                && over->geometry().contains(c->geometry().intersected(main->rect()))) {
+                layout.setVisible(c, false);
+                break;
+            }
+    }
+
     // keys drawn a little past the screen's edge come inside it
     for (QObject *o : main->children())
         if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden() && AccessMode::isControl(c)

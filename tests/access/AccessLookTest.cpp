@@ -283,6 +283,7 @@ public:
         co->setDatabase(tdb.connectionName());
         screenDevices = std::make_shared<IKioskDevices>();
         drawWordPictures(folder.file(QStringLiteral("image/")));
+        beforeOpen();
         open();
         attachAccessMode(w);
         QApplication::processEvents();
@@ -293,6 +294,7 @@ public:
         CheckoutScreenTest::TearDown();
     }
     TfmMain *main() const { return w; }
+    virtual void beforeOpen() {}
     QSet<QString> coveredBefore;
 
     // Runs open(), which shows a modal dialog, first without the mode (to know which controls
@@ -728,5 +730,42 @@ TEST(AccessContrastPicture, FaceBlackSignsWhite)
         EXPECT_EQ(out.pixel(60, 45) & 0xffffff, 0xffffffu) << c.name;
     }
 }
+
+} // namespace
+
+namespace {
+
+class AccessLookVorla : public AccessLook
+{
+    void beforeOpen() override
+    {
+        kioskSettings().useETCPayUI = false; // the multi-pay layout: one pay key
+        kioskSettings().useVorla = true;
+    }
+};
+
+// The multi-pay layout keeps the Vorla key shown but off, under the pay key; in the mode it is
+// not drawn (nothing of it peeps out of the pay key, the keys never meet it), and after the mode
+// it is as it was.
+TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
+{
+    QWidget *vorla = w->findChild<QWidget *>(QStringLiteral("imVorla"));
+    QWidget *pay = w->findChild<QWidget *>(QStringLiteral("imPAYMENT"));
+    ASSERT_TRUE(vorla && pay);
+    ASSERT_TRUE(vorla->isVisible());
+    ASSERT_FALSE(vorla->isEnabled());
+    accessMode().enter();
+    waitFor(100);
+    EXPECT_FALSE(vorla->isVisible());
+    EXPECT_TRUE(customerCanTouch(pay));
+    EXPECT_FALSE(accessMode().controls(w).contains(vorla));
+    accessMode().leave();
+    waitFor(60);
+    EXPECT_TRUE(vorla->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[2])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
 
 } // namespace
