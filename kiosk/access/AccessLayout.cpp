@@ -145,6 +145,12 @@ bool namedByCaption(const QString &name, const QString &caption)
     return name.startsWith(caption) && unit.match(name.mid(caption.size())).hasMatch();
 }
 
+// A picture or caption a finger touches in parts (a stepper's halves, a take-out count).
+bool touchedInParts(const QWidget *w)
+{
+    return !w->findChildren<TouchPart *>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
 // A caption drawn over a picture of its parent's (a stepper's count, a take-out count).
 bool onPicture(const QWidget *w)
 {
@@ -153,15 +159,19 @@ bool onPicture(const QWidget *w)
         return false;
     for (const QObject *o : p->children())
         if (auto *s = qobject_cast<const QWidget *>(o);
-            s && s != w && !s->isHidden() && s->geometry().contains(w->geometry()) && AccessLayout::shownByPicture(s))
+            s && s != w && !s->isHidden() && s->geometry().contains(w->geometry()) && AccessLayout::shownByPicture(s)
+            && (AccessLayout::isKey(s) || touchedInParts(s)))
             return true;
     return false;
 }
 
-// A picture or caption a finger touches in parts (a stepper's halves, a take-out count).
-bool touchedInParts(const QWidget *w)
+// A control in a scrolling list lies on the list, never on the window's picture.
+bool inList(const QWidget *w)
 {
-    return !w->findChildren<TouchPart *>(Qt::FindDirectChildrenOnly).isEmpty();
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(p))
+            return true;
+    return false;
 }
 
 // A control without words of its own lies on the picture: the picture carries its words.
@@ -169,10 +179,12 @@ bool underNameless(QWidget *window, const QLabel *picture)
 {
     const QRect area = inWindow(window, picture);
     for (QWidget *c : window->findChildren<QWidget *>())
-        if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && AccessMode::nameOf(c).isEmpty()
+        if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && !inList(c)
+            && AccessMode::nameOf(c).isEmpty()
             && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull())
-            && area.intersects(inWindow(window, c)))
+            && area.intersects(inWindow(window, c))) {
             return true;
+        }
     return false;
 }
 
@@ -251,8 +263,10 @@ void AccessLayout::setPixmap(QWidget *label, const QPixmap &p)
 void AccessLayout::setStyleSheet(QWidget *w, const QString &css)
 {
     Saved &s = saved(w);
-    if (!s.css)
+    if (!s.css) {
         s.css = w->styleSheet();
+        s.hadPalette = w->testAttribute(Qt::WA_SetPalette);
+    }
     w->setStyleSheet(css);
     s.cssSet = css;
     // its font follows the sheet now, so that a caption is measured in the font it shows
@@ -295,8 +309,14 @@ void AccessLayout::putBack(WindowState &st)
         if (!w || hintOf(w) != s.hint)
             continue;
         // a value the window set again since keeps the window's
-        if (s.css && w->styleSheet() == *s.cssSet)
+        if (s.css && w->styleSheet() == *s.cssSet) {
             w->setStyleSheet(*s.css);
+            if (!s.hadPalette && !s.pal) {
+                // the sheet's palette goes with it: the parent's is inherited again
+                w->setPalette(QPalette());
+                w->setAttribute(Qt::WA_SetPalette, false);
+            }
+        }
         if (s.font && qFuzzyCompare(fontPixels(w->font()), fontPixels(*s.fontSet))) {
             if (s.hadFont) {
                 w->setFont(*s.font);
@@ -814,7 +834,9 @@ void collect(QWidget *window, QWidget *c, int pageHeight, QList<Block> &out)
         const QRect r = inWindow(window, ch);
         if (r.isEmpty())
             continue;
-        const bool ctl = AccessLayout::isKey(ch);
+        // a caption left out of the keys' stops (an option's name under its picture) is part of
+        // its control: it goes with it
+        const bool ctl = AccessLayout::isKey(ch) || ch->property("accessSkip").toBool();
         const bool inner = !ctl && hasControl(ch);
         const bool container =
             !ctl && hasShownChildren(ch) && !qobject_cast<QAbstractScrollArea *>(ch) && !ch->layout();

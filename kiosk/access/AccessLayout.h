@@ -92,6 +92,7 @@ private:
         std::optional<QRect> geo, geoSet;
         std::optional<QFont> font, fontSet;
         bool hadFont = false;
+        bool hadPalette = true; // a palette of its own before a sheet of ours
         std::optional<QString> css, cssSet;
         std::optional<bool> shown, shownSet;
         std::optional<bool> wrap, wrapSet;

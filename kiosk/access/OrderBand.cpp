@@ -90,9 +90,25 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
     const int B = bandTop;
     const int W = main->width();
 
-    // first row of the band: page arrows at the left, language and staff call at the right
-    if (panel && !panel->isHidden())
-        layout.setGeometry(panel, QRect(panel->x(), B + 8, panel->width(), panel->height()));
+    // first row of the band: page arrows at the left, language and staff call at the right, the
+    // latter keys as wide and tall as the row's room gives (their words grow with the text)
+    if (panel && !panel->isHidden()) {
+        QList<QWidget *> keys;
+        for (QObject *o : panel->children())
+            if (auto *k = qobject_cast<QWidget *>(o); k && !k->isHidden())
+                keys << k;
+        std::stable_sort(keys.begin(), keys.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        const int left = std::max(W / 2 - 200, 16 + 130 + 130), height = 64;
+        const int room = W - 8 - left;
+        int x = 0;
+        for (QWidget *k : keys) {
+            // each key keeps its share of the panel's width
+            const int w = keys.last() == k ? room - x : k->width() * room / std::max(1, panel->width());
+            layout.setGeometry(k, QRect(x, 0, w, height));
+            x += w;
+        }
+        layout.setGeometry(panel, QRect(left, B + 4, room, height));
+    }
     if (auto *l = main->findChild<QWidget *>(QStringLiteral("imLEFT")))
         layout.setGeometry(l, QRect(16, B + 4, l->width(), l->height()));
     if (auto *r = main->findChild<QWidget *>(QStringLiteral("imRIGHT")))

@@ -401,6 +401,11 @@ public:
         if (look.textScale > 100)
             for (QWidget *t : texts)
                 EXPECT_TRUE(wholeCaption(t));
+        // what the screen shows is still seen: no caption the mode moved or grew lies under another
+        // (a stepper's signs have its count drawn between them)
+        for (QWidget *t : texts)
+            if (!coveredBefore.contains(visibility::describe(t)) && !t->property("accessTouch").toBool())
+                EXPECT_TRUE(customerSees(t, 0));
         if (look.contrast) {
             const QImage shot = window->grab().toImage();
             for (QWidget *t : texts) {
