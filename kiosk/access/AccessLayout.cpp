@@ -513,7 +513,16 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
         return n;
     };
     const QRect wide = g.adjusted(-reach(g, 1, 0, 0), 0, reach(g, 0, 1, 0), 0);
-    const QRect tall = wide.adjusted(0, 0, 0, reach(wide, 0, 0, 1));
+    // downwards only as far as the words need at their size (a box far taller would centre them
+    // out of sight)
+    QFont full = l->font();
+    full.setPixelSize(qMax(1, qRound(scaled)));
+    const int need = QFontMetrics(full)
+                         .boundingRect(QRect(0, 0, captionRoom(l).width() + wide.width() - g.width(), 100000),
+                                       Qt::TextWordWrap | Qt::AlignCenter, captionOf(l))
+                         .height()
+                     + (g.height() - captionRoom(l).height());
+    const QRect tall = wide.adjusted(0, 0, 0, std::clamp(need - g.height(), 0, reach(wide, 0, 0, 1)));
     QList<QRect> tries{g, wide, tall};
     QWidget *picture = nullptr;
     for (QWidget *s : others) {
