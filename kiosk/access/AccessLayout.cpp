@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -180,6 +181,7 @@ bool underNameless(QWidget *window, const QLabel *picture)
     const QRect area = inWindow(window, picture);
     for (QWidget *c : window->findChildren<QWidget *>())
         if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && !inList(c)
+            && !c->property("accessOverlay").toBool() // a tile's touch area: its words are captions
             && AccessMode::nameOf(c).isEmpty()
             && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull())
             && area.intersects(inWindow(window, c))) {
@@ -341,6 +343,9 @@ void AccessLayout::putBack(WindowState &st)
             b->setText(*s.buttonText);
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.icon && b->icon().cacheKey() == *s.iconSet)
             b->setIcon(*s.icon);
+        if (auto *view = qobject_cast<QTreeView *>(w); view && s.columns)
+            for (int c = 0; c < s.columns->size(); ++c)
+                view->setColumnWidth(c, s.columns->at(c));
         if (s.fill)
             w->setAutoFillBackground(*s.fill);
         if (s.pal)
@@ -439,6 +444,35 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     }
     for (QWidget *w : captions)
         fitCaption(w, percent);
+    widenColumns(window);
+}
+
+// A list's columns take the widths its larger words need, within its width (the rest goes to
+// the first, the name's column); where they need more, each gets its share.
+void AccessLayout::widenColumns(QWidget *window)
+{
+    for (auto *view : window->findChildren<QTreeView *>()) {
+        if (!view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
+            continue;
+        const int n = view->model()->columnCount();
+        QList<int> own, need;
+        int total = 0, room = view->viewport()->width();
+        for (int c = 0; c < n; ++c) {
+            own << view->columnWidth(c);
+            need << (view->isColumnHidden(c)
+                         ? 0
+                         : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), 0) + 8);
+            total += need.last();
+        }
+        Saved &s = saved(view);
+        if (!s.columns)
+            s.columns = own;
+        for (int c = 0; c < n; ++c) {
+            int w = total <= room ? need[c] + (c == 0 ? room - total : 0)
+                                  : int(qint64(need[c]) * room / std::max(1, total));
+            view->setColumnWidth(c, std::max(w, 0));
+        }
+    }
 }
 
 void AccessLayout::fitCaption(QWidget *w, int percent)
@@ -512,7 +546,11 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
             n += 4;
         return n;
     };
-    const QRect wide = g.adjusted(-reach(g, 1, 0, 0), 0, reach(g, 0, 1, 0), 0);
+    // a centred caption grows alike on both sides: it stays under what it names
+    int left = reach(g, 1, 0, 0), right = reach(g, 0, 1, 0);
+    if (l->alignment() & Qt::AlignHCenter)
+        left = right = std::min(left, right);
+    const QRect wide = g.adjusted(-left, 0, right, 0);
     // downwards only as far as the words need at their size (a box far taller would centre them
     // out of sight)
     QFont full = l->font();

@@ -105,6 +105,7 @@ private:
         std::optional<bool> fill;
         std::optional<QPalette> pal;
         std::optional<QPoint> pos, posSet; // a window's place on the screen
+        std::optional<QList<int>> columns; // a list's column widths
     };
     struct WindowState
     {
@@ -116,6 +117,7 @@ private:
     Saved &saved(QWidget *w);
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
+    void widenColumns(QWidget *window);
     void fitCaption(QWidget *w, int percent);
     bool growCaption(QLabel *l, double scaled, double least);
     void setFontPixels(QWidget *w, double px);

@@ -596,6 +596,9 @@ QMap<QString, QString> looks(QWidget *window)
                             c->font().toString(), c->styleSheet(), c->palette().color(QPalette::Window).name(),
                             QString::number(c->autoFillBackground()), l ? l->text() : QString(),
                             QString::number(l && !l->pixmap().isNull()) + QString::number(l && l->wordWrap()));
+        if (auto *view = qobject_cast<const QTreeView *>(c)) // a list's columns too
+            for (int col = 0; col < view->header()->count(); ++col)
+                out[key] += QLatin1Char(' ') + QString::number(view->columnWidth(col));
     }
     out[QStringLiteral("window")] =
         window->palette().color(QPalette::Window).name() + window->font().toString() + window->styleSheet();
