@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QStyle>
 #include <QTreeView>
 #include <QWidget>
@@ -269,6 +270,13 @@ void AccessLayout::setStyleSheet(QWidget *w, const QString &css)
         s.css = w->styleSheet();
         s.hadPalette = w->testAttribute(Qt::WA_SetPalette);
     }
+    if (auto *view = qobject_cast<QTreeView *>(w); view && !s.columns) {
+        // a larger font widens the header's least column for good: the widths are put back
+        s.columns = QList<int>();
+        for (int c = 0; c < view->header()->count(); ++c)
+            *s.columns << view->columnWidth(c);
+        s.leastColumn = view->header()->minimumSectionSize();
+    }
     w->setStyleSheet(css);
     s.cssSet = css;
     // its font follows the sheet now, so that a caption is measured in the font it shows
@@ -343,9 +351,6 @@ void AccessLayout::putBack(WindowState &st)
             b->setText(*s.buttonText);
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.icon && b->icon().cacheKey() == *s.iconSet)
             b->setIcon(*s.icon);
-        if (auto *view = qobject_cast<QTreeView *>(w); view && s.columns)
-            for (int c = 0; c < s.columns->size(); ++c)
-                view->setColumnWidth(c, s.columns->at(c));
         if (s.fill)
             w->setAutoFillBackground(*s.fill);
         if (s.pal)
@@ -370,6 +375,15 @@ void AccessLayout::putBack(WindowState &st)
                     c->style()->unpolish(c);
                     c->style()->polish(c);
                 }
+        }
+    }
+    // a list's columns last: its sheet and font put back may have laid its header out again
+    for (QWidget *k : st.order) {
+        const Saved &s = st.saved[k];
+        if (auto *view = qobject_cast<QTreeView *>(s.w.data()); view && s.columns && hintOf(view) == s.hint) {
+            view->header()->setMinimumSectionSize(s.leastColumn);
+            for (int c = 0; c < s.columns->size(); ++c)
+                view->setColumnWidth(c, s.columns->at(c));
         }
     }
     st.saved.clear();
@@ -452,26 +466,21 @@ void AccessLayout::scaleText(QWidget *window, int percent)
 void AccessLayout::widenColumns(QWidget *window)
 {
     for (auto *view : window->findChildren<QTreeView *>()) {
-        if (!view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
-            continue;
-        const int n = view->model()->columnCount();
-        QList<int> own, need;
-        int total = 0, room = view->viewport()->width();
+        const Saved *s = m_current->saved.contains(view) ? &m_current->saved[view] : nullptr;
+        if (!s || !s->columns || !view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
+            continue; // only a list whose sheet the look changed
+        const int n = view->model()->columnCount(), room = view->viewport()->width();
+        QList<int> need;
+        int total = 0;
         for (int c = 0; c < n; ++c) {
-            own << view->columnWidth(c);
             need << (view->isColumnHidden(c)
                          ? 0
                          : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), 0) + 8);
             total += need.last();
         }
-        Saved &s = saved(view);
-        if (!s.columns)
-            s.columns = own;
-        for (int c = 0; c < n; ++c) {
-            int w = total <= room ? need[c] + (c == 0 ? room - total : 0)
-                                  : int(qint64(need[c]) * room / std::max(1, total));
-            view->setColumnWidth(c, std::max(w, 0));
-        }
+        for (int c = 0; c < n; ++c)
+            view->setColumnWidth(c, total <= room ? need[c] + (c == 0 ? room - total : 0)
+                                                  : int(qint64(need[c]) * room / std::max(1, total)));
     }
 }
 

@@ -105,7 +105,8 @@ private:
         std::optional<bool> fill;
         std::optional<QPalette> pal;
         std::optional<QPoint> pos, posSet; // a window's place on the screen
-        std::optional<QList<int>> columns; // a list's column widths
+        std::optional<QList<int>> columns; // a list's column widths, then its least
+        int leastColumn = 0;
     };
     struct WindowState
     {
