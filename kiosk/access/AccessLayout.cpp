@@ -399,6 +399,24 @@ QString AccessLayout::uncut(QWidget *window) const
             if (!fits(w, w->font(), l && l->wordWrap()))
                 out += captionOf(w) + QLatin1Char('\n');
         }
+    // a key's picture the window put in since the look (its face for a new state) is themed anew
+    const auto st = m_windows.constFind(window);
+    if (st == m_windows.constEnd() || !st->contrast)
+        return out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window || !w->isVisible() || !isKey(w) || !shownByPicture(w)
+            || w->property("accessOverlay").toBool())
+            continue;
+        auto *l = qobject_cast<QLabel *>(w);
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        const qint64 key = l ? l->pixmap().cacheKey() : b ? b->icon().cacheKey() : 0;
+        const auto s = st->saved.constFind(w);
+        const bool themed = s != st->saved.constEnd()
+                            && ((s->pixSet && *s->pixSet == key) || (s->iconSet && *s->iconSet == key)
+                                || (s->css && !s->pix && !s->icon)); // a photo keeps its own
+        if (!themed)
+            out += QStringLiteral("picture of ") + w->objectName() + QLatin1Char('\n');
+    }
     return out;
 }
 
@@ -427,6 +445,7 @@ void AccessLayout::apply(QWidget *window, const AccessLook &look)
     WindowState &st = m_windows[window];
     st.window = window;
     putBack(st);
+    st.contrast = look.contrast;
     m_current = &st;
     lowBand(window, bandTopIn(window, look.bandTop));
     if (look.contrast)

@@ -58,7 +58,8 @@ public:
     void restoreAll();
 
     // The captions of window that do not fit their boxes now (a window that put new words in
-    // a label since it was laid out), as one text to compare; empty when all fit.
+    // a label since it was laid out) and, in the theme, the keys whose picture the window changed
+    // since (a key's face for a new state), as one text to compare; empty when none.
     QString uncut(QWidget *window) const;
 
     // Change helpers for plans: each remembers the widget's own value first.
@@ -113,6 +114,7 @@ private:
         QPointer<QWidget> window;
         QHash<QWidget *, Saved> saved;
         QList<QWidget *> order; // first change first
+        bool contrast = false;
     };
 
     Saved &saved(QWidget *w);
