@@ -556,8 +556,8 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
     QList<QWidget *> others;
     for (QObject *o : p->children()) {
         auto *s = qobject_cast<QWidget *>(o);
-        if (!s || s == l || s->isWindow() || !s->isVisibleTo(p) || ours(s)
-            || (s->geometry().contains(g) && !isKey(s) && !touchedInParts(s)))
+        // a hidden one too: it holds its room for when it shows (the countdown beside the message)
+        if (!s || s == l || s->isWindow() || ours(s) || (s->geometry().contains(g) && !isKey(s) && !touchedInParts(s)))
             continue; // what it lies on (a panel, a background) is no wall
         others << s;
     }
