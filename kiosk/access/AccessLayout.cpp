@@ -488,13 +488,14 @@ void AccessLayout::widenColumns(QWidget *window)
         const Saved *s = m_current->saved.contains(view) ? &m_current->saved[view] : nullptr;
         if (!s || !s->columns || !view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
             continue; // only a list whose sheet the look changed
-        const int n = view->model()->columnCount(), room = view->viewport()->width();
+        const int n = view->model()->columnCount(), room = view->viewport()->width() - 2;
         QList<int> need;
         int total = 0;
         for (int c = 0; c < n; ++c) {
+            const int header = view->header()->isHidden() ? 0 : view->header()->sectionSizeHint(c);
             need << (view->isColumnHidden(c)
                          ? 0
-                         : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), 0) + 8);
+                         : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), header) + 8);
             total += need.last();
         }
         for (int c = 0; c < n; ++c)
