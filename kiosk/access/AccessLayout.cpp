@@ -1,6 +1,8 @@
 #include "access/AccessLayout.h"
 
 #include "access/AccessMode.h"
+#include "access/ContrastPicture.h"
+#include "access/TouchPart.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
 
@@ -10,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QStyle>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -135,15 +139,55 @@ bool hasShownChildren(const QWidget *w)
     return false;
 }
 
+// A picture named by a caption shown beside it: the caption's words, at most with the unit of its
+// price after them ("콜라 500" under the picture named "콜라 500원").
+bool namedByCaption(const QString &name, const QString &caption)
+{
+    static const QRegularExpression unit(QStringLiteral("^\\s*(원|won)?$"));
+    return name.startsWith(caption) && unit.match(name.mid(caption.size())).hasMatch();
+}
+
+// A picture or caption a finger touches in parts (a stepper's halves, a take-out count).
+bool touchedInParts(const QWidget *w)
+{
+    return !w->findChildren<TouchPart *>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+// A caption drawn over a picture of its parent's (a stepper's count, a take-out count).
+bool onPicture(const QWidget *w)
+{
+    const QWidget *p = w->parentWidget();
+    if (!p)
+        return false;
+    for (const QObject *o : p->children())
+        if (auto *s = qobject_cast<const QWidget *>(o);
+            s && s != w && !s->isHidden() && s->geometry().contains(w->geometry()) && AccessLayout::shownByPicture(s)
+            && (AccessLayout::isKey(s) || touchedInParts(s)))
+            return true;
+    return false;
+}
+
+// A control in a scrolling list lies on the list, never on the window's picture.
+bool inList(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(p))
+            return true;
+    return false;
+}
+
 // A control without words of its own lies on the picture: the picture carries its words.
 bool underNameless(QWidget *window, const QLabel *picture)
 {
     const QRect area = inWindow(window, picture);
     for (QWidget *c : window->findChildren<QWidget *>())
-        if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && AccessMode::nameOf(c).isEmpty()
+        if (c != picture && c->isVisibleTo(window) && AccessMode::isControl(c) && !inList(c)
+            && !c->property("accessOverlay").toBool() // a tile's touch area: its words are captions
+            && AccessMode::nameOf(c).isEmpty()
             && !(qobject_cast<QLabel *>(c) && !static_cast<QLabel *>(c)->pixmap().isNull())
-            && area.intersects(inWindow(window, c)))
+            && area.intersects(inWindow(window, c))) {
             return true;
+        }
     return false;
 }
 
@@ -216,13 +260,23 @@ void AccessLayout::setPixmap(QWidget *label, const QPixmap &p)
         s.text = l->text();
     }
     l->setPixmap(p);
+    s.pixSet = p.isNull() ? std::optional<qint64>() : std::optional<qint64>(l->pixmap().cacheKey());
 }
 
 void AccessLayout::setStyleSheet(QWidget *w, const QString &css)
 {
     Saved &s = saved(w);
-    if (!s.css)
+    if (!s.css) {
         s.css = w->styleSheet();
+        s.hadPalette = w->testAttribute(Qt::WA_SetPalette);
+    }
+    if (auto *view = qobject_cast<QTreeView *>(w); view && !s.columns) {
+        // a larger font widens the header's least column for good: the widths are put back
+        s.columns = QList<int>();
+        for (int c = 0; c < view->header()->count(); ++c)
+            *s.columns << view->columnWidth(c);
+        s.leastColumn = view->header()->minimumSectionSize();
+    }
     w->setStyleSheet(css);
     s.cssSet = css;
     // its font follows the sheet now, so that a caption is measured in the font it shows
@@ -265,8 +319,14 @@ void AccessLayout::putBack(WindowState &st)
         if (!w || hintOf(w) != s.hint)
             continue;
         // a value the window set again since keeps the window's
-        if (s.css && w->styleSheet() == *s.cssSet)
+        if (s.css && w->styleSheet() == *s.cssSet) {
             w->setStyleSheet(*s.css);
+            if (!s.hadPalette && !s.pal) {
+                // the sheet's palette goes with it: the parent's is inherited again
+                w->setPalette(QPalette());
+                w->setAttribute(Qt::WA_SetPalette, false);
+            }
+        }
         if (s.font && qFuzzyCompare(fontPixels(w->font()), fontPixels(*s.fontSet))) {
             if (s.hadFont) {
                 w->setFont(*s.font);
@@ -278,7 +338,9 @@ void AccessLayout::putBack(WindowState &st)
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (s.wrap && l->wordWrap() == *s.wrapSet)
                 l->setWordWrap(*s.wrap);
-            if (s.pix && l->pixmap().isNull()) {
+            if (s.align)
+                l->setAlignment(*s.align);
+            if (s.pix && (l->pixmap().isNull() || (s.pixSet && l->pixmap().cacheKey() == *s.pixSet))) {
                 if (s.pix->isNull())
                     l->setText(*s.text);
                 else
@@ -287,6 +349,8 @@ void AccessLayout::putBack(WindowState &st)
         }
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.buttonText)
             b->setText(*s.buttonText);
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.icon && b->icon().cacheKey() == *s.iconSet)
+            b->setIcon(*s.icon);
         if (s.fill)
             w->setAutoFillBackground(*s.fill);
         if (s.pal)
@@ -313,6 +377,15 @@ void AccessLayout::putBack(WindowState &st)
                 }
         }
     }
+    // a list's columns last: its sheet and font put back may have laid its header out again
+    for (QWidget *k : st.order) {
+        const Saved &s = st.saved[k];
+        if (auto *view = qobject_cast<QTreeView *>(s.w.data()); view && s.columns && hintOf(view) == s.hint) {
+            view->header()->setMinimumSectionSize(s.leastColumn);
+            for (int c = 0; c < s.columns->size(); ++c)
+                view->setColumnWidth(c, s.columns->at(c));
+        }
+    }
     st.saved.clear();
     st.order.clear();
 }
@@ -326,6 +399,24 @@ QString AccessLayout::uncut(QWidget *window) const
             if (!fits(w, w->font(), l && l->wordWrap()))
                 out += captionOf(w) + QLatin1Char('\n');
         }
+    // a key's picture the window put in since the look (its face for a new state) is themed anew
+    const auto st = m_windows.constFind(window);
+    if (st == m_windows.constEnd() || !st->contrast)
+        return out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window || !w->isVisible() || !isKey(w) || !shownByPicture(w)
+            || w->property("accessOverlay").toBool())
+            continue;
+        auto *l = qobject_cast<QLabel *>(w);
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        const qint64 key = l ? l->pixmap().cacheKey() : b ? b->icon().cacheKey() : 0;
+        const auto s = st->saved.constFind(w);
+        const bool themed = s != st->saved.constEnd()
+                            && ((s->pixSet && *s->pixSet == key) || (s->iconSet && *s->iconSet == key)
+                                || (s->css && !s->pix && !s->icon)); // a photo keeps its own
+        if (!themed)
+            out += QStringLiteral("picture of ") + w->objectName() + QLatin1Char('\n');
+    }
     return out;
 }
 
@@ -354,6 +445,7 @@ void AccessLayout::apply(QWidget *window, const AccessLook &look)
     WindowState &st = m_windows[window];
     st.window = window;
     putBack(st);
+    st.contrast = look.contrast;
     m_current = &st;
     lowBand(window, bandTopIn(window, look.bandTop));
     if (look.contrast)
@@ -385,27 +477,62 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     }
     for (QWidget *w : captions)
         fitCaption(w, percent);
+    widenColumns(window);
+}
+
+// A list's columns take the widths its larger words need, within its width (the rest goes to
+// the first, the name's column); where they need more, each gets its share.
+void AccessLayout::widenColumns(QWidget *window)
+{
+    for (auto *view : window->findChildren<QTreeView *>()) {
+        const Saved *s = m_current->saved.contains(view) ? &m_current->saved[view] : nullptr;
+        if (!s || !s->columns || !view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
+            continue; // only a list whose sheet the look changed
+        const int n = view->model()->columnCount(), room = view->viewport()->width() - 2;
+        QList<int> need;
+        int total = 0;
+        for (int c = 0; c < n; ++c) {
+            const int header = view->header()->isHidden() ? 0 : view->header()->sectionSizeHint(c);
+            need << (view->isColumnHidden(c)
+                         ? 0
+                         : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), header) + 8);
+            total += need.last();
+        }
+        for (int c = 0; c < n; ++c)
+            view->setColumnWidth(c, total <= room ? need[c] + (c == 0 ? room - total : 0)
+                                                  : int(qint64(need[c]) * room / std::max(1, total)));
+    }
 }
 
 void AccessLayout::fitCaption(QWidget *w, int percent)
 {
     w->ensurePolished();
     auto *label = qobject_cast<QLabel *>(w);
-    const bool wrapped = label && label->wordWrap();
+    bool wrapped = label && label->wordWrap();
     if (fits(w, w->font(), wrapped))
         return;
-    if (label && !wrapped && fits(w, w->font(), true)) {
+    auto wrap = [&] {
         Saved &s = saved(label);
         if (!s.wrap)
-            s.wrap = false;
+            s.wrap = label->wordWrap();
         label->setWordWrap(true);
         s.wrapSet = true;
+        wrapped = true;
+    };
+    if (label && !wrapped && fits(w, w->font(), true)) {
+        wrap();
         return;
     }
     // the largest size between the widget's own and the scaled one that fits; a box too small
     // for its text at its own size (a caption cut without the mode too) goes below it
     const double scaled = fontPixels(w->font());
     const double least = scaled * 100.0 / percent * 0.6;
+    // a caption that is only read takes the room around it where it shows larger there
+    if (label && !isKey(w) && growCaption(label, scaled, least)) {
+        wrap();
+        if (fits(w, w->font(), true))
+            return;
+    }
     for (double px = scaled * 0.94; px > least; px *= 0.94) {
         QFont f = w->font();
         f.setPixelSize(qMax(1, qRound(px)));
@@ -415,6 +542,98 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
         }
     }
     setFontPixels(w, least);
+}
+
+// Grows a caption's box into the room around it that no other shown widget of its parent takes:
+// sideways, then downwards too, then into the picture it is the caption of (just above it), which
+// gives up 40% of its height and width. The box that shows the caption largest (wrapped, from
+// `scaled` down to `least` pixels) is taken; true when it is a grown one.
+bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
+{
+    QWidget *p = l->parentWidget();
+    if (!p || l->isWindow() || touchedInParts(l))
+        return false;
+    const QRect g = l->geometry();
+    QList<QWidget *> others;
+    for (QObject *o : p->children()) {
+        auto *s = qobject_cast<QWidget *>(o);
+        // a hidden one too: it holds its room for when it shows (the countdown beside the message)
+        if (!s || s == l || s->isWindow() || ours(s) || (s->geometry().contains(g) && !isKey(s) && !touchedInParts(s)))
+            continue; // what it lies on (a panel, a background) is no wall
+        others << s;
+    }
+    // a box is free when it takes no more of any other widget than the caption's own box did
+    auto free = [&](const QRect &r) {
+        if (!p->rect().contains(r))
+            return false;
+        return std::none_of(others.cbegin(), others.cend(),
+                            [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });
+    };
+    auto reach = [&](const QRect &from, int dl, int dr, int dd) {
+        int n = 0;
+        while (n < 1200 && free(from.adjusted(-dl * (n + 4), 0, dr * (n + 4), dd * (n + 4))))
+            n += 4;
+        return n;
+    };
+    // a centred caption grows alike on both sides: it stays under what it names
+    int left = reach(g, 1, 0, 0), right = reach(g, 0, 1, 0);
+    if (l->alignment() & Qt::AlignHCenter)
+        left = right = std::min(left, right);
+    const QRect wide = g.adjusted(-left, 0, right, 0);
+    // downwards only as far as the words need at their size (a box far taller would centre them
+    // out of sight)
+    QFont full = l->font();
+    full.setPixelSize(qMax(1, qRound(scaled)));
+    const int need = QFontMetrics(full)
+                         .boundingRect(QRect(0, 0, captionRoom(l).width() + wide.width() - g.width(), 100000),
+                                       Qt::TextWordWrap | Qt::AlignCenter, captionOf(l))
+                         .height()
+                     + (g.height() - captionRoom(l).height());
+    const QRect tall = wide.adjusted(0, 0, 0, std::clamp(need - g.height(), 0, reach(wide, 0, 0, 1)));
+    QList<QRect> tries{g, wide, tall};
+    QWidget *picture = nullptr;
+    for (QWidget *s : others) {
+        auto *pl = qobject_cast<QLabel *>(s);
+        const QRect r = s->geometry();
+        if (pl && !pl->pixmap().isNull() && pl->hasScaledContents() && r.bottom() < g.top()
+            && r.bottom() >= g.top() - 16
+            && std::min(r.right(), g.right()) - std::max(r.left(), g.left()) >= g.width() / 2)
+            picture = s;
+    }
+    QRect smaller;
+    if (picture) {
+        const QRect r = picture->geometry();
+        const int h = r.height() * 60 / 100, w = r.width() * 60 / 100; // its shape kept
+        smaller = QRect(r.x() + (r.width() - w) / 2, r.y(), w, h);
+        QRect up = tall;
+        up.setTop(smaller.bottom() + 5);
+        tries << up;
+    }
+    auto largest = [&] {
+        for (double px = scaled; px > least; px *= 0.94) {
+            QFont f = l->font();
+            f.setPixelSize(qMax(1, qRound(px)));
+            if (fits(l, f, true))
+                return px;
+        }
+        return least;
+    };
+    int best = 0;
+    double bestPx = 0;
+    for (int i = 0; i < tries.size(); ++i) {
+        l->setGeometry(tries[i]); // measured only: the box taken is set below
+        if (const double px = largest(); px > bestPx + 0.5) {
+            best = i;
+            bestPx = px;
+        }
+    }
+    l->setGeometry(g);
+    if (best == 0)
+        return false;
+    setGeometry(l, tries[best]);
+    if (best == 3)
+        setGeometry(picture, smaller);
+    return true;
 }
 
 // ------------------------------------------------------------------ contrast
@@ -438,6 +657,12 @@ void AccessLayout::theme(QWidget *window)
     const QString text =
         QStringLiteral("color:%1; background-color:%2;").arg(QLatin1String(kText), QLatin1String(kBack));
     const QString edge = QStringLiteral(" border:3px solid %1; border-radius:6px;").arg(QLatin1String(kEdge));
+    // the words shown as text: a picture whose name stands in them is a photo with its caption
+    QStringList captions;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window) && !ours(w))
+            if (const QString c = captionOf(w).simplified(); c.size() >= 2)
+                captions << c;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (ours(w) || w->isWindow() || !w->isVisibleTo(window))
             continue;
@@ -456,22 +681,27 @@ void AccessLayout::theme(QWidget *window)
             setVisible(w, false);
             continue;
         }
+        if (control && shownByPicture(w) && !w->property("accessOverlay").toBool()) {
+            themePicture(w, captions);
+            continue;
+        }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+            // the size its own sheet gave its lines stays (the text scale then grows it)
             setStyleSheet(
                 view, QStringLiteral("QAbstractItemView { color:%1; background-color:%2; alternate-background-color:%2;"
-                                     " selection-color:%2; selection-background-color:%3; }"
+                                     " selection-color:%2; selection-background-color:%3;%4 }"
                                      " QHeaderView::section { color:%1; background-color:%2; }")
-                          .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge)));
+                          .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge), size));
             continue;
         }
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (!l->pixmap().isNull()) {
-                if (control && !l->property("accessOverlay").toBool())
-                    setStyleSheet(l, QStringLiteral("border:3px solid %1; background-color:%2;")
-                                         .arg(QLatin1String(kEdge), QLatin1String(kBack)));
-                else if (!control && !underNameless(window, l)
-                         && qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10)
+                const bool large =
+                    qint64(l->width()) * l->height() * 4 > qint64(window->width()) * window->height() / 10;
+                if (large && !underNameless(window, l))
                     setVisible(l, false); // backgrounds and large pictures that only decorate
+                else if (!large)
+                    setPixmap(l, contrastPicture(l->pixmap())); // a count badge, a sign: in two colours
                 continue;
             }
             if (l->property("accessOverlay").toBool()) {
@@ -498,6 +728,13 @@ void AccessLayout::theme(QWidget *window)
                     s.pal = l->palette();
                 }
                 l->setAutoFillBackground(true);
+            }
+            if (onPicture(l)) {
+                // words drawn over a picture (a stepper's count): the picture's face, black in the
+                // theme, stays theirs, and the picture's signs beside them stay in sight
+                setStyleSheet(l, QStringLiteral("color:%1; background:transparent;").arg(QLatin1String(kText)) + size
+                                     + bold);
+                continue;
             }
             setStyleSheet(l, text + (control ? edge : QString()) + size + bold);
             continue;
@@ -545,6 +782,81 @@ void AccessLayout::theme(QWidget *window)
             }
         }
     }
+}
+
+// A control a customer reads by its picture: words, signs or a photo drawn in it.
+bool AccessLayout::shownByPicture(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return !l->pixmap().isNull();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return !b->icon().isNull();
+    return false;
+}
+
+// A control shown by a picture, in the theme: a photo whose words are its caption beside it keeps
+// its colours inside a yellow edge; a picture that carries words shows its name as text instead,
+// in the theme's colours and the mode's text size; one too small for its name in words (a remove
+// key, a stepper's signs) shows its picture in the theme's two colours.
+void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
+{
+    using namespace accessTheme;
+    const QString frame =
+        QStringLiteral("border:3px solid %1; background-color:%2;").arg(QLatin1String(kEdge), QLatin1String(kBack));
+    const QString name = AccessMode::nameOf(w).simplified();
+    auto *l = qobject_cast<QLabel *>(w);
+    auto *b = qobject_cast<QAbstractButton *>(w);
+    const bool photo = !name.isEmpty() && std::any_of(captions.cbegin(), captions.cend(), [&](const QString &c) {
+        return namedByCaption(name, c);
+    });
+    if (photo) {
+        setStyleSheet(w, frame);
+        return;
+    }
+    QFont least = w->font();
+    least.setPixelSize(kLeastWordsPx);
+    least.setBold(true);
+    const QRect room = w->rect().adjusted(8, 8, -8, -8);
+    const QRect need = QFontMetrics(least).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, name);
+    const bool words = !name.isEmpty() && !w->property("accessTouch").toBool() && need.width() <= room.width()
+                       && need.height() <= room.height();
+    auto keepIcon = [&](const QIcon &icon) {
+        Saved &s = saved(b);
+        if (!s.icon)
+            s.icon = b->icon();
+        b->setIcon(icon);
+        s.iconSet = b->icon().cacheKey();
+    };
+    if (words) {
+        if (l) {
+            setPixmap(l, QPixmap());
+            l->setText(name);
+            Saved &s = saved(l);
+            if (!s.align)
+                s.align = l->alignment();
+            if (!s.wrap)
+                s.wrap = l->wordWrap();
+            l->setAlignment(Qt::AlignCenter);
+            l->setWordWrap(true);
+            s.wrapSet = true;
+        } else {
+            Saved &s = saved(b);
+            if (!s.buttonText)
+                s.buttonText = b->text();
+            keepIcon(QIcon());
+            b->setText(name);
+        }
+        setStyleSheet(w, QStringLiteral("color:%1; background-color:%2; border:3px solid %3; border-radius:6px;"
+                                        " font-size:%4px; font-weight:bold;")
+                             .arg(QLatin1String(kText), QLatin1String(kBack), QLatin1String(kEdge))
+                             .arg(kWordsPx));
+        return;
+    }
+    if (l)
+        setPixmap(l, contrastPicture(l->pixmap()));
+    else
+        keepIcon(QIcon(contrastPicture(b->icon().pixmap(b->iconSize()))));
+    setStyleSheet(w, frame);
 }
 
 // ------------------------------------------------------------------ low band
@@ -598,7 +910,9 @@ void collect(QWidget *window, QWidget *c, int pageHeight, QList<Block> &out)
         const QRect r = inWindow(window, ch);
         if (r.isEmpty())
             continue;
-        const bool ctl = AccessLayout::isKey(ch);
+        // a caption left out of the keys' stops (an option's name under its picture) is part of
+        // its control: it goes with it
+        const bool ctl = AccessLayout::isKey(ch) || ch->property("accessSkip").toBool();
         const bool inner = !ctl && hasControl(ch);
         const bool container =
             !ctl && hasShownChildren(ch) && !qobject_cast<QAbstractScrollArea *>(ch) && !ch->layout();

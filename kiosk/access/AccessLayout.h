@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/settings/AccessSettings.h"
+
 #include <QFont>
 #include <QHash>
+#include <QIcon>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -55,7 +58,8 @@ public:
     void restoreAll();
 
     // The captions of window that do not fit their boxes now (a window that put new words in
-    // a label since it was laid out), as one text to compare; empty when all fit.
+    // a label since it was laid out) and, in the theme, the keys whose picture the window changed
+    // since (a key's face for a new state), as one text to compare; empty when none.
     QString uncut(QWidget *window) const;
 
     // Change helpers for plans: each remembers the widget's own value first.
@@ -73,7 +77,13 @@ public:
     int bandTopIn(const QWidget *window, double fraction) const;
     // The band fraction the layout can honour: controls need room below it.
     static double usableBand(double fraction);
-    static constexpr double kMaxBand = 0.6;
+    static constexpr double kMaxBand = kAccessBandTopMax;
+
+    // A control a customer reads by its picture (a label's pixmap, a button's icon).
+    static bool shownByPicture(const QWidget *w);
+    // The size a picture's words are shown at in the theme (before the text scale), and the
+    // least at which its name still goes in words rather than as the picture in two colours.
+    static constexpr int kWordsPx = 28, kLeastWordsPx = 18;
 
 private:
     struct Saved
@@ -83,28 +93,39 @@ private:
         std::optional<QRect> geo, geoSet;
         std::optional<QFont> font, fontSet;
         bool hadFont = false;
+        bool hadPalette = true; // a palette of its own before a sheet of ours
         std::optional<QString> css, cssSet;
         std::optional<bool> shown, shownSet;
         std::optional<bool> wrap, wrapSet;
         std::optional<QPixmap> pix;
+        std::optional<qint64> pixSet; // a picture of ours in its place (cache key)
+        std::optional<QIcon> icon;
+        std::optional<qint64> iconSet;
+        std::optional<Qt::Alignment> align;
         std::optional<QString> text, buttonText;
         std::optional<bool> fill;
         std::optional<QPalette> pal;
         std::optional<QPoint> pos, posSet; // a window's place on the screen
+        std::optional<QList<int>> columns; // a list's column widths, then its least
+        int leastColumn = 0;
     };
     struct WindowState
     {
         QPointer<QWidget> window;
         QHash<QWidget *, Saved> saved;
         QList<QWidget *> order; // first change first
+        bool contrast = false;
     };
 
     Saved &saved(QWidget *w);
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
+    void widenColumns(QWidget *window);
     void fitCaption(QWidget *w, int percent);
+    bool growCaption(QLabel *l, double scaled, double least);
     void setFontPixels(QWidget *w, double px);
     void theme(QWidget *window);
+    void themePicture(QWidget *w, const QStringList &captions);
     void lowBand(QWidget *window, int bandTop);
     void fold(QWidget *window, int bandTop);
 

@@ -16,7 +16,9 @@ FocusFrame::FocusFrame(QWidget *window)
 void FocusFrame::follow(QWidget *target)
 {
     m_target = target;
-    if (!target || !target->isVisible()) {
+    // a control of another window (the focus of a dialog that closed while a look was pending)
+    // is not framed here: mapping it would walk off its own window
+    if (!target || !target->isVisible() || !parentWidget() || !parentWidget()->isAncestorOf(target)) {
         hide();
         return;
     }

@@ -90,9 +90,25 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
     const int B = bandTop;
     const int W = main->width();
 
-    // first row of the band: page arrows at the left, language and staff call at the right
-    if (panel && !panel->isHidden())
-        layout.setGeometry(panel, QRect(panel->x(), B + 8, panel->width(), panel->height()));
+    // first row of the band: page arrows at the left, language and staff call at the right, the
+    // latter keys as wide and tall as the row's room gives (their words grow with the text)
+    if (panel && !panel->isHidden()) {
+        QList<QWidget *> keys;
+        for (QObject *o : panel->children())
+            if (auto *k = qobject_cast<QWidget *>(o); k && !k->isHidden())
+                keys << k;
+        std::stable_sort(keys.begin(), keys.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        const int left = std::max(W / 2 - 200, 16 + 130 + 130), height = 64;
+        const int room = W - 8 - left;
+        int x = 0;
+        for (QWidget *k : keys) {
+            // each key keeps its share of the panel's width
+            const int w = keys.last() == k ? room - x : k->width() * room / std::max(1, panel->width());
+            layout.setGeometry(k, QRect(x, 0, w, height));
+            x += w;
+        }
+        layout.setGeometry(panel, QRect(left, B + 4, room, height));
+    }
     if (auto *l = main->findChild<QWidget *>(QStringLiteral("imLEFT")))
         layout.setGeometry(l, QRect(16, B + 4, l->width(), l->height()));
     if (auto *r = main->findChild<QWidget *>(QStringLiteral("imRIGHT")))
@@ -157,7 +173,13 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                 name->raise();
             }
             if (amount) {
-                layout.setGeometry(amount, QRect(cell.x() + 8, cell.y() + nameHeight, cw - 16, ch - nameHeight - 4));
+                // the count badge stands at the amount's right end: the amount keeps clear of it on
+                // both sides (it stays centred), the name has the tile's whole width
+                const int clear = badge && !badge->isHidden()
+                                      ? std::min({badge->width(), badge->height(), ch - nameHeight - 4}) + 4
+                                      : 0;
+                layout.setGeometry(amount, QRect(cell.x() + 8 + clear, cell.y() + nameHeight, cw - 16 - 2 * clear,
+                                                 ch - nameHeight - 4));
                 amount->raise();
             }
             if (picture) {
@@ -172,11 +194,34 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                 cover->raise();
             }
             if (badge) {
-                layout.setGeometry(
-                    badge, QRect(cell.right() - badge->width() - 4, cell.y() + 4, badge->width(), badge->height()));
+                // in the amount's row, as tall as the row at most
+                const int row = amount ? ch - nameHeight - 4 : ch - 8;
+                const int side = std::min({badge->width(), badge->height(), row});
+                auto *picture = qobject_cast<QLabel *>(badge);
+                if (side < badge->height() && picture && !picture->pixmap().isNull())
+                    layout.setPixmap(
+                        badge, picture->pixmap().scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                const int top = amount ? cell.y() + nameHeight + (row - side) / 2 : cell.bottom() - 4 - side;
+                layout.setGeometry(badge, QRect(cell.right() - side - 4, top, side, side));
                 badge->raise();
             }
         }
+    }
+
+    // a key that is off and lies wholly under another shown key (the Vorla key under the pay key
+    // of the multi-pay layout) is neither touched nor reached: in the mode it is not drawn at all
+    const QObjectList children = main->children();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto *c = qobject_cast<QWidget *>(children[i]);
+        if (!c || c->isHidden() || c->isEnabled() || !AccessMode::isControl(c))
+            continue;
+        for (qsizetype j = i + 1; j < children.size(); ++j) // drawn after it: above it
+            if (auto *over = qobject_cast<QWidget *>(children[j]);
+                over && !over->isHidden() && AccessMode::isControl(over)
+                && over->geometry().contains(c->geometry().intersected(main->rect()))) {
+                layout.setVisible(c, false);
+                break;
+            }
     }
 
     // keys drawn a little past the screen's edge come inside it
@@ -185,6 +230,26 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
                                                   && c->geometry().intersects(main->rect())
                                                   && !main->rect().contains(c->geometry()))
             layout.setGeometry(c, c->geometry().intersected(main->rect()));
+
+    // the count and total captions end where their amounts begin (they overlap in the multi-pay
+    // layout, where only the amounts' clear backgrounds kept the captions whole), and the amounts
+    // reach the screen's edge: each has its own room for the larger text
+    for (const auto &[captionName, amountNames] :
+         {std::pair{QStringLiteral("lTitle1"), QStringList{QStringLiteral("lQTY"), QStringLiteral("lTable")}},
+          std::pair{QStringLiteral("Label2"), QStringList{QStringLiteral("lTOTAL")}}}) {
+        auto *caption = main->findChild<QWidget *>(captionName);
+        if (!caption || caption->isHidden())
+            continue;
+        for (const QString &name : amountNames) {
+            auto *amount = main->findChild<QWidget *>(name);
+            if (!amount || amount->isHidden() || amount->y() != caption->y())
+                continue;
+            if (caption->geometry().right() >= amount->x())
+                layout.setGeometry(caption,
+                                   QRect(caption->x(), caption->y(), amount->x() - caption->x(), caption->height()));
+            layout.setGeometry(amount, QRect(amount->x(), amount->y(), W - 8 - amount->x(), amount->height()));
+        }
+    }
 
     if (view) {
         view->setGeometry(12, 228, W - 24, B - 228 - 12);

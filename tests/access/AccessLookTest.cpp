@@ -1,3 +1,4 @@
+#include "access/ContrastPicture.h"
 #include "access/TouchPart.h"
 #include "AccessFixture.h"
 
@@ -5,6 +6,7 @@
 #include "core/devices/CashLink.h"
 #include "core/store/OrderRecord.h"
 #include "core/widgets/TfmLIST.h"
+#include "core/settings/IniFile.h"
 #include "core/widgets/TfmMessage.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
@@ -14,6 +16,7 @@
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/points/TfmPOINTUSE_01.h"
+#include "support/TempDir.h"
 #include "support/Visibility.h"
 
 #include <QAbstractItemView>
@@ -23,7 +26,9 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTreeWidget>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <cmath>
 
 namespace {
@@ -96,6 +101,53 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The commonest colour of a box as drawn: what its words and signs stand on.
+QRgb backOf(const QImage &shot, const QRect &box)
+{
+    QHash<QRgb, int> count;
+    const QRect r = box.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++count[shot.pixel(x, y) | 0xff000000];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    return back;
+}
+
+// The pictures a customer reads (a control's face, a count badge) that are not photos: a photo
+// is named by a caption the window shows beside it ("콜라 500" under the picture named "콜라
+// 500원").
+QList<QWidget *> wordPictures(QWidget *window, const QList<QWidget *> &texts)
+{
+    QStringList captions;
+    for (QWidget *t : texts)
+        if (const QString c = shownText(t).simplified(); c.size() >= 2)
+            captions << c;
+    QList<QWidget *> out;
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        const auto *l = qobject_cast<const QLabel *>(c);
+        const auto *b = qobject_cast<const QAbstractButton *>(c);
+        if (!(l && !l->pixmap().isNull()) && !(b && !b->icon().isNull()))
+            continue;
+        const QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
+        if (c->window() != window || !inView(c) || !r.intersects(window->rect())
+            || qint64(r.width()) * r.height() * 40 > qint64(window->width()) * window->height())
+            continue; // a background is no word picture
+        const QString name = AccessMode::nameOf(c).simplified();
+        if (!name.isEmpty() && std::any_of(captions.cbegin(), captions.cend(), [&](const QString &cap) {
+                return name == cap || name == cap + QStringLiteral("원") || name == cap + QStringLiteral(" won");
+            }))
+            continue;
+        out << c;
+    }
+    return out;
+}
+
 // The text's contrast as drawn: the commonest colour of its box is its background, the colour
 // of its strokes the one farthest from it (anti-aliased edges lie between the two).
 double drawnContrast(const QImage &shot, const QRect &box)
@@ -132,6 +184,57 @@ double drawnContrast(const QImage &shot, const QRect &box)
         return ::testing::AssertionSuccess();
     }
     return captionFits(w);
+}
+
+// Pictures that carry their words, as a store's are drawn: the payment tiles (dark words on a
+// white face), the language keys, the staff call, the cash dialog's cancel, the staff-call list's
+// close key and the order's count badges (light words on a coloured face).
+void drawWordPictures(const QString &imageFolder)
+{
+    struct Picture
+    {
+        const char *file;
+        const char *words;
+        QRgb face, ink;
+        bool round;
+    };
+    // clang-format off
+    const Picture pictures[] = {
+        {"PAYMENT_CASH.png", "현금", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"PAYMENT_CREDIT.png", "카드", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"PAYMENT_VORLA.png", "Vorla", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"PAYMENT_SAMSUNGPAY.png", "삼성페이", qRgb(255, 255, 255), qRgb(70, 50, 30), false},
+        {"LANG_KO.png", "한국어", qRgb(90, 70, 54), qRgb(255, 255, 255), false},
+        {"LANG_EN.png", "English", qRgb(90, 70, 54), qRgb(255, 255, 255), false},
+        {"STAFF_CALL.png", "직원호출", qRgb(229, 57, 53), qRgb(255, 255, 255), false},
+        {"KIOSK_CH01_CANCEL.png", "취소", qRgb(229, 57, 53), qRgb(255, 255, 255), false},
+        {"LIST_CLOSE.png", "X", qRgb(229, 57, 53), qRgb(255, 255, 255), false},
+        {"1num_on.png", "1", qRgb(229, 57, 53), qRgb(255, 255, 255), true},
+        {"2num_on.png", "2", qRgb(229, 57, 53), qRgb(255, 255, 255), true},
+    };
+    // clang-format on
+    QDir().mkpath(imageFolder);
+    for (const Picture &p : pictures) {
+        const QSize size = p.round ? QSize(58, 58) : QSize(240, 120);
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(p.face));
+        if (p.round)
+            painter.drawEllipse(img.rect());
+        else
+            painter.drawRoundedRect(img.rect(), 12, 12);
+        QFont f;
+        f.setPixelSize(size.height() / 2);
+        f.setBold(true);
+        painter.setFont(f);
+        painter.setPen(QColor(p.ink));
+        painter.drawText(img.rect(), Qt::AlignCenter, QString::fromUtf8(p.words));
+        painter.end();
+        img.save(imageFolder + QString::fromLatin1(p.file));
+    }
 }
 
 // ------------------------------------------------------------------ the screens
@@ -179,6 +282,8 @@ public:
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
         co->setDatabase(tdb.connectionName());
         screenDevices = std::make_shared<IKioskDevices>();
+        drawWordPictures(folder.file(QStringLiteral("image/")));
+        beforeOpen();
         open();
         attachAccessMode(w);
         QApplication::processEvents();
@@ -189,6 +294,7 @@ public:
         CheckoutScreenTest::TearDown();
     }
     TfmMain *main() const { return w; }
+    virtual void beforeOpen() {}
     QSet<QString> coveredBefore;
 
     // Runs open(), which shows a modal dialog, first without the mode (to know which controls
@@ -295,6 +401,11 @@ public:
         if (look.textScale > 100)
             for (QWidget *t : texts)
                 EXPECT_TRUE(wholeCaption(t));
+        // what the screen shows is still seen: no caption the mode moved or grew lies under another
+        // (a stepper's signs have its count drawn between them)
+        for (QWidget *t : texts)
+            if (!coveredBefore.contains(visibility::describe(t)) && !t->property("accessTouch").toBool())
+                EXPECT_TRUE(customerSees(t, 0));
         if (look.contrast) {
             const QImage shot = window->grab().toImage();
             for (QWidget *t : texts) {
@@ -302,6 +413,16 @@ public:
                     continue;
                 const double ratio = drawnContrast(shot, QRect(t->mapTo(window, QPoint(0, 0)), t->size()));
                 EXPECT_GE(ratio, 7.0) << visibility::describe(t).toStdString() << ": contrast " << ratio;
+            }
+            // words and signs drawn in pictures stand in the theme's colours too
+            for (QWidget *p : wordPictures(window, texts)) {
+                if (coveredBefore.contains(visibility::describe(p)))
+                    continue;
+                const QRect box(p->mapTo(window, QPoint(0, 0)), p->size());
+                const double ratio = drawnContrast(shot, box);
+                EXPECT_GE(ratio, 7.0) << visibility::describe(p).toStdString() << ": picture's contrast " << ratio;
+                EXPECT_EQ(QColor(backOf(shot, box)).name(), QString::fromLatin1(accessTheme::kBack))
+                    << visibility::describe(p).toStdString() << ": a picture in its own colours";
             }
             for (auto *header : window->findChildren<QHeaderView *>())
                 if (inView(header) && !header->isHidden()) {
@@ -475,6 +596,9 @@ QMap<QString, QString> looks(QWidget *window)
                             c->font().toString(), c->styleSheet(), c->palette().color(QPalette::Window).name(),
                             QString::number(c->autoFillBackground()), l ? l->text() : QString(),
                             QString::number(l && !l->pixmap().isNull()) + QString::number(l && l->wordWrap()));
+        if (auto *view = qobject_cast<const QTreeView *>(c)) // a list's columns too
+            for (int col = 0; col < view->header()->count(); ++col)
+                out[key] += QLatin1Char(' ') + QString::number(view->columnWidth(col));
     }
     out[QStringLiteral("window")] =
         window->palette().color(QPalette::Window).name() + window->font().toString() + window->styleSheet();
@@ -540,6 +664,116 @@ TEST_P(AccessLookBack, LeavingTheModePutsTheScreensBackAsTheyWere)
 
 INSTANTIATE_TEST_SUITE_P(Looks, AccessLookBack,
                          ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[0], kLooks[2])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
+
+namespace {
+
+// What staff can set is what the kiosk lays out: a band top the order screen has no room under
+// is taken as the lowest it has room under, whatever the file asks for; a value that is no band
+// at all keeps the default.
+TEST(AccessBandTop, AFileAsksForNoMoreThanTheLayoutTakes)
+{
+    // clang-format off
+    const std::pair<const char *, double> cases[] = {
+        {"0.2", 0.2}, {"0.6", 0.6}, {"0.7", 0.6}, {"0.8", 0.6}, {"0.95", 0.6},
+        {"0.1", 0.5}, {"1.5", 0.5}, {"half", 0.5},
+    };
+    // clang-format on
+    for (const auto &[stored, used] : cases) {
+        TestProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("KIOSK.ini"));
+        {
+            IniFile ini(file);
+            ini.writeString(QStringLiteral("ACCESS"), QStringLiteral("BandTop"), QString::fromLatin1(stored));
+            ASSERT_TRUE(ini.save());
+        }
+        TAccessSettings a;
+        readAccessIni(IniFile(file), a);
+        EXPECT_DOUBLE_EQ(a.BandTop, used) << stored;
+        EXPECT_DOUBLE_EQ(AccessLayout::usableBand(a.BandTop), used) << stored;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A picture's face turns black and what stands apart from it white, also when the face is shaded
+// over many close colours and its stroke is one exact colour (the scroll keys' arrows), and
+// whichever of the two is lighter; clear corners stay clear.
+TEST(AccessContrastPicture, FaceBlackSignsWhite)
+{
+    struct Case
+    {
+        const char *name;
+        QColor faceTop, faceBottom, stroke;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"shaded brown face, white arrow", QColor(92, 70, 52), QColor(122, 96, 74), Qt::white},
+        {"white face, brown words", Qt::white, Qt::white, QColor(70, 50, 30)},
+        {"red face, white cross", QColor(229, 57, 53), QColor(229, 57, 53), Qt::white},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        QImage img(120, 80, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        for (int y = 10; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const double t = (y - 10) / 69.0;
+                img.setPixelColor(x, y,
+                                  QColor(int(c.faceTop.red() + t * (c.faceBottom.red() - c.faceTop.red())),
+                                         int(c.faceTop.green() + t * (c.faceBottom.green() - c.faceTop.green())),
+                                         int(c.faceTop.blue() + t * (c.faceBottom.blue() - c.faceTop.blue()))));
+            }
+        for (int y = 40; y < 50; ++y) // the stroke: one colour, more pixels than any one shade
+            for (int x = 20; x < 100; ++x)
+                img.setPixelColor(x, y, c.stroke);
+        const QImage out = contrastPicture(QPixmap::fromImage(img)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(out.pixel(5, 5)), 0) << c.name;
+        for (const QPoint face : {QPoint(5, 12), QPoint(60, 20), QPoint(110, 78)})
+            EXPECT_EQ(out.pixel(face) & 0xffffff, 0x000000u) << c.name << " face at " << face.x() << "," << face.y();
+        EXPECT_EQ(out.pixel(60, 45) & 0xffffff, 0xffffffu) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class AccessLookVorla : public AccessLook
+{
+    void beforeOpen() override
+    {
+        kioskSettings().useETCPayUI = false; // the multi-pay layout: one pay key
+        kioskSettings().useVorla = true;
+    }
+};
+
+// The multi-pay layout keeps the Vorla key shown but off, under the pay key; in the mode it is
+// not drawn (nothing of it peeps out of the pay key, the keys never meet it), and after the mode
+// it is as it was.
+TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
+{
+    QWidget *vorla = w->findChild<QWidget *>(QStringLiteral("imVorla"));
+    QWidget *pay = w->findChild<QWidget *>(QStringLiteral("imPAYMENT"));
+    ASSERT_TRUE(vorla && pay);
+    ASSERT_TRUE(vorla->isVisible());
+    ASSERT_FALSE(vorla->isEnabled());
+    accessMode().enter();
+    waitFor(100);
+    EXPECT_FALSE(vorla->isVisible());
+    EXPECT_TRUE(customerCanTouch(pay));
+    EXPECT_FALSE(accessMode().controls(w).contains(vorla));
+    accessMode().leave();
+    waitFor(60);
+    EXPECT_TRUE(vorla->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[2])),
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
 
 } // namespace

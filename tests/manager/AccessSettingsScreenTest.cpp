@@ -81,7 +81,7 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
         EXPECT_TRUE(customerSees(screen->findChild<QWidget *>(QString::fromLatin1(caption)))) << caption;
 
     QTest::mouseClick(screen->chAccess, Qt::LeftButton, {}, QPoint(14, screen->chAccess->height() / 2));
-    type(screen->edBandTop, u("0.65"));
+    type(screen->edBandTop, u("0.55"));
     type(screen->edVoiceSpeed, u("-35"));
     type(screen->edVoiceVolume, u("100"));
     pressKey(kOk, Qt::Key_Enter);       // the keypad's own Enter; the screen stays open
@@ -101,7 +101,7 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
 
     const TAccessSettings a = readBack();
     EXPECT_TRUE(a.Use);
-    EXPECT_DOUBLE_EQ(a.BandTop, 0.65);
+    EXPECT_DOUBLE_EQ(a.BandTop, 0.55);
     EXPECT_EQ(a.VoiceSpeed, -35);
     EXPECT_EQ(a.VoiceVolume, 100);
     EXPECT_EQ(a.TextScale, 200); // not on the screen: kept
@@ -112,7 +112,7 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     EXPECT_EQ(a.Keys, keys);
     // the same in memory at once, as the screen's other settings are
     EXPECT_TRUE(accessSettings().Use);
-    EXPECT_DOUBLE_EQ(accessSettings().BandTop, 0.65);
+    EXPECT_DOUBLE_EQ(accessSettings().BandTop, 0.55);
     EXPECT_EQ(accessSettings().Keys, keys);
     // a key still at its default stays out of the file; the other sections are kept
     const IniFile ini(folder.file("KIOSK.ini"));
@@ -135,6 +135,10 @@ TEST_F(AccessSettingsScreen, ASaveWithoutChangesKeepsTheSectionByteForByte)
     ASSERT_EQ(screen->result(), TfmMNG_STD::mrOk);
     EXPECT_EQ(section(), before);
 }
+
+const char *const kBandRange =
+    "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.6 사이로 정하십시오. 주문 화면의 버튼과 메뉴가"
+    " 그 아래에 들어가야 합니다.";
 
 struct BadValue
 {
@@ -170,12 +174,12 @@ TEST_P(AccessSettingsRefused, WithItsReasonAndNothingWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     AccessSettingsScreen, AccessSettingsRefused,
-    ::testing::Values(BadValue{"BandAboveItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.9")); },
-                               "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
-                      BadValue{"BandBelowItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.1")); },
-                               "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
-                      BadValue{"BandNotANumber", [](auto &t) { t.type(t.screen->edBandTop, u("half")); },
-                               "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오."},
+    ::testing::Values(BadValue{"BandAboveItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.9")); }, kBandRange},
+                      // the order screen's keys and items need the room below 0.6
+                      BadValue{"BandLowerThanTheLayoutTakes", [](auto &t) { t.type(t.screen->edBandTop, u("0.65")); },
+                               kBandRange},
+                      BadValue{"BandBelowItsRange", [](auto &t) { t.type(t.screen->edBandTop, u("0.1")); }, kBandRange},
+                      BadValue{"BandNotANumber", [](auto &t) { t.type(t.screen->edBandTop, u("half")); }, kBandRange},
                       BadValue{"SpeedTooFast", [](auto &t) { t.type(t.screen->edVoiceSpeed, u("101")); },
                                "음성 속도는 -100에서 100 사이로 정하십시오."},
                       BadValue{"SpeedNotANumber", [](auto &t) { t.type(t.screen->edVoiceSpeed, u("fast")); },

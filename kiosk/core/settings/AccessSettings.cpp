@@ -29,7 +29,11 @@ void readAccessIni(const IniFile &ini, TAccessSettings &a)
     };
     a.Use = ini.readBool(kSection, QStringLiteral("Use"), d.Use);
     a.BandTop = ini.readFloat(kSection, QStringLiteral("BandTop"), d.BandTop);
-    if (!(a.BandTop >= kAccessBandTopMin && a.BandTop <= kAccessBandTopMax)) {
+    if (a.BandTop > kAccessBandTopMax && a.BandTop < 1.0) {
+        SetErrorLog(QStringLiteral("INI %1 [ACCESS] BandTop: \"%2\" lower than the layout can take, %3 used")
+                        .arg(ini.fileName(), QString::number(a.BandTop), QString::number(kAccessBandTopMax)));
+        a.BandTop = kAccessBandTopMax;
+    } else if (!(a.BandTop >= kAccessBandTopMin && a.BandTop <= kAccessBandTopMax)) {
         logRefused("BandTop", QString::number(a.BandTop));
         a.BandTop = d.BandTop;
     }
@@ -114,8 +118,10 @@ QString accessActionWord(int i)
 QString accessSettingsFault(const TAccessSettings &a)
 {
     if (!(a.BandTop >= kAccessBandTopMin && a.BandTop <= kAccessBandTopMax))
-        return shownWord("조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.8 사이로 정하십시오.",
-                         "The top of the low band must be between 0.2 and 0.8 of the screen height.");
+        return shownWord("조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.6 사이로 정하십시오. 주문 화면의 버튼과 메뉴가"
+                         " 그 아래에 들어가야 합니다.",
+                         "The top of the low band must be between 0.2 and 0.6 of the screen height: the order"
+                         " screen's keys and menu need the room below it.");
     if (a.VoiceSpeed < kAccessVoiceSpeedMin || a.VoiceSpeed > kAccessVoiceSpeedMax)
         return shownWord("음성 속도는 -100에서 100 사이로 정하십시오.",
                          "The voice speed must be between -100 and 100.");

@@ -26,8 +26,10 @@ struct TAccessSettings
     static const std::array<const char *, kKeyCount> kKeyNames;
 };
 
-// The ranges the reader keeps and the settings screen asks for.
-inline constexpr double kAccessBandTopMin = 0.2, kAccessBandTopMax = 0.8;
+// The ranges the reader keeps and the settings screen asks for. The band's top goes no lower
+// than 0.6 of the screen: the order screen's keys, tabs and items need the room below it. A file
+// that asks for a lower top (up to the whole screen) gets 0.6.
+inline constexpr double kAccessBandTopMin = 0.2, kAccessBandTopMax = 0.6;
 inline constexpr int kAccessVoiceSpeedMin = -100, kAccessVoiceSpeedMax = 100;
 inline constexpr int kAccessVoiceVolumeMin = 0, kAccessVoiceVolumeMax = 100;
 

@@ -474,7 +474,7 @@ void TfmMNG_ENV::buildControls()
         return e;
     };
     edBandTop = numberField(QStringLiteral("capBandTop"), QStringLiteral("edBandTop"),
-                            shownWord("조작영역 시작\n(0.2~0.8)", "Low band top\n(0.2 to 0.8)"));
+                            shownWord("조작영역 시작\n(0.2~0.6)", "Low band top\n(0.2 to 0.6)"));
     edVoiceSpeed = numberField(QStringLiteral("capVoiceSpeed"), QStringLiteral("edVoiceSpeed"),
                                shownWord("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
     edVoiceVolume = numberField(QStringLiteral("capVoiceVolume"), QStringLiteral("edVoiceVolume"),
