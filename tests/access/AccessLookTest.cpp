@@ -101,14 +101,19 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The commonest colour of a box as drawn: what its words and signs stand on.
-QRgb backOf(const QImage &shot, const QRect &box)
+// How many pixels of each colour a box holds as drawn.
+QHash<QRgb, int> coloursOf(const QImage &shot, const QRect &box)
 {
     QHash<QRgb, int> count;
     const QRect r = box.intersected(shot.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             ++count[shot.pixel(x, y) | 0xff000000];
+    return count;
+}
+
+QRgb commonest(const QHash<QRgb, int> &count)
+{
     QRgb back = 0;
     int most = -1;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
@@ -117,6 +122,12 @@ QRgb backOf(const QImage &shot, const QRect &box)
             back = it.key();
         }
     return back;
+}
+
+// The commonest colour of a box as drawn: what its words and signs stand on.
+QRgb backOf(const QImage &shot, const QRect &box)
+{
+    return commonest(coloursOf(shot, box));
 }
 
 // The pictures a customer reads (a control's face, a count badge) that are not photos: a photo
@@ -152,18 +163,8 @@ QList<QWidget *> wordPictures(QWidget *window, const QList<QWidget *> &texts)
 // of its strokes the one farthest from it (anti-aliased edges lie between the two).
 double drawnContrast(const QImage &shot, const QRect &box)
 {
-    QHash<QRgb, int> count;
-    const QRect r = box.intersected(shot.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++count[shot.pixel(x, y) | 0xff000000];
-    QRgb back = 0;
-    int most = -1;
-    for (auto it = count.cbegin(); it != count.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            back = it.key();
-        }
+    const QHash<QRgb, int> count = coloursOf(shot, box);
+    const QRgb back = commonest(count);
     double best = 1;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
         if (it.value() >= 3) // a stray pixel is no stroke
