@@ -18,6 +18,7 @@
 #include "support/Pty.h"
 #include "support/TestPaths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -176,7 +177,10 @@ protected:
     QByteArray receiptBytes(qsizetype atLeast = 1)
     {
         waitUntil([&] { return (printed += receipt.readAvailable(10)).size() >= atLeast; });
-        for (QByteArray more; !(more = receipt.readAvailable(1000)).isEmpty();)
+        QElapsedTimer reading;
+        reading.start();
+        for (QByteArray more;
+             reading.elapsed() < kWaitLimit.count() && !(more = receipt.readAvailable(1000)).isEmpty();)
             printed += more;
         return std::exchange(printed, QByteArray());
     }
