@@ -187,6 +187,38 @@ double drawnContrast(const QImage &shot, const QRect &box)
     return captionFits(w);
 }
 
+// Each line of a list shows its words whole (no "Soybean Paste St…") at no less than `least`
+// points.
+::testing::AssertionResult cellsFit(QAbstractItemView *view, double least)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m)
+        return ::testing::AssertionSuccess();
+    view->ensurePolished();
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            const QString text = i.data(Qt::DisplayRole).toString();
+            const QRect cell = view->visualRect(i);
+            if (text.isEmpty() || cell.isEmpty())
+                continue;
+            QFont f = view->font();
+            if (const QVariant own = i.data(Qt::FontRole); own.isValid())
+                f = own.value<QFont>();
+            const double pt = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / view->logicalDpiY();
+            if (pt < least - 0.5)
+                return ::testing::AssertionFailure() << visibility::describe(view).toStdString() << ": line " << r
+                                                     << " \"" << text.toStdString() << "\" at " << pt << " pt";
+            const int need = QFontMetrics(f).horizontalAdvance(text) + 6; // the cell's margins
+            if (need > cell.width() || cell.right() >= view->viewport()->width() + 1)
+                return ::testing::AssertionFailure()
+                       << visibility::describe(view).toStdString() << ": \"" << text.toStdString() << "\" needs "
+                       << need << " px, its cell has " << cell.width() << " ending at " << cell.right() << " of "
+                       << view->viewport()->width();
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // Pictures that carry their words, as a store's are drawn: the payment tiles (dark words on a
 // white face), the language keys, the staff call, the cash dialog's cancel, the staff-call list's
 // close key and the order's count badges (light words on a coloured face).
@@ -399,9 +431,20 @@ public:
             }
         }
         const QList<QWidget *> texts = textWidgets(window);
-        if (look.textScale > 100)
-            for (QWidget *t : texts)
+        if (look.textScale > 100) {
+            // larger text: nothing under the least a customer reads, grown by the scale
+            const double least = visibility::kMinPointSize * look.textScale / 100.0;
+            for (QWidget *t : texts) {
                 EXPECT_TRUE(wholeCaption(t));
+                if (!coveredBefore.contains(visibility::describe(t)))
+                    EXPECT_GE(visibility::fontPoints(t), least - 0.5)
+                        << visibility::describe(t).toStdString() << ": text of " << visibility::fontPoints(t)
+                        << " pt at " << look.textScale << "%";
+            }
+            for (auto *view : window->findChildren<QAbstractItemView *>())
+                if (!qobject_cast<QHeaderView *>(view) && inView(view))
+                    EXPECT_TRUE(cellsFit(view, least));
+        }
         // what the screen shows is still seen: no caption the mode moved or grew lies under another
         // (a stepper's signs have its count drawn between them)
         for (QWidget *t : texts)
