@@ -17,6 +17,7 @@
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/points/TfmPOINTUSE_01.h"
 #include "support/TempDir.h"
+#include "support/looks/TextLooks.h"
 #include "support/Visibility.h"
 
 #include <QAbstractItemView>
@@ -175,47 +176,16 @@ double drawnContrast(const QImage &shot, const QRect &box)
 // A wrapped caption needs the height of its lines too.
 ::testing::AssertionResult wholeCaption(QWidget *w)
 {
-    if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap()) {
-        const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-        const QRect need = QFontMetrics(l->font()).boundingRect(room, Qt::TextWordWrap | l->alignment(), l->text());
-        if (need.height() > room.height() + 1 || need.width() > room.width() + 1)
-            return ::testing::AssertionFailure()
-                   << visibility::describe(w).toStdString() << ": wrapped text needs " << need.width() << "x"
-                   << need.height() << " px, it has " << room.width() << "x" << room.height();
-        return ::testing::AssertionSuccess();
-    }
-    return captionFits(w);
+    if (const QString cut = textlooks::captionCut(w, true); !cut.isEmpty())
+        return ::testing::AssertionFailure() << cut.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
-// Each line of a list shows its words whole (no "Soybean Paste St…") at no less than `least`
-// points.
+// Each line of a list shows its words whole, inside the list, at no less than `least` points.
 ::testing::AssertionResult cellsFit(QAbstractItemView *view, double least)
 {
-    QAbstractItemModel *m = view->model();
-    if (!m)
-        return ::testing::AssertionSuccess();
-    view->ensurePolished();
-    for (int r = 0; r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c) {
-            const QModelIndex i = m->index(r, c);
-            const QString text = i.data(Qt::DisplayRole).toString();
-            const QRect cell = view->visualRect(i);
-            if (text.isEmpty() || cell.isEmpty())
-                continue;
-            QFont f = view->font();
-            if (const QVariant own = i.data(Qt::FontRole); own.isValid())
-                f = own.value<QFont>();
-            const double pt = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / view->logicalDpiY();
-            if (pt < least - 0.5)
-                return ::testing::AssertionFailure() << visibility::describe(view).toStdString() << ": line " << r
-                                                     << " \"" << text.toStdString() << "\" at " << pt << " pt";
-            const int need = QFontMetrics(f).horizontalAdvance(text) + 6; // the cell's margins
-            if (need > cell.width() || cell.right() >= view->viewport()->width() + 1)
-                return ::testing::AssertionFailure()
-                       << visibility::describe(view).toStdString() << ": \"" << text.toStdString() << "\" needs "
-                       << need << " px, its cell has " << cell.width() << " ending at " << cell.right() << " of "
-                       << view->viewport()->width();
-        }
+    if (const QString cut = textlooks::cellsCut(view, least); !cut.isEmpty())
+        return ::testing::AssertionFailure() << cut.toStdString();
     return ::testing::AssertionSuccess();
 }
 

@@ -1,5 +1,7 @@
 #include "Visibility.h"
 
+#include "support/looks/TextLooks.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -13,36 +15,7 @@ namespace visibility {
 
 namespace {
 
-// The text a widget shows, as plain text; empty when it shows none.
-QString shownText(const QWidget *w)
-{
-    QString text;
-    if (auto *l = qobject_cast<const QLabel *>(w)) {
-        text = l->text();
-        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
-            QTextDocument doc;
-            doc.setHtml(text);
-            text = doc.toPlainText();
-        }
-    } else if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
-        text = b->text();
-        text.remove(QLatin1Char('&'));
-    } else if (auto *e = qobject_cast<const QLineEdit *>(w)) {
-        text = e->text().isEmpty() ? e->placeholderText() : e->displayText();
-    } else if (auto *c = qobject_cast<const QComboBox *>(w)) {
-        text = c->currentText();
-    }
-    return text.trimmed();
-}
-
-QString quoted(const QString &s)
-{
-    QString t = s;
-    t.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    if (t.size() > 40)
-        t = t.left(37) + QLatin1String("...");
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
+using textlooks::shownText;
 
 QString rectText(const QRect &r)
 {
@@ -90,33 +63,12 @@ const QWidget *siblingAbove(const QWidget *node, const QPoint &p)
 
 double fontPoints(const QWidget *w)
 {
-    w->ensurePolished();
-    const QFont f = w->font();
-    if (f.pointSizeF() > 0)
-        return f.pointSizeF();
-    const double dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
-    return f.pixelSize() * 72.0 / dpi;
+    return textlooks::fontPoints(w);
 }
 
 QString describe(const QWidget *w)
 {
-    if (!w)
-        return QStringLiteral("(null widget)");
-    QStringList path;
-    for (const QWidget *x = w; x; x = x->parentWidget()) {
-        QString name = x->objectName();
-        if (name.isEmpty())
-            name = QString::fromLatin1(x->metaObject()->className());
-        path.prepend(name);
-        if (x->isWindow())
-            break;
-    }
-    QString text =
-        path.join(QLatin1Char('/')) + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className());
-    const QString shown = shownText(w);
-    if (!shown.isEmpty())
-        text += QLatin1Char(' ') + quoted(shown);
-    return text + QLatin1Char(')');
+    return textlooks::describe(w);
 }
 
 } // namespace visibility
@@ -219,28 +171,7 @@ namespace {
 {
     if (!w)
         return ::testing::AssertionFailure() << "no widget (null pointer)";
-    const QString text = shownText(w);
-    if (text.isEmpty())
-        return ::testing::AssertionSuccess();
-    if (auto *l = qobject_cast<const QLabel *>(w); l && l->wordWrap())
-        return ::testing::AssertionSuccess();
-    w->ensurePolished();
-    const QFontMetricsF fm(w->font());
-    QRect room = w->contentsRect();
-    if (auto *l = qobject_cast<const QLabel *>(w)) {
-        const int m = l->margin();
-        room.adjust(m, m, -m, -m);
-    } else if (qobject_cast<const QAbstractButton *>(w)) {
-        room.adjust(2, 2, -2, -2); // the button's frame
-    }
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    double widest = 0;
-    for (const QString &line : lines)
-        widest = std::max(widest, fm.horizontalAdvance(line));
-    const double tall = fm.height() * lines.size();
-    if (widest > room.width() + 0.5 || tall > room.height() + 0.5)
-        return ::testing::AssertionFailure()
-               << describe(w).toStdString() << ": text needs " << qRound(widest) << "x" << qRound(tall)
-               << " px, the widget has " << room.width() << "x" << room.height();
+    if (const QString cut = textlooks::captionCut(w, false); !cut.isEmpty())
+        return ::testing::AssertionFailure() << cut.toStdString();
     return ::testing::AssertionSuccess();
 }

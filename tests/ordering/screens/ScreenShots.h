@@ -3,9 +3,11 @@
 // The picture-taking steps shared by the screen renderers: let events run, grab a widget to
 // <out>/<name>.png, touch a control, and script a modal dialog while it is up.
 #include "core/widgets/ScreenWidgets.h"
+#include "support/looks/TextLooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +30,20 @@ inline void settle(int ms = 150)
     }
 }
 
+// A picture of larger text ("...-access-ko-200") is checked as the screen tests check it: every
+// text whole and at least the least readable size times the scale, every list line whole.
+inline void checkLargeText(QWidget *w, const QString &name)
+{
+    static const QRegularExpression scaled(QStringLiteral("-access-[a-z]+-(\\d+)$"));
+    const QRegularExpressionMatch m = scaled.match(name);
+    if (!w || !m.hasMatch() || m.captured(1).toInt() <= 100)
+        return;
+    for (const QString &fault : textlooks::largeTextFaults(w->window(), 9.0 * m.captured(1).toInt() / 100.0)) {
+        std::printf("screens: FAILED %s: %s\n", qPrintable(name), qPrintable(fault));
+        ++g_failures;
+    }
+}
+
 inline void shot(QWidget *w, const QString &name)
 {
     settle();
@@ -38,6 +54,7 @@ inline void shot(QWidget *w, const QString &name)
         std::printf("screens: FAILED %s\n", qPrintable(path));
         ++g_failures;
     }
+    checkLargeText(w, name);
 }
 
 // Runs open(), which shows a modal dialog; once the dialog is up, script(dialog) runs inside
