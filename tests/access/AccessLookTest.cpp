@@ -36,22 +36,8 @@ namespace {
 
 // ------------------------------------------------------------------ what is checked
 
-QRect globalRect(const QWidget *w)
-{
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-}
-
-// Shown whole: not scrolled out of a list's view (the customer scrolls to it) and not hidden.
-bool inView(const QWidget *w)
-{
-    if (!w->isVisible())
-        return false;
-    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
-            if (!globalRect(p).contains(globalRect(w)))
-                return false;
-    return true;
-}
+using textlooks::globalRect;
+using textlooks::inView;
 
 QList<QWidget *> customerControls(QWidget *window)
 {

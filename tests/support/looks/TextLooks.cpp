@@ -54,12 +54,13 @@ double pointsOf(const QFont &f, const QWidget *w)
     return f.pixelSize() * 72.0 / dpi;
 }
 
+} // namespace
+
 QRect globalRect(const QWidget *w)
 {
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
-// Shown whole: not scrolled out of a list's view (the customer scrolls to it) and not hidden.
 bool inView(const QWidget *w)
 {
     if (!w->isVisible())
@@ -70,8 +71,6 @@ bool inView(const QWidget *w)
                 return false;
     return true;
 }
-
-} // namespace
 
 double fontPoints(const QWidget *w)
 {

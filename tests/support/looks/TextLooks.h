@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,12 @@ namespace textlooks {
 
 // The text a widget shows, as plain text; empty when it shows none.
 QString shownText(const QWidget *w);
+
+// The widget's rectangle on the screen.
+QRect globalRect(const QWidget *w);
+
+// Shown whole: not scrolled out of a list's view (the customer scrolls to it) and not hidden.
+bool inView(const QWidget *w);
 
 // The widget's font size in points (pixel-sized fonts converted at the widget's DPI).
 double fontPoints(const QWidget *w);
