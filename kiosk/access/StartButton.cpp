@@ -11,7 +11,7 @@
 namespace {
 // The figure takes the key's left end; the caption starts after it and keeps this much room
 // to the key's right edge.
-constexpr qreal kFigure = 0.86;   // of the key's height
+constexpr qreal kFigure = 0.92;   // of the key's height
 constexpr qreal kCaption = 0.45;  // caption size, of the key's height
 constexpr qreal kRightPad = 16.0; // pixels
 constexpr qreal kEdge = 2.0;      // the white edge's inset
