@@ -188,6 +188,7 @@ void AccessMode::enter()
     m_speedStep = 0;
     m_warned = false;
     m_holdEnd = false;
+    m_orderDone = false;
     m_speaker->setRate(m_state.rate);
     m_speaker->setVolume(m_state.volume);
     SetErrorLog(QStringLiteral("access: on"));
@@ -214,6 +215,7 @@ void AccessMode::leave()
         return;
     say(words("쉬운 주문을 마칩니다.", "Easy order is off."), true);
     m_holdEnd = false;
+    m_orderDone = false;
     m_state = AccessState();
     // the screens in front are met again on the next entry (dialogs gone since then took the
     // mark with them)
@@ -664,6 +666,10 @@ void AccessMode::sayCartIfChanged()
     if (currentWindow() != m_first || cartMark() == m_cartSaid)
         return;
     m_cartSaid = cartMark();
+    // the order's end empties the cart: the listener hears the completion and then the mode
+    // ending, not the cart emptied
+    if (m_orderDone && cartMark() == 0)
+        return;
     say(cartSummary(), true);
 }
 
@@ -697,6 +703,7 @@ void AccessMode::completedUnseen(const QStringList &shown)
         return;
     say(sentences(QStringList{titleOf("TfmCOMPLETE_01")} + shown), true);
     m_holdEnd = true;
+    m_orderDone = true;
 }
 
 void AccessMode::cashCounted(const QWidget *from, qint64 received, qint64 remainder)
@@ -890,6 +897,8 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
             break;
         }
         const bool shown = e->type() == QEvent::Show;
+        if (shown && w->inherits("TfmCOMPLETE_01"))
+            m_orderDone = true; // the completion screen: the order is over
         if (shown) {
             applyLook(w);
             lookLater(w); // again once the window's own show has run (it may place itself, fill in words)

@@ -155,8 +155,9 @@ private:
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
-    bool m_holdEnd = false;  // the order's end is being said: lines queue after it, up to a key
-    bool m_sayAgain = false; // the first screen is said again once laid out (a new language)
+    bool m_holdEnd = false;   // the order's end is being said: lines queue after it, up to a key
+    bool m_orderDone = false; // the order was completed: the cart it empties is not news
+    bool m_sayAgain = false;  // the first screen is said again once laid out (a new language)
 };
 
 inline AccessMode &accessMode()

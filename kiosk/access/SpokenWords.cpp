@@ -139,7 +139,10 @@ QString speakable(const QString &shown, bool english)
     auto c = count.globalMatch(out);
     while (c.hasNext()) {
         const QRegularExpressionMatch m = c.next();
-        counted += out.mid(from, m.capturedStart() - from) + nativeCount(m.captured(1).toInt()) + QStringLiteral(" 개");
+        // a count of none is said as such ("지금 0개": "지금 없음"), not "영 개"
+        const int n = m.captured(1).toInt();
+        counted += out.mid(from, m.capturedStart() - from)
+                   + (n == 0 ? QStringLiteral("없음") : nativeCount(n) + QStringLiteral(" 개"));
         from = m.capturedEnd();
     }
     return counted + out.mid(from);

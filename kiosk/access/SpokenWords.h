@@ -19,7 +19,7 @@ QString nativeCount(int n);
 QString position(int index, int count, bool english);
 // The text a screen shows, made ready to be spoken: amounts ("9,000원", "9,000 원", "₩9,000")
 // become words in Korean ("구천 원") or "9,000 won" in English; counts ("2개") in Korean
-// become native numbers ("두 개").
+// become native numbers ("두 개"), a count of none ("0개") "없음".
 QString speakable(const QString &shown, bool english);
 
 } // namespace spoken

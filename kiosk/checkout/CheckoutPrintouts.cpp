@@ -214,6 +214,12 @@ void CheckoutPrintouts::PrintReceipt()
     m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
 }
 
+void CheckoutPrintouts::completedWithoutReceipt()
+{
+    if (m_completion && !m_reprint)
+        m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
+}
+
 void CheckoutPrintouts::en_PrintReceipt()
 {
     SetErrorLog(QStringLiteral("Print Start"));

@@ -49,6 +49,9 @@ public:
     // Customer receipt, in the language on view.
     void PrintReceipt();
     void en_PrintReceipt();
+    // An order that ends without the receipt (the store prints none) ends without the
+    // completion screen too: its words are told all the same (not on a finish after a restart).
+    void completedWithoutReceipt();
     ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
     // Change voucher for change not paid out, full form.
     void CashReturnReceipt();

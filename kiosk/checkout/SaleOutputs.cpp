@@ -182,6 +182,12 @@ void SaleOutputRunner::run(const QStringList &names, QStringList done)
             killPoint(QStringLiteral("output.done"));
         }
     }
+    // The standard outputs end with the take-out label step; without the receipt among them
+    // no completion screen comes, and its words are told instead.
+    const auto named = [&names](CheckoutOutput o) { return names.contains(checkoutOutputName(o)); };
+    if ((named(CheckoutOutput::TakeoutLabel) || named(CheckoutOutput::NoTakeoutLabel))
+        && !named(CheckoutOutput::PrintReceipt))
+        m_printouts.completedWithoutReceipt();
     m_mark = 0;
     if (mark <= 0)
         return;

@@ -512,6 +512,7 @@ void TfmMain::AfterFormShow(int code)
 void TfmMain::SetMSG(const QString &text, bool blink)
 {
     showMessage(lMSG, Timer1, text, blink);
+    emit messageBarChanged();
 }
 
 void TfmMain::showOverlay()
@@ -603,6 +604,7 @@ void TfmMain::showTakeoutMark()
     lMSG->resize(takeout ? lTakeoutMark->x() - lMSG->x() - 4 : 643, lMSG->height());
     if (takeout)
         lTakeoutMark->raise();
+    emit messageBarChanged();
 }
 
 void TfmMain::placePanel1()

@@ -121,6 +121,9 @@ signals:
     void screenReset();
     // FormCreate ran: the window shows the language on view.
     void languageShown();
+    // The message line's text or the take-out mark changed: a key standing in the message bar
+    // makes room for them again.
+    void messageBarChanged();
 
 protected:
     bool event(QEvent *e) override;

@@ -560,35 +560,42 @@ void managerExtras()
             QImage::Format_RGB32);
 }
 
-// The message box in its two kinds (confirmation with OK and cancel, notice with OK): the
-// picture draws the faces of the keys whose touch areas lie over it.
+// The message box in its two kinds (confirmation with OK and cancel, notice with OK), in
+// Korean and in English: the picture draws the faces of the keys whose touch areas lie over it.
 void messagePictures()
 {
-    for (bool confirm : {true, false})
-        picture(
-            confirm ? QStringLiteral("image/K_MS02B.JPG") : QStringLiteral("image/K_MS03B.JPG"), {720, 495},
-            [confirm](QPainter &p, const QRect &r) {
-                p.fillRect(r, kDark);
-                QPainterPath sheet;
-                sheet.addRoundedRect(QRectF(r).adjusted(10, 10, -10, -10), 22, 22);
-                p.fillPath(sheet, kCream);
-                p.fillRect(QRect(10, 10, r.width() - 20, 90), kOrange);
-                text(p, QRect(30, 10, r.width() - 60, 90), Qt::white, 40,
-                     confirm ? QStringLiteral("확인") : QStringLiteral("알림"));
-                // the sign beside the message
-                p.setPen(Qt::NoPen);
-                p.setBrush(confirm ? QColor(0x3b, 0x6e, 0xc4) : kOrange);
-                p.drawEllipse(QRectF(60, 215, 120, 120));
-                text(p, QRect(60, 215, 120, 120), Qt::white, 80, confirm ? QStringLiteral("?") : QStringLiteral("!"));
-                p.fillRect(QRect(205, 145, 492, 270), Qt::white);
-                if (confirm) {
-                    button(p, QRect(205, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
-                    button(p, QRect(365, 422, 150, 62), kBrown, QStringLiteral("취소"), 30);
-                } else {
-                    button(p, QRect(285, 422, 150, 62), kOrange, QStringLiteral("확인"), 30);
-                }
-            },
-            QImage::Format_RGB32);
+    for (bool en : {false, true})
+        for (bool confirm : {true, false})
+            picture(
+                QStringLiteral("image/") + (en ? QStringLiteral("en_") : QString())
+                    + (confirm ? QStringLiteral("K_MS02B.JPG") : QStringLiteral("K_MS03B.JPG")),
+                {720, 495},
+                [confirm, en](QPainter &p, const QRect &r) {
+                    p.fillRect(r, kDark);
+                    QPainterPath sheet;
+                    sheet.addRoundedRect(QRectF(r).adjusted(10, 10, -10, -10), 22, 22);
+                    p.fillPath(sheet, kCream);
+                    p.fillRect(QRect(10, 10, r.width() - 20, 90), kOrange);
+                    text(p, QRect(30, 10, r.width() - 60, 90), Qt::white, 40,
+                         en ? (confirm ? QStringLiteral("Confirm") : QStringLiteral("Notice"))
+                            : (confirm ? QStringLiteral("확인") : QStringLiteral("알림")));
+                    // the sign beside the message
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(confirm ? QColor(0x3b, 0x6e, 0xc4) : kOrange);
+                    p.drawEllipse(QRectF(60, 215, 120, 120));
+                    text(p, QRect(60, 215, 120, 120), Qt::white, 80,
+                         confirm ? QStringLiteral("?") : QStringLiteral("!"));
+                    p.fillRect(QRect(205, 145, 492, 270), Qt::white);
+                    const QString ok = en ? QStringLiteral("OK") : QStringLiteral("확인");
+                    if (confirm) {
+                        button(p, QRect(205, 422, 150, 62), kOrange, ok, 30);
+                        button(p, QRect(365, 422, 150, 62), kBrown,
+                               en ? QStringLiteral("Cancel") : QStringLiteral("취소"), 30);
+                    } else {
+                        button(p, QRect(285, 422, 150, 62), kOrange, ok, 30);
+                    }
+                },
+                QImage::Format_RGB32);
 }
 
 // The start-up screen, the count keypad of a cart line and the done key of a topping dialog

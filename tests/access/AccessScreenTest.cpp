@@ -2,15 +2,21 @@
 
 #include "access/FocusFrame.h"
 #include "access/SpokenWords.h"
+#include "access/StartButton.h"
 #include "access/TouchPart.h"
 #include "cart/CartModel.h"
+#include "core/settings/Language.h"
+#include "core/settings/MessageNumbers.h"
 #include "core/text/Message.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenuSet.h"
+#include "support/TestPaths.h"
 #include "support/Visibility.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 
@@ -327,6 +333,117 @@ TEST_F(AccessScreen, TheScreenIsSaidAgainInTheLanguageChosen)
     QTest::qWait(100); // and said once
     EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("Order screen"), QStringLiteral("한국어, button, 1 of 12")}))
         << voice->lines.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A wrapped message shows whole: its words, wrapped at the label's width, fit its height.
+::testing::AssertionResult wrappedFits(const QLabel *l)
+{
+    const QRect room = l->contentsRect();
+    const QRect need = QFontMetrics(l->font()).boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, l->text());
+    if (need.width() > room.width() || need.height() > room.height())
+        return ::testing::AssertionFailure()
+               << visibility::describe(l).toStdString() << ": its words need " << need.width() << "x" << need.height()
+               << " px at " << l->font().pixelSize() << " px, it has " << room.width() << "x" << room.height();
+    return ::testing::AssertionSuccess();
+}
+
+// The start key stands in the message bar of the order screen: the key, the countdown, the
+// take-out mark and the message are each seen whole, in both languages, with and without a
+// cart and a take-out order, for the messages the bar shows (the longest of the demo store's
+// among them); entering and leaving the mode puts the bar back as it was.
+TEST_F(AccessScreen, TheStartKeyAndEverythingInTheMessageBarAreSeenWhole)
+{
+    for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
+        QFile f(sourceFile(QStringLiteral("demo/") + QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        folder.write(QLatin1String(file), f.readAll());
+    }
+    delete w;
+    w = nullptr;
+    LoadLanguage(0, 0);
+    open();
+    attachAccessMode(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(startKey());
+    auto *key = qobject_cast<AccessStartButton *>(startKey());
+    ASSERT_TRUE(key);
+
+    auto look = [&] {
+        QStringList out;
+        for (QWidget *x : {static_cast<QWidget *>(w->lMSG), static_cast<QWidget *>(w->lTakeoutMark), startKey()})
+            out << QStringLiteral("%1 %2,%3 %4x%5 %6px")
+                       .arg(x->objectName())
+                       .arg(x->x())
+                       .arg(x->y())
+                       .arg(x->width())
+                       .arg(x->height())
+                       .arg(x->font().pixelSize());
+        return out;
+    };
+    for (int en : {0, 1}) {
+        w->Image11Click(en);
+        QApplication::processEvents();
+        const TLanguage &l = lang();
+        const QString takeout = l.DEFAULT_LANGUAGE_TAKEOUT;
+        ASSERT_FALSE(takeout.isEmpty());
+        for (bool withCart : {false, true}) {
+            if (withCart && cart->model.lines().empty()) {
+                QWidget *tile = nullptr;
+                for (QWidget *c : accessMode().controls(w))
+                    if (!tile && c->property("Hint").toString().startsWith(QLatin1String("F_")))
+                        tile = c;
+                ASSERT_TRUE(tile);
+                QTest::mouseClick(tile, Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return !cart->model.lines().empty(); }));
+            }
+            for (bool takeoutOn : {false, true}) {
+                ORDER_REC_AMT.TAKEOUT = takeoutOn ? takeout : QString();
+                w->showTakeoutMark();
+                w->lTimeOut->setText(QStringLiteral("42"));
+                w->lTimeOut->show();
+                for (const QString &message :
+                     {l.sMSG_ARRAY[DSP_MSG_MENU_SELECT], l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT],
+                      l.sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN], l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED]}) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2, %3, \"%4\"")
+                                     .arg(en ? "English" : "Korean", withCart ? "a cart" : "no cart",
+                                          takeoutOn ? "take-out" : "eat-in", message)
+                                     .toStdString());
+                    ASSERT_FALSE(message.isEmpty());
+                    w->SetMSG(message, false);
+                    QApplication::processEvents();
+                    EXPECT_TRUE(customerCanTouch(key));
+                    EXPECT_GE(key->y(), w->height() / 2); // in the low band
+                    EXPECT_GE(key->height(), 56);         // as tall as the bar allows
+                    EXPECT_EQ(key->accessibleName(), en ? QStringLiteral("Easy order") : QStringLiteral("쉬운 주문"));
+                    EXPECT_LE(QFontMetricsF(key->captionFont()).horizontalAdvance(key->accessibleName()),
+                              key->captionRect().width());
+                    EXPECT_TRUE(key->rect().contains(key->captionRect().toRect()));
+                    EXPECT_TRUE(customerSees(w->lMSG, 13.0)); // 18 px: still read at arm's length
+                    EXPECT_TRUE(wrappedFits(w->lMSG));
+                    EXPECT_TRUE(customerSees(w->lTimeOut));
+                    EXPECT_EQ(w->lTakeoutMark->isVisible(), takeoutOn);
+                    if (takeoutOn) {
+                        EXPECT_TRUE(customerSees(w->lTakeoutMark));
+                        EXPECT_TRUE(captionFits(w->lTakeoutMark));
+                    }
+                    for (QWidget *button : {static_cast<QWidget *>(w->Image7), static_cast<QWidget *>(w->Image10)})
+                        EXPECT_TRUE(customerCanTouch(button));
+                }
+                const QStringList before = look();
+                accessMode().enter();
+                QApplication::processEvents();
+                accessMode().leave();
+                QApplication::processEvents();
+                EXPECT_EQ(look(), before);
+            }
+        }
+        w->FormClear();
+    }
+    ORDER_REC_AMT.clear();
 }
 
 } // namespace

@@ -391,6 +391,31 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     }();
 }
 
+// A store that prints no receipt shows no completion screen: by keys alone the order still
+// ends with that screen's words, then the mode ends (the cart the order's end empties is not
+// said).
+TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
+{
+    settings().ReceiptPrn = 2;
+    KeyDriver keys({key(Qt::Key_F12), pick(QStringLiteral("콜라")), pick(QStringLiteral("결제하기"), "TfmMain"),
+                    pick(QStringLiteral("카드"), "TfmPAYMENT_02"),
+                    happen(
+                        "TfmCREDIT_01", [&] { return heard(QStringLiteral("카드 결제")); },
+                        [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); })});
+    keys.start();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n"
+                                                        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(voice->lines.size(), 2);
+    EXPECT_EQ(voice->lines.mid(voice->lines.size() - 2),
+              (QStringList{QStringLiteral("주문 완료. 신용카드, 교환권을 가져가세요"),
+                           QStringLiteral("쉬운 주문을 마칩니다.")}))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(voice->lines.contains(QStringLiteral("장바구니가 비었습니다")));
+    EXPECT_EQ(voice->lines.filter(QStringLiteral("주문 완료")).size(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<OrderRun> &i) { return std::string(i.param.name); });
 

@@ -1,7 +1,10 @@
 #include "printing/ReceiptFixture.h"
 
 #include "access/AccessMode.h"
+#include "checkout/CheckoutChange.h"
+#include "checkout/CheckoutOrderStore.h"
 #include "checkout/CheckoutPrintouts.h"
+#include "checkout/SaleOutputs.h"
 #include "core/settings/AccessSettings.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "printing/ReceiptHandOver.h"
@@ -189,4 +192,67 @@ TEST_F(OrderEndSpoken, TheOrderEndsAfterTheToldWordsAndAKeyCutsAgain)
          true},
     };
     EXPECT_EQ(voice->lines, cuts);
+}
+
+// A store that prints no receipt has no completion screen either: once the sale's outputs ran
+// the screen's words are told all the same (in the mode they are heard), once; with the
+// receipt among the outputs the receipt routine hands the end over; never when the outputs
+// are finished after a restart.
+TEST_F(OrderEndSpoken, AnOrderEndingWithoutAReceiptHasTheCompletionWordsTold)
+{
+    struct Case
+    {
+        const char *name;
+        int receiptPrn;
+        bool reprint;
+        int told;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no receipt", 2, false, 1},
+        {"no receipt, finished after a restart", 2, true, 0},
+        {"receipt always: the receipt routine's", 0, false, 0},
+        {"no order ticket: the receipt routine's", 3, false, 0},
+    };
+    // clang-format on
+    language(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDNO = 12;
+        ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = ORDER_REC_AMT.CARD_AMT = 4500;
+        settings().ReceiptPrn = c.receiptPrn;
+        auto handOver = std::make_shared<HandOverCount>();
+        CheckoutDevices d;
+        d.serial = &devices;
+        CheckoutOrderStore store(cart, nullptr);
+        CheckoutPrintouts printouts(d, cart);
+        printouts.setCompletion(handOver);
+        printouts.setReprinting(c.reprint);
+        CheckoutChange change(store, printouts);
+        SaleOutputRunner runner(*checkout, store, printouts, change);
+        runner.run(runner.standardNames());
+        printedIfAny();
+        EXPECT_EQ(handOver->told, c.told);
+        EXPECT_EQ(handOver->shown, 0);
+        if (c.told)
+            EXPECT_EQ(handOver->tag, 2); // paid by card
+    }
+
+    // what is heard: the completion screen's words, without the receipt
+    settings().ReceiptPrn = 2;
+    accessMode().enter();
+    voice->lines.clear();
+    CheckoutDevices d;
+    d.serial = &devices;
+    CheckoutOrderStore store(cart, nullptr);
+    CheckoutPrintouts printouts(d, cart);
+    printouts.setCompletion(std::make_shared<CompletionHandOver>(nullptr, nullptr));
+    CheckoutChange change(store, printouts);
+    SaleOutputRunner runner(*checkout, store, printouts, change);
+    runner.run(runner.standardNames());
+    printedIfAny();
+    ASSERT_EQ(voice->lines.size(), 1);
+    EXPECT_EQ(voice->lines[0].first, QStringLiteral("주문 완료. 신용카드, 교환권을 가져가세요"));
+    accessMode().leave();
 }

@@ -65,6 +65,8 @@ TEST(SpokenWords, ShownTextBecomesSpeakable)
         {"김치찌개 2개 16,000원", false, "김치찌개 두 개 만 육천 원"},
         {"Total 9,000원", true, "Total 9,000 won"},
         {"₩12,000", true, "12,000 won"},
+        {"콜라 포장 수량, 지금 0개", false, "콜라 포장 수량, 지금 없음"}, // a count of none
+        {"남은 수량 10개", false, "남은 수량 열 개"},
         {"3번 좌석", false, "3번 좌석"}, // a number that is no amount stays as shown
         {"Table 7", true, "Table 7"},
     };

@@ -1,7 +1,9 @@
 #include "core/widgets/TfmMessage.h"
 
 #include "core/runtime/Paths.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,7 +13,8 @@
 #include <QScreen>
 
 namespace {
-QPushButton *touchArea(QWidget *parent, const char *name, const QRect &geometry, const QString &caption)
+QPushButton *touchArea(QWidget *parent, const char *name, const QRect &geometry, const QString &caption,
+                       const QString &english)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -19,8 +22,11 @@ QPushButton *touchArea(QWidget *parent, const char *name, const QRect &geometry,
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
-    button->setProperty("caption", caption); // shown only when the picture is missing
-    button->setAccessibleName(caption);      // its words when the picture draws them
+    // its words in Korean and in English: drawn by the picture of the language on view, by the
+    // key itself where no picture has them
+    button->setProperty("caption", caption);
+    button->setProperty("captionEn", english);
+    button->setAccessibleName(caption);
     return button;
 }
 } // namespace
@@ -45,10 +51,13 @@ TfmMessage::TfmMessage(QWidget *parent)
     lMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // keys a finger hits: 150x62, on the sheet below the message (the picture draws the same faces)
-    SpeedButton1 = touchArea(this, "SpeedButton1", QRect(205, 422, 150, 62), QStringLiteral("확인"));
-    SpeedButton3 = touchArea(this, "SpeedButton3", QRect(285, 422, 150, 62), QStringLiteral("확인"));
-    SpeedButton2 = touchArea(this, "SpeedButton2", QRect(365, 422, 150, 62), QStringLiteral("취소"));
-    SpeedButton4 = touchArea(this, "SpeedButton4", QRect(595, 35, 111, 48), QString());
+    SpeedButton1 =
+        touchArea(this, "SpeedButton1", QRect(205, 422, 150, 62), QStringLiteral("확인"), QStringLiteral("OK"));
+    SpeedButton3 =
+        touchArea(this, "SpeedButton3", QRect(285, 422, 150, 62), QStringLiteral("확인"), QStringLiteral("OK"));
+    SpeedButton2 =
+        touchArea(this, "SpeedButton2", QRect(365, 422, 150, 62), QStringLiteral("취소"), QStringLiteral("Cancel"));
+    SpeedButton4 = touchArea(this, "SpeedButton4", QRect(595, 35, 111, 48), QString(), QString());
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { closeWith(mrCancel); });
@@ -71,7 +80,11 @@ void TfmMessage::showEvent(QShowEvent *event)
     font.setPixelSize(32);
     lMsg->setFont(font);
 
-    const QPixmap picture(Paths::findFile(pictureFor(m_tag)));
+    // The picture of the language on view ("image\en_K_MS02B.JPG" in English) where the store
+    // has it, else the Korean one.
+    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+    const QString relative = pictureInLanguage(pictureFor(m_tag));
+    const QPixmap picture(Paths::findFile(relative));
     const bool confirmation = m_tag == 1;
     SpeedButton1->setVisible(confirmation);
     SpeedButton2->setVisible(confirmation);
@@ -83,16 +96,27 @@ void TfmMessage::showEvent(QShowEvent *event)
     SpeedButton4->setVisible(false);
 
     // The picture draws the button faces. Without it the dialog must still be usable, so the
-    // touch areas then draw plain faces of their own.
+    // touch areas then draw plain faces of their own; over a picture whose faces carry the
+    // other language's words (English on view, the store has the Korean picture only) they
+    // draw faces of their own colours with the words of the language on view.
     const bool hasPicture = !picture.isNull();
+    const bool pictureWords = hasPicture && (!english || relative != pictureFor(m_tag));
     Image1->setPixmap(picture);
     if (!hasPicture)
         setStyleSheet(QStringLiteral("TfmMessage { background: white; border: 2px solid #404040; }"));
     for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
-        b->setText(hasPicture ? QString() : b->property("caption").toString());
-        b->setStyleSheet(hasPicture ? QStringLiteral("QPushButton { background: transparent; border: none; }")
-                                    : QStringLiteral("QPushButton { background: #e8e8e8; border: 1px solid #606060; "
-                                                     "font-size: 28px; }"));
+        const QString caption = b->property(english ? "captionEn" : "caption").toString();
+        b->setAccessibleName(caption);
+        b->setText(pictureWords ? QString() : caption);
+        if (pictureWords)
+            b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        else if (hasPicture)
+            b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                            "border-radius: 14px; font-size: 30px; font-weight: bold; }")
+                                 .arg(b == SpeedButton2 ? QStringLiteral("#5a4636") : QStringLiteral("#e06c1f")));
+        else
+            b->setStyleSheet(QStringLiteral("QPushButton { background: #e8e8e8; border: 1px solid #606060; "
+                                            "font-size: 28px; }"));
     }
 
     if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -3,9 +3,11 @@
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/widgets/MessageBox.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/TfmMessage.h"
 #include "support/TempDir.h"
+#include "support/Visibility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -275,4 +277,76 @@ TEST(TfmMessage, LayoutAndPictureOfEachStyle)
     }
     EXPECT_EQ(TfmMessage::pictureFor(1), QStringLiteral("image\\K_MS02B.JPG"));
     EXPECT_EQ(TfmMessage::pictureFor(7), QStringLiteral("image\\K_MS03B.JPG"));
+}
+
+// A customer reads the keys of the message box in the language on view: the store's picture
+// of that language draws their words where it has one ("image\en_K_MS02B.JPG"); over the
+// Korean picture an English customer gets keys with faces and words of their own.
+TEST(TfmMessage, TheKeysSayTheirWordsInTheLanguageOnView)
+{
+    struct Case
+    {
+        const char *name;
+        int language;
+        bool englishPictures;
+        const char *ok, *cancel; // the keys' words, as a screen reader and the voice read them
+        bool keysDrawWords;      // the keys show their words themselves (else the picture does)
+        QRgb picture;            // the picture shown
+    };
+    const QRgb korean = qRgb(0, 0, 128), english = qRgb(0, 128, 0);
+    // clang-format off
+    const Case cases[] = {
+        {"Korean", 0, true, "확인", "취소", false, korean},
+        {"English, the store has the English pictures", 1, true, "OK", "Cancel", false, english},
+        {"English, the store has the Korean pictures only", 1, false, "OK", "Cancel", true, korean},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProgramFolder pg;
+        QDir().mkpath(pg.file("image"));
+        for (const char *file : {"K_MS02B.JPG", "K_MS03B.JPG"}) {
+            QImage picture(720, 495, QImage::Format_RGB32);
+            picture.fill(korean);
+            ASSERT_TRUE(picture.save(pg.file(QStringLiteral("image/") + QLatin1String(file)), "JPG"));
+            if (c.englishPictures) {
+                picture.fill(english);
+                ASSERT_TRUE(picture.save(pg.file(QStringLiteral("image/en_") + QLatin1String(file)), "JPG"));
+            }
+        }
+        resetSettings();
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        for (int style : {1, 2}) {
+            TfmMessage dialog;
+            dialog.setTag(style);
+            dialog.setMessage(QStringLiteral("Are you sure?"));
+            dialog.show();
+            QApplication::processEvents();
+            const QColor shown = dialog.Image1->pixmap().toImage().pixelColor(360, 300);
+            EXPECT_NEAR(shown.green(), qGreen(c.picture), 8);
+            EXPECT_NEAR(shown.blue(), qBlue(c.picture), 8);
+            QList<std::pair<QPushButton *, const char *>> keys;
+            if (style == 1)
+                keys = {{dialog.SpeedButton1, c.ok}, {dialog.SpeedButton2, c.cancel}};
+            else
+                keys = {{dialog.SpeedButton3, c.ok}};
+            for (const auto &[key, words] : keys) {
+                SCOPED_TRACE(key->objectName().toStdString());
+                EXPECT_EQ(key->accessibleName(), QString::fromUtf8(words));
+                EXPECT_EQ(key->text(), c.keysDrawWords ? QString::fromUtf8(words) : QString());
+                EXPECT_TRUE(customerCanTouch(key));
+                EXPECT_TRUE(captionFits(key));
+                // a key that draws its words hides the picture's face under it: no Korean
+                // word shows through
+                if (c.keysDrawWords) {
+                    QImage seen(key->size(), QImage::Format_ARGB32);
+                    seen.fill(Qt::transparent);
+                    key->render(&seen);
+                    EXPECT_EQ(qAlpha(seen.pixel(8, key->height() / 2)), 255);
+                }
+            }
+            dialog.close();
+        }
+    }
+    resetSettings();
 }

@@ -424,6 +424,13 @@ int main(int argc, char **argv)
     w->Image11Click(1);
     settle(300);
     customerScreens(w, QStringLiteral("-en"));
+    for (int style : {1, 2}) {
+        TfmMessage box;
+        box.setTag(style);
+        box.setMessage(style == 1 ? QStringLiteral("Cancel the whole order?")
+                                  : QStringLiteral("Please wait a moment."));
+        payScreen(box, style == 1 ? QStringLiteral("15-message-question-en") : QStringLiteral("15-message-notice-en"));
+    }
     w->Image11Click(0);
     settle(300);
 
