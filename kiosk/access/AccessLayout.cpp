@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -464,8 +466,8 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     all += window->findChildren<QWidget *>();
     QList<QWidget *> captions;
     for (QWidget *w : all) {
-        if (ours(w) && w != window)
-            continue;
+        if ((ours(w) && w != window) || w->window() != window)
+            continue; // a dialog over the window has a look of its own
         const double cssPx = cssPixels(w->styleSheet());
         if (cssPx > 0) {
             setStyleSheet(w, scaledCss(w->styleSheet(), k));
@@ -477,27 +479,88 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     }
     for (QWidget *w : captions)
         fitCaption(w, percent);
-    widenColumns(window);
+    widenColumns(window, percent);
 }
 
-// A list's columns take the widths its larger words need, within its width (the rest goes to
-// the first, the name's column); where they need more, each gets its share.
-void AccessLayout::widenColumns(QWidget *window)
+// A list's columns take the widths its larger words need. Where its width is too small for them,
+// the list first takes the width of the window (the margin kept) where nothing else lies, then its
+// lines (and its header's words) go smaller, down to the least a customer reads at this scale; the
+// width left goes to the first column, the name's. A name is never cut short with "...".
+void AccessLayout::widenColumns(QWidget *window, int percent)
 {
     for (auto *view : window->findChildren<QTreeView *>()) {
-        const Saved *s = m_current->saved.contains(view) ? &m_current->saved[view] : nullptr;
-        if (!s || !s->columns || !view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
-            continue; // only a list whose sheet the look changed
-        const int n = view->model()->columnCount(), room = view->viewport()->width() - 2;
-        QList<int> need;
-        int total = 0;
-        for (int c = 0; c < n; ++c) {
-            const int header = view->header()->isHidden() ? 0 : view->header()->sectionSizeHint(c);
-            need << (view->isColumnHidden(c)
-                         ? 0
-                         : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), header) + 8);
-            total += need.last();
+        if (view->window() != window || !view->isVisibleTo(window) || !view->model()
+            || view->model()->columnCount() < 2)
+            continue;
+        QHeaderView *header = view->header();
+        Saved &s = saved(view);
+        if (!s.columns) {
+            s.columns = QList<int>();
+            for (int c = 0; c < header->count(); ++c)
+                *s.columns << view->columnWidth(c);
+            s.leastColumn = header->minimumSectionSize();
         }
+        const int n = view->model()->columnCount();
+        auto needs = [&] {
+            view->ensurePolished();
+            header->ensurePolished();
+            QList<int> need;
+            for (int c = 0; c < n; ++c) {
+                const int words = header->isHidden() ? 0 : header->sectionSizeHint(c);
+                need << (view->isColumnHidden(c)
+                             ? 0
+                             : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), words) + 8);
+            }
+            return need;
+        };
+        auto sum = [](const QList<int> &l) { return std::accumulate(l.cbegin(), l.cend(), 0); };
+        const int frame = view->width() - view->viewport()->width() + 2;
+        QList<int> need = needs();
+        if (sum(need) > view->width() - frame && view->parentWidget()) {
+            // wider, as far as the window's margin and the widgets beside it let it
+            QWidget *p = view->parentWidget();
+            const QRect g = view->geometry();
+            const int margin = std::min({40, g.left(), p->width() - 1 - g.right()});
+            QRect wide(margin, g.top(), p->width() - 2 * margin, g.height());
+            for (QObject *o : p->children()) {
+                auto *x = qobject_cast<QWidget *>(o);
+                if (!x || x == view || x->isWindow() || ours(x) || x->isHidden() || !x->geometry().intersects(wide)
+                    || x->geometry().contains(g) || x->geometry().intersects(g))
+                    continue; // what it lies on, or what lay over it already, is no wall
+                const QRect r = x->geometry();
+                if (r.right() < g.left())
+                    wide.setLeft(std::max(wide.left(), r.right() + 1 + 8));
+                else if (r.left() > g.right())
+                    wide.setRight(std::min(wide.right(), r.left() - 1 - 8));
+            }
+            wide = wide.united(g);
+            const int want = sum(need) + frame;
+            if (wide.width() > want) { // no more than it needs, about where it was
+                const int spare = wide.width() - want;
+                const int left = std::clamp(g.left() - spare / 2, wide.left(), wide.right() - want + 1);
+                wide = QRect(left, g.top(), want, g.height()).united(g);
+            }
+            if (wide != g)
+                setGeometry(view, wide);
+        }
+        const int room = view->viewport()->width() - 2;
+        const double least = std::ceil(9.0 * view->logicalDpiY() / 72.0 * percent / 100.0);
+        for (int turn = 0; turn < 40 && sum(need) > room; ++turn) {
+            // smaller lines, its header's words too, by what is over
+            const double px = fontPixels(view->font()), headerPx = fontPixels(header->font());
+            if (px <= least && (header->isHidden() || headerPx <= least))
+                break;
+            const double k = std::max(0.9, std::min(0.98, double(room) / sum(need)));
+            if (px > least)
+                setFontPixels(view, std::max(least, std::floor(px * k)));
+            if (!header->isHidden() && headerPx > least && header->testAttribute(Qt::WA_SetFont))
+                setFontPixels(header, std::max(least, std::floor(headerPx * k)));
+            need = needs();
+        }
+        // a column no wider than its words (an empty one): the header's least width follows
+        header->setMinimumSectionSize(
+            std::min(header->minimumSectionSize(), *std::min_element(need.cbegin(), need.cend())));
+        const int total = sum(need);
         for (int c = 0; c < n; ++c)
             view->setColumnWidth(c, total <= room ? need[c] + (c == 0 ? room - total : 0)
                                                   : int(qint64(need[c]) * room / std::max(1, total)));
@@ -664,7 +727,7 @@ void AccessLayout::theme(QWidget *window)
             if (const QString c = captionOf(w).simplified(); c.size() >= 2)
                 captions << c;
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (ours(w) || w->isWindow() || !w->isVisibleTo(window))
+        if (ours(w) || w->window() != window || !w->isVisibleTo(window))
             continue;
         if (w->parentWidget()
             && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))

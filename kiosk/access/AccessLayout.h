@@ -120,7 +120,7 @@ private:
     Saved &saved(QWidget *w);
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
-    void widenColumns(QWidget *window);
+    void widenColumns(QWidget *window, int percent);
     void fitCaption(QWidget *w, int percent);
     bool growCaption(QLabel *l, double scaled, double least);
     void setFontPixels(QWidget *w, double px);
