@@ -5,6 +5,7 @@
 #include "access/TouchPart.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/widgets/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -349,6 +350,14 @@ void AccessLayout::putBack(WindowState &st)
                     l->setPixmap(*s.pix);
             }
         }
+        if (auto *view = qobject_cast<QTreeView *>(w); view && s.wrap && view->wordWrap() == *s.wrapSet)
+            view->setWordWrap(*s.wrap);
+        if (auto *view = qobject_cast<QTreeView *>(w); view && s.nameLines) {
+            QAbstractItemDelegate *ours = view->itemDelegateForColumn(0);
+            view->setItemDelegateForColumn(0, s.nameLines->data());
+            if (qobject_cast<WrappedLines *>(ours))
+                ours->deleteLater();
+        }
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.buttonText)
             b->setText(*s.buttonText);
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.icon && b->icon().cacheKey() == *s.iconSet)
@@ -483,9 +492,11 @@ void AccessLayout::scaleText(QWidget *window, int percent)
 }
 
 // A list's columns take the widths its larger words need. Where its width is too small for them,
-// the list first takes the width of the window (the margin kept) where nothing else lies, then its
-// lines (and its header's words) go smaller, down to the least a customer reads at this scale; the
-// width left goes to the first column, the name's. A name is never cut short with "...".
+// the list first takes the width of the window (the margin kept) where nothing else lies; then,
+// a little over, its lines (and its header's words) go smaller, down to the least a customer reads
+// at this scale; far over, the names go on more lines (taller rows) and only a word still too wide
+// makes them smaller. The width left goes to the first column, the name's. A name is never cut
+// short with "...".
 void AccessLayout::widenColumns(QWidget *window, int percent)
 {
     for (auto *view : window->findChildren<QTreeView *>()) {
@@ -501,15 +512,26 @@ void AccessLayout::widenColumns(QWidget *window, int percent)
             s.leastColumn = header->minimumSectionSize();
         }
         const int n = view->model()->columnCount();
+        // the widest word of the name's column, for when its words go on more lines
+        auto widestWord = [&] {
+            const QFontMetrics fm(view->font());
+            int most = 0;
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                for (const QString &word :
+                     view->model()->index(r, 0).data().toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    most = std::max(most, fm.horizontalAdvance(word));
+            return most + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        };
         auto needs = [&] {
             view->ensurePolished();
             header->ensurePolished();
             QList<int> need;
             for (int c = 0; c < n; ++c) {
                 const int words = header->isHidden() ? 0 : header->sectionSizeHint(c);
-                need << (view->isColumnHidden(c)
-                             ? 0
-                             : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), words) + 8);
+                const int lines = c == 0 && view->wordWrap()
+                                      ? widestWord()
+                                      : static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c);
+                need << (view->isColumnHidden(c) ? 0 : std::max(lines, words) + 8);
             }
             return need;
         };
@@ -545,6 +567,19 @@ void AccessLayout::widenColumns(QWidget *window, int percent)
         }
         const int room = view->viewport()->width() - 2;
         const double least = std::ceil(9.0 * view->logicalDpiY() / 72.0 * percent / 100.0);
+        if (sum(need) > room && !view->wordWrap() && double(room) / sum(need) < 0.85) {
+            // far too long for one line: the names go on two, as large as they are
+            if (!s.wrap)
+                s.wrap = view->wordWrap();
+            view->setWordWrap(true);
+            s.wrapSet = true;
+            if (!qobject_cast<WrappedLines *>(view->itemDelegateForColumn(0) ? view->itemDelegateForColumn(0)
+                                                                             : view->itemDelegate())) {
+                s.nameLines = QPointer<QAbstractItemDelegate>(view->itemDelegateForColumn(0));
+                view->setItemDelegateForColumn(0, new WrappedLines(view));
+            }
+            need = needs();
+        }
         for (int turn = 0; turn < 40 && sum(need) > room; ++turn) {
             // smaller lines, its header's words too, by what is over
             const double px = fontPixels(view->font()), headerPx = fontPixels(header->font());
@@ -564,6 +599,8 @@ void AccessLayout::widenColumns(QWidget *window, int percent)
         for (int c = 0; c < n; ++c)
             view->setColumnWidth(c, total <= room ? need[c] + (c == 0 ? room - total : 0)
                                                   : int(qint64(need[c]) * room / std::max(1, total)));
+        if (view->wordWrap())
+            view->doItemsLayout(); // the rows take the height of their lines at these widths
     }
 }
 

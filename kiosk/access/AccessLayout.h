@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemDelegate;
 class QWidget;
 
 // What the barrier-free mode changes in the look of a window, and how it puts it back.
@@ -105,8 +106,9 @@ private:
         std::optional<QString> text, buttonText;
         std::optional<bool> fill;
         std::optional<QPalette> pal;
-        std::optional<QPoint> pos, posSet; // a window's place on the screen
-        std::optional<QList<int>> columns; // a list's column widths, then its least
+        std::optional<QPoint> pos, posSet;                        // a window's place on the screen
+        std::optional<QList<int>> columns;                        // a list's column widths, then its least
+        std::optional<QPointer<QAbstractItemDelegate>> nameLines; // its name column's own drawer
         int leastColumn = 0;
     };
     struct WindowState

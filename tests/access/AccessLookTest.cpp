@@ -188,13 +188,15 @@ double drawnContrast(const QImage &shot, const QRect &box)
 }
 
 // Each line of a list shows its words whole (no "Soybean Paste St…") at no less than `least`
-// points.
+// points; in a list that wraps its words, on as many lines as its row holds, no word broken.
 ::testing::AssertionResult cellsFit(QAbstractItemView *view, double least)
 {
     QAbstractItemModel *m = view->model();
     if (!m)
         return ::testing::AssertionSuccess();
     view->ensurePolished();
+    const auto *tree = qobject_cast<QTreeView *>(view);
+    const bool wraps = tree && tree->wordWrap();
     for (int r = 0; r < m->rowCount(); ++r)
         for (int c = 0; c < m->columnCount(); ++c) {
             const QModelIndex i = m->index(r, c);
@@ -209,12 +211,16 @@ double drawnContrast(const QImage &shot, const QRect &box)
             if (pt < least - 0.5)
                 return ::testing::AssertionFailure() << visibility::describe(view).toStdString() << ": line " << r
                                                      << " \"" << text.toStdString() << "\" at " << pt << " pt";
-            const int need = QFontMetrics(f).horizontalAdvance(text) + 6; // the cell's margins
-            if (need > cell.width() || cell.right() >= view->viewport()->width() + 1)
+            const QFontMetrics fm(f);
+            // the cell's margins: 6 px across
+            const QRect need = wraps ? fm.boundingRect(QRect(0, 0, cell.width() - 6, 100000), Qt::TextWordWrap, text)
+                                     : QRect(0, 0, fm.horizontalAdvance(text), fm.height());
+            if (need.width() + 6 > cell.width() || need.height() > cell.height()
+                || cell.right() >= view->viewport()->width() + 1)
                 return ::testing::AssertionFailure()
                        << visibility::describe(view).toStdString() << ": \"" << text.toStdString() << "\" needs "
-                       << need << " px, its cell has " << cell.width() << " ending at " << cell.right() << " of "
-                       << view->viewport()->width();
+                       << need.width() + 6 << "x" << need.height() << " px, its cell has " << cell.width() << "x"
+                       << cell.height() << " ending at " << cell.right() << " of " << view->viewport()->width();
         }
     return ::testing::AssertionSuccess();
 }
@@ -521,6 +527,13 @@ const ScreenCase kScreens[] = {
          t.inModal([&] { d.exec(); });
      }},
     {"StaffCall", [](AccessLook &t) { t.inModal([&] { t.main()->Image13Click(); }, TfmLIST::mrCancel); }},
+    {"StaffCallLongLine",
+     [](AccessLook &t) {
+         // a store's own reason, longer than the list at any text size
+         lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CALL_REASON_BASE + 3] =
+             QStringLiteral("신용카드 결제가 되지 않아요 직원을 불러 주세요 영수증도 다시 뽑아 주세요");
+         t.inModal([&] { t.main()->Image13Click(); }, TfmLIST::mrCancel);
+     }},
     {"PaymentChooser",
      [](AccessLook &t) {
          ORDER_REC_AMT.PAY_AMT = 21000;
@@ -555,6 +568,20 @@ const ScreenCase kScreens[] = {
          TfmPOINTUSE_01 d(PointServices{}, t.main());
          d.iPayAmt = 21000;
          t.inModal([&] { d.exec(); });
+     }},
+    {"PointsUse",
+     [](AccessLook &t) {
+         TfmPOINTUSE_01 d(PointServices{}, t.main());
+         d.iPayAmt = 21000;
+         t.inModal([&] {
+             // a member's balance found: the use page comes up over the phone page
+             QTimer::singleShot(100, &d, [&] {
+                 d.lPOINT->setText(QStringLiteral("12,500"));
+                 d.Panel1->raise();
+                 d.Panel1->show();
+             });
+             d.exec();
+         });
      }},
     {"CashReceiptKind",
      [](AccessLook &t) {
