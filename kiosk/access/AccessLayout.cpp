@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTreeView>
@@ -486,9 +487,65 @@ void AccessLayout::scaleText(QWidget *window, int percent)
         if (!captionOf(w).isEmpty() && w->isVisibleTo(window))
             captions << w;
     }
+    spreadKeys(window);
     for (QWidget *w : captions)
         fitCaption(w, percent);
     widenColumns(window, percent);
+}
+
+// A block of keys (a keypad: keys a few pixels apart) where a key's words no longer fit at their
+// size takes the width free beside it in its panel, up to what lies beside it there: its keys
+// keep their order and share the width as they did.
+void AccessLayout::spreadKeys(QWidget *window)
+{
+    // the blocks first, as laid out: a block spread takes no other in
+    QList<QList<QWidget *>> blocks;
+    QSet<QWidget *> seen;
+    for (QWidget *k : window->findChildren<QWidget *>()) {
+        QWidget *p = k->parentWidget();
+        if (seen.contains(k) || !p || k->window() != window || !k->isVisibleTo(window) || ours(k) || !isKey(k)
+            || captionOf(k).isEmpty() || inList(k) || fits(k, k->font(), false))
+            continue;
+        // the block: keys of the panel each within a short gap of another
+        QList<QWidget *> block{k};
+        for (int i = 0; i < block.size(); ++i)
+            for (QObject *o : p->children())
+                if (auto *x = qobject_cast<QWidget *>(o);
+                    x && !block.contains(x) && !x->isHidden() && isKey(x) && !ours(x)
+                    && x->geometry().adjusted(-16, -16, 16, 16).intersects(block[i]->geometry()))
+                    block << x;
+        for (QWidget *x : block)
+            seen << x;
+        if (block.size() >= 3) // a keypad; a key alone or a pair keeps its place
+            blocks << block;
+    }
+    for (const QList<QWidget *> &block : blocks) {
+        QWidget *p = block.first()->parentWidget();
+        QRect g;
+        for (QWidget *x : block)
+            g |= x->geometry();
+        // the room: the panel's width but for what lies beside the block (what it lies on is no wall)
+        const int margin = std::min({24, g.left(), p->width() - 1 - g.right()});
+        int left = margin, right = p->width() - 1 - margin;
+        for (QObject *o : p->children()) {
+            auto *x = qobject_cast<QWidget *>(o);
+            if (!x || block.contains(x) || x->isWindow() || x->isHidden() || ours(x) || x->geometry().top() > g.bottom()
+                || x->geometry().bottom() < g.top())
+                continue;
+            if (x->geometry().right() < g.left())
+                left = std::max(left, x->geometry().right() + 1 + 8);
+            else if (x->geometry().left() > g.right())
+                right = std::min(right, x->geometry().left() - 1 - 8);
+        }
+        if (left > g.left() || right < g.right() || right - left + 1 <= g.width())
+            continue;
+        const double f = double(right - left + 1) / g.width();
+        for (QWidget *x : block) {
+            const QRect r = x->geometry();
+            const int x0 = left + qRound((r.left() - g.left()) * f), x1 = left + qRound((r.right() + 1 - g.left()) * f);
+            setGeometry(x, QRect(x0, r.top(), x1 - x0, r.height()));
+        }
+    }
 }
 
 // A list's columns take the widths its larger words need. Where its width is too small for them,
@@ -664,7 +721,10 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
     }
     // a box is free when it takes no more of any other widget than the caption's own box did
     auto free = [&](const QRect &r) {
-        if (!p->rect().contains(r))
+        // the window's sides keep a margin (as wide as the caption's own, at most 24 px): words never
+        // touch the screen's edge
+        const int edge = p == l->window() ? std::clamp(std::min(g.left(), p->width() - 1 - g.right()), 0, 24) : 0;
+        if (!p->rect().adjusted(edge, 0, -edge, 0).contains(r))
             return false;
         return std::none_of(others.cbegin(), others.cend(),
                             [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });

@@ -123,6 +123,7 @@ private:
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
     void widenColumns(QWidget *window, int percent);
+    void spreadKeys(QWidget *window);
     void fitCaption(QWidget *w, int percent);
     bool growCaption(QLabel *l, double scaled, double least);
     void setFontPixels(QWidget *w, double px);
