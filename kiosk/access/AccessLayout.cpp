@@ -195,6 +195,38 @@ bool underNameless(QWidget *window, const QLabel *picture)
     return false;
 }
 
+// A key's name on the lines (split at a space) that show it largest, bold, in the key's room at
+// most px pixels: "Samsung Pay" on two lines in a tile too narrow for it on one at the mode's size.
+QString nameInLines(const QString &name, QFont font, const QRect &room, double px)
+{
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return name;
+    font.setBold(true);
+    auto largest = [&](const QStringList &lines) {
+        for (double size = px; size >= 6; size *= 0.94) {
+            font.setPixelSize(qRound(size));
+            const QFontMetricsF fm(font);
+            double widest = 0;
+            for (const QString &line : lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            if (widest <= room.width() && fm.height() * lines.size() <= room.height())
+                return size;
+        }
+        return 0.0;
+    };
+    QString best = name;
+    double bestPx = largest({name});
+    for (int cut = 1; cut < words.size(); ++cut) {
+        const QStringList lines{words.mid(0, cut).join(QLatin1Char(' ')), words.mid(cut).join(QLatin1Char(' '))};
+        if (const double size = largest(lines); size > bestPx + 0.5) {
+            best = lines.join(QLatin1Char('\n'));
+            bestPx = size;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 bool AccessLayout::isKey(const QWidget *w)
@@ -459,6 +491,7 @@ void AccessLayout::apply(QWidget *window, const AccessLook &look)
     putBack(st);
     st.contrast = look.contrast;
     m_current = &st;
+    m_textScale = look.textScale;
     lowBand(window, bandTopIn(window, look.bandTop));
     if (look.contrast)
         theme(window);
@@ -498,13 +531,22 @@ void AccessLayout::scaleText(QWidget *window, int percent)
 // keep their order and share the width as they did.
 void AccessLayout::spreadKeys(QWidget *window)
 {
+    // a key under a panel shown over it (the page below the one shown) is left as it is
+    auto covered = [](QWidget *k) {
+        const QObjectList &siblings = k->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(k) + 1; i < siblings.size(); ++i)
+            if (auto *x = qobject_cast<QWidget *>(siblings[i]);
+                x && !x->isHidden() && !x->isWindow() && !ours(x) && x->geometry().contains(k->geometry()))
+                return true;
+        return false;
+    };
     // the blocks first, as laid out: a block spread takes no other in
     QList<QList<QWidget *>> blocks;
     QSet<QWidget *> seen;
     for (QWidget *k : window->findChildren<QWidget *>()) {
         QWidget *p = k->parentWidget();
         if (seen.contains(k) || !p || k->window() != window || !k->isVisibleTo(window) || ours(k) || !isKey(k)
-            || captionOf(k).isEmpty() || inList(k) || fits(k, k->font(), false))
+            || captionOf(k).isEmpty() || inList(k) || fits(k, k->font(), false) || covered(k))
             continue;
         // the block: keys of the panel each within a short gap of another
         QList<QWidget *> block{k};
@@ -524,18 +566,24 @@ void AccessLayout::spreadKeys(QWidget *window)
         QRect g;
         for (QWidget *x : block)
             g |= x->geometry();
-        // the room: the panel's width but for what lies beside the block (what it lies on is no wall)
-        const int margin = std::min({24, g.left(), p->width() - 1 - g.right()});
+        // the room: the panel's width (the window's keeps a wider margin) but for what lies beside
+        // the block; a picture or panel it lies on keeps it inside its sides
+        const int margin = std::min({p == window ? 24 : 8, g.left(), p->width() - 1 - g.right()});
         int left = margin, right = p->width() - 1 - margin;
         for (QObject *o : p->children()) {
             auto *x = qobject_cast<QWidget *>(o);
             if (!x || block.contains(x) || x->isWindow() || x->isHidden() || ours(x) || x->geometry().top() > g.bottom()
                 || x->geometry().bottom() < g.top())
                 continue;
-            if (x->geometry().right() < g.left())
-                left = std::max(left, x->geometry().right() + 1 + 8);
-            else if (x->geometry().left() > g.right())
-                right = std::min(right, x->geometry().left() - 1 - 8);
+            const QRect r = x->geometry();
+            if (r.right() < g.left()) {
+                left = std::max(left, r.right() + 1 + 8);
+            } else if (r.left() > g.right()) {
+                right = std::min(right, r.left() - 1 - 8);
+            } else if (r.left() <= g.left() && r.right() >= g.right()) {
+                left = std::max(left, r.left() + std::min(8, g.left() - r.left()));
+                right = std::min(right, r.right() - std::min(8, r.right() - g.right()));
+            }
         }
         if (left > g.left() || right < g.right() || right - left + 1 <= g.width())
             continue;
@@ -1004,7 +1052,9 @@ void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
             if (!s.buttonText)
                 s.buttonText = b->text();
             keepIcon(QIcon());
-            b->setText(name);
+            // a button keeps its words on one line unless told: the name goes on two where that shows
+            // it larger at the mode's size
+            b->setText(nameInLines(name, b->font(), b->rect().adjusted(6, 6, -6, -6), kWordsPx * m_textScale / 100.0));
         }
         setStyleSheet(w, QStringLiteral("color:%1; background-color:%2; border:3px solid %3; border-radius:6px;"
                                         " font-size:%4px; font-weight:bold;")

@@ -136,4 +136,5 @@ private:
     Plan m_plan;
     QHash<QWidget *, WindowState> m_windows;
     WindowState *m_current = nullptr;
+    int m_textScale = 100; // of the look being applied
 };
