@@ -848,3 +848,25 @@ INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
 
 } // namespace
+
+namespace {
+
+// The pick list shows a line longer than its width whole on more lines, its row taller, without
+// the mode too; its short lines keep one line's height.
+TEST(PickListLines, ALongLineGoesOnMoreLinesWhole)
+{
+    TfmLIST list(nullptr);
+    list.LV->setHeaderHidden(true);
+    list.LV->setColumnHidden(1, true);
+    list.LV->setColumnWidth(0, list.LV->width() - 4);
+    list.addItem(QStringLiteral("기타"), QStringLiteral("1"));
+    list.addItem(QStringLiteral("신용카드 결제가 되지 않아요 직원을 불러 주세요 영수증도 다시 뽑아 주세요"),
+                 QStringLiteral("2"));
+    list.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(cellsFit(list.LV, visibility::kMinPointSize));
+    const QModelIndex shortLine = list.LV->model()->index(0, 0), longLine = list.LV->model()->index(1, 0);
+    EXPECT_GE(list.LV->visualRect(longLine).height(), 2 * list.LV->visualRect(shortLine).height() - 16);
+}
+
+} // namespace
