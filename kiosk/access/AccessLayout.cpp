@@ -741,6 +741,8 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
     for (double px = scaled * 0.94; px > least; px *= 0.94) {
         QFont f = w->font();
         f.setPixelSize(qMax(1, qRound(px)));
+        if (label && !wrapped && fits(w, f, true) && !fits(w, f, false))
+            wrap(); // on two lines larger than on one ("Lump sum" on a key)
         if (fits(w, f, wrapped)) {
             setFontPixels(w, px);
             return;
