@@ -870,3 +870,35 @@ TEST(PickListLines, ALongLineGoesOnMoreLinesWhole)
 }
 
 } // namespace
+
+namespace {
+
+class AccessLookOnce : public AccessLook
+{
+};
+
+// A dialog the order screen owns takes the larger text once: the order screen laid out again
+// while the dialog is up (its cart drawn anew) leaves the dialog's look alone.
+TEST_P(AccessLookOnce, ADialogOverTheOrderScreenTakesTheLargerTextOnce)
+{
+    accessMode().enter();
+    TfmLIST list(w);
+    list.addItem(QStringLiteral("기타"), QStringLiteral("1"));
+    int title = 0, lines = 0;
+    inModalDo([&] { list.exec(); },
+              [&](QWidget *) {
+                  w->services().cart->onItemTouched(1, 1);
+                  waitFor(300);
+                  list.Label3->ensurePolished();
+                  title = list.Label3->font().pixelSize();
+                  lines = list.LV->font().pixelSize();
+              });
+    EXPECT_EQ(title, 48); // 32 px, times 1.5
+    EXPECT_EQ(lines, 54); // 27 pt = 36 px, times 1.5
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookOnce,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[1])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
