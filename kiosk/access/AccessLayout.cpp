@@ -526,9 +526,9 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     widenColumns(window, percent);
 }
 
-// A block of keys (a keypad: keys a few pixels apart) where a key's words no longer fit at their
-// size takes the width free beside it in its panel, up to what lies beside it there: its keys
-// keep their order and share the width as they did.
+// A key, or a block of keys a few pixels apart (a keypad), whose words no longer fit at their size
+// takes the width free beside it in its panel, up to what lies beside it there and no more than
+// its words need, about where it was: its keys keep their order and share the width as they did.
 void AccessLayout::spreadKeys(QWidget *window)
 {
     // a key under a panel shown over it (the page below the one shown) is left as it is
@@ -546,7 +546,8 @@ void AccessLayout::spreadKeys(QWidget *window)
     for (QWidget *k : window->findChildren<QWidget *>()) {
         QWidget *p = k->parentWidget();
         if (seen.contains(k) || !p || k->window() != window || !k->isVisibleTo(window) || ours(k) || !isKey(k)
-            || captionOf(k).isEmpty() || inList(k) || fits(k, k->font(), false) || covered(k))
+            || captionOf(k).isEmpty() || inList(k) || covered(k)
+            || fits(k, k->font(), qobject_cast<QLabel *>(k) && static_cast<QLabel *>(k)->wordWrap()))
             continue;
         // the block: keys of the panel each within a short gap of another
         QList<QWidget *> block{k};
@@ -558,8 +559,7 @@ void AccessLayout::spreadKeys(QWidget *window)
                     block << x;
         for (QWidget *x : block)
             seen << x;
-        if (block.size() >= 3) // a keypad; a key alone or a pair keeps its place
-            blocks << block;
+        blocks << block;
     }
     for (const QList<QWidget *> &block : blocks) {
         QWidget *p = block.first()->parentWidget();
@@ -587,10 +587,27 @@ void AccessLayout::spreadKeys(QWidget *window)
         }
         if (left > g.left() || right < g.right() || right - left + 1 <= g.width())
             continue;
-        const double f = double(right - left + 1) / g.width();
+        // what its words need: the widest line (a wrapped caption's widest word) beside the key's edges
+        double need = 1;
+        for (QWidget *x : block) {
+            const auto *l = qobject_cast<QLabel *>(x);
+            const QString text = captionOf(x);
+            const QStringList parts = text.split(l && l->wordWrap() ? QRegularExpression(QStringLiteral("\\s+"))
+                                                                    : QRegularExpression(QStringLiteral("\n")));
+            const QFontMetricsF fm(x->font());
+            double widest = 0;
+            for (const QString &part : parts)
+                widest = std::max(widest, fm.horizontalAdvance(part));
+            need = std::max(need, (widest + x->width() - captionRoom(x).width() + 12) / x->width());
+        }
+        const double f = std::min(need, double(right - left + 1) / g.width());
+        if (f <= 1.0)
+            continue;
+        const int width = qRound(g.width() * f);
+        const int from = std::clamp(g.center().x() - width / 2, left, right + 1 - width);
         for (QWidget *x : block) {
             const QRect r = x->geometry();
-            const int x0 = left + qRound((r.left() - g.left()) * f), x1 = left + qRound((r.right() + 1 - g.left()) * f);
+            const int x0 = from + qRound((r.left() - g.left()) * f), x1 = from + qRound((r.right() + 1 - g.left()) * f);
             setGeometry(x, QRect(x0, r.top(), x1 - x0, r.height()));
         }
     }
