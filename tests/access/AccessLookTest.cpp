@@ -902,3 +902,39 @@ INSTANTIATE_TEST_SUITE_P(Looks, AccessLookOnce,
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
 
 } // namespace
+
+namespace {
+
+class AccessLookWrapBack : public AccessLook
+{
+};
+
+// A list whose names went on more lines in the mode (a name far too long for one) is whole there,
+// and as it was after the mode: one line a row, its own drawer, its own widths.
+TEST_P(AccessLookWrapBack, AListWrappedInTheModeIsPutBack)
+{
+    TfmCREDIT_01 d(w);
+    new QTreeWidgetItem(d.LV, {QStringLiteral("Spicy Soybean Paste Stew with Beef Brisket and Tofu"), QString(),
+                               QStringLiteral("1"), QStringLiteral("16,000")});
+    d.Tag = 2;
+    d.iPAY_AMT = 16000;
+    QMap<QString, QString> plain, again;
+    inModalDo([&] { d.exec(); }, [&](QWidget *shown) { plain = looks(shown); });
+    accessMode().enter();
+    inModalDo([&] { d.exec(); },
+              [&](QWidget *) {
+                  EXPECT_TRUE(d.LV->wordWrap());
+                  EXPECT_TRUE(cellsFit(d.LV, visibility::kMinPointSize * 2));
+              });
+    accessMode().leave();
+    inModalDo([&] { d.exec(); }, [&](QWidget *shown) { again = looks(shown); });
+    EXPECT_FALSE(d.LV->wordWrap());
+    EXPECT_EQ(d.LV->itemDelegateForColumn(0), nullptr);
+    EXPECT_EQ(changes(plain, again), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookWrapBack,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[2])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
