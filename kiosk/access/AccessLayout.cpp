@@ -531,6 +531,8 @@ void AccessLayout::scaleText(QWidget *window, int percent)
 // its words need, about where it was: its keys keep their order and share the width as they did.
 void AccessLayout::spreadKeys(QWidget *window)
 {
+    if (window == m_screen.data())
+        return; // the order screen has a plan of its own
     // a key under a panel shown over it (the page below the one shown) is left as it is
     auto covered = [](QWidget *k) {
         const QObjectList &siblings = k->parentWidget()->children();
@@ -584,6 +586,21 @@ void AccessLayout::spreadKeys(QWidget *window)
                 left = std::max(left, r.left() + std::min(8, g.left() - r.left()));
                 right = std::min(right, r.right() - std::min(8, r.right() - g.right()));
             }
+        }
+        // nor over what other panels of the window show beside it
+        for (QWidget *x : window->findChildren<QWidget *>()) {
+            if (x->parentWidget() == p || x->window() != window || !x->isVisibleTo(window) || ours(x)
+                || x->isAncestorOf(p)
+                || std::any_of(block.cbegin(), block.cend(), [&](QWidget *k) { return k->isAncestorOf(x); })
+                || covered(x))
+                continue;
+            const QRect r(p->mapFrom(window, x->mapTo(window, QPoint(0, 0))), x->size());
+            if (r.top() > g.bottom() || r.bottom() < g.top())
+                continue;
+            if (r.right() < g.left())
+                left = std::max(left, r.right() + 1 + 8);
+            else if (r.left() > g.right())
+                right = std::min(right, r.left() - 1 - 8);
         }
         if (left > g.left() || right < g.right() || right - left + 1 <= g.width())
             continue;
