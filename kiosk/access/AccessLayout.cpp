@@ -5,6 +5,7 @@
 #include "access/TouchPart.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/widgets/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -12,11 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -191,6 +195,38 @@ bool underNameless(QWidget *window, const QLabel *picture)
     return false;
 }
 
+// A key's name on the lines (split at a space) that show it largest, bold, in the key's room at
+// most px pixels: "Samsung Pay" on two lines in a tile too narrow for it on one at the mode's size.
+QString nameInLines(const QString &name, QFont font, const QRect &room, double px)
+{
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return name;
+    font.setBold(true);
+    auto largest = [&](const QStringList &lines) {
+        for (double size = px; size >= 6; size *= 0.94) {
+            font.setPixelSize(qRound(size));
+            const QFontMetricsF fm(font);
+            double widest = 0;
+            for (const QString &line : lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            if (widest <= room.width() && fm.height() * lines.size() <= room.height())
+                return size;
+        }
+        return 0.0;
+    };
+    QString best = name;
+    double bestPx = largest({name});
+    for (int cut = 1; cut < words.size(); ++cut) {
+        const QStringList lines{words.mid(0, cut).join(QLatin1Char(' ')), words.mid(cut).join(QLatin1Char(' '))};
+        if (const double size = largest(lines); size > bestPx + 0.5) {
+            best = lines.join(QLatin1Char('\n'));
+            bestPx = size;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 bool AccessLayout::isKey(const QWidget *w)
@@ -347,6 +383,14 @@ void AccessLayout::putBack(WindowState &st)
                     l->setPixmap(*s.pix);
             }
         }
+        if (auto *view = qobject_cast<QTreeView *>(w); view && s.wrap && view->wordWrap() == *s.wrapSet)
+            view->setWordWrap(*s.wrap);
+        if (auto *view = qobject_cast<QTreeView *>(w); view && s.nameLines) {
+            QAbstractItemDelegate *ours = view->itemDelegateForColumn(0);
+            view->setItemDelegateForColumn(0, s.nameLines->data());
+            if (qobject_cast<WrappedLines *>(ours))
+                ours->deleteLater();
+        }
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.buttonText)
             b->setText(*s.buttonText);
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && s.icon && b->icon().cacheKey() == *s.iconSet)
@@ -447,6 +491,7 @@ void AccessLayout::apply(QWidget *window, const AccessLook &look)
     putBack(st);
     st.contrast = look.contrast;
     m_current = &st;
+    m_textScale = look.textScale;
     lowBand(window, bandTopIn(window, look.bandTop));
     if (look.contrast)
         theme(window);
@@ -464,8 +509,8 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     all += window->findChildren<QWidget *>();
     QList<QWidget *> captions;
     for (QWidget *w : all) {
-        if (ours(w) && w != window)
-            continue;
+        if ((ours(w) && w != window) || w->window() != window)
+            continue; // a dialog over the window has a look of its own
         const double cssPx = cssPixels(w->styleSheet());
         if (cssPx > 0) {
             setStyleSheet(w, scaledCss(w->styleSheet(), k));
@@ -475,32 +520,226 @@ void AccessLayout::scaleText(QWidget *window, int percent)
         if (!captionOf(w).isEmpty() && w->isVisibleTo(window))
             captions << w;
     }
+    spreadKeys(window);
     for (QWidget *w : captions)
         fitCaption(w, percent);
-    widenColumns(window);
+    widenColumns(window, percent);
 }
 
-// A list's columns take the widths its larger words need, within its width (the rest goes to
-// the first, the name's column); where they need more, each gets its share.
-void AccessLayout::widenColumns(QWidget *window)
+// A key, or a block of keys a few pixels apart (a keypad), whose words no longer fit at their size
+// takes the width free beside it in its panel, up to what lies beside it there and no more than
+// its words need, about where it was: its keys keep their order and share the width as they did.
+void AccessLayout::spreadKeys(QWidget *window)
+{
+    if (window == m_screen.data())
+        return; // the order screen has a plan of its own
+    // a key under a panel shown over it (the page below the one shown) is left as it is
+    auto covered = [](QWidget *k) {
+        const QObjectList &siblings = k->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(k) + 1; i < siblings.size(); ++i)
+            if (auto *x = qobject_cast<QWidget *>(siblings[i]);
+                x && !x->isHidden() && !x->isWindow() && !ours(x) && x->geometry().contains(k->geometry()))
+                return true;
+        return false;
+    };
+    // the blocks first, as laid out: a block spread takes no other in
+    QList<QList<QWidget *>> blocks;
+    QSet<QWidget *> seen;
+    for (QWidget *k : window->findChildren<QWidget *>()) {
+        QWidget *p = k->parentWidget();
+        if (seen.contains(k) || !p || k->window() != window || !k->isVisibleTo(window) || ours(k) || !isKey(k)
+            || captionOf(k).isEmpty() || inList(k) || covered(k)
+            || fits(k, k->font(), qobject_cast<QLabel *>(k) && static_cast<QLabel *>(k)->wordWrap()))
+            continue;
+        // the block: keys of the panel each within a short gap of another
+        QList<QWidget *> block{k};
+        for (int i = 0; i < block.size(); ++i)
+            for (QObject *o : p->children())
+                if (auto *x = qobject_cast<QWidget *>(o);
+                    x && !block.contains(x) && !x->isHidden() && isKey(x) && !ours(x)
+                    && x->geometry().adjusted(-16, -16, 16, 16).intersects(block[i]->geometry()))
+                    block << x;
+        for (QWidget *x : block)
+            seen << x;
+        blocks << block;
+    }
+    for (const QList<QWidget *> &block : blocks) {
+        QWidget *p = block.first()->parentWidget();
+        QRect g;
+        for (QWidget *x : block)
+            g |= x->geometry();
+        // the room: the panel's width (the window's keeps a wider margin) but for what lies beside
+        // the block; a picture or panel it lies on keeps it inside its sides
+        const int margin = std::min({p == window ? 24 : 8, g.left(), p->width() - 1 - g.right()});
+        int left = margin, right = p->width() - 1 - margin;
+        for (QObject *o : p->children()) {
+            auto *x = qobject_cast<QWidget *>(o);
+            if (!x || block.contains(x) || x->isWindow() || x->isHidden() || ours(x) || x->geometry().top() > g.bottom()
+                || x->geometry().bottom() < g.top())
+                continue;
+            const QRect r = x->geometry();
+            if (r.right() < g.left()) {
+                left = std::max(left, r.right() + 1 + 8);
+            } else if (r.left() > g.right()) {
+                right = std::min(right, r.left() - 1 - 8);
+            } else if (r.left() <= g.left() && r.right() >= g.right()) {
+                left = std::max(left, r.left() + std::min(8, g.left() - r.left()));
+                right = std::min(right, r.right() - std::min(8, r.right() - g.right()));
+            }
+        }
+        // nor over what other panels of the window show beside it
+        for (QWidget *x : window->findChildren<QWidget *>()) {
+            if (x->parentWidget() == p || x->window() != window || !x->isVisibleTo(window) || ours(x)
+                || x->isAncestorOf(p)
+                || std::any_of(block.cbegin(), block.cend(), [&](QWidget *k) { return k->isAncestorOf(x); })
+                || covered(x))
+                continue;
+            const QRect r(p->mapFrom(window, x->mapTo(window, QPoint(0, 0))), x->size());
+            if (r.top() > g.bottom() || r.bottom() < g.top())
+                continue;
+            if (r.right() < g.left())
+                left = std::max(left, r.right() + 1 + 8);
+            else if (r.left() > g.right())
+                right = std::min(right, r.left() - 1 - 8);
+        }
+        if (left > g.left() || right < g.right() || right - left + 1 <= g.width())
+            continue;
+        // what its words need: the widest line (a wrapped caption's widest word) beside the key's edges
+        double need = 1;
+        for (QWidget *x : block) {
+            const auto *l = qobject_cast<QLabel *>(x);
+            const QString text = captionOf(x);
+            const QStringList parts = text.split(l && l->wordWrap() ? QRegularExpression(QStringLiteral("\\s+"))
+                                                                    : QRegularExpression(QStringLiteral("\n")));
+            const QFontMetricsF fm(x->font());
+            double widest = 0;
+            for (const QString &part : parts)
+                widest = std::max(widest, fm.horizontalAdvance(part));
+            need = std::max(need, (widest + x->width() - captionRoom(x).width() + 12) / x->width());
+        }
+        const double f = std::min(need, double(right - left + 1) / g.width());
+        if (f <= 1.0)
+            continue;
+        const int width = qRound(g.width() * f);
+        const int from = std::clamp(g.center().x() - width / 2, left, right + 1 - width);
+        for (QWidget *x : block) {
+            const QRect r = x->geometry();
+            const int x0 = from + qRound((r.left() - g.left()) * f), x1 = from + qRound((r.right() + 1 - g.left()) * f);
+            setGeometry(x, QRect(x0, r.top(), x1 - x0, r.height()));
+        }
+    }
+}
+
+// A list's columns take the widths its larger words need. Where its width is too small for them,
+// the list first takes the width of the window (the margin kept) where nothing else lies; then,
+// a little over, its lines (and its header's words) go smaller, down to the least a customer reads
+// at this scale; far over, the names go on more lines (taller rows) and only a word still too wide
+// makes them smaller. The width left goes to the first column, the name's. A name is never cut
+// short with "...".
+void AccessLayout::widenColumns(QWidget *window, int percent)
 {
     for (auto *view : window->findChildren<QTreeView *>()) {
-        const Saved *s = m_current->saved.contains(view) ? &m_current->saved[view] : nullptr;
-        if (!s || !s->columns || !view->isVisibleTo(window) || !view->model() || view->model()->columnCount() < 2)
-            continue; // only a list whose sheet the look changed
-        const int n = view->model()->columnCount(), room = view->viewport()->width() - 2;
-        QList<int> need;
-        int total = 0;
-        for (int c = 0; c < n; ++c) {
-            const int header = view->header()->isHidden() ? 0 : view->header()->sectionSizeHint(c);
-            need << (view->isColumnHidden(c)
-                         ? 0
-                         : std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), header) + 8);
-            total += need.last();
+        if (view->window() != window || !view->isVisibleTo(window) || !view->model()
+            || view->model()->columnCount() < 2)
+            continue;
+        QHeaderView *header = view->header();
+        Saved &s = saved(view);
+        if (!s.columns) {
+            s.columns = QList<int>();
+            for (int c = 0; c < header->count(); ++c)
+                *s.columns << view->columnWidth(c);
+            s.leastColumn = header->minimumSectionSize();
         }
+        const int n = view->model()->columnCount();
+        // the widest word of the name's column, for when its words go on more lines
+        auto widestWord = [&] {
+            const QFontMetrics fm(view->font());
+            int most = 0;
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                for (const QString &word :
+                     view->model()->index(r, 0).data().toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    most = std::max(most, fm.horizontalAdvance(word));
+            return most + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        };
+        auto needs = [&] {
+            view->ensurePolished();
+            header->ensurePolished();
+            QList<int> need;
+            for (int c = 0; c < n; ++c) {
+                const int words = header->isHidden() ? 0 : header->sectionSizeHint(c);
+                const int lines = c == 0 && view->wordWrap()
+                                      ? widestWord()
+                                      : static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c);
+                need << (view->isColumnHidden(c) ? 0 : std::max(lines, words) + 8);
+            }
+            return need;
+        };
+        auto sum = [](const QList<int> &l) { return std::accumulate(l.cbegin(), l.cend(), 0); };
+        const int frame = view->width() - view->viewport()->width() + 2;
+        QList<int> need = needs();
+        if (sum(need) > view->width() - frame && view->parentWidget()) {
+            // wider, as far as the window's margin and the widgets beside it let it
+            QWidget *p = view->parentWidget();
+            const QRect g = view->geometry();
+            const int margin = std::min({40, g.left(), p->width() - 1 - g.right()});
+            QRect wide(margin, g.top(), p->width() - 2 * margin, g.height());
+            for (QObject *o : p->children()) {
+                auto *x = qobject_cast<QWidget *>(o);
+                if (!x || x == view || x->isWindow() || ours(x) || x->isHidden() || !x->geometry().intersects(wide)
+                    || x->geometry().contains(g) || x->geometry().intersects(g))
+                    continue; // what it lies on, or what lay over it already, is no wall
+                const QRect r = x->geometry();
+                if (r.right() < g.left())
+                    wide.setLeft(std::max(wide.left(), r.right() + 1 + 8));
+                else if (r.left() > g.right())
+                    wide.setRight(std::min(wide.right(), r.left() - 1 - 8));
+            }
+            wide = wide.united(g);
+            const int want = sum(need) + frame;
+            if (wide.width() > want) { // no more than it needs, about where it was
+                const int spare = wide.width() - want;
+                const int left = std::clamp(g.left() - spare / 2, wide.left(), wide.right() - want + 1);
+                wide = QRect(left, g.top(), want, g.height()).united(g);
+            }
+            if (wide != g)
+                setGeometry(view, wide);
+        }
+        const int room = view->viewport()->width() - 2;
+        const double least = std::ceil(9.0 * view->logicalDpiY() / 72.0 * percent / 100.0);
+        if (sum(need) > room && !view->wordWrap() && double(room) / sum(need) < 0.85) {
+            // far too long for one line: the names go on two, as large as they are
+            if (!s.wrap)
+                s.wrap = view->wordWrap();
+            view->setWordWrap(true);
+            s.wrapSet = true;
+            if (!qobject_cast<WrappedLines *>(view->itemDelegateForColumn(0) ? view->itemDelegateForColumn(0)
+                                                                             : view->itemDelegate())) {
+                s.nameLines = QPointer<QAbstractItemDelegate>(view->itemDelegateForColumn(0));
+                view->setItemDelegateForColumn(0, new WrappedLines(view));
+            }
+            need = needs();
+        }
+        for (int turn = 0; turn < 40 && sum(need) > room; ++turn) {
+            // smaller lines, its header's words too, by what is over
+            const double px = fontPixels(view->font()), headerPx = fontPixels(header->font());
+            if (px <= least && (header->isHidden() || headerPx <= least))
+                break;
+            const double k = std::max(0.9, std::min(0.98, double(room) / sum(need)));
+            if (px > least)
+                setFontPixels(view, std::max(least, std::floor(px * k)));
+            if (!header->isHidden() && headerPx > least && header->testAttribute(Qt::WA_SetFont))
+                setFontPixels(header, std::max(least, std::floor(headerPx * k)));
+            need = needs();
+        }
+        // a column no wider than its words (an empty one): the header's least width follows
+        header->setMinimumSectionSize(
+            std::min(header->minimumSectionSize(), *std::min_element(need.cbegin(), need.cend())));
+        const int total = sum(need);
         for (int c = 0; c < n; ++c)
             view->setColumnWidth(c, total <= room ? need[c] + (c == 0 ? room - total : 0)
                                                   : int(qint64(need[c]) * room / std::max(1, total)));
+        if (view->wordWrap())
+            view->doItemsLayout(); // the rows take the height of their lines at these widths
     }
 }
 
@@ -536,6 +775,8 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
     for (double px = scaled * 0.94; px > least; px *= 0.94) {
         QFont f = w->font();
         f.setPixelSize(qMax(1, qRound(px)));
+        if (label && !wrapped && fits(w, f, true) && !fits(w, f, false))
+            wrap(); // on two lines larger than on one ("Lump sum" on a key)
         if (fits(w, f, wrapped)) {
             setFontPixels(w, px);
             return;
@@ -564,7 +805,10 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
     }
     // a box is free when it takes no more of any other widget than the caption's own box did
     auto free = [&](const QRect &r) {
-        if (!p->rect().contains(r))
+        // the window's sides keep a margin (as wide as the caption's own, at most 24 px): words never
+        // touch the screen's edge
+        const int edge = p == l->window() ? std::clamp(std::min(g.left(), p->width() - 1 - g.right()), 0, 24) : 0;
+        if (!p->rect().adjusted(edge, 0, -edge, 0).contains(r))
             return false;
         return std::none_of(others.cbegin(), others.cend(),
                             [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });
@@ -664,7 +908,7 @@ void AccessLayout::theme(QWidget *window)
             if (const QString c = captionOf(w).simplified(); c.size() >= 2)
                 captions << c;
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (ours(w) || w->isWindow() || !w->isVisibleTo(window))
+        if (ours(w) || w->window() != window || !w->isVisibleTo(window))
             continue;
         if (w->parentWidget()
             && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
@@ -844,7 +1088,9 @@ void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
             if (!s.buttonText)
                 s.buttonText = b->text();
             keepIcon(QIcon());
-            b->setText(name);
+            // a button keeps its words on one line unless told: the name goes on two where that shows
+            // it larger at the mode's size
+            b->setText(nameInLines(name, b->font(), b->rect().adjusted(6, 6, -6, -6), kWordsPx * m_textScale / 100.0));
         }
         setStyleSheet(w, QStringLiteral("color:%1; background-color:%2; border:3px solid %3; border-radius:6px;"
                                         " font-size:%4px; font-weight:bold;")

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemDelegate;
 class QWidget;
 
 // What the barrier-free mode changes in the look of a window, and how it puts it back.
@@ -105,8 +106,9 @@ private:
         std::optional<QString> text, buttonText;
         std::optional<bool> fill;
         std::optional<QPalette> pal;
-        std::optional<QPoint> pos, posSet; // a window's place on the screen
-        std::optional<QList<int>> columns; // a list's column widths, then its least
+        std::optional<QPoint> pos, posSet;                        // a window's place on the screen
+        std::optional<QList<int>> columns;                        // a list's column widths, then its least
+        std::optional<QPointer<QAbstractItemDelegate>> nameLines; // its name column's own drawer
         int leastColumn = 0;
     };
     struct WindowState
@@ -120,7 +122,8 @@ private:
     Saved &saved(QWidget *w);
     void putBack(WindowState &s);
     void scaleText(QWidget *window, int percent);
-    void widenColumns(QWidget *window);
+    void widenColumns(QWidget *window, int percent);
+    void spreadKeys(QWidget *window);
     void fitCaption(QWidget *w, int percent);
     bool growCaption(QLabel *l, double scaled, double least);
     void setFontPixels(QWidget *w, double px);
@@ -133,4 +136,5 @@ private:
     Plan m_plan;
     QHash<QWidget *, WindowState> m_windows;
     WindowState *m_current = nullptr;
+    int m_textScale = 100; // of the look being applied
 };

@@ -477,6 +477,13 @@ const ScreenCase kScreens[] = {
          t.inModal([&] { d.exec(); });
      }},
     {"StaffCall", [](AccessLook &t) { t.inModal([&] { t.main()->Image13Click(); }, TfmLIST::mrCancel); }},
+    {"StaffCallLongLine",
+     [](AccessLook &t) {
+         // a store's own reason, longer than the list at any text size
+         lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CALL_REASON_BASE + 3] =
+             QStringLiteral("신용카드 결제가 되지 않아요 직원을 불러 주세요 영수증도 다시 뽑아 주세요");
+         t.inModal([&] { t.main()->Image13Click(); }, TfmLIST::mrCancel);
+     }},
     {"PaymentChooser",
      [](AccessLook &t) {
          ORDER_REC_AMT.PAY_AMT = 21000;
@@ -511,6 +518,20 @@ const ScreenCase kScreens[] = {
          TfmPOINTUSE_01 d(PointServices{}, t.main());
          d.iPayAmt = 21000;
          t.inModal([&] { d.exec(); });
+     }},
+    {"PointsUse",
+     [](AccessLook &t) {
+         TfmPOINTUSE_01 d(PointServices{}, t.main());
+         d.iPayAmt = 21000;
+         t.inModal([&] {
+             // a member's balance found: the use page comes up over the phone page
+             QTimer::singleShot(100, &d, [&] {
+                 d.lPOINT->setText(QStringLiteral("12,500"));
+                 d.Panel1->raise();
+                 d.Panel1->show();
+             });
+             d.exec();
+         });
      }},
     {"CashReceiptKind",
      [](AccessLook &t) {
@@ -773,6 +794,96 @@ TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[2])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
+
+namespace {
+
+// The pick list shows a line longer than its width whole on more lines, its row taller, without
+// the mode too; its short lines keep one line's height.
+TEST(PickListLines, ALongLineGoesOnMoreLinesWhole)
+{
+    TfmLIST list(nullptr);
+    list.LV->setHeaderHidden(true);
+    list.LV->setColumnHidden(1, true);
+    list.LV->setColumnWidth(0, list.LV->width() - 4);
+    list.addItem(QStringLiteral("기타"), QStringLiteral("1"));
+    list.addItem(QStringLiteral("신용카드 결제가 되지 않아요 직원을 불러 주세요 영수증도 다시 뽑아 주세요"),
+                 QStringLiteral("2"));
+    list.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(cellsFit(list.LV, visibility::kMinPointSize));
+    const QModelIndex shortLine = list.LV->model()->index(0, 0), longLine = list.LV->model()->index(1, 0);
+    EXPECT_GE(list.LV->visualRect(longLine).height(), 2 * list.LV->visualRect(shortLine).height() - 16);
+}
+
+} // namespace
+
+namespace {
+
+class AccessLookOnce : public AccessLook
+{
+};
+
+// A dialog the order screen owns takes the larger text once: the order screen laid out again
+// while the dialog is up (its cart drawn anew) leaves the dialog's look alone.
+TEST_P(AccessLookOnce, ADialogOverTheOrderScreenTakesTheLargerTextOnce)
+{
+    accessMode().enter();
+    TfmLIST list(w);
+    list.addItem(QStringLiteral("기타"), QStringLiteral("1"));
+    int title = 0, lines = 0;
+    inModalDo([&] { list.exec(); },
+              [&](QWidget *) {
+                  w->services().cart->onItemTouched(1, 1);
+                  waitFor(300);
+                  list.Label3->ensurePolished();
+                  title = list.Label3->font().pixelSize();
+                  lines = list.LV->font().pixelSize();
+              });
+    EXPECT_EQ(title, 48); // 32 px, times 1.5
+    EXPECT_EQ(lines, 54); // 27 pt = 36 px, times 1.5
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookOnce,
+                         ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[1])),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
+
+namespace {
+
+class AccessLookWrapBack : public AccessLook
+{
+};
+
+// A list whose names went on more lines in the mode (a name far too long for one) is whole there,
+// and as it was after the mode: one line a row, its own drawer, its own widths.
+TEST_P(AccessLookWrapBack, AListWrappedInTheModeIsPutBack)
+{
+    TfmCREDIT_01 d(w);
+    new QTreeWidgetItem(d.LV, {QStringLiteral("Spicy Soybean Paste Stew with Beef Brisket and Tofu"), QString(),
+                               QStringLiteral("1"), QStringLiteral("16,000")});
+    d.Tag = 2;
+    d.iPAY_AMT = 16000;
+    QMap<QString, QString> plain, again;
+    inModalDo([&] { d.exec(); }, [&](QWidget *shown) { plain = looks(shown); });
+    accessMode().enter();
+    inModalDo([&] { d.exec(); },
+              [&](QWidget *) {
+                  EXPECT_TRUE(d.LV->wordWrap());
+                  EXPECT_TRUE(cellsFit(d.LV, visibility::kMinPointSize * 2));
+              });
+    accessMode().leave();
+    inModalDo([&] { d.exec(); }, [&](QWidget *shown) { again = looks(shown); });
+    EXPECT_FALSE(d.LV->wordWrap());
+    EXPECT_EQ(d.LV->itemDelegateForColumn(0), nullptr);
+    EXPECT_EQ(changes(plain, again), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AccessLookWrapBack,
                          ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[2])),
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
 

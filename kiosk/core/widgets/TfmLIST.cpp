@@ -2,6 +2,7 @@
 
 #include "core/settings/Language.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/widgets/WrappedLines.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -48,6 +49,8 @@ TfmLIST::TfmLIST(QWidget *owner)
     LV->setRootIsDecorated(false);
     LV->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV->header()->setSectionsClickable(false);
+    LV->setWordWrap(true); // a long line goes on two, taller, never cut short with "..."
+    LV->setItemDelegate(new WrappedLines(LV));
     QFont f = LV->font();
     f.setPixelSize(pixelsOfPoints(27));
     LV->setFont(f);

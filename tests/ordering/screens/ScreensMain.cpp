@@ -151,6 +151,7 @@ void paymentScreens(const QString &suffix)
                 points.Panel1->raise();
                 points.Panel1->show();
                 points.lPOINT->setText(payAmountText(12500));
+                settle(400); // the barrier-free mode lays the page shown out again within 250 ms
                 shot(shown, name);
                 points.done(2);
             });

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QWidget>
 
 namespace textlooks {
@@ -148,6 +149,8 @@ QString cellsCut(QAbstractItemView *view, double leastPoints)
     if (!m)
         return {};
     view->ensurePolished();
+    const auto *tree = qobject_cast<QTreeView *>(view);
+    const bool wraps = tree && tree->wordWrap();
     for (int r = 0; r < m->rowCount(); ++r)
         for (int c = 0; c < m->columnCount(); ++c) {
             const QModelIndex i = m->index(r, c);
@@ -160,12 +163,19 @@ QString cellsCut(QAbstractItemView *view, double leastPoints)
                 f = own.value<QFont>();
             if (const double pt = pointsOf(f, view); pt < leastPoints - 0.5)
                 return QStringLiteral("%1: line %2 \"%3\" at %4 pt").arg(describe(view)).arg(r).arg(text).arg(pt);
-            const int need = QFontMetrics(f).horizontalAdvance(text) + 6; // the cell's margins
-            if (need > cell.width() || cell.right() > view->viewport()->width())
-                return QStringLiteral("%1: \"%2\" needs %3 px, its cell has %4 ending at %5 of %6")
+            // in a list that wraps its words, on as many lines as its row holds, no word broken;
+            // the cell's margins take 6 px across
+            const QFontMetrics fm(f);
+            const QRect need = wraps ? fm.boundingRect(QRect(0, 0, cell.width() - 6, 100000), Qt::TextWordWrap, text)
+                                     : QRect(0, 0, fm.horizontalAdvance(text), fm.height());
+            if (need.width() + 6 > cell.width() || need.height() > cell.height()
+                || cell.right() > view->viewport()->width())
+                return QStringLiteral("%1: \"%2\" needs %3x%4 px, its cell has %5x%6 ending at %7 of %8")
                     .arg(describe(view), text)
-                    .arg(need)
+                    .arg(need.width() + 6)
+                    .arg(need.height())
                     .arg(cell.width())
+                    .arg(cell.height())
                     .arg(cell.right())
                     .arg(view->viewport()->width());
         }

@@ -33,7 +33,7 @@ QString describe(const QWidget *w);
 QString captionCut(const QWidget *w, bool wrappedToo);
 
 // Every line of a list shows its words whole (no "Soybean Paste St…"), inside the list's view,
-// at no less than leastPoints.
+// at no less than leastPoints; in a list that wraps its words, on as many lines as its row holds.
 QString cellsCut(QAbstractItemView *view, double leastPoints);
 
 // Larger text on a window: every text shown whole (wrapped labels too) and at no less than
