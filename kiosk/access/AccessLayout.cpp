@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -404,9 +405,15 @@ QString AccessLayout::uncut(QWidget *window) const
     if (st == m_windows.constEnd() || !st->contrast)
         return out;
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() != window || !w->isVisible() || !isKey(w) || !shownByPicture(w)
-            || w->property("accessOverlay").toBool())
+        if (w->window() != window || !w->isVisible() || !isKey(w) || w->property("accessOverlay").toBool())
             continue;
+        if (!shownByPicture(w)) {
+            // a key's face in words the window drew again since (its look for a new state)
+            const auto s = st->saved.constFind(w);
+            if (s != st->saved.constEnd() && s->cssSet && w->styleSheet() != *s->cssSet)
+                out += QStringLiteral("face of ") + w->objectName() + QLatin1Char('\n');
+            continue;
+        }
         auto *l = qobject_cast<QLabel *>(w);
         auto *b = qobject_cast<QAbstractButton *>(w);
         const qint64 key = l ? l->pixmap().cacheKey() : b ? b->icon().cacheKey() : 0;
@@ -509,6 +516,11 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
     w->ensurePolished();
     auto *label = qobject_cast<QLabel *>(w);
     bool wrapped = label && label->wordWrap();
+    // the least a customer reads, grown by the scale: a caption drawn smaller grows to it
+    const double dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
+    const double floorPx = std::ceil(kLeastPoints * percent / 100.0 * dpi / 72.0 - 0.01);
+    if (fontPixels(w->font()) < floorPx)
+        setFontPixels(w, floorPx);
     if (fits(w, w->font(), wrapped))
         return;
     auto wrap = [&] {
@@ -523,31 +535,51 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
         wrap();
         return;
     }
-    // the largest size between the widget's own and the scaled one that fits; a box too small
-    // for its text at its own size (a caption cut without the mode too) goes below it
+    // the largest size between the scaled one and the least that fits, never under the least a
+    // customer reads (nor much under its own size: a title stays a title)
     const double scaled = fontPixels(w->font());
-    const double least = scaled * 100.0 / percent * 0.6;
+    const double least = std::min(scaled, std::max(floorPx, scaled * 100.0 / percent * 0.6));
+    auto shrink = [&] {
+        for (double px = scaled * 0.94; px > least; px *= 0.94) {
+            QFont f = w->font();
+            f.setPixelSize(qMax(1, qRound(px)));
+            if (fits(w, f, wrapped)) {
+                setFontPixels(w, px);
+                return true;
+            }
+        }
+        QFont f = w->font();
+        f.setPixelSize(qMax(1, qRound(least)));
+        if (fits(w, f, wrapped) || !label) {
+            setFontPixels(w, least);
+            return true;
+        }
+        return false;
+    };
     // a caption that is only read takes the room around it where it shows larger there
     if (label && !isKey(w) && growCaption(label, scaled, least)) {
         wrap();
         if (fits(w, w->font(), true))
             return;
     }
-    for (double px = scaled * 0.94; px > least; px *= 0.94) {
-        QFont f = w->font();
-        f.setPixelSize(qMax(1, qRound(px)));
-        if (fits(w, f, wrapped)) {
-            setFontPixels(w, px);
+    if (shrink())
+        return;
+    // not even at the least in its box: a key's caption too takes the room around it, and a
+    // caption that still does not fit shows at the least all the same
+    if (label && isKey(w) && growCaption(label, scaled, least)) {
+        wrap();
+        if (fits(w, w->font(), true) || shrink())
             return;
-        }
     }
+    SetErrorLog(QStringLiteral("access: \"%1\" needs more room than its box has").arg(captionOf(w).simplified()));
     setFontPixels(w, least);
 }
 
 // Grows a caption's box into the room around it that no other shown widget of its parent takes:
-// sideways, then downwards too, then into the picture it is the caption of (just above it), which
-// gives up 40% of its height and width. The box that shows the caption largest (wrapped, from
-// `scaled` down to `least` pixels) is taken; true when it is a grown one.
+// sideways, then downwards too, then upwards, then into the picture it is the caption of (just above it), which
+// gives up a fifth of its height and width, or more, down to a half. The box that shows the caption
+// largest (wrapped, from `scaled` down to `least` pixels) is taken, the least grown of those that
+// show it alike; true when it is a grown one.
 bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
 {
     QWidget *p = l->parentWidget();
@@ -569,9 +601,9 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
         return std::none_of(others.cbegin(), others.cend(),
                             [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });
     };
-    auto reach = [&](const QRect &from, int dl, int dr, int dd) {
+    auto reach = [&](const QRect &from, int dl, int dr, int dd, int du = 0) {
         int n = 0;
-        while (n < 1200 && free(from.adjusted(-dl * (n + 4), 0, dr * (n + 4), dd * (n + 4))))
+        while (n < 1200 && free(from.adjusted(-dl * (n + 4), -du * (n + 4), dr * (n + 4), dd * (n + 4))))
             n += 4;
         return n;
     };
@@ -590,7 +622,10 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
                          .height()
                      + (g.height() - captionRoom(l).height());
     const QRect tall = wide.adjusted(0, 0, 0, std::clamp(need - g.height(), 0, reach(wide, 0, 0, 1)));
-    QList<QRect> tries{g, wide, tall};
+    // then upwards, where the room below ends short
+    const QRect taller = tall.adjusted(0, -std::clamp(need - tall.height(), 0, reach(tall, 0, 0, 0, 1)), 0, 0);
+    QList<QRect> tries{g, wide, tall, taller};
+    const int firstSmaller = int(tries.size());
     QWidget *picture = nullptr;
     for (QWidget *s : others) {
         auto *pl = qobject_cast<QLabel *>(s);
@@ -600,15 +635,20 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
             && std::min(r.right(), g.right()) - std::max(r.left(), g.left()) >= g.width() / 2)
             picture = s;
     }
-    QRect smaller;
+    // the picture gives up no more than the words need: a fifth of its height, then more, down to
+    // a half, its shape kept
+    QList<QRect> smaller;
     if (picture) {
         const QRect r = picture->geometry();
-        const int h = r.height() * 60 / 100, w = r.width() * 60 / 100; // its shape kept
-        smaller = QRect(r.x() + (r.width() - w) / 2, r.y(), w, h);
-        QRect up = tall;
-        up.setTop(smaller.bottom() + 5);
-        tries << up;
+        for (int percent : {80, 65, 50}) {
+            const int h = r.height() * percent / 100, w = r.width() * percent / 100;
+            smaller << QRect(r.x() + (r.width() - w) / 2, r.y(), w, h);
+            QRect up = tall;
+            up.setTop(smaller.last().bottom() + 5);
+            tries << up;
+        }
     }
+    // the largest size the words fit at, 0 when not even at the least
     auto largest = [&] {
         for (double px = scaled; px > least; px *= 0.94) {
             QFont f = l->font();
@@ -616,7 +656,9 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
             if (fits(l, f, true))
                 return px;
         }
-        return least;
+        QFont f = l->font();
+        f.setPixelSize(qMax(1, qRound(least)));
+        return fits(l, f, true) ? least : 0.0;
     };
     int best = 0;
     double bestPx = 0;
@@ -631,8 +673,8 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
     if (best == 0)
         return false;
     setGeometry(l, tries[best]);
-    if (best == 3)
-        setGeometry(picture, smaller);
+    if (best >= firstSmaller)
+        setGeometry(picture, smaller[best - firstSmaller]);
     return true;
 }
 

@@ -84,6 +84,8 @@ public:
     // The size a picture's words are shown at in the theme (before the text scale), and the
     // least at which its name still goes in words rather than as the picture in two colours.
     static constexpr int kWordsPx = 28, kLeastWordsPx = 18;
+    // The least text size a customer reads, in points, before the text scale.
+    static constexpr double kLeastPoints = 9.0;
 
 private:
     struct Saved
