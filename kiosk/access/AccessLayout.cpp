@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTreeView>
@@ -337,6 +339,8 @@ void AccessLayout::putBack(WindowState &st)
             }
         }
         if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (s.words && l->text() == *s.wordsSet)
+                l->setText(*s.words);
             if (s.wrap && l->wordWrap() == *s.wrapSet)
                 l->setWordWrap(*s.wrap);
             if (s.align)
@@ -454,6 +458,7 @@ void AccessLayout::apply(QWidget *window, const AccessLook &look)
     putBack(st);
     st.contrast = look.contrast;
     m_current = &st;
+    m_textScale = look.textScale;
     lowBand(window, bandTopIn(window, look.bandTop));
     if (look.contrast)
         theme(window);
@@ -521,6 +526,20 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
     const double floorPx = std::ceil(kLeastPoints * percent / 100.0 * dpi / 72.0 - 0.01);
     if (fontPixels(w->font()) < floorPx)
         setFontPixels(w, floorPx);
+    if (label && touchedInParts(label)) {
+        // a stepper's signs stand at its two ends with spaces between: fewer spaces let them
+        // keep their larger size
+        static const QRegularExpression ends(QStringLiteral("^(\\S+)( {2,})(\\S+)$"));
+        if (const QRegularExpressionMatch m = ends.match(label->text()); m.hasMatch()) {
+            Saved &s = saved(label);
+            for (qsizetype n = m.capturedLength(2) - 1; n >= 1 && !fits(w, w->font(), wrapped); --n) {
+                if (!s.words)
+                    s.words = label->text();
+                label->setText(m.captured(1) + QString(n, QLatin1Char(' ')) + m.captured(3));
+                s.wordsSet = label->text();
+            }
+        }
+    }
     if (fits(w, w->font(), wrapped))
         return;
     auto wrap = [&] {
@@ -595,8 +614,15 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
         others << s;
     }
     // a box is free when it takes no more of any other widget than the caption's own box did
+    // and keeps off the screen's edge (a grown amount would touch it), as far as it did
+    const QWidget *window = l->window();
+    const QRect screen(p->mapFrom(window, QPoint(0, 0)), window->size());
+    const int edge = 8;
+    const QRect inside = screen.adjusted(
+        std::clamp(g.left() - screen.left(), 0, edge), std::clamp(g.top() - screen.top(), 0, edge),
+        -std::clamp(screen.right() - g.right(), 0, edge), -std::clamp(screen.bottom() - g.bottom(), 0, edge));
     auto free = [&](const QRect &r) {
-        if (!p->rect().contains(r))
+        if (!p->rect().contains(r) || !inside.contains(r))
             return false;
         return std::none_of(others.cbegin(), others.cend(),
                             [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });
@@ -711,6 +737,8 @@ void AccessLayout::theme(QWidget *window)
         if (w->parentWidget()
             && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
             continue; // viewports and scroll bars go with their view
+        if (qobject_cast<QScrollBar *>(w))
+            continue; // themed with its area
         const bool control = isKey(w);
         const double cssPx = cssPixels(w->styleSheet());
         const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
@@ -821,6 +849,19 @@ void AccessLayout::theme(QWidget *window)
                 }
                 area->viewport()->setPalette(pal);
                 area->viewport()->setAutoFillBackground(true);
+                // its scroll bar, a control too: a white handle in a yellow edge on black; an empty
+                // box (tiles still to come) has nothing to scroll to and shows none
+                auto *scroll = qobject_cast<QScrollArea *>(area);
+                const bool empty = scroll && scroll->widget() && !hasShownChildren(scroll->widget());
+                setStyleSheet(area->verticalScrollBar(),
+                              empty ? QStringLiteral("QScrollBar:vertical { width:0px; border:none; background:none; }")
+                                    : QStringLiteral("QScrollBar:vertical { background:%1; border:2px solid %2; }"
+                                                     " QScrollBar::handle:vertical { background:%3; min-height:40px; }"
+                                                     " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                                                     " { height:0px; border:none; }"
+                                                     " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                                     " { background:none; }")
+                                          .arg(QLatin1String(kBack), QLatin1String(kEdge), QLatin1String(kText)));
             }
         }
     }
@@ -855,8 +896,10 @@ void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
         setStyleSheet(w, frame);
         return;
     }
+    // the words must be read at the text scale too: at no less than the least a customer reads
+    const double dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
     QFont least = w->font();
-    least.setPixelSize(kLeastWordsPx);
+    least.setPixelSize(std::max(kLeastWordsPx, int(std::ceil(kLeastPoints * m_textScale / 100.0 * dpi / 72.0 - 0.01))));
     least.setBold(true);
     const QRect room = w->rect().adjusted(8, 8, -8, -8);
     const QRect need = QFontMetrics(least).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, name);

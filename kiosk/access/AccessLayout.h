@@ -105,6 +105,7 @@ private:
         std::optional<qint64> iconSet;
         std::optional<Qt::Alignment> align;
         std::optional<QString> text, buttonText;
+        std::optional<QString> words, wordsSet; // a label's words respaced to fit (a stepper's signs)
         std::optional<bool> fill;
         std::optional<QPalette> pal;
         std::optional<QPoint> pos, posSet; // a window's place on the screen
@@ -135,4 +136,5 @@ private:
     Plan m_plan;
     QHash<QWidget *, WindowState> m_windows;
     WindowState *m_current = nullptr;
+    int m_textScale = 100; // of the look being laid on
 };

@@ -821,3 +821,84 @@ INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
 
 } // namespace
+
+namespace {
+
+// Larger text never goes under the least a customer reads (9 pt times the scale): a caption whose
+// box is too small for it takes the free room around it, the picture it names gives up some of
+// its size, a grown amount keeps off the screen's edge, a stepper's signs keep their larger size
+// with fewer spaces between them; leaving the look puts every box, size and word back.
+TEST(AccessLayoutText, ACaptionTakesRoomRatherThanGoUnderTheLeast)
+{
+    for (const int scale : {150, 200}) {
+        QWidget window;
+        window.setGeometry(0, 0, 1080, 1920);
+        auto key = [&](ClickLabel *l) { QObject::connect(l, &ClickLabel::clicked, &window, [] {}); };
+        // an option tile: its picture, its name in a box one line of the plain size high, its
+        // price under the name
+        auto *picture = new ClickLabel(&window);
+        picture->setGeometry(100, 1200, 130, 100);
+        picture->setScaledContents(true);
+        QPixmap bowl(130, 100);
+        bowl.fill(Qt::darkGreen);
+        picture->setPixmap(bowl);
+        key(picture);
+        QFont small;
+        small.setPointSize(12);
+        auto *name = new ClickLabel(&window);
+        name->setGeometry(100, 1305, 130, 20);
+        name->setAlignment(Qt::AlignCenter);
+        name->setFont(small);
+        name->setText(QStringLiteral("Scorched Rice Soup"));
+        key(name);
+        auto *price = new ClickLabel(&window);
+        price->setGeometry(100, 1325, 130, 22);
+        price->setAlignment(Qt::AlignCenter);
+        price->setFont(small);
+        price->setText(QStringLiteral("+1,000"));
+        key(price);
+        // the amount, right-aligned 8 px off the screen's right edge
+        auto *amount = new QLabel(&window);
+        amount->setGeometry(576, 1000, 496, 71);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont big;
+        big.setPixelSize(48);
+        amount->setFont(big);
+        amount->setText(QStringLiteral("16,000"));
+        // a stepper: its signs at its two ends, each end touched
+        auto *stepper = new ClickLabel(&window);
+        stepper->setGeometry(400, 1600, 132, 60);
+        stepper->setPicture(QPixmap(), QStringLiteral("-          +"));
+        new TouchPart(stepper, {0, 0, 45, 60}, [] { return QStringLiteral("one less"); });
+        new TouchPart(stepper, {87, 0, 45, 60}, [] { return QStringLiteral("one more"); });
+        window.show();
+        QApplication::processEvents();
+        const QMap<QString, QString> before = looks(&window);
+        const QRect pictureBefore = picture->geometry();
+
+        AccessLayout layout;
+        layout.setScreen(&window);
+        layout.apply(&window, ::AccessLook{scale, false, 0.5});
+        QApplication::processEvents();
+        const double least = visibility::kMinPointSize * scale / 100.0;
+        for (QWidget *t : QList<QWidget *>{name, price, amount, stepper}) {
+            EXPECT_GE(visibility::fontPoints(t), least - 0.01) << scale << " " << visibility::describe(t).toStdString();
+            EXPECT_TRUE(wholeCaption(t)) << scale;
+        }
+        // the tile's parts do not run into each other, and the picture keeps at least half its size
+        EXPECT_FALSE(name->geometry().intersects(price->geometry())) << scale;
+        EXPECT_FALSE(name->geometry().intersects(picture->geometry())) << scale;
+        EXPECT_GE(picture->height() * 2, pictureBefore.height()) << scale;
+        EXPECT_LE(amount->geometry().right(), 1080 - 8 - 1) << scale;
+        // the signs at the scaled size of the stepper's own 20 px, still in their ends
+        EXPECT_EQ(stepper->font().pixelSize(), 20 * scale / 100) << scale;
+        EXPECT_TRUE(stepper->text().startsWith(QLatin1Char('-')) && stepper->text().endsWith(QLatin1Char('+')));
+
+        layout.restore(&window);
+        QApplication::processEvents();
+        EXPECT_EQ(changes(before, looks(&window)), "") << scale;
+        EXPECT_EQ(stepper->text(), QStringLiteral("-          +"));
+    }
+}
+
+} // namespace
