@@ -57,6 +57,7 @@ QList<QWidget *> customerControls(QWidget *window)
     QList<QWidget *> out;
     for (QWidget *c : window->findChildren<QWidget *>())
         if (c->window() == window && inView(c) && AccessLayout::isKey(c) && c->isEnabled()
+            && !c->visibleRegion().isEmpty() // clipped away by its parent: never met, the keys skip it too
             && QRect(c->mapTo(window, QPoint(0, 0)), c->size())
                    .intersects(window->rect())) // a tile off the page is never shown
             out << c;
@@ -332,11 +333,19 @@ public:
 
     // Runs open(), which shows a modal dialog, first without the mode (to know which controls
     // the screen itself keeps covered), then in it: the checks run once it is up, then it closes.
-    void inModal(const std::function<void()> &open, int closeWith = 2)
+    void inModal(const std::function<void()> &open, int closeWith = 2, const std::function<void(QWidget *)> &touch = {})
     {
         if (!accessMode().on()) {
             inModalDo(
-                open, [&](QWidget *d) { coveredBefore = covered(d); }, closeWith);
+                open,
+                [&](QWidget *d) {
+                    if (touch) {
+                        touch(d);
+                        waitFor(120);
+                    }
+                    coveredBefore = covered(d);
+                },
+                closeWith);
             accessMode().enter();
         }
         bool seen = false;
@@ -348,6 +357,10 @@ public:
                 return;
             seen = true;
             poll.stop();
+            if (touch) { // what the customer touched first (the dialog draws some keys anew)
+                waitFor(120);
+                touch(d);
+            }
             waitFor(400); // words the dialog puts in later are fitted too
             check(d);
             if (auto *dialog = qobject_cast<QDialog *>(d))
@@ -446,9 +459,11 @@ public:
                     EXPECT_TRUE(cellsFit(view, least));
         }
         // what the screen shows is still seen: no caption the mode moved or grew lies under another
-        // (a stepper's signs have its count drawn between them)
+        // (a stepper's signs, a picture's or a caption's touched in parts, have its count drawn
+        // between them)
         for (QWidget *t : texts)
-            if (!coveredBefore.contains(visibility::describe(t)) && !t->property("accessTouch").toBool())
+            if (!coveredBefore.contains(visibility::describe(t)) && !t->property("accessTouch").toBool()
+                && t->findChildren<TouchPart *>(Qt::FindDirectChildrenOnly).isEmpty())
                 EXPECT_TRUE(customerSees(t, 0));
         if (look.contrast) {
             const QImage shot = window->grab().toImage();
@@ -499,6 +514,19 @@ const ScreenCase kScreens[] = {
      [](AccessLook &t) {
          kioskSettings().useSetMenuType = 3;
          t.inModal([&] { t.main()->services().cart->onItemTouched(1, 4); });
+     }},
+    {"ToppingSetTaken", // a topping taken, then once more: the done key is drawn anew
+     [](AccessLook &t) {
+         kioskSettings().useSetMenuType = 3;
+         t.inModal([&] { t.main()->services().cart->onItemTouched(1, 4); }, 2, [](QWidget *d) {
+             for (int k = 0; k < 2; ++k)
+                 for (auto *tile : d->findChildren<ClickLabel *>())
+                     if (tile->isVisible() && hintOf(tile) == QLatin1String("F_MENU") && !tile->property("accessSkip").toBool()) {
+                         QTest::mouseClick(tile, Qt::LeftButton);
+                         AccessLook::waitFor(60);
+                         break;
+                     }
+         });
      }},
     {"SimpleSet",
      [](AccessLook &t) {
