@@ -614,9 +614,12 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
         others << s;
     }
     // a box is free when it takes no more of any other widget than the caption's own box did
-    // and keeps off the screen's edge (a grown amount would touch it), as far as it did
+    // and keeps inside what is shown of its parent (a list's view cuts what lies past it) and off
+    // the screen's edge (a grown amount would touch it), as far as it did
     const QWidget *window = l->window();
-    const QRect screen(p->mapFrom(window, QPoint(0, 0)), window->size());
+    QRect screen(p->mapFrom(window, QPoint(0, 0)), window->size());
+    for (const QWidget *a = p; a && a != window; a = a->parentWidget())
+        screen &= QRect(p->mapFrom(a, QPoint(0, 0)), a->size());
     const int edge = 8;
     const QRect inside = screen.adjusted(
         std::clamp(g.left() - screen.left(), 0, edge), std::clamp(g.top() - screen.top(), 0, edge),
