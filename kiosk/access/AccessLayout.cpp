@@ -596,9 +596,9 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
 
 // Grows a caption's box into the room around it that no other shown widget of its parent takes:
 // sideways, then downwards too, then upwards, then into the picture it is the caption of (just above it), which
-// gives up a fifth of its height and width, or more, down to a half. The box that shows the caption
-// largest (wrapped, from `scaled` down to `least` pixels) is taken, the least grown of those that
-// show it alike; true when it is a grown one.
+// gives up a fifth of its height and width, or more, down to a half, only where no other box shows
+// the words at the least. The box that shows the caption largest (wrapped, from `scaled` down to
+// `least` pixels) is taken, the least grown of those that show it alike; true when it is a grown one.
 bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
 {
     QWidget *p = l->parentWidget();
@@ -692,6 +692,8 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
     int best = 0;
     double bestPx = 0;
     for (int i = 0; i < tries.size(); ++i) {
+        if (i == firstSmaller && bestPx > 0)
+            break;                // the picture keeps its size where the words show at the least or more without
         l->setGeometry(tries[i]); // measured only: the box taken is set below
         if (const double px = largest(); px > bestPx + 0.5) {
             best = i;
@@ -906,8 +908,12 @@ void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
     least.setBold(true);
     const QRect room = w->rect().adjusted(8, 8, -8, -8);
     const QRect need = QFontMetrics(least).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, name);
+    // a small key whose name fits only broken over its lines (a stepper's "One less") reads better
+    // by its sign
+    const int line = QFontMetrics(least).height();
+    const bool broken = need.height() * 2 > line * 3 && room.height() < 3 * line;
     const bool words = !name.isEmpty() && !w->property("accessTouch").toBool() && need.width() <= room.width()
-                       && need.height() <= room.height();
+                       && need.height() <= room.height() && !broken;
     auto keepIcon = [&](const QIcon &icon) {
         Saved &s = saved(b);
         if (!s.icon)
