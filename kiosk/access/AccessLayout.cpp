@@ -367,6 +367,10 @@ void AccessLayout::putBack(WindowState &st)
         if (s.shown && !w->isHidden() == *s.shownSet)
             w->setVisible(*s.shown);
         w->setProperty("accessOverlay", QVariant());
+        if (w->property("accessPen").isValid()) {
+            w->setProperty("accessPen", QVariant());
+            w->update();
+        }
     }
     // a sheet put back took its font from the parents' of that moment: now that every font is
     // back, it takes them again
@@ -749,13 +753,20 @@ void AccessLayout::theme(QWidget *window)
         const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
         const QString bold =
             w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
-        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
-            && !qobject_cast<QLabel *>(w))
-            continue;                    // an outline drawn over a control: filled, it would hide it
-        if (w->inherits("ShapeFrame")) { // tile frames: the control's own edge shows the tile
-            setVisible(w, false);
+        if (w->inherits("ShapeFrame")) {
+            if (w->property("accessChosen").toBool()) {
+                // the frame of the option chosen: white, thick and unfilled, so the choice shows
+                saved(w); // its look is put back with the rest
+                w->setProperty("accessPen", QColor(kText));
+                w->update();
+            } else if (!w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                setVisible(w, false); // tile frames: the control's own edge shows the tile
+            }
             continue;
         }
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
+            && !qobject_cast<QLabel *>(w))
+            continue; // an outline drawn over a control: filled, it would hide it
         if (control && shownByPicture(w) && !w->property("accessOverlay").toBool()) {
             themePicture(w, captions);
             continue;

@@ -930,3 +930,40 @@ TEST(AccessLayoutText, ACaptionTakesRoomRatherThanGoUnderTheLeast)
 }
 
 } // namespace
+
+namespace {
+
+// In the theme the tiles' frames give way to the controls' own edges, but the frame of the option
+// chosen stays, drawn white and thick so the choice is seen; leaving the look puts both back.
+TEST(AccessLayoutTheme, TheChosenOptionKeepsItsFrameInWhite)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 1080, 1920);
+    ShapeFrame *frames[2];
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = new ShapeFrame(&window);
+        frames[i]->setGeometry(100 + 200 * i, 1200, 140, 160);
+        frames[i]->setColours(Qt::white, i == 0 ? Qt::blue : Qt::gray, i == 0 ? 5 : 2);
+        frames[i]->setProperty("accessChosen", i == 0);
+    }
+    window.show();
+    QApplication::processEvents();
+    const QMap<QString, QString> before = looks(&window);
+
+    AccessLayout layout;
+    layout.setScreen(&window);
+    layout.apply(&window, ::AccessLook{100, true, 0.5});
+    QApplication::processEvents();
+    EXPECT_TRUE(frames[0]->isVisible());
+    EXPECT_FALSE(frames[1]->isVisible());
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(102, 1280)).name(), QStringLiteral("#ffffff"));               // its left edge
+    EXPECT_EQ(QColor(shot.pixel(170, 1280)).name(), QString::fromLatin1(accessTheme::kBack)); // unfilled
+
+    layout.restore(&window);
+    QApplication::processEvents();
+    EXPECT_EQ(changes(before, looks(&window)), "");
+    EXPECT_FALSE(frames[0]->property("accessPen").isValid());
+}
+
+} // namespace
