@@ -493,6 +493,19 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     }
     for (QWidget *w : captions)
         fitCaption(w, percent);
+    // the frame of a chosen option holds the captions of its option, grown with the text, so
+    // that its line runs round their words rather than through them
+    for (QWidget *f : window->findChildren<QWidget *>()) {
+        if (!f->property("accessPen").isValid() || !f->isVisibleTo(window) || !f->parentWidget())
+            continue;
+        QRect round = f->geometry();
+        for (QObject *o : f->parentWidget()->children())
+            if (auto *c = qobject_cast<QWidget *>(o); c && c != f && !c->isHidden() && !captionOf(c).isEmpty()
+                                                      && f->geometry().contains(c->geometry().center()))
+                round |= c->geometry().adjusted(-4, -4, 4, 4);
+        if (round != f->geometry())
+            setGeometry(f, round);
+    }
     widenColumns(window);
 }
 
