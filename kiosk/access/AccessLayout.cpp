@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTreeView>
@@ -372,6 +374,8 @@ void AccessLayout::putBack(WindowState &st)
             }
         }
         if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (s.words && l->text() == *s.wordsSet)
+                l->setText(*s.words);
             if (s.wrap && l->wordWrap() == *s.wrapSet)
                 l->setWordWrap(*s.wrap);
             if (s.align)
@@ -406,6 +410,10 @@ void AccessLayout::putBack(WindowState &st)
         if (s.shown && !w->isHidden() == *s.shownSet)
             w->setVisible(*s.shown);
         w->setProperty("accessOverlay", QVariant());
+        if (w->property("accessPen").isValid()) {
+            w->setProperty("accessPen", QVariant());
+            w->update();
+        }
     }
     // a sheet put back took its font from the parents' of that moment: now that every font is
     // back, it takes them again
@@ -448,9 +456,15 @@ QString AccessLayout::uncut(QWidget *window) const
     if (st == m_windows.constEnd() || !st->contrast)
         return out;
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() != window || !w->isVisible() || !isKey(w) || !shownByPicture(w)
-            || w->property("accessOverlay").toBool())
+        if (w->window() != window || !w->isVisible() || !isKey(w) || w->property("accessOverlay").toBool())
             continue;
+        if (!shownByPicture(w)) {
+            // a key's face in words the window drew again since (its look for a new state)
+            const auto s = st->saved.constFind(w);
+            if (s != st->saved.constEnd() && s->cssSet && w->styleSheet() != *s->cssSet)
+                out += QStringLiteral("face of ") + w->objectName() + QLatin1Char('\n');
+            continue;
+        }
         auto *l = qobject_cast<QLabel *>(w);
         auto *b = qobject_cast<QAbstractButton *>(w);
         const qint64 key = l ? l->pixmap().cacheKey() : b ? b->icon().cacheKey() : 0;
@@ -523,6 +537,19 @@ void AccessLayout::scaleText(QWidget *window, int percent)
     spreadKeys(window);
     for (QWidget *w : captions)
         fitCaption(w, percent);
+    // the frame of a chosen option holds the captions of its option, grown with the text, so
+    // that its line runs round their words rather than through them
+    for (QWidget *f : window->findChildren<QWidget *>()) {
+        if (!f->property("accessPen").isValid() || !f->isVisibleTo(window) || !f->parentWidget())
+            continue;
+        QRect round = f->geometry();
+        for (QObject *o : f->parentWidget()->children())
+            if (auto *c = qobject_cast<QWidget *>(o); c && c != f && !c->isHidden() && !captionOf(c).isEmpty()
+                                                      && f->geometry().contains(c->geometry().center()))
+                round |= c->geometry().adjusted(-4, -4, 4, 4);
+        if (round != f->geometry())
+            setGeometry(f, round);
+    }
     widenColumns(window, percent);
 }
 
@@ -748,6 +775,25 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
     w->ensurePolished();
     auto *label = qobject_cast<QLabel *>(w);
     bool wrapped = label && label->wordWrap();
+    // the least a customer reads, grown by the scale: a caption drawn smaller grows to it
+    const double dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
+    const double floorPx = std::ceil(kLeastPoints * percent / 100.0 * dpi / 72.0 - 0.01);
+    if (fontPixels(w->font()) < floorPx)
+        setFontPixels(w, floorPx);
+    if (label && touchedInParts(label)) {
+        // a stepper's signs stand at its two ends with spaces between: fewer spaces let them
+        // keep their larger size
+        static const QRegularExpression ends(QStringLiteral("^(\\S+)( {2,})(\\S+)$"));
+        if (const QRegularExpressionMatch m = ends.match(label->text()); m.hasMatch()) {
+            Saved &s = saved(label);
+            for (qsizetype n = m.capturedLength(2) - 1; n >= 1 && !fits(w, w->font(), wrapped); --n) {
+                if (!s.words)
+                    s.words = label->text();
+                label->setText(m.captured(1) + QString(n, QLatin1Char(' ')) + m.captured(3));
+                s.wordsSet = label->text();
+            }
+        }
+    }
     if (fits(w, w->font(), wrapped))
         return;
     auto wrap = [&] {
@@ -762,33 +808,53 @@ void AccessLayout::fitCaption(QWidget *w, int percent)
         wrap();
         return;
     }
-    // the largest size between the widget's own and the scaled one that fits; a box too small
-    // for its text at its own size (a caption cut without the mode too) goes below it
+    // the largest size between the scaled one and the least that fits, never under the least a
+    // customer reads (nor much under its own size: a title stays a title)
     const double scaled = fontPixels(w->font());
-    const double least = scaled * 100.0 / percent * 0.6;
+    const double least = std::min(scaled, std::max(floorPx, scaled * 100.0 / percent * 0.6));
+    auto shrink = [&] {
+        for (double px = scaled * 0.94; px > least; px *= 0.94) {
+            QFont f = w->font();
+            f.setPixelSize(qMax(1, qRound(px)));
+            if (label && !wrapped && fits(w, f, true) && !fits(w, f, false))
+                wrap(); // on two lines larger than on one ("Lump sum" on a key)
+            if (fits(w, f, wrapped)) {
+                setFontPixels(w, px);
+                return true;
+            }
+        }
+        QFont f = w->font();
+        f.setPixelSize(qMax(1, qRound(least)));
+        if (fits(w, f, wrapped) || !label) {
+            setFontPixels(w, least);
+            return true;
+        }
+        return false;
+    };
     // a caption that is only read takes the room around it where it shows larger there
     if (label && !isKey(w) && growCaption(label, scaled, least)) {
         wrap();
         if (fits(w, w->font(), true))
             return;
     }
-    for (double px = scaled * 0.94; px > least; px *= 0.94) {
-        QFont f = w->font();
-        f.setPixelSize(qMax(1, qRound(px)));
-        if (label && !wrapped && fits(w, f, true) && !fits(w, f, false))
-            wrap(); // on two lines larger than on one ("Lump sum" on a key)
-        if (fits(w, f, wrapped)) {
-            setFontPixels(w, px);
+    if (shrink())
+        return;
+    // not even at the least in its box: a key's caption too takes the room around it, and a
+    // caption that still does not fit shows at the least all the same
+    if (label && isKey(w) && growCaption(label, scaled, least)) {
+        wrap();
+        if (fits(w, w->font(), true) || shrink())
             return;
-        }
     }
+    SetErrorLog(QStringLiteral("access: \"%1\" needs more room than its box has").arg(captionOf(w).simplified()));
     setFontPixels(w, least);
 }
 
 // Grows a caption's box into the room around it that no other shown widget of its parent takes:
-// sideways, then downwards too, then into the picture it is the caption of (just above it), which
-// gives up 40% of its height and width. The box that shows the caption largest (wrapped, from
-// `scaled` down to `least` pixels) is taken; true when it is a grown one.
+// sideways, then downwards too, then upwards, then into the picture it is the caption of (just above it), which
+// gives up a fifth of its height and width, or more, down to a half, only where no other box shows
+// the words at the least. The box that shows the caption largest (wrapped, from `scaled` down to
+// `least` pixels) is taken, the least grown of those that show it alike; true when it is a grown one.
 bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
 {
     QWidget *p = l->parentWidget();
@@ -804,18 +870,28 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
         others << s;
     }
     // a box is free when it takes no more of any other widget than the caption's own box did
+    // and keeps inside what is shown of its parent (a list's view cuts what lies past it) and off
+    // the screen's edge (a grown amount would touch it), as far as it did
+    const QWidget *window = l->window();
+    QRect screen(p->mapFrom(window, QPoint(0, 0)), window->size());
+    for (const QWidget *a = p; a && a != window; a = a->parentWidget())
+        screen &= QRect(p->mapFrom(a, QPoint(0, 0)), a->size());
+    const int edge = 8;
+    const QRect inside = screen.adjusted(
+        std::clamp(g.left() - screen.left(), 0, edge), std::clamp(g.top() - screen.top(), 0, edge),
+        -std::clamp(screen.right() - g.right(), 0, edge), -std::clamp(screen.bottom() - g.bottom(), 0, edge));
     auto free = [&](const QRect &r) {
         // the window's sides keep a margin (as wide as the caption's own, at most 24 px): words never
         // touch the screen's edge
-        const int edge = p == l->window() ? std::clamp(std::min(g.left(), p->width() - 1 - g.right()), 0, 24) : 0;
-        if (!p->rect().adjusted(edge, 0, -edge, 0).contains(r))
+        const int side = p == window ? std::clamp(std::min(g.left(), p->width() - 1 - g.right()), 0, 24) : 0;
+        if (!p->rect().adjusted(side, 0, -side, 0).contains(r) || !inside.contains(r))
             return false;
         return std::none_of(others.cbegin(), others.cend(),
                             [&](QWidget *s) { return s->geometry().intersected(r) != s->geometry().intersected(g); });
     };
-    auto reach = [&](const QRect &from, int dl, int dr, int dd) {
+    auto reach = [&](const QRect &from, int dl, int dr, int dd, int du = 0) {
         int n = 0;
-        while (n < 1200 && free(from.adjusted(-dl * (n + 4), 0, dr * (n + 4), dd * (n + 4))))
+        while (n < 1200 && free(from.adjusted(-dl * (n + 4), -du * (n + 4), dr * (n + 4), dd * (n + 4))))
             n += 4;
         return n;
     };
@@ -834,7 +910,10 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
                          .height()
                      + (g.height() - captionRoom(l).height());
     const QRect tall = wide.adjusted(0, 0, 0, std::clamp(need - g.height(), 0, reach(wide, 0, 0, 1)));
-    QList<QRect> tries{g, wide, tall};
+    // then upwards, where the room below ends short
+    const QRect taller = tall.adjusted(0, -std::clamp(need - tall.height(), 0, reach(tall, 0, 0, 0, 1)), 0, 0);
+    QList<QRect> tries{g, wide, tall, taller};
+    const int firstSmaller = int(tries.size());
     QWidget *picture = nullptr;
     for (QWidget *s : others) {
         auto *pl = qobject_cast<QLabel *>(s);
@@ -844,15 +923,20 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
             && std::min(r.right(), g.right()) - std::max(r.left(), g.left()) >= g.width() / 2)
             picture = s;
     }
-    QRect smaller;
+    // the picture gives up no more than the words need: a fifth of its height, then more, down to
+    // a half, its shape kept
+    QList<QRect> smaller;
     if (picture) {
         const QRect r = picture->geometry();
-        const int h = r.height() * 60 / 100, w = r.width() * 60 / 100; // its shape kept
-        smaller = QRect(r.x() + (r.width() - w) / 2, r.y(), w, h);
-        QRect up = tall;
-        up.setTop(smaller.bottom() + 5);
-        tries << up;
+        for (int percent : {80, 65, 50}) {
+            const int h = r.height() * percent / 100, w = r.width() * percent / 100;
+            smaller << QRect(r.x() + (r.width() - w) / 2, r.y(), w, h);
+            QRect up = tall;
+            up.setTop(smaller.last().bottom() + 5);
+            tries << up;
+        }
     }
+    // the largest size the words fit at, 0 when not even at the least
     auto largest = [&] {
         for (double px = scaled; px > least; px *= 0.94) {
             QFont f = l->font();
@@ -860,11 +944,15 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
             if (fits(l, f, true))
                 return px;
         }
-        return least;
+        QFont f = l->font();
+        f.setPixelSize(qMax(1, qRound(least)));
+        return fits(l, f, true) ? least : 0.0;
     };
     int best = 0;
     double bestPx = 0;
     for (int i = 0; i < tries.size(); ++i) {
+        if (i == firstSmaller && bestPx > 0)
+            break;                // the picture keeps its size where the words show at the least or more without
         l->setGeometry(tries[i]); // measured only: the box taken is set below
         if (const double px = largest(); px > bestPx + 0.5) {
             best = i;
@@ -875,8 +963,8 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
     if (best == 0)
         return false;
     setGeometry(l, tries[best]);
-    if (best == 3)
-        setGeometry(picture, smaller);
+    if (best >= firstSmaller)
+        setGeometry(picture, smaller[best - firstSmaller]);
     return true;
 }
 
@@ -913,18 +1001,27 @@ void AccessLayout::theme(QWidget *window)
         if (w->parentWidget()
             && (qobject_cast<QAbstractScrollArea *>(w->parentWidget()) || w->parentWidget()->inherits("QHeaderView")))
             continue; // viewports and scroll bars go with their view
+        if (qobject_cast<QScrollBar *>(w))
+            continue; // themed with its area
         const bool control = isKey(w);
         const double cssPx = cssPixels(w->styleSheet());
         const QString size = cssPx > 0 ? QStringLiteral(" font-size:%1px;").arg(qRound(cssPx)) : QString();
         const QString bold =
             w->styleSheet().contains(QLatin1String("bold")) ? QStringLiteral(" font-weight:bold;") : QString();
-        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
-            && !qobject_cast<QLabel *>(w))
-            continue;                    // an outline drawn over a control: filled, it would hide it
-        if (w->inherits("ShapeFrame")) { // tile frames: the control's own edge shows the tile
-            setVisible(w, false);
+        if (w->inherits("ShapeFrame")) {
+            if (w->property("accessChosen").toBool()) {
+                // the frame of the option chosen: white, thick and unfilled, so the choice shows
+                saved(w); // its look is put back with the rest
+                w->setProperty("accessPen", QColor(kText));
+                w->update();
+            } else if (!w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                setVisible(w, false); // tile frames: the control's own edge shows the tile
+            }
             continue;
         }
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && captionOf(w).isEmpty() && !hasShownChildren(w)
+            && !qobject_cast<QLabel *>(w))
+            continue; // an outline drawn over a control: filled, it would hide it
         if (control && shownByPicture(w) && !w->property("accessOverlay").toBool()) {
             themePicture(w, captions);
             continue;
@@ -1023,6 +1120,19 @@ void AccessLayout::theme(QWidget *window)
                 }
                 area->viewport()->setPalette(pal);
                 area->viewport()->setAutoFillBackground(true);
+                // its scroll bar, a control too: a white handle in a yellow edge on black; an empty
+                // box (tiles still to come) has nothing to scroll to and shows none
+                auto *scroll = qobject_cast<QScrollArea *>(area);
+                const bool empty = scroll && scroll->widget() && !hasShownChildren(scroll->widget());
+                setStyleSheet(area->verticalScrollBar(),
+                              empty ? QStringLiteral("QScrollBar:vertical { width:0px; border:none; background:none; }")
+                                    : QStringLiteral("QScrollBar:vertical { background:%1; border:2px solid %2; }"
+                                                     " QScrollBar::handle:vertical { background:%3; min-height:40px; }"
+                                                     " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                                                     " { height:0px; border:none; }"
+                                                     " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                                     " { background:none; }")
+                                          .arg(QLatin1String(kBack), QLatin1String(kEdge), QLatin1String(kText)));
             }
         }
     }
@@ -1057,13 +1167,19 @@ void AccessLayout::themePicture(QWidget *w, const QStringList &captions)
         setStyleSheet(w, frame);
         return;
     }
+    // the words must be read at the text scale too: at no less than the least a customer reads
+    const double dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
     QFont least = w->font();
-    least.setPixelSize(kLeastWordsPx);
+    least.setPixelSize(std::max(kLeastWordsPx, int(std::ceil(kLeastPoints * m_textScale / 100.0 * dpi / 72.0 - 0.01))));
     least.setBold(true);
     const QRect room = w->rect().adjusted(8, 8, -8, -8);
     const QRect need = QFontMetrics(least).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, name);
+    // a small key whose name fits only broken over its lines (a stepper's "One less") reads better
+    // by its sign
+    const int line = QFontMetrics(least).height();
+    const bool broken = need.height() * 2 > line * 3 && room.height() < 3 * line;
     const bool words = !name.isEmpty() && !w->property("accessTouch").toBool() && need.width() <= room.width()
-                       && need.height() <= room.height();
+                       && need.height() <= room.height() && !broken;
     auto keepIcon = [&](const QIcon &icon) {
         Saved &s = saved(b);
         if (!s.icon)

@@ -85,6 +85,8 @@ public:
     // The size a picture's words are shown at in the theme (before the text scale), and the
     // least at which its name still goes in words rather than as the picture in two colours.
     static constexpr int kWordsPx = 28, kLeastWordsPx = 18;
+    // The least text size a customer reads, in points, before the text scale.
+    static constexpr double kLeastPoints = 9.0;
 
 private:
     struct Saved
@@ -104,6 +106,7 @@ private:
         std::optional<qint64> iconSet;
         std::optional<Qt::Alignment> align;
         std::optional<QString> text, buttonText;
+        std::optional<QString> words, wordsSet; // a label's words respaced to fit (a stepper's signs)
         std::optional<bool> fill;
         std::optional<QPalette> pal;
         std::optional<QPoint> pos, posSet;                        // a window's place on the screen

@@ -44,6 +44,7 @@ QList<QWidget *> customerControls(QWidget *window)
     QList<QWidget *> out;
     for (QWidget *c : window->findChildren<QWidget *>())
         if (c->window() == window && inView(c) && AccessLayout::isKey(c) && c->isEnabled()
+            && !c->visibleRegion().isEmpty() // clipped away by its parent: never met, the keys skip it too
             && QRect(c->mapTo(window, QPoint(0, 0)), c->size())
                    .intersects(window->rect())) // a tile off the page is never shown
             out << c;
@@ -288,11 +289,19 @@ public:
 
     // Runs open(), which shows a modal dialog, first without the mode (to know which controls
     // the screen itself keeps covered), then in it: the checks run once it is up, then it closes.
-    void inModal(const std::function<void()> &open, int closeWith = 2)
+    void inModal(const std::function<void()> &open, int closeWith = 2, const std::function<void(QWidget *)> &touch = {})
     {
         if (!accessMode().on()) {
             inModalDo(
-                open, [&](QWidget *d) { coveredBefore = covered(d); }, closeWith);
+                open,
+                [&](QWidget *d) {
+                    if (touch) {
+                        touch(d);
+                        waitFor(120);
+                    }
+                    coveredBefore = covered(d);
+                },
+                closeWith);
             accessMode().enter();
         }
         bool seen = false;
@@ -304,6 +313,10 @@ public:
                 return;
             seen = true;
             poll.stop();
+            if (touch) { // what the customer touched first (the dialog draws some keys anew)
+                waitFor(120);
+                touch(d);
+            }
             waitFor(400); // words the dialog puts in later are fitted too
             check(d);
             if (auto *dialog = qobject_cast<QDialog *>(d))
@@ -402,9 +415,11 @@ public:
                     EXPECT_TRUE(cellsFit(view, least));
         }
         // what the screen shows is still seen: no caption the mode moved or grew lies under another
-        // (a stepper's signs have its count drawn between them)
+        // (a stepper's signs, a picture's or a caption's touched in parts, have its count drawn
+        // between them)
         for (QWidget *t : texts)
-            if (!coveredBefore.contains(visibility::describe(t)) && !t->property("accessTouch").toBool())
+            if (!coveredBefore.contains(visibility::describe(t)) && !t->property("accessTouch").toBool()
+                && t->findChildren<TouchPart *>(Qt::FindDirectChildrenOnly).isEmpty())
                 EXPECT_TRUE(customerSees(t, 0));
         if (look.contrast) {
             const QImage shot = window->grab().toImage();
@@ -455,6 +470,19 @@ const ScreenCase kScreens[] = {
      [](AccessLook &t) {
          kioskSettings().useSetMenuType = 3;
          t.inModal([&] { t.main()->services().cart->onItemTouched(1, 4); });
+     }},
+    {"ToppingSetTaken", // a topping taken, then once more: the done key is drawn anew
+     [](AccessLook &t) {
+         kioskSettings().useSetMenuType = 3;
+         t.inModal([&] { t.main()->services().cart->onItemTouched(1, 4); }, 2, [](QWidget *d) {
+             for (int k = 0; k < 2; ++k)
+                 for (auto *tile : d->findChildren<ClickLabel *>())
+                     if (tile->isVisible() && hintOf(tile) == QLatin1String("F_MENU") && !tile->property("accessSkip").toBool()) {
+                         QTest::mouseClick(tile, Qt::LeftButton);
+                         AccessLook::waitFor(60);
+                         break;
+                     }
+         });
      }},
     {"SimpleSet",
      [](AccessLook &t) {
@@ -886,5 +914,123 @@ TEST_P(AccessLookWrapBack, AListWrappedInTheModeIsPutBack)
 INSTANTIATE_TEST_SUITE_P(Looks, AccessLookWrapBack,
                          ::testing::Combine(::testing::Values(kScreens[0]), ::testing::Values(kLooks[2])),
                          [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+} // namespace
+
+namespace {
+
+// Larger text never goes under the least a customer reads (9 pt times the scale): a caption whose
+// box is too small for it takes the free room around it, the picture it names gives up some of
+// its size, a grown amount keeps off the screen's edge, a stepper's signs keep their larger size
+// with fewer spaces between them; leaving the look puts every box, size and word back.
+TEST(AccessLayoutText, ACaptionTakesRoomRatherThanGoUnderTheLeast)
+{
+    for (const int scale : {150, 200}) {
+        QWidget window;
+        window.setGeometry(0, 0, 1080, 1920);
+        auto key = [&](ClickLabel *l) { QObject::connect(l, &ClickLabel::clicked, &window, [] {}); };
+        // an option tile: its picture, its name in a box one line of the plain size high, its
+        // price under the name
+        auto *picture = new ClickLabel(&window);
+        picture->setGeometry(100, 1200, 130, 100);
+        picture->setScaledContents(true);
+        QPixmap bowl(130, 100);
+        bowl.fill(Qt::darkGreen);
+        picture->setPixmap(bowl);
+        key(picture);
+        QFont small;
+        small.setPointSize(12);
+        auto *name = new ClickLabel(&window);
+        name->setGeometry(100, 1305, 130, 20);
+        name->setAlignment(Qt::AlignCenter);
+        name->setFont(small);
+        name->setText(QStringLiteral("Scorched Rice Soup"));
+        key(name);
+        auto *price = new ClickLabel(&window);
+        price->setGeometry(100, 1325, 130, 22);
+        price->setAlignment(Qt::AlignCenter);
+        price->setFont(small);
+        price->setText(QStringLiteral("+1,000"));
+        key(price);
+        // the amount, right-aligned 8 px off the screen's right edge
+        auto *amount = new QLabel(&window);
+        amount->setGeometry(576, 1000, 496, 71);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont big;
+        big.setPixelSize(48);
+        amount->setFont(big);
+        amount->setText(QStringLiteral("16,000"));
+        // a stepper: its signs at its two ends, each end touched
+        auto *stepper = new ClickLabel(&window);
+        stepper->setGeometry(400, 1600, 132, 60);
+        stepper->setPicture(QPixmap(), QStringLiteral("-          +"));
+        new TouchPart(stepper, {0, 0, 45, 60}, [] { return QStringLiteral("one less"); });
+        new TouchPart(stepper, {87, 0, 45, 60}, [] { return QStringLiteral("one more"); });
+        window.show();
+        QApplication::processEvents();
+        const QMap<QString, QString> before = looks(&window);
+        const QRect pictureBefore = picture->geometry();
+
+        AccessLayout layout;
+        layout.setScreen(&window);
+        layout.apply(&window, ::AccessLook{scale, false, 0.5});
+        QApplication::processEvents();
+        const double least = visibility::kMinPointSize * scale / 100.0;
+        for (QWidget *t : QList<QWidget *>{name, price, amount, stepper}) {
+            EXPECT_GE(visibility::fontPoints(t), least - 0.01) << scale << " " << visibility::describe(t).toStdString();
+            EXPECT_TRUE(wholeCaption(t)) << scale;
+        }
+        // the tile's parts do not run into each other, and the picture keeps at least half its size
+        EXPECT_FALSE(name->geometry().intersects(price->geometry())) << scale;
+        EXPECT_FALSE(name->geometry().intersects(picture->geometry())) << scale;
+        EXPECT_GE(picture->height() * 2, pictureBefore.height()) << scale;
+        EXPECT_LE(amount->geometry().right(), 1080 - 8 - 1) << scale;
+        // the signs at the scaled size of the stepper's own 20 px, still in their ends
+        EXPECT_EQ(stepper->font().pixelSize(), 20 * scale / 100) << scale;
+        EXPECT_TRUE(stepper->text().startsWith(QLatin1Char('-')) && stepper->text().endsWith(QLatin1Char('+')));
+
+        layout.restore(&window);
+        QApplication::processEvents();
+        EXPECT_EQ(changes(before, looks(&window)), "") << scale;
+        EXPECT_EQ(stepper->text(), QStringLiteral("-          +"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// In the theme the tiles' frames give way to the controls' own edges, but the frame of the option
+// chosen stays, drawn white and thick so the choice is seen; leaving the look puts both back.
+TEST(AccessLayoutTheme, TheChosenOptionKeepsItsFrameInWhite)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 1080, 1920);
+    ShapeFrame *frames[2];
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = new ShapeFrame(&window);
+        frames[i]->setGeometry(100 + 200 * i, 1200, 140, 160);
+        frames[i]->setColours(Qt::white, i == 0 ? Qt::blue : Qt::gray, i == 0 ? 5 : 2);
+        frames[i]->setProperty("accessChosen", i == 0);
+    }
+    window.show();
+    QApplication::processEvents();
+    const QMap<QString, QString> before = looks(&window);
+
+    AccessLayout layout;
+    layout.setScreen(&window);
+    layout.apply(&window, ::AccessLook{100, true, 0.5});
+    QApplication::processEvents();
+    EXPECT_TRUE(frames[0]->isVisible());
+    EXPECT_FALSE(frames[1]->isVisible());
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(102, 1280)).name(), QStringLiteral("#ffffff"));               // its left edge
+    EXPECT_EQ(QColor(shot.pixel(170, 1280)).name(), QString::fromLatin1(accessTheme::kBack)); // unfilled
+
+    layout.restore(&window);
+    QApplication::processEvents();
+    EXPECT_EQ(changes(before, looks(&window)), "");
+    EXPECT_FALSE(frames[0]->property("accessPen").isValid());
+}
 
 } // namespace

@@ -165,8 +165,11 @@ void ShapeFrame::setPenColour(const QColor &pen)
 void ShapeFrame::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(QPen(m_pen, m_penWidth));
-    p.setBrush(m_brush);
-    const int half = m_penWidth / 2;
+    // the barrier-free look draws a chosen option's frame in its own colour, thick and unfilled
+    const QVariant look = property("accessPen");
+    const int width = look.isValid() ? 6 : m_penWidth;
+    p.setPen(QPen(look.isValid() ? look.value<QColor>() : m_pen, width));
+    p.setBrush(look.isValid() ? QBrush(Qt::NoBrush) : QBrush(m_brush));
+    const int half = width / 2;
     p.drawRect(rect().adjusted(half, half, -half - 1, -half - 1));
 }

@@ -37,6 +37,7 @@ TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent)
         *s = new ShapeFrame(this);
         (*s)->setColours(Qt::transparent, Qt::blue, 4);
         (*s)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*s)->setProperty("accessChosen", true); // the frame of the option chosen
         (*s)->hide();
     }
 }

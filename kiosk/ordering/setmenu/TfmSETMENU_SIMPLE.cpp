@@ -130,6 +130,7 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
         shape->setGeometry(left, shapeTop, 140, itemH);
         shape->setColours(Qt::white, on ? Qt::blue : QColor(0xc0, 0xc0, 0xc0), on ? 5 : 2);
         setHintTag(shape, QStringLiteral("F_SET%1").arg(row), tag);
+        shape->setProperty("accessChosen", on); // the barrier-free look keeps the chosen one's frame
         const bool hasPic = !c.SetMenuImage[g][item].isEmpty();
         int labelTop = shapeTop + 5;
         if (hasPic) {

@@ -67,6 +67,11 @@ void TfmSETMENU_TOPPING::GetTotal()
     showQty(rules->qty);
     showAmounts(rules->extra());
     syncToppingLines(*rules);
+    // the done key's face follows whether a topping is taken: drawn again only when that changes
+    // (a face drawn anew drops the look the barrier-free mode gave it)
+    const QVariant before = Image4->property("NoTopping");
+    if (before.isValid() && before.toBool() == APROD.isEmpty())
+        return;
     if (APROD.isEmpty())
         Image4->setPicture(loadPicture(QStringLiteral("image/K_BTN_NO.png"), objectName()), shownWord("완료", "Done"));
     else
