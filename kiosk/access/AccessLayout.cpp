@@ -867,6 +867,11 @@ bool AccessLayout::growCaption(QLabel *l, double scaled, double least)
         // a hidden one too: it holds its room for when it shows (the countdown beside the message)
         if (!s || s == l || s->isWindow() || ours(s) || (s->geometry().contains(g) && !isKey(s) && !touchedInParts(s)))
             continue; // what it lies on (a panel, a background) is no wall
+        if (m_current) {
+            const auto kept = m_current->saved.constFind(s);
+            if (kept != m_current->saved.constEnd() && kept->shownSet && !*kept->shownSet)
+                continue; // nor what the look itself hides (a tile's frame in the theme)
+        }
         others << s;
     }
     // a box is free when it takes no more of any other widget than the caption's own box did

@@ -1000,6 +1000,34 @@ TEST(AccessLayoutText, ACaptionTakesRoomRatherThanGoUnderTheLeast)
 
 namespace {
 
+// In the theme a tile's frame gives way to the control's own edge: the frame the look hides is no
+// wall for the words beside it (a price whose box already runs past the frame, as a wide one does,
+// still grows to show its words at the least).
+TEST(AccessLayoutText, AFrameTheThemeHidesIsNoWall)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 1080, 1920);
+    auto *frame = new ShapeFrame(&window);
+    frame->setGeometry(104, 1195, 122, 154);
+    auto *price = new ClickLabel(&window);
+    price->setGeometry(100, 1320, 130, 26);
+    price->setAlignment(Qt::AlignCenter);
+    QFont small;
+    small.setPointSize(12);
+    price->setFont(small);
+    price->setText(QStringLiteral("+1,500"));
+    QObject::connect(price, &ClickLabel::clicked, &window, [] {});
+    window.show();
+    QApplication::processEvents();
+    AccessLayout layout;
+    layout.setScreen(&window);
+    layout.apply(&window, ::AccessLook{200, true, 0.5});
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_GE(visibility::fontPoints(price), visibility::kMinPointSize * 2 - 0.01);
+    EXPECT_TRUE(wholeCaption(price));
+}
+
 // In the theme the tiles' frames give way to the controls' own edges, but the frame of the option
 // chosen stays, drawn white and thick so the choice is seen; leaving the look puts both back.
 TEST(AccessLayoutTheme, TheChosenOptionKeepsItsFrameInWhite)
