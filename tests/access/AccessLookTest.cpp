@@ -552,8 +552,9 @@ const ScreenCase kScreens[] = {
          TfmPOINTUSE_01 d(PointServices{}, t.main());
          d.iPayAmt = 21000;
          t.inModal([&] {
-             // a member's balance found: the use page comes up over the phone page
-             QTimer::singleShot(100, &d, [&] {
+             // a member's balance found: the use page comes up over the phone page, at once once
+             // the dialog is up (before the checks, however busy the machine)
+             QTimer::singleShot(0, &d, [&] {
                  d.lPOINT->setText(QStringLiteral("12,500"));
                  d.Panel1->raise();
                  d.Panel1->show();
