@@ -2,15 +2,21 @@
 
 #include "core/runtime/Log.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QMetaObject>
-#include <QMutex>
 #include <QTextToSpeech>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 
 namespace {
+
+// Milliseconds on a clock that only goes forward (never 0: 0 is "not in a command").
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1;
+}
 
 class QtSpeechEngine final : public SpeechEngine
 {
@@ -100,7 +106,7 @@ public:
 private:
     template <typename F> void call(F f)
     {
-        busySince = clock().elapsed() + 1;
+        busySince = nowMs();
         f();
         busySince = 0;
     }
@@ -130,17 +136,6 @@ private:
         call([&] { m_engine->say(line, english); });
     }
 
-public:
-    static QElapsedTimer &clock()
-    {
-        static QElapsedTimer t = [] {
-            QElapsedTimer e;
-            e.start();
-            return e;
-        }();
-        return t;
-    }
-
 private:
     TtsSpeaker::EngineFactory m_factory;
     std::unique_ptr<SpeechEngine> m_engine;
@@ -152,7 +147,6 @@ private:
 TtsSpeaker::TtsSpeaker(EngineFactory factory, int stuckMs)
     : m_stuckMs(stuckMs)
 {
-    SpeechWorker::clock();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("voice"));
     m_worker = new SpeechWorker(std::move(factory));
@@ -177,7 +171,7 @@ TtsSpeaker::~TtsSpeaker()
 bool TtsSpeaker::stuck()
 {
     const qint64 since = m_worker->busySince;
-    const bool isStuck = since > 0 && SpeechWorker::clock().elapsed() + 1 - since > m_stuckMs;
+    const bool isStuck = since > 0 && nowMs() - since > m_stuckMs;
     if (isStuck && !m_toldStuck)
         SetErrorLog(QStringLiteral("voice: the speech engine does not answer; lines are dropped until it does"));
     if (!isStuck && m_toldStuck)

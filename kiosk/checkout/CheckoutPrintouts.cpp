@@ -202,8 +202,7 @@ void CheckoutPrintouts::PrintReceipt()
             sendReceiptCopies(m_devices.serial, p.extra, 1);
     }
     if (!route.handOver) {
-        if (m_completion && !m_reprint)
-            m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
+        completedWithoutScreen();
         return;
     }
     if (!m_completion) {
@@ -214,7 +213,7 @@ void CheckoutPrintouts::PrintReceipt()
     m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
 }
 
-void CheckoutPrintouts::completedWithoutReceipt()
+void CheckoutPrintouts::completedWithoutScreen()
 {
     if (m_completion && !m_reprint)
         m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
@@ -234,14 +233,11 @@ void CheckoutPrintouts::en_PrintReceipt()
     // The points saving still needs the completion screen; it gets no lines, the English
     // receipt is printed already. Without it the screen's words are only told.
     const int pointGB = settings().PointGB;
-    if (!m_completion || m_reprint)
-        return;
-    const int tag = ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0;
-    if (pointGB == PointService::Member || pointGB == PointService::Touching) {
+    if (m_completion && !m_reprint && (pointGB == PointService::Member || pointGB == PointService::Touching)) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
-        m_completion->showCompletion(owner, tag, {}, {});
+        m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     } else {
-        m_completion->tellCompletion(tag);
+        completedWithoutScreen();
     }
 }
 

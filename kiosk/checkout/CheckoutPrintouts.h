@@ -49,9 +49,10 @@ public:
     // Customer receipt, in the language on view.
     void PrintReceipt();
     void en_PrintReceipt();
-    // An order that ends without the receipt (the store prints none) ends without the
-    // completion screen too: its words are told all the same (not on a finish after a restart).
-    void completedWithoutReceipt();
+    // An order that ends without the completion screen (the store prints no receipt, or hands
+    // none over): the screen's words are told all the same (not when a restart's finish prints
+    // again).
+    void completedWithoutScreen();
     ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
     // Change voucher for change not paid out, full form.
     void CashReturnReceipt();

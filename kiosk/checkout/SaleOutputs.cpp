@@ -187,7 +187,7 @@ void SaleOutputRunner::run(const QStringList &names, QStringList done)
     const auto named = [&names](CheckoutOutput o) { return names.contains(checkoutOutputName(o)); };
     if ((named(CheckoutOutput::TakeoutLabel) || named(CheckoutOutput::NoTakeoutLabel))
         && !named(CheckoutOutput::PrintReceipt))
-        m_printouts.completedWithoutReceipt();
+        m_printouts.completedWithoutScreen();
     m_mark = 0;
     if (mark <= 0)
         return;
