@@ -48,7 +48,7 @@ void CheckoutPrintouts::CashReturnReceipt()
     ::CashReturnReceipt(m_devices.serial, VoucherForm::Full);
 }
 
-void CheckoutPrintouts::CautionPrn(const QString &reason)
+bool CheckoutPrintouts::CautionPrn(const QString &reason)
 {
     const TSettings &s = settings();
     const QString job =
@@ -56,6 +56,7 @@ void CheckoutPrintouts::CautionPrn(const QString &reason)
     const DeviceSendResult r = sendKitchenJobByRoute(devices(), job);
     if (r.sent == 0 && r.failed > 0)
         SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
+    return r.sent > 0;
 }
 
 void CheckoutPrintouts::AdvKitPrnEx()

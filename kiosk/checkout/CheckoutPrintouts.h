@@ -33,7 +33,7 @@ public:
     // Kitchen tickets, the customer's order ticket and the staff-call ticket.
     void KitPrn();
     void OrderKitPrn();
-    void CautionPrn(const QString &reason);
+    bool CautionPrn(const QString &reason); // true when the ticket went out
     // Kitchen tickets through the printer drivers.
     void AdvKitPrnEx();
     // Meal tickets on the receipt printer; the prepaid meal card's tickets.

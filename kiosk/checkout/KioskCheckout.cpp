@@ -14,6 +14,7 @@ TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> c
     , m_paths(m_steps, m_cash)
 {
     m_recovery.setFinishPaid([this] { return m_cash.completeResumed(); });
+    m_steps.setKitchenCall([this](const QString &reason) { return m_printouts.CautionPrn(reason); });
 }
 
 TKioskCheckout::~TKioskCheckout() = default;

@@ -1,4 +1,5 @@
 #include "payment/TfmTong.h"
+#include "payment/PaymentOutcome.h"
 
 #include "sale/MoneyGuard.h"
 
@@ -318,8 +319,10 @@ bool TfmTong::approvedOtherAmount()
                                      {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
                                      {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));
     logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
-    lMsg->setText(QString::fromUtf8(kOtherAmountHeld));
-    DunmoMsg(QString::fromUtf8(kOtherAmountHeld), 2);
+    // with staff, as a charge nobody confirmed: they are called and the customer reads so
+    const QString words = paymentoutcome::unknown(QStringLiteral("VORLA"), asked);
+    lMsg->setText(words);
+    DunmoMsg(words, 2);
     return true;
 }
 
@@ -450,8 +453,11 @@ void TfmTong::noWord(const QString &why)
     settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("why"), why}}));
     SetErrorLog(QStringLiteral("VORLA %1 %2: %3")
                     .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), Appr.APPROVAL_NO.trimmed(), why));
-    if (!CancelGb)
-        DunmoMsg(QString::fromUtf8(kChargePending), 2);
+    if (!CancelGb) {
+        const QString words = paymentoutcome::unknown(QStringLiteral("VORLA"), qint64(std::trunc(GetAmount)));
+        lMsg->setText(words);
+        DunmoMsg(words, 2);
+    }
 }
 
 void TfmTong::done(int result)

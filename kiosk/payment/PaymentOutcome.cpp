@@ -1,0 +1,38 @@
+#include "payment/PaymentOutcome.h"
+
+#include "core/runtime/Log.h"
+#include "core/settings/Language.h"
+
+namespace paymentoutcome {
+
+namespace {
+StaffCall g_call;
+}
+
+StaffCall setStaffCall(StaffCall call)
+{
+    std::swap(g_call, call);
+    return call;
+}
+
+QString unknown(const QString &what, qint64 amount)
+{
+    bool called = false;
+    if (g_call)
+        called = g_call(what, amount);
+    SetErrorLog(QStringLiteral("결제 결과 알수없음 %1 %2원, 직원호출 %3")
+                    .arg(what)
+                    .arg(amount)
+                    .arg(called ? QStringLiteral("함") : QStringLiteral("못함")));
+    return unknownText(called);
+}
+
+QString unknownText(bool staffCalled)
+{
+    return staffCalled ? shownWord("결제 확인이 필요합니다. 직원을 호출했습니다.",
+                                   "The payment could not be confirmed; staff are called.")
+                       : shownWord("결제 확인이 필요합니다. 직원을 불러 주세요.",
+                                   "The payment could not be confirmed. Please call the staff.");
+}
+
+} // namespace paymentoutcome
