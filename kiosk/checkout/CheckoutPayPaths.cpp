@@ -46,9 +46,8 @@ void CheckoutPayPaths::card(QObject *)
     gCALCING = true;
     const int tag = btn ? btn->property("Tag").toInt() : 0;
     const qint64 amount = ORDER_REC_AMT.ACCEPT_AMT;
-    m_steps.afterDialog(m_steps.runDialog(QStringLiteral("카드"), amount,
-                                          [&] { return dialogs && dialogs->payCard(m_steps.listRows(), tag, amount); }),
-                        btn);
+    m_steps.afterDialog(
+        m_steps.runDialog([&] { return dialogs && dialogs->payCard(m_steps.listRows(), tag, amount); }), btn);
     gCALCING = false;
 }
 
@@ -92,9 +91,7 @@ void CheckoutPayPaths::vorla(QObject *sender)
     }
     m_steps.showBackdrop();
     gCALCING = true;
-    m_steps.afterDialog(m_steps.runDialog(QStringLiteral("VORLA"), rec.ACCEPT_AMT,
-                                          [&] { return dialogs && dialogs->payVorla(r); }),
-                        btn);
+    m_steps.afterDialog(m_steps.runDialog([&] { return dialogs && dialogs->payVorla(r); }), btn);
     gCALCING = false;
 }
 
@@ -114,8 +111,7 @@ void CheckoutPayPaths::prepaid()
     m_steps.showBackdrop();
     gCALCING = true;
     const int meals = m_steps.store().cart()->lastTotals().count;
-    if (m_steps.runDialog(QStringLiteral("선불카드"), ORDER_REC_AMT.PAY_AMT,
-                          [&] { return dialogs && dialogs->payPrepaid(meals); })) {
+    if (m_steps.runDialog([&] { return dialogs && dialogs->payPrepaid(meals); })) {
         m_steps.sellPrepaid();
     } else {
         m_steps.cancelledDialog(nullptr);

@@ -126,15 +126,14 @@ void CheckoutSteps::showBackdrop()
 void CheckoutSteps::cancelledDialog(QWidget *btn)
 {
     // A payment of the order that may stand (no word came, or it waits for staff) is never told
-    // as cancelled: the customer reads what happened, staff are called once.
+    // as cancelled: the customer reads what happened (staff were called by the dialog's end).
     if (m_recovery.chargeBlocked()) {
-        const bool called = !m_paying.isEmpty() && callStaff(m_paying, m_payingAmount);
-        say(paymentoutcome::unknownText(called), true);
+        say(paymentoutcome::unknownText(m_fromDialog && m_staffCalled), true);
         SetErrorLog(QStringLiteral("payment not confirmed: the order waits for staff"));
     } else {
         say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
     }
-    m_paying.clear(); // a later cash dialog is not this payment
+    m_fromDialog = false; // a later cash dialog is not this payment
     mainDevices().TimeOutReset();
     enable(btn);
     startInactivity();
@@ -185,7 +184,7 @@ void CheckoutSteps::afterDialog(bool paid, QWidget *btn)
         cancelledDialog(btn);
         return;
     }
-    m_paying.clear();
+    m_fromDialog = false;
     const QStringList outputs = m_outputs.standardNames();
     const bool saved = m_outputs.saveSale(outputs);
     if (saved) {
@@ -206,10 +205,9 @@ bool CheckoutSteps::refuseBlocked(QWidget *btn)
     return true;
 }
 
-bool CheckoutSteps::runDialog(const QString &what, qint64 amount, const std::function<bool()> &open)
+bool CheckoutSteps::runDialog(const std::function<bool()> &open)
 {
-    m_paying = what;
-    m_payingAmount = amount;
+    m_fromDialog = true;
     m_staffAsked = m_staffCalled = false;
     paymentoutcome::StaffCall before =
         paymentoutcome::setStaffCall([this](const QString &w, qint64 a) { return callStaff(w, a); });
@@ -240,7 +238,7 @@ bool CheckoutSteps::callStaff(const QString &what, qint64 amount)
 
 void CheckoutSteps::sellPrepaid()
 {
-    m_paying.clear();
+    m_fromDialog = false;
     const bool saved = m_outputs.saveSale({kPrepaidTicketsOutput});
     if (saved) {
         mainDevices().PlayVoice(Voice::PrintingReceipt);

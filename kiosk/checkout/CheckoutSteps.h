@@ -47,9 +47,9 @@ public:
     // A payment dialog not paid: the screen for another try, or, when the order's payment is now
     // of unknown outcome, the words that say so (never "cancelled").
     void cancelledDialog(QWidget *button);
-    // Opens a card, Vorla or prepaid dialog (`what` and `amount` name the payment to staff): a
-    // payment of unknown outcome in it calls staff once; true when paid.
-    bool runDialog(const QString &what, qint64 amount, const std::function<bool()> &open);
+    // Opens a card, Vorla or prepaid dialog: a payment of unknown outcome in it calls staff
+    // once; true when paid.
+    bool runDialog(const std::function<bool()> &open);
     // After a card or Vorla dialog: a payment becomes the sale and its outputs.
     void afterDialog(bool paid, QWidget *button);
     // The prepaid meal card's sale: saved with its tickets pending, then printed.
@@ -66,8 +66,7 @@ private:
     StartupRecovery &m_recovery;
     std::shared_ptr<ICheckoutDialogs> m_dialogs;
     std::function<bool(const QString &)> m_kitchenCall;
-    QString m_paying;          // the payment of the dialog open now, as staff read it
-    qint64 m_payingAmount = 0;
-    bool m_staffAsked = false; // the dialog's staff call was made
+    bool m_fromDialog = false;  // the dialog opened last, until its end is told
+    bool m_staffAsked = false;  // the dialog's staff call was made
     bool m_staffCalled = false; // and went out
 };

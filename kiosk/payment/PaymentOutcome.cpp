@@ -7,7 +7,7 @@ namespace paymentoutcome {
 
 namespace {
 StaffCall g_call;
-}
+} // namespace
 
 StaffCall setStaffCall(StaffCall call)
 {
@@ -15,16 +15,30 @@ StaffCall setStaffCall(StaffCall call)
     return call;
 }
 
-QString unknown(const QString &what, qint64 amount)
+namespace {
+bool callStaff(const QString &what, qint64 amount)
 {
-    bool called = false;
-    if (g_call)
-        called = g_call(what, amount);
+    const bool called = g_call && g_call(what, amount);
     SetErrorLog(QStringLiteral("결제 결과 알수없음 %1 %2원, 직원호출 %3")
                     .arg(what)
                     .arg(amount)
                     .arg(called ? QStringLiteral("함") : QStringLiteral("못함")));
-    return unknownText(called);
+    return called;
+}
+} // namespace
+
+QString unknown(const QString &what, qint64 amount)
+{
+    return unknownText(callStaff(what, amount));
+}
+
+QString otherAmountHeld(const QString &what, qint64 amount)
+{
+    return callStaff(what, amount) ? shownWord("승인금액이 결제금액과 다릅니다. 직원을 호출했습니다.",
+                                               "The approved amount differs from the amount due; staff are called.")
+                                   : shownWord("승인금액이 결제금액과 다릅니다. 직원을 불러 주세요.",
+                                               "The approved amount differs from the amount due. Please call the "
+                                               "staff.");
 }
 
 QString unknownText(bool staffCalled)

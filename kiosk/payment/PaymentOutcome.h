@@ -20,6 +20,10 @@ StaffCall setStaffCall(StaffCall call);
 // words, in the language on view, come back.
 QString unknown(const QString &what, qint64 amount);
 
+// An approval for another amount than due that could not be undone: with staff as an unknown
+// outcome (called the same way), in its own words.
+QString otherAmountHeld(const QString &what, qint64 amount);
+
 // The words: staff called, or the customer is asked to call them (also a new try refused
 // while the order's payment waits for staff).
 QString unknownText(bool staffCalled);

@@ -319,8 +319,8 @@ bool TfmTong::approvedOtherAmount()
                                      {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
                                      {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));
     logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
-    // with staff, as a charge nobody confirmed: they are called and the customer reads so
-    const QString words = paymentoutcome::unknown(QStringLiteral("VORLA"), asked);
+    // with staff: they are called and the customer reads so
+    const QString words = paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked);
     lMsg->setText(words);
     DunmoMsg(words, 2);
     return true;

@@ -864,6 +864,13 @@ protected:
     {
         return waitUntil([&] { return !w->imBack || !w->imBack->isVisible(); }, std::chrono::milliseconds(3000));
     }
+    // The screen as a picture, when KIOSK_RENDER_DIR names a folder for it (to look at).
+    static void render(QWidget *screen, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KIOSK_RENDER_DIR");
+        if (!dir.isEmpty())
+            screen->grab().save(dir + QLatin1Char('/') + caseName(name.toUtf8().constData()).c_str() + ".png");
+    }
     // The message line blinks (shown, then hidden, each second): its shown half.
     bool blinkShown() const
     {
@@ -923,6 +930,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
         EXPECT_TRUE(customerCanTouch(card->Image2));
         EXPECT_EQ(card->Image2->text().toStdString(), std::string(noWord ? wd.back : wd.cancel));
         EXPECT_EQ(staffCalls(), noWord ? 1 : 0); // while the customer still reads it
+        render(card, QStringLiteral("card dialog ") + QString::fromUtf8(c.name));
         touch(d, "Image2");
     });
     touchPay();
@@ -936,6 +944,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     EXPECT_EQ(w->lMSG->text().toStdString(), std::string(noWord ? wd.notConfirmedCalled : wd.cancelled));
     EXPECT_TRUE(noCardRequestShown(w));
     EXPECT_TRUE(customerCanTouch(w->Image10)); // "cancel all": the way out
+    render(w, QStringLiteral("order screen after ") + QString::fromUtf8(c.name));
     EXPECT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
     EXPECT_EQ(staffCalls(), noWord ? 1 : 0);
     EXPECT_EQ(sales(), 0);
@@ -955,6 +964,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     EXPECT_TRUE(customerSees(w->lMSG));
     EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedAsk));
     EXPECT_TRUE(customerCanTouch(w->Image10));
+    render(w, QStringLiteral("second try after ") + QString::fromUtf8(c.name));
     EXPECT_EQ(staffCalls(), 1); // not called again
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
 }

@@ -420,7 +420,9 @@ void TfmCREDIT_01::finishSale(const VanRunResult &r)
 {
     const bool mayStand = r.state == VanRunState::Unknown || r.state == VanRunState::OtherAmountHeld;
     if (mayStand) {
-        const QString words = paymentoutcome::unknown(shownWord("카드", "card"), iPAY_AMT);
+        const QString words = r.state == VanRunState::Unknown
+                                  ? paymentoutcome::unknown(QStringLiteral("카드"), iPAY_AMT)
+                                  : paymentoutcome::otherAmountHeld(QStringLiteral("카드"), iPAY_AMT);
         showEnd(words, words, true);
     } else if (r.state != VanRunState::NoNetwork) {
         showEnd(shownWord("결제가 승인되지 않았습니다.", "The payment was not approved."), customerWords(r.message),

@@ -191,7 +191,7 @@ void TfmPAYMENT_PREPHIS_01::done(int result)
 // them right after) and the customer reads so.
 void TfmPAYMENT_PREPHIS_01::staffCalled()
 {
-    showMessage(paymentoutcome::unknown(shownWord("선불카드", "prepaid card"), ORDER_REC_AMT.PAY_AMT));
+    showMessage(paymentoutcome::unknown(QStringLiteral("선불카드"), ORDER_REC_AMT.PAY_AMT));
 }
 
 void TfmPAYMENT_PREPHIS_01::showMessage(const QString &text)
