@@ -43,10 +43,9 @@ QString otherAmountHeld(const QString &what, qint64 amount)
 
 QString unknownText(bool staffCalled)
 {
-    return staffCalled ? shownWord("결제 확인이 필요합니다. 직원을 호출했습니다.",
-                                   "The payment could not be confirmed; staff are called.")
-                       : shownWord("결제 확인이 필요합니다. 직원을 불러 주세요.",
-                                   "The payment could not be confirmed. Please call the staff.");
+    // one line of the order screen's message bar in either language
+    return staffCalled ? shownWord("결제 확인이 필요합니다. 직원을 호출했습니다.", "Payment not confirmed; staff are called.")
+                       : shownWord("결제 확인이 필요합니다. 직원을 불러 주세요.", "Payment not confirmed. Please call the staff.");
 }
 
 } // namespace paymentoutcome

@@ -21,6 +21,7 @@
 #include "payment/points/PointRows.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
+#include <QFontMetrics>
 #include <QLabel>
 #include "core/text/Message.h"
 #include "core/settings/Language.h"
@@ -807,9 +808,21 @@ struct EndWords
 };
 const EndWords kKorean{"결제 확인이 필요합니다. 직원을 호출했습니다.", "결제 확인이 필요합니다. 직원을 불러 주세요.",
                        "결제가 승인되지 않았습니다.", "결제가 취소되었습니다.", "돌아가기", "취소", "카드를 넣어주세요"};
-const EndWords kEnglish{"The payment could not be confirmed; staff are called.",
-                        "The payment could not be confirmed. Please call the staff.", "The payment was not approved.",
-                        "The payment was cancelled.", "Back", "Cancel", "insert your card"};
+const EndWords kEnglish{"Payment not confirmed; staff are called.", "Payment not confirmed. Please call the staff.",
+                        "The payment was not approved.", "The payment was cancelled.", "Back", "Cancel",
+                        "insert your card"};
+
+// A word-wrapped label's lines, in its own font, stand whole inside it (none cut at its edges).
+::testing::AssertionResult wrappedTextFits(const QLabel *l)
+{
+    const QRect room = l->contentsRect();
+    const QRect need =
+        QFontMetrics(l->font()).boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, l->text());
+    if (need.height() <= room.height() && need.width() <= room.width())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << visibility::describe(l).toStdString() << " needs " << need.width() << "x"
+                                         << need.height() << ", has " << room.width() << "x" << room.height();
+}
 
 enum class Ending { NoWord, Refused };
 
@@ -920,8 +933,10 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
         waitForTheEnd(card);
         const QString said = QString::fromUtf8(noWord ? wd.notConfirmedCalled : wd.notApproved);
         EXPECT_TRUE(customerSees(card->Shape1));
+        EXPECT_TRUE(wrappedTextFits(card->Shape1));
         EXPECT_EQ(card->Shape1->text().toStdString(), said.toStdString());
         EXPECT_TRUE(customerSees(card->lMSG));
+        EXPECT_TRUE(wrappedTextFits(card->lMSG));
         if (noWord)
             EXPECT_EQ(card->lMSG->text().toStdString(), said.toStdString());
         else
@@ -941,6 +956,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     EXPECT_TRUE(backdropDown());
     EXPECT_TRUE(blinkShown());
     EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
     EXPECT_EQ(w->lMSG->text().toStdString(), std::string(noWord ? wd.notConfirmedCalled : wd.cancelled));
     EXPECT_TRUE(noCardRequestShown(w));
     EXPECT_TRUE(customerCanTouch(w->Image10)); // "cancel all": the way out
@@ -962,6 +978,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     EXPECT_TRUE(backdropDown());
     EXPECT_TRUE(blinkShown());
     EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
     EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedAsk));
     EXPECT_TRUE(customerCanTouch(w->Image10));
     render(w, QStringLiteral("second try after ") + QString::fromUtf8(c.name));
@@ -1012,6 +1029,7 @@ TEST_P(VorlaEnds, AVorlaPaymentWithoutAnswerIsToldAndStaffAreCalled)
     EXPECT_TRUE(backdropDown());
     EXPECT_TRUE(blinkShown());
     EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
     EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedCalled));
     EXPECT_TRUE(customerCanTouch(w->Image10));
     EXPECT_EQ(staffCalls(), 1);
