@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -824,7 +825,11 @@ const EndWords kEnglish{"Payment not confirmed; staff are called.", "Payment not
                                          << need.height() << ", has " << room.width() << "x" << room.height();
 }
 
-enum class Ending { NoWord, Refused };
+enum class Ending {
+    NoWord,            // the network says nothing; the customer goes back once it is told
+    CancelledInNoWord, // the customer touches "취소" while the request runs, and no word comes
+    Refused,
+};
 
 struct EndCase
 {
@@ -914,12 +919,14 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     const EndCase &c = GetParam();
     language(c.language);
     const EndWords &wd = words();
-    const bool noWord = c.ending == Ending::NoWord;
+    const bool noWord = c.ending != Ending::Refused;
+    const bool cancelDuring = c.ending == Ending::CancelledInNoWord;
     folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
-                 noWord ? QByteArray("-4|300|\n") : "1|0|" + niceRefusal() + '\n');
+                 noWord ? QByteArray(cancelDuring ? "-4|1500|\n" : "-4|300|\n") : "1|0|" + niceRefusal() + '\n');
     server.clear();
 
     bool inDialog = false;
+    QTimer cancelTouch;
     DialogsShown shown;
     ModalAnswers answers([&](QWidget *d) {
         if (qobject_cast<TfmPAYMENT_02 *>(d)) {
@@ -930,6 +937,17 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
         if (!card)
             return;
         inDialog = true;
+        if (cancelDuring) {
+            // the request runs in its own loop: the touch comes from a timer inside it
+            QObject::connect(&cancelTouch, &QTimer::timeout, card, [&, card] {
+                if (!card->isApproving())
+                    return;
+                cancelTouch.stop();
+                touch(card, "Image2"); // the call ends first; then the dialog closes by itself
+            });
+            cancelTouch.start(20);
+            return;
+        }
         waitForTheEnd(card);
         const QString said = QString::fromUtf8(noWord ? wd.notConfirmedCalled : wd.notApproved);
         EXPECT_TRUE(customerSees(card->Shape1));
@@ -989,6 +1007,8 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
 INSTANTIATE_TEST_SUITE_P(Card, PaymentEnds,
                          ::testing::Values(EndCase{"no word, Korean", 0, Ending::NoWord},
                                            EndCase{"no word, English", 1, Ending::NoWord},
+                                           EndCase{"cancelled in a no word, Korean", 0, Ending::CancelledInNoWord},
+                                           EndCase{"cancelled in a no word, English", 1, Ending::CancelledInNoWord},
                                            EndCase{"refused, Korean", 0, Ending::Refused},
                                            EndCase{"refused, English", 1, Ending::Refused}),
                          [](const auto &info) { return caseName(info.param.name); });
