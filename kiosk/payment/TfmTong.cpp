@@ -441,9 +441,13 @@ std::function<void(int)> TfmTong::lateAnswerNote() const
         return {};
     const qint64 intent = m_intent;
     const VorlaLibrary *lib = m_lib; // stays loaded for the program's life
-    QSqlDatabase db = m_db;
-    return [intent, lib, db](int code) {
+    // by its name: the note may outlive the dialog and, unanswered, the program's database
+    const QString connection = m_db.connectionName();
+    return [intent, lib, connection](int code) {
         if (code != kRunEnded)
+            return;
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isValid())
             return;
         auto value = [lib](const char *key) {
             QString v;
