@@ -292,7 +292,8 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
 TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
 {
     settings().VANGB = 4;
-    folder.scriptFor(4, {{1, jtnetCardApproval()}, {1, jtnetCardApproval()}});
+    folder.scriptFor(4, {{1, jtnetCardApproval(QStringLiteral("300123456789"))},
+                         {1, jtnetCardApproval(QStringLiteral("300123456789"))}});
     int call = 0;
     for (qint64 amount : {50000, 50001}) {
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
