@@ -148,8 +148,13 @@ struct DialogsShown : QObject
 
 struct NoDevices : IKioskDevices
 {
+    QStringList sms; // the text messages sent
     void PlayVoice(int) override {}
-    bool SMS_MSG_Send(const QString &) override { return true; }
+    bool SMS_MSG_Send(const QString &text) override
+    {
+        sms << text;
+        return true;
+    }
 };
 
 // TfmMain offscreen with the real checkout and its real payment dialogs: the cash dialog
@@ -921,6 +926,8 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     const EndWords &wd = words();
     const bool noWord = c.ending != Ending::Refused;
     const bool cancelDuring = c.ending == Ending::CancelledInNoWord;
+    kioskSettings().CAUTION_CALL_TEL = QStringLiteral("01012345678"); // staff also get a text message
+    const QStringList &sms = static_cast<NoDevices &>(*screenDevices).sms;
     folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
                  noWord ? QByteArray(cancelDuring ? "-4|1500|\n" : "-4|300|\n") : "1|0|" + niceRefusal() + '\n');
     server.clear();
@@ -981,6 +988,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     render(w, QStringLiteral("order screen after ") + QString::fromUtf8(c.name));
     EXPECT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
     EXPECT_EQ(staffCalls(), noWord ? 1 : 0);
+    EXPECT_EQ(sms, noWord ? QStringList{QStringLiteral("1키오스크 카드 결제확인필요 8000")} : QStringList{});
     EXPECT_EQ(sales(), 0);
     if (!noWord)
         return;
@@ -1001,6 +1009,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     EXPECT_TRUE(customerCanTouch(w->Image10));
     render(w, QStringLiteral("second try after ") + QString::fromUtf8(c.name));
     EXPECT_EQ(staffCalls(), 1); // not called again
+    EXPECT_EQ(sms.size(), 1);
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
 }
 
