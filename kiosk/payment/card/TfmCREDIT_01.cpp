@@ -359,6 +359,8 @@ QString TfmCREDIT_01::customerWords(const QString &message) const
                                                "was cancelled. Please pay again.");
     if (m == kNotAsked)
         return shownWord(kNotAsked, "The payment request could not be recorded. Please ask the staff.");
+    if (m == kModuleLoadFailed)
+        return shownWord(kModuleLoadFailed, "The card reader could not be started. Please ask the staff.");
     return message;
 }
 
