@@ -369,8 +369,11 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     ORDER_REC_AMT.POINT_APPRAMT = 1000;
     ORDER_REC_AMT.ACCEPT_AMT = 3500;
     checkout->PrintReceipt();
-    EXPECT_EQ(recorder->calls, 0); // never the completion screen in English
-    const QByteArray got = printed();
+    // the completion screen as for a Korean order, with no lines: the receipt is printed here,
+    // before the screen comes
+    EXPECT_EQ(recorder->calls, 1);
+    EXPECT_TRUE(recorder->sl.isEmpty());
+    const QByteArray got = recorder->printedBefore + printedIfAny();
     EXPECT_EQ(got.count("\x1b@"), 2);
     EXPECT_TRUE(got.endsWith("\n\n\n\x1bm\n"));
     for (const QByteArray &want :
