@@ -103,6 +103,11 @@ QString TfmCASH_02_1::guideFor(const QString &kind)
                : shownWord("휴대폰 번호를 누른 뒤 확인을 누르세요", "Type your phone number, then press OK");
 }
 
+QString TfmCASH_02_1::identityAgainGuide()
+{
+    return shownWord("고객의 식별번호를 누르세요 (비우면 승인된 번호)", "Type the customer's ID (empty: as approved)");
+}
+
 QString TfmCASH_02_1::number() const
 {
     return lMSG->text();

@@ -30,6 +30,8 @@ public:
     QString number() const;
     // What to type for the kind of cash receipt: "0" a person's, "1" a business's.
     static QString guideFor(const QString &kind);
+    // What staff type when cancelling a cash receipt: the customer's identity number again.
+    static QString identityAgainGuide();
     // A key: its tag, or its hint "BACK" / "CLEAR".
     void KeyClick(int tag, const QString &hint);
 
