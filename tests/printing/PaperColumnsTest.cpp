@@ -257,6 +257,45 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
         pre.amount = pre.danga = 4500;
         found += misaligned(QStringLiteral("pre-order receipt") + in,
                             prepay::buildPreorderReceipt(r, appr, {pre}, Clock::now(), english).receipt);
+
+        mngprint::OpeningPrint opening;
+        opening.title = english ? QStringLiteral("Opening") : u("개점");
+        opening.dateText = QStringLiteral("2026/12/14");
+        opening.timeText = QStringLiteral("2026/12/14 09:00:00");
+        opening.totalAmount = QStringLiteral("60,000");
+        for (int i = 0; i < 4; ++i) {
+            opening.countText[i] = QStringLiteral("10");
+            opening.amountText[i] = QStringLiteral("15,000");
+        }
+        opening.printedAt = Clock::now();
+        const QStringList openingLines = mngprint::openingPrintout(opening);
+        EXPECT_FALSE(labelBlocks(openingLines).isEmpty());
+        found += misaligned(QStringLiteral("opening printout") + in, openingLines);
+
+        mngprint::CloseReport close;
+        close.title = english ? QStringLiteral("Close") : u("마감");
+        close.saleOrigin = QStringLiteral("2026/12/14");
+        close.readyTime = QStringLiteral("2026/12/14 09:00:00");
+        close.closeTime = QStringLiteral("2026/12/14 22:00:00");
+        close.saleCnt = QStringLiteral("3");
+        close.saleTotal = close.saleAmt = close.cash = QStringLiteral("13,500");
+        close.banpumCnt = QStringLiteral("0");
+        close.banpum = close.credit = close.etc = QStringLiteral("0");
+        close.readyTotal = close.inTotal = close.outTotal = close.countedChangeTotal = QStringLiteral("60,000");
+        for (int i = 0; i < 4; ++i) {
+            close.readyQ[i] = close.inQ[i] = close.changeQ[i] = QStringLiteral("10");
+            close.readyA[i] = close.inA[i] = close.changeA[i] = QStringLiteral("15,000");
+        }
+        for (int i = 0; i < 3; ++i) {
+            close.outQ[i] = close.depositQ[i] = QStringLiteral("1");
+            close.outA[i] = close.depositA[i] = QStringLiteral("5,000");
+        }
+        close.countedDepositTotal = close.computedCash = close.actualCash = QStringLiteral("13,500");
+        close.overShort = QStringLiteral("0");
+        close.printedAt = Clock::now();
+        const QStringList closeLines = mngprint::closeReport(close);
+        EXPECT_FALSE(labelBlocks(closeLines).isEmpty());
+        found += misaligned(QStringLiteral("close report") + in, closeLines);
     }
     EXPECT_TRUE(found.empty()) << found;
 }
