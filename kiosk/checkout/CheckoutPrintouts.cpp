@@ -231,10 +231,12 @@ void CheckoutPrintouts::en_PrintReceipt()
         sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
     if (r.ok() && !p.extra.isEmpty())
         sendReceiptCopies(m_devices.serial, p.extra, 1);
-    // The points saving still needs the completion screen; it gets no lines, the English
-    // receipt is printed already. Without it the screen's words are only told.
-    const int pointGB = settings().PointGB;
-    if (m_completion && !m_reprint && (pointGB == PointService::Member || pointGB == PointService::Touching)) {
+    // The completion screen comes as it comes for a Korean order (what to take, the change, the
+    // points saving); it gets no lines, the English receipt is printed already. Without it the
+    // screen's words are only told.
+    const TKioskSettings &k = kioskSettings();
+    const ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
+    if (m_completion && !m_reprint && route.handOver) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     } else {

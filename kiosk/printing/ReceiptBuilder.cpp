@@ -59,13 +59,31 @@ private:
     }
     bool orderNoOn() const { return s.RecOrdNoPrn || s.useRecPrn8; }
 
-    QString orderNoLine() const
+    QString orderNoWord() const
     {
         const int t = k.TAKEOUT_OPTION;
-        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT
-                             : en                         ? common(DSP_MSG_PRINT_ORDNO)
-                                                          : s.PrnTitle4;
-        return QLatin1Char(' ') + word + QStringLiteral(" : ") + QString::number(rec.ORDNO);
+        return (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT : en ? common(DSP_MSG_PRINT_ORDNO) : s.PrnTitle4;
+    }
+    // `width`: the label's print columns in a block of labelled lines (0: as it stands)
+    QString orderNoLine(int width = 0) const
+    {
+        return QLatin1Char(' ') + leftInColumns(orderNoWord(), width) + QStringLiteral(" : ")
+               + QString::number(rec.ORDNO);
+    }
+    // The header's labelled lines (bill number, order number, table) stand one under the other:
+    // their labels padded to one width in print columns, so that the colons line up.
+    QString billNoLabel() const { return en ? common(DSP_MSG_PRINT_BILLNO) : QStringLiteral("영수증번호 "); }
+    bool orderNoInHeader() const { return orderNoOn() && !s.RecOrdNoUpPrn && !s.RecOrdNoDownPrn; }
+    int headerLabelWidth() const
+    {
+        int width = 0;
+        if (s.useRecPrn3)
+            width = qMax(width, columns(billNoLabel()));
+        if (orderNoInHeader())
+            width = qMax(width, columns(orderNoWord()));
+        if (k.useTableNoSel)
+            width = qMax(width, columns(k.TableDspName));
+        return width;
     }
 
     void orderNoBlock()
@@ -105,17 +123,21 @@ private:
 
         shopBlock();
 
+        const int width = headerLabelWidth();
         if (s.useRecPrn3) {
             addIf(s.useRecFnt3, kBig);
-            add(en ? QLatin1Char(' ') + common(DSP_MSG_PRINT_BILLNO) + QStringLiteral(" : ") + rec.BILLNO
-                   : QStringLiteral(" 영수증번호  : ") + rec.BILLNO);
+            add(QLatin1Char(' ') + leftInColumns(billNoLabel(), width) + QStringLiteral(" : ") + rec.BILLNO);
             addIf(s.useRecFnt3, kNormal);
         }
-        if (orderNoOn() && !s.RecOrdNoUpPrn && !s.RecOrdNoDownPrn)
-            orderNoOnly();
+        if (orderNoInHeader()) {
+            addIf(s.useRecFnt8, kBig);
+            add(orderNoLine(width));
+            addIf(s.useRecFnt8, kNormal);
+        }
         if (k.useTableNoSel) {
             addIf(s.useRecFnt4, kBig);
-            add(QLatin1Char(' ') + k.TableDspName + QStringLiteral(": ") + QString::number(in.tableNo));
+            add(QLatin1Char(' ') + leftInColumns(k.TableDspName, width) + QStringLiteral(" : ")
+                + QString::number(in.tableNo));
             addIf(s.useRecFnt4, kNormal);
         }
         if (s.useRecPrn6) {
@@ -281,10 +303,11 @@ private:
             return;
         }
         add(total(QStringLiteral("포 인 트"), rec.POINT_APPRAMT));
-        // a long member or approval number gives up indent rather than wrap
-        add(indentedWithin(s.sGuide2, QStringLiteral(" 회원 N O   : ") + rec.MEM_NO));
-        add(indentedWithin(s.sGuide2, QStringLiteral(" 승인번호 : ") + rec.POINT_SEQ_NO));
-        add(indentedWithin(s.sGuide2, QStringLiteral(" 잔    액 : ") + rec.fJANAK));
+        // the total's indent and 8-column labels: the colons under its colon; a long member or
+        // approval number gives up indent rather than wrap
+        add(indentedWithin(s.sGuide2, QStringLiteral("회원 N O : ") + rec.MEM_NO));
+        add(indentedWithin(s.sGuide2, QStringLiteral("승인번호 : ") + rec.POINT_SEQ_NO));
+        add(indentedWithin(s.sGuide2, QStringLiteral("잔    액 : ") + rec.fJANAK));
         add(rule());
         add(total(QStringLiteral("결제금액"), rec.ACCEPT_AMT));
     }

@@ -176,23 +176,30 @@ private:
         if (used <= 0)
             return;
         add(longRule);
+        // every label 8 print columns, as the amount lines' above: the colons in one column
         add(indent + (en ? QStringLiteral("T Y P E  : USE") : QStringLiteral("구    분 : 사용 ")));
         amountLine(en ? QStringLiteral("U S E    : ") : QStringLiteral("포 인 트 : "), used);
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : "))
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral("MEM NO   : ") : QStringLiteral("회원 N O : "))
                                                 + d.MEM_NO));
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : "))
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral("APPR NO  : ") : QStringLiteral("승인번호 : "))
                                                 + d.POINT_SEQ_NO));
-        amountLine(en ? QStringLiteral(" USABLE     : ") : QStringLiteral(" 잔여POINT  : "), whole(d.fJANAK));
+        amountLine(en ? QStringLiteral("USABLE   : ") : QStringLiteral("잔    액 : "), whole(d.fJANAK));
         add(longRule);
         if (d.POINT_APPR_GB == QLatin1String("02"))
-            amountLine(en ? QStringLiteral("ACCEPT     : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
+            amountLine(en ? QStringLiteral("ACCEPT   : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
     }
 
+    // The rows of one kind stand one under the other: their captions padded to the widest in
+    // print columns (a Korean character takes two), so that the colons line up.
     void paymentRows(const char *kind)
     {
+        int width = 0;
         for (const SalePaymentLine &p : d.payments)
             if (p.kind == QLatin1String(kind))
-                add(QLatin1Char(' ') + p.caption + QStringLiteral(" : ") + p.value);
+                width = qMax(width, receipt::columns(p.caption));
+        for (const SalePaymentLine &p : d.payments)
+            if (p.kind == QLatin1String(kind))
+                add(QLatin1Char(' ') + receipt::leftInColumns(p.caption, width) + QStringLiteral(" : ") + p.value);
     }
 
     void cashLines()

@@ -752,7 +752,7 @@ CREATE TABLE KIOSK_CASH (
   INPUT_100   INTEGER DEFAULT 0,
   INPUT_50000 INTEGER DEFAULT 0,
   OUTAMT      INTEGER DEFAULT 0,  /* voucher amount paid out later */
-  UP_DATE     VARCHAR(14),        /* time of that payout */
+  UP_DATE     VARCHAR(14),        /* time of that payout, YYYYMMDDHHNNSS */
   ORDSTAMP    VARCHAR(14) DEFAULT '' /* the open order's time stamp: its change after a restart */
 );
 /* two vouchers of one second share a code, rows without one hold '' */

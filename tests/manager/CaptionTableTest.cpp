@@ -627,7 +627,8 @@ TEST_F(Captions, ReceiptReprintAndTicketWords)
             std::any_of(receipt.cbegin(), receipt.cend(), [&](const QString &l) { return l.endsWith(u(line)); }))
             << line << "\n"
             << all.toStdString();
-    for (const char *word : {"<RECEIPT>", " Bill No. : 20240630010001", " Order No. : 12", " Sale time : 2024-06-30"})
+    // the bill and order numbers' labels padded to one width: their colons in one column
+    for (const char *word : {"<RECEIPT>", " Bill No.  : 20240630010001", " Order No. : 12", " Sale time : 2024-06-30"})
         EXPECT_TRUE(all.contains(u(word))) << word << "\n" << all.toStdString();
 
     SaleRow row;

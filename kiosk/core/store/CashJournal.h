@@ -32,6 +32,12 @@ struct CashRow
 // error is NoError when written.
 QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now);
 
+// The journal's time stamps, CRT_DATE and a voucher payout's UP_DATE: "YYYYMMDDHHNNSS", the
+// 14 characters their columns hold (stores keep them so; every writer uses this).
+QString cashStamp(const QDateTime &moment);
+// A stored stamp as staff read it, "YYYY-MM-DD HH:NN:SS"; any other text stays as it is.
+QString cashStampText(const QString &stored);
+
 // Voucher code: local time "YYMMDDHHNNSS" followed by the POS number.
 QString cashVoucherCode(const QDateTime &now);
 

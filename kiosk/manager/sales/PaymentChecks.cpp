@@ -217,7 +217,7 @@ bool payVoucher(QSqlDatabase &d, const QString &number, qint64 paid, QString *wh
     q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = COALESCE(OUTAMT, 0) + ?, UP_DATE = ? WHERE BARCODENO = ? "
                              "AND COALESCE(OUTAMT, 0) + ? <= COALESCE(RES_AMT, 0) ROWS 1"));
     q.addBindValue(paid);
-    q.addBindValue(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.addBindValue(cashStamp(Clock::now()));
     q.addBindValue(number);
     q.addBindValue(paid);
     if (!q.exec()) {

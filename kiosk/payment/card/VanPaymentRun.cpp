@@ -20,6 +20,7 @@ AdapterContext adapterContextFromSettings()
     ctx.TermNO = s.TermNO;
     ctx.CurPosNO = s.CurPosNO;
     ctx.SALEORIGIN = businessDay().SALEORIGIN;
+    ctx.TavrinCompanyCode = s.TavrinCompanyCode;
     return ctx;
 }
 
