@@ -194,6 +194,10 @@ void CheckoutPrintouts::PrintReceipt()
             p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0,
                              QStringLiteral("** 재출력 **"));
     }
+    if (m_staff) {
+        route.print = true;
+        route.handOver = false;
+    }
     if (route.print) {
         const DeviceSendResult r =
             sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
@@ -215,7 +219,7 @@ void CheckoutPrintouts::PrintReceipt()
 
 void CheckoutPrintouts::completedWithoutScreen()
 {
-    if (m_completion && !m_reprint)
+    if (m_completion && !m_reprint && !m_staff)
         m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
 }
 
@@ -233,7 +237,7 @@ void CheckoutPrintouts::en_PrintReceipt()
     // The points saving still needs the completion screen; it gets no lines, the English
     // receipt is printed already. Without it the screen's words are only told.
     const int pointGB = settings().PointGB;
-    if (m_completion && !m_reprint && (pointGB == PointService::Member || pointGB == PointService::Touching)) {
+    if (m_completion && !m_reprint && !m_staff && (pointGB == PointService::Member || pointGB == PointService::Touching)) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     } else {
