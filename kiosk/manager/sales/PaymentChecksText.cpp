@@ -40,11 +40,6 @@ bool isCharge(const Intent &i)
     return i.kind == Kind::Card || i.kind == Kind::Vorla || i.kind == Kind::Prepaid || i.kind == Kind::CashReceipt;
 }
 
-bool atCardNetwork(const Intent &i)
-{
-    return i.network.startsWith(QLatin1String("VAN"));
-}
-
 // The record is still the kiosk's own to act on: asked and not answered while the kiosk runs,
 // or kept for the automatic cancellation of an unanswered request.
 bool kioskActs(const Intent &i)
@@ -57,6 +52,17 @@ bool kioskActs(const Intent &i)
 bool waitsForReversal(const Intent &i)
 {
     return kioskActs(i) && i.kind == Kind::Card && !cancelRequest(i) && i.keys.contains(QLatin1String("ref."));
+}
+
+// Where the money went to be asked: the network by its name; a pay-out or acceptance is the
+// cash machine's and a prepaid card the prepaid server's, whatever name the writer gave.
+QString where(const Intent &i)
+{
+    if (i.kind == Kind::Payout || i.kind == Kind::Accept)
+        return networkName(QStringLiteral("CASH"));
+    if (i.kind == Kind::Prepaid)
+        return QStringLiteral("선불카드 서버");
+    return networkName(i.network);
 }
 
 // What the record is: "신용카드 결제", "거스름돈 지급", ...
@@ -122,7 +128,7 @@ QString forWhat(const Intent &i)
 // What the kiosk knows and what it does not.
 QStringList knowledge(const Intent &i)
 {
-    const QString net = networkName(i.network);
+    const QString net = where(i);
     const QString amount = wonText(i.amount);
     const QString asked = timeText(i.created);
     const QString why = fact(i, "why");
@@ -193,7 +199,7 @@ QStringList knowledge(const Intent &i)
 // How staff can learn whether money moved.
 QString howToCheck(const Intent &i)
 {
-    const QString net = networkName(i.network);
+    const QString net = where(i);
     const QString when = timeText(i.created);
     const QString amount = wonText(i.amount);
     if (i.damaged())
@@ -207,7 +213,7 @@ QString howToCheck(const Intent &i)
                         .arg(when, amount, cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인"), net,
                              key(i, "terminal").isEmpty() ? QString()
                                                           : QStringLiteral("(%1)").arg(key(i, "terminal")));
-        if (!atCardNetwork(i) || networkName(i.network).startsWith(QLatin1String("등록")))
+        if (net.startsWith(QLatin1String("등록")) || net.startsWith(QLatin1String("알 수")))
             t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 승인이 있는지 보세요.").arg(when, amount);
         return t;
     }
@@ -282,10 +288,11 @@ QString networkName(const QString &network)
         return QStringLiteral("Touching 포인트 서비스");
     if (n.compare(QLatin1String("PRINT"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("프린터");
-    if (n.isEmpty())
-        return QStringLiteral("알 수 없는 곳");
-    // the prepaid server is named by its address
-    return QStringLiteral("선불카드 서버");
+    // a network named by its own name
+    for (const char *name : {"KSNET", "FIRST DATA", "NICE", "JTNet", "KIS", "DAOU", "Tavrin", "Smartro", "KOVAN"})
+        if (n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(name);
+    return QStringLiteral("알 수 없는 곳");
 }
 
 QString timeText(const QString &stamp)
@@ -400,9 +407,7 @@ QString factsText(const Intent &i)
     QStringList lines;
     lines << QStringLiteral("%1 %2").arg(text::what(i), text::wonText(i.amount)) << QString();
     lines << QStringLiteral("대상: %1").arg(text::forWhat(i));
-    // a pay-out or acceptance is the cash machine's whatever name its writer gave
-    const bool cash = i.kind == Kind::Payout || i.kind == Kind::Accept;
-    lines << QStringLiteral("결제망: %1").arg(cash ? networkName(QStringLiteral("CASH")) : networkName(i.network));
+    lines << QStringLiteral("결제망: %1").arg(text::where(i));
     lines << QStringLiteral("요청 시각: %1").arg(timeText(i.created)) << QString();
     lines << text::knowledge(i) << QString();
     const QString how = text::howToCheck(i);
