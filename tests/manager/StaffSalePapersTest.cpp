@@ -2,6 +2,7 @@
 // staff book its card, and its receipt and order ticket print only when staff choose there,
 // never later on the customer screen. The receipt carries the eat-in/take-out word, the
 // approval's time as staff gave it and the card lines the sale has.
+#include "ManagerFixture.h"
 #include "sale/SaleCoreFixture.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
@@ -118,6 +119,7 @@ TEST_F(StaffSalePapersTest, ThePapersPrintWhenStaffChooseWithTheWordTheTimeAndTh
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGNO FROM HSALETOTAL")), QStringList{w("8000|30012345")});
     EXPECT_TRUE(printedIfAny().isEmpty());
     ASSERT_TRUE(screen->papersPending());
+    ManagerFixture::saveScreen(screen.get(), QStringLiteral("unsettled-payments-papers"));
     EXPECT_TRUE(customerSees(screen->lblFacts, 14));
     EXPECT_TRUE(screen->lblFacts->text().contains(w("아직 출력하지 않았습니다"))) << screen->lblFacts->text().toStdString();
     ASSERT_TRUE(customerCanTouch(screen->btnFirst, 14));

@@ -136,8 +136,10 @@ QStringList knowledge(const Intent &i)
     const QString approvalTime = networkApprovalTime(i);
     QStringList known, unknown;
     if (i.damaged()) {
-        known << QStringLiteral("이 기록은 손상되어 종류나 상태를 읽을 수 없습니다. 키오스크는 이 기록으로 아무것도 하지 "
-                                "않았습니다.");
+        const QString damage = i.kind == Kind::Unknown      ? QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다")
+                               : i.state == payintent::State::Unknown ? QStringLiteral("처리 상태를 읽을 수 없습니다")
+                                                                      : QStringLiteral("어느 주문의 것인지가 없습니다");
+        known << QStringLiteral("이 기록은 손상되어 %1. 키오스크는 이 기록으로 아무것도 하지 않았습니다.").arg(damage);
         unknown << QStringLiteral("돈이 오갔는지, 얼마가 오갔는지 모릅니다.");
     } else if (isCharge(i) && !cancelRequest(i)) {
         known << QStringLiteral("%1에 %2에 %3 %4 요청을 보냈습니다.").arg(asked, net, amount, what(i));
@@ -202,7 +204,7 @@ QString howToCheck(const Intent &i)
     const QString net = where(i);
     const QString when = timeText(i.created);
     const QString amount = wonText(i.amount);
-    if (i.damaged())
+    if (i.damaged() && i.kind == Kind::Unknown)
         return QStringLiteral("이 시각 무렵의 카드 거래를 카드 결제망의 가맹점 거래 조회에서, 현금은 현금기의 자체 합계와 "
                               "금고를 세어 찾아보세요. 확인한 뒤 기록을 닫으세요.");
     switch (i.kind) {
