@@ -104,6 +104,15 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
     reload();
 }
 
+UnsettledPaymentsScreen::~UnsettledPaymentsScreen()
+{
+    // gone without being closed: the papers are closed unprinted all the same
+    if (m_papersPending && m_sale.papers) {
+        m_papersPending = false;
+        m_sale.papers(false);
+    }
+}
+
 void UnsettledPaymentsScreen::reload()
 {
     bool ok = false;

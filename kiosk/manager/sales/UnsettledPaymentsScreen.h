@@ -35,6 +35,7 @@ public:
     UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase db,
                             std::function<void(const QString &code, int amount)> printVoucher = {},
                             StaffSaleHooks sale = {});
+    ~UnsettledPaymentsScreen() override;
 
     QListWidget *lstItems = nullptr;
     QLabel *lblFacts = nullptr;
