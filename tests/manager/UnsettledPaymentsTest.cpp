@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions), [](c
     static const QRegularExpression code(QStringLiteral("VAN\\d|STAFF|OPEN|CARD|PAYOUT|GIFT|#\\d"));
     // Latin words beyond the names staff know (networks, Vorla, POS)
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
-    static const QStringList names{QStringLiteral("NICE"), QStringLiteral("KSNET"), QStringLiteral("JTNet"),
-                                   QStringLiteral("POS"), QStringLiteral("Vorla")};
+    static const QStringList names{u("KSNET"), u("FIRST"), u("DATA"), u("NICE"), u("JTNet"),   u("KIS"),
+                                   u("DAOU"),  u("Tavrin"), u("Smartro"), u("KOVAN"), u("Vorla"), u("POS")};
     if (text.trimmed().isEmpty())
         return ::testing::AssertionFailure() << "no words";
     if (const auto m = stamp.match(text); m.hasMatch())
@@ -207,6 +207,11 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
     ASSERT_TRUE(
         store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE, CRT_DATE) "
                                   "VALUES (900, '1', 'GIFT', '20240630100000', 5000, 'OPEN', '20261216104851')")));
+    // a card record whose state reads as nothing this kiosk knows
+    ASSERT_TRUE(store.exec(
+        QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, STATE, "
+                       "CRT_DATE) VALUES (901, '1', 1, 'CARD', '20240630100000', 17, 7000, 'VAN10', ' op en', "
+                       "'20261216104852')")));
     const qint64 reversal = payintent::open(
         store.db(), payintent::forOrder(Kind::Card, 1, 12000, QStringLiteral("VAN4"),
                                         QStringLiteral("request=approval;ref.seq=77;why=no answer: outcome unknown")));
@@ -246,6 +251,11 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
          false,
          false},
         {reversal, {u("JTNet"), u("자동으로 취소"), u("이 목록에 남습니다")}, {}, false, false},
+        {901,
+         {u("신용카드 결제"), u("7,000원"), u("Tavrin"), u("처리 상태를 읽을 수 없습니다"), u("Tavrin 가맹점 거래 조회")},
+         {u("확인함:\n확인한 것으로")},
+         false,
+         false},
     };
     for (const Expect &e : expected) {
         int row = -1;
@@ -253,13 +263,17 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
             if (screen.items().at(r).id == e.id)
                 row = r;
         if (row < 0) {
-            // a record this kiosk's list query does not give yet (waiting for the reversal)
-            EXPECT_EQ(e.id, reversal) << "record " << e.id << " not listed";
+            // a record this kiosk's list query does not give yet (waiting for the reversal, a
+            // state it cannot read): read as the screen would show it
+            EXPECT_TRUE(e.id == reversal || e.id == 901) << "record " << e.id << " not listed";
             const QString facts = paychecks::factsText(payintent::byId(store.db(), e.id));
             EXPECT_TRUE(readsAsWords(facts));
             for (const QString &say : e.says)
                 EXPECT_TRUE(facts.contains(say)) << say.toStdString() << " not in:\n" << facts.toStdString();
-            EXPECT_FALSE(paychecks::offerFor(payintent::byId(store.db(), e.id)).first);
+            const paychecks::Offer o = paychecks::offerFor(payintent::byId(store.db(), e.id));
+            EXPECT_EQ(o.first, !e.keys.isEmpty());
+            if (o.first)
+                EXPECT_TRUE(o.firstText.startsWith(QString(e.keys.first()).replace(u("\n"), u(" "))));
             continue;
         }
         SCOPED_TRACE(e.id);
