@@ -138,7 +138,7 @@ QStringList knowledge(const Intent &i)
     if (i.damaged()) {
         const QString damage = i.kind == Kind::Unknown      ? QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다")
                                : i.state == payintent::State::Unknown ? QStringLiteral("처리 상태를 읽을 수 없습니다")
-                                                                      : QStringLiteral("어느 주문의 것인지가 없습니다");
+                                                                      : QStringLiteral("주문을 찾을 주문 시각이 없습니다");
         known << QStringLiteral("이 기록은 손상되어 %1. 키오스크는 이 기록으로 아무것도 하지 않았습니다.").arg(damage);
         unknown << QStringLiteral("돈이 오갔는지, 얼마가 오갔는지 모릅니다.");
     } else if (isCharge(i) && !cancelRequest(i)) {
