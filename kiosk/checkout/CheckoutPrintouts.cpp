@@ -195,6 +195,10 @@ void CheckoutPrintouts::PrintReceipt()
             p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0,
                              QStringLiteral("** 재출력 **"));
     }
+    if (m_staff) {
+        route.print = true;
+        route.handOver = false;
+    }
     if (route.print) {
         const DeviceSendResult r =
             sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
@@ -216,7 +220,7 @@ void CheckoutPrintouts::PrintReceipt()
 
 void CheckoutPrintouts::completedWithoutScreen()
 {
-    if (m_completion && !m_reprint)
+    if (m_completion && !m_reprint && !m_staff)
         m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
 }
 
@@ -236,7 +240,7 @@ void CheckoutPrintouts::en_PrintReceipt()
     // screen's words are only told.
     const TKioskSettings &k = kioskSettings();
     const ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
-    if (m_completion && !m_reprint && route.handOver) {
+    if (m_completion && !m_reprint && !m_staff && route.handOver) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     } else {

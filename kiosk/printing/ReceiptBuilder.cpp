@@ -341,8 +341,9 @@ private:
             add(w.cardApproved());
             add(w.paidAmount() + amount(rec.CARD_AMT));
             add(w.approvalNo() + rec.CARD_APPR_NO);
-            add(w.cardNo() + cardNumberText(rec.CARD_NO));
-            add(w.cardKind() + rec.CARD_NAME);
+            // a line only for what is known (a payment staff settled knows no card number)
+            addIf(!rec.CARD_NO.trimmed().isEmpty(), w.cardNo() + cardNumberText(rec.CARD_NO));
+            addIf(!rec.CARD_NAME.trimmed().isEmpty(), w.cardKind() + rec.CARD_NAME);
             add(w.installment() + rec.MONTHDIV);
             add(time);
             add(rule());

@@ -269,7 +269,7 @@ CREATE TABLE HTABLE_SUB (
   CASHSEQ     INTEGER DEFAULT 0,
   CARDSEQ     INTEGER DEFAULT 0,
   ADVSEQ      INTEGER DEFAULT 0,
-  MEMNAME     VARCHAR(40),
+  MEMNAME     VARCHAR(40),         /* a pre-order's customer; the kiosk's own order: its eat-in/take-out word */
   /* a points or coupon use registered for the order, kept for a resumed order */
   POINTSEQ    INTEGER DEFAULT 0,   /* hPTAPPR use row */
   COUPONNO    VARCHAR(40),
