@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -131,10 +132,9 @@ TEST_F(StaffSalePapersTest, ThePapersPrintWhenStaffChooseWithTheWordTheTimeAndTh
     const QByteArray paper = printedIfAny();
     const QString text = cp949::decode(paper);
     // the order ticket and the receipt, with the order's take-out word beside its number
-    EXPECT_TRUE(text.contains(w(" 포장 : ") + QString::number(tdb.scalar(QStringLiteral("SELECT TABLENO FROM "
-                                                                                           "HSALETOTAL"))
-                                                                     .toInt())))
-        << text.toStdString();
+    // (the label padded to its block's colon column)
+    const int ordNo = tdb.scalar(QStringLiteral("SELECT TABLENO FROM HSALETOTAL")).toInt();
+    EXPECT_TRUE(text.contains(QRegularExpression(w(" 포장 +: %1\n").arg(ordNo)))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("\n : "))) << text.toStdString();
     // the approval's own time as staff gave it, not the touch (12:41:03)
     EXPECT_TRUE(text.contains(w(" 승인일시 : 2024-03-15 12:35:14\n"))) << text.toStdString();
