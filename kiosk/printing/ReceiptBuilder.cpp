@@ -100,10 +100,10 @@ private:
         addIf(s.useRecFnt8, kNormal);
     }
 
-    // A total or payment line pushed right: strip + label + " : " + amount (11).
+    // A total or payment line pushed right: strip + label (paper::Words's) + " : " + amount (11).
     QString total(const QString &label, qint64 value) const
     {
-        return s.sGuide2 + (en ? right(label, 8) : label) + QStringLiteral(" : ") + amount(value, 11);
+        return s.sGuide2 + label + QStringLiteral(" : ") + amount(value, 11);
     }
 
     void header()
@@ -266,8 +266,7 @@ private:
             add(s.CurPosNO
                 + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
                       : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
-        add(QLatin1Char(' ') + (en ? common(DSP_MSG_COMMON_SALE_TIME) : QStringLiteral("판매일시"))
-            + QStringLiteral(" : ") + dateTimeText(in.now));
+        add(w.saleTime() + dateTimeText(in.now));
         remarks();
         if (s.REcBarcodePrn)
             lines << barcodeEntries(rec.BILLNO);
@@ -279,12 +278,12 @@ private:
 
     void totals()
     {
-        add(total(en ? common(DSP_MSG_PRINT_TAXABLE) : QStringLiteral("과세금액"), rec.NET));
-        add(total(en ? common(DSP_MSG_PRINT_VAT) : QStringLiteral("부 가 세"), rec.VAT));
+        add(total(w.net(), rec.NET));
+        add(total(w.vat(), rec.VAT));
         if (rec.NONET > 0)
-            add(total(en ? common(DSP_MSG_PRINT_TAX_FREE) : QStringLiteral("면세금액"), rec.NONET));
+            add(total(w.noNet(), rec.NONET));
         add(kBig);
-        add(total(en ? common(DSP_MSG_PRINT_TOTAL) : QStringLiteral("합계금액"), rec.PAY_AMT));
+        add(total(w.total(), rec.PAY_AMT));
         add(kNormal);
     }
 
@@ -316,10 +315,10 @@ private:
     {
         if (rec.CASH_AMT <= 0)
             return;
-        add(total(en ? common(DSP_MSG_PRINT_CASH) : QStringLiteral("현    금"), rec.CASH_AMT));
+        add(total(w.cash(), rec.CASH_AMT));
         if (rec.SEND_AMT < 0) {
-            add(total(en ? common(DSP_MSG_PRINT_RECEIVED) : QStringLiteral("받은금액"), rec.RECV_AMT));
-            add(total(en ? common(DSP_MSG_PRINT_CHANGE) : QStringLiteral("거 스 름"), -qint64(rec.SEND_AMT)));
+            add(total(w.received(), rec.RECV_AMT));
+            add(total(w.change(), -qint64(rec.SEND_AMT)));
         }
         if (rec.CASHSEQ <= 0)
             return;
@@ -374,36 +373,11 @@ private:
 
     void remarks()
     {
-        if (!s.ggRecBigo)
-            return;
-        bool opens = false;
-        for (int n = 1; n <= 4; ++n)
-            opens = opens || !s.r_Bigo[size_t(n)].isEmpty();
-        if (!opens)
-            return;
-        add(rule());
-        for (int n = 1; n <= 20; ++n) {
-            QString text = s.r_Bigo[size_t(n)];
-            if (!text.isEmpty())
-                add(QLatin1Char(' ') + text.replace(QLatin1Char('|'), QLatin1Char(' ')));
-        }
+        if (s.ggRecBigo)
+            lines << remarkBlock(rule());
     }
 
-    QStringList extra() const
-    {
-        QStringList out;
-        for (int n = 1; n <= 30; ++n) {
-            QString text = s.Casino_Bigo[size_t(n)];
-            text.replace(QStringLiteral("()"), QLatin1Char('[') + rec.BILLNO + QLatin1Char(']'));
-            text.replace(QLatin1Char('{'), QStringLiteral("\x1b!\x10"));
-            text.replace(QLatin1Char('}'), QStringLiteral("\x1b!\x08"));
-            text.replace(QStringLiteral("[d]"), dateText(in.now.date()));
-            if (!text.isEmpty())
-                out << QLatin1Char(' ') + text;
-        }
-        out << kFeed << feeds(s.RecBotCnt) << k.CUT_STRING;
-        return out;
-    }
+    QStringList extra() const { return remarkPrintout(rec.BILLNO, in.now.date(), k.CUT_STRING); }
 };
 
 } // namespace

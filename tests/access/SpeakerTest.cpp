@@ -6,7 +6,20 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// While one lives, what this thread allocates is no leak to LeakSanitizer.
+using LeftOnPurpose = __lsan::ScopedDisabler;
+#else
+struct LeftOnPurpose
+{
+};
+#endif
 
 // An engine that takes each line at once, except "no answer", on which it does not come back
 // until the test lets it (speech-dispatcher waiting on an audio device that is gone).
@@ -73,12 +86,19 @@ TEST(Speaker, AnEngineThatDoesNotAnswerNeverHoldsUpTheScreens)
 }
 
 // A voice whose engine never answers still lets the kiosk end.
+// The speaker then leaves its thread and worker behind on purpose (they cannot be deleted while
+// the engine may still come back into them), and with them what they hold: LeakSanitizer is told
+// to take what the speaker makes here as known, not as a leak.
 TEST(Speaker, EndsWhileTheEngineHangs)
 {
     auto heard = std::make_shared<Heard>(); // the hung thread outlives the test
     {
-        TtsSpeaker speaker([heard] { return std::make_unique<HangingEngine>(*heard); }, 200);
-        speaker.say(QStringLiteral("no answer"), false, true);
+        std::unique_ptr<TtsSpeaker> speaker;
+        {
+            [[maybe_unused]] const LeftOnPurpose leftOnPurpose;
+            speaker = std::make_unique<TtsSpeaker>([heard] { return std::make_unique<HangingEngine>(*heard); }, 200);
+        }
+        speaker->say(QStringLiteral("no answer"), false, true);
         ASSERT_TRUE(waitUntil([&] { return heard->copy().size() == 1; }));
     }
     heard->answer.release(); // the leftover thread ends with the process

@@ -7,8 +7,8 @@
 #include <functional>
 
 // The cash journal KIOSK_CASH: every movement of the cash machine's money other than the
-// customer's own payment. Each writer commits its row in a transaction of its own (a
-// pending transaction of the connection is committed first) before the caller prints any
+// customer's own payment. Each writer commits its row in a transaction of its own (inside a
+// StoreTransaction open on the connection it joins that one instead) before the caller prints any
 // voucher, so the money is on record whatever happens next. Without a connection
 // argument the data module's is used.
 
