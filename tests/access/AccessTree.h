@@ -11,8 +11,8 @@
 #include <QWidget>
 
 // The mounting the README gives for the barrier-free mode's band: the picture's lower edge
-// 700 mm above the floor, 1,210 mm tall, and the highest a control's centre may lie.
-inline constexpr double kMountBottomMm = 700, kMountHeightMm = 1210, kReachMm = 1200;
+// 600 mm above the floor, 1,210 mm tall, and the highest a control's centre may lie.
+inline constexpr double kMountBottomMm = 600, kMountHeightMm = 1210, kReachMm = 1200;
 
 // How high above the floor a point at global y lies on the README's mounting of screen.
 inline double heightAboveFloorMm(const QWidget *screen, int globalY)

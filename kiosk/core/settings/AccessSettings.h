@@ -10,12 +10,12 @@ class IniFile;
 struct TAccessSettings
 {
     bool Use = false; // "Use": the mode can be started on this kiosk
-    // "BandTop": top of the low band, a fraction of the screen height. The default is the one
-    // that keeps every control of the mode at most 1,200 mm above the floor on the mounting below.
-    double BandTop = 0.6;
+    // "BandTop": top of the low band, a fraction of the screen height. With the default every
+    // control of the mode is centred at most 1,200 mm above the floor on the mounting below.
+    double BandTop = 0.5;
     // The mounting the band is drawn for: the picture's lower edge above the floor and its
     // height, in mm ("ScreenBottomMm", "ScreenHeightMm"; a 1080x1920 portrait screen).
-    int ScreenBottomMm = 700;
+    int ScreenBottomMm = 600;
     int ScreenHeightMm = 1210;
     int TextScale = 100;  // "TextScale": text size in the mode, percent (100, 150 or 200)
     bool Contrast = true; // "Contrast": the high-contrast theme in the mode

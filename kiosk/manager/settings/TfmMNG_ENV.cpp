@@ -493,9 +493,8 @@ void TfmMNG_ENV::buildControls()
     }
     // under the keys: the height above the floor the band's top gives on the mounting set
     lBandHeight = mngform::panel(this, QStringLiteral("lBandHeight"),
-                                 {kLeftX, ay + 4 * kStep, 4 * kKeyCellW - 8, kRowH}, QString());
+                                 {kLeftX, ay + 3 * kStep + kRowH + 2, 4 * kKeyCellW - 8, 36}, QString());
     setFontSize(lBandHeight, 12, true);
-    lBandHeight->setWordWrap(true);
     connect(edBandTop, &QLineEdit::textChanged, this, [this] { showBandHeight(); });
 }
 
@@ -509,15 +508,13 @@ void TfmMNG_ENV::showBandHeight()
                                        "screen's lower edge %1 mm above the floor, %2 mm tall")
                                  .arg(grouped.toString(a.ScreenBottomMm), grouped.toString(a.ScreenHeightMm));
     if (!ok || band < kAccessBandTopMin || band > kAccessBandTopMax) {
-        lBandHeight->setText(shownWord("조작영역 시작: 0.2~0.6 사이의 값을 넣으십시오 (%1)",
-                                       "Low band top: type a value from 0.2 to 0.6 (%1)")
-                                 .arg(mounting));
+        lBandHeight->setText(shownWord("조작영역 시작: 0.2~0.6 (%1)", "Low band top: 0.2 to 0.6 (%1)").arg(mounting));
         return;
     }
     const int mm = int(std::lround(accessHeightAboveFloorMm(a, band)));
-    lBandHeight->setText(shownWord("조작영역 시작 %1: 바닥에서 %2 mm, 모든 버튼이 이보다 낮습니다 (%3)",
-                                   "Low band top %1: %2 mm above the floor, every key lies lower (%3)")
-                             .arg(QString::number(band, 'g', 3), grouped.toString(mm), mounting));
+    lBandHeight->setText(
+        shownWord("조작영역 시작 %1 = 바닥에서 %2 mm (%3)", "Low band top %1 = %2 mm above the floor (%3)")
+            .arg(QString::number(band, 'g', 3), grouped.toString(mm), mounting));
 }
 
 void TfmMNG_ENV::showEvent(QShowEvent *event)
