@@ -141,6 +141,31 @@ TEST_F(KeysReach, EveryGroupsItemsAreStopsAfterAnyGroupChange)
                 EXPECT_TRUE(customerSees(name)) << visibility::describe(name).toStdString();
         EXPECT_TRUE(customerSees(w->imPAYMENT));
     }
+    // the other language after the group changes (the screen comes back on its first group),
+    // then a group change in it
+    w->Image11Click(1);
+    ASSERT_TRUE(waitUntil([&] { return accessMode().settled() && stopNames().contains(QStringLiteral("Drinks")); }))
+        << stopNames().join(QStringLiteral(" | ")).toStdString();
+    voice->lines.clear();
+    KeyDriver english({pick(QStringLiteral("Drinks"))});
+    english.start();
+    ASSERT_TRUE(waitUntil([&] { return english.done(); })) << english.stuck().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return voice->lines.contains(QStringLiteral("Drinks, 3 items")); }))
+        << heard().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return accessMode().settled(); }));
+    QApplication::processEvents();
+    {
+        const QStringList names = stopNames();
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u"Sikhye"); }))
+            << names.join(QStringLiteral(" | ")).toStdString();
+        const QStringList faults = faultsNow(w);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    w->Image11Click(0);
+    ASSERT_TRUE(waitUntil([&] { return accessMode().settled() && stopNames().contains(QStringLiteral("음료")); }));
+    KeyDriver back({pick(QStringLiteral("음료"))});
+    back.start();
+    ASSERT_TRUE(waitUntil([&] { return back.done(); })) << back.stuck().toStdString();
     // and an item of the group in front goes into the cart by the keys
     KeyDriver keys({pick(QStringLiteral("식혜"))});
     keys.start();
