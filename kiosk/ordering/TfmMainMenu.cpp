@@ -340,6 +340,9 @@ void TfmMain::ShowMenu()
     const grid::PageArrows arrows = grid::pageArrows(c.MenuExtend[g], iPage);
     imLEFT->setVisible(arrows.left);
     imRIGHT->setVisible(arrows.right);
+    // the arrows are pictures: their names for the keys and a screen reader, in the language on view
+    imLEFT->setAccessibleName(shownWord("이전 메뉴", "Previous items"));
+    imRIGHT->setAccessibleName(shownWord("다음 메뉴", "More items"));
     imLEFT->raise();
     imRIGHT->raise();
     // Layouts without a placement of their own (2x3, the partner layout, other screen sizes)

@@ -41,6 +41,7 @@ protected:
             {3, 1, "떡볶이 세트", "Tteokbokki set", 8000, "SET1"},
             {3, 2, "김밥", "Gimbap", 4000, ""},
             {3, 3, "순대", "Sundae", 5000, ""},
+            {3, 26, "라면", "Ramyeon", 4500, ""}, // the group's second page
         };
         // clang-format on
         c.iMenuGroup = 3;
@@ -50,6 +51,7 @@ protected:
         c.MenuGroupIdx[3] = 3;
         c.MenuGroup[3] = QStringLiteral("분식");
         c.en_MenuGroup[3] = QStringLiteral("Snacks");
+        c.MenuExtend[3] = true;
         for (const Item &it : items) {
             c.menuSTOCK[it.g][it.i] = QStringLiteral("B%1%2").arg(it.g).arg(it.i);
             c.menuName[it.g][it.i] = QString::fromUtf8(it.name);
@@ -92,7 +94,8 @@ protected:
     double highestMm = 0;
 };
 
-// A customer changes groups by the keys, back and forth: after each change the group is said
+// A customer changes groups (and a group's page) by the keys, back and forth: after each group
+// change the group is said
 // with the number of its items, every item of it is a stop with its name and amount, and every
 // control of the screen has a stop, a name and its place on the screen within a seated
 // customer's reach. (Before, the tiles of a group chosen in the mode lay off the screen with no
@@ -101,8 +104,8 @@ TEST_F(KeysReach, EveryGroupsItemsAreStopsAfterAnyGroupChange)
 {
     struct Change
     {
-        const char *tab;
-        const char *heard;
+        const char *tab;   // a group's tab, or a page arrow
+        const char *heard; // what a group change says (nullptr: a page change)
         QStringList items; // stops, by the start of their names
     };
     const Change changes[] = {
@@ -110,8 +113,10 @@ TEST_F(KeysReach, EveryGroupsItemsAreStopsAfterAnyGroupChange)
          "음료, 메뉴 세 개",
          {QStringLiteral("콜라 2,000원"), QStringLiteral("사이다 2,000원"), QStringLiteral("식혜 3,000원")}},
         {"분식",
-         "분식, 메뉴 세 개",
+         "분식, 메뉴 네 개",
          {QStringLiteral("떡볶이 세트 8,000원"), QStringLiteral("김밥 4,000원"), QStringLiteral("순대 5,000원")}},
+        {"다음 메뉴", nullptr, {QStringLiteral("라면 4,500원"), QStringLiteral("이전 메뉴")}},
+        {"이전 메뉴", nullptr, {QStringLiteral("떡볶이 세트 8,000원"), QStringLiteral("다음 메뉴")}},
         {"식사", "식사, 메뉴 여섯 개", {QStringLiteral("김치찌개 8,000원"), QStringLiteral("세트A 10,000원")}},
         {"음료", "음료, 메뉴 세 개", {QStringLiteral("콜라 2,000원"), QStringLiteral("식혜 3,000원")}},
     };
@@ -125,7 +130,7 @@ TEST_F(KeysReach, EveryGroupsItemsAreStopsAfterAnyGroupChange)
         KeyDriver keys({pick(QString::fromUtf8(ch.tab))});
         keys.start();
         ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return voice->lines.contains(QString::fromUtf8(ch.heard)); }))
+        ASSERT_TRUE(waitUntil([&] { return !ch.heard || voice->lines.contains(QString::fromUtf8(ch.heard)); }))
             << heard().toStdString();
         ASSERT_TRUE(waitUntil([&] { return accessMode().settled(); }));
         QApplication::processEvents();
