@@ -114,9 +114,9 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
     if (auto *r = main->findChild<QWidget *>(QStringLiteral("imRIGHT")))
         layout.setGeometry(r, QRect(16 + 130, B + 4, r->width(), r->height()));
 
-    // the tabs under it
-    if (auto *hl = main->findChild<QWidget *>(QStringLiteral("MenuGroupImage")))
-        tabs << hl;
+    // the tabs under it. The row's place is taken from the tabs alone: the highlight under the
+    // selected tab is moved along the row by the screen itself (a tab pressed in the mode), so
+    // it keeps the band's height of the last look and is put on the row's top, not shifted again.
     int tabsTop = INT_MAX, tabsBottom = B + 72;
     for (QWidget *t : tabs)
         tabsTop = std::min(tabsTop, t->y());
@@ -126,14 +126,31 @@ bool layOutOrderScreen(QWidget *main, int bandTop, AccessLayout &layout, AccessO
         if (!t->isHidden())
             tabsBottom = std::max(tabsBottom, t->geometry().bottom() + 1);
     }
+    if (auto *hl = main->findChild<QWidget *>(QStringLiteral("MenuGroupImage")); hl && tabsTop != INT_MAX) {
+        layout.setGeometry(hl, QRect(hl->x(), B + 76, hl->width(), hl->height()));
+        if (!hl->isHidden())
+            tabsBottom = std::max(tabsBottom, hl->geometry().bottom() + 1);
+    }
 
     // the items (or the groups of the group view) in the room left above the message bar
     const QRect zone(0, tabsBottom + 10, W, bar->y() - 8 - (tabsBottom + 10));
     for (const QString &kind : {QStringLiteral("F_"), QStringLiteral("G_")}) {
         QList<QWidget *> frames;
-        for (QWidget *f : controlsWithHint(main, kind + QStringLiteral("SHAPE")))
-            if (!f->isHidden() && main->rect().contains(f->geometry())) // off the page: not shown
+        QList<int> offPage;
+        for (QWidget *f : controlsWithHint(main, kind + QStringLiteral("SHAPE"))) {
+            if (f->isHidden())
+                continue;
+            if (main->rect().contains(f->geometry()))
                 frames << f;
+            else
+                offPage << tagOf(f);
+        }
+        // a tile the grid puts past the screen's edge is out of a finger's reach: in the mode it
+        // is not drawn, so neither the keys nor a screen reader meet it
+        for (QObject *o : main->children())
+            if (auto *w = qobject_cast<QWidget *>(o);
+                w && !w->isHidden() && hintOf(w).startsWith(kind) && offPage.contains(tagOf(w)))
+                layout.setVisible(w, false);
         if (frames.isEmpty())
             continue;
         std::stable_sort(frames.begin(), frames.end(),

@@ -1,5 +1,7 @@
 #include "ordering/TfmMain.h"
 
+#include "access/AccessMode.h"
+#include "access/ListRows.h"
 #include "cart/CartModel.h"
 #include "checkout/CheckoutOutputs.h"
 
@@ -732,6 +734,11 @@ void TfmMain::Image13Click()
         const QString shown = common[size_t(DSP_MSG_COMMON_CALL_REASON_BASE + k)];
         list.addItem(shown.isEmpty() ? QString::fromUtf8(Caution_String[k - 1]) : shown, QString::number(k));
     }
+    // the reasons are keys of their own in the barrier-free mode (and for a screen reader), and
+    // the list waits as much longer as every other limit there
+    list.setAccessibleName(title);
+    giveRowsStops(list.LV);
+    list.timerSeconds = 20 * accessMode().timeFactor();
     list.Timer1.start();
     if (list.exec() != TfmLIST::mrOK)
         return;

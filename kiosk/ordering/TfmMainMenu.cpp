@@ -1,6 +1,7 @@
 // Menu-group tabs, item grid and group view of the main window.
 #include "ordering/TfmMain.h"
 
+#include "access/AccessMode.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
@@ -37,6 +38,25 @@ bool isCaption(const QObject *w)
 bool validGroup(int g)
 {
     return g >= 1 && g <= cat::kGroups;
+}
+
+// What a listener hears when a group comes on: its name and how many items it holds.
+void sayGroup(const QWidget *screen, int g)
+{
+    if (!accessMode().on() || !validGroup(g))
+        return;
+    const TCatalogue &c = catalogue();
+    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+    QString name;
+    for (int i = 1; i <= c.iMenuGroup && i <= cat::kGroups && name.isEmpty(); ++i)
+        if (c.MenuGroupIdx[i] == g)
+            name = english && !c.en_MenuGroup[i].isEmpty() ? c.en_MenuGroup[i] : c.MenuGroup[i];
+    int items = 0;
+    for (int n = 1; n <= cat::kItems; ++n)
+        items += c.menuName[g][n].isEmpty() ? 0 : 1;
+    accessMode().tell(screen, english
+                                  ? QStringLiteral("%1, %2 %3").arg(name).arg(items).arg(items == 1 ? "item" : "items")
+                                  : QStringLiteral("%1, 메뉴 %2개").arg(name).arg(items));
 }
 
 QPixmap greyed(const QPixmap &p)
@@ -135,7 +155,10 @@ void TfmMain::ShowMenuGroup()
         l->setGeometry((i - 1) * w + screen::kTabMargin, screen::iMainLogoHeight, w, screen::iMenuGroupHeight);
         const QString name = k.CURRENT_LANGUAGE == 1 ? c.en_MenuGroup[i] : c.MenuGroup[i];
         l->setText(name.isEmpty() ? c.MenuGroup[i] : name);
-        connect(l, &ClickLabel::clicked, this, [this, l] { menuGroupClick(l); });
+        connect(l, &ClickLabel::clicked, this, [this, l] {
+            menuGroupClick(l);
+            sayGroup(this, tagOf(l));
+        });
         l->show();
     }
     colourTabs();
@@ -317,6 +340,9 @@ void TfmMain::ShowMenu()
     const grid::PageArrows arrows = grid::pageArrows(c.MenuExtend[g], iPage);
     imLEFT->setVisible(arrows.left);
     imRIGHT->setVisible(arrows.right);
+    // the arrows are pictures: their names for the keys and a screen reader, in the language on view
+    imLEFT->setAccessibleName(shownWord("이전 메뉴", "Previous items"));
+    imRIGHT->setAccessibleName(shownWord("다음 메뉴", "More items"));
     imLEFT->raise();
     imRIGHT->raise();
     // Layouts without a placement of their own (2x3, the partner layout, other screen sizes)
@@ -477,6 +503,7 @@ void TfmMain::menuGroupAfterClick(int tag)
     m_s.devices->stopHighlightTimer();
     orderingState().iSelMenuGroup = tag;
     colourTabs();
+    sayGroup(this, tag);
     // the redraw removes the touched tile, so it runs after this touch has returned
     postMainScreenCommand(MainCommand::RedrawMenu);
 }

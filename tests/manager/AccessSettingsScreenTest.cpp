@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -194,3 +195,48 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"ANameQtDoesNotKnow", [](auto &t) { t.screen->edKey[kLeft]->setText(u("Foo")); },
                                "알 수 없는 키입니다: \"Foo\" (왼쪽)"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Under the keys the screen says how high above the floor the band's top typed lies on the
+// mounting set: 600 mm + (1 - band) x 1,210 mm by default, the file's mounting when it has one.
+TEST_F(AccessSettingsScreen, SaysTheHeightTheBandTopGivesOnTheMounting)
+{
+    auto *line = screen->findChild<QLabel *>(QStringLiteral("lBandHeight"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(customerSees(line));
+    struct Case
+    {
+        const char *band;
+        const char *height; // "" for a band the screen refuses
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"0.4", "1,326 mm"},
+        {"0.5", "1,205 mm"},
+        {"0.6", "1,084 mm"},
+        {"0.7", ""},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        type(screen->edBandTop, u(c.band));
+        SCOPED_TRACE(c.band);
+        if (*c.height) {
+            EXPECT_TRUE(line->text().contains(u(c.height))) << line->text().toStdString();
+            EXPECT_TRUE(line->text().contains(u("600 mm"))) << line->text().toStdString();
+            EXPECT_TRUE(captionFits(line));
+        } else {
+            EXPECT_FALSE(line->text().contains(u(" mm above")) || line->text().contains(u("바닥에서 1")))
+                << line->text().toStdString();
+        }
+    }
+
+    // another stand set in the file (its band 0.4)
+    screen.reset();
+    folder.write("KIOSK.ini", QByteArray(kKioskIni) + "ScreenBottomMm=700\r\nScreenHeightMm=1000\r\n");
+    GetiniInfo();
+    screen = std::make_unique<TfmMNG_ENV>();
+    screen->show();
+    ASSERT_TRUE(waitExposed(screen.get()));
+    line = screen->findChild<QLabel *>(QStringLiteral("lBandHeight"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->text().contains(u("1,300 mm"))) << line->text().toStdString(); // 700 + 0.6 x 1,000
+}

@@ -37,6 +37,16 @@ void readAccessIni(const IniFile &ini, TAccessSettings &a)
         logRefused("BandTop", QString::number(a.BandTop));
         a.BandTop = d.BandTop;
     }
+    a.ScreenBottomMm = ini.readInteger(kSection, QStringLiteral("ScreenBottomMm"), d.ScreenBottomMm);
+    if (a.ScreenBottomMm < 0 || a.ScreenBottomMm > kAccessScreenBottomMmMax) {
+        logRefused("ScreenBottomMm", QString::number(a.ScreenBottomMm));
+        a.ScreenBottomMm = d.ScreenBottomMm;
+    }
+    a.ScreenHeightMm = ini.readInteger(kSection, QStringLiteral("ScreenHeightMm"), d.ScreenHeightMm);
+    if (a.ScreenHeightMm < kAccessScreenHeightMmMin || a.ScreenHeightMm > kAccessScreenHeightMmMax) {
+        logRefused("ScreenHeightMm", QString::number(a.ScreenHeightMm));
+        a.ScreenHeightMm = d.ScreenHeightMm;
+    }
     a.TextScale = ini.readInteger(kSection, QStringLiteral("TextScale"), d.TextScale);
     if (a.TextScale != 100 && a.TextScale != 150 && a.TextScale != 200) {
         logRefused("TextScale", QString::number(a.TextScale));
@@ -66,6 +76,8 @@ bool writeAccessIni(IniFile &ini, const TAccessSettings &a)
     auto flag = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
     put("Use", flag(a.Use), flag(d.Use));
     put("BandTop", number(a.BandTop), number(d.BandTop));
+    put("ScreenBottomMm", QString::number(a.ScreenBottomMm), QString::number(d.ScreenBottomMm));
+    put("ScreenHeightMm", QString::number(a.ScreenHeightMm), QString::number(d.ScreenHeightMm));
     put("TextScale", QString::number(a.TextScale), QString::number(d.TextScale));
     put("Contrast", flag(a.Contrast), flag(d.Contrast));
     put("VoiceSpeed", QString::number(a.VoiceSpeed), QString::number(d.VoiceSpeed));
@@ -73,6 +85,11 @@ bool writeAccessIni(IniFile &ini, const TAccessSettings &a)
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i)
         put(TAccessSettings::kKeyNames[i], a.Keys[i].trimmed(), d.Keys[i]);
     return ok;
+}
+
+double accessHeightAboveFloorMm(const TAccessSettings &a, double fraction)
+{
+    return a.ScreenBottomMm + (1.0 - fraction) * a.ScreenHeightMm;
 }
 
 int accessKeyOfName(const QString &name)

@@ -9,8 +9,14 @@ class IniFile;
 // other settings. Keys of the keypad are Qt key names ("Up", "Return", "F1", "+").
 struct TAccessSettings
 {
-    bool Use = false;     // "Use": the mode can be started on this kiosk
-    double BandTop = 0.5; // "BandTop": top of the low band, a fraction of the screen height
+    bool Use = false; // "Use": the mode can be started on this kiosk
+    // "BandTop": top of the low band, a fraction of the screen height. With the default every
+    // control of the mode is centred at most 1,200 mm above the floor on the mounting below.
+    double BandTop = 0.5;
+    // The mounting the band is drawn for: the picture's lower edge above the floor and its
+    // height, in mm ("ScreenBottomMm", "ScreenHeightMm"; a 1080x1920 portrait screen).
+    int ScreenBottomMm = 600;
+    int ScreenHeightMm = 1210;
     int TextScale = 100;  // "TextScale": text size in the mode, percent (100, 150 or 200)
     bool Contrast = true; // "Contrast": the high-contrast theme in the mode
     int VoiceSpeed = 0;   // "VoiceSpeed": -100 (slow) .. 100 (fast), 0 is the voice's own
@@ -30,6 +36,7 @@ struct TAccessSettings
 // than 0.6 of the screen: the order screen's keys, tabs and items need the room below it. A file
 // that asks for a lower top (up to the whole screen) gets 0.6.
 inline constexpr double kAccessBandTopMin = 0.2, kAccessBandTopMax = 0.6;
+inline constexpr int kAccessScreenBottomMmMax = 2000, kAccessScreenHeightMmMin = 100, kAccessScreenHeightMmMax = 3000;
 inline constexpr int kAccessVoiceSpeedMin = -100, kAccessVoiceSpeedMax = 100;
 inline constexpr int kAccessVoiceVolumeMin = 0, kAccessVoiceVolumeMax = 100;
 
@@ -41,6 +48,10 @@ void readAccessIni(const IniFile &ini, TAccessSettings &a);
 // as it was. False when a value cannot be stored (the file's code page); ini is then not to
 // be saved.
 bool writeAccessIni(IniFile &ini, const TAccessSettings &a);
+
+// How high above the floor a point lies that is `fraction` of the screen's height from its top,
+// on the mounting of a, in mm (the band's top: fraction BandTop).
+double accessHeightAboveFloorMm(const TAccessSettings &a, double fraction);
 
 // The Qt key of a key name ("F1", "Up", "+"); 0 for an empty name, a name Qt does not know or
 // one with a modifier. The keypad's Enter and Return are one key: both give Qt::Key_Return.

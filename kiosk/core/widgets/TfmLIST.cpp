@@ -37,6 +37,7 @@ TfmLIST::TfmLIST(QWidget *owner)
     Image2->setGeometry(536, 6, 70, 70);
     Image2->setPicture(loadPicture(QStringLiteral("image/LIST_CLOSE.png"), QStringLiteral("TfmLIST")),
                        QStringLiteral("X"));
+    Image2->setAccessibleName(shownWord("닫기", "Close"));
     connect(Image2, &ClickLabel::clicked, this, &TfmLIST::Image2Click);
 
     LV = new QTreeWidget(this);
@@ -90,13 +91,13 @@ void TfmLIST::Image2Click()
 
 void TfmLIST::Timer1Timer()
 {
-    if (timerTag <= 20) {
+    if (timerTag <= timerSeconds) {
         if (countdownApart) {
             Label3->setGeometry(16, 10, 430, 60);
-            lCountdown->setText(QString::number(20 - timerTag));
+            lCountdown->setText(QString::number(timerSeconds - timerTag));
             lCountdown->show();
         } else {
-            Label3->setText(timerCaption + QString::number(20 - timerTag));
+            Label3->setText(timerCaption + QString::number(timerSeconds - timerTag));
         }
         ++timerTag;
         return;

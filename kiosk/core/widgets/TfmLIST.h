@@ -22,6 +22,7 @@ public:
     ClickLabel *Image2 = nullptr;
     QTimer Timer1;
     int timerTag = 0;                                      // ticks counted by Timer1
+    int timerSeconds = 20;                                 // Timer1 closes the list after these
     QString timerCaption = QStringLiteral("Message선택 "); // before the seconds left, while Timer1 runs
     // The seconds left in a mark of their own beside the close key, the title left as it is.
     QLabel *lCountdown = nullptr;

@@ -14,6 +14,7 @@
 #include "core/settings/PointService.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -489,6 +491,30 @@ void TfmMNG_ENV::buildControls()
         edKey[i]->setGeometry(cx + kKeyCaptionW + 4, cy, kKeyCellW - kKeyCaptionW - 12, kRowH);
         setFontSize(edKey[i], 14);
     }
+    // under the keys: the height above the floor the band's top gives on the mounting set
+    lBandHeight = mngform::panel(this, QStringLiteral("lBandHeight"),
+                                 {kLeftX, ay + 3 * kStep + kRowH + 2, 4 * kKeyCellW - 8, 36}, QString());
+    setFontSize(lBandHeight, 12, true);
+    connect(edBandTop, &QLineEdit::textChanged, this, [this] { showBandHeight(); });
+}
+
+void TfmMNG_ENV::showBandHeight()
+{
+    const TAccessSettings &a = accessSettings();
+    double band = 0;
+    const bool ok = IniFile::parseFloat(edBandTop->text(), &band);
+    const QLocale grouped(QLocale::English);
+    const QString mounting = shownWord("화면 아래 끝 바닥에서 %1 mm, 화면 높이 %2 mm",
+                                       "screen's lower edge %1 mm above the floor, %2 mm tall")
+                                 .arg(grouped.toString(a.ScreenBottomMm), grouped.toString(a.ScreenHeightMm));
+    if (!ok || band < kAccessBandTopMin || band > kAccessBandTopMax) {
+        lBandHeight->setText(shownWord("조작영역 시작: 0.2~0.6 (%1)", "Low band top: 0.2 to 0.6 (%1)").arg(mounting));
+        return;
+    }
+    const int mm = int(std::lround(accessHeightAboveFloorMm(a, band)));
+    lBandHeight->setText(
+        shownWord("조작영역 시작 %1 = 바닥에서 %2 mm (%3)", "Low band top %1 = %2 mm above the floor (%3)")
+            .arg(QString::number(band, 'g', 3), grouped.toString(mm), mounting));
 }
 
 void TfmMNG_ENV::showEvent(QShowEvent *event)
@@ -616,6 +642,7 @@ void TfmMNG_ENV::FormShow()
     const TAccessSettings &a = accessSettings();
     chAccess->setChecked(a.Use);
     edBandTop->setText(QString::number(a.BandTop, 'g', 3));
+    showBandHeight();
     edVoiceSpeed->setText(QString::number(a.VoiceSpeed));
     edVoiceVolume->setText(QString::number(a.VoiceVolume));
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i)

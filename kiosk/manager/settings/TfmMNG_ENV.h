@@ -103,9 +103,11 @@ public:
     // The barrier-free mode: allowed, the low band's top, the voice, a key per keypad action.
     QCheckBox *chAccess = nullptr;
     QLineEdit *edBandTop = nullptr, *edVoiceSpeed = nullptr, *edVoiceVolume = nullptr;
+    QLabel *lBandHeight = nullptr; // how high the band's top typed lies on the kiosk's mounting
     KeyField *edKey[TAccessSettings::kKeyCount] = {};
 
     void FormShow();
+    void showBandHeight();
     // Replaces the words of the program-wide choice lists by those of the language on view.
     static void translateLists();
     void choiceClick(Choice &c);
