@@ -159,22 +159,23 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
 TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
 {
     for (const bool reversed : {true, false}) {
-        SCOPED_TRACE(reversed ? "reversed" : "no word to the reversal either");
+        SCOPED_TRACE(reversed ? "reversed" : "the network refuses the reversal");
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")));
         for (int n = 1; n <= 3; ++n)
             QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".request.%1").arg(n)));
-        folder.script(kJtnet, {{0, {}}, {reversed ? 1 : 0, reversalApprovalAnswer(QStringLiteral("0000"))}});
+        folder.script(kJtnet, {{0, {}}});
         VanRequest r;
         r.kind = kCardApproval;
         r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
         VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
         ASSERT_EQ(run.run(r).state, VanRunState::Unknown);
         run.unload();
-        // the network did charge it; its answer was lost
-        folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
-                     "charge " + folder.request(kJtnet, 1).mid(14, 12).trimmed() + " 9000\n");
-        ASSERT_EQ(charged(), 9000);
+        // the network did charge it, its answer lost (or, refused, it knows no such charge)
+        if (reversed)
+            folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
+                         "charge " + folder.request(kJtnet, 1).mid(14, 12).trimmed() + " 9000\n");
+        ASSERT_EQ(charged(), reversed ? 9000 : 0);
 
         bool ok = false;
         QList<payintent::Intent> listed = payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok);
@@ -194,7 +195,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
 
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 1);
         EXPECT_TRUE(folder.hasRequest(kJtnet, 2));
-        EXPECT_EQ(charged(), reversed ? 0 : 9000);
+        EXPECT_EQ(charged(), 0);
         EXPECT_EQ(state(id), reversed ? QStringLiteral("REFUSED") : QStringLiteral("STAFF"));
         listed = payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok);
         EXPECT_EQ(listed.size(), reversed ? 0 : 1);
