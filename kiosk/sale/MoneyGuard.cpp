@@ -291,23 +291,15 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
         v.why = QStringLiteral("an earlier effect for it is not known yet: ") + describeShort(i);
         return v;
     }
-    if (usesCashMachine(r.effect)) {
-        const QList<Intent> open = payintent::unsettled(db, r.posNo, &ok);
-        if (!ok) {
-            v.why = QStringLiteral("records not readable");
-            return v;
-        }
-        if (payintent::cashMachineBusy(db, r.posNo)) {
-            for (const Intent &i : open) {
-                if (i.id == r.partOf || i.kind != Kind::Payout || !payintent::blocks(i))
-                    continue;
+    if (usesCashMachine(r.effect) && payintent::cashMachineBusy(db, r.posNo)) {
+        for (const Intent &i : payintent::unsettled(db, r.posNo))
+            if (i.kind == Kind::Payout && payintent::blocks(i)) {
                 v.earlier = i;
                 break;
             }
-            v.go = Go::Busy;
-            v.why = QStringLiteral("the cash machine may still be paying: ") + describeShort(v.earlier);
-            return v;
-        }
+        v.go = Go::Busy;
+        v.why = QStringLiteral("the cash machine may still be paying: ") + describeShort(v.earlier);
+        return v;
     }
     v.go = Go::Proceed;
     return v;
