@@ -726,7 +726,8 @@ TEST_F(CheckoutPathsTest, DamagedRecordsAreLoggedLeftToStaffAndTheStartGoesOn)
 struct BreakCase
 {
     const char *name;
-    const char *insert; // the record of the order given up (%1: its stamp)
+    const char *insert;     // the record of the order given up (%1: its stamp)
+    bool idleReset = false; // given up by the idle reset's command ("home") rather than "cancel all"
 };
 
 void PrintTo(const BreakCase &c, std::ostream *os)
@@ -745,6 +746,9 @@ const BreakCase kBreakCases[] = {
      "why=no answer: outcome unknown', 'OPEN', 'ORDER', '%1', 'CARD')"},
     {"damaged record", "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (1, '1', 1, "
      "'CARD', '%1', 8000, ' open ')"},
+    {"card with no word, idle reset", "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, "
+     "REQKEYS, STATE, RESULT, THING, THINGKEY, EFFECT) VALUES (1, '1', 1, 'CARD', '%1', 8000, 'VAN1', "
+     "'request=approval', 'STAFF', 'why=no answer: outcome unknown', 'ORDER', '%1', 'CARD')", true},
 };
 // clang-format on
 
@@ -766,7 +770,10 @@ TEST_P(BreakCases, TheNextOrderIsPaidByCashAndByCard)
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
     EXPECT_TRUE(dialogs->calls.isEmpty());
 
-    w->Image10Click(); // "cancel all"
+    if (GetParam().idleReset)
+        w->Image7Click(); // the command the idle time-out posts
+    else
+        w->Image10Click(); // "cancel all"
     ASSERT_TRUE(waitUntil([&] { return cart->model.lines().empty(); }));
     EXPECT_EQ(openOrders(), 0);
 
