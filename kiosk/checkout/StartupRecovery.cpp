@@ -184,6 +184,39 @@ private:
     int m_taken = 0;
 };
 
+// While a reversal waits for the network (in a local event loop), nothing else may use the
+// card client: touches and keys are dropped and screen resets put off until it is over.
+class InputHold : public QObject
+{
+public:
+    InputHold()
+    {
+        gCALCING = true;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~InputHold() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        gCALCING = false;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return true;
+        default: return false;
+        }
+    }
+};
+
 } // namespace
 
 StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &change, SaleOutputRunner &outputs,
@@ -221,7 +254,12 @@ int StartupRecovery::reverseNoWordCharges()
             continue;
         ++taken;
         SetErrorLog(QStringLiteral("charge with no word, reversed now: ") + payintent::describe(i));
-        if (reverseUnansweredCharge(db, i))
+        bool reversed = false;
+        {
+            InputHold hold;
+            reversed = reverseUnansweredCharge(db, i);
+        }
+        if (reversed)
             continue;
         // not reversed (refused, no word again, not buildable): staff settle it, never asked again
         toStaff(payintent::byId(db, i.id), QStringLiteral("no answer, its reversal did not go through"), true);
