@@ -31,7 +31,7 @@ bool amount(const QHash<QString, QString> &keys, const char *name, qint64 limit,
 
 void log(const payintent::Intent &i, const QString &what)
 {
-    SetErrorLog(QStringLiteral("start-up reversal: ") + what + QLatin1Char(' ') + payintent::describe(i));
+    SetErrorLog(QStringLiteral("reversal: ") + what + QLatin1Char(' ') + payintent::describe(i));
 }
 
 } // namespace
@@ -102,7 +102,7 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
     // Charged and reversed: the order is owed by nobody and may be paid again.
     moneyguard::MoneyGuard(db).settle(
         i.id, payintent::State::Refused,
-        payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed at the restart")},
+        payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed")},
                             {QStringLiteral("reversal"), a.approvalNo},
                             {QStringLiteral("date"), a.dateTime}}));
     log(i, QStringLiteral("reversed by the network, its approval %1").arg(a.approvalNo));

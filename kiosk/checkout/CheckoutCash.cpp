@@ -9,6 +9,7 @@
 #include "checkout/CheckoutSteps.h"
 #include "checkout/SaleOutputs.h"
 #include "sale/OpenOrder.h"
+#include "sale/PaymentIntents.h"
 #include "core/store/BusinessDay.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -102,6 +103,12 @@ void CashCheckout::click(QObject *sender)
         return refuse(msg(DSP_MSG_CASH_MACHINE_CHECKING));
     if (m_steps.refuseBlocked(btn))
         return;
+    // A pay-out of unknown outcome may still be coming out: the machine takes no notes until
+    // staff settle it (the customer can pay by other means).
+    if (payintent::cashMachineBusy(m_steps.store().database(), settings().CurPosNO)) {
+        SetErrorLog(QStringLiteral("cash refused: a pay-out of the machine is of unknown outcome"));
+        return refuse(msg(DSP_MSG_CASH_NOT_AVAILABLE));
+    }
     if (k.TAKEOUT_OPTION == 2) {
         const bool chosen = m_steps.store().cart()->GettakeoutStr();
         if (btn)

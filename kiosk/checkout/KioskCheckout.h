@@ -50,6 +50,8 @@ public:
     const HeldCashRows &heldRows() const { return m_change.heldRows(); }
     void flushHeldRows() { m_change.flushHeldRows(); }
     bool chargeBlocked() const { return m_recovery.chargeBlocked(); }
+    // What the running kiosk's timer does every so often (tests call it at once).
+    int reverseNoWordCharges() { return m_recovery.reverseNoWordCharges(); }
     // The output sequence of this order by name.
     QStringList standardOutputNames() const { return m_outputs.standardNames(); }
     QList<CheckoutListRow> listRows() const { return m_steps.listRows(); }

@@ -28,6 +28,7 @@
 #include "payment/cash/CashPaymentWait.h"
 #include "sale/MoneyGuard.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
@@ -80,6 +81,20 @@ bool changeJournalled(QSqlDatabase db, const payintent::Intent &i)
     q.addBindValue(i.ordStamp);
     q.addBindValue(i.posNo);
     return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+// The change of the order the journal shows paid out (asked less what went on a voucher);
+// unreadable counts as none.
+int changePaidOut(QSqlDatabase db, const payintent::Intent &i)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT SUM(COALESCE(REQ_AMT, 0) - COALESCE(RES_AMT, 0)) FROM KIOSK_CASH WHERE ORDSTAMP = ? "
+                             "AND POSNO = ? AND SALEGB IN ('1', '3')"));
+    q.addBindValue(i.ordStamp);
+    q.addBindValue(i.posNo);
+    if (!q.exec() || !q.next())
+        return 0;
+    return qMax(0, q.value(0).toInt());
 }
 
 // The answer a stored row gives the intent: the row's key, 0 when nothing of it is stored.
@@ -169,6 +184,39 @@ private:
     int m_taken = 0;
 };
 
+// While a reversal waits for the network (in a local event loop), nothing else may use the
+// card client: touches and keys are dropped and screen resets put off until it is over.
+class InputHold : public QObject
+{
+public:
+    InputHold()
+    {
+        gCALCING = true;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~InputHold() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        gCALCING = false;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return true;
+        default: return false;
+        }
+    }
+};
+
 } // namespace
 
 StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &change, SaleOutputRunner &outputs,
@@ -178,11 +226,45 @@ StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &chan
     , m_outputs(outputs)
     , m_cash(cash)
 {
+    m_reversals.setInterval(kReversalEveryMs);
+    QObject::connect(&m_reversals, &QTimer::timeout, &m_reversals, [this] { reverseNoWordCharges(); });
 }
 
 bool StartupRecovery::chargeBlocked() const
 {
-    return payintent::blocksCharging(m_store.database(), settings().CurPosNO, openorder::kKioskTable);
+    return payintent::blocksOrder(m_store.database(), settings().CurPosNO, ORDER_REC_AMT.ORDER_TIME);
+}
+
+bool StartupRecovery::cashBlocked() const
+{
+    return payintent::cashMachineBusy(m_store.database(), settings().CurPosNO);
+}
+
+int StartupRecovery::reverseNoWordCharges()
+{
+    // The card client is one per kiosk: never while a payment or a manager's dialog may use it.
+    if (gCALCING || QApplication::activeModalWidget())
+        return 0;
+    QSqlDatabase db = m_store.database();
+    bool ok = false;
+    const QList<payintent::Intent> rows = payintent::unsettled(db, settings().CurPosNO, &ok);
+    int taken = 0;
+    for (const payintent::Intent &i : rows) {
+        if (!payintent::reversible(i, true))
+            continue;
+        ++taken;
+        SetErrorLog(QStringLiteral("charge with no word, reversed now: ") + payintent::describe(i));
+        bool reversed = false;
+        {
+            InputHold hold;
+            reversed = reverseUnansweredCharge(db, i);
+        }
+        if (reversed)
+            continue;
+        // not reversed (refused, no word again, not buildable): staff settle it, never asked again
+        toStaff(payintent::byId(db, i.id), QStringLiteral("no answer, its reversal did not go through"), true);
+    }
+    return taken;
 }
 
 void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
@@ -210,6 +292,7 @@ StartOutcome StartupRecovery::startUp()
     m_change.flushHeldRows();
     SetErrorLog(QStringLiteral("start-up: payment records"));
     recoverAtStart();
+    m_reversals.start();
     SetErrorLog(QStringLiteral("start-up: stored order"));
     // Without a cart (a checkout made for the pass alone) no order can be put back.
     if (!m_store.cart())
@@ -230,8 +313,8 @@ void StartupRecovery::recoverAtStart()
     }
     for (const payintent::Intent &i : rows)
         recoverIntent(i);
-    if (chargeBlocked())
-        SetErrorLog(QStringLiteral("start-up: the kiosk's order waits for staff before it is charged"));
+    if (cashBlocked())
+        SetErrorLog(QStringLiteral("start-up: a pay-out of unknown outcome holds the cash machine until staff settle it"));
 }
 
 void StartupRecovery::recoverIntent(const payintent::Intent &i)
@@ -352,16 +435,25 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
         return;
     }
     const int logged = n.total() - before;
-    const int unlogged = taken - logged;
-    QString result = payintent::keyText(
-        {{QStringLiteral("machine"), QString::number(taken)}, {QStringLiteral("logged"), QString::number(logged)}});
+    // The machine's figure is what it took in and still holds: change it paid out of those
+    // notes (on the journal) has left it. A store outage that kept the acceptance open after
+    // the order was paid and its change given leaves exactly that difference.
+    const int paidOut = changePaidOut(db, i);
+    const int unlogged = taken + paidOut - logged;
+    QList<QPair<QString, QString>> facts{{QStringLiteral("machine"), QString::number(taken)},
+                                         {QStringLiteral("logged"), QString::number(logged)}};
+    if (paidOut > 0)
+        facts << qMakePair(QStringLiteral("change"), QString::number(paidOut));
+    QString result = payintent::keyText(facts);
     // At most the one note counted as the kiosk died goes uncounted, and notes come in
     // thousands: more, or less than the log holds, is an answer nobody can pay back on.
     if (unlogged < 0 || unlogged > kMostUncounted || unlogged % 1000 != 0) {
         toStaff(
             i,
-            QStringLiteral("the machine says it took %1, the note log holds %2 of this acceptance: nothing paid back")
+            QStringLiteral("the machine says it holds %1 (%2 paid out as change), the note log holds %3 of this "
+                           "acceptance: nothing paid back")
                 .arg(taken)
+                .arg(paidOut)
                 .arg(logged),
             true);
         return;

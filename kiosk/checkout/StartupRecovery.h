@@ -3,6 +3,8 @@
 #include "checkout/MainServices.h"
 #include "sale/PaymentIntents.h"
 
+#include <QTimer>
+
 #include <functional>
 
 class CashLink;
@@ -25,8 +27,17 @@ public:
     // Rebuilds a stored open order (FirstAction); a sale whose outputs did not all run
     // has them run now. True when an order is on screen again.
     bool resumeOrder();
-    // The customer's order may not be charged until staff settle a payment of it.
+    // The customer's order (ORDER_REC_AMT's stamp) may not be paid by any means until a
+    // payment of it of unknown outcome is settled; another order never is.
     bool chargeBlocked() const;
+    // The cash machine may still be paying a pay-out of unknown outcome: no cash in or out.
+    bool cashBlocked() const;
+    // Charges that got no word at a network with a cancellation of an unanswered request are
+    // reversed while the kiosk runs, not only at the next start: tried every so often (the
+    // first start of the timer is in startUp) whenever no payment runs. Returns how many
+    // records it took up.
+    int reverseNoWordCharges();
+    static constexpr int kReversalEveryMs = 20000;
 
 private:
     // The pass over the intent records left open by an interruption, before the resume.
@@ -41,4 +52,5 @@ private:
     SaleOutputRunner &m_outputs;
     CashLink *m_cash = nullptr;
     std::function<bool()> m_finishPaid;
+    QTimer m_reversals;
 };

@@ -92,6 +92,28 @@ Go onceOutcome(const Intent &i)
     return Go::Busy;
 }
 
+// A voucher payout answered (its rows booked with it) or settled by staff says what it paid:
+// the voucher's amount paid holds it, and the rest may still be paid out.
+bool standsForItsAmount(Effect effect, const Intent &i)
+{
+    return effect == Effect::VoucherPayout && (i.state == State::Done || i.state == State::Settled)
+           && paidOnRecord(i) >= 0;
+}
+
+// Effects that take notes in or pay cash out of the machine.
+bool usesCashMachine(Effect e)
+{
+    switch (e) {
+    case Effect::CashAccept:
+    case Effect::Change:
+    case Effect::Payback:
+    case Effect::Refund:
+    case Effect::VoucherPayout:
+    case Effect::AmountDispense: return true;
+    default: return false;
+    }
+}
+
 QString describeShort(const Intent &i)
 {
     return QStringLiteral("#%1 %2 %3 %4 %5").arg(i.id).arg(i.effect, i.thing, i.thingKey, i.stateText);
@@ -241,7 +263,7 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
                     same << i;
         }
         for (const Intent &i : same) {
-            if (i.id == r.partOf || onceOutcome(i) != Go::Done)
+            if (i.id == r.partOf || onceOutcome(i) != Go::Done || standsForItsAmount(r.effect, i))
                 continue;
             v.go = Go::Done;
             v.earlier = i;
@@ -267,6 +289,16 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
         v.go = Go::Busy;
         v.earlier = i;
         v.why = QStringLiteral("an earlier effect for it is not known yet: ") + describeShort(i);
+        return v;
+    }
+    if (usesCashMachine(r.effect) && payintent::cashMachineBusy(db, r.posNo)) {
+        for (const Intent &i : payintent::unsettled(db, r.posNo))
+            if (i.kind == Kind::Payout && payintent::blocks(i)) {
+                v.earlier = i;
+                break;
+            }
+        v.go = Go::Busy;
+        v.why = QStringLiteral("the cash machine may still be paying: ") + describeShort(v.earlier);
         return v;
     }
     v.go = Go::Proceed;
@@ -374,9 +406,14 @@ bool MoneyGuard::settleByStaff(qint64 id, const QString &decision, QString *erro
     return payintent::settleByStaff(m_db, id, decision, error);
 }
 
-bool MoneyGuard::chargeBlocked(const QString &posNo, int tableNo) const
+bool MoneyGuard::orderBlocked(const QString &posNo, const QString &orderStamp) const
 {
-    return payintent::blocksCharging(m_db, posNo, tableNo);
+    return payintent::blocksOrder(m_db, posNo, orderStamp);
+}
+
+bool MoneyGuard::cashMachineBusy(const QString &posNo) const
+{
+    return payintent::cashMachineBusy(m_db, posNo);
 }
 
 } // namespace moneyguard

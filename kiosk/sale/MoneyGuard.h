@@ -26,6 +26,10 @@
 //   same transaction as the rows the answer books. Nothing is asked when it cannot be written.
 // - A pay-back of the order's notes is part of the acceptance that took them: an open
 //   acceptance of the order does not hold it up.
+// - While a pay-out of unknown outcome may still be paying, the cash machine itself takes and
+//   pays nothing more for any thing (see payintent::cashMachineBusy).
+// - A voucher payout on record with what it paid (answered, or settled by staff) stands only
+//   for that amount: the rest of the voucher may be paid out, and again in part.
 // - Effects on the order's points and on cash receipts take no cash: they are held apart
 //   (an unknown points use blocks only points, an unknown cash receipt only cash receipts).
 //   A sale's printouts still to do (Outputs) are kept here too and never block money.
@@ -171,8 +175,10 @@ public:
     bool settleByStaffIn(QSqlDatabase tx, qint64 id, const QString &decision, QString *error = nullptr);
     bool settleByStaff(qint64 id, const QString &decision, QString *error = nullptr);
 
-    // True when an order of this POS and table may not be charged (see payintent).
-    bool chargeBlocked(const QString &posNo, int tableNo) const;
+    // True when the order of this POS with this stamp may not be paid by any means, and when
+    // the cash machine may still be paying (see payintent::blocksOrder, cashMachineBusy).
+    bool orderBlocked(const QString &posNo, const QString &orderStamp) const;
+    bool cashMachineBusy(const QString &posNo) const;
 
 private:
     Verdict checkOn(QSqlDatabase db, const Request &request) const;

@@ -27,6 +27,25 @@ int posNumber(const QString &posNo)
     return posNo.trimmed().toInt();
 }
 
+// A new order's stamp: now, or a second past the newest order this POS has payment records
+// of (two orders in one second, a clock set back), so a new order never shares the stamp, and
+// with it the payment records, of an earlier one.
+QString freshStamp(QSqlDatabase db, const QString &posNo)
+{
+    const QString format = QStringLiteral("yyyyMMddHHmmss");
+    QDateTime at = Clock::now();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT MAX(ORDSTAMP) FROM PAY_INTENT WHERE POSNO = ? AND TABLENO = ?"));
+    q.addBindValue(posNo.trimmed());
+    q.addBindValue(kKioskTable);
+    if (q.exec() && q.next()) {
+        const QDateTime newest = QDateTime::fromString(q.value(0).toString().trimmed(), format);
+        if (newest.isValid() && at.toString(format) <= newest.toString(format))
+            at = newest.addSecs(1);
+    }
+    return at.toString(format);
+}
+
 } // namespace
 
 StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee, const QString &feeVat,
@@ -48,7 +67,10 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
     if (!t.began())
         return failed(rec, t.errorText());
 
-    rec.ORDER_TIME = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    // The stamp is the order's key for the money of it (payment records, note log): the same
+    // order stored again keeps it; a new one (the record cleared) gets one of its own.
+    if (rec.ORDER_TIME.isEmpty())
+        rec.ORDER_TIME = freshStamp(db, s.CurPosNO);
     const int posNo = posNumber(s.CurPosNO);
     if (!k.useTableNoSel)
         iSelTableNo = 1;

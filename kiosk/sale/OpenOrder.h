@@ -27,7 +27,8 @@ struct StoreResult
 // Stores the cart (grid or list mode, as the model is) as the open order of this POS,
 // replacing the previous one. `itemCount` and `fee` are the count and fee labels of the
 // ordering screen; `feeVat` the tax kind of the fee. Draws ORDNO first when it is 0 (not in
-// advance mode), sets ORDER_TIME and each line's State5. One transaction of its own; on any
+// advance mode), keeps ORDER_TIME of an order stored before (the key of its money) and gives a
+// new one a stamp of its own, and sets each line's State5. One transaction of its own; on any
 // failure everything of this store is rolled back.
 StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee, const QString &feeVat,
                       int &iSelTableNo, TORDER_REC_AMT &rec);

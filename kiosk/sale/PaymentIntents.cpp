@@ -53,8 +53,14 @@ Intent fromQuery(const QSqlQuery &q)
     i.amount = q.value(6).toLongLong();
     i.network = q.value(7).toString().trimmed();
     i.keys = q.value(8).toString();
-    i.stateText = q.value(9).toString().trimmed();
+    const QString stored = q.value(9).toString();
+    i.stateText = stored.trimmed();
     i.state = stateOf(i.stateText);
+    // the store pads nothing the kiosk writes: only blanks after the word are the column's
+    QString word = stored;
+    while (word.endsWith(QLatin1Char(' ')))
+        word.chop(1);
+    i.oddState = i.state != State::Unknown && word != stateWord(i.state);
     i.result = q.value(10).toString();
     i.rowKey = q.value(11).toLongLong();
     i.created = q.value(12).toString().trimmed();
@@ -186,11 +192,57 @@ State stateOf(const QString &word)
 
 bool Intent::damaged() const
 {
-    if (kind == Kind::Unknown || state == State::Unknown || posNo.isEmpty())
+    if (kind == Kind::Unknown || state == State::Unknown || oddState || posNo.isEmpty())
         return true;
-    // every kind but a manager's card cancellation belongs to an order
-    const bool needsOrder = kind != Kind::Card && kind != Kind::Vorla && kind != Kind::Payout;
-    return needsOrder && ordStamp.isEmpty();
+    static const QStringList kThings{QStringLiteral("ORDER"), QStringLiteral("SALE"), QStringLiteral("VOUCHER"),
+                                     QStringLiteral("PREORDER"), QStringLiteral("DRAWER")};
+    static const QStringList kEffects{
+        QStringLiteral("ACCEPT"),   QStringLiteral("CHANGE"),        QStringLiteral("PAYBACK"),
+        QStringLiteral("REFUND"),   QStringLiteral("VPAYOUT"),       QStringLiteral("DISPENSE"),
+        QStringLiteral("CARD"),     QStringLiteral("CARDCANCEL"),    QStringLiteral("VORLA"),
+        QStringLiteral("VORLACANCEL"), QStringLiteral("PREPAID"),    QStringLiteral("PREPAIDCANCEL"),
+        QStringLiteral("CASHRCPT"), QStringLiteral("CASHRCPTCANCEL"), QStringLiteral("POINTS"),
+        QStringLiteral("POINTSCANCEL"), QStringLiteral("OUTPUTS")};
+    if (!kThings.contains(thing) || !kEffects.contains(effect))
+        return true;
+    // What only an order's money does needs its order (its stamp, or the thing's key); a
+    // cancellation, a refund, a voucher payout, an amount dispense or a manager's card charge
+    // belongs to none.
+    static const QStringList kOrderEffects{QStringLiteral("ACCEPT"),   QStringLiteral("CHANGE"),
+                                           QStringLiteral("PAYBACK"),  QStringLiteral("CASHRCPT"),
+                                           QStringLiteral("PREPAID"),  QStringLiteral("POINTS"),
+                                           QStringLiteral("OUTPUTS")};
+    if (!kOrderEffects.contains(effect) || !ordStamp.isEmpty())
+        return false;
+    return !((thing == QLatin1String("ORDER") || thing == QLatin1String("PREORDER")) && !thingKey.isEmpty());
+}
+
+bool reversible(const Intent &i, bool noWord)
+{
+    if (i.kind != Kind::Card || i.effect != QLatin1String("CARD") || i.state != State::Open || i.oddState
+        || i.ordStamp.isEmpty() || keyValue(i.keys, QStringLiteral("request")) != QLatin1String("approval"))
+        return false;
+    if (noWord && keyValue(i.keys, QStringLiteral("why")).trimmed().isEmpty())
+        return false;
+    for (const QString &part : i.keys.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (part.startsWith(QLatin1String("ref.")))
+            return true;
+    return false;
+}
+
+Awaits awaits(const Intent &i)
+{
+    if (i.damaged())
+        return i.state == State::Settled ? Awaits::None : Awaits::Damaged;
+    switch (i.state) {
+    case State::Open:
+    case State::Working:
+        if (i.kind == Kind::Outputs)
+            return Awaits::None; // printouts never block money; the resume prints them
+        return reversible(i) ? Awaits::Reversal : Awaits::Restart;
+    case State::Staff: return Awaits::Staff;
+    default: return Awaits::None;
+    }
 }
 
 QString keyText(const QList<QPair<QString, QString>> &pairs)
@@ -561,7 +613,7 @@ QList<Intent> awaitingStaff(QSqlDatabase db, const QString &posNo, bool *ok)
 {
     QList<Intent> out;
     for (const Intent &i : unsettled(db, posNo, ok))
-        if (i.state == State::Staff || i.damaged())
+        if (blocks(i))
             out << i;
     return out;
 }
@@ -588,27 +640,50 @@ QList<Intent> ofRef(QSqlDatabase db, const QString &effect, const QString &ref, 
     return select(db, QStringLiteral("EFFECT = ? AND COALESCE(REF, '') = ?"), {effect, notNull(ref)}, ok);
 }
 
-bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo)
+bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStamp)
+{
+    const QString stamp = orderStamp.left(14).trimmed();
+    if (stamp.isEmpty())
+        return false;
+    bool ok = false;
+    const QList<Intent> rows = select(
+        db,
+        QStringLiteral("POSNO = ? AND (ORDSTAMP = ? OR THINGKEY = ?) AND (STATE IS NULL OR STATE <> 'SETTLED')"),
+        {posNo.trimmed(), stamp, stamp}, &ok);
+    if (!ok)
+        return true;
+    for (const Intent &i : rows) {
+        const bool ours = i.thing == QLatin1String("ORDER") ? i.thingKey == stamp : i.ordStamp == stamp;
+        if (!ours || i.thing == QLatin1String("PREORDER") || !blocks(i))
+            continue;
+        if (i.damaged())
+            return true; // nobody can tell what it moved for the order
+        // change of a paid order is staff's (the order is sold); points and cash receipts
+        // take no money
+        if (i.effect == QLatin1String("CARD") || i.effect == QLatin1String("VORLA")
+            || i.effect == QLatin1String("PREPAID") || i.effect == QLatin1String("ACCEPT")
+            || i.effect == QLatin1String("PAYBACK"))
+            return true;
+    }
+    return false;
+}
+
+bool cashMachineBusy(QSqlDatabase db, const QString &posNo)
 {
     bool ok = false;
     const QList<Intent> rows = unsettled(db, posNo, &ok);
     if (!ok)
         return true;
     for (const Intent &i : rows) {
-        if (i.tableNo != tableNo)
+        if (i.kind != Kind::Payout || !blocks(i))
             continue;
-        switch (i.kind) {
-        case Kind::Card:
-        case Kind::Vorla:
-        case Kind::Prepaid:
-        case Kind::Accept: return true;
-        case Kind::Payout:
-            // change of a paid order is staff's; a pay-back of an unfinished order is its money
-            if (keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback"))
-                return true;
-            break;
-        default: break;
-        }
+        // an answer came after all (a late one, or what staff are to book): it is done paying
+        bool said = false;
+        keyValue(i.result, QStringLiteral("paid")).trimmed().toLongLong(&said);
+        if (i.state == State::Staff && !i.damaged()
+            && (said || !keyValue(i.keys, QStringLiteral("late")).trimmed().isEmpty()))
+            continue;
+        return true;
     }
     return false;
 }

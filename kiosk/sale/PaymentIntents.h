@@ -63,11 +63,35 @@ struct Intent
     // earlier payment a reversal undoes (an approval number). Filled from the kind and keys
     // when a writer leaves them empty, and on rows a store kept from before these columns.
     QString thing, thingKey, effect, ref;
+    // The stored state word is not one the kiosk writes as it stands (another case, blanks
+    // before it): no settlement of the kiosk's matches it.
+    bool oddState = false;
 
-    // A row no restart can act on: a kind or state it does not know, or no order where the
-    // kind needs one. Shown to staff as it stands.
+    // A row no restart can act on: a kind, thing or state it does not know (or not written as
+    // the kiosk writes it), or no order where the effect belongs to one. Shown to staff as it
+    // stands.
     bool damaged() const;
 };
+
+// What a record that blocks anything waits for (staff's list says it); None: it blocks nothing.
+enum class Awaits {
+    None,     // answered, refused or settled; printouts still to do
+    Staff,    // staff settle it
+    Reversal, // a card charge with no word: reversed by the network's cancellation of an
+              // unanswered request, by the running kiosk within a minute (or at the next start)
+    Restart,  // left open by a stop: the next start settles it from what is stored or hands it
+              // to staff
+    Damaged   // not readable: staff settle it as it stands
+};
+Awaits awaits(const Intent &intent);
+inline bool blocks(const Intent &intent)
+{
+    return awaits(intent) != Awaits::None;
+}
+// A card charge of an order whose record names the network's cancellation of an unanswered
+// request (still open): the reversal undoes it. `noWord`: the run ended with no word (not a
+// request still out).
+bool reversible(const Intent &intent, bool noWord = false);
 
 // "name=value;..." of the pairs; ';' and '=' inside a value become blanks.
 QString keyText(const QList<QPair<QString, QString>> &pairs);
@@ -118,7 +142,8 @@ bool settleByStaffIn(QSqlDatabase db, qint64 id, const QString &decision, QStrin
 // staff (Staff), oldest first; `ok` false on a database error. Rows of any state that are
 // damaged come with them.
 QList<Intent> unsettled(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
-// Rows waiting for staff (Staff, or damaged and not settled), oldest first.
+// Every row of this POS that blocks anything (see Awaits), whatever its state or shape:
+// staff's list. Oldest first.
 QList<Intent> awaitingStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
 // One row by id (id 0 when not found).
 Intent byId(QSqlDatabase db, qint64 id);
@@ -127,10 +152,17 @@ Intent byId(QSqlDatabase db, qint64 id);
 QList<Intent> ofThing(QSqlDatabase db, const QString &thing, const QString &thingKey, bool *ok = nullptr);
 QList<Intent> ofRef(QSqlDatabase db, const QString &effect, const QString &ref, bool *ok = nullptr);
 
-// True when an order of this POS and table may not be charged: a charge of it (card, Vorla,
-// prepaid) or a pay-out of its money waits for staff or is still open. A database error
-// counts as blocking.
-bool blocksCharging(QSqlDatabase db, const QString &posNo, int tableNo);
+// True when the order of this POS with this stamp (ORDER_TIME) may not be paid by any means:
+// a charge of it (card, Vorla, prepaid), its notes or their pay-back are of unknown outcome,
+// or a damaged record names it. Only its own records count: another order of the kiosk (a
+// new one after "cancel all" or the idle reset has a stamp of its own) is never held up. An
+// empty stamp (no order stored yet) is blocked by nothing. A database error counts as blocking.
+bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStamp);
+// True while the cash machine of this POS may still be paying: a pay-out of it (change,
+// pay-back, refund, voucher payout, amount dispense) has no known outcome (open, worked on, or
+// with staff without a paid amount). Nothing more goes into or out of the machine until staff
+// settle it or its late answer does. A database error counts as busy.
+bool cashMachineBusy(QSqlDatabase db, const QString &posNo);
 
 // Log line of an intent for staff, every fact of it; a card number or identity in the keys
 // is masked.

@@ -2,6 +2,7 @@
 // network reverses it by its cancellation of an unanswered request, or it stays with staff.
 // The JTNet client stand-in keeps the network's ledger of what it charged and reversed.
 #include "checkout/ChargeReversal.h"
+#include "checkout/KioskCheckout.h"
 
 #include "adapters/JtnetAdapter.h"
 #include "core/runtime/Clock.h"
@@ -113,7 +114,7 @@ TEST_F(ChargeReversalTest, AChargeTheNetworkMadeIsReversedOnce)
     // settled: a second pass has nothing to do and asks nothing
     EXPECT_FALSE(reverseUnansweredCharge(db.db(), payintent::byId(db.db(), i.id)));
     EXPECT_FALSE(folder.hasRequest(kJtnet, 3));
-    EXPECT_FALSE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
+    EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
 }
 
 // A charge the card dialog sent and got no word of (the client's failure after it took the
@@ -134,7 +135,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open[0].state, payintent::State::Open);
     EXPECT_FALSE(payintent::keyValue(open[0].keys, QStringLiteral("ref.serial")).isEmpty());
-    EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
+    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
     // the next press asks nothing
     VanPaymentRun again(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
     EXPECT_EQ(again.run(r).state, VanRunState::Refused);
@@ -149,7 +150,62 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     EXPECT_TRUE(reverseUnansweredCharge(db.db(), open[0]));
     EXPECT_EQ(charged(), 0);
     EXPECT_EQ(state(open[0].id), QStringLiteral("REFUSED"));
-    EXPECT_FALSE(payintent::blocksCharging(db.db(), QStringLiteral("2"), 1));
+    EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
+}
+
+// A charge with no word while the kiosk runs is not left for the next start: staff's list shows
+// it as waiting for the reversal, only its own order waits, and the running kiosk reverses it
+// (its timer, while no payment runs). A reversal that does not go through leaves it to staff.
+TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
+{
+    for (const bool reversed : {true, false}) {
+        SCOPED_TRACE(reversed ? "reversed" : "the network refuses the reversal");
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")));
+        for (int n = 1; n <= 3; ++n)
+            QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".request.%1").arg(n)));
+        folder.script(kJtnet, {{0, {}}});
+        VanRequest r;
+        r.kind = kCardApproval;
+        r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
+        ASSERT_EQ(run.run(r).state, VanRunState::Unknown);
+        run.unload();
+        // the network did charge it, its answer lost (or, refused, it knows no such charge)
+        if (reversed)
+            folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
+                         "charge " + folder.request(kJtnet, 1).mid(14, 12).trimmed() + " 9000\n");
+        ASSERT_EQ(charged(), reversed ? 9000 : 0);
+
+        bool ok = false;
+        QList<payintent::Intent> listed = payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok);
+        ASSERT_EQ(listed.size(), 1);
+        const qint64 id = listed[0].id;
+        EXPECT_EQ(payintent::awaits(listed[0]), payintent::Awaits::Reversal);
+        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")));
+        EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142501")));
+
+        TKioskCheckout kiosk(CheckoutDevices{}, nullptr);
+        kiosk.setDatabase(db.connectionName());
+        // not while a payment runs: the card client is the kiosk's one
+        gCALCING = true;
+        EXPECT_EQ(kiosk.reverseNoWordCharges(), 0);
+        gCALCING = false;
+        EXPECT_FALSE(folder.hasRequest(kJtnet, 2));
+
+        EXPECT_EQ(kiosk.reverseNoWordCharges(), 1);
+        EXPECT_TRUE(folder.hasRequest(kJtnet, 2));
+        EXPECT_EQ(charged(), 0);
+        EXPECT_EQ(state(id), reversed ? QStringLiteral("REFUSED") : QStringLiteral("STAFF"));
+        listed = payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok);
+        EXPECT_EQ(listed.size(), reversed ? 0 : 1);
+        if (!reversed)
+            EXPECT_EQ(payintent::awaits(listed.value(0)), payintent::Awaits::Staff);
+        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")), !reversed);
+        // asked once
+        EXPECT_EQ(kiosk.reverseNoWordCharges(), 0);
+        EXPECT_FALSE(folder.hasRequest(kJtnet, 3));
+    }
 }
 
 // What the network says to the reversal, or what the record holds, leaves the charge with staff:

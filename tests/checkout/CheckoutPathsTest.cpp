@@ -678,7 +678,7 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString(),
               QString::fromLatin1(c.after))
         << folder.todaysLog().right(1500).toStdString();
-    EXPECT_EQ(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1), c.blocks);
+    EXPECT_EQ(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME), c.blocks);
     EXPECT_EQ(devices->sms.size(), c.alarms) << devices->sms.join(' ').toStdString();
     // nothing was asked again
     EXPECT_TRUE(dialogs->calls.isEmpty());
@@ -720,6 +720,188 @@ TEST_F(CheckoutPathsTest, DamagedRecordsAreLoggedLeftToStaffAndTheStartGoesOn)
     EXPECT_TRUE(server.lines().isEmpty());
 }
 
+// A payment of unknown outcome holds its own order only. The customer gives that order up with
+// "cancel all"; the next customer's order is a new thing with a stamp of its own and is paid at
+// once, by cash and then (the order after) by card, while the record stays on staff's list.
+struct BreakCase
+{
+    const char *name;
+    const char *insert;     // the record of the order given up (%1: its stamp)
+    bool idleReset = false; // given up by the idle reset's command ("home") rather than "cancel all"
+};
+
+void PrintTo(const BreakCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// clang-format off
+const BreakCase kBreakCases[] = {
+    {"card with no word", "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, REQKEYS, STATE, "
+     "RESULT, THING, THINGKEY, EFFECT) VALUES (1, '1', 1, 'CARD', '%1', 8000, 'VAN1', 'request=approval', 'STAFF', "
+     "'why=no answer: outcome unknown', 'ORDER', '%1', 'CARD')"},
+    {"JTNet charge waiting for its reversal", "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, "
+     "NETWORK, REQKEYS, STATE, THING, THINGKEY, EFFECT) VALUES (1, '1', 1, 'CARD', '%1', 8000, 'VAN4', "
+     "'request=approval;terminal=T1;months=0;supply=7273;vat=727;taxFree=0;service=0;ref.serial=2142540;"
+     "why=no answer: outcome unknown', 'OPEN', 'ORDER', '%1', 'CARD')"},
+    {"damaged record", "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (1, '1', 1, "
+     "'CARD', '%1', 8000, ' open ')"},
+    {"card with no word, idle reset", "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, "
+     "REQKEYS, STATE, RESULT, THING, THINGKEY, EFFECT) VALUES (1, '1', 1, 'CARD', '%1', 8000, 'VAN1', "
+     "'request=approval', 'STAFF', 'why=no answer: outcome unknown', 'ORDER', '%1', 'CARD')", true},
+};
+// clang-format on
+
+class BreakCases
+    : public CheckoutPathsTest
+    , public ::testing::WithParamInterface<BreakCase>
+{
+};
+
+TEST_P(BreakCases, TheNextOrderIsPaidByCashAndByCard)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString given = ORDER_REC_AMT.ORDER_TIME;
+    ASSERT_TRUE(exec(QString::fromLatin1(GetParam().insert).arg(given))) << tdb.error().toStdString();
+    // the order itself is not paid again by any means
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+
+    if (GetParam().idleReset)
+        w->Image7Click(); // the command the idle time-out posts
+    else
+        w->Image10Click(); // "cancel all"
+    ASSERT_TRUE(waitUntil([&] { return cart->model.lines().empty(); }));
+    EXPECT_EQ(openOrders(), 0);
+
+    addItem(1, 1);
+    dialogs->cashIn = 8000;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("cash 8000 0")});
+    EXPECT_EQ(sales(), 1);
+    addItem(1, 1);
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(dialogs->calls, (QStringList{QStringLiteral("cash 8000 0"), QStringLiteral("card 0 8000")}));
+    EXPECT_EQ(sales(), 2);
+    // each was an order of its own
+    const QStringList stamps = tdb.rows(QStringLiteral("SELECT DISTINCT ORDNO FROM KIOSK_CASH_LOG"));
+    EXPECT_FALSE(stamps.contains(given)) << stamps.join(' ').toStdString();
+    // the record of the order given up stays on staff's list
+    bool ok = false;
+    const QList<payintent::Intent> listed = payintent::awaitingStaff(co->database(), QStringLiteral("1"), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, BreakCases, ::testing::ValuesIn(kBreakCases),
+                         [](const auto &info) { return caseName(info.param.name); });
+
+// A pay-out of unknown outcome may still be coming out of the machine: it takes no notes for
+// the next order (the customer reads that cash cannot be taken), while the card pays at once.
+TEST_F(CheckoutPathsTest, WhileAPayoutMayStillBePayingCashIsRefusedAndTheCardPays)
+{
+    ASSERT_TRUE(exec(QStringLiteral(
+        "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, THINGKEY, "
+        "EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', 'STAFF', "
+        "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")));
+    lang().sMSG_ARRAY[5] = QStringLiteral("현금결제를 할 수 없습니다");
+    dialogs->cashIn = 8000;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("현금결제를 할 수 없습니다"));
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+    EXPECT_TRUE(w->imCASH->isEnabled());
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("card 0 8000")});
+    EXPECT_EQ(sales(), 1);
+
+    // staff settle it: cash is taken again
+    ASSERT_TRUE(payintent::settleByStaff(co->database(), 1, QStringLiteral("staff=paid out;paid=2000")));
+    addItem(1, 1);
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(dialogs->calls.size(), 2);
+    EXPECT_EQ(sales(), 2);
+}
+
+// The store server went away after a cash order was paid: the acceptance's record stayed open
+// and the sale unsaved. At the restart the machine's figure and the note log the kiosk wrote
+// itself agree (the change it paid out of those notes has left the machine): the order is
+// completed from them, nothing paid back and nothing left to staff. Only a real disagreement
+// goes to staff.
+struct OutageCase
+{
+    const char *name;
+    int notes;  // counted and logged, in 1,000-won notes
+    int change; // paid out of them and journalled
+    int machine;
+    const char *state; // the acceptance's record after the start
+    int alarms;
+};
+
+void PrintTo(const OutageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// clang-format off
+const OutageCase kOutageCases[] = {
+    {"exact notes", 8, 0, 8000, "DONE", 0},
+    {"change paid", 10, 2000, 8000, "DONE", 0},
+    {"large change paid", 20, 12000, 8000, "DONE", 0},
+    {"machine holds less than the log", 10, 2000, 3000, "STAFF", 1},
+};
+// clang-format on
+
+class OutageCases
+    : public CheckoutPathsTest
+    , public ::testing::WithParamInterface<OutageCase>
+{
+};
+
+TEST_P(OutageCases, APaidCashOrderIsCompletedFromWhatTheKioskCountedAndLogged)
+{
+    const OutageCase &c = GetParam();
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    CashLogRow log;
+    log.ORDNO = stamp;
+    log.INPUTDT = stamp;
+    log.INPUT_1000 = c.notes;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 accept = payintent::open(
+        co->database(),
+        payintent::forOrder(payintent::Kind::Accept, 1, 8000, QStringLiteral("CASH"), QStringLiteral("before=0;due=8000")));
+    if (c.change > 0) {
+        ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT, RES_AMT) VALUES "
+                                        "('3', '%1', '1', %2, 0)")
+                             .arg(stamp)
+                             .arg(c.change)));
+        payintent::Intent change = payintent::forOrder(payintent::Kind::Payout, 1, c.change, QStringLiteral("CASH"),
+                                                       QStringLiteral("purpose=change"));
+        change.state = payintent::State::Done;
+        change.result = QStringLiteral("paid=%1").arg(c.change);
+        ASSERT_GT(payintent::open(co->database(), change), 0);
+    }
+    server.addReply(QStringLiteral("$05"), QStringLiteral("$05,1,0,%1,\r\n").arg(c.machine).toLatin1());
+    restart();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, int(kWaitLimit.count())));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
+              QString::fromLatin1(c.state))
+        << folder.todaysLog().right(1500).toStdString();
+    EXPECT_EQ(devices->sms.size(), c.alarms);
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"}); // nothing paid back, no change again
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_TRUE(dialogs->calls.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outage, OutageCases, ::testing::ValuesIn(kOutageCases),
+                         [](const auto &info) { return caseName(info.param.name); });
+
 // A card request whose answer never came: the customer is told to call staff and the order is
 // not charged again; staff settle it in manager mode, and the order goes on from there.
 TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
@@ -742,11 +924,11 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
     // staff: the first was never charged; the second was, under approval 30012345
     EXPECT_TRUE(
         paychecks::decide(co->database(), payintent::byId(co->database(), first), paychecks::Decision::NotCharged).ok);
-    EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
     const paychecks::Outcome out = paychecks::decide(co->database(), payintent::byId(co->database(), second),
                                                      paychecks::Decision::Approved, QStringLiteral("30012345"));
     ASSERT_TRUE(out.ok) << out.text.toStdString();
-    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
 
     // back from manager mode the order is found paid by that approval and sold, not charged
     restart();
@@ -780,7 +962,7 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
               QStringList{QStringLiteral("DONE|machine=15000;logged=10000;payback=5000")});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE FROM PAY_INTENT WHERE ID > ?"), {accept}),
               QStringList{QStringLiteral("PAYOUT|5000|DONE")});
-    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
     EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 10000); // the resumed order counts what was logged
     EXPECT_EQ(sales(), 0);
 }
@@ -823,13 +1005,13 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
         EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),
                   QStringList{QStringLiteral("DONE|machine=10000;logged=5000;payback=5000")});
-        EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+        EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
         EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 5000);
     } else {
         EXPECT_TRUE(server.lines().isEmpty());
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
                   QStringLiteral("STAFF"));
-        EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+        EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
     }
 }
 
@@ -926,7 +1108,7 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
               c.owed ? QStringList{QStringLiteral("0|5000|%1|%2").arg(c.owed).arg(c.r1000)} : QStringList());
     EXPECT_EQ(openOrders(), 0);
     // a pay-back staff must settle stops charging until they do
-    EXPECT_EQ(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1), QLatin1String(c.state) == "STAFF");
+    EXPECT_EQ(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME), QLatin1String(c.state) == "STAFF");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases),
@@ -951,7 +1133,7 @@ TEST_F(CheckoutPathsTest, ALatePayBackAnswerSettlesItsStaffRecord)
     ASSERT_TRUE(
         waitUntil([&] { return tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")) != QStringList{"STAFF"}; }));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("DONE")});
-    EXPECT_FALSE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
     bool ok = false;
     EXPECT_TRUE(payintent::awaitingStaff(co->database(), QStringLiteral("1"), &ok).isEmpty());
     EXPECT_TRUE(ok);
@@ -973,7 +1155,7 @@ TEST_F(CheckoutPathsTest, APayBackCutOffBeforeItsRecordIsNeverPaidAgain)
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
     EXPECT_EQ(folder.todaysLog().count(QStringLiteral("5,000원의 반환이 확인되지 않았습니다")), 1);
     EXPECT_EQ(devices->sms.size(), 1);
-    EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
     ASSERT_EQ(cart->model.lines().size(), 1u); // offered again, holding nothing
     EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 0);
     co->OrderDelete();
@@ -1034,7 +1216,7 @@ TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
               QStringLiteral("STAFF"));
-    EXPECT_TRUE(payintent::blocksCharging(co->database(), QStringLiteral("1"), 1));
+    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
     EXPECT_EQ(devices->sms.size(), 1);
 }
 

@@ -195,7 +195,7 @@ TEST_F(ChargeReversalKillTest, AChargeOutAtTheKillIsReversedAndTheOrderPaidOnce)
     killWhileTheApprovalIsOut();
     EXPECT_EQ(charged(), 9000);
 
-    run({}, {}, {}, QStringLiteral("start-up reversal: reversed by the network"));
+    run({}, {}, {}, QStringLiteral("reversal: reversed by the network"));
     EXPECT_EQ(charged(), 0);
     const QByteArray approval = folder.request(kJtnet, 1), reversal = folder.request(kJtnet, 2);
     EXPECT_EQ(reversal.left(4), QByteArray("1050"));

@@ -7,6 +7,10 @@
 #include "core/text/Common.h"
 #include "manager/day/ManualDispense.h"
 #include "manager/day/TfmMNG06.h"
+#include "manager/sales/PaymentChecks.h"
+#include "sale/MoneyGuard.h"
+#include "sale/PaymentIntents.h"
+#include "support/Visibility.h"
 #include "core/settings/Settings.h"
 
 #include <QLabel>
@@ -139,6 +143,45 @@ TEST_F(ManualDispenseTest, PartPayoutAddsToWhatWasPaidBefore)
     s.BitBtn2Click();
     EXPECT_EQ(voucher(), u("2000|8|0"));
     EXPECT_EQ(s.Panel8->text(), u("1,000")); // searched again after booking
+}
+
+// A voucher paid in part stands on record for what was paid only: its rest is paid out on the
+// screen, and again in part; a part staff settled counts the same way.
+TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
+{
+    TfmMNG06 &s = open();
+    s.show();
+    s.Edit1->setText(u("V1"));
+    s.BitBtn1Click();
+    server.addTurnReply(u("$04"), "$04,8,1,2000,1000,0,0,1,\r\n"); // the machine pays 1,000 of 2,000
+    QTest::mouseClick(s.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(voucher(), u("2000|8|0"));
+    EXPECT_EQ(s.Panel8->text(), u("1,000"));
+    EXPECT_TRUE(customerCanTouch(s.BitBtn2));
+    // a pay-out of the rest whose answer never came (the kiosk stopped): nothing more is paid
+    // until staff settle it; they find 500 of it paid
+    const moneyguard::Ticket lost = moneyguard::MoneyGuard(db).begin(moneyguard::Request::forThing(
+        moneyguard::For::voucher(u("V1")), moneyguard::Effect::VoucherPayout, 1000, u("CASH"), u("command=$04,1,1000")));
+    ASSERT_TRUE(lost.asked());
+    ASSERT_TRUE(moneyguard::MoneyGuard(db).toStaff(lost.id, u("why=no final answer")));
+    QTest::mouseClick(s.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
+    EXPECT_EQ(voucher(), u("2000|8|0"));
+    const QList<payintent::Intent> staff = payintent::awaitingStaff(db, u("1"));
+    ASSERT_EQ(staff.size(), 1);
+    const paychecks::Outcome part =
+        paychecks::decide(db, staff[0], paychecks::Decision::PaidOut, u("500"));
+    ASSERT_TRUE(part.ok) << part.text.toStdString();
+    s.BitBtn1Click();
+    EXPECT_EQ(s.Panel8->text(), u("500"));
+    EXPECT_TRUE(customerCanTouch(s.BitBtn2));
+    server.addTurnReply(u("$04"), "$04,8,0,500,500,0,1,0,\r\n");
+    QTest::mouseClick(s.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(server.lines(), (QList<QByteArray>{"$04,1,2000", "$04,1,500"}));
+    EXPECT_EQ(store.scalar("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = 'V1'").toInt(), 3000);
+    EXPECT_EQ(s.Panel8->text(), u("0"));
+    EXPECT_FALSE(s.BitBtn2->isEnabled());
+    EXPECT_TRUE(payintent::awaitingStaff(db, u("1")).isEmpty());
 }
 
 TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)

@@ -106,7 +106,7 @@ protected:
     bool screenRefuses(Screen s)
     {
         switch (s) {
-        case Screen::Checkout: return payintent::blocksCharging(db.db(), QStringLiteral("1"), 1);
+        case Screen::Checkout: return payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME);
         case Screen::Preorder:
             return !moneyguard::MoneyGuard(db.db())
                         .check(moneyguard::Request::forOrder(moneyguard::Effect::CardCharge, kPreorderTable, 12000,

@@ -208,7 +208,7 @@ TEST_F(CardOtherAmount, WhatCannotBeCancelledAgainWaitsForStaff)
                   QStringList{QStringLiteral("CB|77001234|")});
         EXPECT_EQ(count(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = 1")), 0);
 
-        EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("1"), 1));
+        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
         const VanRunResult again = press(Place::Checkout);
         EXPECT_EQ(again.state, VanRunState::Refused);
         EXPECT_EQ(again.message, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));

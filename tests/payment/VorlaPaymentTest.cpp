@@ -70,6 +70,7 @@ protected:
         UserID = QStringLiteral("mgr01");
         Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 30, 0)));
         ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
         Appr.clear();
     }
     void TearDown() override
@@ -401,7 +402,7 @@ TEST_F(VorlaTest, AnApprovalOfAnotherAmountWaitsForStaffAndPaysNothing)
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("asked")), QStringLiteral("22000"));
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("answered")), QStringLiteral("21500"));
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("approval")), QStringLiteral("30012345"));
-    EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1));
+    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME));
 }
 
 TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
@@ -558,7 +559,7 @@ TEST_F(VorlaTest, AChargeWithoutAResultIsOfUnknownOutcome)
         EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
                   QStringList{QStringLiteral("VORLA|") + QLatin1String(c.state)});
         const bool unknown = QLatin1String(c.state) == QLatin1String("STAFF");
-        EXPECT_EQ(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1), unknown);
+        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME), unknown);
         if (unknown)
             EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.")));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));

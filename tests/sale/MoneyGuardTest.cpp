@@ -23,6 +23,7 @@ using payintent::State;
 const For kSale = For::sale(QStringLiteral("20240315"), 3, 17);
 const For kOtherSale = For::sale(QStringLiteral("20240315"), 3, 18);
 const For kOrder = For::order(QStringLiteral("20240315115900"));
+const For kOtherOrder = For::order(QStringLiteral("20240315120000"));
 
 class MoneyGuardTest : public ::testing::Test
 {
@@ -117,8 +118,11 @@ const GateCase kGateCases[] = {
      Effect::Refund, "", Go::Done, -1},
     {"refund staff found unpaid", kSale, Effect::Refund, State::Settled, "staff=not paid", "", kSale, Effect::Refund,
      "", Go::Proceed, -1},
-    {"refund of another sale", kSale, Effect::Refund, State::Open, "", "", kOtherSale, Effect::Refund, "", Go::Proceed,
-     -1},
+    // a pay-out still out may still be paying: the machine pays nothing for another sale either
+    {"refund still out, another sale", kSale, Effect::Refund, State::Open, "", "", kOtherSale, Effect::Refund, "",
+     Go::Busy, -1},
+    {"refund booked, another sale", kSale, Effect::Refund, State::Done, "paid=9000", "", kOtherSale, Effect::Refund, "",
+     Go::Proceed, -1},
     // a card cancellation of an approval is sent once
     {"cancel approved, not stored", kSale, Effect::CardCancel, State::Staff, "approval=77001122;why=not stored",
      "55550001", kSale, Effect::CardCancel, "55550001", Go::Done, -1},
@@ -135,8 +139,15 @@ const GateCase kGateCases[] = {
     // voucher and drawer
     {"voucher payout with staff", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Staff,
      "why=killed", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Busy, -1},
-    {"voucher paid by staff", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Settled,
-     "staff=paid out;paid=5000", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Done, 5000},
+    // a voucher payout that says what it paid stands for that amount only: the rest may be paid
+    {"voucher paid in part by staff", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Settled,
+     "staff=part;paid=5000", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Proceed, -1},
+    {"voucher paid short by the machine", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Done,
+     "asked=9000;paid=4000", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Proceed, -1},
+    {"voucher paid, not booked", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, State::Staff,
+     "asked=9000;paid=4000", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Done, 4000},
+    {"voucher paid by staff, amount not said", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout,
+     State::Settled, "staff=paid out", "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Done, -1},
     {"dispense with staff", For::drawer(), Effect::AmountDispense, State::Staff, "", "", For::drawer(),
      Effect::AmountDispense, "", Go::Busy, -1},
     {"dispense settled", For::drawer(), Effect::AmountDispense, State::Settled, "staff=paid out", "", For::drawer(),
@@ -152,6 +163,20 @@ const GateCase kGateCases[] = {
     {"cash receipt unknown", kOrder, Effect::CashReceipt, State::Staff, "", "", kOrder, Effect::Change, "", Go::Proceed,
      -1},
     {"printouts pending", kOrder, Effect::Outputs, State::Open, "", "", kOrder, Effect::Change, "", Go::Proceed, -1},
+    // another order: an unknown charge of the first never stops it; an unknown pay-out stops
+    // only the cash machine
+    {"card unknown, another order's cash", kOrder, Effect::CardCharge, State::Staff, "why=no answer", "", kOtherOrder,
+     Effect::CashAccept, "", Go::Proceed, -1},
+    {"card unknown, another order's card", kOrder, Effect::CardCharge, State::Staff, "why=no answer", "", kOtherOrder,
+     Effect::CardCharge, "", Go::Proceed, -1},
+    {"change unknown, another order's cash", kOrder, Effect::Change, State::Staff, "why=no final answer", "",
+     kOtherOrder, Effect::CashAccept, "", Go::Busy, -1},
+    {"change unknown, another order's card", kOrder, Effect::Change, State::Staff, "why=no final answer", "",
+     kOtherOrder, Effect::CardCharge, "", Go::Proceed, -1},
+    {"change paid, not journalled", kOrder, Effect::Change, State::Staff, "paid=2000", "", kOtherOrder,
+     Effect::CashAccept, "", Go::Proceed, -1},
+    {"dispense unknown, a voucher payout", For::drawer(), Effect::AmountDispense, State::Staff, "why=no final answer",
+     "", For::voucher(QStringLiteral("V1")), Effect::VoucherPayout, "", Go::Busy, -1},
 };
 // clang-format on
 
@@ -180,12 +205,15 @@ TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWor
     QSqlDatabase db = tdb.db();
     ASSERT_TRUE(db.transaction());
     QString why;
-    const moneyguard::Ticket refund =
-        guard().beginIn(db, Request::forThing(kSale, Effect::Refund, 9000, QStringLiteral("CASH"), {}), &why);
-    ASSERT_TRUE(refund.asked()) << why.toStdString();
+    const QString approval = QStringLiteral("55550009");
+    const moneyguard::Ticket cancel = guard().beginIn(
+        db, Request::forThing(kSale, Effect::CardCancel, 9000, QStringLiteral("VAN1"), {}, approval), &why);
+    ASSERT_TRUE(cancel.asked()) << why.toStdString();
     db.rollback();
-    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'REFUND'")).toInt(), 0);
-    EXPECT_TRUE(guard().check(Request::forThing(kSale, Effect::Refund, 9000, {}, {})).proceed());
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'CARDCANCEL'")).toInt(), 0);
+    EXPECT_TRUE(guard().check(Request::forThing(kSale, Effect::CardCancel, 9000, {}, {}, approval)).proceed());
+    // the change still out holds the cash machine: no refund of any sale meanwhile
+    EXPECT_EQ(guard().check(Request::forThing(kSale, Effect::Refund, 9000, {}, {})).go, Go::Busy);
 
     // settled in the transaction of the rows: rolled back, it stays open and blocks
     ASSERT_TRUE(db.transaction());
@@ -200,14 +228,14 @@ TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWor
 // settled it first (their word stands and nothing is booked twice).
 TEST_F(MoneyGuardTest, ALateAnswerSettlesARecordWithStaffButNotOneStaffSettled)
 {
-    const qint64 first = earlier(kSale, Effect::Refund, State::Staff, QStringLiteral("why=no final answer"));
     const qint64 second =
         earlier(kOtherSale, Effect::Refund, State::Settled, QStringLiteral("staff=paid out;paid=9000"));
+    const qint64 first = earlier(kSale, Effect::Refund, State::Staff, QStringLiteral("why=no final answer"));
     EXPECT_TRUE(guard().settleLate(first, State::Done, QStringLiteral("paid=9000;late=1")));
     EXPECT_FALSE(guard().settleLate(second, State::Done, QStringLiteral("paid=9000;late=1")));
     EXPECT_EQ(
         tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT ORDER BY ID")),
-        (QStringList{QStringLiteral("DONE|paid=9000;late=1"), QStringLiteral("SETTLED|staff=paid out;paid=9000")}));
+        (QStringList{QStringLiteral("SETTLED|staff=paid out;paid=9000"), QStringLiteral("DONE|paid=9000;late=1")}));
 }
 
 // The pay-back of the order's notes gives back what its acceptance took: that acceptance,
@@ -253,7 +281,12 @@ TEST_F(MoneyGuardTest, AStoreMadeBeforeTheThingColumnsGetsThemAndItsRowsAreRead)
     EXPECT_EQ(guard().check(Request::forThing(kSale, Effect::Refund, 9000, {}, {})).go, Go::Busy);
     EXPECT_EQ(guard().check(Request::forThing(kSale, Effect::CardCancel, 9000, {}, {}, QStringLiteral("55550001"))).go,
               Go::Done);
-    EXPECT_TRUE(guard().begin(Request::forThing(kOtherSale, Effect::Refund, 5000, QStringLiteral("CASH"), {})).asked());
+    // the old refund still out holds the cash machine; another sale's card is its own thing
+    EXPECT_EQ(guard().check(Request::forThing(kOtherSale, Effect::Refund, 5000, {}, {})).go, Go::Busy);
+    EXPECT_TRUE(guard()
+                    .begin(Request::forThing(kOtherSale, Effect::CardCancel, 5000, QStringLiteral("VAN1"), {},
+                                             QStringLiteral("55550002")))
+                    .asked());
 }
 
 TEST_F(MoneyGuardTest, ASecretKeyWrittenTwiceHasEveryValueMasked)

@@ -97,7 +97,7 @@ struct BlockCase
     Kind kind;
     State state;
     const char *keys;
-    int table;
+    const char *stamp; // the record's order; null: the order being paid
     bool blocks;
 };
 
@@ -112,31 +112,39 @@ class BlockCases
 {
 };
 
-// A charge of the kiosk's order whose outcome nobody knows stops it being charged again.
-TEST_P(BlockCases, AnUnknownChargeOfTheOrderBlocksChargingIt)
+// A payment of the order whose outcome nobody knows stops that order being paid; it never stops
+// another order of the kiosk (one after "cancel all" or the idle reset has a stamp of its own).
+TEST_P(BlockCases, AnUnknownPaymentBlocksItsOwnOrderOnly)
 {
     const BlockCase &c = GetParam();
-    Intent i = payintent::forOrder(c.kind, c.table, 9000, QStringLiteral("NET"), QString::fromLatin1(c.keys));
+    const QString paying = ORDER_REC_AMT.ORDER_TIME;
+    if (c.stamp)
+        ORDER_REC_AMT.ORDER_TIME = QString::fromLatin1(c.stamp);
+    Intent i = payintent::forOrder(c.kind, 1, 9000, QStringLiteral("NET"), QString::fromLatin1(c.keys));
     i.state = c.state;
     ASSERT_GT(payintent::open(tdb.db(), i), 0);
-    EXPECT_EQ(payintent::blocksCharging(tdb.db(), QStringLiteral("3"), 1), c.blocks);
+    EXPECT_EQ(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), paying), c.blocks);
+    EXPECT_FALSE(payintent::blocksOrder(tdb.db(), QStringLiteral("4"), paying)); // another kiosk's
 }
 
 // clang-format off
 const BlockCase kBlockCases[] = {
-    {"card for staff", Kind::Card, State::Staff, "", 1, true},
-    {"card still open", Kind::Card, State::Open, "", 1, true},
-    {"vorla being settled", Kind::Vorla, State::Working, "", 1, true},
-    {"prepaid for staff", Kind::Prepaid, State::Staff, "", 1, true},
-    {"notes of unknown count", Kind::Accept, State::Staff, "", 1, true},
-    {"pay-back of the order's cash", Kind::Payout, State::Staff, "purpose=payback", 1, true},
-    {"card answered", Kind::Card, State::Done, "", 1, false},
-    {"card settled by staff", Kind::Card, State::Settled, "", 1, false},
-    {"card of a pre-order", Kind::Card, State::Staff, "", 2, false},
-    {"change of a paid order", Kind::Payout, State::Staff, "purpose=change", 1, false},
-    {"cash receipt takes no money", Kind::CashReceipt, State::Staff, "", 1, false},
-    {"points use", Kind::Points, State::Staff, "use=points", 1, false},
-    {"outputs to print", Kind::Outputs, State::Open, "outputs=KitPrn", 1, false},
+    {"card for staff", Kind::Card, State::Staff, "", nullptr, true},
+    {"card still open", Kind::Card, State::Open, "", nullptr, true},
+    {"vorla being settled", Kind::Vorla, State::Working, "", nullptr, true},
+    {"prepaid for staff", Kind::Prepaid, State::Staff, "", nullptr, true},
+    {"notes of unknown count", Kind::Accept, State::Staff, "", nullptr, true},
+    {"pay-back of the order's cash", Kind::Payout, State::Staff, "purpose=payback", nullptr, true},
+    {"card answered", Kind::Card, State::Done, "", nullptr, false},
+    {"card settled by staff", Kind::Card, State::Settled, "", nullptr, false},
+    {"change of a paid order", Kind::Payout, State::Staff, "purpose=change", nullptr, false},
+    {"cash receipt takes no money", Kind::CashReceipt, State::Staff, "", nullptr, false},
+    {"points use", Kind::Points, State::Staff, "use=points", nullptr, false},
+    {"outputs to print", Kind::Outputs, State::Open, "outputs=KitPrn", nullptr, false},
+    // the order before, given up with "cancel all" while its charge was not known
+    {"card of the order before", Kind::Card, State::Staff, "", "20240315115800", false},
+    {"vorla of the order before", Kind::Vorla, State::Open, "", "20240315115800", false},
+    {"notes of the order before", Kind::Accept, State::Staff, "", "20240315115800", false},
 };
 // clang-format on
 
@@ -147,6 +155,39 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BlockCases, ::testing::ValuesIn(kBlockCases), []
             ch = '_';
     return n;
 });
+
+// The cash machine takes and pays nothing while a pay-out of it may still be paying: one of no
+// known outcome, of any thing; one whose answer came (late, or what staff are to book) does not.
+TEST_F(PaymentIntentsTest, ThePayoutsOfUnknownOutcomeHoldTheCashMachine)
+{
+    const struct
+    {
+        const char *name;
+        const char *insert; // the row (ID 1, POS 3)
+        bool busy;
+    } cases[] = {
+        {"change, no final answer", "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'STAFF', 'purpose=change', 'why=no final answer'", true},
+        {"refund still out", "'PAYOUT', 'SALE', '20240315/3/17', 'REFUND', 'OPEN', 'purpose=refund', ''", true},
+        {"dispense being settled", "'PAYOUT', 'DRAWER', '', 'DISPENSE', 'WORKING', 'purpose=dispense', ''", true},
+        {"damaged pay-out", "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'half', 'purpose=change', ''", true},
+        {"change paid, not journalled", "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'STAFF', 'purpose=change', 'paid=2000'", false},
+        {"pay-back answered late", "'PAYOUT', 'ORDER', '20240315115900', 'PAYBACK', 'STAFF', 'purpose=payback;late=3000', 'why=no final answer'", false},
+        {"voucher payout booked", "'PAYOUT', 'VOUCHER', 'V1', 'VPAYOUT', 'DONE', 'purpose=voucher', 'paid=1000'", false},
+        {"dispense settled by staff", "'PAYOUT', 'DRAWER', '', 'DISPENSE', 'SETTLED', 'purpose=dispense', 'staff=not paid'", false},
+        {"card with no word", "'CARD', 'ORDER', '20240315115900', 'CARD', 'STAFF', 'request=approval', 'why=no answer'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, ORDSTAMP, KIND, THING, "
+                                            "THINGKEY, EFFECT, STATE, REQKEYS, RESULT) VALUES (1, '3', 1, "
+                                            "'20240315115900', ")
+                             + QString::fromLatin1(c.insert) + QLatin1Char(')')))
+            << tdb.error().toStdString();
+        EXPECT_EQ(payintent::cashMachineBusy(tdb.db(), QStringLiteral("3")), c.busy);
+        EXPECT_FALSE(payintent::cashMachineBusy(tdb.db(), QStringLiteral("4")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+    }
+}
 
 TEST_F(PaymentIntentsTest, AStoreMadeBeforeTheRecordsGetsTheirTable)
 {
@@ -161,33 +202,76 @@ TEST_F(PaymentIntentsTest, AStoreMadeBeforeTheRecordsGetsTheirTable)
     EXPECT_EQ(stateOf(id), QStringLiteral("OPEN"));
 }
 
-// Rows no restart can act on are shown to staff as they stand, and staff can clear them.
-TEST_F(PaymentIntentsTest, DamagedRowsWaitForStaffAsTheyStand)
+// Every row that blocks anything is on staff's list, whatever its state or shape, with what it
+// waits for; a row the kiosk reads well is never taken for damaged, and a row that blocks
+// nothing is not listed.
+TEST_F(PaymentIntentsTest, EveryRowThatBlocksIsListedWithWhatItWaitsFor)
 {
-    // clang-format off
-    const char *rows[] = {
-        "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (101, '3', 'GIFT', '20240315110000', 5000, 'OPEN')",
-        "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (102, '3', 'ACCEPT', NULL, 0, 'OPEN')",
-        "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (103, '3', 'CARD', '20240315110000', 7000, 'HALF')",
-        "INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE) VALUES (104, '3', 'CARD', '20240315110000', 7000, 'DONE')",
+    const struct
+    {
+        int id;
+        const char *values; // KIND, ORDSTAMP, STATE, REQKEYS, THING, THINGKEY, EFFECT
+        payintent::Awaits awaits;
+        bool damaged;
+        bool blocksOrder; // the order 20240315110000
+    } rows[] = {
+        {101, "'GIFT', '20240315110000', 'OPEN', '', NULL, NULL, NULL", payintent::Awaits::Damaged, true, true},
+        {102, "'ACCEPT', NULL, 'OPEN', '', NULL, NULL, NULL", payintent::Awaits::Damaged, true, false},
+        {103, "'CARD', '20240315110000', 'HALF', '', NULL, NULL, NULL", payintent::Awaits::Damaged, true, true},
+        // a state in another case, or with blanks before it: no settlement of the kiosk's finds it
+        {104, "'CARD', '20240315110000', ' open ', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::Damaged, true, true},
+        {105, "'VORLA', '20240315110000', 'Staff', '', 'ORDER', '20240315110000', 'VORLA'", payintent::Awaits::Damaged, true, true},
+        // a cash-receipt cancellation from the sales list names a sale, not an order
+        {106, "'CASHRCPT', NULL, 'STAFF', 'request=cancel;approval=123', 'SALE', '20240315/3/17', 'CASHRCPTCANCEL'",
+         payintent::Awaits::Staff, false, false},
+        // a JTNet charge with no word, and one out when the kiosk stopped: both wait for the reversal
+        {107, "'CARD', '20240315110000', 'OPEN', 'request=approval;terminal=T1;months=0;ref.serial=2142540;why=no answer', "
+              "'ORDER', '20240315110000', 'CARD'", payintent::Awaits::Reversal, false, true},
+        {108, "'CARD', '20240315110000', 'OPEN', 'request=approval;terminal=T1;months=0;ref.serial=2142540', 'ORDER', "
+              "'20240315110000', 'CARD'", payintent::Awaits::Reversal, false, true},
+        {109, "'ACCEPT', '20240315110000', 'OPEN', 'before=0', 'ORDER', '20240315110000', 'ACCEPT'", payintent::Awaits::Restart, false, true},
+        {110, "'PREPAID', '20240315110000', 'WORKING', '', 'ORDER', '20240315110000', 'PREPAID'", payintent::Awaits::Restart, false, true},
+        // not listed: answered, settled, printouts still to do
+        {111, "'CARD', '20240315110000', 'DONE', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::None, false, false},
+        {112, "'OUTPUTS', '20240315110000', 'OPEN', 'outputs=KitPrn', 'ORDER', '20240315110000', 'OUTPUTS'", payintent::Awaits::None, false, false},
+        {113, "'CARD', '20240315110000', 'SETTLED', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::None, false, false},
     };
-    // clang-format on
-    for (const char *sql : rows)
-        ASSERT_TRUE(tdb.exec(QString::fromLatin1(sql))) << tdb.error().toStdString();
+    QList<qint64> listed;
+    for (const auto &r : rows) {
+        ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, STATE, REQKEYS, THING, "
+                                            "THINGKEY, EFFECT, AMOUNT) VALUES (%1, '3', ")
+                                 .arg(r.id)
+                             + QString::fromLatin1(r.values) + QStringLiteral(", 7000)")))
+            << r.id << tdb.error().toStdString();
+        if (r.awaits != payintent::Awaits::None)
+            listed << r.id;
+    }
     bool ok = false;
     const QList<Intent> staff = payintent::awaitingStaff(tdb.db(), QStringLiteral("3"), &ok);
     ASSERT_TRUE(ok);
     QList<qint64> ids;
-    for (const Intent &i : staff) {
-        EXPECT_TRUE(i.damaged()) << i.id;
+    for (const Intent &i : staff)
         ids << i.id;
+    EXPECT_EQ(ids, listed);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        const Intent i = payintent::byId(tdb.db(), r.id);
+        EXPECT_EQ(payintent::awaits(i), r.awaits);
+        EXPECT_EQ(i.damaged(), r.damaged);
     }
-    EXPECT_EQ(ids, (QList<qint64>{101, 102, 103}));
-    EXPECT_EQ(staff[0].kindText, QStringLiteral("GIFT"));
-
-    ASSERT_TRUE(payintent::settleByStaff(tdb.db(), 101, QStringLiteral("checked")));
-    EXPECT_FALSE(payintent::settleByStaff(tdb.db(), 101, QStringLiteral("twice")));
-    EXPECT_EQ(payintent::awaitingStaff(tdb.db(), QStringLiteral("3")).size(), 2);
+    // each of the order's blocking rows alone stops that order, never the next one
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE PAY_INTENT SET POSNO = '9' WHERE ID <> ?"), {r.id}));
+        EXPECT_EQ(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), QStringLiteral("20240315110000")), r.blocksOrder);
+        EXPECT_FALSE(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), QStringLiteral("20240315110500")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE PAY_INTENT SET POSNO = '3'")));
+    }
+    // a damaged row is settled by staff only, and then no longer listed
+    EXPECT_FALSE(payintent::settle(tdb.db(), 104, State::Staff, QStringLiteral("why=restart")));
+    ASSERT_TRUE(payintent::settleByStaff(tdb.db(), 104, QStringLiteral("staff=not charged")));
+    EXPECT_FALSE(payintent::settleByStaff(tdb.db(), 104, QStringLiteral("twice")));
+    EXPECT_EQ(payintent::awaitingStaff(tdb.db(), QStringLiteral("3")).size(), listed.size() - 1);
 }
 
 } // namespace
