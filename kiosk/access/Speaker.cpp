@@ -36,11 +36,28 @@ public:
         const QString engine = engines.contains(QStringLiteral("speechd")) ? QStringLiteral("speechd") : QString();
         m_tts = new QTextToSpeech(engine);
         if (m_tts->state() == QTextToSpeech::Error) {
-            SetErrorLog(QStringLiteral("voice: no speech engine (%1: %2)")
-                            .arg(engines.join(QLatin1Char(',')), m_tts->errorString()));
-            return false;
+            // speech-dispatcher's plugin gives up when it has no voice for the process's locale
+            // (a kiosk started in the C locale): one of ours is taken instead, and the plugin's
+            // error stands only until its first line begins
+            const QString why = m_tts->errorString();
+            auto take = [this](QLocale::Language language, QLocale::Territory territory) {
+                m_tts->setLocale(QLocale(language, territory));
+                return m_tts->locale().language() == language; // the voice it has now
+            };
+            m_language = take(QLocale::Korean, QLocale::SouthKorea)         ? 0
+                         : take(QLocale::English, QLocale::UnitedStates) ? 1
+                                                                         : -1;
+            if (m_language < 0) {
+                SetErrorLog(QStringLiteral("voice: no speech engine (%1: %2)").arg(engines.join(QLatin1Char(',')), why));
+                return false;
+            }
+            m_startError = true;
         }
-        QObject::connect(m_tts, &QTextToSpeech::stateChanged, m_tts, [changed](QTextToSpeech::State) { changed(); });
+        QObject::connect(m_tts, &QTextToSpeech::stateChanged, m_tts, [this, changed](QTextToSpeech::State s) {
+            if (s != QTextToSpeech::Error)
+                m_startError = false;
+            changed();
+        });
         return true;
     }
     void say(const QString &line, bool english) override
@@ -57,7 +74,7 @@ public:
     {
         switch (m_tts->state()) {
         case QTextToSpeech::Ready: return State::Ready;
-        case QTextToSpeech::Error: return State::Broken;
+        case QTextToSpeech::Error: return m_startError ? State::Ready : State::Broken;
         default: return State::Speaking;
         }
     }
@@ -66,7 +83,8 @@ public:
 
 private:
     QTextToSpeech *m_tts = nullptr;
-    int m_language = -1; // 0 Korean, 1 English: the locale set last
+    int m_language = -1;       // 0 Korean, 1 English: the locale set last
+    bool m_startError = false; // the plugin's error at its start, with a voice of ours set since
 };
 
 } // namespace

@@ -33,6 +33,10 @@ public:
     {
     }
     void start() { schedule(); }
+    // A listener who hears the voice waits for it before the next key: this holds once it is
+    // silent (unset: the lines are only recorded). What the world does (a note put in) does not
+    // wait for it.
+    std::function<bool()> heardAll;
     bool done() const { return m_at >= m_steps.size(); }
     QString stuck() const
     {
@@ -62,7 +66,7 @@ private:
         // too) before the next key
         if (!window || (s.window && !window->inherits(s.window))
             || (accessMode().on() && (!window->property("accessAnnounced").toBool() || !accessMode().settled()))
-            || (s.when && !s.when())) {
+            || (heardAll && !s.act && !heardAll()) || (s.when && !s.when())) {
             schedule();
             return;
         }

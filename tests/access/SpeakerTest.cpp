@@ -1,3 +1,5 @@
+#include "HeardVoice.h"
+
 #include "access/Speaker.h"
 #include "support/WaitUntil.h"
 
@@ -222,6 +224,31 @@ TEST(Speaker, EndsWhileTheEngineHangs)
         QThread::msleep(100);
     }
     heard->answer.release(); // the leftover thread ends with the process
+}
+
+// The kiosk's voice as it runs: Qt TextToSpeech over a speech-dispatcher whose module writes
+// each line with its start and end. The cash dialog's words, the focus on its key and the
+// notes counted come one after another and are each heard whole, in both languages; a focus
+// line cut by the next one shows as cut.
+TEST(Speaker, SpeechDispatcherHearsEachLineWhole)
+{
+    HeardVoice voice;
+    if (const QString why = voice.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TtsSpeaker speaker;
+    speaker.say(QStringLiteral("현금 결제. 결제금액 만 칠천 원"), false, K::Notice);
+    speaker.say(QStringLiteral("취소, 버튼, 한 개 중 첫 번째"), false, K::Focus);
+    speaker.say(QStringLiteral("투입금액 만 원, 남은금액 칠천 원"), false, K::Kept);
+    speaker.say(QStringLiteral("Inserted 20,000 won, change 3,000 won"), true, K::Kept);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 4 && voice.quiet(); }, std::chrono::seconds(8)))
+        << voice.transcript().toStdString();
+    EXPECT_EQ(voice.texts(), (QStringList{"현금 결제. 결제금액 만 칠천 원", "취소, 버튼, 한 개 중 첫 번째",
+                                          "투입금액 만 원, 남은금액 칠천 원", "Inserted 20,000 won, change 3,000 won"}));
+    EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
+    QStringList languages;
+    for (const HeardVoice::Line &l : voice.lines())
+        languages << l.language;
+    EXPECT_EQ(languages, (QStringList{"ko", "ko", "ko", "en"}));
 }
 
 } // namespace
