@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 // A speech-dispatcher of the test's own, whose only voice is the logging module of
 // peers/heard-voice: each line the kiosk says is written with when it began and when it was
 // said whole (a line cut has no end), and nothing is played. The kiosk's voice (Qt
@@ -76,6 +78,7 @@ public:
     ~HeardVoice()
     {
         qunsetenv("SPEECHD_ADDRESS");
+        answer();
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.terminate();
             if (!m_daemon.waitForFinished(5000)) {
@@ -84,6 +87,10 @@ public:
             }
         }
     }
+
+    // The daemon stops answering (an audio device gone) and answers again.
+    void stall() { ::kill(pid_t(m_daemon.processId()), SIGSTOP); }
+    void answer() { ::kill(pid_t(m_daemon.processId()), SIGCONT); }
 
     // The lines begun so far, in order, each with its end where it was said whole.
     QList<Line> lines() const

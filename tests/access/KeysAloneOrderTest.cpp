@@ -431,6 +431,76 @@ TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
     EXPECT_EQ(voice.cut(), QStringList()) << transcript();
 }
 
+// Every menu group by keys, a drink from the second one, and the staff call with a reason, in
+// both languages, heard through the voice: the tab, the item, the cart after it, the list of
+// reasons and the reason chosen each come whole, in that order, and the call goes out.
+TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
+{
+    TCatalogue &c = catalogue();
+    c.iMenuGroup = 2;
+    c.MenuGroupIdx[2] = 2;
+    c.MenuGroup[2] = QStringLiteral("음료");
+    c.en_MenuGroup[2] = QStringLiteral("Drinks");
+    c.menuSTOCK[2][1] = QStringLiteral("D002");
+    c.menuName[2][1] = QStringLiteral("사이다");
+    c.en_menuName[2][1] = QStringLiteral("Cider");
+    c.menuAmount[2][1] = 1500;
+    c.menuVat[2][1] = QStringLiteral("과세");
+    struct Case
+    {
+        bool english;
+        const char *tab, *item, *cart, *list, *reason, *called;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {false, "음료, 버튼", "사이다 천오백 원, 버튼", "장바구니, 사이다 한 개 천오백 원, 합계 천오백 원",
+         "직원호출", "주문관련, 버튼", "직원을 호출했습니다"},
+        {true, "Drinks, button", "Cider 1,500 won, button", "Cart, Cider, 1, 1,500 won, total 1,500 won",
+         "Staff call", "About my order, button", "Staff"},
+    };
+    // clang-format on
+    delete w; // the screen drawn again for the menu of two groups
+    w = nullptr;
+    open();
+    attachAccessMode(w);
+    QApplication::processEvents();
+    for (const Case &run : cases) {
+        SCOPED_TRACE(run.english ? "English" : "Korean");
+        const qsizetype from = voice.lines().size();
+        QList<KeyDriver::Step> steps{key(Qt::Key_F12)};
+        if (run.english)
+            steps << pick(QStringLiteral("English"));
+        steps << pick(QString::fromUtf8(run.tab).section(QLatin1Char(','), 0, 0), "TfmMain")
+              << pick(QString::fromUtf8(run.item).section(QLatin1Char(' '), 0, 0), "TfmMain")
+              << pick(QString::fromUtf8(run.list), "TfmMain")
+              << pick(QString::fromUtf8(run.reason).section(QLatin1Char(','), 0, 0), "TfmLIST");
+        KeyDriver keys(steps);
+        keys.heardAll = [this] { return silent(); };
+        keys.start();
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::seconds(60)))
+            << keys.stuck().toStdString() << "\n" << transcript();
+        ASSERT_TRUE(waitUntil([&] { return !QApplication::activeModalWidget() && voice.silentFor(1000); }))
+            << transcript();
+        EXPECT_TRUE(w->lMSG->text().startsWith(QString::fromUtf8(run.called))) << w->lMSG->text().toStdString();
+        // what was heard, in order
+        QStringList heardNow = voice.texts().mid(from);
+        qsizetype at = 0;
+        for (const char *wanted : {run.tab, run.item, run.cart, run.list, run.reason}) {
+            const QString w = QString::fromUtf8(wanted);
+            qsizetype found = -1;
+            for (qsizetype k = at; k < heardNow.size() && found < 0; ++k)
+                if (heardNow[k].startsWith(w))
+                    found = k;
+            EXPECT_GE(found, 0) << "not heard after line " << at << ": " << w.toStdString() << "\n" << transcript();
+            if (found >= 0)
+                at = found + 1;
+        }
+        EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+        accessMode().leave();
+        ASSERT_TRUE(waitUntil([&] { return voice.silentFor(500); }));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<OrderRun> &i) { return std::string(i.param.name); });
 

@@ -251,4 +251,32 @@ TEST(Speaker, SpeechDispatcherHearsEachLineWhole)
     EXPECT_EQ(languages, (QStringList{"ko", "ko", "ko", "en"}));
 }
 
+// speech-dispatcher stalls for longer than the voice waits for it, in the middle of an order's
+// end: the screens go on, what the kiosk said meanwhile is dropped, save the completion words
+// and the mode's end, which are heard once it answers again.
+TEST(Speaker, LinesThatMatterAreHeardAfterSpeechDispatcherStalls)
+{
+    HeardVoice voice;
+    if (const QString why = voice.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TtsSpeaker speaker(makeTtsEngine, 300);
+    speaker.say(QStringLiteral("Card payment. Amount. 17,000 won"), true, K::Notice);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 1 && voice.quiet(); }))
+        << voice.transcript().toStdString();
+    voice.stall();
+    speaker.say(QStringLiteral("Payment in progress"), true, K::Notice); // the voice waits on this one
+    QThread::msleep(600);
+    speaker.say(QStringLiteral("Order complete. Please take your card and your order voucher"), true, K::Kept);
+    speaker.say(QStringLiteral("Close, button, 1 of 1"), true, K::Focus);
+    speaker.say(QStringLiteral("Easy order is off."), true, K::Kept);
+    QThread::msleep(300);
+    voice.answer();
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.silentFor(500); })) << voice.transcript().toStdString();
+    EXPECT_EQ(voice.texts(), (QStringList{"Card payment. Amount. 17,000 won", "Payment in progress",
+                                          "Order complete. Please take your card and your order voucher",
+                                          "Easy order is off."}))
+        << voice.transcript().toStdString();
+    EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
+}
+
 } // namespace
