@@ -25,6 +25,10 @@ qint64 nowMs()
 constexpr int kBeginMs = 3000;
 // How often the voice looks at an engine that gives no news (a line that never began).
 constexpr int kPollMs = 100;
+// A line cut: the next one goes out once the engine told of the cut, or after this long where
+// it tells nothing (the line had not begun). Its news of the line cut must not be taken for
+// news of the next line.
+constexpr int kCutSettleMs = 200;
 
 class QtSpeechEngine final : public SpeechEngine
 {
@@ -120,7 +124,7 @@ public:
     QList<Line> queue;
     bool playing = false;         // a line is with the engine
     SpeechKind playingKind{};     // and of this kind
-    bool cutPlaying = false;      // a newer line of its kind put it out of date
+    bool cutPlaying = false;      // a newer line put it out of date
     std::atomic<qint64> busySince{0}; // since when the engine has been inside a command (0: not)
     std::atomic<bool> wakeQueued{false};
 
@@ -169,6 +173,8 @@ private:
         if (cut) {
             call([&] { m_engine->stop(); });
             m_cutting = true;
+            m_cutNews = false;
+            m_cutAt = nowMs();
         }
         const SpeechEngine::State state = m_engine->state();
         if (state == SpeechEngine::State::Broken) {
@@ -185,6 +191,10 @@ private:
             return;
         }
         // the engine is ready: the line with it ended, was cut, or never began
+        if (m_playing && m_cutting && !m_cutNews && nowMs() - m_cutAt < kCutSettleMs) {
+            m_poll->start(kPollMs);
+            return;
+        }
         if (m_playing && !m_spoke && !m_cutting && !m_news && nowMs() - m_sentAt < kBeginMs) {
             m_poll->start(kPollMs);
             return;
@@ -226,6 +236,7 @@ private:
             call([&] {
                 started = engine->start([this] {
                     m_news = true;
+                    m_cutNews = m_cutting;
                     pump();
                 });
             });
@@ -268,6 +279,8 @@ private:
     // the line with the engine: whether it was seen speaking, is being cut, or the engine gave any
     // news since it was sent (its begin and end may both have passed before a look)
     bool m_playing = false, m_spoke = false, m_cutting = false, m_news = false;
+    bool m_cutNews = false; // the engine gave news since the line was cut
+    qint64 m_cutAt = 0;
     qint64 m_sentAt = 0;
     double m_rate = 0, m_volume = 0.8;
 };
@@ -324,11 +337,9 @@ void TtsSpeaker::say(const QString &line, bool english, SpeechKind kind)
     {
         QMutexLocker lock(&m_worker->mutex);
         QList<SpeechWorker::Line> &queue = m_worker->queue;
-        if (cutByNext(kind)) {
-            queue.removeIf([kind](const SpeechWorker::Line &l) { return l.kind == kind; });
-            if (m_worker->playing && m_worker->playingKind == kind)
-                m_worker->cutPlaying = true;
-        }
+        queue.removeIf([kind](const SpeechWorker::Line &l) { return cuts(kind, l.kind); });
+        if (m_worker->playing && cuts(kind, m_worker->playingKind))
+            m_worker->cutPlaying = true;
         queue.append({line, english, kind});
         // an engine that does not answer leaves the oldest behind, those that can go first
         while (queue.size() > kMaxWaiting) {

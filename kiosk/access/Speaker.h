@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-// What a line is decides what may cut it. A key's own words go out of date at the next line of
-// the same sort (the control the focus left, a count pressed again, the cart before its next
-// change); what the kiosk tells on its own (a screen, a message, an amount, the order's end) is
-// never cut by its next line and waits for the line before it.
+// What a line is decides what may cut it (cuts below). A key's own words go out of date at a
+// newer line of the same sort (the control the focus left, a count pressed again, the cart
+// before its next change); what the kiosk tells on its own (a screen, a message, an amount, the
+// order's end) is never cut by its next line and waits for the line before it.
 enum class SpeechKind {
     Focus,   // the control the keys are on
     Cart,    // the cart and its total after a change
@@ -21,14 +21,19 @@ enum class SpeechKind {
              // end: also said once an engine that was stuck answers again
 };
 
-// A line of this kind goes out of date at the next line of its kind.
-constexpr bool cutByNext(SpeechKind k)
+// Whether a newer line puts an older one out of date: a line of a key's own goes at the next
+// line of its kind, and the control the focus was on and a key's answer (the help, the volume)
+// go at the next of either (the customer moved on, or asked for something else).
+constexpr bool cuts(SpeechKind newer, SpeechKind older)
 {
-    return k == SpeechKind::Focus || k == SpeechKind::Cart || k == SpeechKind::Changed || k == SpeechKind::Key;
+    auto keyOwn = [](SpeechKind k) { return k == SpeechKind::Focus || k == SpeechKind::Key; };
+    if (newer == older)
+        return newer != SpeechKind::Notice && newer != SpeechKind::Kept;
+    return keyOwn(newer) && keyOwn(older);
 }
 
 // The voice of the barrier-free mode. say() queues a line after those before it, cutting only
-// the lines of its own kind that it puts out of date (cutByNext).
+// the lines that it puts out of date (cuts).
 class Speaker
 {
 public:

@@ -175,7 +175,7 @@ protected:
         return false;
     }
     // A listener's pause: the voice said every line whole and has been silent a moment.
-    bool silent() const { return accessMode().speaker()->quiet() && voice.silentFor(250); }
+    bool silent() const { return accessMode().speaker()->quiet() && voice.silentFor(400); }
     std::string transcript() const { return voice.transcript().toStdString(); }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
     // What the receipt printer got since the last call, once it stopped printing: the receipt
@@ -301,6 +301,9 @@ protected:
     SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
     WebServiceSettings web;
     static constexpr int kMsPerChar = 6; // the voice's pace: short, yet a line cut shows
+    // An order by keys takes as long as its words take to be heard: far more than one step's
+    // wait (half a minute on a quiet machine).
+    static constexpr std::chrono::minutes kHeardOrderLimit{5};
     HeardVoice voice;
 };
 
@@ -364,7 +367,8 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     KeyDriver keys(steps);
     keys.heardAll = [this] { return silent(); };
     keys.start();
-    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n" << transcript();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
+                                                                        << transcript();
     ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget(); })) << transcript();
     const QByteArray byKeys = receiptBytes();
     ASSERT_TRUE(waitUntil([&] { return voice.silentFor(1000); })) << transcript();
@@ -416,7 +420,8 @@ TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
                         [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); })});
     keys.heardAll = [this] { return silent(); };
     keys.start();
-    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n" << transcript();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
+                                                                        << transcript();
     ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
         << transcript();
     ASSERT_TRUE(waitUntil([&] { return voice.silentFor(1000); })) << transcript();
@@ -477,7 +482,7 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
         KeyDriver keys(steps);
         keys.heardAll = [this] { return silent(); };
         keys.start();
-        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::seconds(60)))
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::minutes(2)))
             << keys.stuck().toStdString() << "\n" << transcript();
         ASSERT_TRUE(waitUntil([&] { return !QApplication::activeModalWidget() && voice.silentFor(1000); }))
             << transcript();

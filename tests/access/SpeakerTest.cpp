@@ -109,8 +109,8 @@ using K = SpeechKind;
 // The kiosk's own next line never cuts what is being said: the cash dialog's words, then the
 // focus on its cancel key and the notes counted are all heard whole, in order (each line cut
 // the one before it, so "결제금액 만 칠천 원" was lost and the counts never came through). A
-// key's line is cut by the next line of its kind, and one still waiting is dropped for it.
-TEST(Speaker, EachLineIsHeardWholeUnlessANewerOneOfItsKindPutsItOutOfDate)
+// key's line is cut by a newer one it puts out of date, and one still waiting is dropped for it.
+TEST(Speaker, EachLineIsHeardWholeUnlessANewerOnePutsItOutOfDate)
 {
     Heard heard;
     TtsSpeaker speaker([&] { return std::make_unique<TimedEngine>(heard); });
@@ -127,9 +127,12 @@ TEST(Speaker, EachLineIsHeardWholeUnlessANewerOneOfItsKindPutsItOutOfDate)
         << heard.copy().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(heard.copy().filter(QStringLiteral("cut ")).isEmpty());
 
-    // a focus line being said is cut by the next key's focus line; the order's end being said is
-    // not
-    heard.slow = QStringList{"김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째", "주문 완료. 신용카드, 교환권을 가져가세요"};
+    // a focus line being said is cut by the next key's focus line, the help by the focus of the
+    // key after it; the order's end being said is not
+    heard.slow = QStringList{"김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째", "주문 완료. 신용카드, 교환권을 가져가세요",
+                             "주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"};
+    speaker.say(QStringLiteral("주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"), false, K::Key);
+    ASSERT_TRUE(waitUntil([&] { return heard.copy().last().startsWith(QStringLiteral("start 주문 화면")); }));
     speaker.say(QStringLiteral("김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째"), false, K::Focus);
     ASSERT_TRUE(waitUntil([&] { return heard.copy().last().startsWith(QStringLiteral("start 김치찌개")); }))
         << heard.copy().join(QLatin1Char('\n')).toStdString();
@@ -140,8 +143,10 @@ TEST(Speaker, EachLineIsHeardWholeUnlessANewerOneOfItsKindPutsItOutOfDate)
     speaker.say(QStringLiteral("쉬운 주문을 마칩니다."), false, K::Kept);
     speaker.say(QStringLiteral("한국어, 버튼, 열세 개 중 첫 번째"), false, K::Focus);
     ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
-    EXPECT_EQ(heard.copy().mid(heard.copy().indexOf(QStringLiteral("start 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째"))),
-              (QStringList{"start 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
+    EXPECT_EQ(heard.copy().mid(heard.copy().indexOf(QStringLiteral("start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"))),
+              (QStringList{"start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
+                           "cut 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
+                           "start 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
                            "cut 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
                            "start 콜라 이천 원, 버튼, 열세 개 중 여섯 번째", "end 콜라 이천 원, 버튼, 열세 개 중 여섯 번째",
                            "start 주문 완료. 신용카드, 교환권을 가져가세요", "end 주문 완료. 신용카드, 교환권을 가져가세요",
