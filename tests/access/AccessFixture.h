@@ -43,12 +43,16 @@ public:
         if (done())
             return {};
         const Step &s = m_steps[m_at];
-        return QStringLiteral("step %1 (window %2, seek \"%3\", key %4) in %5")
+        QWidget *f = accessMode().focused();
+        return QStringLiteral("step %1 (window %2, seek \"%3\", key %4) in %5; focus on \"%6\", screen %7, voice %8")
             .arg(m_at)
             .arg(QString::fromLatin1(s.window ? s.window : "-"), s.seek)
             .arg(s.key)
             .arg(QString::fromLatin1(
-                accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"));
+                     accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"),
+                 f ? AccessMode::nameOf(f) : QStringLiteral("nothing"),
+                 accessMode().settled() ? QStringLiteral("laid out") : QStringLiteral("still being laid out"),
+                 !heardAll || heardAll() ? QStringLiteral("silent") : QStringLiteral("speaking"));
     }
 
 private:
