@@ -326,7 +326,7 @@ bool DaouAdapter::DAUVAN_SendProtocol(int kind)
         return false;
     }
     const QString resCode = ansi::text(ansi::cutField(answer, 22, 4));
-    if (resCode != QLatin1String("0000")) {
+    if (ansi::trim(resCode) != QLatin1String("0000")) {
         const int msgPos = isCardKind(kind) ? 171 : 188;
         setFailure(kind, resCode, ansi::text(ansi::cutField(answer, msgPos - 1, 67)));
         static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
@@ -388,7 +388,7 @@ VanAnswer DaouAdapter::answer(int kind) const
     VanAnswer a;
     if (isCardKind(kind)) {
         const auto &r = DAUVAN_RCV_CARD_PROTOCOL;
-        a.approved = m_sendOk && r.ResCode == QLatin1String("0000");
+        a.approved = m_sendOk && m_end == VanEnd::Approved;
         a.message = r.ResCode + QLatin1Char('/') + r.Msg;
         a.approvalNo = r.ApprNo;
         a.dateTime = r.TranDateTime;
@@ -398,7 +398,7 @@ VanAnswer DaouAdapter::answer(int kind) const
         a.amount = r.ApprAmt;
     } else if (isCashKind(kind)) {
         const auto &r = DAUVAN_RCV_CASH_PROTOCOL;
-        a.approved = m_sendOk && r.ResCode == QLatin1String("0000");
+        a.approved = m_sendOk && m_end == VanEnd::Approved;
         a.message = r.Msg;
         a.approvalNo = r.ApprNo;
         a.dateTime = r.TranDateTime;

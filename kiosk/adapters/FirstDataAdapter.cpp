@@ -500,7 +500,7 @@ bool FirstDataAdapter::FIRSTRunTransaction(int kind)
             m_end = resCd == QLatin1String("0000")     ? VanEnd::Approved
                     : readable.match(resCd).hasMatch() ? VanEnd::Refused
                                                        : VanEnd::NoWord;
-            if (resCd == QLatin1String("0000"))
+            if (m_end == VanEnd::Approved)
                 vancommon::logApproval(QStringLiteral("FIRST DATA"), QString::number(kind),
                                        card ? FIRST_RCV_CARD_PROTOCOL.ApprNO : FIRST_RCV_CASH_PROTOCOL.ApprNO,
                                        card ? FIRST_RCV_CARD_PROTOCOL.SaleDate : FIRST_RCV_CASH_PROTOCOL.SaleDate,
@@ -527,7 +527,7 @@ VanAnswer FirstDataAdapter::answer(int kind) const
     VanAnswer a;
     if (isCardKind(kind)) {
         const auto &r = FIRST_RCV_CARD_PROTOCOL;
-        a.approved = m_executed && r.ResCd == QLatin1String("0000");
+        a.approved = m_executed && m_end == VanEnd::Approved;
         a.message = m_executed ? r.Message1 + QLatin1Char(' ') + r.Message2 : r.Message1;
         if (!a.approved)
             return a;
@@ -538,7 +538,7 @@ VanAnswer FirstDataAdapter::answer(int kind) const
         a.cardNo = r.MaskedCard;
     } else {
         const auto &r = FIRST_RCV_CASH_PROTOCOL;
-        a.approved = m_executed && r.ResCd == QLatin1String("0000");
+        a.approved = m_executed && m_end == VanEnd::Approved;
         a.message = r.Message1;
         if (!a.approved)
             return a;

@@ -364,10 +364,8 @@ void JtnetAdapter::JTVAN_SetRcvProtocol(int kind, const QByteArray &a)
                 {&r.Msg5, 659, 28, true},
                 {&r.Msg6, 687, 28, true},
                 {&r.EMV, 715, 400, true}});
-        if (r.ErrCode == QLatin1String("0000")) {
-            r.AuthNo = ansi::trim(ansi::mid(r.Msg, 1, 12));
-            r.AuthDate = ansi::trim(ansi::mid(r.Msg, 13, 12));
-        }
+        if (ansi::trim(r.ErrCode) == QLatin1String("0000"))
+            takeApproval(r.Msg, &r.AuthNo, &r.AuthDate);
     } else if (isCashKind(kind)) {
         auto &r = JTVAN_RCV_CASH_PROTOCOL;
         cut(a, {{&r.TCode, 1, 4, false},          {&r.TID, 5, 10, false},        {&r.Tran_Serial, 15, 12, true},
@@ -379,11 +377,19 @@ void JtnetAdapter::JTVAN_SetRcvProtocol(int kind, const QByteArray &a)
                 {&r.Addinfo3, 324, 128, false},   {&r.CardNo, 452, 20, false},   {&r.Msg1, 472, 28, false},
                 {&r.Msg2, 500, 28, false},        {&r.Msg3, 528, 28, false},     {&r.Msg4, 556, 28, false},
                 {&r.Msg5, 584, 28, false},        {&r.Msg6, 612, 28, false}});
-        if (r.ErrCode == QLatin1String("0000")) {
-            r.AuthNo = ansi::trim(ansi::mid(r.Msg, 1, 12));
-            r.AuthDate = ansi::trim(ansi::mid(r.Msg, 13, 12));
-        }
+        if (ansi::trim(r.ErrCode) == QLatin1String("0000"))
+            takeApproval(r.Msg, &r.AuthNo, &r.AuthDate);
     }
+}
+
+void JtnetAdapter::takeApproval(const QString &msg, QString *authNo, QString *authDate)
+{
+    // The number and the date lead the trimmed message, 12 characters each: a message too short
+    // for both lacks the number (a blank one was trimmed away, and the date would read as it).
+    const QString m = ansi::trim(msg);
+    const bool whole = ansi::bytes(m).size() >= 24;
+    *authNo = whole ? ansi::trim(ansi::mid(m, 1, 12)) : QString();
+    *authDate = whole ? ansi::trim(ansi::mid(m, 13, 12)) : QString();
 }
 
 VanAnswer JtnetAdapter::answer(int kind) const
@@ -393,7 +399,7 @@ VanAnswer JtnetAdapter::answer(int kind) const
     const QString &errCode = card ? JTVAN_RCV_CARD_PROTOCOL.ErrCode : JTVAN_RCV_CASH_PROTOCOL.ErrCode;
     const QString &msg = card ? JTVAN_RCV_CARD_PROTOCOL.Msg : JTVAN_RCV_CASH_PROTOCOL.Msg;
     // Only an answered request counts: a failed call's bytes 5 to 8 are never an approval.
-    a.approved = m_sendOk && isKnownKind(kind) && errCode == QLatin1String("0000");
+    a.approved = m_sendOk && isKnownKind(kind) && m_end == VanEnd::Approved;
     a.message = ansi::trim(msg);
     if (!a.approved && a.message.isEmpty())
         a.message = m_sendOk ? kBadAnswer : kCallFailed;

@@ -97,6 +97,9 @@ public:
         return JTVANCashRDataSave(store, ctx, cancelledKey);
     }
 
+    // AuthNo and AuthDate of an approved answer's message (both empty when it lacks them).
+    static void takeApproval(const QString &msg, QString *authNo, QString *authDate);
+
 private:
     QByteArray buildRequest(int kind, bool forLog) const;
 

@@ -244,7 +244,7 @@ bool KisAdapter::KIS_SendProtocol()
     const QString replyCode = getText(KIS_outReplyCode);
     static const QRegularExpression readable(QStringLiteral("^[0-9A-Za-z]{4}$"));
     m_end = readable.match(ansi::trim(replyCode)).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
-    if (replyCode == QLatin1String("0000")) {
+    if (ansi::trim(replyCode) == QLatin1String("0000")) {
         r.appr_no = ansi::trim(getText(KIS_outAuthNo));
         if (r.appr_no.isEmpty()) {
             // approved without an approval number: nothing can be stored or cancelled

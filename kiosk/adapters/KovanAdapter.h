@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    bool approved() const { return m_result == 0 && KOVAN_RCV_PROTOCOL.ErrCode == QLatin1String("0000"); }
+    bool approved() const { return m_called && lastEnd(0) == VanEnd::Approved; }
 
     using AuthFn = int32_t (*)(const char *, const char *, const char *, const char *, const char *, const char *,
                                const char *, const char *, const char *, const char *, const char *, const char *,

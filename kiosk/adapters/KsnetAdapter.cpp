@@ -48,6 +48,7 @@ QString visible(const QByteArray &bytes)
 void agentNotify(int32_t window, int32_t message)
 {
     // Called by the client on its own thread while KSCATApproval is pending.
+    ksnetAdapter().noteAgentMessage(message);
     KsnetAgent *agent = ksnetAdapter().agent();
     QMetaObject::invokeMethod(
         agent,
@@ -72,7 +73,13 @@ struct KsnetAdapter::PendingCall
     LateRun run; // what the run that sent it wants done with a late answer
 };
 
-VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCode)
+void KsnetAdapter::noteAgentMessage(int message)
+{
+    if (message < 1325 || message > 1328)
+        m_pastCard = true;
+}
+
+VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCode, bool pastCard)
 {
     if (result >= 1) {
         const QString code = ansi::trim(returnCode);
@@ -82,7 +89,7 @@ VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCo
         return readable.match(code).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
     }
     switch (result) {
-    case 0: return aborted ? VanEnd::NotSent : VanEnd::NoWord;
+    case 0: return aborted && !pastCard ? VanEnd::NotSent : VanEnd::NoWord;
     case -1: // the agent not reached
     case -2: // the request not handed over
         return VanEnd::NotSent;
@@ -342,6 +349,7 @@ bool KsnetAdapter::SendProtocol()
     }
     SetErrorLog(QStringLiteral("KSNET 요청: ") + visible(buildRequest(true)));
 
+    m_pastCard = false;
     auto call = std::make_shared<PendingCall>();
     call->run = run;
     std::memcpy(call->request.data(), text.constData(), size_t(text.size()));
@@ -377,13 +385,13 @@ bool KsnetAdapter::SendProtocol()
     }
     m_pending.reset();
     if (call->result < 1) {
-        m_end = endOfCall(call->result, call->aborted, {});
+        m_end = endOfCall(call->result, call->aborted, {}, m_pastCard);
         SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1 (%2)").arg(call->result).arg(QLatin1String(vanEndWord(m_end))));
         m_failure = kCallFailed;
         return false;
     }
     readAnswer(call);
-    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode);
+    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode, m_pastCard);
     return true;
 }
 
@@ -436,9 +444,14 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
     KSCAT_SND_PROTOCOL = request;
     m_ctx = ctx;
     readAnswer(call);
-    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode);
+    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode, true);
     const VanAnswer a = answer(kind);
-    if (!a.approved) {
+    // (the call was given up: lastEnd says no word for it whatever came, so read it by its end)
+    const VanVerdict v = readVerdict(m_end, a.approvalNo, a.amount);
+    if (!v.approved()) {
+        // an approval without its number or a readable amount is no word, as at once
+        if (v.end == VanEnd::NoWord)
+            m_end = VanEnd::NoWord;
         // a readable refusal ends it; an answer that says nothing readable is no word
         if (run.ended)
             run.ended(m_end == VanEnd::Refused, a.message);
@@ -553,7 +566,7 @@ VanAnswer KsnetAdapter::answer(int kind) const
         a.message = m_failure.isEmpty() ? kCallFailed : m_failure;
         return a;
     }
-    a.approved = r.ReturnCode == QLatin1String("0000");
+    a.approved = m_end == VanEnd::Approved;
     a.message = ansi::trim(r.Message1) + QLatin1Char(' ') + ansi::trim(r.Message2);
     if (!a.approved && ansi::trim(a.message).isEmpty())
         a.message = kBadAnswer;

@@ -121,13 +121,17 @@ public:
     // never), or it ended without a word that says what the network did.
     bool outcomeUnknown() const override { return m_leftPending || m_end == VanEnd::NoWord; }
     VanEnd lastEnd(int) const override { return m_leftPending ? VanEnd::NoWord : m_end; }
-    // How a call ended, by the client's result and the answer's ReturnCode. 1 or more: the agent
-    // answered, and "0000" is an approval, another readable code a refusal, anything else no
-    // word. Below 1 the agent gave no answer: 0 after the kiosk's abort is the agent's end of the
-    // transaction it was told to drop (it undoes what it started: not sent), 0 unasked no word;
-    // -1 (the agent not reached) and -2 (the request not handed over) not sent; any other (the
-    // link broke, the client stopped waiting) no word.
-    static VanEnd endOfCall(int result, bool aborted, const QString &returnCode);
+    // How a call ended, by the client's result and the answer's ReturnCode (read trimmed). 1 or
+    // more: the agent answered, and "0000" is an approval, another readable code a refusal,
+    // anything else no word. Below 1 the agent gave no answer: 0 after the kiosk's abort is the
+    // agent's end of the transaction it was told to drop, not sent while the agent had only asked
+    // for the card (`pastCard` false: 1325 to 1328 or nothing), no word once it said more (reading
+    // the card 1329, the request at the network 1332/1333, the signature 1365...); 0 unasked no
+    // word; -1 (the agent not reached) and -2 (the request not handed over) not sent; any other
+    // (the link broke, the client stopped waiting) no word.
+    static VanEnd endOfCall(int result, bool aborted, const QString &returnCode, bool pastCard = false);
+    // The agent's message `message` of the pending call (on the client's thread).
+    void noteAgentMessage(int message);
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return KSCreditDataSave(store, ctx, cancelledKey);
@@ -168,6 +172,7 @@ private:
     QString m_failure; // why the last send got no answer
     LateRun m_nextRun;
     bool m_leftPending = false;
+    std::atomic<bool> m_pastCard{false}; // the agent said more of the pending call than asking for the card
     VanEnd m_end = VanEnd::NotSent;
     // The dialog closed while a given-up call still ran: the library was kept for that call
     // alone and is freed once it ends (unless a new run took it over meanwhile).

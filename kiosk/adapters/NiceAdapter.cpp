@@ -210,13 +210,15 @@ bool NiceAdapter::parseAnswer(const QByteArray &answer, int result)
     m_end = VanEnd::NoWord;
     const QList<QByteArray> items = splitFs(answer);
     static const QRegularExpression readableCode(QStringLiteral("^[0-9A-Za-z]{4}$"));
-    if (items.size() < 3 || !readableCode.match(ansi::text(items[2])).hasMatch()) {
+    // the code read trimmed: an approval padded with blanks is an approval
+    const QString code = items.size() < 3 ? QString() : ansi::trim(ansi::text(items[2]));
+    if (!readableCode.match(code).hasMatch()) {
         // no result code at all: the dialog still needs a reason to show
         r.Code.clear();
         r.Msg = kBadAnswer;
         return false;
     }
-    r.Code = ansi::text(items[2]);
+    r.Code = code;
     if (r.Code != QLatin1String("0000")) {
         if (items.size() > 16)
             r.Msg = ansi::text(items[16]);
@@ -243,7 +245,7 @@ VanAnswer NiceAdapter::answer(int kind) const
 {
     const auto &r = NICE_RCV_PROTOCOL;
     VanAnswer a;
-    a.approved = r.Code == QLatin1String("0000");
+    a.approved = m_end == VanEnd::Approved;
     a.message = r.Msg;
     a.approvalNo = r.AcceptNo;
     a.dateTime = QStringLiteral("20") + r.AcceptDateTime;

@@ -138,7 +138,10 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
     if (generation != m_generation.load() || !m_control)
         return;
     switch (event) {
-    case SMT_OnRcvState: showStatus(SmtSnd_RcvState(state)); break;
+    case SMT_OnRcvState:
+        m_lastState = state.trimmed();
+        showStatus(SmtSnd_RcvState(state));
+        break;
     case SMT_OnTermComplete:
         m_heard = true;
         // read through the request's own handle: an abort sent meanwhile does not replace it
@@ -146,8 +149,10 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
         if (SMT_RCV_PROTOCOL.RcvServiceType == QLatin1String("9902")
             || (m_aborting && SMT_RCV_PROTOCOL.RcvServiceType.isEmpty())) {
             // the answer to our own abort: after an abort it is the last word, else ignored
-            if (m_aborting)
+            if (m_aborting) {
+                m_abortAnswered = true;
                 finish(m_abortReason);
+            }
             return;
         }
         if (m_aborting)
@@ -157,10 +162,12 @@ void SmartroAdapter::handleEvent(int generation, int event, const QString &state
         break;
     case SMT_OnTermExit:
         m_heard = true;
-        if (m_aborting)
+        if (m_aborting) {
+            m_abortAnswered = true;
             finish(m_abortReason);
-        else
+        } else {
             SmtSnd_TermExit();
+        }
         break;
     default: break;
     }
@@ -339,6 +346,8 @@ bool SmartroAdapter::SendProtocol(int kind)
     m_sent = false;
     m_heard = false;
     m_codeEnd = VanEnd::NotSent;
+    m_abortAnswered = false;
+    m_lastState.clear();
     m_kind = kind;
     if (!m_control) {
         m_message = QString::fromUtf8(kModuleLoadFailed);
@@ -504,6 +513,16 @@ VanEnd SmartroAdapter::SmtEndOfCode(const QString &code)
     return readable.match(c).hasMatch() ? VanEnd::Refused : VanEnd::NoWord;
 }
 
+bool SmartroAdapter::SmtStateBeforeRequest(const QString &state)
+{
+    static const QStringList before = {QStringLiteral("1I"), QStringLiteral("1M"), QStringLiteral("2D"),
+                                       QStringLiteral("2C"), QStringLiteral("2P"), QStringLiteral("2M"),
+                                       QStringLiteral("3C"), QStringLiteral("3P"), QStringLiteral("NI"),
+                                       QStringLiteral("AU")};
+    const QString s = state.trimmed();
+    return s.isEmpty() || before.contains(s);
+}
+
 bool SmartroAdapter::SmtSnd_TermComplete()
 {
     auto &r = SMT_RCV_PROTOCOL;
@@ -511,7 +530,8 @@ bool SmartroAdapter::SmtSnd_TermComplete()
     r.RcvCode = resField(17);
     if (card)
         pause(m_timing.pauseMs);
-    if (r.RcvCode != QLatin1String("00")) {
+    // the code read trimmed, as SmtEndOfCode reads it: "00 " is an approval
+    if (r.RcvCode.trimmed() != QLatin1String("00")) {
         bool found = false;
         const QString text = SmtRcvErrText(r.RcvCode, &found);
         if (found) {

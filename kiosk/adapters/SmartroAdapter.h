@@ -95,11 +95,17 @@ public:
     void setClock(WaitClock *clock) { m_clock = clock; }
     VanAnswer answer(int kind) const override;
     // Sent, then ended by the time limit or the cancel button without any word of the agent, or
-    // answered with a code that leaves open what the network did.
+    // with the agent's answer to the abort ("9902") after its last state said more than asking
+    // for the card, or answered with a code that leaves open what the network did.
     bool outcomeUnknown() const override
     {
-        return !m_approved && ((m_sent && !m_heard) || m_codeEnd == VanEnd::NoWord);
+        return !m_approved
+               && ((m_sent && !m_heard) || m_codeEnd == VanEnd::NoWord
+                   || (m_abortAnswered && !SmtStateBeforeRequest(m_lastState)));
     }
+    // An agent state (OnRcvState) that only asks for the card or a number, or says the request
+    // could not be taken: nothing has gone to the network yet. No state at all is the same.
+    static bool SmtStateBeforeRequest(const QString &state);
     VanEnd lastEnd(int) const override
     {
         return m_approved                     ? VanEnd::Approved
@@ -152,6 +158,8 @@ private:
     bool m_sent = false;                // the last request reached the agent
     bool m_heard = false;               // the agent said something of it (its answer, or of the abort)
     VanEnd m_codeEnd = VanEnd::NotSent; // a declined answer's code, by the agent's table
+    bool m_abortAnswered = false;       // the request ended by the agent's word on its abort
+    QString m_lastState;                // the agent's last state of the request
     QString m_message;
     QString m_status;
     QString m_purpose;

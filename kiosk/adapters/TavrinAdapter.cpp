@@ -261,13 +261,15 @@ void TavrinAdapter::parseAnswer(const QByteArray &answer, int result)
             *fields[size_t(i)] = ansi::text(items[i]);
     };
     take(0, 4);
-    if (result >= 1 && r.Code == QLatin1String("0000"))
+    // the code as endOf reads it: an approval padded with blanks is an approval
+    const bool approvalCode = ansi::trim(r.Code) == QLatin1String("0000");
+    if (result >= 1 && approvalCode)
         take(5, 32);
 
     // the dialog shows the messages: say why when the answer carried none
     if (items.isEmpty())
         r.Message1 = kNoAnswer;
-    else if (items.size() < 2 && r.Code != QLatin1String("0000"))
+    else if (items.size() < 2 && !approvalCode)
         r.Message1 = kBadAnswer;
 }
 
@@ -276,7 +278,7 @@ VanAnswer TavrinAdapter::answer(int kind) const
     const auto &r = Tavrin_RCV_PROTOCOL;
     VanAnswer a;
     // a "0000" in an answer the bridge did not report as written is no approval
-    a.approved = m_answered && r.Code == QLatin1String("0000");
+    a.approved = m_answered && m_end == VanEnd::Approved;
     a.message = QStringList{ansi::trim(r.Message1), ansi::trim(r.Message2)}.join(QLatin1Char(' ')).trimmed();
     a.approvalNo = ansi::trim(r.AcceptNo);
     a.dateTime = QStringLiteral("20") + ansi::trim(r.AcceptDateTime);

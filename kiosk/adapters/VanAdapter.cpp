@@ -11,6 +11,23 @@
 #include "adapters/TavrinAdapter.h"
 #include "core/text/Message.h"
 
+VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QString &amount)
+{
+    VanVerdict v;
+    v.end = networkEnd;
+    if (networkEnd != VanEnd::Approved)
+        return v;
+    v.approvalNo = approvalNo.trimmed();
+    v.amount = readAnsweredAmount(amount);
+    if (v.approvalNo.isEmpty())
+        v.why = QStringLiteral("approved without an approval number");
+    else if (v.amount.said && !v.amount.readable)
+        v.why = QStringLiteral("approved amount not readable");
+    if (!v.why.isEmpty())
+        v.end = VanEnd::NoWord;
+    return v;
+}
+
 VanAdapter *adapterFor(int VANGB)
 {
     switch (vanNetworkFor(VANGB)) {

@@ -22,6 +22,23 @@ inline const char *vanEndWord(VanEnd end)
     return "?";
 }
 
+// What one answer says, read once: the end, and for an approval its number and the amount the
+// network says it approved. The approval row, the record of the request and the sale all take it.
+struct VanVerdict
+{
+    VanEnd end = VanEnd::NotSent;
+    QString approvalNo;    // trimmed
+    AnsweredAmount amount; // `said` false where the answer names none
+    QString why;           // an approval read as no word: what it lacked
+    bool approved() const { return end == VanEnd::Approved; }
+};
+
+// The rules every network's answer shares, after its own code (read trimmed) gave `networkEnd`:
+// an approval without an approval number, or naming an amount that cannot be read (garbled,
+// negative, beyond 15 digits), is no word: nothing can be stored or cancelled by it, and what
+// was charged is not known.
+VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QString &amount);
+
 // What the card and cash-receipt dialogs drive, whatever the network. One run:
 // (LoadClient when loadsPerRun), InitProtocol, FillRequest, SendProtocol, answer, and on an
 // approval CreditDataSave or CashRDataSave; the dialog's close calls UnloadClient when
@@ -50,6 +67,14 @@ public:
     virtual VanEnd lastEnd(int kind) const
     {
         return answer(kind).approved ? VanEnd::Approved : outcomeUnknown() ? VanEnd::NoWord : VanEnd::Refused;
+    }
+
+    // The last SendProtocol of `kind` read once: its end (lastEnd) under the rules every network
+    // shares. Every reader of an answer goes by this.
+    VanVerdict verdict(int kind) const
+    {
+        const VanAnswer a = answer(kind);
+        return readVerdict(lastEnd(kind), a.approvalNo, a.amount);
     }
 
     // The cancellation of a request that was never answered (the time-out cancellation), where the

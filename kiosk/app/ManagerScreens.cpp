@@ -55,7 +55,7 @@ void TManagerScreens::openUnsettledPayments(QWidget *parent)
         ORDER_REC_AMT.RES_AMT = amount;
         CashReturnReceipt(printer, VoucherForm::Reduced);
         ORDER_REC_AMT = kept;
-    });
+    }, staffSale);
     screen.exec();
 }
 

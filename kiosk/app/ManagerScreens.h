@@ -2,6 +2,7 @@
 
 #include "manager/ManagerScreens.h"
 #include "manager/sales/SaleCancelRun.h"
+#include "manager/sales/UnsettledPaymentsScreen.h"
 
 #include <QSqlDatabase>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     // The payment dialogs of the pre-order payment screen and its voice prompts.
     std::shared_ptr<ICheckoutDialogs> payDialogs;
     std::function<void(int)> playVoice;
+    // The sale of an order whose payment staff settle, and its papers on staff's word.
+    StaffSaleHooks staffSale;
 
 private:
     SerialDevices *m_printer;

@@ -155,6 +155,17 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
     auto checkout = std::make_shared<TKioskCheckout>(d, cart);
+    {
+        std::weak_ptr<TKioskCheckout> co = checkout;
+        screens->staffSale.sell = [co] {
+            const auto c = co.lock();
+            return c && c->sellStaffSettled();
+        };
+        screens->staffSale.papers = [co](bool print) {
+            if (const auto c = co.lock())
+                c->finishStaffSale(print);
+        };
+    }
     auto preorder = std::make_shared<PreorderServices>();
     preorder->devices = devices;
     auto preorderSets = std::make_shared<PreorderSetMenus>();

@@ -45,7 +45,9 @@ void CheckoutPayPaths::card(QObject *)
     m_steps.showBackdrop();
     gCALCING = true;
     const int tag = btn ? btn->property("Tag").toInt() : 0;
-    m_steps.afterDialog(dialogs && dialogs->payCard(m_steps.listRows(), tag, ORDER_REC_AMT.ACCEPT_AMT), btn);
+    const qint64 amount = ORDER_REC_AMT.ACCEPT_AMT;
+    m_steps.afterDialog(
+        m_steps.runDialog([&] { return dialogs && dialogs->payCard(m_steps.listRows(), tag, amount); }), btn);
     gCALCING = false;
 }
 
@@ -80,6 +82,7 @@ void CheckoutPayPaths::vorla(QObject *sender)
         QString hint;
         if (!dialogs || !dialogs->askVorlaMonths(rec.ACCEPT_AMT, &hint)) {
             enable(btn);
+            m_steps.backdropDown();
             return;
         }
         bool ok = false;
@@ -88,7 +91,7 @@ void CheckoutPayPaths::vorla(QObject *sender)
     }
     m_steps.showBackdrop();
     gCALCING = true;
-    m_steps.afterDialog(dialogs && dialogs->payVorla(r), btn);
+    m_steps.afterDialog(m_steps.runDialog([&] { return dialogs && dialogs->payVorla(r); }), btn);
     gCALCING = false;
 }
 
@@ -101,11 +104,14 @@ void CheckoutPayPaths::prepaid()
     if (TCheckoutScreen *w = checkoutScreen())
         w->SetMSG(QStringLiteral("식권발매-처리중"), false);
     stopInactivity();
-    if (!m_steps.store().storeOrder())
+    if (!m_steps.store().storeOrder()) {
+        m_steps.backdropDown();
         return;
+    }
     m_steps.showBackdrop();
     gCALCING = true;
-    if (dialogs && dialogs->payPrepaid(m_steps.store().cart()->lastTotals().count)) {
+    const int meals = m_steps.store().cart()->lastTotals().count;
+    if (m_steps.runDialog([&] { return dialogs && dialogs->payPrepaid(meals); })) {
         m_steps.sellPrepaid();
     } else {
         m_steps.cancelledDialog(nullptr);

@@ -48,7 +48,7 @@ void CheckoutPrintouts::CashReturnReceipt()
     ::CashReturnReceipt(m_devices.serial, VoucherForm::Full);
 }
 
-void CheckoutPrintouts::CautionPrn(const QString &reason)
+bool CheckoutPrintouts::CautionPrn(const QString &reason)
 {
     const TSettings &s = settings();
     const QString job =
@@ -56,6 +56,7 @@ void CheckoutPrintouts::CautionPrn(const QString &reason)
     const DeviceSendResult r = sendKitchenJobByRoute(devices(), job);
     if (r.sent == 0 && r.failed > 0)
         SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
+    return r.sent > 0;
 }
 
 void CheckoutPrintouts::AdvKitPrnEx()
@@ -194,6 +195,10 @@ void CheckoutPrintouts::PrintReceipt()
             p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0,
                              QStringLiteral("** 재출력 **"));
     }
+    if (m_staff) {
+        route.print = true;
+        route.handOver = false;
+    }
     if (route.print) {
         const DeviceSendResult r =
             sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
@@ -215,7 +220,7 @@ void CheckoutPrintouts::PrintReceipt()
 
 void CheckoutPrintouts::completedWithoutScreen()
 {
-    if (m_completion && !m_reprint)
+    if (m_completion && !m_reprint && !m_staff)
         m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
 }
 
@@ -230,10 +235,12 @@ void CheckoutPrintouts::en_PrintReceipt()
         sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
     if (r.ok() && !p.extra.isEmpty())
         sendReceiptCopies(m_devices.serial, p.extra, 1);
-    // The points saving still needs the completion screen; it gets no lines, the English
-    // receipt is printed already. Without it the screen's words are only told.
-    const int pointGB = settings().PointGB;
-    if (m_completion && !m_reprint && (pointGB == PointService::Member || pointGB == PointService::Touching)) {
+    // The completion screen comes as it comes for a Korean order (what to take, the change, the
+    // points saving); it gets no lines, the English receipt is printed already. Without it the
+    // screen's words are only told.
+    const TKioskSettings &k = kioskSettings();
+    const ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
+    if (m_completion && !m_reprint && !m_staff && route.handOver) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
         m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
     } else {

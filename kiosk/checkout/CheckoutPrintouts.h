@@ -29,11 +29,14 @@ public:
     void setVorlaApproval(std::function<ReceiptAppr()> approval) { m_vorlaApproval = std::move(approval); }
     void setReprinting(bool on) { m_reprint = on; }
     bool reprinting() const { return m_reprint; }
+    // Papers staff print from their screen for a sale they settled: on paper only, never
+    // through the customer's completion screen (the customer is gone).
+    void setStaffPrinting(bool on) { m_staff = on; }
 
     // Kitchen tickets, the customer's order ticket and the staff-call ticket.
     void KitPrn();
     void OrderKitPrn();
-    void CautionPrn(const QString &reason);
+    bool CautionPrn(const QString &reason); // true when the ticket went out
     // Kitchen tickets through the printer drivers.
     void AdvKitPrnEx();
     // Meal tickets on the receipt printer; the prepaid meal card's tickets.
@@ -63,4 +66,5 @@ private:
     std::shared_ptr<IReceiptHandOver> m_completion;
     std::function<ReceiptAppr()> m_vorlaApproval;
     bool m_reprint = false;
+    bool m_staff = false;
 };

@@ -19,7 +19,7 @@
 #include "core/catalogue/Catalogue.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
-#include "checkout/CheckoutScreen.h"
+#include "payment/PaymentOutcome.h"
 
 #include <exception>
 #include "core/devices/VoicePrompt.h"
@@ -27,8 +27,6 @@
 namespace {
 
 using namespace checkoutscreen;
-
-const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
 
 // The languages go back to the default after a sale; a failure there stops nothing.
 void languageBack()
@@ -95,6 +93,7 @@ bool CheckoutSteps::dayOpen(QWidget *btn)
         return true;
     say(orderMessage(DSP_MSG_DAY_NOT_OPEN), true);
     enable(btn);
+    backdropDown();
     return false;
 }
 
@@ -103,7 +102,15 @@ bool CheckoutSteps::askTakeout(QWidget *btn)
     if (kioskSettings().TAKEOUT_OPTION != 2 || m_store.cart()->GettakeoutStr())
         return true;
     enable(btn);
+    backdropDown();
     return false;
+}
+
+void CheckoutSteps::backdropDown()
+{
+    // the ordering screen's own timer takes it down, at once
+    if (TCheckoutScreen *w = checkoutScreen())
+        w->Timer3.start(0);
 }
 
 void CheckoutSteps::showBackdrop()
@@ -118,7 +125,15 @@ void CheckoutSteps::showBackdrop()
 
 void CheckoutSteps::cancelledDialog(QWidget *btn)
 {
-    say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
+    // A payment of the order that may stand (no word came, or it waits for staff) is never told
+    // as cancelled: the customer reads what happened (staff were called by the dialog's end).
+    if (m_recovery.chargeBlocked()) {
+        say(paymentoutcome::unknownText(m_fromDialog && m_staffCalled), true);
+        SetErrorLog(QStringLiteral("payment not confirmed: the order waits for staff"));
+    } else {
+        say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
+    }
+    m_fromDialog = false; // a later cash dialog is not this payment
     mainDevices().TimeOutReset();
     enable(btn);
     startInactivity();
@@ -149,11 +164,13 @@ bool CheckoutSteps::startPayment(QWidget *btn, int message)
     if (ORDER_REC_AMT.PAY_AMT == 0) {
         say(orderMessage(DSP_MSG_MENU_SELECT), true);
         enable(btn);
+        backdropDown();
         return false;
     }
     stopInactivity();
     if (!m_store.storeOrder()) {
         enable(btn);
+        backdropDown();
         return false;
     }
     return true;
@@ -167,6 +184,7 @@ void CheckoutSteps::afterDialog(bool paid, QWidget *btn)
         cancelledDialog(btn);
         return;
     }
+    m_fromDialog = false;
     const QStringList outputs = m_outputs.standardNames();
     const bool saved = m_outputs.saveSale(outputs);
     if (saved) {
@@ -181,13 +199,46 @@ bool CheckoutSteps::refuseBlocked(QWidget *btn)
     if (!m_recovery.chargeBlocked())
         return false;
     SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
-    say(kBlockedText, true);
+    say(paymentoutcome::unknownText(false), true);
     enable(btn);
+    backdropDown();
     return true;
+}
+
+bool CheckoutSteps::runDialog(const std::function<bool()> &open)
+{
+    m_fromDialog = true;
+    m_staffAsked = m_staffCalled = false;
+    paymentoutcome::StaffCall before =
+        paymentoutcome::setStaffCall([this](const QString &w, qint64 a) { return callStaff(w, a); });
+    const bool paid = open();
+    paymentoutcome::setStaffCall(std::move(before));
+    return paid;
+}
+
+bool CheckoutSteps::callStaff(const QString &what, qint64 amount)
+{
+    if (m_staffAsked)
+        return m_staffCalled;
+    m_staffAsked = true;
+    // the kitchen and the text message read the store's own words
+    const QString reason = what + QStringLiteral(" 결제확인필요");
+    bool sent = m_kitchenCall && m_kitchenCall(reason);
+    if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
+        sent = mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason
+                                          + QLatin1Char(' ') + QString::number(amount))
+               || sent;
+    m_staffCalled = sent;
+    SetErrorLog(QStringLiteral("직원호출(결제확인필요) %1 %2원: %3")
+                    .arg(what)
+                    .arg(amount)
+                    .arg(sent ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    return sent;
 }
 
 void CheckoutSteps::sellPrepaid()
 {
+    m_fromDialog = false;
     const bool saved = m_outputs.saveSale({kPrepaidTicketsOutput});
     if (saved) {
         mainDevices().PlayVoice(Voice::PrintingReceipt);

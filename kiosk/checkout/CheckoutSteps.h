@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CheckoutOrderStore;
@@ -21,6 +22,9 @@ public:
     CheckoutSteps(CheckoutOrderStore &store, SaleOutputRunner &outputs, StartupRecovery &recovery);
 
     void setDialogs(std::shared_ptr<ICheckoutDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    // The staff-call ticket on the kitchen printers (the reason as the kitchen reads it); true
+    // when it went out.
+    void setKitchenCall(std::function<bool(const QString &reason)> call) { m_kitchenCall = std::move(call); }
     ICheckoutDialogs *dialogs() const { return m_dialogs.get(); }
     CheckoutOrderStore &store() const { return m_store; }
     SaleOutputRunner &outputs() const { return m_outputs; }
@@ -38,7 +42,14 @@ public:
     // The card and Vorla paths up to their dialog; false when the path stops.
     bool startPayment(QWidget *button, int message);
     void showBackdrop();
+    // The backdrop comes down at once: a refusal leaves the order screen and its words.
+    void backdropDown();
+    // A payment dialog not paid: the screen for another try, or, when the order's payment is now
+    // of unknown outcome, the words that say so (never "cancelled").
     void cancelledDialog(QWidget *button);
+    // Opens a card, Vorla or prepaid dialog: a payment of unknown outcome in it calls staff
+    // once; true when paid.
+    bool runDialog(const std::function<bool()> &open);
     // After a card or Vorla dialog: a payment becomes the sale and its outputs.
     void afterDialog(bool paid, QWidget *button);
     // The prepaid meal card's sale: saved with its tickets pending, then printed.
@@ -46,8 +57,16 @@ public:
     void finishSoldScreen(bool clear);
 
 private:
+    // The staff call of a payment of unknown outcome: the kitchen's staff-call ticket and, where
+    // the store set a telephone, the text message. Once per dialog; true when it went out.
+    bool callStaff(const QString &what, qint64 amount);
+
     CheckoutOrderStore &m_store;
     SaleOutputRunner &m_outputs;
     StartupRecovery &m_recovery;
     std::shared_ptr<ICheckoutDialogs> m_dialogs;
+    std::function<bool(const QString &)> m_kitchenCall;
+    bool m_fromDialog = false;  // the dialog opened last, until its end is told
+    bool m_staffAsked = false;  // the dialog's staff call was made
+    bool m_staffCalled = false; // and went out
 };

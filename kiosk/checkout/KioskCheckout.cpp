@@ -14,6 +14,7 @@ TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> c
     , m_paths(m_steps, m_cash)
 {
     m_recovery.setFinishPaid([this] { return m_cash.completeResumed(); });
+    m_steps.setKitchenCall([this](const QString &reason) { return m_printouts.CautionPrn(reason); });
 }
 
 TKioskCheckout::~TKioskCheckout() = default;
@@ -80,6 +81,50 @@ void TKioskCheckout::TestCash()
 bool TKioskCheckout::completeResumed()
 {
     return m_cash.completeResumed();
+}
+
+bool TKioskCheckout::sellStaffSettled()
+{
+    if (staffSalePending())
+        return false;
+    // the screen's lines (if any) are read again from the stored order with its payments
+    m_store.cart()->clearCart();
+    if (!m_recovery.resumeOrder())
+        return false;
+    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const int due = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
+    const bool card = !rec.CARD_APPR_NO.isEmpty();
+    const bool prepaid = rec.ADVSEQ > 0 && (rec.ADV_AMT > 0 || !rec.ADV_DATE.isEmpty());
+    if (due <= 0 || !(card || prepaid)) {
+        SetErrorLog(QStringLiteral("staff sale: order %1 not covered by a payment, not sold").arg(rec.ORDER_TIME));
+        return false;
+    }
+    (card ? rec.CARD_AMT : rec.ADV_AMT) = due;
+    rec.RECV_AMT = due;
+    rec.SEND_AMT = 0;
+    const QStringList outputs = card ? m_outputs.standardNames() : QStringList{kPrepaidTicketsOutput};
+    // Saved with its outputs pending: a kill before staff choose prints them at the restart.
+    if (!m_outputs.saveSale(outputs))
+        return false;
+    m_staffOutputs = outputs;
+    SetErrorLog(QStringLiteral("staff sale: order %1 sold, papers wait for staff").arg(rec.ORDER_TIME));
+    return true;
+}
+
+void TKioskCheckout::finishStaffSale(bool print)
+{
+    if (!staffSalePending())
+        return;
+    const QStringList names = print ? m_staffOutputs : QStringList{};
+    m_staffOutputs.clear();
+    SetErrorLog(print ? QStringLiteral("staff sale: papers printed by staff")
+                      : QStringLiteral("staff sale: closed without papers by staff"));
+    m_printouts.setStaffPrinting(true);
+    m_outputs.run(names);
+    m_printouts.setStaffPrinting(false);
+    // the customer screen starts empty, not with the sold order
+    ORDER_REC_AMT.clear();
+    m_store.cart()->clearCart();
 }
 
 bool TKioskCheckout::saleSave()

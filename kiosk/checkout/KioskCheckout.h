@@ -57,6 +57,15 @@ public:
     QString vorlaProdList() const { return m_steps.vorlaProdList(); }
     ReceiptInput receiptInput() const { return m_printouts.receiptInput(); }
 
+    // The kiosk's open order whose payment staff just booked on the unsettled-payments
+    // screen: sold at once with its outputs pending, which run only when staff choose
+    // (finishStaffSale). False when the stored order is not covered by a payment (nothing sold).
+    bool sellStaffSettled();
+    // The outputs of that sale printed (on paper, not through the completion screen) or,
+    // when staff print nothing, closed unprinted; either way the open order is gone after.
+    void finishStaffSale(bool print);
+    bool staffSalePending() const { return !m_staffOutputs.isEmpty(); }
+
     // The main window's contract.
     StartOutcome startUp() override;
     bool FirstAction() override;
@@ -96,4 +105,5 @@ private:
     CashCheckout m_cash;
     CheckoutPayPaths m_paths;
     bool m_settlingHeld = false; // OrderDelete is giving back or selling what the order holds
+    QStringList m_staffOutputs;  // the outputs of a staff-settled sale, until staff choose
 };

@@ -130,7 +130,9 @@ bool staffAccountMissing(QSqlDatabase db)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM HSTAFF WHERE COALESCE(SIGUB, '') <> 'A'")) || !q.next()) {
+    // Any row counts, marked 'A' too: the registration is for a store that never had staff, not
+    // for whoever finds every account marked away.
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM HSTAFF")) || !q.next()) {
         SetErrorLog(QStringLiteral("LOGIN: hStaff not read: ") + q.lastError().text());
         return false;
     }
@@ -150,7 +152,7 @@ bool createFirstManager(QSqlDatabase db, const QString &id, const QString &passw
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, CANGB, UPDT, SIGUB) "
                                  "SELECT ?, ?, ?, '0', ?, 'M' FROM RDB$DATABASE "
-                                 "WHERE NOT EXISTS (SELECT 1 FROM HSTAFF WHERE COALESCE(SIGUB, '') <> 'A')"));
+                                 "WHERE NOT EXISTS (SELECT 1 FROM HSTAFF)"));
         q.addBindValue(id);
         q.addBindValue(QStringLiteral("관리자"));
         q.addBindValue(hash);

@@ -43,12 +43,13 @@ StaffPasswordMatch staffPasswordMatches(const QString &stored, const QString &pa
 // The shortest password the new-manager screen takes.
 inline constexpr int kMinStaffPasswordLength = 6;
 
-// True when hStaff has no account the login would look at (every row's "sigub" is "A", or
-// none): the manager entry then asks for the first manager. False also when it cannot be read.
+// True when hStaff has no row at all: the manager entry then asks for the first manager. A row
+// marked "A" counts (the login never takes it, nor does the registration open again for it).
+// False also when it cannot be read.
 bool staffAccountMissing(QSqlDatabase db);
 
 // The first manager: `id` with the hash of `password`, enabled, changed `now`, as long as
-// hStaff still has no account (another kiosk may have made one meanwhile: false, with why).
+// hStaff still has no row (another kiosk may have made one meanwhile: false, with why).
 bool createFirstManager(QSqlDatabase db, const QString &id, const QString &password, const QDateTime &now,
                         QString *error);
 

@@ -49,6 +49,35 @@ private:
     bool m_rolledBack = false;
 };
 
+// Writes an approval's row with the amount approved: the one the network's answer names, else
+// the one asked (the adapters fill the row from the request, some from the answer).
+class ApprovedAmountStore final : public ApprovalStore
+{
+public:
+    // `won` below 0: the row keeps what the adapter put in it
+    ApprovedAmountStore(ApprovalStore &inner, qint64 won)
+        : m_inner(inner)
+        , m_won(won)
+    {
+    }
+    bool saveVan(VanRow &row, int cancelledKey, QString *error) override
+    {
+        if (m_won >= 0)
+            row.TOTAMOUNT = QStringLiteral("%1").arg(m_won, 9, 10, QLatin1Char('0'));
+        return m_inner.saveVan(row, cancelledKey, error);
+    }
+    bool saveCashReceipt(CashReceiptRow &row, int cancelledKey, QString *error) override
+    {
+        if (m_won >= 0)
+            row.POINT = m_won;
+        return m_inner.saveCashReceipt(row, cancelledKey, error);
+    }
+
+private:
+    ApprovalStore &m_inner;
+    qint64 m_won;
+};
+
 // Writes the key under a savepoint, so a failed or wrong write is undone without the row.
 // False only when the transaction itself can no longer be trusted.
 bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyColumn column, qint64 key, QString *error)
@@ -120,10 +149,18 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
 }
 
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
-                        const AdapterContext &ctx, int cancelledKey, qint64 intent)
+                        const AdapterContext &ctx, int cancelledKey, qint64 intent, qint64 asked)
 {
     const bool card = isCardKind(kind);
-    auto save = [&](ApprovalStore &store) {
+    // the row is the answer as it was read once: an approval for the amount it names
+    const VanVerdict verdict = adapter.verdict(kind);
+    if (!verdict.approved()) {
+        SetErrorLog(QStringLiteral("결제자료 저장안함: 승인이 아님 (%1 %2)")
+                        .arg(QLatin1String(vanEndWord(verdict.end)), verdict.why));
+        return 0;
+    }
+    auto save = [&](ApprovalStore &inner) {
+        ApprovedAmountStore store(inner, verdict.amount.readable ? verdict.amount.won : asked);
         return card ? adapter.CreditDataSave(store, ctx, cancelledKey)
                     : adapter.CashRDataSave(store, ctx, cancelledKey);
     };

@@ -38,6 +38,7 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
 // The card and cash-receipt dialogs' commit: the adapter's card (kinds 0, 1) or cash-receipt
 // (2, 3) save, the key into CARDSEQ or CASHSEQ. A cancellation (`cancelledKey` the row it
 // cancels) stores its row and mark and writes no key. A failed commit takes the adapter's
-// failed-store path (message, masked log, 0).
+// failed-store path (message, masked log, 0). Only an answer the adapter's verdict approves is
+// stored, with the amount that verdict names (where it names none: `asked`, when 0 or more).
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
-                        const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0);
+                        const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0, qint64 asked = -1);

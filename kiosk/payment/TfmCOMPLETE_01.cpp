@@ -13,6 +13,7 @@
 #include "core/settings/Settings.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
+#include "core/widgets/LateTouchGuard.h"
 #include "core/settings/PointService.h"
 #include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
@@ -71,12 +72,16 @@ QString takeAwayText(const TakeAway &t)
     if (t.receipt)
         paper += en ? QStringLiteral(" and receipt") : QStringLiteral("과 영수증");
     items << paper;
+    // a Vorla payment leaves nothing in the customer's hand that says it went through
+    const QString paid = !t.vorla ? QString()
+                         : en     ? QStringLiteral("Your Vorla payment is complete. ")
+                                  : QStringLiteral("Vorla 결제가 완료되었습니다. ");
     if (en) {
         const QString last = items.takeLast();
         const QString list = items.isEmpty() ? last : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-        return QStringLiteral("Please take ") + list + QLatin1Char('.');
+        return paid + QStringLiteral("Please take ") + list + QLatin1Char('.');
     }
-    return items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
+    return paid + items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
 }
 
 QStringList completionWords(bool card)
@@ -93,6 +98,7 @@ QStringList completionWords(bool card)
     t.card = card;
     t.changePaid = o.REQ_AMT > 0 ? qMax(0, o.REQ_AMT - o.RES_AMT) : 0;
     t.changeOwed = o.REQ_AMT > 0 ? o.RES_AMT : 0;
+    t.vorla = o.VORLA;
     t.tickets = k.TICKET_OPTION > 0;
     t.receipt = s.ReceiptPrn == 1;
     words << takeAwayText(t);
@@ -144,7 +150,6 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, Q
     connect(Image16, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image16Click);
     Label2->setText(QStringLiteral("010"));
 
-    Shape1->setVisible(settings().ReceiptPrn != 1);
     Timer1 = new QTimer(this);
     Timer1->setInterval(t.completeCloseMs);
     connect(Timer1, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer1Timer);
@@ -187,6 +192,8 @@ void TfmCOMPLETE_01::FormShow()
         for (QWidget *key : {Image14, Image15, Image16})
             key->hide();
     }
+    // No lines handed over (the English receipt is printed before): no print key.
+    Shape1->setVisible(settings().ReceiptPrn != 1 || sl.isEmpty());
     // the background fills the sheet as it is now: the short sheet's picture is not stretched
     Image1->resize(Panel1->size());
     loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
@@ -216,7 +223,7 @@ bool TfmCOMPLETE_01::printsByItself() const
     const TKioskSettings &k = kioskSettings();
     // Opened only for the points saving: the receipt routine has printed already.
     const bool printedAlready = k.useCOMPLETE == 0 && !k.useBell;
-    return settings().ReceiptPrn != 1 && !printedAlready;
+    return settings().ReceiptPrn != 1 && !printedAlready && !sl.isEmpty();
 }
 
 void TfmCOMPLETE_01::closeScreen()
@@ -295,7 +302,14 @@ void TfmCOMPLETE_01::Image4Click()
 
 void TfmCOMPLETE_01::Timer1Timer()
 {
+    // The next customer's screen comes up under a finger that meant this screen's keys ("닫기"
+    // lies where the next order's "포장" does): for a moment a touch there picks nothing.
+    QList<const QWidget *> keys{Image2, Image4, Image14, Image15, Image16};
+    for (const QWidget *digit : Digit)
+        keys << digit;
+    const QList<QRect> places = LateTouchGuard::placesOf(keys);
     closeScreen();
+    LateTouchGuard::arm(places, pointTimers().completeLateTouchMs);
 }
 
 void TfmCOMPLETE_01::saveFailed()

@@ -20,6 +20,7 @@ struct TakeAway
     bool card = false;    // a card is in the reader
     int changePaid = 0;   // change the machine paid out
     int changeOwed = 0;   // change on a voucher
+    bool vorla = false;   // paid through Vorla: the payment's end is told first
     bool tickets = false; // meal tickets rather than an order voucher
     bool receipt = false; // the receipt is printed with it
 };

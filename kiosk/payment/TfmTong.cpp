@@ -1,4 +1,5 @@
 #include "payment/TfmTong.h"
+#include "payment/PaymentOutcome.h"
 
 #include "sale/MoneyGuard.h"
 
@@ -254,13 +255,15 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     QString resCd;
     const bool codeRead = get("ResCd", &resCd);
     Appr.ResCd = resCd;
-    if (!codeRead || resCd.trimmed().isEmpty()) {
+    const VanEnd codeEnd = tongCodeEnd(codeRead, resCd);
+    if (codeEnd == VanEnd::NoWord) {
         // the run ended without a result the library could give: paid or not, nobody knows
         lMsg->setText(orderText(69, "응답 수신오류,창을 닫고 다시 시도하세요"));
-        noWord(QStringLiteral("run ended without a result code"));
+        noWord(codeRead && !resCd.trimmed().isEmpty() ? QStringLiteral("result code not readable")
+                                                       : QStringLiteral("run ended without a result code"));
         return Answer::Failed;
     }
-    if (resCd != QLatin1String("0")) {
+    if (codeEnd != VanEnd::Approved) {
         lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &Appr.ResMsg);
         lMsg->setText(Appr.ResMsg);
@@ -269,12 +272,22 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     }
     const QDateTime now = Clock::now();
     if (!CancelGb) {
-        // "ResCd" "0": the customer has paid. Values the library cannot give are stored
-        // empty; the approval and the order's payment stand.
+        // "ResCd" "0": the customer has paid. Values the library cannot give are stored empty;
+        // without the approval number or a readable amount nobody knows what to store or cancel.
         QStringList unreadable;
         readTongSaleAnswer(get, Appr, now, &unreadable);
         if (!unreadable.isEmpty())
             logApproval(QStringLiteral("승인 응답값 일부 수신불가(빈값 저장)"), unreadable.join(QLatin1Char(',')));
+        const VanVerdict verdict =
+            tongSaleVerdict(codeEnd, Appr, !unreadable.contains(QStringLiteral("ApprovalAmount")));
+        if (verdict.end == VanEnd::NoWord) {
+            logApproval(QStringLiteral("승인 확인불가"), verdict.why);
+            noWord(verdict.why, {{QStringLiteral("approval"), Appr.APPROVAL_NO.trimmed()},
+                                 {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
+                                 {QStringLiteral("answered"), Appr.APPRAMT.trimmed().left(40)},
+                                 {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}});
+            return Answer::Failed;
+        }
         if (approvedOtherAmount())
             return Answer::Failed;
         MrTongSave();
@@ -300,13 +313,12 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
 
 bool TfmTong::approvedOtherAmount()
 {
-    // The approval names the whole amount (the service's coupon and points inside it). One the
-    // library could not give is stored as "0", and one that is no number is kept as it came:
-    // neither says another amount.
+    // The approval names the whole amount (the service's coupon and points inside it); one that
+    // cannot be read never gets here (no word).
     const QString said = Appr.APPRAMT.trimmed();
     const AnsweredAmount approved = readAnsweredAmount(said);
     const qint64 asked = qint64(std::trunc(GetAmount));
-    if (!approved.readable || said == QLatin1String("0") || approved.won == asked)
+    if (!approved.readable || approved.won == asked)
         return false;
     // Never the payment of the order: nothing is stored, the order is not charged again, and
     // staff find out and cancel it with the facts.
@@ -318,8 +330,10 @@ bool TfmTong::approvedOtherAmount()
                                      {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
                                      {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));
     logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
-    lMsg->setText(QString::fromUtf8(kOtherAmountHeld));
-    DunmoMsg(QString::fromUtf8(kOtherAmountHeld), 2);
+    // with staff: they are called and the customer reads so
+    const QString words = paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked);
+    lMsg->setText(words);
+    DunmoMsg(words, 2);
     return true;
 }
 
@@ -424,6 +438,36 @@ bool TfmTong::MrTongCancel2()
     return true;
 }
 
+std::function<void(int)> TfmTong::lateAnswerNote() const
+{
+    if (m_intent <= 0 || !m_lib)
+        return {};
+    const qint64 intent = m_intent;
+    const VorlaLibrary *lib = m_lib; // stays loaded for the program's life
+    // by its name: the note may outlive the dialog and, unanswered, the program's database
+    const QString connection = m_db.connectionName();
+    return [intent, lib, connection](int code) {
+        if (code != kRunEnded)
+            return;
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isValid())
+            return;
+        auto value = [lib](const char *key) {
+            QString v;
+            return lib->value(key, &v) ? v.trimmed() : QString();
+        };
+        const QString approval = value("ApprovalNo");
+        moneyguard::MoneyGuard(db).toStaff(
+            intent, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answered after the dialog closed")},
+                                        {QStringLiteral("code"), value("ResCd").left(20)},
+                                        {QStringLiteral("approval"), approval},
+                                        {QStringLiteral("trade"), value("TradeNo")},
+                                        {QStringLiteral("answered"), value("ApprovalAmount").left(40)},
+                                        {QStringLiteral("date"), value("ApprovalDatetime")}}));
+        SetErrorLog(QStringLiteral("VORLA: late answer noted on record %1: approval %2").arg(intent).arg(approval));
+    };
+}
+
 void TfmTong::SpeedButton1Click()
 {
     done(mrCancel);
@@ -443,15 +487,19 @@ void TfmTong::settleIntent(payintent::State state, const QString &result)
     m_intent = 0;
 }
 
-void TfmTong::noWord(const QString &why)
+void TfmTong::noWord(const QString &why, const QList<QPair<QString, QString>> &facts)
 {
     if (m_intent <= 0)
         return;
-    settleIntent(payintent::State::Staff, payintent::keyText({{QStringLiteral("why"), why}}));
+    settleIntent(payintent::State::Staff, payintent::keyText(QList<QPair<QString, QString>>{{QStringLiteral("why"), why}}
+                                                             + facts));
     SetErrorLog(QStringLiteral("VORLA %1 %2: %3")
                     .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), Appr.APPROVAL_NO.trimmed(), why));
-    if (!CancelGb)
-        DunmoMsg(QString::fromUtf8(kChargePending), 2);
+    if (!CancelGb) {
+        const QString words = paymentoutcome::unknown(QStringLiteral("VORLA"), qint64(std::trunc(GetAmount)));
+        lMsg->setText(words);
+        DunmoMsg(words, 2);
+    }
 }
 
 void TfmTong::done(int result)
@@ -473,9 +521,10 @@ void TfmTong::done(int result)
                 SetErrorLog(QStringLiteral("VorlaFreeLib-NfcSendASyncEnd missing"));
         }
         takePending();
-        // Answers after this are the library's leftovers: logged and dropped.
+        // Answers after this are the library's leftovers. A run that closed before its answer is
+        // with staff: what its late answer says (an approval number above all) goes on that record.
         if (m_context) {
-            vorlabridge::unregisterReceiver(m_context);
+            vorlabridge::unregisterReceiver(m_context, lateAnswerNote());
             m_context = nullptr;
         }
         if (m_answerResult == mrOK && result != mrOK) {

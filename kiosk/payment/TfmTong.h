@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QTimer>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -77,7 +78,10 @@ private:
     void *m_context = nullptr;
     TRec m_saleRow; // a cancellation's sale as read back
     // The run was handed to the library and no word of it came: its record goes to staff.
-    void noWord(const QString &why);
+    void noWord(const QString &why, const QList<QPair<QString, QString>> &facts = {});
+    // What a late answer of this run does once the dialog has let go of it (nothing when the
+    // run's answer was taken).
+    std::function<void(int)> lateAnswerNote() const;
     bool m_closing = false;
     bool m_answered = false; // the run's answer (1000) was handled
     int m_answerResult = 0;  // its result when it was handled while closing

@@ -69,15 +69,21 @@ QStringList buildRefundVoucher(const RefundVoucher &v)
     out << GetCenterTitle(msg[DSP_MSG_COMMON_CHARGETICKET], QStringLiteral("ftNormal"));
     if (s.useRecFnt1)
         out << kNormal;
+    // The labels come from the language file: padded in print columns (a Korean character
+    // takes two) to the widest of them, so that the colons stand in one column.
+    const int labels[] = {71, 63, 72, 73, 74, 52};
+    int width = 11;
+    for (int label : labels)
+        width = qMax(width, columns(msg[label]));
     auto line = [&](int label, const QString &value) {
-        out << msg[label].leftJustified(11, QLatin1Char(' ')) + QStringLiteral(" : ") + value;
+        out << leftInColumns(msg[label], width) + QStringLiteral(" : ") + value;
     };
-    line(71, v.claimNo);
-    line(63, amount(v.refund));
-    line(72, amount(v.refundAgain));
-    line(73, amount(v.paidOut));
-    line(74, amount(v.unpaid));
-    line(52, v.billNo);
+    line(labels[0], v.claimNo);
+    line(labels[1], amount(v.refund));
+    line(labels[2], amount(v.refundAgain));
+    line(labels[3], amount(v.paidOut));
+    line(labels[4], amount(v.unpaid));
+    line(labels[5], v.billNo);
     out << barcodeEntries(v.claimNo);
     out << feeds(s.RecBotCnt);
     out << kioskSettings().CUT_STRING;

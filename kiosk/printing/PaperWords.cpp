@@ -134,11 +134,11 @@ QString Words::vorlaHeading(bool cancel) const
 }
 QString Words::vorlaPoint() const
 {
-    return english ? englishLabel("VORLA POINT") : QStringLiteral(" Vorla포인트: ");
+    return english ? englishLabel("VORLA POINT") : QStringLiteral(" Vorla포인트 : ");
 }
 QString Words::vorlaCoupon() const
 {
-    return english ? englishLabel("VORLA COUPON") : QStringLiteral(" Vorla쿠폰  : ");
+    return english ? englishLabel("VORLA COUPON") : QStringLiteral(" Vorla쿠폰   : ");
 }
 QString Words::vorlaCard() const
 {

@@ -44,8 +44,8 @@ struct Words
     QString cashReceiptKind(const QString &stored) const;
     // Vorla approval.
     QString vorlaHeading(bool cancel) const;    // "Vorla승인정보" / "Vorla취소정보"
-    QString vorlaPoint() const;                 // " Vorla포인트: "
-    QString vorlaCoupon() const;                // " Vorla쿠폰  : "
+    QString vorlaPoint() const;                 // " Vorla포인트 : "
+    QString vorlaCoupon() const;                // " Vorla쿠폰   : "
     QString vorlaCard() const;                  // " 신 용 카 드 : "
     QString customerHeading(bool cancel) const; // "***승인정보(고객용)***" / "***취소정보(고객용)***"
     QString issuer() const;                     // " 승인기관 : "

@@ -140,12 +140,8 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
     // 12. sale time
     l << w.saleTime() + dateTimeText(now);
     // 13. remarks
-    if (s.ggRecBigo && !(s.r_Bigo[1] + s.r_Bigo[2] + s.r_Bigo[3] + s.r_Bigo[4]).isEmpty()) {
-        l << rule();
-        for (int n = 1; n <= 20; ++n)
-            if (!s.r_Bigo[size_t(n)].isEmpty())
-                l << QLatin1Char(' ') + QString(s.r_Bigo[size_t(n)]).replace(QLatin1Char('|'), QLatin1Char(' '));
-    }
+    if (s.ggRecBigo)
+        l << remarkBlock(rule());
     // 14. barcode, 15. feed and cut
     if (s.REcBarcodePrn)
         l << barcodeEntries(barcode);
@@ -153,18 +149,8 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
 
     ReceiptOut out;
     out.receipt = l;
-    if (s.CasinoPrn) {
-        for (int n = 1; n <= 30; ++n) {
-            QString text = s.Casino_Bigo[size_t(n)];
-            text.replace(QStringLiteral("()"), QLatin1Char('[') + barcode + QLatin1Char(']'));
-            text.replace(QLatin1Char('{'), QStringLiteral("\x1b!\x10"));
-            text.replace(QLatin1Char('}'), QStringLiteral("\x1b!\x08"));
-            text.replace(QStringLiteral("[d]"), dateText(now.date()));
-            if (!text.isEmpty())
-                out.extra << QLatin1Char(' ') + text;
-        }
-        out.extra << kFeed << feeds(s.RecBotCnt) << kFullCut;
-    }
+    if (s.CasinoPrn)
+        out.extra = remarkPrintout(barcode, now.date(), kFullCut);
     return out;
 }
 

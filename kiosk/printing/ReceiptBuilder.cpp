@@ -59,13 +59,31 @@ private:
     }
     bool orderNoOn() const { return s.RecOrdNoPrn || s.useRecPrn8; }
 
-    QString orderNoLine() const
+    QString orderNoWord() const
     {
         const int t = k.TAKEOUT_OPTION;
-        const QString word = (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT
-                             : en                         ? common(DSP_MSG_PRINT_ORDNO)
-                                                          : s.PrnTitle4;
-        return QLatin1Char(' ') + word + QStringLiteral(" : ") + QString::number(rec.ORDNO);
+        return (t == 2 || t == 3 || t == 4) ? rec.TAKEOUT : en ? common(DSP_MSG_PRINT_ORDNO) : s.PrnTitle4;
+    }
+    // `width`: the label's print columns in a block of labelled lines (0: as it stands)
+    QString orderNoLine(int width = 0) const
+    {
+        return QLatin1Char(' ') + leftInColumns(orderNoWord(), width) + QStringLiteral(" : ")
+               + QString::number(rec.ORDNO);
+    }
+    // The header's labelled lines (bill number, order number, table) stand one under the other:
+    // their labels padded to one width in print columns, so that the colons line up.
+    QString billNoLabel() const { return en ? common(DSP_MSG_PRINT_BILLNO) : QStringLiteral("영수증번호 "); }
+    bool orderNoInHeader() const { return orderNoOn() && !s.RecOrdNoUpPrn && !s.RecOrdNoDownPrn; }
+    int headerLabelWidth() const
+    {
+        int width = 0;
+        if (s.useRecPrn3)
+            width = qMax(width, columns(billNoLabel()));
+        if (orderNoInHeader())
+            width = qMax(width, columns(orderNoWord()));
+        if (k.useTableNoSel)
+            width = qMax(width, columns(k.TableDspName));
+        return width;
     }
 
     void orderNoBlock()
@@ -82,10 +100,10 @@ private:
         addIf(s.useRecFnt8, kNormal);
     }
 
-    // A total or payment line pushed right: strip + label + " : " + amount (11).
+    // A total or payment line pushed right: strip + label (paper::Words's) + " : " + amount (11).
     QString total(const QString &label, qint64 value) const
     {
-        return s.sGuide2 + (en ? right(label, 8) : label) + QStringLiteral(" : ") + amount(value, 11);
+        return s.sGuide2 + label + QStringLiteral(" : ") + amount(value, 11);
     }
 
     void header()
@@ -105,17 +123,21 @@ private:
 
         shopBlock();
 
+        const int width = headerLabelWidth();
         if (s.useRecPrn3) {
             addIf(s.useRecFnt3, kBig);
-            add(en ? QLatin1Char(' ') + common(DSP_MSG_PRINT_BILLNO) + QStringLiteral(" : ") + rec.BILLNO
-                   : QStringLiteral(" 영수증번호  : ") + rec.BILLNO);
+            add(QLatin1Char(' ') + leftInColumns(billNoLabel(), width) + QStringLiteral(" : ") + rec.BILLNO);
             addIf(s.useRecFnt3, kNormal);
         }
-        if (orderNoOn() && !s.RecOrdNoUpPrn && !s.RecOrdNoDownPrn)
-            orderNoOnly();
+        if (orderNoInHeader()) {
+            addIf(s.useRecFnt8, kBig);
+            add(orderNoLine(width));
+            addIf(s.useRecFnt8, kNormal);
+        }
         if (k.useTableNoSel) {
             addIf(s.useRecFnt4, kBig);
-            add(QLatin1Char(' ') + k.TableDspName + QStringLiteral(": ") + QString::number(in.tableNo));
+            add(QLatin1Char(' ') + leftInColumns(k.TableDspName, width) + QStringLiteral(" : ")
+                + QString::number(in.tableNo));
             addIf(s.useRecFnt4, kNormal);
         }
         if (s.useRecPrn6) {
@@ -244,8 +266,7 @@ private:
             add(s.CurPosNO
                 + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
                       : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
-        add(QLatin1Char(' ') + (en ? common(DSP_MSG_COMMON_SALE_TIME) : QStringLiteral("판매일시"))
-            + QStringLiteral(" : ") + dateTimeText(in.now));
+        add(w.saleTime() + dateTimeText(in.now));
         remarks();
         if (s.REcBarcodePrn)
             lines << barcodeEntries(rec.BILLNO);
@@ -257,12 +278,12 @@ private:
 
     void totals()
     {
-        add(total(en ? common(DSP_MSG_PRINT_TAXABLE) : QStringLiteral("과세금액"), rec.NET));
-        add(total(en ? common(DSP_MSG_PRINT_VAT) : QStringLiteral("부 가 세"), rec.VAT));
+        add(total(w.net(), rec.NET));
+        add(total(w.vat(), rec.VAT));
         if (rec.NONET > 0)
-            add(total(en ? common(DSP_MSG_PRINT_TAX_FREE) : QStringLiteral("면세금액"), rec.NONET));
+            add(total(w.noNet(), rec.NONET));
         add(kBig);
-        add(total(en ? common(DSP_MSG_PRINT_TOTAL) : QStringLiteral("합계금액"), rec.PAY_AMT));
+        add(total(w.total(), rec.PAY_AMT));
         add(kNormal);
     }
 
@@ -281,10 +302,11 @@ private:
             return;
         }
         add(total(QStringLiteral("포 인 트"), rec.POINT_APPRAMT));
-        // a long member or approval number gives up indent rather than wrap
-        add(indentedWithin(s.sGuide2, QStringLiteral(" 회원 N O   : ") + rec.MEM_NO));
-        add(indentedWithin(s.sGuide2, QStringLiteral(" 승인번호 : ") + rec.POINT_SEQ_NO));
-        add(indentedWithin(s.sGuide2, QStringLiteral(" 잔    액 : ") + rec.fJANAK));
+        // the total's indent and 8-column labels: the colons under its colon; a long member or
+        // approval number gives up indent rather than wrap
+        add(indentedWithin(s.sGuide2, QStringLiteral("회원 N O : ") + rec.MEM_NO));
+        add(indentedWithin(s.sGuide2, QStringLiteral("승인번호 : ") + rec.POINT_SEQ_NO));
+        add(indentedWithin(s.sGuide2, QStringLiteral("잔    액 : ") + rec.fJANAK));
         add(rule());
         add(total(QStringLiteral("결제금액"), rec.ACCEPT_AMT));
     }
@@ -293,10 +315,10 @@ private:
     {
         if (rec.CASH_AMT <= 0)
             return;
-        add(total(en ? common(DSP_MSG_PRINT_CASH) : QStringLiteral("현    금"), rec.CASH_AMT));
+        add(total(w.cash(), rec.CASH_AMT));
         if (rec.SEND_AMT < 0) {
-            add(total(en ? common(DSP_MSG_PRINT_RECEIVED) : QStringLiteral("받은금액"), rec.RECV_AMT));
-            add(total(en ? common(DSP_MSG_PRINT_CHANGE) : QStringLiteral("거 스 름"), -qint64(rec.SEND_AMT)));
+            add(total(w.received(), rec.RECV_AMT));
+            add(total(w.change(), -qint64(rec.SEND_AMT)));
         }
         if (rec.CASHSEQ <= 0)
             return;
@@ -318,8 +340,9 @@ private:
             add(w.cardApproved());
             add(w.paidAmount() + amount(rec.CARD_AMT));
             add(w.approvalNo() + rec.CARD_APPR_NO);
-            add(w.cardNo() + cardNumberText(rec.CARD_NO));
-            add(w.cardKind() + rec.CARD_NAME);
+            // a line only for what is known (a payment staff settled knows no card number)
+            addIf(!rec.CARD_NO.trimmed().isEmpty(), w.cardNo() + cardNumberText(rec.CARD_NO));
+            addIf(!rec.CARD_NAME.trimmed().isEmpty(), w.cardKind() + rec.CARD_NAME);
             add(w.installment() + rec.MONTHDIV);
             add(time);
             add(rule());
@@ -350,36 +373,11 @@ private:
 
     void remarks()
     {
-        if (!s.ggRecBigo)
-            return;
-        bool opens = false;
-        for (int n = 1; n <= 4; ++n)
-            opens = opens || !s.r_Bigo[size_t(n)].isEmpty();
-        if (!opens)
-            return;
-        add(rule());
-        for (int n = 1; n <= 20; ++n) {
-            QString text = s.r_Bigo[size_t(n)];
-            if (!text.isEmpty())
-                add(QLatin1Char(' ') + text.replace(QLatin1Char('|'), QLatin1Char(' ')));
-        }
+        if (s.ggRecBigo)
+            lines << remarkBlock(rule());
     }
 
-    QStringList extra() const
-    {
-        QStringList out;
-        for (int n = 1; n <= 30; ++n) {
-            QString text = s.Casino_Bigo[size_t(n)];
-            text.replace(QStringLiteral("()"), QLatin1Char('[') + rec.BILLNO + QLatin1Char(']'));
-            text.replace(QLatin1Char('{'), QStringLiteral("\x1b!\x10"));
-            text.replace(QLatin1Char('}'), QStringLiteral("\x1b!\x08"));
-            text.replace(QStringLiteral("[d]"), dateText(in.now.date()));
-            if (!text.isEmpty())
-                out << QLatin1Char(' ') + text;
-        }
-        out << kFeed << feeds(s.RecBotCnt) << k.CUT_STRING;
-        return out;
-    }
+    QStringList extra() const { return remarkPrintout(rec.BILLNO, in.now.date(), k.CUT_STRING); }
 };
 
 } // namespace

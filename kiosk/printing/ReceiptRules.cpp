@@ -112,6 +112,40 @@ QString rule()
     return settings().sGuide + QString(22, QLatin1Char('-'));
 }
 
+QStringList remarkBlock(const QString &rule)
+{
+    const TSettings &s = settings();
+    bool opens = false;
+    for (int n = 1; n <= 4; ++n)
+        opens = opens || !s.r_Bigo[size_t(n)].isEmpty();
+    if (!opens)
+        return {};
+    QStringList out{rule};
+    for (int n = 1; n <= 20; ++n) {
+        QString text = s.r_Bigo[size_t(n)];
+        if (!text.isEmpty())
+            out << QLatin1Char(' ') + text.replace(QLatin1Char('|'), QLatin1Char(' '));
+    }
+    return out;
+}
+
+QStringList remarkPrintout(const QString &billNo, const QDate &day, const QString &cut)
+{
+    const TSettings &s = settings();
+    QStringList out;
+    for (int n = 1; n <= 30; ++n) {
+        QString text = s.Casino_Bigo[size_t(n)];
+        text.replace(QStringLiteral("()"), QLatin1Char('[') + billNo + QLatin1Char(']'));
+        text.replace(QLatin1Char('{'), QStringLiteral("\x1b!\x10"));
+        text.replace(QLatin1Char('}'), QStringLiteral("\x1b!\x08"));
+        text.replace(QStringLiteral("[d]"), dateText(day));
+        if (!text.isEmpty())
+            out << QLatin1Char(' ') + text;
+    }
+    out << kFeed << feeds(s.RecBotCnt) << cut;
+    return out;
+}
+
 int paperColumns()
 {
     return settings().RecColCnt + 2;

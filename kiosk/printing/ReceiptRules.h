@@ -78,6 +78,14 @@ struct CutName
 };
 CutName cutName(const QString &name, int maxBytes);
 
+// The remark block of the customer papers: `rule`, then each of the shop's remark lines
+// (r_Bigo1..20, a "|" printed as a blank) after a blank; nothing when none of the first four
+// is set. Whether a paper carries it is the paper's choice (the receipts follow ggRecBigo).
+QStringList remarkBlock(const QString &rule);
+// The extra printout (Casino_Bigo1..30, CasinoPrn): "()" becomes "[billNo]", "{" and "}"
+// switch the big font on and off, "[d]" is the day; then a feed, RecBotCnt feeds and `cut`.
+QStringList remarkPrintout(const QString &billNo, const QDate &day, const QString &cut);
+
 // One item, option or fee line of a receipt.
 struct ItemLine
 {

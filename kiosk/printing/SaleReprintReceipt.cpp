@@ -14,6 +14,7 @@ namespace salereceipt {
 namespace {
 
 const QString kTimeMask = QStringLiteral("@@@@-@@-@@ @@:@@:@@");
+const QString kColon = QStringLiteral(" : ");
 constexpr int kNameBytes = 18; // the name column holds 18 bytes whatever the paper width
 
 qint64 whole(const QString &text)
@@ -32,6 +33,7 @@ public:
         , en(english)
         , s(settings())
         , msg(lang().sMSG_ARRAY_COMMON)
+        , w(paper::words(english))
     {
         base = QString(qMax(0, s.RecColCnt - 20), QLatin1Char('-'));
         indent = QString(qMax(0, s.RecColCnt - 22), QLatin1Char(' '));
@@ -61,8 +63,7 @@ public:
         pointLines();
         cashLines();
         cardLines();
-        add(QLatin1Char(' ') + (en ? msg[DSP_MSG_COMMON_SALE_TIME] : QStringLiteral("판매일시")) + QStringLiteral(" : ")
-            + InMask(r.otime, kTimeMask));
+        add(w.saleTime() + InMask(r.otime, kTimeMask));
         remarks();
         for (int i = 0; i < s.RecBotCnt; ++i)
             add(QStringLiteral(" "));
@@ -77,12 +78,6 @@ private:
     {
         add(receipt::indentedWithin(indent, label + receipt::amount(value, 11)));
     }
-    // An English label right-aligned in 8, else the Korean label as it stands; both with " : ".
-    QString label(const QString &korean, int common) const
-    {
-        return en ? receipt::right(msg[common], 8) + QStringLiteral(" : ") : korean + QStringLiteral(" : ");
-    }
-
     void shopBlock()
     {
         if (!s.GmzName.isEmpty())
@@ -153,16 +148,16 @@ private:
         const qint64 vat = qint64(r.vat);
         if (vat == 0 && d.iNoNEt == 0)
             return;
-        amountLine(label(QStringLiteral("과세금액"), 134), r.total - vat - d.iNoNEt);
-        amountLine(label(QStringLiteral("부 가 세"), 135), vat);
+        amountLine(w.net() + kColon, r.total - vat - d.iNoNEt);
+        amountLine(w.vat() + kColon, vat);
         if (d.iNoNEt != 0)
-            amountLine(label(QStringLiteral("면세금액"), 136), d.iNoNEt);
+            amountLine(w.noNet() + kColon, d.iNoNEt);
     }
 
     void totalLines()
     {
         if (r.saleAmt <= 0) {
-            amountLine(label(QStringLiteral("합계금액"), 137), r.total);
+            amountLine(w.total() + kColon, r.total);
             return;
         }
         amountLine(en ? QStringLiteral("SUBTOTAL : ") : QStringLiteral("합계금액 : "), r.total);
@@ -176,33 +171,40 @@ private:
         if (used <= 0)
             return;
         add(longRule);
+        // every label 8 print columns, as the amount lines' above: the colons in one column
         add(indent + (en ? QStringLiteral("T Y P E  : USE") : QStringLiteral("구    분 : 사용 ")));
         amountLine(en ? QStringLiteral("U S E    : ") : QStringLiteral("포 인 트 : "), used);
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" MEM  N O   : ") : QStringLiteral(" 회원 N O   : "))
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral("MEM NO   : ") : QStringLiteral("회원 N O : "))
                                                 + d.MEM_NO));
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral(" APPR NO    : ") : QStringLiteral(" 승인번호   : "))
+        add(receipt::indentedWithin(indent, (en ? QStringLiteral("APPR NO  : ") : QStringLiteral("승인번호 : "))
                                                 + d.POINT_SEQ_NO));
-        amountLine(en ? QStringLiteral(" USABLE     : ") : QStringLiteral(" 잔여POINT  : "), whole(d.fJANAK));
+        amountLine(en ? QStringLiteral("USABLE   : ") : QStringLiteral("잔    액 : "), whole(d.fJANAK));
         add(longRule);
         if (d.POINT_APPR_GB == QLatin1String("02"))
-            amountLine(en ? QStringLiteral("ACCEPT     : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
+            amountLine(en ? QStringLiteral("ACCEPT   : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
     }
 
+    // The rows of one kind stand one under the other: their captions padded to the widest in
+    // print columns (a Korean character takes two), so that the colons line up.
     void paymentRows(const char *kind)
     {
+        int width = 0;
         for (const SalePaymentLine &p : d.payments)
             if (p.kind == QLatin1String(kind))
-                add(QLatin1Char(' ') + p.caption + QStringLiteral(" : ") + p.value);
+                width = qMax(width, receipt::columns(p.caption));
+        for (const SalePaymentLine &p : d.payments)
+            if (p.kind == QLatin1String(kind))
+                add(QLatin1Char(' ') + receipt::leftInColumns(p.caption, width) + QStringLiteral(" : ") + p.value);
     }
 
     void cashLines()
     {
         if (r.cash == 0)
             return;
-        amountLine(label(QStringLiteral("현    금"), 138), r.cash);
+        amountLine(w.cash() + kColon, r.cash);
         if (r.sendAmt < 0) {
-            amountLine(label(QStringLiteral("받은금액"), 139), r.recvAmt);
-            amountLine(label(QStringLiteral("거 스 름"), 140), -r.sendAmt);
+            amountLine(w.received() + kColon, r.recvAmt);
+            amountLine(w.change() + kColon, -r.sendAmt);
         }
         add(longRule);
         paymentRows("CASH");
@@ -226,7 +228,6 @@ private:
         const TRec &a = d.CAppr;
         const bool cancel = NoComma(a.TOTALAMT) < 0;
         const int half = int(base.size()) / 2;
-        const paper::Words w = paper::words(en);
         add(indent.left(half + 6) + w.vorlaHeading(cancel));
         const std::pair<QString, const QString *> amounts[] = {
             {w.vorlaPoint(), &a.POINTAMT}, {w.vorlaCoupon(), &a.COUPONAMT}, {w.vorlaCard(), &a.APPRAMT}};
@@ -245,26 +246,15 @@ private:
         add(w.merchantName() + a.MERCHANTNM);
     }
 
-    void remarks()
-    {
-        bool opens = false;
-        for (int n = 1; n <= 4; ++n)
-            opens = opens || !s.r_Bigo[size_t(n)].isEmpty();
-        if (!opens)
-            return;
-        add(shortRule);
-        for (int n = 1; n <= 20; ++n) {
-            QString text = s.r_Bigo[size_t(n)];
-            if (!text.isEmpty())
-                add(QLatin1Char(' ') + text.replace(QLatin1Char('|'), QLatin1Char(' ')));
-        }
-    }
+    // Printed whatever ggRecBigo says, unlike the receipt's.
+    void remarks() { out << receipt::remarkBlock(shortRule); }
 
     const SaleRow &r;
     const SaleDetail &d;
     const bool en;
     const TSettings &s;
     const decltype(TLanguage::sMSG_ARRAY_COMMON) &msg;
+    const paper::Words w;
     QString base, indent, shortRule, longRule;
     QStringList out;
 };

@@ -141,10 +141,10 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
             db,
             QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
                            "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT, "
-                           "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL) "
+                           "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL, MEMNAME) "
                            "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
                            ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT, :POINTAMT, "
-                           ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL)"),
+                           ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL, :MEMNAME)"),
             {{"POSNO", posNo},
              {"TABLENO", kKioskTable},
              {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
@@ -165,7 +165,9 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
              {"POINTMEMNO", rec.MEM_NO.left(40)},
              {"POINTMSNO", rec.MS_NO.left(40)},
              {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
-             {"POINTBAL", rec.fJANAK.left(20)}},
+             {"POINTBAL", rec.fJANAK.left(20)},
+             // the eat-in/take-out word: a sale finished later (restart, staff) prints it too
+             {"MEMNAME", rec.TAKEOUT.left(40)}},
             &error))
         return failed(rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
@@ -227,7 +229,7 @@ bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QStr
         return false;
     };
     QSqlQuery q(db);
-    if (!select(q, QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME FROM "
+    if (!select(q, QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME, MEMNAME FROM "
                                   "HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO")))
         return false;
     if (!q.next())
@@ -242,6 +244,7 @@ bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QStr
     h.orderInc = q.value(5).toInt();
     h.saleDt = q.value(6).toString().trimmed();
     h.dlName = q.value(7).toString().trimmed();
+    h.takeout = q.value(8).toString().trimmed();
 
     QSqlQuery r(db);
     if (!select(r, QStringLiteral("SELECT STOCKCODE, STOCKNAME, SVCGB, QTY, AMOUNT, DANGA, VAT, ORDNO, VATGB, KITPRN "
@@ -496,13 +499,14 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
     }
     if (rec.CARDSEQ > 0) {
         QSqlQuery q(db);
-        if (first(QStringLiteral("SELECT FIRST 1 PASSNO, SALEDATE, MONTHDIV, TRKDATA FROM VAN WHERE ISEQ = :KEY AND "
-                                 "CR = :POSNO AND COALESCE(STRS, '') <> '1'"),
+        if (first(QStringLiteral("SELECT FIRST 1 PASSNO, SALEDATE, MONTHDIV, TRKDATA, CRDKND FROM VAN WHERE ISEQ = :KEY "
+                                 "AND CR = :POSNO AND COALESCE(STRS, '') <> '1'"),
                   rec.CARDSEQ, q)) {
             rec.CARD_APPR_NO = q.value(0).toString().trimmed();
             rec.CARD_DATE = q.value(1).toString();
             rec.MONTHDIV = q.value(2).toString();
             rec.CARD_NO = q.value(3).toString();
+            rec.CARD_NAME = q.value(4).toString().trimmed();
             settle(rec.CARD_AMT);
         }
     }
@@ -539,6 +543,8 @@ void putHeaderIntoRecord(const StoredHeader &h, TORDER_REC_AMT &rec)
     rec.CARDSEQ = h.cardSeq;
     rec.ADVSEQ = h.advSeq;
     rec.ORDER_TIME = h.dlName;
+    if (!h.takeout.isEmpty())
+        rec.TAKEOUT = h.takeout;
 }
 
 } // namespace openorder

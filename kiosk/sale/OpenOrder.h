@@ -43,6 +43,7 @@ struct StoredHeader
 {
     int amount = 0, ordNo = 0, cashSeq = 0, cardSeq = 0, advSeq = 0, orderInc = 0;
     QString saleDt, dlName;
+    QString takeout; // the order's eat-in/take-out word as chosen (empty: none asked)
     bool hasPaymentKey() const { return cashSeq > 0 || cardSeq > 0 || advSeq > 0; }
 };
 

@@ -269,7 +269,7 @@ CREATE TABLE HTABLE_SUB (
   CASHSEQ     INTEGER DEFAULT 0,
   CARDSEQ     INTEGER DEFAULT 0,
   ADVSEQ      INTEGER DEFAULT 0,
-  MEMNAME     VARCHAR(40),
+  MEMNAME     VARCHAR(40),         /* a pre-order's customer; the kiosk's own order: its eat-in/take-out word */
   /* a points or coupon use registered for the order, kept for a resumed order */
   POINTSEQ    INTEGER DEFAULT 0,   /* hPTAPPR use row */
   COUPONNO    VARCHAR(40),
@@ -752,7 +752,7 @@ CREATE TABLE KIOSK_CASH (
   INPUT_100   INTEGER DEFAULT 0,
   INPUT_50000 INTEGER DEFAULT 0,
   OUTAMT      INTEGER DEFAULT 0,  /* voucher amount paid out later */
-  UP_DATE     VARCHAR(14),        /* time of that payout */
+  UP_DATE     VARCHAR(14),        /* time of that payout, YYYYMMDDHHNNSS */
   ORDSTAMP    VARCHAR(14) DEFAULT '' /* the open order's time stamp: its change after a restart */
 );
 /* two vouchers of one second share a code, rows without one hold '' */

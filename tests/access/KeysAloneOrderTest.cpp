@@ -225,10 +225,11 @@ protected:
         QString text = QString::fromLatin1(receipt); // the CP949 bytes kept as they are
         text.replace(QRegularExpression(QStringLiteral("(\\d{6}-\\d{2}-)\\d{4}")), QStringLiteral("\\1####"));
         // the order number under its English or its Korean label (CP949 bytes as above)
-        const QString korean = QString::fromLatin1(cp949::encode(QStringLiteral("주문번호 : ")));
-        text.replace(
-            QRegularExpression(QStringLiteral("(Order No\\. : |%1)\\d+").arg(QRegularExpression::escape(korean))),
-            QStringLiteral("\\1#"));
+        // (its label padded to the bill number's, as it stands under it)
+        const QString korean = QString::fromLatin1(cp949::encode(QStringLiteral("주문번호")));
+        text.replace(QRegularExpression(
+                         QStringLiteral("(Order No\\. *: |%1 *: )\\d+").arg(QRegularExpression::escape(korean))),
+                     QStringLiteral("\\1#"));
         return text.toLatin1();
     }
 
@@ -362,8 +363,8 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
             "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
             [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
     }
-    if (!en)
-        steps << pick(QStringLiteral("닫기"), "TfmCOMPLETE_01");
+    // the completion screen in both languages
+    steps << pick(say("닫기", "Close"), "TfmCOMPLETE_01");
     KeyDriver keys(steps);
     keys.heardAll = [this] { return silent(); };
     keys.start();

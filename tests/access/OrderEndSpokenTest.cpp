@@ -83,8 +83,10 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutTheCompletionScreenHasItsWordsTold)
     };
     // clang-format off
     const Case cases[] = {
-        {"English, no points service", 1, 1, 0, false, false, 0, 1},
-        {"English by card", 1, 1, 0, false, true, 0, 1},
+        {"English, completion screen (as in Korean, after the English receipt)", 1, 1, 0, false, false, 1, 0},
+        {"English by card, completion screen", 1, 1, 0, false, true, 1, 0},
+        {"English, receipt printed only", 1, 0, 0, false, false, 0, 1},
+        {"English by card, receipt printed only", 1, 0, 0, false, true, 0, 1},
         {"English with a points service: the screen for the saving", 1, 1, 14, false, true, 1, 0},
         {"Korean, receipt printed only", 0, 0, 0, false, true, 0, 1},
         {"Korean, completion screen", 0, 1, 0, false, false, 1, 0},
@@ -137,7 +139,7 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
          "Order complete. Order No. : 12. Please keep your order number. Please take your change of 3,000 won and your order voucher"},
         {"English card", 1, false, 2, false, 0, 0, "Order complete. Please take your card and your order voucher"},
         {"English Vorla payment: no card in the reader", 1, false, 2, true, 0, 0,
-         "Order complete. Please take your order voucher"},
+         "Order complete. Your Vorla payment is complete. Please take your order voucher"},
         {"Korean cash, part of the change on a voucher", 0, false, 0, false, 3000, 1000,
          "주문 완료. 거스름돈 이천 원, 거스름돈 교환권, 교환권을 가져가세요"},
         {"Korean card and the order number", 0, true, 2, false, 0, 0,

@@ -9,7 +9,20 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// While one lives, what this thread allocates is no leak to LeakSanitizer.
+using LeftOnPurpose = __lsan::ScopedDisabler;
+#else
+struct LeftOnPurpose
+{
+};
+#endif
 
 // What the engine did, as a listener hears it: "start X" when a line begins, "end X" when it
 // was said whole, "cut X" when it was stopped.
@@ -65,8 +78,10 @@ public:
     }
     void say(const QString &line, bool) override
     {
-        if (line == QLatin1String("no answer"))
+        if (line == QLatin1String("no answer")) {
+            m_heard.add(QStringLiteral("asked ") + line);
             m_heard.answer.acquire();
+        }
         if (line == QLatin1String("break")) {
             news(State::Broken);
             return;
@@ -220,13 +235,20 @@ TEST(Speaker, AVoiceThatFailsIsTriedAgain)
 }
 
 // A voice whose engine never answers still lets the kiosk end.
+// The speaker then leaves its thread and worker behind on purpose (they cannot be deleted while
+// the engine may still come back into them), and with them what they hold: LeakSanitizer is told
+// to take what the speaker makes here as known, not as a leak.
 TEST(Speaker, EndsWhileTheEngineHangs)
 {
     auto heard = std::make_shared<Heard>(); // the hung thread outlives the test
     {
-        TtsSpeaker speaker([heard] { return std::make_unique<TimedEngine>(*heard); }, 200);
-        speaker.say(QStringLiteral("no answer"), false, K::Notice);
-        QThread::msleep(100);
+        std::unique_ptr<TtsSpeaker> speaker;
+        {
+            [[maybe_unused]] const LeftOnPurpose leftOnPurpose;
+            speaker = std::make_unique<TtsSpeaker>([heard] { return std::make_unique<TimedEngine>(*heard); }, 200);
+        }
+        speaker->say(QStringLiteral("no answer"), false, K::Notice);
+        ASSERT_TRUE(waitUntil([&] { return heard->copy().contains(QStringLiteral("asked no answer")); }));
     }
     heard->answer.release(); // the leftover thread ends with the process
 }

@@ -21,6 +21,14 @@
 #include "payment/points/PointRows.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
+#include <QFontMetrics>
+#include <QLabel>
+#include "core/text/Message.h"
+#include "core/settings/Language.h"
+#include "support/TestPaths.h"
+#include "support/CaseName.h"
+#include "payment/TfmTong.h"
+#include "payment/card/TfmCREDIT_01.h"
 #include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
 #include "core/settings/Settings.h"
@@ -29,6 +37,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -139,8 +148,13 @@ struct DialogsShown : QObject
 
 struct NoDevices : IKioskDevices
 {
+    QStringList sms; // the text messages sent
     void PlayVoice(int) override {}
-    bool SMS_MSG_Send(const QString &) override { return true; }
+    bool SMS_MSG_Send(const QString &text) override
+    {
+        sms << text;
+        return true;
+    }
 };
 
 // TfmMain offscreen with the real checkout and its real payment dialogs: the cash dialog
@@ -789,6 +803,304 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
     ASSERT_TRUE(co->saleSave());
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, POINTAMT, SALEAMT FROM HSALETOTAL")),
               QStringList{QStringLiteral("13000|13000|13000")});
+}
+
+// ---- A payment that did not go through, as the customer sees it ----
+
+// The words the customer reads, in each language (written from the words).
+struct EndWords
+{
+    const char *notConfirmedCalled, *notConfirmedAsk, *notApproved, *cancelled, *back, *cancel, *insertCard;
+};
+const EndWords kKorean{"결제 확인이 필요합니다. 직원을 호출했습니다.", "결제 확인이 필요합니다. 직원을 불러 주세요.",
+                       "결제가 승인되지 않았습니다.", "결제가 취소되었습니다.", "돌아가기", "취소", "카드를 넣어주세요"};
+const EndWords kEnglish{"Payment not confirmed; staff are called.", "Payment not confirmed. Please call the staff.",
+                        "The payment was not approved.", "The payment was cancelled.", "Back", "Cancel",
+                        "insert your card"};
+
+// A word-wrapped label's lines, in its own font, stand whole inside it (none cut at its edges).
+::testing::AssertionResult wrappedTextFits(const QLabel *l)
+{
+    const QRect room = l->contentsRect();
+    const QRect need =
+        QFontMetrics(l->font()).boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, l->text());
+    if (need.height() <= room.height() && need.width() <= room.width())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << visibility::describe(l).toStdString() << " needs " << need.width() << "x"
+                                         << need.height() << ", has " << room.width() << "x" << room.height();
+}
+
+enum class Ending {
+    NoWord,            // the network says nothing; the customer goes back once it is told
+    CancelledInNoWord, // the customer touches "취소" while the request runs, and no word comes
+    Refused,
+};
+
+struct EndCase
+{
+    const char *name;
+    int language; // 0 Korean, 1 English
+    Ending ending;
+};
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The real dialogs with the shipped language files.
+class PaymentEndsBase : public CheckoutRealDialogs
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
+            QFile f(sourceFile(QStringLiteral("demo/") + QLatin1String(file)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            folder.write(QLatin1String(file), f.readAll());
+        }
+        CheckoutRealDialogs::SetUp();
+    }
+    void language(int l)
+    {
+        kioskSettings().CURRENT_LANGUAGE = l;
+        LoadLanguage(l, 0);
+    }
+    const EndWords &words() const { return kioskSettings().CURRENT_LANGUAGE == 1 ? kEnglish : kKorean; }
+    // The staff-call tickets that reached the kitchen.
+    int staffCalls() const
+    {
+        int n = 0;
+        for (const ReceivedFrame &f : server.frames())
+            n += cp949::decode(f.payloadBytes).contains(QStringLiteral("키오스크에서 호출"));
+        return n;
+    }
+    // No text the customer sees on the window asks for the card.
+    ::testing::AssertionResult noCardRequestShown(QWidget *window) const
+    {
+        for (QLabel *l : window->findChildren<QLabel *>())
+            if (l->text().contains(QString::fromUtf8(words().insertCard), Qt::CaseInsensitive) && customerSees(l))
+                return ::testing::AssertionFailure() << visibility::describe(l).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The order screen is not covered: the backdrop is down.
+    bool backdropDown() const
+    {
+        return waitUntil([&] { return !w->imBack || !w->imBack->isVisible(); }, std::chrono::milliseconds(3000));
+    }
+    // The screen as a picture, when KIOSK_RENDER_DIR names a folder for it (to look at).
+    static void render(QWidget *screen, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KIOSK_RENDER_DIR");
+        if (!dir.isEmpty())
+            screen->grab().save(dir + QLatin1Char('/') + caseName(name.toUtf8().constData()).c_str() + ".png");
+    }
+    // The message line blinks (shown, then hidden, each second): its shown half.
+    bool blinkShown() const
+    {
+        return waitUntil([&] { return w->lMSG->isVisible(); }, std::chrono::milliseconds(2500));
+    }
+    // The card dialog as it stands once its request ended.
+    void waitForTheEnd(TfmCREDIT_01 *d) const
+    {
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))); }));
+        ASSERT_TRUE(waitUntil([&] { return !d->isApproving(); }));
+        QApplication::processEvents();
+    }
+};
+
+class PaymentEnds
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<EndCase>
+{
+};
+
+// The card network says nothing (no word) or refuses. While the card dialog is open the customer
+// reads what happened, in the language on view, in place of the card request, and has a way back;
+// back on the order screen the words stay, the backdrop is down, and "cancelled" is never said of
+// a charge that may stand. Staff are called once by the kiosk itself when the outcome is not known,
+// never for a refusal. A second try on the same order is refused with words, not a blank screen.
+TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
+{
+    const EndCase &c = GetParam();
+    language(c.language);
+    const EndWords &wd = words();
+    const bool noWord = c.ending != Ending::Refused;
+    const bool cancelDuring = c.ending == Ending::CancelledInNoWord;
+    kioskSettings().CAUTION_CALL_TEL = QStringLiteral("01012345678"); // staff also get a text message
+    const QStringList &sms = static_cast<NoDevices &>(*screenDevices).sms;
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
+                 noWord ? QByteArray(cancelDuring ? "-4|1500|\n" : "-4|300|\n") : "1|0|" + niceRefusal() + '\n');
+    server.clear();
+
+    bool inDialog = false;
+    QTimer cancelTouch;
+    DialogsShown shown;
+    ModalAnswers answers([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+            touch(d, "Image3");
+            return;
+        }
+        auto *card = qobject_cast<TfmCREDIT_01 *>(d);
+        if (!card)
+            return;
+        inDialog = true;
+        if (cancelDuring) {
+            // the request runs in its own loop: the touch comes from a timer inside it
+            QObject::connect(&cancelTouch, &QTimer::timeout, card, [&, card] {
+                if (!card->isApproving())
+                    return;
+                cancelTouch.stop();
+                touch(card, "Image2"); // the call ends first; then the dialog closes by itself
+            });
+            cancelTouch.start(20);
+            return;
+        }
+        waitForTheEnd(card);
+        const QString said = QString::fromUtf8(noWord ? wd.notConfirmedCalled : wd.notApproved);
+        EXPECT_TRUE(customerSees(card->Shape1));
+        EXPECT_TRUE(wrappedTextFits(card->Shape1));
+        EXPECT_EQ(card->Shape1->text().toStdString(), said.toStdString());
+        EXPECT_TRUE(customerSees(card->lMSG));
+        EXPECT_TRUE(wrappedTextFits(card->lMSG));
+        if (noWord)
+            EXPECT_EQ(card->lMSG->text().toStdString(), said.toStdString());
+        else
+            EXPECT_TRUE(card->lMSG->text().contains(QStringLiteral("잔액부족"))) << card->lMSG->text().toStdString();
+        EXPECT_TRUE(noCardRequestShown(card));
+        EXPECT_TRUE(customerCanTouch(card->Image2));
+        EXPECT_EQ(card->Image2->text().toStdString(), std::string(noWord ? wd.back : wd.cancel));
+        EXPECT_EQ(staffCalls(), noWord ? 1 : 0); // while the customer still reads it
+        render(card, QStringLiteral("card dialog ") + QString::fromUtf8(c.name));
+        touch(d, "Image2");
+    });
+    touchPay();
+    EXPECT_TRUE(inDialog);
+    EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmCREDIT_01"}));
+
+    // back on the order screen
+    EXPECT_TRUE(backdropDown());
+    EXPECT_TRUE(blinkShown());
+    EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
+    EXPECT_EQ(w->lMSG->text().toStdString(), std::string(noWord ? wd.notConfirmedCalled : wd.cancelled));
+    EXPECT_TRUE(noCardRequestShown(w));
+    EXPECT_TRUE(customerCanTouch(w->Image10)); // "cancel all": the way out
+    render(w, QStringLiteral("order screen after ") + QString::fromUtf8(c.name));
+    EXPECT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
+    EXPECT_EQ(staffCalls(), noWord ? 1 : 0);
+    EXPECT_EQ(sms, noWord ? QStringList{QStringLiteral("1키오스크 카드 결제확인필요 8000")} : QStringList{});
+    EXPECT_EQ(sales(), 0);
+    if (!noWord)
+        return;
+
+    // A second try on the order whose charge may stand: refused with words, the screen open.
+    shown.names.clear();
+    ModalAnswers again([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(shown.names, QStringList{"TfmPAYMENT_02"});
+    EXPECT_TRUE(backdropDown());
+    EXPECT_TRUE(blinkShown());
+    EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
+    EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedAsk));
+    EXPECT_TRUE(customerCanTouch(w->Image10));
+    render(w, QStringLiteral("second try after ") + QString::fromUtf8(c.name));
+    EXPECT_EQ(staffCalls(), 1); // not called again
+    EXPECT_EQ(sms.size(), 1);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Card, PaymentEnds,
+                         ::testing::Values(EndCase{"no word, Korean", 0, Ending::NoWord},
+                                           EndCase{"no word, English", 1, Ending::NoWord},
+                                           EndCase{"cancelled in a no word, Korean", 0, Ending::CancelledInNoWord},
+                                           EndCase{"cancelled in a no word, English", 1, Ending::CancelledInNoWord},
+                                           EndCase{"refused, Korean", 0, Ending::Refused},
+                                           EndCase{"refused, English", 1, Ending::Refused}),
+                         [](const auto &info) { return caseName(info.param.name); });
+
+// The Vorla (mobile) payment closed by the customer before its answer came: the charge may
+// stand. The notice and the order screen say so in the language on view, staff are called once,
+// and "cancelled" is never said.
+class VorlaEnds
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(VorlaEnds, AVorlaPaymentWithoutAnswerIsToldAndStaffAreCalled)
+{
+    language(GetParam());
+    const EndWords &wd = words();
+    // the library's run never ends: no answer comes
+    folder.write(QStringLiteral("vorla.txt"), QByteArray());
+    server.clear();
+    QStringList notices;
+    setMessageListener([&](const QString &text) { notices << text; });
+    ModalAnswers answers([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+            touch(d, "Image4");
+            return;
+        }
+        if (auto *tong = qobject_cast<TfmTong *>(d)) {
+            // the run was handed to the library: its answer may come any time
+            EXPECT_TRUE(waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
+            EXPECT_TRUE(customerCanTouch(tong->SpeedButton1));
+            QTest::mouseClick(tong->SpeedButton1, Qt::LeftButton);
+        }
+    });
+    touchPay();
+    setMessageListener(nullptr);
+    EXPECT_TRUE(notices.contains(QString::fromUtf8(wd.notConfirmedCalled))) << notices.join('|').toStdString();
+    EXPECT_TRUE(backdropDown());
+    EXPECT_TRUE(blinkShown());
+    EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
+    EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedCalled));
+    EXPECT_TRUE(customerCanTouch(w->Image10));
+    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_EQ(sales(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, VorlaEnds, ::testing::Values(0, 1),
+                         [](const auto &info) { return std::string(info.param == 1 ? "English" : "Korean"); });
+
+// After a card charge with no word and "cancel all", the next customer's order is a new thing:
+// paid by card and by cash at once. (The money guard must hold back only the order the unknown
+// charge was for.)
+TEST_F(PaymentEndsBase, TheNextCustomerPaysByCardAndByCashAfterAnUnknownCard)
+{
+    language(0);
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
+                 "-4|300|\n1|0|" + niceApproval(QStringLiteral("77001299")) + '\n');
+    int cards = 0;
+    ModalAnswers answers([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+        else if (auto *card = qobject_cast<TfmCREDIT_01 *>(d); card && ++cards == 1) {
+            waitForTheEnd(card); // no word: the customer goes back; the next card is approved
+            touch(d, "Image2");
+        }
+    });
+    touchPay();
+    ASSERT_EQ(sales(), 0);
+    ASSERT_TRUE(backdropDown());
+    QTest::mouseClick(w->Image10, Qt::LeftButton); // "cancel all"
+    QApplication::processEvents();
+    ASSERT_EQ(cart->model.lines().size(), 0u);
+
+    addItem(1, 1);
+    touchPay();
+    EXPECT_EQ(sales(), 1) << w->lMSG->text().toStdString();
+    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
+
+    addItem(1, 1);
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n"); // 1,000 x 3 and 5,000
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(sales(), 2) << w->lMSG->text().toStdString();
 }
 
 } // namespace

@@ -481,8 +481,9 @@ TEST_F(Captions, SettingsScreen)
     }
 }
 
-// The payment check: staff read the waiting payments, their facts and decisions in the
-// language on view.
+// The payment check: staff read the waiting payments, their facts and keys in Korean, the
+// language staff read, whatever language the last customer left on view (only the title
+// comes from the language file).
 TEST_F(Captions, PaymentCheckScreen)
 {
     settings().CurPosNO = QStringLiteral("1");
@@ -492,8 +493,9 @@ TEST_F(Captions, PaymentCheckScreen)
         "'20240630100500')")));
     check("payment check", [this] { return std::make_unique<UnsettledPaymentsScreen>(nullptr, store.db()); },
           {{"Label3", "결제확인", "Payments"},
-           {"btnFirst", "지급됨", "Paid out"},
-           {"btnSecond", "미지급 (교환권)", "Not paid out (voucher)"}});
+           {"btnFirst", "지급됨:\n입력한 금액을 지급으로\n기록합니다 (모자란\n금액은 교환권 발행)",
+            "지급됨:\n입력한 금액을 지급으로\n기록합니다 (모자란\n금액은 교환권 발행)"},
+           {"btnSecond", "미지급:\n3,000원 전액을\n교환권으로 발행합니다", "미지급:\n3,000원 전액을\n교환권으로 발행합니다"}});
     for (int language : {0, 1}) {
         SCOPED_TRACE(language ? "English" : "Korean");
         use(language);
@@ -501,28 +503,20 @@ TEST_F(Captions, PaymentCheckScreen)
         screen.show();
         ASSERT_TRUE(waitExposed(&screen));
         ASSERT_EQ(screen.lstItems->count(), 1);
-        EXPECT_EQ(screen.lstItems->item(0)->text().toStdString(), language
-                                                                      ? "[Change] 3,000 won  Order No. 17  10:05:00"
-                                                                      : "[거스름돈] 3,000원  주문번호 17  10:05:00");
+        EXPECT_EQ(screen.lstItems->item(0)->text().toStdString(),
+                  "거스름돈 지급 · 주문번호 17 · 3,000원 · 2024-06-30 10:05:00");
         const QString facts = screen.lblFacts->text();
-        for (const char *word :
-             language ? std::vector<const char *>{"Order No. 17 (ordered at 20240630100000)", "Seat no. 1",
-                                                  "Request 20240630100500", "Reason: silent",
-                                                  "Request [purpose=change]", "Result [why=silent]"}
-                      : std::vector<const char *>{"주문번호 17 (주문시각 20240630100000)", "좌석번호 1",
-                                                  "요청 20240630100500", "사유: silent"})
+        for (const char *word : {"대상: 주문번호 17 (주문 2024-06-30 10:00:00)", "결제망: 현금기",
+                                 "요청 시각: 2024-06-30 10:05:00", "모르는 것: 실제로 얼마가 나왔는지 모릅니다"})
             EXPECT_TRUE(facts.contains(u(word))) << word << "\n" << facts.toStdString();
-        if (language == 1) {
-            EXPECT_FALSE(hasHangul(facts)) << facts.toStdString();
-            EXPECT_EQ(koreanWordsOn(&screen), QStringList());
-        }
+        EXPECT_FALSE(facts.contains(QStringLiteral("silent"))) << facts.toStdString();
     }
     // With nothing waiting, the screen says so.
     ASSERT_TRUE(store.exec(QStringLiteral("UPDATE PAY_INTENT SET STATE = 'SETTLED'")));
     for (int language : {0, 1}) {
         use(language);
         UnsettledPaymentsScreen screen(nullptr, store.db());
-        EXPECT_EQ(screen.lblResult->text().toStdString(), language ? "No payments waiting." : "확인할 결제가 없습니다");
+        EXPECT_EQ(screen.lblResult->text().toStdString(), "확인할 결제가 없습니다");
     }
 }
 
@@ -627,7 +621,8 @@ TEST_F(Captions, ReceiptReprintAndTicketWords)
             std::any_of(receipt.cbegin(), receipt.cend(), [&](const QString &l) { return l.endsWith(u(line)); }))
             << line << "\n"
             << all.toStdString();
-    for (const char *word : {"<RECEIPT>", " Bill No. : 20240630010001", " Order No. : 12", " Sale time : 2024-06-30"})
+    // the bill and order numbers' labels padded to one width: their colons in one column
+    for (const char *word : {"<RECEIPT>", " Bill No.  : 20240630010001", " Order No. : 12", " Sale time : 2024-06-30"})
         EXPECT_TRUE(all.contains(u(word))) << word << "\n" << all.toStdString();
 
     SaleRow row;

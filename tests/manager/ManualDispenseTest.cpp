@@ -2,6 +2,8 @@
 #include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
+#include "core/runtime/Clock.h"
+#include "core/store/LateChange.h"
 #include "core/text/Common.h"
 #include "manager/day/ManualDispense.h"
 #include "manager/day/TfmMNG06.h"
@@ -103,6 +105,29 @@ TEST_F(ManualDispenseTest, APaidVoucherSaysWhenItWasPaidOut)
     ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
     cash.search(u("V2"));
     EXPECT_EQ(notices, QStringList{u("2026-12-15 18:41:50 7,500원 배출완료")});
+}
+
+// Every writer of a voucher payout keeps UP_DATE as the 14 digits its VARCHAR(14) column
+// holds; the screen shows it as a date and a time.
+TEST_F(ManualDispenseTest, EveryPayoutWriterKeepsItsTimeAsFourteenDigits)
+{
+    store.exec("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, MJDT, POSNO, REQ_AMT, RES_AMT, OUTAMT, ORDSTAMP) "
+               "VALUES ('V3', '1', '20240630', '1', 10000, 3000, 0, '20240630101000')");
+    const QDateTime at(QDate(2024, 7, 1), QTime(10, 15, 7));
+    Clock::setTestNow(at);
+    QString error;
+    ASSERT_TRUE(bookVoucherPayout(db, u("V1"), 1000, 1000, DispenseCounts{}, at, &error)) << qPrintable(error);
+    ASSERT_TRUE(lateChangeOnVoucher(db, u("V3"), u("20240630101000"), 3000, 3, 0, 0, &error)) << qPrintable(error);
+    EXPECT_EQ(store.rows("SELECT BARCODENO, UP_DATE FROM KIOSK_CASH WHERE BARCODENO IN ('V1', 'V3') ORDER BY 1"),
+              (QStringList{u("V1|20240701101507"), u("V3|20240701101507")}));
+    QStringList notices;
+    ManualDispense::Hooks h;
+    h.notice = [&](const QString &t) { notices << t; };
+    QWidget window;
+    ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
+    cash.search(u("V3"));
+    EXPECT_EQ(notices, QStringList{u("2024-07-01 10:15:07 3,000원 배출완료")});
+    Clock::setTestNow({});
 }
 
 TEST_F(ManualDispenseTest, PartPayoutAddsToWhatWasPaidBefore)

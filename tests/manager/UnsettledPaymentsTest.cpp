@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -86,19 +87,27 @@ const DecisionCase kDecisions[] = {
     {"vorla approved", Kind::Vorla, "", Decision::Approved, "77", true, kVan, "CB|77|000012000|00|1"},
     {"prepaid approved", Kind::Prepaid, "card=3B8F;meals=2", Decision::Approved, "1", true,
      "SELECT APPRGB, TRACKII, POINT, BPOINT, VANFEE FROM HPTAPPR", "08|3B8F|12000|2|1"},
-    {"change paid out", Kind::Payout, "purpose=change", Decision::PaidOut, "", true, kCash,
+    {"change paid out", Kind::Payout, "purpose=change", Decision::PaidOut, "12,000", true, kCash,
      "3|12000|12000|0|20240630100000|no code"},
+    // nothing typed is no count: never booked as paid in full
+    {"change paid out, no amount typed", Kind::Payout, "purpose=change", Decision::PaidOut, "", false, kCash, ""},
+    {"change paid out, blank typed", Kind::Payout, "purpose=change", Decision::PaidOut, "  ", false, kCash, ""},
     {"change not paid out", Kind::Payout, "purpose=change", Decision::NotPaidOut, "", true, kCash,
      "1|12000|12000|12000|20240630100000|code"},
-    {"pay-back paid out", Kind::Payout, "purpose=payback", Decision::PaidOut, "", true, kCash, ""},
+    {"pay-back paid out", Kind::Payout, "purpose=payback", Decision::PaidOut, "12000", true, kCash, ""},
+    {"pay-back paid out, no amount typed", Kind::Payout, "purpose=payback", Decision::PaidOut, "", false, kCash, ""},
     {"pay-back not paid out", Kind::Payout, "purpose=payback", Decision::NotPaidOut, "", true, kCash,
      "0|12000|12000|12000|20240630100000|code"},
     {"change part paid", Kind::Payout, "purpose=change", Decision::PaidOut, "5,000", true, kCash,
      "1|12000|12000|7000|20240630100000|code"},
     {"change paid more than asked", Kind::Payout, "purpose=change", Decision::PaidOut, "13000", false, kCash, ""},
     // a refund settled by staff is the sale's refund row the cancellation reads
-    {"refund paid out", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::PaidOut, "", true, kRefund,
-     "1|20240629|2|5|12000|0|no code"},
+    {"refund paid out", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::PaidOut, "12000", true,
+     kRefund, "1|20240629|2|5|12000|0|no code"},
+    {"refund paid out, no amount typed", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::PaidOut,
+     "", false, kRefund, ""},
+    {"dispense paid out, no amount typed", Kind::Payout, "purpose=dispense", Decision::PaidOut, "", false,
+     "SELECT SALEGB, RETURN_1000, RETURN_500, RETURN_100 FROM KIOSK_CASH", ""},
     {"refund part paid", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::PaidOut, "9000", true,
      kRefund, "1|20240629|2|5|12000|3000|code"},
     {"refund not paid out", Kind::Payout, "purpose=refund;sale=20240629/2/5;bill=B5", Decision::NotPaidOut, "", true,
@@ -156,8 +165,158 @@ INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions), [](c
     return n;
 });
 
-// Staff see the waiting payments on the screen and settle them there; a damaged record is
-// shown as it stands and can only be marked checked.
+// The words staff read on the screen: shown, readable, in Korean sentences. A raw stamp, a
+// network code, an English word of the program or a record dump is no word for staff.
+::testing::AssertionResult readsAsWords(const QString &text)
+{
+    static const QRegularExpression stamp(QStringLiteral("\\d{12,14}"));
+    static const QRegularExpression code(QStringLiteral("VAN\\d|STAFF|OPEN|CARD|PAYOUT|GIFT|#\\d"));
+    // Latin words beyond the names staff know (networks, Vorla, POS)
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    static const QStringList names{u("KSNET"), u("FIRST"), u("DATA"), u("NICE"), u("JTNet"),   u("KIS"),
+                                   u("DAOU"),  u("Tavrin"), u("Smartro"), u("KOVAN"), u("Vorla"), u("POS")};
+    if (text.trimmed().isEmpty())
+        return ::testing::AssertionFailure() << "no words";
+    if (const auto m = stamp.match(text); m.hasMatch())
+        return ::testing::AssertionFailure() << "raw stamp " << m.captured().toStdString() << " in: " << text.toStdString();
+    if (const auto m = code.match(text); m.hasMatch())
+        return ::testing::AssertionFailure() << "code " << m.captured().toStdString() << " in: " << text.toStdString();
+    for (auto it = latin.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!names.contains(w))
+            return ::testing::AssertionFailure() << "English word " << w.toStdString() << " in: " << text.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Four records as the list gives them: a NICE charge with no word, a change pay-out of unknown
+// outcome, a damaged record, and a JTNet charge the kiosk reverses by itself. Each is read in
+// words: what, for which order, which network by its name, amount and time as a time, what is
+// known and what is not, how to check, and for each key what it books.
+TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
+{
+    Clock::setTestNow(QDateTime(QDate(2026, 12, 16), QTime(10, 48, 50)));
+    const qint64 card = payintent::open(store.db(), payintent::forOrder(Kind::Card, 1, 12000, QStringLiteral("VAN3"),
+                                                                         QStringLiteral("terminal=T1;months=0")));
+    ASSERT_TRUE(payintent::settle(store.db(), card, payintent::State::Staff,
+                                  QStringLiteral("why=no answer: outcome unknown")));
+    const qint64 change = payintent::open(store.db(), payintent::forOrder(Kind::Payout, 1, 3000, QStringLiteral("CASH"),
+                                                                           QStringLiteral("purpose=change")));
+    ASSERT_TRUE(payintent::settle(store.db(), change, payintent::State::Staff,
+                                  QStringLiteral("why=answer not believed: paid 9000 of 3000")));
+    ASSERT_TRUE(
+        store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, KIND, ORDSTAMP, AMOUNT, STATE, CRT_DATE) "
+                                  "VALUES (900, '1', 'GIFT', '20240630100000', 5000, 'OPEN', '20261216104851')")));
+    // a card record whose state reads as nothing this kiosk knows
+    ASSERT_TRUE(store.exec(
+        QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, STATE, "
+                       "CRT_DATE) VALUES (901, '1', 1, 'CARD', '20240630100000', 17, 7000, 'VAN10', ' op en', "
+                       "'20261216104852')")));
+    const qint64 reversal = payintent::open(
+        store.db(), payintent::forOrder(Kind::Card, 1, 12000, QStringLiteral("VAN4"),
+                                        QStringLiteral("request=approval;ref.seq=77;why=no answer: outcome unknown")));
+    ASSERT_GT(reversal, 0);
+    // the list as another engineer's query may give it: every record that blocks, whatever
+    // its state; this screen shows what it is given
+    UnsettledPaymentsScreen screen(nullptr, store.db(), {});
+    screen.show();
+    ASSERT_TRUE(waitExposed(&screen));
+    ManagerFixture::saveScreen(&screen, QStringLiteral("unsettled-payments"));
+    ASSERT_GE(screen.lstItems->count(), 3);
+
+    struct Expect
+    {
+        qint64 id;
+        QStringList says;     // in the list line or the facts
+        QStringList keys;     // the keys' words, each saying what it books
+        bool entry, time;     // an approval number or amount field, the approval time field
+    };
+    const QList<Expect> expected{
+        {card,
+         {u("신용카드 결제"), u("주문번호 17"), u("12,000원"), u("NICE"), u("2026-12-16 10:48:50"),
+          u("2024-06-30 10:00:00"), u("모르는 것: 승인되었는지 모릅니다"), u("카드 승인 문자"),
+          u("NICE 가맹점 거래 조회")},
+         {u("승인됨:\n승인번호로 결제를"), u("승인 안됨:\n아무것도 기록하지")},
+         true,
+         true},
+        {change,
+         {u("거스름돈 지급"), u("3,000원"), u("현금기"), u("실제로 얼마가 나왔는지 모릅니다"), u("현금기 배출구와 금고"),
+          u("자체의 입출금 합계")},
+         {u("지급됨:\n입력한 금액을"), u("미지급:\n3,000원 전액을\n교환권으로")},
+         true,
+         false},
+        {900,
+         {u("알 수 없는 기록"), u("5,000원"), u("2026-12-16 10:48:51"), u("손상"), u("아무것도 하지 않았습니다")},
+         {u("확인함:\n확인한 것으로")},
+         false,
+         false},
+        {reversal, {u("JTNet"), u("자동으로 취소"), u("이 목록에 남습니다")}, {}, false, false},
+        {901,
+         {u("신용카드 결제"), u("7,000원"), u("Tavrin"), u("처리 상태를 읽을 수 없습니다"), u("Tavrin 가맹점 거래 조회")},
+         {u("확인함:\n확인한 것으로")},
+         false,
+         false},
+    };
+    for (const Expect &e : expected) {
+        int row = -1;
+        for (int r = 0; r < screen.items().size(); ++r)
+            if (screen.items().at(r).id == e.id)
+                row = r;
+        if (row < 0) {
+            // a record this kiosk's list query does not give yet (waiting for the reversal, a
+            // state it cannot read): read as the screen would show it
+            EXPECT_TRUE(e.id == reversal || e.id == 901) << "record " << e.id << " not listed";
+            const QString facts = paychecks::factsText(payintent::byId(store.db(), e.id));
+            EXPECT_TRUE(readsAsWords(facts));
+            for (const QString &say : e.says)
+                EXPECT_TRUE(facts.contains(say)) << say.toStdString() << " not in:\n" << facts.toStdString();
+            const paychecks::Offer o = paychecks::offerFor(payintent::byId(store.db(), e.id));
+            EXPECT_EQ(o.first, !e.keys.isEmpty());
+            if (o.first)
+                EXPECT_TRUE(o.firstText.startsWith(QString(e.keys.first()).replace(u("\n"), u(" "))));
+            continue;
+        }
+        SCOPED_TRACE(e.id);
+        screen.lstItems->setCurrentRow(row);
+        const QString line = screen.lstItems->item(row)->text();
+        const QString facts = screen.lblFacts->text();
+        EXPECT_TRUE(readsAsWords(line));
+        EXPECT_TRUE(readsAsWords(facts));
+        EXPECT_TRUE(customerSees(screen.lstItems, 14));
+        EXPECT_TRUE(customerSees(screen.lblFacts, 14));
+        for (const QString &say : e.says)
+            EXPECT_TRUE((line + facts).contains(say)) << say.toStdString() << " not in:\n"
+                                                       << (line + u("\n") + facts).toStdString();
+        QList<QPushButton *> keys;
+        for (QPushButton *b : {screen.btnFirst, screen.btnSecond})
+            if (b->isVisible())
+                keys << b;
+        ASSERT_EQ(keys.size(), e.keys.size());
+        for (int k = 0; k < keys.size(); ++k) {
+            EXPECT_TRUE(customerCanTouch(keys[k], 14));
+            EXPECT_TRUE(captionFits(keys[k]));
+            EXPECT_TRUE(keys[k]->text().startsWith(e.keys[k])) << keys[k]->text().toStdString();
+            EXPECT_TRUE(readsAsWords(keys[k]->text()));
+            // the facts say the same of each key
+            EXPECT_TRUE(facts.contains(keys[k]->text().replace(u("\n"), u(" "))))
+                << keys[k]->text().toStdString();
+        }
+        EXPECT_EQ(screen.edtApproval->isVisible(), e.entry);
+        EXPECT_EQ(screen.edtTime->isVisible(), e.time);
+        if (e.entry) {
+            EXPECT_TRUE(customerSees(screen.edtApproval, 14));
+            EXPECT_TRUE(customerSees(screen.lblEntry, 14));
+        }
+        if (e.time) {
+            EXPECT_TRUE(customerSees(screen.edtTime, 14));
+            // the request's time, for staff to correct from the card message
+            EXPECT_EQ(screen.edtTime->text(), u("2026-12-16 10:48:50"));
+        }
+    }
+}
+
+// Staff settle the waiting payments on the screen: a card needs the approval number and its
+// time, which go on the row the receipt reads; a damaged record can only be closed.
 TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
 {
     const qint64 card = staffRow(Kind::Card, 12000, QStringLiteral("terminal=T1;months=0"));
@@ -171,21 +330,15 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 2);
-    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[카드] 12,000원  주문번호 17")))
-        << screen.lstItems->item(0)->text().toStdString();
-    EXPECT_TRUE(customerSees(screen.lstItems));
-    EXPECT_TRUE(customerSees(screen.lblFacts));
-    EXPECT_TRUE(screen.lblFacts->text().contains(QStringLiteral("주문번호 17 (주문시각 20240630100000)")));
-    EXPECT_TRUE(customerCanTouch(screen.btnFirst));
-    EXPECT_TRUE(customerCanTouch(screen.btnSecond));
-    EXPECT_TRUE(customerSees(screen.edtApproval));
-    EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("승인됨 (승인번호)"));
-    EXPECT_EQ(screen.btnSecond->text(), QStringLiteral("승인 안됨"));
+    EXPECT_EQ(screen.lstItems->item(0)->text(),
+              u("신용카드 결제 · 주문번호 17 · 12,000원 · 2024-06-30 10:15:07"));
+    ASSERT_TRUE(customerCanTouch(screen.btnFirst));
+    EXPECT_TRUE(screen.btnFirst->text().startsWith(u("승인됨:")));
 
     // without a number nothing is settled
     QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
     EXPECT_EQ(screen.lstItems->count(), 2);
-    EXPECT_TRUE(screen.lblResult->text().contains(QStringLiteral("승인번호를 입력하세요")));
+    EXPECT_TRUE(screen.lblResult->text().contains(u("승인번호를 입력하세요"))) << screen.lblResult->text().toStdString();
 
     for (const char *digit : {"3", "0", "0", "1"}) {
         QPushButton *key = screen.Keypad->key(QString::fromLatin1(digit));
@@ -194,25 +347,59 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
         QTest::mouseClick(key, Qt::LeftButton);
     }
     EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("3001"));
+    // the time from the card message, not the time of the touch
+    screen.edtTime->setText(u("2024-06-30 10:00:41"));
     QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
     EXPECT_EQ(state(card), QStringLiteral("SETTLED"));
-    EXPECT_EQ(store.rows(QStringLiteral("SELECT PASSNO FROM VAN")), QStringList{QStringLiteral("3001")});
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT PASSNO, SALEDATE, CUSTNO FROM VAN")),
+              QStringList{QStringLiteral("3001|20240630100041|20240630")});
 
     // the damaged record: its facts, one decision, no number
     ASSERT_EQ(screen.lstItems->count(), 1);
-    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(QStringLiteral("[알수없음(GIFT)] 5,000원")))
+    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(u("알 수 없는 기록 · 주문번호 모름")))
         << screen.lstItems->item(0)->text().toStdString();
-    EXPECT_TRUE(screen.lblFacts->text().contains(QStringLiteral("기록이 손상되었습니다")));
+    EXPECT_TRUE(screen.lblFacts->text().contains(u("손상되어")));
     EXPECT_TRUE(customerCanTouch(screen.btnFirst));
-    EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("확인함"));
+    EXPECT_TRUE(screen.btnFirst->text().startsWith(u("확인함:")));
     EXPECT_FALSE(screen.btnSecond->isVisible());
     EXPECT_FALSE(screen.edtApproval->isVisible());
     QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
     EXPECT_EQ(screen.lstItems->count(), 0);
-    EXPECT_TRUE(screen.lblResult->text().startsWith(QStringLiteral("처리되었습니다: [알수없음(GIFT)]")))
+    EXPECT_TRUE(screen.lblResult->text().startsWith(u("처리되었습니다: 알 수 없는 기록")))
         << screen.lblResult->text().toStdString();
     EXPECT_FALSE(screen.btnFirst->isVisible());
     EXPECT_TRUE(vouchers.isEmpty());
+}
+
+// A pay-out is settled with the amount staff counted, never with an empty field taken as all:
+// a staff member who does not count cannot book a 5,000 short pay-out as paid in full.
+TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)
+{
+    const qint64 id = staffRow(Kind::Payout, 9000, QStringLiteral("purpose=change"));
+    QStringList vouchers;
+    UnsettledPaymentsScreen screen(
+        nullptr, store.db(), [&](const QString &code, int amount) { vouchers << QString::number(amount) + code; });
+    screen.show();
+    ASSERT_TRUE(waitExposed(&screen));
+    ASSERT_TRUE(customerCanTouch(screen.btnFirst));
+    ASSERT_TRUE(customerSees(screen.edtApproval));
+    EXPECT_TRUE(screen.edtApproval->text().isEmpty());
+    EXPECT_EQ(screen.lblEntry->text(), u("나온 금액"));
+    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(state(id), QStringLiteral("STAFF"));
+    EXPECT_TRUE(store.rows(QStringLiteral("SELECT SALEGB FROM KIOSK_CASH")).isEmpty());
+    EXPECT_TRUE(screen.lblResult->text().contains(u("나온 금액을 세어 입력하세요"))) << screen.lblResult->text().toStdString();
+    EXPECT_EQ(screen.lstItems->count(), 1);
+
+    // counted: 4,000 came out, the 5,000 short is owed on a voucher
+    for (const char *digit : {"4", "0", "0", "0"})
+        QTest::mouseClick(screen.Keypad->key(QString::fromLatin1(digit)), Qt::LeftButton);
+    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(state(id), QStringLiteral("SETTLED"));
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("1|9000|5000")});
+    ASSERT_EQ(vouchers.size(), 1);
+    EXPECT_TRUE(vouchers.first().startsWith(QStringLiteral("5000")));
 }
 
 // A voucher payout left to staff: "not paid" leaves the voucher payable as it is and issues
@@ -231,6 +418,7 @@ TEST_F(PaymentChecksTest, AVoucherPayoutSettledByStaffIsReadFromTheVoucher)
     EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")),
               QStringList{QStringLiteral("V1|0")});
 
+    EXPECT_FALSE(payout({}, Decision::PaidOut).ok); // nothing typed: nothing paid
     EXPECT_TRUE(payout(QStringLiteral("3000"), Decision::PaidOut).ok);
     EXPECT_FALSE(payout(QStringLiteral("3000"), Decision::PaidOut).ok); // only 2,000 is still owed
     EXPECT_EQ(store.rows(QStringLiteral("SELECT BARCODENO, OUTAMT FROM KIOSK_CASH")),
@@ -246,9 +434,9 @@ TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
         nullptr, store.db(), [&](const QString &code, int amount) { vouchers << QString::number(amount) + code; });
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
-    EXPECT_EQ(screen.btnFirst->text(), QStringLiteral("지급됨"));
+    EXPECT_TRUE(screen.btnFirst->text().startsWith(u("지급됨:")));
     ASSERT_TRUE(customerCanTouch(screen.btnSecond));
-    EXPECT_EQ(screen.btnSecond->text(), QStringLiteral("미지급 (교환권)"));
+    EXPECT_EQ(screen.btnSecond->text(), u("미지급:\n3,000원 전액을\n교환권으로 발행합니다"));
     QTest::mouseClick(screen.btnSecond, Qt::LeftButton);
     const QString code = store.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
     ASSERT_FALSE(code.isEmpty());
@@ -274,7 +462,7 @@ TEST_F(PaymentChecksTest, ACheckedCancellationKeepsItsApprovalAndIsNotSentAgain)
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 1);
     screen.lstItems->setCurrentRow(0);
-    ASSERT_EQ(screen.btnFirst->text(), QStringLiteral("확인함"));
+    ASSERT_TRUE(screen.btnFirst->text().startsWith(u("확인함:\n기록된 번호 C7788로"))) << screen.btnFirst->text().toStdString();
     ASSERT_TRUE(customerCanTouch(screen.btnFirst));
     QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
     EXPECT_EQ(state(first.id), QStringLiteral("SETTLED"));

@@ -8,6 +8,7 @@
 #include "core/settings/Settings.h"
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
+#include "payment/card/VanPaymentRun.h"
 #include "PaymentDialogFixture.h"
 #include "adapters/SmartroAdapter.h"
 #include "support/TestWaitClock.h"
@@ -134,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("비씨카드매입"),
                                   "SetTRData|3|12000\n"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Tavrin's header carries the company code of Servers.ini; "0000" while the key is missing.
+TEST_F(PaymentDialogFixture, TavrinsHeaderCarriesTheCompanyCodeOfTheSettings)
+{
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\n");
+    ReadServersIni();
+    EXPECT_EQ(adapterContextFromSettings().TavrinCompanyCode, QStringLiteral("0000"));
+
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nTavrinCompanyCode=TV07\r\n");
+    ReadServersIni();
+    settings().VANGB = 10;
+    folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("30012345"))}});
+    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    ASSERT_EQ(runToEnd(dialog), 1);
+    // request and work kind, the terminal's ten blanks, the company code, the POS serial
+    const QByteArray requests = folder.requests(10);
+    EXPECT_TRUE(requests.contains("0100A01000          TV071               ")) << requests.toStdString();
+}
 
 // A client missing, refusing, silent or answering garbage: the dialog's message or the network's
 // text, nothing stored, the order record untouched, the dialog open until cancelled.
@@ -292,7 +312,8 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
 TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
 {
     settings().VANGB = 4;
-    folder.scriptFor(4, {{1, jtnetCardApproval()}, {1, jtnetCardApproval()}});
+    folder.scriptFor(4, {{1, jtnetCardApproval(QStringLiteral("300123456789"))},
+                         {1, jtnetCardApproval(QStringLiteral("300123456789"))}});
     int call = 0;
     for (qint64 amount : {50000, 50001}) {
         TfmCREDIT_01 dialog(nullptr, nullptr, db.db());

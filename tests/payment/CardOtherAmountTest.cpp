@@ -186,12 +186,7 @@ TEST_F(CardOtherAmount, WhatCannotBeCancelledAgainWaitsForStaff)
          2,
          {QStringLiteral("CARD|STAFF"), QStringLiteral("CARDCANCEL|STAFF")},
          11500},
-        {"amount not readable",
-         "=11,5OO",
-         {1, niceAnswer(QStringLiteral("77009999"))},
-         1,
-         {QStringLiteral("CARD|STAFF")},
-         0},
+        // an amount that cannot be read is no word, nothing stored (AnswerReadingTest)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "payment/card/TfmCASH_02.h"
 #include "payment/card/TfmCASH_03.h"
 #include "PaymentDialogFixture.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 
 #include <QApplication>
@@ -371,6 +372,37 @@ TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)
     EXPECT_EQ(pad.number(), QStringLiteral("6") + QString(29, QLatin1Char('2')));
     EXPECT_TRUE(customerSees(pad.lMSG));
     EXPECT_TRUE(captionFits(pad.lMSG));
+}
+
+// The keypad says what to type, for each kind of receipt, in the language on view.
+TEST_F(CashReceipt, KeypadSaysWhatToTypeInBothLanguages)
+{
+    struct Case
+    {
+        int language;
+        const char *kind, *guide; // kind "staff": the staff's keypad of a cancellation
+    };
+    const Case cases[] = {{0, "0", "휴대폰 번호를 누른 뒤 확인을 누르세요"},
+                          {0, "1", "사업자등록번호를 누른 뒤 확인을 누르세요"},
+                          {0, "staff", "고객의 식별번호를 누르세요 (비우면 승인된 번호)"},
+                          {1, "0", "Type your phone number, then press OK"},
+                          {1, "1", "Type the business number, then press OK"},
+                          {1, "staff", "Type the customer's ID (empty: as approved)"}};
+    for (const Case &c : cases) {
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        TfmCASH_02_1 pad;
+        EXPECT_FALSE(pad.lGuide->text().isEmpty()); // said even where the caller says nothing more
+        const QString kind = QString::fromLatin1(c.kind);
+        pad.lGuide->setText(kind == QLatin1String("staff") ? TfmCASH_02_1::identityAgainGuide()
+                                                           : TfmCASH_02_1::guideFor(kind));
+        EXPECT_EQ(pad.lGuide->text(), QString::fromUtf8(c.guide));
+        pad.show();
+        ASSERT_TRUE(waitExposed(&pad));
+        EXPECT_TRUE(customerSees(pad.lGuide, 14)) << c.guide;
+        EXPECT_TRUE(captionFits(pad.lGuide)) << c.guide;
+        EXPECT_TRUE(customerSees(pad.lMSG));
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 // Answers the modal dialogs as they come up, from inside their loops.

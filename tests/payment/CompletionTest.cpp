@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace pointtest;
@@ -28,6 +29,9 @@ protected:
         devices.openPrinterPorts(SerialPortSettings{});
         ASSERT_TRUE(devices.billComm.isOpen());
         kioskSettings().useCOMPLETE = 1;
+        // the tests open one screen right after another at the same place; the guard against a
+        // late touch has its own test
+        pointTimers().completeLateTouchMs = 0;
     }
 
     std::unique_ptr<TfmCOMPLETE_01> open(int tag = 0, const QStringList &sl = {}, const QStringList &casino = {})
@@ -161,13 +165,13 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         {true, true, false, 1, 0, 0, 0, 0, "호출벨, 신용카드, 교환권과 영수증을 가져가세요", 232},
         {true, false, false, 2, 0, 0, 0, 0, "호출벨, 교환권을 가져가세요", 233},
         {false, true, false, 0, 0, 0, 0, 0, "신용카드, 교환권을 가져가세요", 230},
-        {false, true, true, 1, 0, 0, 0, 0, "교환권과 영수증을 가져가세요", 231},
+        {false, true, true, 1, 0, 0, 0, 0, "Vorla 결제가 완료되었습니다. 교환권과 영수증을 가져가세요", 231},
         {false, false, false, 3, 1, 3000, 0, 0, "거스름돈 3,000원, 식권을 가져가세요", 231},
         {false, false, false, 1, 0, 7000, 2000, 0, "거스름돈 5,000원, 거스름돈 교환권, 교환권과 영수증을 가져가세요",
          231},
         {true, true, false, 1, 0, 0, 0, 1, "Please take your pager, your card and your order voucher and receipt.",
          232},
-        {false, true, true, 0, 1, 0, 0, 1, "Please take your tickets.", 231},
+        {false, true, true, 0, 1, 0, 0, 1, "Your Vorla payment is complete. Please take your tickets.", 231},
         {false, false, false, 0, 0, 2500, 0, 1, "Please take your change of 2,500 won and your order voucher.", 231},
     };
     for (const auto &c : cases) {
@@ -190,6 +194,68 @@ TEST_F(Completion, TakeAwayTextAndVoice)
     kioskSettings().CURRENT_LANGUAGE = 0;
     kioskSettings().TICKET_OPTION = 0;
     printed();
+}
+
+// An English order: the receipt is printed before, the screen gets no lines. It tells what
+// to take, the change of a cash sale included, offers no print key and prints nothing.
+TEST_F(Completion, AnEnglishOrderIsToldItsChangeAndGetsNoPrintKey)
+{
+    kioskSettings().CURRENT_LANGUAGE = 1;
+    for (int receiptPrn : {0, 1}) {
+        settings().ReceiptPrn = receiptPrn;
+        ORDER_REC_AMT.REQ_AMT = 5500;
+        ORDER_REC_AMT.RES_AMT = 0;
+        auto d = open(0);
+        ASSERT_TRUE(showingDone(*d));
+        // the English receipt is printed whatever the receipt setting says
+        EXPECT_EQ(d->Label1->text(), receiptPrn == 1 ? QStringLiteral("Please take your change of 5,500 won and your "
+                                                                      "order voucher and receipt.")
+                                                     : QStringLiteral("Please take your change of 5,500 won and your "
+                                                                      "order voucher."));
+        EXPECT_TRUE(waitUntil([&] { return d->Label1->isVisible(); }));
+        EXPECT_TRUE(customerSees(d->Label1));
+        EXPECT_TRUE(shownWhole(d->Label1));
+        EXPECT_FALSE(customerSees(d->Image2)) << receiptPrn;
+        EXPECT_TRUE(customerCanTouch(d->Image4));
+        EXPECT_TRUE(printed().isEmpty()) << receiptPrn;
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
+}
+
+// The screen closes by itself while a finger goes for "닫기": the key of the next screen in
+// that place does not take the touch for a moment; one elsewhere does, and later that one too.
+TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
+{
+    pointTimers().completeCloseMs = 300;
+    pointTimers().completeLateTouchMs = 700;
+    auto d = open(0);
+    QWidget next;
+    next.setWindowFlags(Qt::FramelessWindowHint);
+    next.setGeometry(d->geometry());
+    auto *takeOut = new QPushButton(QStringLiteral("포장"), &next);
+    takeOut->setGeometry(QRect(d->Image4->mapTo(d.get(), QPoint(0, 0)), d->Image4->size()));
+    auto *eatIn = new QPushButton(QStringLiteral("매장"), &next);
+    eatIn->setGeometry(QRect(d->Image4->mapTo(d.get(), QPoint(0, 0)) - QPoint(0, 400), d->Image4->size()));
+    QSignalSpy takeOuts(takeOut, &QPushButton::clicked), eatIns(eatIn, &QPushButton::clicked);
+    ASSERT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+    next.show();
+    ASSERT_TRUE(waitExposed(&next));
+    ASSERT_EQ(takeOut->mapToGlobal(QPoint(0, 0)), d->Image4->mapToGlobal(QPoint(0, 0)));
+    QTest::mouseClick(takeOut, Qt::LeftButton);
+    EXPECT_EQ(takeOuts.count(), 0);
+    QTest::mouseClick(eatIn, Qt::LeftButton);
+    EXPECT_EQ(eatIns.count(), 1);
+    QTest::qWait(pointTimers().completeLateTouchMs + 100);
+    QTest::mouseClick(takeOut, Qt::LeftButton);
+    EXPECT_EQ(takeOuts.count(), 1);
+
+    // closed by the customer's own touch: no guard
+    pointTimers().completeCloseMs = kFarLimitMs;
+    auto again = open(0);
+    QTest::mouseClick(again->Image4, Qt::LeftButton);
+    ASSERT_FALSE(again->isVisible());
+    QTest::mouseClick(takeOut, Qt::LeftButton);
+    EXPECT_EQ(takeOuts.count(), 2);
 }
 
 TEST_F(Completion, OrderNumberLine)

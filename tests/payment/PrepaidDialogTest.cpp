@@ -1,6 +1,7 @@
 // The prepaid dialog and its reader watcher on the scripted PC/SC library (readers plugged and
 // pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
 #include "PrepaidFixture.h"
+#include "payment/PaymentOutcome.h"
 #include "support/WaitUntil.h"
 
 #include "support/Visibility.h"
@@ -290,6 +291,17 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
 {
     const ReplyShape &c = GetParam();
     server.setScript({{c.reply}, c.chunks, c.pauseMs, c.close, false});
+    // the checkout's staff call, as the dialog reaches it
+    int staffCalls = 0;
+    paymentoutcome::setStaffCall([&](const QString &what, qint64) {
+        EXPECT_EQ(what, QStringLiteral("선불카드"));
+        ++staffCalls;
+        return true;
+    });
+    struct Uninstall
+    {
+        ~Uninstall() { paymentoutcome::setStaffCall({}); }
+    } uninstall;
     openWithReader();
     if (c.outcome != Outcome::Approved)
         dialog->Timer2->setInterval(kFarLimitMs); // the return to waiting stays out of the looks below
@@ -328,6 +340,9 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
             EXPECT_EQ(finished->count(), 0);
             EXPECT_FALSE(dialog->Timer2->isActive());
             EXPECT_EQ(dialog->cardId(), QStringLiteral("3B0303")); // presenting it again sends nothing
+            // the customer reads what happened while the dialog stays
+            EXPECT_TRUE(customerSees(dialog->lMsg));
+            EXPECT_EQ(dialog->lMsg->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 호출했습니다."));
         }
         break;
     case Outcome::NoAnswer:
@@ -344,6 +359,10 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
     }
     EXPECT_LE(logCount(QStringLiteral("Recv")), 1);
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("3B0303"))); // the card id only masked
+    // staff are called by the kiosk itself once where the meals may have been debited, never else
+    if (finished->count() == 0)
+        static_cast<QDialog *>(dialog.get())->done(QDialog::Rejected); // the customer leaves: no second call
+    EXPECT_EQ(staffCalls, c.outcome == Outcome::Unknown || c.outcome == Outcome::NoAnswer ? 1 : 0);
 }
 
 const QByteArray kApproved = kApprovedReply;

@@ -255,7 +255,6 @@ struct AnswerCase
 };
 // clang-format off
 const AnswerCase kAnswerCases[] = {
-    {"empty approval amount is 0", "value\tApprovalAmount\t\n", "APPRAMT", "0"},
     {"blank approval time is now", "value\tApprovalDatetime\t  \n", "APPROVAL_TIME", "20261214123000"},
     {"tmoney balance before", "value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n",
      "COUPONAMT", "15000"},
@@ -264,10 +263,9 @@ const AnswerCase kAnswerCases[] = {
     {"other service has no points", "value\tServiceType\tPAYCO\n", "POINTAMT", "0"},
     {"names unreadable empty the merchant", "missing\tBuyTypeName\n", "MERCHANTNM", ""},
     {"names unreadable empty the merchant key", "missing\tBuyTypeName\n", "MERCHANTKEY", ""},
-    {"amount that is not a number is kept as text", "value\tApprovalAmount\tabc\n", "APPRAMT", "abc"},
-    // an approved answer with a value the library cannot give is still a payment
-    {"unreadable approval number is stored empty", "missing\tApprovalNo\n", "APPROVAL_NO", ""},
-    {"unreadable approval amount is stored as 0", "missing\tApprovalAmount\n", "APPRAMT", "0"},
+    // an approved answer with a value the library cannot give is still a payment (but for its
+    // number and amount: AnApprovalWithoutItsNumberOrAReadableAmountIsNoWord)
+    {"approval code padded", "value\tResCd\t 0 \n", "APPROVAL_NO", "30012345"},
     {"unreadable trade number is stored empty", "missing\tTradeNo\n", "TRADE_NO", ""},
     {"unreadable card number keeps the approval", "missing\tCardNo\n", "APPROVAL_NO", "30012345"},
     {"unreadable points of a Vorla sale are stored empty", "missing\tPointAmt\n", "POINTAMT", ""},
@@ -307,14 +305,55 @@ TEST_F(VorlaTest, TmoneySaleAfterAVorlaSaleKeepsOnlyItsOwnValues)
     script(
         QString::fromUtf8(kVorlaSaleAnswer)
         + QStringLiteral("value\tServiceType\tTMONEY\nvalue\tTradeBeforeAmount\t15000\nvalue\tTradeAfterAmount\t5000\n"
-                         "value\tApprovalAmount\tabc\n"));
+                         "value\tApprovalAmount\t22,000\n"));
     sale();
     ASSERT_TRUE(closed());
-    // Balance after, then before; an amount that is not a number counts 0.
+    // Balance after, then before; the amount read with its separator.
     EXPECT_EQ(db.scalar(QStringLiteral(
                             "SELECT SERINO || '|' || WRKKEY || '|' || COALESCE(MESSAGE2, '') FROM VAN WHERE ISEQ = 2"))
                   .toString(),
-              QStringLiteral("005000015000|000000000000003000000000000|"));
+              QStringLiteral("005000015000|000000000000003000000022000|"));
+}
+
+// An approval ("ResCd" "0") whose number or amount cannot be read says neither what to store nor
+// what to cancel: no word, nothing stored, the order not paid, the record with staff holding what
+// came, and the order not charged again until staff settle it.
+TEST_F(VorlaTest, AnApprovalWithoutItsNumberOrAReadableAmountIsNoWord)
+{
+    const struct
+    {
+        const char *name;
+        const char *changes;
+        const char *why;
+    } cases[] = {
+        {"number missing", "missing\tApprovalNo\n", "approved without an approval number"},
+        {"number blank", "value\tApprovalNo\t   \n", "approved without an approval number"},
+        {"amount missing", "missing\tApprovalAmount\n", "approved amount not readable"},
+        {"amount blank", "value\tApprovalAmount\t\n", "approved amount not readable"},
+        {"amount not a number", "value\tApprovalAmount\tabc\n", "approved amount not readable"},
+        {"amount negative", "value\tApprovalAmount\t-22000\n", "approved amount not readable"},
+        {"amount overlong", "value\tApprovalAmount\t12345678901234567\n", "approved amount not readable"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        ORDER_REC_AMT.clear();
+        script(QString::fromUtf8(kVorlaSaleAnswer) + QString::fromUtf8(c.changes));
+        sale();
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(dialog->result(), TfmTong::mrCancel);
+        EXPECT_TRUE(van().isEmpty());
+        EXPECT_EQ(orderKey().toInt(), 0);
+        EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+        EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
+        const QStringList record = db.rows(QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT"));
+        ASSERT_EQ(record.size(), 1);
+        EXPECT_EQ(record.first().section('|', 0, 0), QStringLiteral("STAFF"));
+        const QString facts = record.first().section('|', 1);
+        EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("why")), QString::fromLatin1(c.why));
+        EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("trade")), QStringLiteral("TR20261214001"));
+        EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1));
+    }
 }
 
 TEST_F(VorlaTest, OversizeAnswerIsCutAndStored)
@@ -461,12 +500,21 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
     folder.write(QStringLiteral("script.txt.release"), "1");
-    // Nothing ended the library's run: its late answer is logged and dropped.
+    // Nothing ended the library's run: its late answer stores nothing, but staff's record of the
+    // charge (closed without an answer: with staff) gets what it says, its approval number above all.
     ASSERT_TRUE(
         waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("answer 1000 after the dialog closed")); }));
-    QTest::qWait(50);
+    const auto facts = [this] {
+        return db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT WHERE TRIM(STATE) = 'STAFF'")).toString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !payintent::keyValue(facts(), QStringLiteral("approval")).isEmpty(); }))
+        << facts().toStdString();
+    EXPECT_EQ(payintent::keyValue(facts(), QStringLiteral("approval")), QStringLiteral("30012345"));
+    EXPECT_EQ(payintent::keyValue(facts(), QStringLiteral("trade")), QStringLiteral("TR20261214001"));
+    EXPECT_EQ(payintent::keyValue(facts(), QStringLiteral("answered")), QStringLiteral("22000"));
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(van().isEmpty());
+    EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1));
 }
 
 TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)

@@ -1445,7 +1445,8 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         ASSERT_EQ(held.size(), 1);
         EXPECT_EQ(held.first().state, payintent::State::Staff);
         EXPECT_EQ(held.first().amount, c.due);
-        const paychecks::Outcome o = paychecks::decide(tdb.db(), held.first(), c.staff);
+        // staff type what they counted
+        const paychecks::Outcome o = paychecks::decide(tdb.db(), held.first(), c.staff, QString::number(c.outamt));
         ASSERT_TRUE(o.ok) << o.text.toStdString();
         EXPECT_TRUE(o.voucherCode.isEmpty()); // the voucher the customer holds is the one
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = ?"), {code}).toInt(),

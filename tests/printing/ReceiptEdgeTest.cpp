@@ -63,6 +63,8 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
 {
     const QByteArray header = b(" 상품명                수량   단가     금 액\n");
     const QByteArray ordNo = b(" 주문번호 : 12\n");
+    // under the bill number its label takes the bill label's 11 columns
+    const QByteArray ordNoInHeader = b(" 주문번호    : 12\n");
     const QByteArray title = b("                 <영수증>\n");
     // clang-format off
     const EdgeCase cases[] = {
@@ -80,14 +82,15 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
          [](ReceiptEdgeTest &) { settings().RecOrdNoUpPrn = settings().RecOrdNoDownPrn = true; },
          {QByteArray("\n\n\n\x1d!\x00", 6) + kRule + ordNo + kRule + QByteArray("\x1d!\x00", 3) + title,
           b(" 판매일시 : 2026-12-14 12:34:56\n") + QByteArray("\x1d!\x00", 3) + kRule + ordNo + kRule + "\n\n\n\x1bi\n"},
-         {b(" 영수증번호  : 20261214010001\n") + ordNo}, 2},
+         {b(" 영수증번호  : 20261214010001\n 주문번호")}, 2},
         {"order number at the bottom only, enlarged",
          [](ReceiptEdgeTest &) { settings().RecOrdNoDownPrn = settings().useRecFnt8 = true; },
          {kRule + QByteArray("\x1d!\x01", 3) + ordNo + QByteArray("\x1d!\x00", 3) + kRule + "\n\n\n\x1bi\n"}, {}, 1},
         {"no order number when both switches are off",
          [](ReceiptEdgeTest &) { settings().useRecPrn8 = false; settings().RecOrdNoUpPrn = true; }, {}, {}, 0},
         {"take-out word before the order number in option 2",
-         [](ReceiptEdgeTest &) { kioskSettings().TAKEOUT_OPTION = 2; }, {b(" 포장 : 12\n")}, {ordNo}, 1},
+         [](ReceiptEdgeTest &) { kioskSettings().TAKEOUT_OPTION = 2; },
+         {b(" 영수증번호  : 20261214010001\n 포장") + QByteArray(7, ' ') + " : 12\n"}, {ordNoInHeader}, 1},
         {"packing fee per item in option 4",
          [](ReceiptEdgeTest &t) {
              kioskSettings().TAKEOUT_OPTION = 4;
@@ -163,7 +166,7 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
          },
          {QByteArray("\x1d!\x00\x1d!\x01", 6) + title + QByteArray("\x1d!\x00\x1d!\x01", 6) + b(" 한울분식\n")
               + QByteArray("\x1d!\x00\x1d!\x01", 6) + b(" 영수증번호  : 20261214010001\n") + QByteArray("\x1d!\x00", 3)
-              + ordNo + QByteArray("\x1d!\x01", 3) + b(" 좌석NO: 0\n") + QByteArray("\x1d!\x00", 3) + kRule + header
+              + ordNoInHeader + QByteArray("\x1d!\x01", 3) + b(" 좌석NO      : 0\n") + QByteArray("\x1d!\x00", 3) + kRule + header
               + kRule + QByteArray("\x1d!\x01", 3) + b(" 콜라") + QByteArray(20, ' ') + "1   1,500     1,500\n"
               + QByteArray("\x1d!\x00", 3) + kRule},
          {}},
@@ -204,9 +207,9 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
          },
          {b("                      합계금액 :       4,500\n") + QByteArray("\x1d!\x00", 3) + kRule
           + b("                      포 인 트 :       1,000\n"
-              "                       회원 N O   : M77\n"
-              "                       승인번호 : P123\n"
-              "                       잔    액 : 2,500\n")
+              "                      회원 N O : M77\n"
+              "                      승인번호 : P123\n"
+              "                      잔    액 : 2,500\n")
           + kRule + b("                      결제금액 :       3,500\n"
                       "                      현    금 :       3,500\n")},
          {}},
@@ -369,8 +372,11 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     ORDER_REC_AMT.POINT_APPRAMT = 1000;
     ORDER_REC_AMT.ACCEPT_AMT = 3500;
     checkout->PrintReceipt();
-    EXPECT_EQ(recorder->calls, 0); // never the completion screen in English
-    const QByteArray got = printed();
+    // the completion screen as for a Korean order, with no lines: the receipt is printed here,
+    // before the screen comes
+    EXPECT_EQ(recorder->calls, 1);
+    EXPECT_TRUE(recorder->sl.isEmpty());
+    const QByteArray got = recorder->printedBefore + printedIfAny();
     EXPECT_EQ(got.count("\x1b@"), 2);
     EXPECT_TRUE(got.endsWith("\n\n\n\x1bm\n"));
     for (const QByteArray &want :

@@ -1,4 +1,6 @@
 #include "printing/ReceiptRules.h"
+#include "printing/PreorderPrint.h"
+#include "core/store/VorlaRecord.h"
 #include "core/text/Common.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/Settings.h"
@@ -173,6 +175,42 @@ TEST_F(ReceiptRulesTest, RuleLineFollowsTheWidth)
         setColumns(c.cols);
         EXPECT_EQ(receipt::rule(), QString(c.dashes, QLatin1Char('-'))) << c.cols;
     }
+}
+
+// The pre-order receipt has no golden paper: its remark block and extra printout, which it
+// shares with the receipt, are held here.
+TEST_F(ReceiptRulesTest, PreorderReceiptCarriesTheSharedRemarkBlockAndExtraPrintout)
+{
+    setColumns(42);
+    TSettings &s = settings();
+    s.r_Bigo[2] = u("감사합니다|또 오세요");
+    s.r_Bigo[7] = QStringLiteral("last");
+    s.CasinoPrn = true;
+    s.Casino_Bigo[1] = u("{쿠폰} ()");
+    s.Casino_Bigo[3] = QStringLiteral("day [d]");
+    s.RecBotCnt = 1;
+    TORDER_REC_AMT rec;
+    rec.BILLNO = QStringLiteral("20261214010001");
+    const QDateTime now(QDate(2026, 12, 14), QTime(12, 34, 56));
+    auto remarksAfterSaleTime = [&] {
+        const QStringList l = prepay::buildPreorderReceipt(rec, TRec(), {}, now).receipt;
+        const qsizetype at = l.indexOf(u(" 판매일시 : 2026-12-14 12:34:56"));
+        EXPECT_GE(at, 0) << l.join(QLatin1Char('|')).toStdString();
+        return l.mid(at + 1, 3);
+    };
+    const QString dashes(44, QLatin1Char('-'));
+    EXPECT_NE(remarksAfterSaleTime().value(0), dashes); // ggRecBigo off: no remark block
+    s.ggRecBigo = true;
+    EXPECT_EQ(remarksAfterSaleTime(), (QStringList{dashes, u(" 감사합니다 또 오세요"), QStringLiteral(" last")}));
+    s.r_Bigo[2].clear(); // only line 7 left: the block opens with one of the first four only
+    EXPECT_NE(remarksAfterSaleTime().value(0), dashes);
+
+    // The bill number appears in the extra printout only where the receipt prints it.
+    s.useRecPrn3 = true;
+    EXPECT_EQ(prepay::buildPreorderReceipt(rec, TRec(), {}, now).extra,
+              (QStringList{QStringLiteral(" \x1b!\x10") + u("쿠폰\x1b!\x08 [20261214010001]"),
+                           QStringLiteral(" day 2026-12-14"), QStringLiteral("\n"), QStringLiteral("\n"),
+                           QStringLiteral("\x1bi\n")}));
 }
 
 // Whatever the network returns, paper shows at most the first six and the last four digits.

@@ -137,7 +137,7 @@ private:
     {
         if (m_block)
             return true;
-        // An open transaction of the connection is committed first.
+        // Joins a StoreTransaction already open on the connection (which then commits the block).
         auto block = std::make_unique<StoreTransaction>(m_db);
         if (!block->began()) {
             SetErrorLog(QStringLiteral("MasterRecord: no transaction: ") + block->errorText());

@@ -74,6 +74,7 @@ void readServers(TSettings &s)
     s.RestartCommand = str(ini, own, "RestartCommand", s.RestartCommand);
     s.KtcCertNo = str(ini, own, "KtcCertNo", s.KtcCertNo);
     s.JTNetPosSerial = str(ini, own, "JTNetPosSerial", s.JTNetPosSerial);
+    s.TavrinCompanyCode = str(ini, own, "TavrinCompanyCode", s.TavrinCompanyCode);
     s.SmartroWaitMs = ini.readInteger(own, QStringLiteral("SmartroWaitMs"), s.SmartroWaitMs);
     s.SmartroPauseMs = ini.readInteger(own, QStringLiteral("SmartroPauseMs"), s.SmartroPauseMs);
     s.SmartroAbortWaitMs = ini.readInteger(own, QStringLiteral("SmartroAbortWaitMs"), s.SmartroAbortWaitMs);

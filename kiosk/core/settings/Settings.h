@@ -39,6 +39,7 @@ struct TSettings
     QString RestartCommand = QStringLiteral("systemctl reboot");               // "RestartCommand"
     QString KtcCertNo;             // "KtcCertNo" certification number handed to the Vorla library
     QString JTNetPosSerial;        // "JTNetPosSerial" JTNet POS_Serial
+    QString TavrinCompanyCode = QStringLiteral("0000"); // "TavrinCompanyCode" Tavrin's code for our maker
     int SmartroWaitMs = 40000;     // "SmartroWaitMs" a Smartro request's wait for its agent
     int SmartroPauseMs = 1000;     // "SmartroPauseMs" the Smartro dialogs' pauses
     int SmartroAbortWaitMs = 5000; // "SmartroAbortWaitMs" the wait for a cancelled request to end

@@ -1,4 +1,7 @@
 #include "core/store/CashJournal.h"
+#include "core/text/Common.h"
+
+#include <QRegularExpression>
 
 #include "core/runtime/KillPoint.h"
 #include "core/store/BusinessDay.h"
@@ -118,7 +121,7 @@ QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
     q.bindValue(QStringLiteral(":MJDT"), row.MJDT);
     q.bindValue(QStringLiteral(":POSNO"), row.POSNO);
     q.bindValue(QStringLiteral(":PSEQ"), row.PSEQ);
-    q.bindValue(QStringLiteral(":CRT_DATE"), now.toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.bindValue(QStringLiteral(":CRT_DATE"), cashStamp(now));
     q.bindValue(QStringLiteral(":REQ_AMT"), row.REQ_AMT);
     q.bindValue(QStringLiteral(":RETURN_100"), row.RETURN_100);
     q.bindValue(QStringLiteral(":RETURN_1000"), row.RETURN_1000);
@@ -212,4 +215,15 @@ QSqlError insertCashLogRow(const CashLogRow &row, QSqlDatabase db, const Journal
     if (error.type() == QSqlError::NoError)
         killPoint(QStringLiteral("cashlog.commit"));
     return error;
+}
+
+QString cashStamp(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString cashStampText(const QString &stored)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{14}$"));
+    return stamp.match(stored).hasMatch() ? InMask(stored, QStringLiteral("@@@@-@@-@@ @@:@@:@@")) : stored;
 }

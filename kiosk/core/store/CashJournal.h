@@ -7,8 +7,8 @@
 #include <functional>
 
 // The cash journal KIOSK_CASH: every movement of the cash machine's money other than the
-// customer's own payment. Each writer commits its row in a transaction of its own (a
-// pending transaction of the connection is committed first) before the caller prints any
+// customer's own payment. Each writer commits its row in a transaction of its own (inside a
+// StoreTransaction open on the connection it joins that one instead) before the caller prints any
 // voucher, so the money is on record whatever happens next. Without a connection
 // argument the data module's is used.
 
@@ -31,6 +31,12 @@ struct CashRow
 // Inserts one row in the connection's current transaction (CRT_DATE from `now`); the
 // error is NoError when written.
 QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now);
+
+// The journal's time stamps, CRT_DATE and a voucher payout's UP_DATE: "YYYYMMDDHHNNSS", the
+// 14 characters their columns hold (stores keep them so; every writer uses this).
+QString cashStamp(const QDateTime &moment);
+// A stored stamp as staff read it, "YYYY-MM-DD HH:NN:SS"; any other text stays as it is.
+QString cashStampText(const QString &stored);
 
 // Voucher code: local time "YYMMDDHHNNSS" followed by the POS number.
 QString cashVoucherCode(const QDateTime &now);

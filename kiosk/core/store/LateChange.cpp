@@ -26,7 +26,7 @@ bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString 
         q.bindValue(QStringLiteral(":R1000"), r1000);
         q.bindValue(QStringLiteral(":R500"), r500);
         q.bindValue(QStringLiteral(":R100"), r100);
-        q.bindValue(QStringLiteral(":T"), Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+        q.bindValue(QStringLiteral(":T"), cashStamp(Clock::now()));
         q.bindValue(QStringLiteral(":N"), barcode);
         q.bindValue(QStringLiteral(":S"), stamp);
         if (!q.exec())

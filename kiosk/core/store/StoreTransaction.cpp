@@ -9,14 +9,6 @@
 
 namespace {
 
-// The open StoreTransaction of each connection of this thread (Qt's connections belong to the
-// thread that made them).
-QHash<QString, StoreTransaction *> &transactionHolders()
-{
-    thread_local QHash<QString, StoreTransaction *> h;
-    return h;
-}
-
 // Commits the connection's transaction; when the database refuses, says why. Qt's Firebird
 // driver forgets its transaction handle when a commit fails while the server keeps the
 // transaction and its locks: the client's commit is wrapped so that a refused commit is rolled
@@ -38,6 +30,19 @@ bool startOn(QSqlDatabase &db, const StoreDatabase::Isolation *isolation, StoreD
 
 } // namespace
 
+// What the outermost transaction and the parts that joined it share.
+struct StoreTransaction::Whole
+{
+    bool open = true;
+    QSqlError failure; // the first part's that failed; none while all is well
+};
+
+QHash<QString, std::shared_ptr<StoreTransaction::Whole>> &StoreTransaction::wholes()
+{
+    thread_local QHash<QString, std::shared_ptr<Whole>> h;
+    return h;
+}
+
 StoreTransaction::StoreTransaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
@@ -54,10 +59,8 @@ StoreTransaction::StoreTransaction(QSqlDatabase db, JoinOpenTag)
     : m_db(std::move(db))
 {
     m_began = m_db.transaction();
-    if (!m_began)
-        return;
-    m_open = true;
-    transactionHolders().insert(m_db.connectionName(), this);
+    if (m_began)
+        hold();
 }
 
 StoreTransaction::~StoreTransaction()
@@ -68,22 +71,26 @@ StoreTransaction::~StoreTransaction()
 
 void StoreTransaction::begin(const StoreDatabase::Isolation *isolation, StoreDatabase::LockWait wait)
 {
-    m_began = startOn(m_db, isolation, wait);
-    if (!m_began) {
-        // A transaction is still open on the connection: it is committed, and this one takes over.
-        commitOrRollBack(m_db);
-        if (StoreTransaction *enclosing = transactionHolders().value(m_db.connectionName()))
-            enclosing->finish();
-        m_began = startOn(m_db, isolation, wait);
+    if (const std::shared_ptr<Whole> whole = wholes().value(m_db.connectionName())) {
+        m_whole = whole;
+        m_joined = m_began = m_open = true;
+        return;
     }
+    m_began = startOn(m_db, isolation, wait);
     if (!m_began) {
         m_error = m_db.lastError();
         if (m_error.type() == QSqlError::NoError)
             m_error = QSqlError(QString(), QStringLiteral("transaction not begun"), QSqlError::TransactionError);
         return;
     }
+    hold();
+}
+
+void StoreTransaction::hold()
+{
     m_open = true;
-    transactionHolders().insert(m_db.connectionName(), this);
+    m_whole = std::make_shared<Whole>();
+    wholes().insert(m_db.connectionName(), m_whole);
 }
 
 void StoreTransaction::finish()
@@ -91,19 +98,32 @@ void StoreTransaction::finish()
     if (!m_open)
         return;
     m_open = false;
-    auto &h = transactionHolders();
+    if (m_joined)
+        return;
+    m_whole->open = false;
+    auto &h = wholes();
     const auto it = h.find(m_db.connectionName());
-    if (it != h.end() && it.value() == this)
+    if (it != h.end() && it.value() == m_whole)
         h.erase(it);
 }
 
 bool StoreTransaction::commit()
 {
-    if (!m_open) {
+    if (!m_open || (m_joined && !m_whole->open)) {
+        m_open = false;
         m_error = QSqlError(QString(), QStringLiteral("no transaction open"), QSqlError::TransactionError);
         return false;
     }
     finish();
+    if (m_whole->failure.type() != QSqlError::NoError) {
+        m_error = QSqlError(QString(), QStringLiteral("rolled back, a part failed: ") + m_whole->failure.text(),
+                            QSqlError::TransactionError);
+        if (!m_joined)
+            m_db.rollback();
+        return false;
+    }
+    if (m_joined)
+        return true; // the outermost commits
     m_error = commitOrRollBack(m_db);
     return m_error.type() == QSqlError::NoError;
 }
@@ -122,6 +142,16 @@ bool StoreTransaction::rollback()
     if (!m_open)
         return false;
     finish();
+    if (m_joined) {
+        if (!m_whole->open)
+            return false;
+        if (m_whole->failure.type() == QSqlError::NoError)
+            m_whole->failure =
+                m_error.type() != QSqlError::NoError
+                    ? m_error
+                    : QSqlError(QString(), QStringLiteral("a joined transaction rolled back"), QSqlError::TransactionError);
+        return true;
+    }
     return m_db.rollback();
 }
 
@@ -141,9 +171,10 @@ QSqlError StoreTransaction::retried(QSqlDatabase db, const QString &what,
                 return {};
             error = t.error();
         } else {
+            t.m_error = error; // the whole's failure, when it is joined
             t.rollback();
         }
-        if (!StoreDatabase::isConflict(error))
+        if (t.joined() || !StoreDatabase::isConflict(error))
             return error;
         SetErrorLog(what + QStringLiteral(": update conflict, attempt ") + QString::number(attempt) + QLatin1Char(' ')
                     + error.text());

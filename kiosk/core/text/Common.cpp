@@ -6,6 +6,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
+
+#include <cmath>
 
 QString InMask(const QString &value, const QString &mask)
 {
@@ -71,15 +74,24 @@ QString UnComma(const QString &text)
     return out;
 }
 
-double NoComma(const QString &text)
+double plainNumberOr0(const QString &text)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty())
+    // Digits with one optional sign and point: toDouble alone also takes "inf", "nan" and
+    // exponents, which would reach the amounts as infinite or absurd values.
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    const QString t = text.trimmed();
+    if (!plain.match(t).hasMatch())
         return 0;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok ? v : 0;
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+double NoComma(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(','));
+    return plainNumberOr0(t);
 }
 
 static QString nthField(const QString &text, int n, QChar sep)

@@ -30,6 +30,9 @@ QString singleLineName(const QString &name);
 QString UnComma(const QString &text);
 // Every ',' removed and read as a decimal number; 0 when blank or not a number.
 double NoComma(const QString &text);
+// A plain decimal number (blanks around it, an optional sign, digits with at most one point);
+// 0 for anything else: blank, letters, "inf", "nan", an exponent, a thousands separator.
+double plainNumberOr0(const QString &text);
 
 // Field n (from 1) of a text whose fields each end with the separator: ';' (s),
 // '|' (cs), ',' (c). Empty when the text holds fewer than n separators.

@@ -2,6 +2,7 @@
 
 #include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
+#include "core/text/Common.h"
 #include "core/text/Message.h"
 #include "core/web/KeyReaders.h"
 #include "core/web/WebHttpClient.h"
@@ -29,12 +30,6 @@ int toIntOr(const QString &text, int fallback)
     return ok ? v : fallback;
 }
 
-double toDoubleOr(const QString &text, double fallback)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : fallback;
-}
 
 } // namespace
 
@@ -262,8 +257,8 @@ QString MemberService::GetGMZinfo()
     if (get("SAVEGB") == QLatin1String("1")) {
         p.useStockPoint = true;
         p.useStockStamp = false;
-        p.CashRate = toDoubleOr(get("CASHAMT"), 0);
-        p.CardRate = toDoubleOr(get("CARDAMT"), 0);
+        p.CashRate = plainNumberOr0(get("CASHAMT"));
+        p.CardRate = plainNumberOr0(get("CARDAMT"));
         if (p.CashRate == 0)
             p.CashRate = p.CardRate;
         p.useMinPoint = toIntOr(get("MINAMT"), 0);

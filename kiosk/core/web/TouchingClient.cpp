@@ -2,6 +2,7 @@
 
 #include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
+#include "core/text/Common.h"
 #include "core/text/Message.h"
 #include "core/web/KeyReaders.h"
 #include "core/web/WebHttpClient.h"
@@ -54,12 +55,6 @@ int toIntOr0(const QString &text)
     return ok ? v : 0;
 }
 
-double toDoubleOr0(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
 
 // The token never reaches the log: its value is blanked in a logged reply.
 QString withoutToken(QString text)
@@ -152,8 +147,8 @@ bool TouchingClient::T_Shopinfo()
         return false;
     }
     PointRules &p = m_s.rules;
-    p.CashRate = toDoubleOr0(GetParameter_fNS(r.text, QStringLiteral("mile_ratio_cash")));
-    p.CardRate = toDoubleOr0(GetParameter_fNS(r.text, QStringLiteral("mile_ratio")));
+    p.CashRate = plainNumberOr0(GetParameter_fNS(r.text, QStringLiteral("mile_ratio_cash")));
+    p.CardRate = plainNumberOr0(GetParameter_fNS(r.text, QStringLiteral("mile_ratio")));
     if (p.CashRate == 0)
         p.CashRate = p.CardRate;
     p.useMinPoint = toIntOr0(GetParameter_fNS(r.text, QStringLiteral("min_mile_to_use")));

@@ -66,7 +66,11 @@ TfmMessage::TfmMessage(QWidget *parent)
 
 void TfmMessage::setMessage(const QString &text)
 {
-    lMsg->setText(text);
+    // The messages break their lines with '\r' (as the language files do); a label breaks
+    // only at '\n', and would run the lines of a question together.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lMsg->setText(lines);
 }
 
 QString TfmMessage::pictureFor(int style)

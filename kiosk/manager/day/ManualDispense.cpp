@@ -59,8 +59,7 @@ bool bookVoucherPayout(QSqlDatabase db, const QString &number, int outamtRead, i
     q.bindValue(QStringLiteral(":R1000"), counts.RETURN_1000);
     q.bindValue(QStringLiteral(":R100"), counts.RETURN_100);
     q.bindValue(QStringLiteral(":R500"), counts.RETURN_500);
-    // the column holds the stamp without separators
-    q.bindValue(QStringLiteral(":T"), now.toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.bindValue(QStringLiteral(":T"), cashStamp(now));
     q.bindValue(QStringLiteral(":N"), number);
     q.bindValue(QStringLiteral(":READ"), outamtRead);
     if (!q.exec() || q.numRowsAffected() != 1) {
@@ -210,9 +209,7 @@ VoucherView ManualDispense::search(const QString &number)
     m_voucher = v;
     if (v.owed() <= 0) {
         // The stamp is kept without separators; staff read it as a date and a time.
-        const bool stamp = v.UP_DATE.size() == 14 && v.UP_DATE.toLongLong() > 0;
-        const QString when = stamp ? InMask(v.UP_DATE, QStringLiteral("@@@@-@@-@@ @@:@@:@@")) : v.UP_DATE;
-        notice(when + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[DSP_MSG_COMMON_WON])
+        notice(cashStampText(v.UP_DATE) + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[DSP_MSG_COMMON_WON])
                + QLatin1Char(' ') + msg[DSP_MSG_COMMON_PAID_IN_FULL]);
     }
     return m_voucher;

@@ -27,7 +27,7 @@ bool loadSoldOutItems(QSqlDatabase db, bool withDefault, QList<SoldOutItem> *ite
 // The sold-out mark as shown: the catalogue's rule for the stored flags.
 bool soldOutMark(int storedQty);
 
-// In one transaction (a pending one of the connection is committed first): the items'
+// In one transaction (joining a StoreTransaction open on the connection): the items'
 // changes as the shared stock rule writes them (only what was changed, relative to what was
 // read); with replaceDefaults HSTOCK_CLOSE is emptied and gets one row per listed item with
 // the day stock as left on the screen, dated `today` ("YYYYMMDD"). Any error rolls

@@ -26,70 +26,9 @@ namespace {
 using payintent::Intent;
 using payintent::Kind;
 
-QString won(qint64 amount)
-{
-    // "12,000원", "12,000 won"
-    const QString unit = commonText(DSP_MSG_COMMON_WON, "원");
-    const bool word = !unit.isEmpty() && unit.at(0).isLetter() && unit.at(0).unicode() < 0x80;
-    return QLocale().toString(amount) + (word ? QStringLiteral(" ") : QString()) + unit;
-}
-
-// The sale a refund or cancellation is for: its bill number, else its key.
-QString saleText(const Intent &i)
-{
-    const QString bill = payintent::keyValue(i.keys, QStringLiteral("bill")).trimmed();
-    return bill.isEmpty() ? i.thingKey : bill;
-}
-
-bool isCancelRequest(const Intent &i);
-QString kindWordOf(const Intent &i);
-
-QString kindText(const Intent &i)
-{
-    if (isCancelRequest(i) && i.kind != Kind::Payout)
-        return kindWordOf(i) + QLatin1Char(' ') + shownWord("승인취소", "cancellation") + QLatin1Char(' ') + i.ref;
-    if (i.thing == QLatin1String("PREORDER"))
-        return shownWord("사전주문", "Pre-order") + QLatin1Char(' ') + kindWordOf(i);
-    return kindWordOf(i);
-}
-
-QString kindWordOf(const Intent &i)
-{
-    switch (i.kind) {
-    case Kind::Card: return commonText(DSP_MSG_COMMON_CARD, "신용카드");
-    case Kind::CashReceipt: return commonText(DSP_MSG_COMMON_CASH_RECEIPT, "현금영수증");
-    case Kind::Vorla: return commonText(DSP_MSG_COMMON_VORLA, "VORLA");
-    case Kind::Prepaid: return commonText(DSP_MSG_COMMON_PREPAID_CARD, "선불카드");
-    case Kind::Points:
-        return commonText(DSP_MSG_COMMON_POINT, "포인트") + QLatin1Char('/')
-               + commonText(DSP_MSG_COMMON_COUPON, "쿠폰");
-    case Kind::Payout:
-        if (i.effect == QLatin1String("REFUND"))
-            return shownWord("환불", "Refund") + QLatin1Char(' ') + saleText(i);
-        if (i.effect == QLatin1String("VPAYOUT"))
-            return shownWord("교환권 지급", "Voucher payout") + QLatin1Char(' ') + i.thingKey;
-        if (i.effect == QLatin1String("DISPENSE"))
-            return shownWord("금액 배출", "Amount dispense");
-        return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("payback")
-                   ? commonText(DSP_MSG_COMMON_CASH_RETURNED, "투입금 반환")
-                   : commonText(DSP_MSG_COMMON_CHANGE, "거스름돈");
-    case Kind::Accept: return commonText(DSP_MSG_COMMON_CASH_INSERTED, "현금투입");
-    case Kind::Outputs: return commonText(DSP_MSG_COMMON_ORDER_OUTPUTS, "주문출력");
-    case Kind::Unknown: break;
-    }
-    return commonText(DSP_MSG_COMMON_UNKNOWN, "알수없음") + QLatin1Char('(') + i.kindText.left(10) + QLatin1Char(')');
-}
-
 bool isCancelRequest(const Intent &i)
 {
     return payintent::keyValue(i.keys, QStringLiteral("request")) == QLatin1String("cancel");
-}
-
-QString timeText(const QString &stamp)
-{
-    if (stamp.size() < 14)
-        return stamp;
-    return stamp.mid(8, 2) + QLatin1Char(':') + stamp.mid(10, 2) + QLatin1Char(':') + stamp.mid(12, 2);
 }
 
 // The row of the staff's decision and the record's settlement, in one transaction.
@@ -148,17 +87,41 @@ int saleSeqOf(QSqlDatabase &db, const Intent &i)
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
-Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
+// Whether the open order of the record is still stored (its payment key goes there).
+bool orderStored(QSqlDatabase &db, const Intent &i)
+{
+    if (i.ordStamp.isEmpty())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ? AND DLNAME = ?"));
+    q.addBindValue(i.posNo.toInt());
+    q.addBindValue(i.tableNo);
+    q.addBindValue(i.ordStamp);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, const QString &approvalTime)
 {
     const QString no = approvalNo.trimmed();
     if (no.isEmpty())
-        return {false, labelText(DSP_LABEL_ENTER_APPROVAL_NO, "승인번호를 입력하세요"), {}, 0};
-    const QString now = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        return {false, QStringLiteral("승인번호를 입력하세요"), {}, 0};
+    // The approval's own time goes on the row the receipt reads: as the network or staff gave
+    // it, else the time of the request (never the time staff touched the key).
+    QString when = approvalTime.isEmpty() ? networkApprovalTime(i) : enteredTime(approvalTime);
+    if (when.isEmpty() && approvalTime.isEmpty())
+        when = enteredTime(i.created);
+    if (when.isEmpty())
+        return {false, QStringLiteral("승인일시를 2026-12-16 10:48:50 처럼 입력하세요"), {}, 0};
+    const QString now = when;
     qint64 key = 0;
+    bool paidOrder = false;
     Outcome out = inOneTransaction(
         db, i,
-        payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}}),
+        payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
+                            {QStringLiteral("approval"), no},
+                            {QStringLiteral("date"), when}}),
         [&](QSqlDatabase &d, QString *why) {
+            paidOrder = i.posNo.trimmed() == settings().CurPosNO.trimmed() && orderStored(d, i);
             if (i.kind == Kind::Prepaid) {
                 PrepaidApproval a;
                 a.now = Clock::now();
@@ -175,8 +138,8 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
             row.TRS = QStringLiteral("CB");
             row.TERMNO = payintent::keyValue(i.keys, QStringLiteral("terminal"));
             row.CustNo = now.left(8);
-            row.SALEDATE = now;
             row.MESSAGE1 = QStringLiteral("직원확인 승인");
+            row.SALEDATE = when;
             row.PASSNO = no;
             row.RCVCOD = i.kind == Kind::Vorla ? QStringLiteral("TONG") : QString();
             row.FILLER = businessDay().SALEORIGIN;
@@ -192,18 +155,18 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo)
             return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
         });
     out.rowKey = out.ok ? key : 0;
+    out.orderPaid = out.ok && paidOrder;
     return out;
 }
 
-// What staff say was paid out: empty for all of it, else a whole amount up to the record's.
+// What staff counted as paid out: a whole amount up to the record's. Nothing typed is no
+// answer: a pay-out is never booked in full because a field was left empty.
 bool paidEntry(const Intent &i, const QString &entry, qint64 *paid)
 {
     QString t = entry.trimmed();
     t.remove(QLatin1Char(','));
-    if (t.isEmpty()) {
-        *paid = i.amount;
-        return true;
-    }
+    if (t.isEmpty())
+        return false;
     bool ok = false;
     *paid = t.toLongLong(&ok);
     return ok && *paid > 0 && *paid <= i.amount;
@@ -217,7 +180,7 @@ bool payVoucher(QSqlDatabase &d, const QString &number, qint64 paid, QString *wh
     q.prepare(QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = COALESCE(OUTAMT, 0) + ?, UP_DATE = ? WHERE BARCODENO = ? "
                              "AND COALESCE(OUTAMT, 0) + ? <= COALESCE(RES_AMT, 0) ROWS 1"));
     q.addBindValue(paid);
-    q.addBindValue(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+    q.addBindValue(cashStamp(Clock::now()));
     q.addBindValue(number);
     q.addBindValue(paid);
     if (!q.exec()) {
@@ -241,7 +204,12 @@ Outcome payout(QSqlDatabase db, const Intent &i, bool paid, const QString &entry
     const bool payback = effect == QLatin1String("PAYBACK");
     qint64 out = 0;
     if (paid && !paidEntry(i, entry, &out))
-        return {false, shownWord("지급액을 확인하세요", "Check the amount paid out"), {}, 0};
+        return {false,
+                entry.trimmed().isEmpty()
+                    ? QStringLiteral("나온 금액을 세어 입력하세요 (전부 나왔으면 %1)").arg(QLocale().toString(i.amount))
+                    : QStringLiteral("지급액은 1원부터 %1원까지입니다").arg(QLocale().toString(i.amount)),
+                {},
+                0};
     const qint64 owed = i.amount - out;
     // what nobody paid out of a change, pay-back or refund is owed on a voucher; a voucher
     // payout or an amount dispense not paid simply did not happen
@@ -309,105 +277,26 @@ Outcome payout(QSqlDatabase db, const Intent &i, bool paid, const QString &entry
 
 } // namespace
 
-Offer offerFor(const Intent &i)
+Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QString &approvalNo,
+               const QString &approvalTime)
 {
-    Offer o;
-    o.firstText = commonText(DSP_MSG_COMMON_CHECKED, "확인함");
-    if (i.damaged())
-        return o;
-    if (isCancelRequest(i)) {
-        if (i.kind == Kind::Points)
-            return o;
-        // what the network did with the cancellation: the next press reads it
-        o.first = Decision::Approved;
-        o.firstText = shownWord("취소됨 (승인번호)", "Cancelled (approval no.)");
-        o.needsApprovalNo = true;
-        o.second = true;
-        o.secondDecision = Decision::NotCharged;
-        o.secondText = shownWord("취소 안됨", "Not cancelled");
-        return o;
-    }
-    switch (i.kind) {
-    case Kind::Card:
-    case Kind::Vorla:
-    case Kind::Prepaid:
-        o.first = Decision::Approved;
-        o.firstText = commonText(DSP_MSG_COMMON_APPROVED_WITH_NO, "승인됨 (승인번호)");
-        o.needsApprovalNo = true;
-        o.second = true;
-        o.secondDecision = Decision::NotCharged;
-        o.secondText = commonText(DSP_MSG_COMMON_NOT_APPROVED, "승인 안됨");
-        return o;
-    case Kind::Payout:
-        o.first = Decision::PaidOut;
-        o.firstText = labelText(DSP_LABEL_PAID_OUT, "지급됨");
-        o.needsAmount = true;
-        o.second = true;
-        o.secondDecision = Decision::NotPaidOut;
-        o.secondText = i.effect == QLatin1String("VPAYOUT") || i.effect == QLatin1String("DISPENSE")
-                           ? shownWord("미지급", "Not paid out")
-                           : labelText(DSP_LABEL_NOT_PAID_OUT, "미지급 (교환권)");
-        return o;
-    default: return o;
-    }
-}
-
-QString rowText(const Intent &i)
-{
-    if (i.thing != QLatin1String("ORDER") && !i.damaged()) // a sale, voucher or the drawer: no order
-        return QStringLiteral("[%1] %2  %3").arg(kindText(i), won(i.amount), timeText(i.created));
-    return QStringLiteral("[%1] %2  %3 %4  %5")
-        .arg(kindText(i), won(i.amount), commonText(DSP_MSG_PRINT_ORDNO, "주문번호"))
-        .arg(i.ordNo)
-        .arg(timeText(i.created));
-}
-
-QString factsText(const Intent &i)
-{
-    QStringList lines;
-    lines << kindText(i) + QStringLiteral(" ") + won(i.amount);
-    if (i.thing == QLatin1String("ORDER") || i.damaged())
-        lines << QStringLiteral("%1 %2 (%3 %4), POS %5, %6 %7")
-                     .arg(commonText(DSP_MSG_PRINT_ORDNO, "주문번호"))
-                     .arg(i.ordNo)
-                     .arg(commonText(DSP_MSG_COMMON_ORDERED_AT, "주문시각"), i.ordStamp, i.posNo,
-                          labelText(DSP_LABEL_MAIN_TITLE, "좌석번호"))
-                     .arg(i.tableNo);
-    else // a sale, a voucher or the drawer: no order of its own
-        lines << QStringLiteral("POS %1").arg(i.posNo);
-    lines << QStringLiteral("%1 %2, %3 %4")
-                 .arg(commonText(DSP_MSG_COMMON_REQUEST, "요청"), i.created, commonText(DSP_MSG_COMMON_NETWORK, "망"),
-                      i.network);
-    const QString why = payintent::keyValue(i.result, QStringLiteral("why"));
-    if (!why.isEmpty())
-        lines << commonText(DSP_MSG_COMMON_REASON, "사유") + QStringLiteral(": ") + why;
-    if (i.damaged())
-        lines << commonText(DSP_MSG_COMMON_RECORD_DAMAGED, "기록이 손상되었습니다: 아무 처리도 하지 않았습니다.");
-    // The record as it stands (secrets masked), for what the lines above leave out.
-    lines << QStringLiteral("#%1 %2 %3  %4 [%5]  %6 [%7]")
-                 .arg(i.id)
-                 .arg(i.kindText, i.stateText, commonText(DSP_MSG_COMMON_REQUEST, "요청"), payintent::maskedKeys(i),
-                      labelText(DSP_LABEL_RESULT, "결과"), i.result);
-    return lines.join(QLatin1Char('\n'));
-}
-
-Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QString &approvalNo)
-{
+    const Offer offer = offerFor(i);
+    // only what the record offers: a key not on screen books nothing
+    if (!(offer.first && offer.firstDecision == decision) && !(offer.second && offer.secondDecision == decision))
+        return {false, QStringLiteral("이 기록에는 그 처리를 할 수 없습니다"), {}, 0};
     switch (decision) {
     case Decision::Approved:
-        if (offerFor(i).first != Decision::Approved)
-            return {false, labelText(DSP_LABEL_NO_APPROVAL_NO_TAKEN, "승인번호를 받을 수 없는 기록입니다"), {}, 0};
         if (isCancelRequest(i)) {
             // the network cancelled it: on record for the cancellation's next press, which
             // books it without asking again
             if (approvalNo.trimmed().isEmpty())
-                return {false, labelText(DSP_LABEL_ENTER_APPROVAL_NO, "승인번호를 입력하세요"), {}, 0};
+                return {false, QStringLiteral("승인번호를 입력하세요"), {}, 0};
             return inOneTransaction(db, i,
                                     payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
                                                         {QStringLiteral("approval"), approvalNo.trimmed()}}),
                                     {});
         }
-        return approve(db, i, approvalNo);
+        return approve(db, i, approvalNo, approvalTime);
     case Decision::NotCharged:
         return inOneTransaction(db, i, payintent::keyText({{QStringLiteral("staff"), QStringLiteral("not charged")}}),
                                 {});

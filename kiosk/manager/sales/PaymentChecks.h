@@ -22,22 +22,40 @@ enum class Decision {
 };
 
 // The decisions a record offers: the first and, when `second` is set, the second button.
+// Each key's text says what it books ("승인됨: 승인번호로 결제를 기록합니다").
 struct Offer
 {
-    Decision first = Decision::Checked;
+    bool first = true; // false: nothing for staff to book (the kiosk acts on it itself)
+    Decision firstDecision = Decision::Checked;
     QString firstText;
     bool second = false;
     Decision secondDecision = Decision::Checked;
     QString secondText;
     bool needsApprovalNo = false; // the first decision needs the approval number staff found
-    bool needsAmount = false;     // the first decision takes what was paid out (empty: all of it)
+    bool needsTime = false;       // ... and the approval's time (a charge: it goes on the receipt)
+    bool needsAmount = false;     // the first decision takes the amount staff counted as paid out
 };
 Offer offerFor(const payintent::Intent &intent);
 
-// One line of the list: kind, amount, order and time of the request.
+// The network of a record by its name as staff know it ("VAN3" -> "NICE", "CASH" -> the
+// cash machine).
+QString networkName(const QString &network);
+// A stored "YYYYMMDDHHNNSS" as "2026-12-16 10:48:50"; what is not such a stamp is said so.
+QString timeText(const QString &stamp);
+
+// One line of the list: what, for which order or sale, amount and time.
 QString rowText(const payintent::Intent &intent);
-// Every fact of the record for staff, secrets masked.
+// The record as staff read it, in sentences: what it is, which order or sale, which network,
+// amount and time, what the kiosk knows and what it does not, how staff can find out whether
+// money moved, and what each key books. Secrets never shown.
 QString factsText(const payintent::Intent &intent);
+// The approval's time as the network gave it ("YYYYMMDDHHNNSS"), empty when it gave none.
+QString networkApprovalTime(const payintent::Intent &intent);
+// The approval number the network gave but the kiosk could not store, empty when none.
+QString networkApprovalNo(const payintent::Intent &intent);
+// What staff type for a time ("2026-12-16 10:48:50", 12 or 14 digits) as "YYYYMMDDHHNNSS";
+// empty when it is no real time.
+QString enteredTime(const QString &text);
 
 struct Outcome
 {
@@ -46,13 +64,17 @@ struct Outcome
     QString voucherCode; // what staff found unpaid is owed on this voucher, to print
     qint64 owed = 0;     // the voucher's amount
     qint64 rowKey = 0;   // Approved: the stored row's key
+    bool orderPaid = false; // Approved: the key went into this kiosk's open order, now paid
 };
 
 // Writes the decision and settles the record. Approved needs a non-empty approval number; a
 // charge approved for the kiosk's open order (still stored under the record's stamp) gets the
 // row's key in that order, so the resume completes the sale. A record already settled (by
 // another kiosk's manager, or twice) changes nothing.
-// `entry` is the approval number (Approved) or the amount paid out (PaidOut, empty for all).
-Outcome decide(QSqlDatabase db, const payintent::Intent &intent, Decision decision, const QString &approvalNo = {});
+// `entry` is the approval number (Approved) or the amount paid out (PaidOut); an empty amount
+// is refused, never taken as "all". `approvalTime` ("YYYYMMDDHHNNSS") is the approval's time
+// as the network or staff gave it; empty: the network's, else the time of the request.
+Outcome decide(QSqlDatabase db, const payintent::Intent &intent, Decision decision, const QString &entry = {},
+               const QString &approvalTime = {});
 
 } // namespace paychecks

@@ -549,6 +549,7 @@ int TfmMNG03::CashRCancel()
     // The identity is asked again: the detail view holds it only masked. Left empty, the
     // identity stored with the approval goes with the cancellation.
     TfmCASH_02_1 keypad(this, sound);
+    keypad.lGuide->setText(TfmCASH_02_1::identityAgainGuide());
     keypad.Label1->setText(QStringLiteral("승인된 식별ID : ") + paymentLine(DSP_MSG_COMMON_IDENTITY_NO));
     if (keypad.exec() != 1)
         return 0;

@@ -58,15 +58,21 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
     Image1 = background(this, QStringLiteral("image/KIOSK_CH02_1.jpg"), QStringLiteral("TfmCASH_02_1"));
     connect(Image1, &ClickLabel::clicked, this, [this] { done(1); });
 
+    lGuide = new QLabel(this);
+    lGuide->setObjectName(QStringLiteral("lGuide"));
+    lGuide->setGeometry(30, 4, 527, 38);
+    lGuide->setAlignment(Qt::AlignCenter);
+    lGuide->setStyleSheet(QStringLiteral("QLabel#lGuide{color:#1f3f6f; font-size:20px; font-weight:bold;}"));
+    lGuide->setText(shownWord("번호를 누른 뒤 확인을 누르세요", "Type the number, then press OK"));
     lMSG = new QLabel(this);
     lMSG->setObjectName(QStringLiteral("lMSG"));
-    lMSG->setGeometry(30, 30, 527, 70);
+    lMSG->setGeometry(30, 44, 527, 58);
     lMSG->setAlignment(Qt::AlignCenter);
     lMSG->setStyleSheet(QStringLiteral("QLabel#lMSG{color:black; font-size:24px; font-weight:bold; "
                                        "background:#f0f0f0; border:1px solid #999;}"));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(30, 102, 527, 30);
+    Label1->setGeometry(30, 104, 527, 34);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setStyleSheet(QStringLiteral("QLabel#Label1{color:#555; font-size:16px;}"));
 
@@ -88,6 +94,18 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
     Image2 = button(this, "Image2", {300, 520, 210, 75}, shownWord("취소", "Cancel"), QStringLiteral("#c00000"));
     connect(Image3, &ClickLabel::clicked, this, [this] { done(1); });
     connect(Image2, &ClickLabel::clicked, this, [this] { done(2); });
+}
+
+QString TfmCASH_02_1::guideFor(const QString &kind)
+{
+    return kind == QLatin1String("1")
+               ? shownWord("사업자등록번호를 누른 뒤 확인을 누르세요", "Type the business number, then press OK")
+               : shownWord("휴대폰 번호를 누른 뒤 확인을 누르세요", "Type your phone number, then press OK");
+}
+
+QString TfmCASH_02_1::identityAgainGuide()
+{
+    return shownWord("고객의 식별번호를 누르세요 (비우면 승인된 번호)", "Type the customer's ID (empty: as approved)");
 }
 
 QString TfmCASH_02_1::number() const
@@ -182,6 +200,7 @@ bool TfmCASH_02::CashRProc(const QString &kind)
     QString id;
     {
         TfmCASH_02_1 pad(this, m_sound);
+        pad.lGuide->setText(TfmCASH_02_1::guideFor(kind));
         if (pad.exec() != 1)
             return false;
         id = pad.number();

@@ -20,6 +20,7 @@ public:
     explicit TfmCASH_02_1(QWidget *owner = nullptr, SoundPlayer *sound = nullptr);
 
     ClickLabel *Image1 = nullptr; // background: a touch confirms
+    QLabel *lGuide = nullptr;     // what to type (the caller may say it more exactly)
     QLabel *lMSG = nullptr;       // the number typed
     QLabel *Label1 = nullptr;     // a line the caller may fill
     QList<ClickLabel *> keys;     // Image4..Image8, Image10..Image13, Image14, Image9 (BACK), Image15 (CLEAR)
@@ -27,6 +28,10 @@ public:
     ClickLabel *Image2 = nullptr; // cancel
 
     QString number() const;
+    // What to type for the kind of cash receipt: "0" a person's, "1" a business's.
+    static QString guideFor(const QString &kind);
+    // What staff type when cancelling a cash receipt: the customer's identity number again.
+    static QString identityAgainGuide();
     // A key: its tag, or its hint "BACK" / "CLEAR".
     void KeyClick(int tag, const QString &hint);
 

@@ -14,6 +14,7 @@
 #include "core/devices/VoicePrompt.h"
 #include "adapters/VanGroup.h"
 #include "payment/card/SignPad.h"
+#include "payment/PaymentOutcome.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -346,8 +347,45 @@ void TfmCREDIT_01::startApproval()
     finishRun(result);
 }
 
+// The run's own words, as the customer of the language on view reads them (a network's
+// refusal text stays as the network wrote it).
+QString TfmCREDIT_01::customerWords(const QString &message) const
+{
+    const QByteArray m = message.toUtf8();
+    if (m == kChargePending)
+        return paymentoutcome::unknownText(false);
+    if (m == kOtherAmountReversed)
+        return shownWord(kOtherAmountReversed, "The approved amount differed from the amount due, so the approval "
+                                               "was cancelled. Please pay again.");
+    if (m == kNotAsked)
+        return shownWord(kNotAsked, "The payment request could not be recorded. Please ask the staff.");
+    if (m == kModuleLoadFailed)
+        return shownWord(kModuleLoadFailed, "The card reader could not be started. Please ask the staff.");
+    return message;
+}
+
+// The payment did not go through: the cover over the keypad no longer asks for the card, it
+// says what happened; where the charge may stand the cancel key only leads back.
+void TfmCREDIT_01::showEnd(const QString &cover, const QString &line, bool mayStand)
+{
+    Timer1.stop();
+    Image9->hide();
+    Shape2->hide();
+    Shape1->setText(cover);
+    Shape1->show();
+    Shape1->raise();
+    SetMSG(line, false);
+    if (mayStand)
+        Image2->setText(shownWord("돌아가기", "Back"));
+    Image2->raise();
+}
+
 void TfmCREDIT_01::finishRun(const VanRunResult &r)
 {
+    if (!CancelGB && r.state != VanRunState::Approved && r.state != VanRunState::NotDelivered) {
+        finishSale(r);
+        return;
+    }
     switch (r.state) {
     case VanRunState::Approved:
         if (CancelGB) {
@@ -373,6 +411,26 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
     default: SetMSG(r.message, false); break;
     }
     // a cancel pressed during the call takes effect now that nothing was paid
+    if (m_cancelRequested)
+        done(2);
+}
+
+// A sale's run that ended without an approval. Unknown outcome (or an approval of another
+// amount that could not be undone): staff are called and the customer reads so; a refusal
+// says so in place of the card request. The dialog stays until the customer goes back.
+void TfmCREDIT_01::finishSale(const VanRunResult &r)
+{
+    const bool mayStand = r.state == VanRunState::Unknown || r.state == VanRunState::OtherAmountHeld;
+    if (mayStand) {
+        const QString words = r.state == VanRunState::Unknown
+                                  ? paymentoutcome::unknown(QStringLiteral("카드"), iPAY_AMT)
+                                  : paymentoutcome::otherAmountHeld(QStringLiteral("카드"), iPAY_AMT);
+        showEnd(words, words, true);
+    } else if (r.state != VanRunState::NoNetwork) {
+        showEnd(shownWord("결제가 승인되지 않았습니다.", "The payment was not approved."), customerWords(r.message),
+                false);
+    }
+    // a cancel pressed during the call takes effect now that the call is over
     if (m_cancelRequested)
         done(2);
 }

@@ -85,6 +85,9 @@ private:
     void runRoutineOfVANGB();
     void startApproval();
     void finishRun(const VanRunResult &r);
+    void finishSale(const VanRunResult &r);
+    QString customerWords(const QString &message) const;
+    void showEnd(const QString &cover, const QString &line, bool mayStand);
     void openSignPad();
     void showAnimation(const QString &picture);
     void play(int prompt);

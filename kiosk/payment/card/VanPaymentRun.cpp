@@ -20,6 +20,7 @@ AdapterContext adapterContextFromSettings()
     ctx.TermNO = s.TermNO;
     ctx.CurPosNO = s.CurPosNO;
     ctx.SALEORIGIN = businessDay().SALEORIGIN;
+    ctx.TavrinCompanyCode = s.TavrinCompanyCode;
     return ctx;
 }
 
@@ -268,7 +269,8 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
     ksnetAdapter().setNextRun(late);
 }
 
-void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result) const
+void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result,
+                                const QString &why) const
 {
     const int kind = request.kind;
     const VanNetwork network = m_adapter->network();
@@ -283,7 +285,8 @@ void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qin
                     .arg(result.answer.message.trimmed().left(80)));
     if (network == VanNetwork::KSNET && cancel && ksnetAdapter().isCallPending())
         return; // the call still runs: KSNET's late end settles it
-    const QString noWord = payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}});
+    const QString noWord = payintent::keyText(
+        {{QStringLiteral("why"), why.isEmpty() ? QStringLiteral("no answer: outcome unknown") : why}});
     moneyguard::MoneyGuard guard(m_db);
     // A charge of the open order at a network that can cancel an unanswered request stays open:
     // the next start reverses it with that cancellation (until then nothing more is charged).
@@ -322,30 +325,33 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     if (network == VanNetwork::KSNET && isCancelKind(kind))
         keepLateCancel(kind, cancelledKey, intent);
     const bool sent = send(kind);
+    // the answer read once: its end, the record, the row and the sale all go by it
+    const VanVerdict verdict = m_adapter->verdict(kind);
     result.answer = m_adapter->answer(kind);
+    result.answer.approved = verdict.approved();
     result.message = result.answer.message;
-    if (!result.answer.approved && m_adapter->outcomeUnknown()) {
+    if (verdict.end == VanEnd::NoWord) {
         // No word: it may have reached the network. Never settled as refused, and nothing more is
         // asked for the approval (or the order) until its outcome is known.
-        keepUnknown(request, cancelledKey, intent, result);
+        keepUnknown(request, cancelledKey, intent, result, verdict.why);
         return result;
     }
-    if (!result.answer.approved) {
+    if (!verdict.approved()) {
         // refused by the network, or never sent: nothing happened, it may be asked again
         result.state = VanRunState::Refused;
         if (network == VanNetwork::FirstData && !sent)
             result.state = VanRunState::NotDelivered;
-        const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(kind)));
+        const QString end = QLatin1String(vanEndWord(verdict.end));
         moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused,
                                             (end + QStringLiteral(": ") + result.message).left(200));
         return result;
     }
-    const AnsweredAmount said = readAnsweredAmount(result.answer.amount);
+    const AnsweredAmount said = verdict.amount;
     if (said.differsFrom(request.total)) {
         otherAmount(request, intent, said, result);
         return result;
     }
-    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent);
+    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent, request.total);
     if (result.key <= 0)
         moneyguard::MoneyGuard(m_db).toStaff(
             intent, payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
@@ -460,9 +466,10 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
     }
     send(backKind);
     const VanAnswer c = m_adapter->answer(backKind);
-    const AnsweredAmount cancelled = readAnsweredAmount(c.amount);
-    if (c.approved && !cancelled.differsFrom(said.won)) {
-        const qint64 cd = commitVanPayment(m_db, OpenOrderRef{}, *m_adapter, backKind, m_ctx, int(row), ticket.id);
+    const VanVerdict undone = m_adapter->verdict(backKind);
+    if (undone.approved() && !undone.amount.differsFrom(said.won)) {
+        const qint64 cd =
+            commitVanPayment(m_db, OpenOrderRef{}, *m_adapter, backKind, m_ctx, int(row), ticket.id, said.won);
         if (cd > 0 && row > 0) {
             facts << qMakePair(QStringLiteral("reversed"), QString::number(cd));
             guard.settleLate(intent, payintent::State::Refused, payintent::keyText(facts), row);
@@ -479,17 +486,17 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
         log(QStringLiteral("승인취소 저장실패 ") + c.approvalNo.trimmed());
         return;
     }
-    if (c.approved) {
+    if (undone.approved()) {
         guard.toStaff(ticket.id,
                       payintent::keyText({{QStringLiteral("why"), QStringLiteral("cancelled another amount")},
                                           {QStringLiteral("asked"), QString::number(said.won)},
                                           {QStringLiteral("answered"), c.amount.trimmed().left(40)},
                                           {QStringLiteral("cancelApproval"), c.approvalNo.trimmed()}}));
-    } else if (m_adapter->outcomeUnknown()) {
-        guard.toStaff(ticket.id,
-                      payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+    } else if (undone.end == VanEnd::NoWord) {
+        const QString why = undone.why.isEmpty() ? QStringLiteral("no answer: outcome unknown") : undone.why;
+        guard.toStaff(ticket.id, payintent::keyText({{QStringLiteral("why"), why}}));
     } else {
-        const QString end = QLatin1String(vanEndWord(m_adapter->lastEnd(backKind)));
+        const QString end = QLatin1String(vanEndWord(undone.end));
         guard.settle(ticket.id, payintent::State::Refused, (end + QStringLiteral(": ") + c.message).left(200));
     }
     log(QStringLiteral("승인취소 안됨: ") + c.message.trimmed().left(60));
@@ -506,13 +513,13 @@ void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswe
     order.CARD_NO = answer.cardNo;
     if (network == VanNetwork::FirstData)
         order.CARD_NAME = firstDataAdapter().FIRST_RCV_CARD_PROTOCOL.PauchNm; // the issuer, as the receipt names it
-    if (network == VanNetwork::Smartro) {
-        const TSMT_RCV_PROTOCOL &r = smartroAdapter().SMT_RCV_PROTOCOL;
-        // the network's own amount (an approval of another one never gets here), separators read
-        const AnsweredAmount approved = readAnsweredAmount(r.RcvTradePrice);
-        order.CARD_AMT = approved.readable ? int(approved.won) : order.ACCEPT_AMT;
-        order.CARD_NAME = r.RcvPurchase.mid(4, 13);
-    }
+    // the network's own amount where its answer names one (an approval of another one never gets
+    // here), separators read
+    const AnsweredAmount approved = readAnsweredAmount(answer.amount);
+    if (approved.readable)
+        order.CARD_AMT = int(approved.won);
+    if (network == VanNetwork::Smartro)
+        order.CARD_NAME = smartroAdapter().SMT_RCV_PROTOCOL.RcvPurchase.mid(4, 13);
 }
 
 void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 key)

@@ -98,7 +98,8 @@ private:
     bool guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const;
     void keepLateCancel(int kind, int cancelledKey, qint64 intent) const;
     // A request that got no word back: its record stays of unknown outcome, `result` says so.
-    void keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result) const;
+    void keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result,
+                     const QString &why = {}) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
     OpenOrderRef m_order;

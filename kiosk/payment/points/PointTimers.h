@@ -13,6 +13,7 @@ struct PointTimers
     int completeSavedMs = 3000;  // closes after a saving
     int completePrintMs = 1000;  // automatic print and voice prompt after showing
     int completeBlinkMs = 1000;  // take-away instruction on and off
+    int completeLateTouchMs = 700; // after closing by itself, touches on its keys' places are dropped
 };
 
 PointTimers &pointTimers();

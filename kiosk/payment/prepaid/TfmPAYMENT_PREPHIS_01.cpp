@@ -1,4 +1,5 @@
 #include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
+#include "payment/PaymentOutcome.h"
 
 #include <QRegularExpression>
 
@@ -175,12 +176,22 @@ void TfmPAYMENT_PREPHIS_01::settleIntent(int state, const QString &result)
 void TfmPAYMENT_PREPHIS_01::done(int result)
 {
     // Closed while a sent request waits for its answer: the server may have taken the meals.
-    if (m_written)
+    if (m_written) {
+        if (m_intent > 0)
+            staffCalled();
         settleIntent(int(payintent::State::Staff), QStringLiteral("closed before the answer"));
+    }
     else
         settleIntent(int(payintent::State::Refused), QStringLiteral("not sent"));
     FormDestroy();
     QDialog::done(result);
+}
+
+// The meals may have been debited and nobody knows: staff are called once (the record goes to
+// them right after) and the customer reads so.
+void TfmPAYMENT_PREPHIS_01::staffCalled()
+{
+    showMessage(paymentoutcome::unknown(QStringLiteral("선불카드"), ORDER_REC_AMT.PAY_AMT));
 }
 
 void TfmPAYMENT_PREPHIS_01::showMessage(const QString &text)
@@ -420,7 +431,8 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
                 .arg(RecvStr.size())
                 .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
             + masked);
-        showMessage(orderText(DSP_MSG_ANSWER_CUT_OFF, "응답을 끝까지 받지 못했습니다. 직원에게 문의하세요"));
+        if (m_intent > 0)
+            staffCalled();
         DunmoMsg(orderText(DSP_MSG_PREPAID_ANSWER_CUT_OFF, "선불카드 승인 응답을 끝까지 받지 못했습니다.")
                      + QLatin1Char('\n')
                      + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.")

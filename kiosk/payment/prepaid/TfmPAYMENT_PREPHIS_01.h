@@ -80,6 +80,7 @@ protected:
 
 private:
     void showMessage(const QString &text);
+    void staffCalled();
     void logPcscFailure(const QString &call, LONG code);
     void replyComplete(bool closed);
     void answerNotWaitedFor();

@@ -3,6 +3,7 @@
 #include "core/runtime/Log.h"
 #include "adapters/VanGroup.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -131,8 +132,6 @@ void readTongSaleAnswer(const TongValueReader &get, TRec &a, const QDateTime &no
     read("ServiceType", a.SERVICETYPE);
     read("ApprovalNo", a.APPROVAL_NO);
     read("ApprovalAmount", a.APPRAMT);
-    if (a.APPRAMT.isEmpty())
-        a.APPRAMT = QStringLiteral("0");
     read("ApprovalCompanyCode", a.APPROVALCOMPNANYCODE);
     read("ApprovalCompanyName", a.APPROVALCOMPANY);
     // The buyer and merchant names only label the slip: a failure there costs the merchant's.
@@ -157,6 +156,26 @@ void readTongSaleAnswer(const TongValueReader &get, TRec &a, const QDateTime &no
         a.COUPONAMT = QStringLiteral("0");
         a.POINTAMT = QStringLiteral("0");
     }
+}
+
+VanEnd tongCodeEnd(bool codeRead, const QString &resCd)
+{
+    const QString code = resCd.trimmed();
+    static const QRegularExpression readable(QStringLiteral("^-?[0-9A-Za-z_]{1,16}$"));
+    if (!codeRead || !readable.match(code).hasMatch())
+        return VanEnd::NoWord;
+    return code == QLatin1String("0") ? VanEnd::Approved : VanEnd::Refused;
+}
+
+VanVerdict tongSaleVerdict(VanEnd codeEnd, const TRec &appr, bool amountRead)
+{
+    VanVerdict v = readVerdict(codeEnd, appr.APPROVAL_NO, appr.APPRAMT);
+    if (v.approved() && (!amountRead || !v.amount.said)) {
+        // the approval names the whole amount paid: without it nobody knows what was charged
+        v.end = VanEnd::NoWord;
+        v.why = QStringLiteral("approved amount not readable");
+    }
+    return v;
 }
 
 void readTongCancelAnswer(const TongValueReader &get, TRec &a, const QDateTime &now)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/ApprovalRows.h"
+#include "adapters/VanAdapter.h"
 #include "core/store/VorlaRecord.h"
 
 #include <QDateTime>
@@ -30,12 +31,20 @@ QList<QPair<QString, QString>> tongRequestValues(const TongRequest &r, const TRe
 // Reads one answer value; false when the library could not give it.
 using TongValueReader = std::function<bool(const char *key, QString *value)>;
 
-// A sale's answer values into `appr` after an approved "ResCd". The approval stands whatever
-// else the library can give: a value it cannot read stays empty and its key is added to
-// `unreadable` (the approval amount then reads "0", the approval time now).
+// A sale's answer values into `appr` after an approved "ResCd". A value the library cannot give
+// stays empty and its key is added to `unreadable` (the approval time then reads now); whether
+// the approval stands is tongSaleVerdict's.
 void readTongSaleAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now, QStringList *unreadable);
 // A cancellation's answer: its time and, for "TMONEY", the balances.
 void readTongCancelAnswer(const TongValueReader &get, TRec &appr, const QDateTime &now);
+
+// How a run's "ResCd" ends it (read trimmed): "0" approved, another code refused, a result the
+// library could not give or that is no code at all no word.
+VanEnd tongCodeEnd(bool codeRead, const QString &resCd);
+// A sale's answer read once: approved by its code, and then only with an approval number and an
+// approved amount that can be read (`amountRead` false: the library could not give it); an
+// approval without either is no word.
+VanVerdict tongSaleVerdict(VanEnd codeEnd, const TRec &appr, bool amountRead);
 
 // Values of the rows that do not come from the approval.
 struct TongRowContext

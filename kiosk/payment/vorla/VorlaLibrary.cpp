@@ -19,6 +19,7 @@ constexpr size_t kMaxAnswerBytes = 4096;
 
 QMutex g_receiversLock;
 QHash<quintptr, QObject *> g_receivers;
+QHash<quintptr, std::function<void(int)>> g_late;
 quintptr g_nextContext = 1;
 } // namespace
 
@@ -72,10 +73,12 @@ void *registerReceiver(QObject *receiver)
     return reinterpret_cast<void *>(context);
 }
 
-void unregisterReceiver(void *context)
+void unregisterReceiver(void *context, std::function<void(int code)> late)
 {
     QMutexLocker lock(&g_receiversLock);
     g_receivers.remove(reinterpret_cast<quintptr>(context));
+    if (late)
+        g_late.insert(reinterpret_cast<quintptr>(context), std::move(late));
 }
 
 extern "C" void vorlaAnswer(void *context, int code)
@@ -83,7 +86,16 @@ extern "C" void vorlaAnswer(void *context, int code)
     QMutexLocker lock(&g_receiversLock);
     QObject *receiver = g_receivers.value(reinterpret_cast<quintptr>(context));
     if (!receiver) {
-        SetErrorLog(QStringLiteral("VORLA: answer %1 after the dialog closed, dropped").arg(code));
+        const auto late = g_late.constFind(reinterpret_cast<quintptr>(context));
+        if (late == g_late.constEnd() || !QCoreApplication::instance()) {
+            SetErrorLog(QStringLiteral("VORLA: answer %1 after the dialog closed, dropped").arg(code));
+            return;
+        }
+        SetErrorLog(QStringLiteral("VORLA: answer %1 after the dialog closed, noted for staff").arg(code));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [note = *late, code] { note(code); },
+                                  Qt::QueuedConnection);
+        if (code == 1000) // the run's end: nothing of it comes after
+            g_late.remove(reinterpret_cast<quintptr>(context));
         return;
     }
     QCoreApplication::postEvent(receiver, new VorlaAnswerEvent(code));

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QString>
+#include <functional>
 
 class QObject;
 
@@ -43,9 +44,10 @@ public:
 };
 
 // Where a run's answers go: the library calls vorlaAnswer(context, code) from any thread;
-// the answer is posted to the registered receiver, or logged and dropped once it is gone.
+// the answer is posted to the registered receiver. Once it is gone the answer goes to the `late`
+// it left (run on the user-interface thread), or is logged and dropped.
 namespace vorlabridge {
 void *registerReceiver(QObject *receiver);
-void unregisterReceiver(void *context);
+void unregisterReceiver(void *context, std::function<void(int code)> late = {});
 extern "C" void vorlaAnswer(void *context, int code);
 } // namespace vorlabridge

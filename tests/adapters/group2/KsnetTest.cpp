@@ -236,6 +236,36 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     EXPECT_TRUE(ks.UnLoadDll());
 }
 
+// A call aborted (the time limit here, the cancel button alike) ends by what the agent had said
+// of it: asking for the card (1325) and nothing more, nothing went out; once it read the card
+// (1329), asked the network (1332, 1333) or asked for the signature (1365), the request may
+// stand at the network: no word, never "not sent".
+TEST_F(KsnetTest, AnAbortedCallEndsByTheAgentsLastWord)
+{
+    const struct
+    {
+        const char *cues;
+        VanEnd end;
+    } cases[] = {
+        {"hold", VanEnd::NotSent},      {"1325,hold", VanEnd::NotSent},      {"1325,1329,hold", VanEnd::NoWord},
+        {"1325,1332,hold", VanEnd::NoWord}, {"1325,1333,hold", VanEnd::NoWord}, {"1325,1365,hold", VanEnd::NoWord},
+    };
+    ks.setAbortGrace(int(kWaitLimit.count()));
+    ks.setCallTimeLimit(200);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cues);
+        for (int n = 1; folder.hasRequest(Standins2::kKsnet, n); ++n)
+            QFile::remove(folder.file(QStringLiteral("libksnetcomm.request.%1").arg(n)));
+        folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+        folder.write(QStringLiteral("libksnetcomm.cues"), QByteArray(c.cues) + '\n');
+        EXPECT_FALSE(run(Standins2::request(kCardApproval)));
+        EXPECT_EQ(ks.lastEnd(kCardApproval), c.end);
+        EXPECT_EQ(ks.verdict(kCardApproval).end, c.end);
+        EXPECT_EQ(ks.outcomeUnknown(), c.end == VanEnd::NoWord);
+        EXPECT_TRUE(ks.UnLoadDll());
+    }
+}
+
 // The agent answers after the call was given up: the approval is stored, logged masked and
 // handed to the waiting dialog, or, with no dialog left, reported to the store by SMS.
 TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
@@ -325,19 +355,25 @@ TEST(KsnetEnd, ResultsAndCodesSortIntoApprovedRefusedNotSentAndNoWord)
     const struct
     {
         int result;
-        bool aborted; // the kiosk told the agent to drop the call
+        bool aborted;  // the kiosk told the agent to drop the call
+        bool pastCard; // the agent said more than asking for the card
         const char *code;
         VanEnd end;
     } cases[] = {
-        {1, false, "0000", VanEnd::Approved}, {451, false, "7003", VanEnd::Refused},
-        {1, false, "E101", VanEnd::Refused},  {1, false, "00?0", VanEnd::NoWord},
-        {1, false, "    ", VanEnd::NoWord},   {1, true, "", VanEnd::NoWord},
-        {0, true, "", VanEnd::NotSent},       {0, false, "", VanEnd::NoWord},
-        {-1, false, "", VanEnd::NotSent},     {-2, true, "", VanEnd::NotSent},
-        {-3, false, "", VanEnd::NoWord},      {-99, true, "", VanEnd::NoWord},
+        {1, false, false, "0000", VanEnd::Approved}, {451, false, false, "7003", VanEnd::Refused},
+        {1, false, false, "E101", VanEnd::Refused},  {1, false, false, "00?0", VanEnd::NoWord},
+        {1, false, false, "    ", VanEnd::NoWord},   {1, true, false, "", VanEnd::NoWord},
+        {0, true, false, "", VanEnd::NotSent},       {0, false, false, "", VanEnd::NoWord},
+        {-1, false, false, "", VanEnd::NotSent},     {-2, true, false, "", VanEnd::NotSent},
+        {-3, false, false, "", VanEnd::NoWord},      {-99, true, false, "", VanEnd::NoWord},
+        // an approval padded is an approval; aborted once the request may be at the network: no word
+        {1, false, false, "0000  ", VanEnd::Approved}, {1, false, false, " 0000", VanEnd::Approved},
+        {0, true, true, "", VanEnd::NoWord},           {0, false, true, "", VanEnd::NoWord},
+        {-1, true, true, "", VanEnd::NotSent},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.result) + (c.aborted ? " aborted " : " ") + c.code);
-        EXPECT_EQ(KsnetAdapter::endOfCall(c.result, c.aborted, QString::fromLatin1(c.code)), c.end);
+        SCOPED_TRACE(std::to_string(c.result) + (c.aborted ? " aborted " : " ") + (c.pastCard ? "past card " : "")
+                     + c.code);
+        EXPECT_EQ(KsnetAdapter::endOfCall(c.result, c.aborted, QString::fromLatin1(c.code), c.pastCard), c.end);
     }
 }

@@ -358,6 +358,50 @@ TEST_F(SmartroTest, AnApprovalAnsweringTheAbortIsStored)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 2);
 }
 
+// An abort (the time limit here, the cancel button alike) that the agent answers as such ("9902")
+// ends by the agent's last state: while it only asked for the card nothing went out (not sent);
+// once the card was read, the network called or the signature asked, the request may stand at
+// the network (no word, never refused nor not sent).
+TEST_F(SmartroTest, AnAbortAnsweredAsSuchEndsByTheAgentsLastState)
+{
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> states;
+        VanEnd end;
+    } cases[] = {
+        {"no state", {}, VanEnd::NotSent},
+        {"card asked", {"state=1I"}, VanEnd::NotSent},
+        {"card read", {"state=1I", "state@5=CK"}, VanEnd::NoWord},
+        {"at the network", {"state=1I", "state@5=CK", "state@5=TS"}, VanEnd::NoWord},
+        {"signature asked", {"state=1I", "state@5=1S"}, VanEnd::NoWord},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        timing(300, int(kWaitLimit.count()));
+        folder.script(Standins::kSmartro, line(9, c.states) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
+        EXPECT_FALSE(run(request(kCardApproval)));
+        EXPECT_TRUE(folder.calls(Standins::kSmartro).contains(QStringLiteral("> complete")));
+        EXPECT_EQ(s.lastEnd(kCardApproval), c.end);
+        EXPECT_EQ(s.verdict(kCardApproval).end, c.end);
+        EXPECT_EQ(s.outcomeUnknown(), c.end == VanEnd::NoWord);
+    }
+}
+
+// An approval whose code comes padded is an approval.
+TEST_F(SmartroTest, APaddedApprovalCodeIsAnApproval)
+{
+    for (const char *code : {"00 ", " 00"}) {
+        SCOPED_TRACE(code);
+        folder.script(Standins::kSmartro,
+                      line(7, {complete(answerFields(QStringLiteral("0102"), QString::fromLatin1(code)))}));
+        EXPECT_TRUE(run(request(kCardApproval)));
+        EXPECT_EQ(s.lastEnd(kCardApproval), VanEnd::Approved);
+        EXPECT_TRUE(s.answer(kCardApproval).approved);
+        EXPECT_EQ(s.verdict(kCardApproval).approvalNo, QStringLiteral("60012345"));
+    }
+}
+
 TEST_F(SmartroTest, MissingControlLibraryFailsTheLoad)
 {
     folder.remove(Standins::kSmartro);
@@ -379,6 +423,7 @@ TEST(SmartroEnd, AnswerCodesSortIntoApprovedRefusedNotSentAndNoWord)
         {"00", VanEnd::Approved}, {"FE", VanEnd::NotSent}, {"UC", VanEnd::NotSent}, {"F2", VanEnd::NotSent},
         {"FF", VanEnd::NoWord},   {"IC", VanEnd::NoWord},  {"D9", VanEnd::NoWord},  {"32", VanEnd::Refused},
         {"51", VanEnd::Refused},  {"", VanEnd::NoWord},    {"?!", VanEnd::NoWord},  {"0 0", VanEnd::NoWord},
+        {"00 ", VanEnd::Approved}, {" 00", VanEnd::Approved}, {"0", VanEnd::NoWord},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);

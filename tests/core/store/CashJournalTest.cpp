@@ -60,7 +60,6 @@ TEST_P(CashWriters, WritesTheRowAndCommitsIt)
     businessDay().SALEORIGIN = QStringLiteral("20240315");
     fillOrderRecord();
     QSqlDatabase db = tdb.db();
-    ASSERT_TRUE(db.transaction()); // a pending transaction of the caller is committed first
     const QString result = c.write(db);
     EXPECT_EQ(result, QString::fromLatin1(c.result));
     // Committed: a second connection sees the row at once.

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 namespace {
 
 TEST(Common, MasksAndAmounts)
@@ -23,6 +25,33 @@ TEST(Common, MasksAndAmounts)
     EXPECT_EQ(NoComma(QStringLiteral("-1,500")), -1500.0);
     EXPECT_EQ(NoComma(QStringLiteral("abc")), 0.0);
     EXPECT_EQ(NoComma(QStringLiteral("")), 0.0);
+}
+
+// An amount text from a server, a spreadsheet or a keypad: anything that is not a plain number
+// reads as 0, never as an infinite or absurd value that later code rounds into an amount.
+TEST(Common, NumbersThatAreNotPlainReadAsZero)
+{
+    struct Case
+    {
+        const char *text;
+        double expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"1,234", 1234},   {" 1500 ", 1500}, {"+7", 7},      {"-0.5", -0.5}, {".5", 0.5}, {"12.", 12},
+        {"inf", 0},        {"-inf", 0},      {"INF", 0},     {"infinity", 0}, {"nan", 0}, {"NaN", 0},
+        {"1e308", 0},      {"1e3", 0},       {"0x10", 0},    {"12abc", 0},    {"1 2", 0},  {"--1", 0},
+        {"+", 0},          {".", 0},         {"1.2.3", 0},   {"\xef\xbc\x91\xef\xbc\x92", 0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(NoComma(text), c.expected) << c.text;
+        EXPECT_TRUE(std::isfinite(NoComma(text))) << c.text;
+        if (!text.contains(QLatin1Char(',')))
+            EXPECT_EQ(plainNumberOr0(text), c.expected) << c.text;
+    }
+    EXPECT_EQ(plainNumberOr0(QStringLiteral("1,234")), 0.0); // a separator is not plain
 }
 
 TEST(Common, FieldCutters)

@@ -112,25 +112,89 @@ TEST_F(StoreTransactionTest, ARefusedCommitIsReportedAndLeavesNothingHeld)
     EXPECT_EQ(staff(), QStringList{QStringLiteral("kim")});
 }
 
-// One connection holds one transaction: a second one begun inside the first commits the first's
-// work and takes over; when the first goes away it undoes nothing of the second's.
-TEST_F(StoreTransactionTest, ATransactionBegunInsideAnotherCommitsItsWorkFirst)
+// A transaction made inside another on the same connection joins it: its commit keeps nothing
+// yet, and its failure, however it ends, undoes the whole and makes the outer commit say so.
+TEST_F(StoreTransactionTest, ANestedTransactionJoinsTheOuterOne)
+{
+    enum class Inner { Commits, RollsBack, LeftUncommitted, FailsInRetried };
+    struct Case
+    {
+        const char *name;
+        Inner inner;
+        bool outerCommits;
+        bool outerCommitted;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"inner commits, outer commits", Inner::Commits, true, true, {"inner", "outer"}},
+        {"inner commits, outer rolls back", Inner::Commits, false, false, {}},
+        {"inner rolls back", Inner::RollsBack, true, false, {}},
+        {"inner left without commit", Inner::LeftUncommitted, true, false, {}},
+        {"inner retried work fails", Inner::FailsInRetried, true, false, {}},
+    };
+    QSqlDatabase db = tdb.db();
+    QSqlDatabase other = tdb.openConnection(QStringLiteral("other_kiosk"));
+    auto committed = [&] {
+        QStringList ids;
+        QSqlQuery q(other);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT USERID FROM HSTAFF ORDER BY USERID")));
+        while (q.next())
+            ids << q.value(0).toString();
+        return ids;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HSTAFF")));
+        {
+            StoreTransaction outer(db);
+            ASSERT_TRUE(outer.began());
+            ASSERT_TRUE(insertStaff(db, "outer"));
+            if (c.inner == Inner::FailsInRetried) {
+                const QSqlError e = StoreTransaction::retried(db, QStringLiteral("test"), [&](QSqlDatabase &d) {
+                    EXPECT_TRUE(insertStaff(d, "inner"));
+                    return QSqlError(QString(), QStringLiteral("a step failed"), QSqlError::StatementError);
+                });
+                EXPECT_EQ(e.text(), QStringLiteral("a step failed"));
+            } else {
+                StoreTransaction inner(db);
+                ASSERT_TRUE(inner.began()) << inner.errorText().toStdString();
+                EXPECT_TRUE(inner.joined());
+                ASSERT_TRUE(insertStaff(db, "inner"));
+                if (c.inner == Inner::Commits)
+                    EXPECT_TRUE(inner.commit()) << inner.errorText().toStdString();
+                else if (c.inner == Inner::RollsBack)
+                    EXPECT_TRUE(inner.rollback());
+            }
+            EXPECT_TRUE(outer.isOpen());
+            EXPECT_TRUE(committed().isEmpty()); // the inner end committed nothing
+            if (c.outerCommits) {
+                EXPECT_EQ(outer.commit(), c.outerCommitted);
+                if (!c.outerCommitted)
+                    EXPECT_TRUE(outer.errorText().contains(QStringLiteral("a part failed"))) << outer.errorText().toStdString();
+            }
+        }
+        EXPECT_EQ(committed(), c.kept);
+        StoreTransaction next(db); // nothing stays open on the connection
+        EXPECT_TRUE(next.began());
+        EXPECT_FALSE(next.joined());
+    }
+}
+
+// A transaction opened on the connection without StoreTransaction is not ours to end: a
+// StoreTransaction made meanwhile does not begin, and commits none of its work.
+TEST_F(StoreTransactionTest, AnotherKindOfTransactionOpenIsNeitherCommittedNorJoined)
 {
     QSqlDatabase db = tdb.db();
-    auto outer = std::make_unique<StoreTransaction>(db);
-    ASSERT_TRUE(insertStaff(db, "outer"));
+    ASSERT_TRUE(db.transaction());
+    ASSERT_TRUE(insertStaff(db, "raw"));
     {
-        StoreTransaction inner(db);
-        ASSERT_TRUE(inner.began()) << inner.errorText().toStdString();
-        EXPECT_FALSE(outer->isOpen());
-        ASSERT_TRUE(insertStaff(db, "inner"));
-        ASSERT_TRUE(inner.commit());
+        StoreTransaction t(db);
+        EXPECT_FALSE(t.began());
+        EXPECT_FALSE(t.isOpen());
+        EXPECT_FALSE(t.errorText().isEmpty());
     }
-    StoreTransaction last(db);
-    ASSERT_TRUE(insertStaff(db, "last"));
-    outer.reset(); // goes away while `last` holds the connection: it rolls nothing back
-    EXPECT_TRUE(last.commit()) << last.errorText().toStdString();
-    EXPECT_EQ(staff(), (QStringList{QStringLiteral("inner"), QStringLiteral("last"), QStringLiteral("outer")}));
+    EXPECT_TRUE(db.rollback());
+    EXPECT_TRUE(staff().isEmpty());
 }
 
 } // namespace

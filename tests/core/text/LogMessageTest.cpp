@@ -8,6 +8,7 @@
 #include "core/widgets/TfmMessage.h"
 #include "support/TempDir.h"
 #include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -277,6 +278,32 @@ TEST(TfmMessage, LayoutAndPictureOfEachStyle)
     }
     EXPECT_EQ(TfmMessage::pictureFor(1), QStringLiteral("image\\K_MS02B.JPG"));
     EXPECT_EQ(TfmMessage::pictureFor(7), QStringLiteral("image\\K_MS03B.JPG"));
+}
+
+// A question of several lines (a sale's cancellation: the question, the bill, the amount, the
+// payment, parted by '\r' as every message is) shows each on a line of its own, all in the box.
+TEST(TfmMessage, AQuestionOfSeveralLinesShowsThemInLines)
+{
+    TestProgramFolder pg;
+    resetSettings();
+    for (const char *text : {"이 매출을 취소하시겠습니까?\r영수증번호 240630-01-0007\r금액 12,000원\r결제 현금",
+                             "Cancel this sale?\r\nReceipt 240630-01-0007\r\nAmount 12,000 won\r\nPaid by cash"}) {
+        TfmMessage dialog;
+        dialog.setTag(1);
+        dialog.setMessage(QString::fromUtf8(text));
+        dialog.show();
+        ASSERT_TRUE(waitExposed(&dialog));
+        const QStringList shown = dialog.lMsg->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(shown.size(), 4) << text;
+        EXPECT_TRUE(shown.first().endsWith(QLatin1Char('?'))) << text;
+        EXPECT_FALSE(dialog.lMsg->text().contains(QLatin1Char('\r')));
+        // the four lines, each unwrapped at this width, fit the message's place
+        const QFontMetrics fm(dialog.lMsg->font());
+        for (const QString &line : shown)
+            EXPECT_LE(fm.horizontalAdvance(line), dialog.lMsg->width()) << line.toStdString();
+        EXPECT_LE(4 * fm.lineSpacing(), dialog.lMsg->height());
+        EXPECT_TRUE(customerSees(dialog.lMsg));
+    }
 }
 
 // A customer reads the keys of the message box in the language on view: the store's picture

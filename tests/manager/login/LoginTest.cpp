@@ -439,11 +439,16 @@ protected:
     std::unique_ptr<TfmNewManager> dlg;
 };
 
-TEST_F(FirstManager, OnlyAStoreWithoutAnAccountTheLoginLooksAtAsksForOne)
+TEST_F(FirstManager, OnlyAStoreThatNeverHadStaffAsksForOne)
 {
     EXPECT_TRUE(staffAccountMissing(db.db()));
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS, SIGUB) VALUES ('gone', 'x', 'A')")));
-    EXPECT_TRUE(staffAccountMissing(db.db())); // the login never looks at an "A" row
+    // a store whose every account is marked 'A' had staff: no registration for anyone who comes
+    EXPECT_FALSE(staffAccountMissing(db.db()));
+    QString error;
+    EXPECT_FALSE(createFirstManager(db.db(), QStringLiteral("9"), QStringLiteral("13579111"), kNow, &error));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT USERID FROM HSTAFF")), QStringList{QStringLiteral("gone")});
+    EXPECT_EQ(checkLogin(db.db(), "gone", "x", kNow).kind, TLoginResult::UnknownUser);
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS, CANGB) VALUES ('off', 'x', '1')")));
     EXPECT_FALSE(staffAccountMissing(db.db()));
     // unreadable: never taken for "no account"
@@ -523,10 +528,16 @@ TEST_F(FirstManager, TheManagerEntryAsksForTheFirstManagerBeforeAnythingElse)
     };
     closeWhatIsShown();
     EXPECT_FALSE(runManagerLogin(nullptr));
-    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS) VALUES ('1', ?)"), {md5Hex("1234")}));
+    // every account marked 'A': the login, never the registration again
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS, SIGUB) VALUES ('1', ?, 'A')"), {md5Hex("1234")}));
     closeWhatIsShown();
     EXPECT_FALSE(runManagerLogin(nullptr));
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("TfmNewManager"), QStringLiteral("TfmLOGIN")}));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS) VALUES ('2', ?)"), {md5Hex("1234")}));
+    closeWhatIsShown();
+    EXPECT_FALSE(runManagerLogin(nullptr));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("TfmNewManager"), QStringLiteral("TfmLOGIN"),
+                                  QStringLiteral("TfmLOGIN")}));
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }

@@ -1,0 +1,423 @@
+// What the unsettled-payments screen says of a record, in the words staff read: what it is,
+// for which order or sale, at which network, what the kiosk knows and what it does not, how
+// to find out whether money moved, and what each key books.
+#include "manager/sales/PaymentChecks.h"
+
+#include "core/settings/Settings.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace paychecks {
+namespace text {
+
+using payintent::Intent;
+using payintent::Kind;
+
+QString wonText(qint64 amount)
+{
+    return QLocale(QLocale::Korean).toString(amount) + QStringLiteral("원");
+}
+
+QString key(const Intent &i, const char *name)
+{
+    return payintent::keyValue(i.keys, QLatin1String(name)).trimmed();
+}
+
+QString fact(const Intent &i, const char *name)
+{
+    return payintent::keyValue(i.result, QLatin1String(name)).trimmed();
+}
+
+bool cancelRequest(const Intent &i)
+{
+    return key(i, "request") == QLatin1String("cancel");
+}
+
+bool isCharge(const Intent &i)
+{
+    return i.kind == Kind::Card || i.kind == Kind::Vorla || i.kind == Kind::Prepaid || i.kind == Kind::CashReceipt;
+}
+
+// The record is still the kiosk's own to act on: asked and not answered while the kiosk runs,
+// or kept for the automatic cancellation of an unanswered request.
+bool kioskActs(const Intent &i)
+{
+    return !i.damaged() && (i.state == payintent::State::Open || i.state == payintent::State::Working);
+}
+
+// A charge the network cancels by itself when it was never answered (its request's own
+// reference is kept for that cancellation).
+bool waitsForReversal(const Intent &i)
+{
+    return kioskActs(i) && i.kind == Kind::Card && !cancelRequest(i) && i.keys.contains(QLatin1String("ref."));
+}
+
+// Where the money went to be asked: the network by its name; a pay-out or acceptance is the
+// cash machine's and a prepaid card the prepaid server's, whatever name the writer gave.
+QString where(const Intent &i)
+{
+    if (i.kind == Kind::Payout || i.kind == Kind::Accept)
+        return networkName(QStringLiteral("CASH"));
+    if (i.kind == Kind::Prepaid)
+        return QStringLiteral("선불카드 서버");
+    return networkName(i.network);
+}
+
+// What the record is: "신용카드 결제", "거스름돈 지급", ...
+QString what(const Intent &i)
+{
+    if (i.damaged() && i.kind == Kind::Unknown)
+        return QStringLiteral("알 수 없는 기록");
+    QString w;
+    switch (i.kind) {
+    case Kind::Card: w = cancelRequest(i) ? QStringLiteral("신용카드 승인취소") : QStringLiteral("신용카드 결제"); break;
+    case Kind::CashReceipt:
+        w = cancelRequest(i) ? QStringLiteral("현금영수증 취소") : QStringLiteral("현금영수증 발급");
+        break;
+    case Kind::Vorla: w = cancelRequest(i) ? QStringLiteral("Vorla 결제 취소") : QStringLiteral("Vorla 결제"); break;
+    case Kind::Prepaid: w = cancelRequest(i) ? QStringLiteral("선불카드 취소") : QStringLiteral("선불카드 결제"); break;
+    case Kind::Points:
+        w = cancelRequest(i) ? QStringLiteral("포인트·쿠폰 사용 취소") : QStringLiteral("포인트·쿠폰 사용");
+        break;
+    case Kind::Payout:
+        if (i.effect == QLatin1String("REFUND"))
+            w = QStringLiteral("환불금 지급");
+        else if (i.effect == QLatin1String("VPAYOUT"))
+            w = QStringLiteral("교환권 지급");
+        else if (i.effect == QLatin1String("DISPENSE"))
+            w = QStringLiteral("관리자 현금 출금");
+        else if (i.effect == QLatin1String("PAYBACK") || key(i, "purpose") == QLatin1String("payback"))
+            w = QStringLiteral("투입금 반환");
+        else
+            w = QStringLiteral("거스름돈 지급");
+        break;
+    case Kind::Accept: w = QStringLiteral("현금 투입"); break;
+    case Kind::Outputs: w = QStringLiteral("영수증·주문서 출력"); break;
+    case Kind::Unknown: w = QStringLiteral("알 수 없는 기록"); break;
+    }
+    if (i.thing == QLatin1String("PREORDER"))
+        w = QStringLiteral("사전주문 ") + w;
+    return w;
+}
+
+// For which order, sale or voucher.
+QString forWhat(const Intent &i)
+{
+    if (i.thing == QLatin1String("SALE")) {
+        const QString bill = key(i, "bill");
+        if (!bill.isEmpty())
+            return QStringLiteral("영수증번호 %1의 판매").arg(bill);
+        const QStringList sale = i.thingKey.split(QLatin1Char('/'));
+        if (sale.size() == 3)
+            return QStringLiteral("%1 POS %2 판매 %3번").arg(timeText(sale.at(0) + QStringLiteral("000000")).left(10),
+                                                             sale.at(1), sale.at(2));
+        return QStringLiteral("지난 판매");
+    }
+    if (i.thing == QLatin1String("VOUCHER"))
+        return QStringLiteral("교환권 %1").arg(i.thingKey);
+    if (i.thing == QLatin1String("DRAWER"))
+        return QStringLiteral("현금기 (주문 없음)");
+    if (i.ordNo > 0 || !i.ordStamp.isEmpty())
+        return QStringLiteral("주문번호 %1 (주문 %2)")
+            .arg(i.ordNo > 0 ? QString::number(i.ordNo) : QStringLiteral("모름"), timeText(i.ordStamp));
+    return QStringLiteral("주문 모름");
+}
+
+// What the kiosk knows and what it does not.
+QStringList knowledge(const Intent &i)
+{
+    const QString net = where(i);
+    const QString amount = wonText(i.amount);
+    const QString asked = timeText(i.created);
+    const QString why = fact(i, "why");
+    const QString approvalNo = networkApprovalNo(i);
+    const QString approvalTime = networkApprovalTime(i);
+    QStringList known, unknown;
+    if (i.damaged()) {
+        const QString damage = i.kind == Kind::Unknown      ? QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다")
+                               : i.state == payintent::State::Unknown ? QStringLiteral("처리 상태를 읽을 수 없습니다")
+                                                                      : QStringLiteral("주문을 찾을 주문 시각이 없습니다");
+        known << QStringLiteral("이 기록은 손상되어 %1. 키오스크는 이 기록으로 아무것도 하지 않았습니다.").arg(damage);
+        unknown << QStringLiteral("돈이 오갔는지, 얼마가 오갔는지 모릅니다.");
+    } else if (isCharge(i) && !cancelRequest(i)) {
+        known << QStringLiteral("%1에 %2에 %3 %4 요청을 보냈습니다.").arg(asked, net, amount, what(i));
+        if (why.startsWith(QLatin1String("approved another amount"))) {
+            known << QStringLiteral("%1의 답: 요청한 금액이 아닌 %2 승인%3.")
+                         .arg(net, wonText(fact(i, "answered").toLongLong()),
+                              approvalNo.isEmpty() ? QString() : QStringLiteral(" (승인번호 %1)").arg(approvalNo));
+            unknown << QStringLiteral("그 승인이 취소되었는지 모릅니다.");
+        } else if (!approvalNo.isEmpty()) {
+            known << QStringLiteral("%1의 답: 승인 (승인번호 %2%3). 키오스크가 이 승인을 저장하지 못했습니다.")
+                         .arg(net, approvalNo,
+                              approvalTime.isEmpty() ? QString()
+                                                     : QStringLiteral(", 승인일시 %1").arg(timeText(approvalTime)));
+        } else if (waitsForReversal(i)) {
+            known << QStringLiteral("답이 오지 않아, 키오스크가 이 요청을 %1에 자동으로 취소(망취소)합니다. 취소될 때까지 "
+                                    "이 목록에 남습니다.")
+                         .arg(net);
+            unknown << QStringLiteral("카드에서 돈이 빠져나갔는지 아직 모릅니다.");
+        } else if (kioskActs(i)) {
+            known << QStringLiteral("키오스크가 아직 답을 기다리거나, 다음 시작 때 이 기록을 다시 봅니다.");
+            unknown << QStringLiteral("승인되었는지 아직 모릅니다.");
+        } else {
+            unknown << QStringLiteral("승인되었는지 모릅니다: %1의 답을 받지 못했습니다.").arg(net);
+        }
+    } else if (isCharge(i) || i.kind == Kind::Points) {
+        const QString ref = i.ref.isEmpty() ? key(i, "approval") : i.ref;
+        known << QStringLiteral("%1에 %2에 %3 %4 요청을 보냈습니다%5.")
+                     .arg(asked, net, amount, what(i),
+                          ref.isEmpty() ? QString() : QStringLiteral(" (원래 승인번호 %1)").arg(ref));
+        if (why.startsWith(QLatin1String("cancelled another amount")))
+            known << QStringLiteral("%1의 답: 다른 금액 %2 취소.")
+                         .arg(net, wonText(fact(i, "answered").toLongLong()));
+        else if (!approvalNo.isEmpty())
+            known << QStringLiteral("%1의 답에 있던 번호: %2.").arg(net, approvalNo);
+        unknown << (i.kind == Kind::Points ? QStringLiteral("포인트 서비스가 처리했는지, 주문에 반영되었는지 모릅니다.")
+                                           : QStringLiteral("취소되었는지 모릅니다."));
+    } else if (i.kind == Kind::Payout) {
+        known << QStringLiteral("%1에 현금기에 %2 %3 요청을 보냈습니다.").arg(asked, amount, what(i));
+        if (kioskActs(i))
+            known << QStringLiteral("현금기가 아직 내보내는 중이거나, 다음 시작 때 키오스크가 이 기록을 다시 봅니다.");
+        else if (why.startsWith(QLatin1String("answer not believed")))
+            known << QStringLiteral("현금기의 답이 앞뒤가 맞지 않아 믿을 수 없습니다.");
+        unknown << QStringLiteral("실제로 얼마가 나왔는지 모릅니다.");
+    } else if (i.kind == Kind::Accept) {
+        known << QStringLiteral("%1에 현금 투입(결제 %2)이 중간에 끊겼습니다.").arg(asked, amount);
+        unknown << QStringLiteral("현금기가 받은 지폐가 얼마인지 모릅니다.");
+    } else if (i.kind == Kind::Outputs) {
+        known << QStringLiteral("판매는 저장되었습니다. 영수증과 주방 주문서가 다 나오지 않았습니다.");
+        unknown << QStringLiteral("주방이 주문을 받았는지 모릅니다.");
+    }
+    QStringList lines;
+    for (const QString &k : known)
+        lines << QStringLiteral("· 아는 것: ") + k;
+    for (const QString &u : unknown)
+        lines << QStringLiteral("· 모르는 것: ") + u;
+    return lines;
+}
+
+// How staff can learn whether money moved.
+QString howToCheck(const Intent &i)
+{
+    const QString net = where(i);
+    const QString when = timeText(i.created);
+    const QString amount = wonText(i.amount);
+    if (i.damaged() && i.kind == Kind::Unknown)
+        return QStringLiteral("이 시각 무렵의 카드 거래를 카드 결제망의 가맹점 거래 조회에서, 현금은 현금기의 자체 합계와 "
+                              "금고를 세어 찾아보세요. 확인한 뒤 기록을 닫으세요.");
+    switch (i.kind) {
+    case Kind::Card:
+    case Kind::CashReceipt: {
+        QString t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 %3이 있는지 보세요. %4 가맹점 "
+                                   "거래 조회(또는 %4 고객센터)에서 이 단말기%5의 거래와 승인번호를 찾을 수 있습니다.")
+                        .arg(when, amount, cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인"), net,
+                             key(i, "terminal").isEmpty() ? QString()
+                                                          : QStringLiteral("(%1)").arg(key(i, "terminal")));
+        if (net.startsWith(QLatin1String("등록")) || net.startsWith(QLatin1String("알 수")))
+            t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 승인이 있는지 보세요.").arg(when, amount);
+        return t;
+    }
+    case Kind::Vorla:
+        return QStringLiteral("고객 휴대폰의 Vorla 결제 내역에서 %1 무렵 %2 결제와 승인번호를 보세요. Vorla 가맹점 "
+                              "관리 화면의 거래 내역에서도 찾을 수 있습니다.")
+            .arg(when, amount);
+    case Kind::Prepaid:
+        return QStringLiteral("선불카드 서버의 사용 내역에서 %1 무렵 %2 사용이 있는지, 고객 카드의 잔액이 줄었는지 보세요.")
+            .arg(when, amount);
+    case Kind::Points:
+        return QStringLiteral("%1의 사용 내역에서 %2 무렵의 사용·취소를 보세요.").arg(net, when);
+    case Kind::Payout:
+        return QStringLiteral("현금기 배출구와 금고의 현금을 세고, 현금기 자체의 입출금 합계와 비교해 실제로 나온 금액을 "
+                              "알아내세요. 고객이 받은 금액도 물어보세요.");
+    case Kind::Accept:
+        return QStringLiteral("현금기 금고의 지폐를 세고 현금기 자체의 입금 합계와 비교하세요.");
+    case Kind::Outputs:
+        return QStringLiteral("주방과 영수증 프린터에 이 주문이 나왔는지 보세요. 매출 화면에서 다시 출력할 수 있습니다.");
+    case Kind::Unknown: break;
+    }
+    return {};
+}
+
+// One line per key: what it books.
+QStringList keysText(const Offer &o)
+{
+    QStringList lines;
+    if (!o.first) {
+        lines << QStringLiteral("처리할 키가 없습니다: 키오스크가 스스로 처리합니다.");
+        return lines;
+    }
+    lines << QStringLiteral("· ") + o.firstText;
+    if (o.second)
+        lines << QStringLiteral("· ") + o.secondText;
+    return lines;
+}
+
+} // namespace text
+
+using payintent::Intent;
+using payintent::Kind;
+
+QString networkName(const QString &network)
+{
+    const QString n = network.trimmed();
+    if (n.startsWith(QLatin1String("VAN"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int code = n.mid(3).toInt(&ok);
+        switch (ok ? code : -1) {
+        case 1: return QStringLiteral("KSNET");
+        case 2: return QStringLiteral("FIRST DATA");
+        case 3: return QStringLiteral("NICE");
+        case 4: return QStringLiteral("JTNet");
+        case 6:
+        case 16:
+        case 26: return QStringLiteral("KIS");
+        case 9: return QStringLiteral("DAOU");
+        case 10: return QStringLiteral("Tavrin");
+        case 11: return QStringLiteral("Smartro");
+        case 12: return QStringLiteral("KOVAN");
+        default: return QStringLiteral("등록되지 않은 카드 결제망");
+        }
+    }
+    if (n.compare(QLatin1String("VORLA"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Vorla");
+    if (n.compare(QLatin1String("CASH"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("현금기");
+    if (n.compare(QLatin1String("MEMBER"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("회원 포인트 서비스");
+    if (n.compare(QLatin1String("TOUCHING"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Touching 포인트 서비스");
+    if (n.compare(QLatin1String("PRINT"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("프린터");
+    // a network named by its own name
+    for (const char *name : {"KSNET", "FIRST DATA", "NICE", "JTNet", "KIS", "DAOU", "Tavrin", "Smartro", "KOVAN"})
+        if (n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(name);
+    return QStringLiteral("알 수 없는 곳");
+}
+
+QString timeText(const QString &stamp)
+{
+    const QString t = stamp.trimmed();
+    const QDateTime d = QDateTime::fromString(t.left(14), QStringLiteral("yyyyMMddHHmmss"));
+    if (t.size() >= 14 && d.isValid())
+        return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QStringLiteral("시각 모름");
+}
+
+QString enteredTime(const QString &text)
+{
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    if (digits.size() == 12)
+        digits += QStringLiteral("00"); // minutes typed, no seconds
+    if (digits.size() != 14)
+        return {};
+    const QDateTime d = QDateTime::fromString(digits, QStringLiteral("yyyyMMddHHmmss"));
+    return d.isValid() ? digits : QString();
+}
+
+QString networkApprovalTime(const Intent &i)
+{
+    const QString given = text::fact(i, "date");
+    return given.isEmpty() ? QString() : enteredTime(given);
+}
+
+QString networkApprovalNo(const Intent &i)
+{
+    const QString no = text::fact(i, "approval");
+    return no.isEmpty() ? text::fact(i, "cancelApproval") : no;
+}
+
+Offer offerFor(const Intent &i)
+{
+    Offer o;
+    o.firstText = QStringLiteral("확인함: 확인한 것으로 기록을 닫습니다 (돈은 기록하지 않습니다)");
+    // a cancellation whose record holds the network's number was made: checked, it is done
+    const QString held = text::fact(i, "approval");
+    if (text::cancelRequest(i) && !held.isEmpty())
+        o.firstText = QStringLiteral("확인함: 기록된 번호 %1로 취소를 마칩니다 (다시 보내지 않습니다)").arg(held);
+    if (i.damaged())
+        return o;
+    if (text::kioskActs(i)) {
+        o.first = false; // the kiosk is on it; booking it here too would do it twice
+        return o;
+    }
+    if (text::cancelRequest(i)) {
+        if (i.kind == Kind::Points)
+            return o;
+        // what the network did with the cancellation: the next press reads it
+        o.firstDecision = Decision::Approved;
+        o.firstText = QStringLiteral("취소됨: 취소 승인번호를 기록합니다 (다시 취소하지 않습니다)");
+        o.needsApprovalNo = true;
+        o.second = true;
+        o.secondDecision = Decision::NotCharged;
+        o.secondText = QStringLiteral("취소 안됨: 아무것도 기록하지 않습니다 (다시 취소할 수 있습니다)");
+        return o;
+    }
+    switch (i.kind) {
+    case Kind::Card:
+    case Kind::Vorla:
+    case Kind::Prepaid:
+        o.firstDecision = Decision::Approved;
+        o.firstText = QStringLiteral("승인됨: 승인번호로 결제를 기록합니다");
+        if (!i.ordStamp.isEmpty())
+            o.firstText += QStringLiteral(" (주문은 결제된 판매가 됩니다)");
+        o.needsApprovalNo = true;
+        o.needsTime = i.kind != Kind::Prepaid;
+        o.second = true;
+        o.secondDecision = Decision::NotCharged;
+        o.secondText = QStringLiteral("승인 안됨: 아무것도 기록하지 않습니다 (다시 결제할 수 있습니다)");
+        return o;
+    case Kind::Payout: {
+        o.firstDecision = Decision::PaidOut;
+        o.needsAmount = true;
+        o.second = true;
+        o.secondDecision = Decision::NotPaidOut;
+        const QString all = text::wonText(i.amount);
+        if (i.effect == QLatin1String("VPAYOUT")) {
+            o.firstText = QStringLiteral("지급됨: 입력한 금액을 교환권에서 지급한 것으로 기록합니다");
+            o.secondText = QStringLiteral("미지급: 아무것도 기록하지 않습니다 (교환권은 그대로 쓸 수 있습니다)");
+        } else if (i.effect == QLatin1String("DISPENSE")) {
+            o.firstText = QStringLiteral("지급됨: 입력한 금액을 현금기 출금으로 기록합니다");
+            o.secondText = QStringLiteral("미지급: 아무것도 기록하지 않습니다");
+        } else if (i.effect == QLatin1String("REFUND")) {
+            o.firstText = QStringLiteral("지급됨: 입력한 금액을 환불로 기록합니다 (모자란 금액은 교환권 발행)");
+            o.secondText = QStringLiteral("미지급: 환불 %1 전액을 교환권으로 발행합니다").arg(all);
+        } else {
+            o.firstText = QStringLiteral("지급됨: 입력한 금액을 지급으로 기록합니다 (모자란 금액은 교환권 발행)");
+            o.secondText = QStringLiteral("미지급: %1 전액을 교환권으로 발행합니다").arg(all);
+        }
+        return o;
+    }
+    default: return o;
+    }
+}
+
+QString rowText(const Intent &i)
+{
+    // the order's own time is in the facts; the line stays one line
+    QString target = text::forWhat(i);
+    target = target.left(target.indexOf(QStringLiteral(" (주문 ")) >= 0 ? target.indexOf(QStringLiteral(" (주문 "))
+                                                                          : target.size());
+    return QStringLiteral("%1 · %2 · %3 · %4").arg(text::what(i), target, text::wonText(i.amount), timeText(i.created));
+}
+
+QString factsText(const Intent &i)
+{
+    QStringList lines;
+    lines << QStringLiteral("%1 %2").arg(text::what(i), text::wonText(i.amount)) << QString();
+    lines << QStringLiteral("대상: %1").arg(text::forWhat(i));
+    lines << QStringLiteral("결제망: %1").arg(text::where(i));
+    lines << QStringLiteral("요청 시각: %1").arg(timeText(i.created)) << QString();
+    lines << text::knowledge(i) << QString();
+    const QString how = text::howToCheck(i);
+    if (!how.isEmpty())
+        lines << QStringLiteral("확인 방법: ") + how << QString();
+    lines << QStringLiteral("키:");
+    lines << text::keysText(offerFor(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace paychecks

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// What the customer reads when a payment's outcome is not known (the request may have been
+// charged), and the staff call such an outcome brings. The payment dialogs tell it; the
+// checkout that opened them installs the call (the pre-order and manager mode do not, and
+// their customer is asked to call staff instead).
+namespace paymentoutcome {
+
+// The staff call of a payment of unknown outcome: `what` names the payment ("카드", "VORLA",
+// ...). True when the call went out.
+using StaffCall = std::function<bool(const QString &what, qint64 amount)>;
+
+// Installs the call (empty: none) and gives back the one it replaced.
+StaffCall setStaffCall(StaffCall call);
+
+// A payment of unknown outcome: staff are called (when a call is installed) and the customer's
+// words, in the language on view, come back.
+QString unknown(const QString &what, qint64 amount);
+
+// An approval for another amount than due that could not be undone: with staff as an unknown
+// outcome (called the same way), in its own words.
+QString otherAmountHeld(const QString &what, qint64 amount);
+
+// The words: staff called, or the customer is asked to call them (also a new try refused
+// while the order's payment waits for staff).
+QString unknownText(bool staffCalled);
+
+} // namespace paymentoutcome
