@@ -6,6 +6,7 @@
 #include "access/SpokenWords.h"
 #include "access/TouchPart.h"
 #include "cart/CartModel.h"
+#include "cart/SetMenuRules.h"
 #include "core/devices/InactivityWatchdog.h"
 #include "core/runtime/Log.h"
 #include "core/settings/AccessSettings.h"
@@ -126,7 +127,7 @@ AccessMode::AccessMode()
     m_speaker = std::make_unique<TtsSpeaker>();
     setMessageListener([this](const QString &text) {
         if (m_state.on)
-            say(text, true);
+            say(text, SpeechKind::Kept); // a message box: a payment's result among them
     });
 }
 
@@ -187,7 +188,6 @@ void AccessMode::enter()
     m_state.volume = a.VoiceVolume / 100.0;
     m_speedStep = 0;
     m_warned = false;
-    m_holdEnd = false;
     m_orderDone = false;
     m_speaker->setRate(m_state.rate);
     m_speaker->setVolume(m_state.volume);
@@ -199,10 +199,7 @@ void AccessMode::enter()
         applyLook(m_first);
     if (QWidget *window = currentWindow(); window && window != m_first)
         applyLook(window);
-    say(words(
-            "쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. 도움말 키를 누르면 안내를 다시 듣습니다.",
-            "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
-        true);
+    say(words("쉬운 주문을 시작합니다.", "Easy order is on.") + QLatin1Char(' ') + keysGuide());
     if (QWidget *window = currentWindow())
         window->setProperty("accessAnnounced", false);
     m_cartSaid = cartMark();
@@ -213,8 +210,7 @@ void AccessMode::leave()
 {
     if (!m_state.on)
         return;
-    say(words("쉬운 주문을 마칩니다.", "Easy order is off."), true);
-    m_holdEnd = false;
+    say(words("쉬운 주문을 마칩니다.", "Easy order is off."), SpeechKind::Kept);
     m_orderDone = false;
     m_state = AccessState();
     // the screens in front are met again on the next entry (dialogs gone since then took the
@@ -288,13 +284,13 @@ void AccessMode::lookLater(QWidget *window)
     });
 }
 
-void AccessMode::say(const QString &shown, bool interrupt)
+void AccessMode::say(const QString &shown, SpeechKind kind)
 {
     const QString line = spoken::speakable(shown.simplified(), english());
     if (line.isEmpty())
         return;
     m_last = line;
-    m_speaker->say(line, english(), interrupt && !m_holdEnd);
+    m_speaker->say(line, english(), kind);
 }
 
 QWidget *AccessMode::currentWindow() const
@@ -439,11 +435,35 @@ QString AccessMode::cartSummary() const
                                   .arg(l.qty)
                                   .arg(QLocale(QLocale::English).toString(amount))
                             : QStringLiteral("%1 %2개 %3원").arg(name).arg(l.qty).arg(amount));
+        if (const QString options = optionsOf(l); !options.isEmpty())
+            parts.last() += words(", 선택 ", ", with ") + options;
     }
     const qint64 total = m_total ? m_total() : 0;
     parts << (english() ? QStringLiteral("total %1 won").arg(QLocale(QLocale::English).toString(total))
                         : QStringLiteral("합계 %1원").arg(total));
     return parts.join(QStringLiteral(", "));
+}
+
+// A set line's chosen options in the language on view, each with its count where it is more
+// than one per set ("치즈 두 개" / "2 Cheese").
+QString AccessMode::optionsOf(const CartLine &l)
+{
+    const TCatalogue &c = catalogue();
+    const int g = l.group(), i = l.item();
+    if (l.Setm < 1 || l.Setm > cat::kSetSlots || g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
+        return {};
+    const TSetSel_Rec &rec = c.MenuQtySet[g][i][l.Setm];
+    QStringList out;
+    for (int k = 1; k <= setmenu::kSteps && rec.iSEQ[k] >= 1; ++k) {
+        const int x = rec.iSEQ[k] / 1000, y = rec.iSEQ[k] % 1000;
+        if (!setmenu::validGroup(x) || y < 1 || y > cat::kOptions)
+            break;
+        const QString name = english() && !c.en_SetMenu[x][y].trimmed().isEmpty() ? c.en_SetMenu[x][y] : c.SetMenu[x][y];
+        const int n = rec.iQTY[k] / std::max(l.qty, 1);
+        out << (n > 1 ? (english() ? QStringLiteral("%1 %2").arg(n).arg(name) : QStringLiteral("%1 %2개").arg(name).arg(n))
+                      : name);
+    }
+    return out.join(QStringLiteral(", "));
 }
 
 int AccessMode::cartMark() const
@@ -511,7 +531,7 @@ void AccessMode::focusOn(QWidget *window, QWidget *w, bool speak)
     if (!w || !speak)
         return;
     const QList<QWidget *> list = controls(window);
-    say(describe(w, int(list.indexOf(w)), int(list.size())), true);
+    say(describe(w, int(list.indexOf(w)), int(list.size())), SpeechKind::Focus);
 }
 
 void AccessMode::move(int step)
@@ -519,7 +539,7 @@ void AccessMode::move(int step)
     QWidget *window = currentWindow();
     const QList<QWidget *> list = controls(window);
     if (list.isEmpty()) {
-        say(words("누를 수 있는 것이 없습니다.", "Nothing to press here."), true);
+        say(words("누를 수 있는 것이 없습니다.", "Nothing to press here."), SpeechKind::Key);
         return;
     }
     const int at = int(list.indexOf(m_focus.value(window).data()));
@@ -591,7 +611,7 @@ void AccessMode::keepFocus(bool speak)
     QWidget *w = landing(window, list);
     focusOn(window, w, false);
     if (speak && w && nameOf(w).section(QStringLiteral(", "), 0, 0) != before)
-        say(describe(w, int(list.indexOf(w)), int(list.size())), false);
+        say(describe(w, int(list.indexOf(w)), int(list.size())), SpeechKind::Focus);
 }
 
 QList<QWidget *> AccessMode::wordsOf(QWidget *window)
@@ -670,7 +690,7 @@ void AccessMode::sayCartIfChanged()
     // ending, not the cart emptied
     if (m_orderDone && cartMark() == 0)
         return;
-    say(cartSummary(), true);
+    say(cartSummary(), SpeechKind::Cart);
 }
 
 void AccessMode::announceWindow(QWidget *window)
@@ -681,7 +701,10 @@ void AccessMode::announceWindow(QWidget *window)
     const bool message = window->inherits("TfmMessage") || window->inherits("QMessageBox");
     if (window != m_first && !message)
         lines << unsaid(wordsOf(window), lines);
-    say(sentences(lines), !message);
+    if (window == m_first && std::exchange(m_guideAgain, false))
+        lines << keysGuide();
+    // the completion screen is the order's end: heard also after a stuck engine
+    say(sentences(lines), window->inherits("TfmCOMPLETE_01") ? SpeechKind::Kept : SpeechKind::Notice);
 }
 
 // A screen not yet announced says its words with its title.
@@ -694,15 +717,14 @@ bool AccessMode::announced(const QWidget *from) const
 void AccessMode::tell(const QWidget *from, const QString &shown)
 {
     if (m_state.on && announced(from))
-        say(shown, false);
+        say(shown);
 }
 
 void AccessMode::completedUnseen(const QStringList &shown)
 {
     if (!m_state.on)
         return;
-    say(sentences(QStringList{titleOf("TfmCOMPLETE_01")} + shown), true);
-    m_holdEnd = true;
+    say(sentences(QStringList{titleOf("TfmCOMPLETE_01")} + shown), SpeechKind::Kept);
     m_orderDone = true;
 }
 
@@ -719,7 +741,7 @@ void AccessMode::cashCounted(const QWidget *from, qint64 received, qint64 remain
     else if (remainder < 0)
         line += en ? QStringLiteral(", change %1 won").arg(QLocale(QLocale::English).toString(-remainder))
                    : QStringLiteral(", 거스름돈 %1원").arg(-remainder);
-    say(line, false);
+    say(line, SpeechKind::Kept);
 }
 
 void AccessMode::languageShown()
@@ -741,11 +763,24 @@ void AccessMode::languageShown()
                         return;
                     flushLooks();
                     m_first->setProperty("accessAnnounced", false);
+                    m_guideAgain = true; // the keys too: the start told them in the language before
                     refocus(true);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+QString AccessMode::keysGuide()
+{
+    return words("위아래 화살표 키로 움직이고 확인 키로 누르세요. 다시 듣기 키는 마지막 말을 다시 들려줍니다. "
+                 "소리 크게 키와 소리 작게 키로 소리를 바꾸고, 빠르기 키로 말 빠르기를 바꿉니다. "
+                 "직원을 부르시려면 직원호출 버튼에서 확인 키를 누르세요. 뒤로 키는 쉬운 주문을 마칩니다. "
+                 "도움말 키를 누르면 안내를 다시 듣습니다.",
+                 "Use the up and down arrow keys to move and OK to press. Repeat says the last line again. "
+                 "Louder and softer change the volume, and speed changes how fast the voice speaks. "
+                 "To call staff, press OK on Staff call. Back ends easy order. "
+                 "Press help to hear this again.");
 }
 
 void AccessMode::help()
@@ -754,9 +789,8 @@ void AccessMode::help()
     QStringList lines{screenTitle(window ? window : m_first.data())};
     if (window == m_first)
         lines << cartSummary();
-    lines << words("위아래 화살표 키로 움직이고 확인 키로 누르세요. 뒤로 키는 쉬운 주문을 마칩니다.",
-                   "Move with the up and down arrow keys and press with OK. Back ends easy order.");
-    say(lines.join(QStringLiteral(". ")), true);
+    lines << keysGuide();
+    say(sentences(lines), SpeechKind::Key);
 }
 
 void AccessMode::warnReset(int seconds)
@@ -765,8 +799,7 @@ void AccessMode::warnReset(int seconds)
         return;
     m_warned = true;
     say(english() ? QStringLiteral("The kiosk returns to the start in %1 seconds. Press any key to go on.").arg(seconds)
-                  : QStringLiteral("%1초 뒤에 처음 화면으로 돌아갑니다. 계속하시려면 아무 키나 누르세요.").arg(seconds),
-        true);
+                  : QStringLiteral("%1초 뒤에 처음 화면으로 돌아갑니다. 계속하시려면 아무 키나 누르세요.").arg(seconds));
 }
 
 // A key acts on the screen as it is laid out: a look still waiting to be laid on (controls a
@@ -783,7 +816,6 @@ void AccessMode::flushLooks()
 
 void AccessMode::act(AccessAction a)
 {
-    m_holdEnd = false; // the customer goes on: a key's words cut what is being said again
     flushLooks();
     keepFocus(false); // a focus whose control is gone lands first; the key says where it goes
     switch (a) {
@@ -821,7 +853,7 @@ void AccessMode::act(AccessAction a)
                 if (changed.isEmpty() && w && controls(window).contains(w.data()) && nameOf(w) != name)
                     changed << nameOf(w);
                 if (!changed.isEmpty())
-                    say(sentences(changed), true);
+                    say(sentences(changed), SpeechKind::Changed);
             }
             refocus(false);
         });
@@ -832,13 +864,13 @@ void AccessMode::act(AccessAction a)
             leave();
         else
             say(words("이 화면의 취소 또는 닫기 버튼을 누르세요.", "Press this screen's cancel or close button."),
-                true);
+                SpeechKind::Key);
         break;
     case AccessAction::Help:
     case AccessAction::Start: help(); break;
     case AccessAction::Repeat:
         if (!m_last.isEmpty())
-            m_speaker->say(m_last, english(), true);
+            m_speaker->say(m_last, english(), SpeechKind::Key);
         break;
     case AccessAction::VolumeUp:
     case AccessAction::VolumeDown:
@@ -846,13 +878,14 @@ void AccessMode::act(AccessAction a)
         m_speaker->setVolume(m_state.volume);
         say(english() ? QStringLiteral("Volume %1").arg(qRound(m_state.volume * 10))
                       : QStringLiteral("소리 %1").arg(spoken::sinoKorean(qRound(m_state.volume * 10))),
-            true);
+            SpeechKind::Key);
         break;
     case AccessAction::Speed:
         m_speedStep = (m_speedStep + 1) % 4;
         m_state.rate = kSpeeds[m_speedStep];
         m_speaker->setRate(m_state.rate);
-        say(words("말 빠르기 ", "Speech speed ") + words(kSpeedKo[m_speedStep], kSpeedEn[m_speedStep]), true);
+        say(words("말 빠르기 ", "Speech speed ") + words(kSpeedKo[m_speedStep], kSpeedEn[m_speedStep]),
+            SpeechKind::Key);
         break;
     case AccessAction::None: break;
     }

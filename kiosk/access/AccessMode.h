@@ -12,6 +12,7 @@
 
 class AccessOrderView;
 class CartModel;
+struct CartLine;
 class FocusFrame;
 class QTimer;
 class QWidget;
@@ -56,9 +57,9 @@ public:
     // The kiosk went back to its start (idle reset, start over, end of an order).
     void kioskReset() { leave(); }
 
-    // Speaks a line of the kiosk's language (amounts and counts as words). interrupt cuts what
-    // is being said.
-    void say(const QString &shown, bool interrupt = false);
+    // Speaks a line of the kiosk's language (amounts and counts as words), after what is being
+    // said; its kind says which newer line may cut it (SpeechKind).
+    void say(const QString &shown, SpeechKind kind = SpeechKind::Notice);
     // The same while the mode is on, after what is being said: news of the screen `from`
     // belongs to (a message line, the next step's guide); nothing before that screen was
     // announced, whose announcement reads its words anyway.
@@ -67,8 +68,8 @@ public:
     // change when it is below zero.
     void cashCounted(const QWidget *from, qint64 received, qint64 remainder);
     // An order ended without its completion screen (its receipt printed at once): what that
-    // screen shows is said under its title. What the end of the order says next (the cart
-    // emptied, the mode ending) waits for it instead of cutting it, up to the next key.
+    // screen shows is said under its title. What the end of the order says next (the mode
+    // ending) waits for it.
     void completedUnseen(const QStringList &shown);
     // Ko/en pair of the mode's own words, in the language on view.
     static QString words(const char *korean, const char *english);
@@ -84,6 +85,8 @@ public:
     static QString screenTitle(const QWidget *window);
     bool customerScreen(const QWidget *window) const;
     QString cartSummary() const;
+    // A set line's chosen options, as the cart says them.
+    static QString optionsOf(const CartLine &line);
 
     QWidget *currentWindow() const;
     QWidget *focused() const;
@@ -130,6 +133,8 @@ private:
     // Lines joined as sentences, without a doubled full stop.
     static QString sentences(const QStringList &parts);
     void help();
+    // The keys and what each does, and how to call staff, in the language on view.
+    static QString keysGuide();
     int cartMark() const;
     void lookLater(QWidget *window);
 
@@ -155,9 +160,9 @@ private:
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
-    bool m_holdEnd = false;   // the order's end is being said: lines queue after it, up to a key
     bool m_orderDone = false; // the order was completed: the cart it empties is not news
     bool m_sayAgain = false;  // the first screen is said again once laid out (a new language)
+    bool m_guideAgain = false; // and the keys with it
 };
 
 inline AccessMode &accessMode()

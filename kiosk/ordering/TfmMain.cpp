@@ -3,6 +3,7 @@
 #include "access/AccessMode.h"
 #include "access/ListRows.h"
 #include "cart/CartModel.h"
+#include "access/AccessMode.h"
 #include "checkout/CheckoutOutputs.h"
 
 #include "core/settings/KioskSettings.h"
@@ -471,8 +472,12 @@ void TfmMain::AfterFormShow(int code)
             imBack->hide();
         if (m_s.checkout->FirstAction())
             m_s.checkout->completeResumed();
-        if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)
+        if (const int kept = std::exchange(m_takeoutKept, 0); kept && (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)) {
+            ORDER_REC_AMT.TAKEOUT = kept == 1 ? lang().DEFAULT_LANGUAGE_HALL : lang().DEFAULT_LANGUAGE_TAKEOUT;
+            showTakeoutMark();
+        } else if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4) {
             m_s.cart->GettakeoutStr();
+        }
         break;
     case MainCommand::RefreshSoldOut: ShowMenu_close(); break;
     case MainCommand::ReloadLogos:
@@ -677,6 +682,11 @@ void TfmMain::Image11Click(int tag)
     if (tag == k.CURRENT_LANGUAGE || gCALCING)
         return;
     showOverlay();
+    const QString answer = ORDER_REC_AMT.TAKEOUT;
+    m_takeoutKept = !accessMode().on() || answer.isEmpty() ? 0
+                    : answer == lang().DEFAULT_LANGUAGE_HALL ? 1
+                    : answer == lang().DEFAULT_LANGUAGE_TAKEOUT ? 6
+                                                                : 0;
     k.CURRENT_LANGUAGE = tag;
     k.STRING_LANGUAGE = tag == 1 ? QStringLiteral("en_") : QString();
     LoadLanguage(tag, k.TICKET_OPTION);

@@ -142,6 +142,9 @@ private:
     QPixmap tabPicture(const QString &file, bool closed);
 
     MainServices m_s;
+    // The eat-in answer a language switch in the barrier-free mode carries over (1 eat-in, 6
+    // take-out, 0 none): the listener goes on ordering instead of hearing the question again.
+    int m_takeoutKept = 0;
     bool m_shown = false;
     bool m_formShown = false; // FormShow ran
     bool m_startedUp = false; // runStartUp ran

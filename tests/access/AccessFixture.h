@@ -33,18 +33,26 @@ public:
     {
     }
     void start() { schedule(); }
+    // A listener who hears the voice waits for it before the next key: this holds once it is
+    // silent (unset: the lines are only recorded). What the world does (a note put in) does not
+    // wait for it.
+    std::function<bool()> heardAll;
     bool done() const { return m_at >= m_steps.size(); }
     QString stuck() const
     {
         if (done())
             return {};
         const Step &s = m_steps[m_at];
-        return QStringLiteral("step %1 (window %2, seek \"%3\", key %4) in %5")
+        QWidget *f = accessMode().focused();
+        return QStringLiteral("step %1 (window %2, seek \"%3\", key %4) in %5; focus on \"%6\", screen %7, voice %8")
             .arg(m_at)
             .arg(QString::fromLatin1(s.window ? s.window : "-"), s.seek)
             .arg(s.key)
             .arg(QString::fromLatin1(
-                accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"));
+                     accessMode().currentWindow() ? accessMode().currentWindow()->metaObject()->className() : "none"),
+                 f ? AccessMode::nameOf(f) : QStringLiteral("nothing"),
+                 accessMode().settled() ? QStringLiteral("laid out") : QStringLiteral("still being laid out"),
+                 !heardAll || heardAll() ? QStringLiteral("silent") : QStringLiteral("speaking"));
     }
 
 private:
@@ -62,7 +70,7 @@ private:
         // too) before the next key
         if (!window || (s.window && !window->inherits(s.window))
             || (accessMode().on() && (!window->property("accessAnnounced").toBool() || !accessMode().settled()))
-            || (s.when && !s.when())) {
+            || (heardAll && !s.act && !heardAll()) || (s.when && !s.when())) {
             schedule();
             return;
         }

@@ -7,6 +7,7 @@
 #include "cart/CartModel.h"
 #include "core/settings/Language.h"
 #include "core/settings/MessageNumbers.h"
+#include "core/store/OrderRecord.h"
 #include "core/text/Message.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenuSet.h"
@@ -73,7 +74,10 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     EXPECT_FALSE(startKey()->isVisible());
     EXPECT_EQ(voice->lines,
               (QStringList{QStringLiteral("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
-                                          "도움말 키를 누르면 안내를 다시 듣습니다."),
+                                          "다시 듣기 키는 마지막 말을 다시 들려줍니다. 소리 크게 키와 소리 작게 키로 "
+                                          "소리를 바꾸고, 빠르기 키로 말 빠르기를 바꿉니다. 직원을 부르시려면 직원호출 "
+                                          "버튼에서 확인 키를 누르세요. 뒤로 키는 쉬운 주문을 마칩니다. 도움말 키를 "
+                                          "누르면 안내를 다시 듣습니다."),
                            QStringLiteral("주문 화면"), QStringLiteral("한국어, 버튼, 열두 개 중 첫 번째")}));
 
     voice->lines.clear();
@@ -118,7 +122,10 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     press(Qt::Key_F1);
     EXPECT_EQ(lastLine(),
               QStringLiteral("주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
-                             "뒤로 키는 쉬운 주문을 마칩니다."));
+                             "다시 듣기 키는 마지막 말을 다시 들려줍니다. 소리 크게 키와 소리 작게 키로 소리를 "
+                             "바꾸고, 빠르기 키로 말 빠르기를 바꿉니다. 직원을 부르시려면 직원호출 버튼에서 확인 "
+                             "키를 누르세요. 뒤로 키는 쉬운 주문을 마칩니다. 도움말 키를 누르면 안내를 다시 듣습니다"));
+    EXPECT_EQ(voice->kinds.last(), SpeechKind::Key); // the next key's answer may cut it
 }
 
 TEST_F(AccessScreen, OkOnAnItemPutsItInTheCartAndTheCartIsSaidWithItsTotal)
@@ -323,16 +330,45 @@ TEST_F(AccessScreen, AScreenSaysARepeatedSentenceOnceAndEveryAmount)
 
 // After the language key the screen is said again in the new language, once it is laid out
 // again, with the control the focus is on.
-TEST_F(AccessScreen, TheScreenIsSaidAgainInTheLanguageChosen)
+// After the language key the screen and the keys are said again in the language chosen (the
+// start told the keys in the one before), then the focused control; the eat-in question
+// answered before is not asked again: its answer holds in the new language.
+TEST_F(AccessScreen, TheScreenAndTheKeysAreSaidAgainInTheLanguageChosen)
 {
+    kioskSettings().TAKEOUT_OPTION = 3;
     press(Qt::Key_F12);
+    ORDER_REC_AMT.TAKEOUT = lang().DEFAULT_LANGUAGE_HALL; // the customer chose to eat here
+    int asked = 0;
+    QTimer answer; // a question asked all the same is counted and answered
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<TfmTAKEOUT_01 *>(QApplication::activeModalWidget())) {
+            ++asked;
+            d->done(1);
+        }
+    });
+    answer.start();
     voice->lines.clear();
     w->Image11Click(1);
     ASSERT_TRUE(waitUntil([&] { return voice->lines.size() >= 2; }))
         << voice->lines.join(QLatin1Char('\n')).toStdString();
     QTest::qWait(100); // and said once
-    EXPECT_EQ(voice->lines, (QStringList{QStringLiteral("Order screen"), QStringLiteral("한국어, button, 1 of 12")}))
+    EXPECT_EQ(voice->lines,
+              (QStringList{QStringLiteral(
+                               "Order screen. Use the up and down arrow keys to move and OK to press. Repeat says the "
+                               "last line again. Louder and softer change the volume, and speed changes how fast the "
+                               "voice speaks. To call staff, press OK on Staff call. Back ends easy order. Press help "
+                               "to hear this again"),
+                           QStringLiteral("한국어, button, 1 of 12")}))
         << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ORDER_REC_AMT.TAKEOUT, lang().DEFAULT_LANGUAGE_HALL);
+    EXPECT_EQ(lang().loadedLanguage, 1);
+
+    // outside the mode the switch asks again, as the kiosk always did
+    accessMode().leave();
+    w->Image11Click(0);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AccessFixture.h"
+#include "HeardVoice.h"
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
 
@@ -33,7 +34,7 @@ struct OrderRun
     const char *name;
     bool english;
     Pay pay;
-    const char *script; // tests/access/scripts/<script>.txt: what a listener hears, line by line
+    const char *script; // tests/access/scripts/<script>.txt: what a listener hears, line by line, each whole
 };
 
 // clang-format off
@@ -54,7 +55,9 @@ struct NoDevices : IKioskDevices
 // A whole order on the real checkout and its real dialogs: the cash dialog against the
 // loopback cash server, the card dialog against the NICE client stand-in, the cash-receipt
 // question, the completion screen, the receipt printer on a pseudo-terminal. The demo store's
-// language files. The menu: 세트A (Set A, 10,000 won, chosen step by step: 매운맛 500 or
+// language files. The voice is the kiosk's own (Qt TextToSpeech) over a speech-dispatcher of
+// the test's whose module writes each line with its start and end (HeardVoice): what is heard
+// is what that log holds, and a listener presses each key once the voice is silent. The menu: 세트A (Set A, 10,000 won, chosen step by step: 매운맛 500 or
 // 순한맛 0, then 계란 1,000, then 치즈 2,000 or 떡 700) and 콜라 (Cola, 2,000 won).
 class KeysAloneOrder
     : public CheckoutScreenTest<TKioskCheckout>
@@ -111,9 +114,9 @@ protected:
         s.ReceiptPrn = 0;
         pointTimers().completePrintMs = 50;
         accessSettings().Use = true;
-        auto rec = std::make_unique<RecordingSpeaker>();
-        voice = rec.get();
-        accessMode().setSpeaker(std::move(rec));
+        if (const QString why = voice.start(kMsPerChar); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        accessMode().setSpeaker(std::make_unique<TtsSpeaker>());
 
         serial.openPrinterPorts(SerialPortSettings{});
         ASSERT_TRUE(serial.billComm.isOpen());
@@ -148,6 +151,8 @@ protected:
     void TearDown() override
     {
         accessMode().leave();
+        // the voice goes before its speech-dispatcher does
+        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
         CheckoutScreenTest::TearDown();
         pointTimers() = PointTimers();
     }
@@ -164,11 +169,14 @@ protected:
     void noteIn(int n) { server.sendToClients(QStringLiteral("$02,9,0,0,0,0,0,0,0,%1,\r\n").arg(n).toLatin1()); }
     bool heard(const QString &start) const
     {
-        for (const QString &l : voice->lines)
+        for (const QString &l : voice.texts())
             if (l.startsWith(start))
                 return true;
         return false;
     }
+    // A listener's pause: the voice said every line whole and has been silent a moment.
+    bool silent() const { return accessMode().speaker()->quiet() && voice.silentFor(400); }
+    std::string transcript() const { return voice.transcript().toStdString(); }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
     // What the receipt printer got since the last call, once it stopped printing: the receipt
     // comes in parts (each ends with its cut), and on a loaded machine a part may follow the one
@@ -293,7 +301,11 @@ protected:
     Pty receipt;
     SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
     WebServiceSettings web;
-    RecordingSpeaker *voice = nullptr;
+    static constexpr int kMsPerChar = 6; // the voice's pace: short, yet a line cut shows
+    // An order by keys takes as long as its words take to be heard: far more than one step's
+    // wait (half a minute on a quiet machine).
+    static constexpr std::chrono::minutes kHeardOrderLimit{5};
+    HeardVoice voice;
 };
 
 // A customer who does not see the screen orders a set and two colas and pays, by the keypad
@@ -329,7 +341,8 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
                                  return false;
                          return true;
                      },
-                     [] {});
+                     [] {})
+              << key(Qt::Key_F1); // the help, in English now
     }
     steps << pick(say("세트A", "Set A")) << pick(say("수량 하나 늘리기", "One more"), "TfmSETMENU_SELECT")
           << pick(say("수량 하나 줄이기", "One less"), "TfmSETMENU_SELECT")
@@ -338,7 +351,8 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
           << pick(say("콜라 수량 하나 늘리기", "Cola one more"), "TfmMain") << pick(say("결제하기", "Pay"), "TfmMain")
           << pick(run.pay == Pay::Cash ? say("현금", "Cash") : say("카드", "Card"), "TfmPAYMENT_02");
     if (run.pay == Pay::Cash) {
-        // the customer puts in two notes, each once the screen was heard
+        // the customer puts in two notes while the screen is being said, the second as the
+        // first is counted: the cash machine does not wait for the voice
         steps << happen(
             "TfmCASH_01", [&] { return heard(say("현금 결제", "Cash payment")); }, [&] { noteIn(1); })
               << happen(
@@ -352,13 +366,15 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     // the completion screen in both languages
     steps << pick(say("닫기", "Close"), "TfmCOMPLETE_01");
     KeyDriver keys(steps);
+    keys.heardAll = [this] { return silent(); };
     keys.start();
-    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n"
-                                                        << voice->lines.join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget(); }))
-        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
+                                                                        << transcript();
+    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget(); })) << transcript();
     const QByteArray byKeys = receiptBytes();
-    EXPECT_EQ(voice->lines, script) << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return voice.silentFor(1000); })) << transcript();
+    EXPECT_EQ(voice.texts(), script) << transcript();
+    EXPECT_EQ(voice.cut(), QStringList()) << transcript();
     EXPECT_FALSE(accessMode().on()); // the end of the order puts the kiosk back as it was
 
     if (run.pay == Pay::Cash)
@@ -403,18 +419,92 @@ TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
                     happen(
                         "TfmCREDIT_01", [&] { return heard(QStringLiteral("카드 결제")); },
                         [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); })});
+    keys.heardAll = [this] { return silent(); };
     keys.start();
-    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n"
-                                                        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
+                                                                        << transcript();
     ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
-        << voice->lines.join(QLatin1Char('\n')).toStdString();
-    ASSERT_GE(voice->lines.size(), 2);
-    EXPECT_EQ(voice->lines.mid(voice->lines.size() - 2),
+        << transcript();
+    ASSERT_TRUE(waitUntil([&] { return voice.silentFor(1000); })) << transcript();
+    const QStringList lines = voice.texts();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
               (QStringList{QStringLiteral("주문 완료. 신용카드, 교환권을 가져가세요"),
                            QStringLiteral("쉬운 주문을 마칩니다.")}))
-        << voice->lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(voice->lines.contains(QStringLiteral("장바구니가 비었습니다")));
-    EXPECT_EQ(voice->lines.filter(QStringLiteral("주문 완료")).size(), 1);
+        << transcript();
+    EXPECT_FALSE(lines.contains(QStringLiteral("장바구니가 비었습니다")));
+    EXPECT_EQ(lines.filter(QStringLiteral("주문 완료")).size(), 1);
+    EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+}
+
+// Every menu group by keys, a drink from the second one, and the staff call with a reason, in
+// both languages, heard through the voice: the tab, the item, the cart after it, the list of
+// reasons and the reason chosen each come whole, in that order, and the call goes out.
+TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
+{
+    TCatalogue &c = catalogue();
+    c.iMenuGroup = 2;
+    c.MenuGroupIdx[2] = 2;
+    c.MenuGroup[2] = QStringLiteral("음료");
+    c.en_MenuGroup[2] = QStringLiteral("Drinks");
+    c.menuSTOCK[2][1] = QStringLiteral("D002");
+    c.menuName[2][1] = QStringLiteral("사이다");
+    c.en_menuName[2][1] = QStringLiteral("Cider");
+    c.menuAmount[2][1] = 1500;
+    c.menuVat[2][1] = QStringLiteral("과세");
+    struct Case
+    {
+        bool english;
+        const char *tab, *item, *cart, *list, *reason, *called;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {false, "음료, 버튼", "사이다 천오백 원, 버튼", "장바구니, 사이다 한 개 천오백 원, 합계 천오백 원",
+         "직원호출", "주문관련, 버튼", "직원을 호출했습니다"},
+        {true, "Drinks, button", "Cider 1,500 won, button", "Cart, Cider, 1, 1,500 won, total 1,500 won",
+         "Staff call", "About my order, button", "Staff"},
+    };
+    // clang-format on
+    delete w; // the screen drawn again for the menu of two groups
+    w = nullptr;
+    open();
+    attachAccessMode(w);
+    QApplication::processEvents();
+    for (const Case &run : cases) {
+        SCOPED_TRACE(run.english ? "English" : "Korean");
+        const qsizetype from = voice.lines().size();
+        QList<KeyDriver::Step> steps{key(Qt::Key_F12)};
+        if (run.english)
+            steps << pick(QStringLiteral("English"));
+        steps << pick(QString::fromUtf8(run.tab).section(QLatin1Char(','), 0, 0), "TfmMain")
+              << pick(QString::fromUtf8(run.item).section(QLatin1Char(' '), 0, 0), "TfmMain")
+              << pick(QString::fromUtf8(run.list), "TfmMain")
+              << pick(QString::fromUtf8(run.reason).section(QLatin1Char(','), 0, 0), "TfmLIST");
+        KeyDriver keys(steps);
+        keys.heardAll = [this] { return silent(); };
+        keys.start();
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::minutes(2)))
+            << keys.stuck().toStdString() << "\n" << transcript();
+        ASSERT_TRUE(waitUntil([&] { return !QApplication::activeModalWidget() && voice.silentFor(1000); }))
+            << transcript();
+        EXPECT_TRUE(w->lMSG->text().startsWith(QString::fromUtf8(run.called))) << w->lMSG->text().toStdString();
+        // what was heard, in order
+        QStringList heardNow = voice.texts().mid(from);
+        qsizetype at = 0;
+        for (const char *wanted : {run.tab, run.item, run.cart, run.list, run.reason}) {
+            const QString w = QString::fromUtf8(wanted);
+            qsizetype found = -1;
+            for (qsizetype k = at; k < heardNow.size() && found < 0; ++k)
+                if (heardNow[k].startsWith(w))
+                    found = k;
+            EXPECT_GE(found, 0) << "not heard after line " << at << ": " << w.toStdString() << "\n" << transcript();
+            if (found >= 0)
+                at = found + 1;
+        }
+        EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+        accessMode().leave();
+        ASSERT_TRUE(waitUntil([&] { return voice.silentFor(500); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),

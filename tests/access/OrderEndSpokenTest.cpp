@@ -32,13 +32,13 @@ struct HandOverCount : IReceiptHandOver
     }
 };
 
-// The voice with whether each line cuts the one before it.
+// The voice with the kind of each line (what may cut it).
 struct CuttingSpeaker : Speaker
 {
-    void say(const QString &line, bool, bool interrupt) override { lines << std::pair(line, interrupt); }
+    void say(const QString &line, bool, SpeechKind kind) override { lines << std::pair(line, kind); }
     void setRate(double) override {}
     void setVolume(double) override {}
-    QList<std::pair<QString, bool>> lines;
+    QList<std::pair<QString, SpeechKind>> lines;
 };
 
 struct OrderEndSpoken : ReceiptFixture
@@ -169,29 +169,32 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
     EXPECT_TRUE(voice->lines.isEmpty());
 }
 
-// The words are not cut by what the order's end says next (the cart emptied, the mode
-// ending); the customer's next key cuts again.
-TEST_F(OrderEndSpoken, TheOrderEndsAfterTheToldWordsAndAKeyCutsAgain)
+// The order's end and the mode's end are kept lines: nothing the kiosk says next cuts them,
+// and they are said once an engine that was stuck answers again; a key's own answer is cut by
+// the next one.
+TEST_F(OrderEndSpoken, TheOrderEndIsKeptAndAKeysAnswerIsNot)
 {
     language(1);
     accessMode().enter();
     voice->lines.clear();
     CompletionHandOver(nullptr, nullptr).tellCompletion(0);
-    accessMode().say(QStringLiteral("The cart is empty"), true);
+    accessMode().say(QStringLiteral("The cart is empty"), SpeechKind::Cart);
     QWidget anywhere;
     QTest::keyClick(&anywhere, Qt::Key_Down); // nothing to press here: said, cutting
     CompletionHandOver(nullptr, nullptr).tellCompletion(0);
     accessMode().leave();
     accessMode().enter();
-    const QList<std::pair<QString, bool>> cuts{
-        {QStringLiteral("Order complete. Please take your order voucher"), true},
-        {QStringLiteral("The cart is empty"), false},
-        {QStringLiteral("Nothing to press here."), true},
-        {QStringLiteral("Order complete. Please take your order voucher"), true},
-        {QStringLiteral("Easy order is off."), false},
-        {QStringLiteral(
-             "Easy order is on. Use the up and down arrow keys to move and OK to press. Press help to hear this again."),
-         true},
+    const QList<std::pair<QString, SpeechKind>> cuts{
+        {QStringLiteral("Order complete. Please take your order voucher"), SpeechKind::Kept},
+        {QStringLiteral("The cart is empty"), SpeechKind::Cart},
+        {QStringLiteral("Nothing to press here."), SpeechKind::Key},
+        {QStringLiteral("Order complete. Please take your order voucher"), SpeechKind::Kept},
+        {QStringLiteral("Easy order is off."), SpeechKind::Kept},
+        {QStringLiteral("Easy order is on. Use the up and down arrow keys to move and OK to press. Repeat says the "
+                        "last line again. Louder and softer change the volume, and speed changes how fast the voice "
+                        "speaks. To call staff, press OK on Staff call. Back ends easy order. Press help to hear "
+                        "this again."),
+         SpeechKind::Notice},
     };
     EXPECT_EQ(voice->lines, cuts);
 }

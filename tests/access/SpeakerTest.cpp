@@ -1,9 +1,12 @@
+#include "HeardVoice.h"
+
 #include "access/Speaker.h"
 #include "support/WaitUntil.h"
 
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,68 +24,214 @@ struct LeftOnPurpose
 };
 #endif
 
-// An engine that takes each line at once, except "no answer", on which it does not come back
-// until the test lets it (speech-dispatcher waiting on an audio device that is gone).
+// What the engine did, as a listener hears it: "start X" when a line begins, "end X" when it
+// was said whole, "cut X" when it was stopped.
 struct Heard
 {
     QMutex mutex;
-    QStringList lines;
+    QStringList events;
     QSemaphore answer;
+    int made = 0;     // engines made
+    QStringList slow; // lines said for 1.5 s (the test says the next one while they are heard)
+    void add(const QString &e)
+    {
+        QMutexLocker lock(&mutex);
+        events << e;
+    }
     QStringList copy()
     {
         QMutexLocker lock(&mutex);
-        return lines;
+        return events;
+    }
+    // The lines said whole, in order.
+    QStringList whole()
+    {
+        QStringList out;
+        for (const QString &e : copy())
+            if (e.startsWith(QLatin1String("end ")))
+                out << e.mid(4);
+        return out;
     }
 };
 
-class HangingEngine final : public SpeechEngine
+// An engine that speaks each line for 10 ms a character (the slow ones longer), tells its state changes later as
+// speech-dispatcher does, and does not come back from "no answer" until the test lets it (an
+// audio device gone). With failStarts it cannot be made that many times first.
+class TimedEngine final : public SpeechEngine
 {
 public:
-    explicit HangingEngine(Heard &heard)
+    explicit TimedEngine(Heard &heard)
         : m_heard(heard)
     {
     }
-    bool start(const std::function<void()> &) override { return true; }
+    ~TimedEngine() override { delete m_timer; }
+    bool start(const std::function<void()> &changed) override
+    {
+        m_changed = changed;
+        m_timer = new QTimer;
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+            m_heard.add(QStringLiteral("end ") + m_line);
+            news(State::Ready);
+        });
+        return true;
+    }
     void say(const QString &line, bool) override
     {
-        {
-            QMutexLocker lock(&m_heard.mutex);
-            m_heard.lines << line;
-        }
-        if (line == QLatin1String("no answer"))
+        if (line == QLatin1String("no answer")) {
+            m_heard.add(QStringLiteral("asked ") + line);
             m_heard.answer.acquire();
+        }
+        if (line == QLatin1String("break")) {
+            news(State::Broken);
+            return;
+        }
+        m_line = line;
+        m_heard.add(QStringLiteral("start ") + line);
+        news(State::Speaking);
+        QMutexLocker lock(&m_heard.mutex);
+        m_timer->start(m_heard.slow.contains(line) ? 1500 : int(line.size()) * 10);
     }
-    void stop() override {}
-    bool idle() const override { return true; }
+    void stop() override
+    {
+        if (!m_timer->isActive())
+            return;
+        m_timer->stop();
+        m_heard.add(QStringLiteral("cut ") + m_line);
+        news(State::Ready);
+    }
+    State state() const override { return m_state; }
     void setRate(double) override {}
     void setVolume(double) override {}
 
 private:
+    void news(State s)
+    {
+        QTimer::singleShot(5, m_timer, [this, s] {
+            m_state = s;
+            m_changed();
+        });
+    }
     Heard &m_heard;
+    std::function<void()> m_changed;
+    QTimer *m_timer = nullptr;
+    QString m_line;
+    State m_state = State::Ready;
 };
 
-// The voice never holds up the screens: a line said while the engine hangs returns at once;
-// once the engine has not answered for a while lines are dropped rather than piled up, and it
-// speaks again once the engine answers.
-TEST(Speaker, AnEngineThatDoesNotAnswerNeverHoldsUpTheScreens)
+using K = SpeechKind;
+
+// The kiosk's own next line never cuts what is being said: the cash dialog's words, then the
+// focus on its cancel key and the notes counted are all heard whole, in order (each line cut
+// the one before it, so "결제금액 만 칠천 원" was lost and the counts never came through). A
+// key's line is cut by a newer one it puts out of date, and one still waiting is dropped for it.
+TEST(Speaker, EachLineIsHeardWholeUnlessANewerOnePutsItOutOfDate)
 {
     Heard heard;
-    TtsSpeaker speaker([&] { return std::make_unique<HangingEngine>(heard); }, 200);
-    speaker.say(QStringLiteral("one"), false, true);
-    ASSERT_TRUE(waitUntil([&] { return heard.copy().size() == 1; }));
-    speaker.say(QStringLiteral("no answer"), false, true);
-    ASSERT_TRUE(waitUntil([&] { return heard.copy().size() == 2; }));
-    QThread::msleep(400);        // the engine has been silent longer than the voice waits for it
+    TtsSpeaker speaker([&] { return std::make_unique<TimedEngine>(heard); });
+    speaker.say(QStringLiteral("현금 결제. 결제금액 만 칠천 원. 투입금액 영 원. 남은금액 만 칠천 원"), false, K::Notice);
+    speaker.say(QStringLiteral("취소, 버튼, 한 개 중 첫 번째"), false, K::Focus);
+    speaker.say(QStringLiteral("투입금액 만 원, 남은금액 칠천 원"), false, K::Kept);
+    speaker.say(QStringLiteral("투입금액 이만 원, 거스름돈 삼천 원"), false, K::Kept);
+    speaker.say(QStringLiteral("장바구니, 콜라 한 개"), false, K::Cart);
+    speaker.say(QStringLiteral("장바구니, 콜라 두 개"), false, K::Cart); // the one before it waits yet: dropped
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    EXPECT_EQ(heard.whole(), (QStringList{"현금 결제. 결제금액 만 칠천 원. 투입금액 영 원. 남은금액 만 칠천 원",
+                                          "취소, 버튼, 한 개 중 첫 번째", "투입금액 만 원, 남은금액 칠천 원",
+                                          "투입금액 이만 원, 거스름돈 삼천 원", "장바구니, 콜라 두 개"}))
+        << heard.copy().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(heard.copy().filter(QStringLiteral("cut ")).isEmpty());
+
+    // a focus line being said is cut by the next key's focus line, the help by the focus of the
+    // key after it; the order's end being said is not
+    heard.slow = QStringList{"김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째", "주문 완료. 신용카드, 교환권을 가져가세요",
+                             "주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"};
+    speaker.say(QStringLiteral("주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"), false, K::Key);
+    ASSERT_TRUE(waitUntil([&] { return heard.copy().last().startsWith(QStringLiteral("start 주문 화면")); }));
+    speaker.say(QStringLiteral("김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째"), false, K::Focus);
+    ASSERT_TRUE(waitUntil([&] { return heard.copy().last().startsWith(QStringLiteral("start 김치찌개")); }))
+        << heard.copy().join(QLatin1Char('\n')).toStdString();
+    speaker.say(QStringLiteral("콜라 이천 원, 버튼, 열세 개 중 여섯 번째"), false, K::Focus);
+    speaker.say(QStringLiteral("주문 완료. 신용카드, 교환권을 가져가세요"), false, K::Kept);
+    ASSERT_TRUE(waitUntil([&] { return heard.copy().last().startsWith(QStringLiteral("start 주문 완료")); }))
+        << heard.copy().join(QLatin1Char('\n')).toStdString();
+    speaker.say(QStringLiteral("쉬운 주문을 마칩니다."), false, K::Kept);
+    speaker.say(QStringLiteral("한국어, 버튼, 열세 개 중 첫 번째"), false, K::Focus);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    EXPECT_EQ(heard.copy().mid(heard.copy().indexOf(QStringLiteral("start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"))),
+              (QStringList{"start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
+                           "cut 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
+                           "start 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
+                           "cut 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
+                           "start 콜라 이천 원, 버튼, 열세 개 중 여섯 번째", "end 콜라 이천 원, 버튼, 열세 개 중 여섯 번째",
+                           "start 주문 완료. 신용카드, 교환권을 가져가세요", "end 주문 완료. 신용카드, 교환권을 가져가세요",
+                           "start 쉬운 주문을 마칩니다.", "end 쉬운 주문을 마칩니다.",
+                           "start 한국어, 버튼, 열세 개 중 첫 번째", "end 한국어, 버튼, 열세 개 중 첫 번째"}))
+        << heard.copy().join(QLatin1Char('\n')).toStdString();
+}
+
+// The voice never holds up the screens: a line said while the engine hangs returns at once;
+// once the engine has not answered for a while lines are dropped rather than piled up, save
+// the kept ones (the order's end, the mode's end), which are said once it answers.
+TEST(Speaker, AnEngineThatDoesNotAnswerNeverHoldsUpTheScreensAndTheKeptLinesComeAfter)
+{
+    Heard heard;
+    TtsSpeaker speaker([&] { return std::make_unique<TimedEngine>(heard); }, 200);
+    speaker.say(QStringLiteral("one"), true, K::Notice);
+    speaker.say(QStringLiteral("no answer"), true, K::Notice);
+    ASSERT_TRUE(waitUntil([&] { return heard.copy().contains(QStringLiteral("end one")); }));
+    QThread::msleep(400); // the engine has been silent longer than the voice waits for it
     for (int i = 0; i < 50; ++i) // each returns: this test would hang otherwise
-        speaker.say(QStringLiteral("dropped"), false, false);
+        speaker.say(QStringLiteral("dropped"), true, i % 2 ? K::Focus : K::Notice);
+    speaker.say(QStringLiteral("Order complete. Please take your card and your order voucher"), true, K::Kept);
+    speaker.say(QStringLiteral("Easy order is off."), true, K::Kept);
+    EXPECT_FALSE(speaker.quiet());
     heard.answer.release();
-    ASSERT_TRUE(waitUntil([&] {
-        speaker.say(QStringLiteral("two"), false, true);
-        return heard.copy().contains(QStringLiteral("two"));
-    }));
-    const QStringList lines = heard.copy();
-    EXPECT_EQ(lines.mid(0, 3), (QStringList{"one", "no answer", "two"}));
-    EXPECT_FALSE(lines.contains(QStringLiteral("dropped")));
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    speaker.say(QStringLiteral("two"), true, K::Focus);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    EXPECT_EQ(heard.whole(), (QStringList{"one", "no answer", "Order complete. Please take your card and your order voucher",
+                                          "Easy order is off.", "two"}))
+        << heard.copy().join(QLatin1Char('\n')).toStdString();
+}
+
+// A voice that cannot be made, or that breaks, is made again: the kept lines wait for it, the
+// others said meanwhile are dropped.
+TEST(Speaker, AVoiceThatFailsIsTriedAgain)
+{
+    Heard heard;
+    int fails = 1;
+    TtsSpeaker speaker(
+        [&]() -> std::unique_ptr<SpeechEngine> {
+            struct NoEngine : SpeechEngine
+            {
+                bool start(const std::function<void()> &) override { return false; }
+                void say(const QString &, bool) override {}
+                void stop() override {}
+                State state() const override { return State::Broken; }
+                void setRate(double) override {}
+                void setVolume(double) override {}
+            };
+            QMutexLocker lock(&heard.mutex);
+            ++heard.made;
+            if (fails-- > 0)
+                return std::make_unique<NoEngine>();
+            return std::make_unique<TimedEngine>(heard);
+        },
+        TtsSpeaker::kStuckMs, 200);
+    speaker.say(QStringLiteral("쉬운 주문을 시작합니다."), false, K::Notice);
+    speaker.say(QStringLiteral("투입금액 이만 원, 거스름돈 삼천 원"), false, K::Kept);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    EXPECT_EQ(heard.whole(), QStringList{"투입금액 이만 원, 거스름돈 삼천 원"});
+    speaker.say(QStringLiteral("break"), false, K::Notice); // the engine fails under this line
+    speaker.say(QStringLiteral("주문 완료"), false, K::Kept);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    speaker.say(QStringLiteral("주문 화면"), false, K::Notice);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
+    EXPECT_EQ(heard.whole(), (QStringList{"투입금액 이만 원, 거스름돈 삼천 원", "주문 완료", "주문 화면"}))
+        << heard.copy().join(QLatin1Char('\n')).toStdString();
+    QMutexLocker lock(&heard.mutex);
+    EXPECT_EQ(heard.made, 3);
 }
 
 // A voice whose engine never answers still lets the kiosk end.
@@ -96,12 +245,65 @@ TEST(Speaker, EndsWhileTheEngineHangs)
         std::unique_ptr<TtsSpeaker> speaker;
         {
             [[maybe_unused]] const LeftOnPurpose leftOnPurpose;
-            speaker = std::make_unique<TtsSpeaker>([heard] { return std::make_unique<HangingEngine>(*heard); }, 200);
+            speaker = std::make_unique<TtsSpeaker>([heard] { return std::make_unique<TimedEngine>(*heard); }, 200);
         }
-        speaker->say(QStringLiteral("no answer"), false, true);
-        ASSERT_TRUE(waitUntil([&] { return heard->copy().size() == 1; }));
+        speaker->say(QStringLiteral("no answer"), false, K::Notice);
+        ASSERT_TRUE(waitUntil([&] { return heard->copy().contains(QStringLiteral("asked no answer")); }));
     }
     heard->answer.release(); // the leftover thread ends with the process
+}
+
+// The kiosk's voice as it runs: Qt TextToSpeech over a speech-dispatcher whose module writes
+// each line with its start and end. The cash dialog's words, the focus on its key and the
+// notes counted come one after another and are each heard whole, in both languages; a focus
+// line cut by the next one shows as cut.
+TEST(Speaker, SpeechDispatcherHearsEachLineWhole)
+{
+    HeardVoice voice;
+    if (const QString why = voice.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TtsSpeaker speaker;
+    speaker.say(QStringLiteral("현금 결제. 결제금액 만 칠천 원"), false, K::Notice);
+    speaker.say(QStringLiteral("취소, 버튼, 한 개 중 첫 번째"), false, K::Focus);
+    speaker.say(QStringLiteral("투입금액 만 원, 남은금액 칠천 원"), false, K::Kept);
+    speaker.say(QStringLiteral("Inserted 20,000 won, change 3,000 won"), true, K::Kept);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 4 && voice.quiet(); }, std::chrono::seconds(8)))
+        << voice.transcript().toStdString();
+    EXPECT_EQ(voice.texts(), (QStringList{"현금 결제. 결제금액 만 칠천 원", "취소, 버튼, 한 개 중 첫 번째",
+                                          "투입금액 만 원, 남은금액 칠천 원", "Inserted 20,000 won, change 3,000 won"}));
+    EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
+    QStringList languages;
+    for (const HeardVoice::Line &l : voice.lines())
+        languages << l.language;
+    EXPECT_EQ(languages, (QStringList{"ko", "ko", "ko", "en"}));
+}
+
+// speech-dispatcher stalls for longer than the voice waits for it, in the middle of an order's
+// end: the screens go on, what the kiosk said meanwhile is dropped, save the completion words
+// and the mode's end, which are heard once it answers again.
+TEST(Speaker, LinesThatMatterAreHeardAfterSpeechDispatcherStalls)
+{
+    HeardVoice voice;
+    if (const QString why = voice.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TtsSpeaker speaker(makeTtsEngine, 300);
+    speaker.say(QStringLiteral("Card payment. Amount. 17,000 won"), true, K::Notice);
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 1 && voice.quiet(); }))
+        << voice.transcript().toStdString();
+    voice.stall();
+    speaker.say(QStringLiteral("Payment in progress"), true, K::Notice); // the voice waits on this one
+    QThread::msleep(600);
+    speaker.say(QStringLiteral("Order complete. Please take your card and your order voucher"), true, K::Kept);
+    speaker.say(QStringLiteral("Close, button, 1 of 1"), true, K::Focus);
+    speaker.say(QStringLiteral("Easy order is off."), true, K::Kept);
+    QThread::msleep(300);
+    voice.answer();
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.silentFor(500); })) << voice.transcript().toStdString();
+    EXPECT_EQ(voice.texts(), (QStringList{"Card payment. Amount. 17,000 won", "Payment in progress",
+                                          "Order complete. Please take your card and your order voucher",
+                                          "Easy order is off."}))
+        << voice.transcript().toStdString();
+    EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
 }
 
 } // namespace
