@@ -21,7 +21,9 @@
 //   - prepaid meal card: every request the prepaid server approved is stored or waits for
 //     staff, the order is asked for at most once, and a sale paid by it is whole;
 //   - at most one sale and one change pay-out per order; every sale's kitchen ticket printed
-//     (a prepaid sale's meal tickets, on the receipt printer).
+//     (a prepaid sale's meal tickets, on the receipt printer);
+//   - the next customer on the same kiosk orders and pays by cash, then by card, whatever the
+//     run left waiting for staff, and the money balances again after them.
 // The delay after the path's swept touch is the swept variable; every other wait is on a
 // condition: touches wait for their targets and the last start ends once its log shows the
 // order sold, refused or given up, or the path's own end. The prepaid path runs beside a private
@@ -111,6 +113,9 @@ const char *const kVorlaApproval = "value\tResCd\t0\n"
 using moneypaths::Path;
 
 const QString kPrepaid = QStringLiteral("prepaid");
+// The next customer's order: the second tile of the first group (the first is the meal-card
+// class item in the prepaid runs).
+const QString kNextOrder = QStringLiteral("300:hint:F_MENU#2");
 
 // The NICE client's answers in call order: the first is the customer's approval, the second a
 // cancellation (answered as the network answers one: the same items), the rest answer whatever
@@ -119,7 +124,7 @@ const QString kPrepaid = QStringLiteral("prepaid");
 QByteArray niceScript(int spoiltTurn, const QString &fault)
 {
     QByteArray script;
-    for (int turn = 1; turn <= 4; ++turn) {
+    for (int turn = 1; turn <= 8; ++turn) {
         const QByteArray good = niceApprovalLine(700).replace("77001234", "7700123" + QByteArray::number(turn));
         if (turn != spoiltTurn || fault.isEmpty()) {
             script += good;
@@ -457,7 +462,56 @@ private:
         if (broken)
             o.breaks << QStringLiteral("the last start %1: %2").arg(ending, log().right(600));
         o.facts += QStringLiteral("; last start: ") + ending;
+        nextCustomer(o);
         return o;
+    }
+
+    // Whatever the run left waiting for staff blocks only its own thing: the next customer on
+    // the same kiosk clears what the screen still holds ("전체취소"), orders the second tile
+    // and pays for it by cash, then another one by card, and the money balances again.
+    void nextCustomer(Outcome &o)
+    {
+        for (const QString &tile : {QStringLiteral("Image2"), QStringLiteral("Image3")}) {
+            const bool cash = tile == QLatin1String("Image2");
+            QString touches;
+            if (number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO <= 1")) > 0)
+                touches = QStringLiteral("500:fmMain/Image10;");
+            touches += kNextOrder + QStringLiteral(";300:imPAYMENT;300:fmPAYMENT_02/") + tile + moneypaths::kComplete;
+            const qint64 salesBefore = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));
+            const qsizetype before = log().size();
+            startKiosk(touches);
+            // the order's own end: sold, refused, or a touch that found nothing (a cleared
+            // cart's own "given up" is not the end)
+            QString ending;
+            waitFor(
+                [&] {
+                    const QString text = log().mid(before);
+                    if (text.contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED")))
+                        ending = QStringLiteral("touch failed");
+                    else if (text.contains(QStringLiteral("payment refused")))
+                        ending = QStringLiteral("payment refused");
+                    else if (text.contains(QStringLiteral("sale outputs done, order")))
+                        ending = QStringLiteral("sold");
+                    return !ending.isEmpty();
+                },
+                kRunLimitMs);
+            quit();
+            waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
+            m_nextCustomerCards += cash ? 0 : 1;
+            const bool sold = ending == QLatin1String("sold")
+                              && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == salesBefore + 1;
+            o.facts += QStringLiteral("; next customer by %1: %2").arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),
+                                                                      ending.isEmpty() ? QStringLiteral("no end") : ending);
+            if (!sold) {
+                o.breaks << QStringLiteral("the next customer could not pay by %1 (%2): %3")
+                                .arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),
+                                     ending.isEmpty() ? QStringLiteral("no end") : ending, log().mid(before).right(600));
+                return;
+            }
+        }
+        const Outcome after = balance();
+        for (const QString &b : after.breaks)
+            o.breaks << QStringLiteral("after the next customer: ") + b;
     }
 
     // Where the last start left the order, from its log; empty while it is under way. Without
@@ -818,7 +872,7 @@ private:
                 << QStringLiteral("approvals: %1 asked, %2 stored, %3 for staff").arg(asked).arg(stored).arg(forStaff);
         // an approval the network cancelled again (another amount than asked) charged nothing
         const int cancelledAgain = charged.size() - chargedStanding;
-        if (asked - cancelledAgain > 1)
+        if (asked - cancelledAgain - m_nextCustomerCards > 1)
             o.breaks << QStringLiteral("approvals: the order was asked for %1 times (%2 cancelled again)")
                             .arg(asked)
                             .arg(cancelledAgain);
@@ -958,6 +1012,7 @@ private:
     mutable QStringList m_wanted;
     mutable QHash<QString, qint64> m_known;
     quint16 m_cashPort = 0;
+    int m_nextCustomerCards = 0; // the next customer's card approvals, apart from the path's order
 };
 
 // The demo store with a cash machine that pays change, the NICE network, no questions
