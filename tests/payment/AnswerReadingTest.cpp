@@ -364,7 +364,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
             EXPECT_EQ(orderKey, 0);
             EXPECT_EQ(result.state, VanRunState::Unknown);
             EXPECT_EQ(state, n.VANGB == 4 ? QStringLiteral("OPEN") : QStringLiteral("STAFF"));
-            EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("1"), 1));
+            EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
             break;
         default:
             // nothing happened: nothing stored, the order may be charged again

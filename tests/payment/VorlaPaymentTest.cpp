@@ -353,7 +353,7 @@ TEST_F(VorlaTest, AnApprovalWithoutItsNumberOrAReadableAmountIsNoWord)
         const QString facts = record.first().section('|', 1);
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("why")), QString::fromLatin1(c.why));
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("trade")), QStringLiteral("TR20261214001"));
-        EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1));
+        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME));
     }
 }
 
@@ -515,7 +515,7 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
     EXPECT_EQ(payintent::keyValue(facts(), QStringLiteral("answered")), QStringLiteral("22000"));
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(van().isEmpty());
-    EXPECT_TRUE(payintent::blocksCharging(db.db(), QStringLiteral("3"), 1));
+    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME));
 }
 
 TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
