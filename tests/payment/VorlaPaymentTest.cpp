@@ -339,6 +339,7 @@ TEST_F(VorlaTest, AnApprovalWithoutItsNumberOrAReadableAmountIsNoWord)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         ORDER_REC_AMT.clear();
+        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214122900");
         script(QString::fromUtf8(kVorlaSaleAnswer) + QString::fromUtf8(c.changes));
         sale();
         ASSERT_TRUE(closed());
