@@ -471,8 +471,17 @@ private:
     // and pays for it by cash, then another one by card, and the money balances again.
     void nextCustomer(Outcome &o)
     {
+        // A pay-out of unknown outcome may still be paying: the cash machine takes no cash
+        // until staff settle it, and the next customer pays by card alone.
+        const bool cashHeld = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
+                                                    "STATE IN ('OPEN', 'STAFF', 'WORKING')"))
+                              > 0;
+        if (cashHeld)
+            o.facts += QStringLiteral("; cash machine held by a pay-out of unknown outcome");
         for (const QString &tile : {QStringLiteral("Image2"), QStringLiteral("Image3")}) {
             const bool cash = tile == QLatin1String("Image2");
+            if (cash && cashHeld)
+                continue;
             QString touches;
             if (number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO <= 1")) > 0)
                 touches = QStringLiteral("500:fmMain/Image10;");
