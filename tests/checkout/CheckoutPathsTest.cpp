@@ -684,6 +684,32 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     EXPECT_TRUE(dialogs->calls.isEmpty());
     FramePeer::waitUntil([] { return false; }, 100);
     EXPECT_TRUE(server.lines().isEmpty());
+
+    // Staff's list holds the record exactly while it blocks anything.
+    const bool standing = !QStringList{QStringLiteral("DONE"), QStringLiteral("REFUSED"), QStringLiteral("SETTLED")}
+                               .contains(QString::fromLatin1(c.after));
+    bool ok = false;
+    const QList<payintent::Intent> listed = payintent::awaitingStaff(co->database(), QStringLiteral("1"), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(listed.size(), standing ? 1 : 0);
+    if (standing)
+        EXPECT_EQ(listed[0].id, id);
+
+    // The next customer clears what the screen holds and pays a new order by cash (unless a
+    // pay-out of unknown outcome may still be paying: then the machine takes nothing), then
+    // another by card.
+    w->Image10Click();
+    ASSERT_TRUE(waitUntil([&] { return cart->model.lines().empty(); }));
+    const int before = sales();
+    const bool cashHeld = standing && c.kind == payintent::Kind::Payout;
+    addItem(1, 1);
+    dialogs->cashIn = 8000;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(sales(), before + (cashHeld ? 0 : 1)) << dialogs->calls.join(' ').toStdString();
+    if (!cashHeld)
+        addItem(1, 1);
+    co->imCREDITClick(w->imCREDIT);
+    EXPECT_EQ(sales(), before + (cashHeld ? 1 : 2)) << dialogs->calls.join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases),
