@@ -197,9 +197,10 @@ protected:
     // what two sales of the same order must share.
     QStringList saleRows(int pseq) const
     {
-        // HSALETOTAL.TABLENO holds the order number
+        // HSALETOTAL.TABLENO holds the order number; HSALE.PNTM the order's own stamp (the
+        // second order within one second of the test's clock takes the next second)
         const std::map<QString, QStringList> keysOf{{"HSALETOTAL", {"PSEQ", "ORDNO", "TABLENO", "REGSEQ"}},
-                                                    {"HSALE", {"PSEQ", "NAM"}}};
+                                                    {"HSALE", {"PSEQ", "NAM", "PNTM"}}};
         QStringList out;
         for (const char *table : {"HSALETOTAL", "HSALE"}) {
             const QStringList &keys = keysOf.at(QLatin1String(table));
