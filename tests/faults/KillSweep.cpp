@@ -478,6 +478,7 @@ private:
                               > 0;
         if (cashHeld)
             o.facts += QStringLiteral("; cash machine held by a pay-out of unknown outcome");
+        m_ledgerBeforeNext = ledger().size();
         for (const QString &tile : {QStringLiteral("Image2"), QStringLiteral("Image3")}) {
             const bool cash = tile == QLatin1String("Image2");
             if (cash && cashHeld)
@@ -485,7 +486,11 @@ private:
             QString touches;
             if (number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO <= 1")) > 0)
                 touches = QStringLiteral("500:fmMain/Image10;");
-            touches += kNextOrder + QStringLiteral(";300:imPAYMENT;300:fmPAYMENT_02/") + tile + moneypaths::kComplete;
+            touches += kNextOrder + QStringLiteral(";300:imPAYMENT;300:fmPAYMENT_02/") + tile;
+            // where the store asks for a cash receipt after the notes, the customer wants none
+            if (cash && m_setting == QLatin1String("cashreceipt"))
+                touches += moneypaths::kNoCashReceipt;
+            touches += moneypaths::kComplete;
             const qint64 salesBefore = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));
             const qsizetype before = log().size();
             startKiosk(touches);
@@ -742,7 +747,8 @@ private:
         // own amount, whatever waits for staff
         qint64 pathOut = 0;
         const QStringList lines = ledger();
-        for (qsizetype i = m_ledgerAfterSale; i < lines.size(); ++i)
+        const qsizetype pathEnd = m_ledgerBeforeNext >= 0 ? m_ledgerBeforeNext : lines.size();
+        for (qsizetype i = m_ledgerAfterSale; i < pathEnd && i < lines.size(); ++i)
             if (lines[i].startsWith(QLatin1String("OUT ")))
                 pathOut += lines[i].mid(4).toLongLong();
         if (m_path.maxOutWon > 0 && pathOut > m_path.maxOutWon)
@@ -833,8 +839,8 @@ private:
         // a sale cancelled in the store leaves no approval of it standing at the network
         const qint64 cancelledSales =
             number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND CANGB = '1'"));
-        if (cancelledSales > 0 && standing > 0 && forStaff == 0)
-            o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand").arg(standing);
+        if (cancelledSales > 0 && standing - m_nextCustomerCards > 0 && forStaff == 0)
+            o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand").arg(standing - m_nextCustomerCards);
         // an approval cancelled at the network leaves no sale of it standing in the store (an
         // approval that was never a sale's, cancelled again at once, is not one), unless the
         // sale's refund or cancellation waits for staff: whether its money went out is not
@@ -1022,6 +1028,7 @@ private:
     mutable QHash<QString, qint64> m_known;
     quint16 m_cashPort = 0;
     int m_nextCustomerCards = 0; // the next customer's card approvals, apart from the path's order
+    qsizetype m_ledgerBeforeNext = -1; // the machine's ledger lines before the next customer
 };
 
 // The demo store with a cash machine that pays change, the NICE network, no questions
