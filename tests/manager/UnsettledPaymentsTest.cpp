@@ -373,6 +373,32 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
 
 // A pay-out is settled with the amount staff counted, never with an empty field taken as all:
 // a staff member who does not count cannot book a 5,000 short pay-out as paid in full.
+// A charge of unknown outcome whose order the customer then cleared ("전체취소"): the screen
+// says the order is gone and that an approval booked now makes no sale, and never promises one.
+TEST_F(PaymentChecksTest, AChargeWhoseOrderWasClearedPromisesNoSale)
+{
+    const qint64 card = staffRow(Kind::Card, 12000, QStringLiteral("terminal=T1;months=0"));
+    ASSERT_GT(card, 0);
+    UnsettledPaymentsScreen screen(nullptr, store.db(), [](const QString &, int) {});
+    screen.show();
+    ASSERT_TRUE(waitExposed(&screen));
+    screen.lstItems->setCurrentRow(0);
+    EXPECT_TRUE(screen.btnFirst->text().contains(u("판매가 됩니다"))) << screen.btnFirst->text().toStdString();
+    EXPECT_FALSE(screen.lblFacts->text().contains(u("지워졌습니다")));
+
+    screen.close();
+
+    ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
+    UnsettledPaymentsScreen later(nullptr, store.db(), [](const QString &, int) {});
+    later.show();
+    ASSERT_TRUE(waitExposed(&later));
+    later.lstItems->setCurrentRow(0);
+    ASSERT_TRUE(customerCanTouch(later.btnFirst));
+    EXPECT_FALSE(later.btnFirst->text().contains(u("판매가 됩니다"))) << later.btnFirst->text().toStdString();
+    EXPECT_TRUE(later.btnFirst->text().contains(u("승인만 남습니다"))) << later.btnFirst->text().toStdString();
+    EXPECT_TRUE(later.lblFacts->text().contains(u("지워졌습니다"))) << later.lblFacts->text().toStdString();
+}
+
 TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)
 {
     const qint64 id = staffRow(Kind::Payout, 9000, QStringLiteral("purpose=change"));

@@ -100,6 +100,15 @@ bool orderStored(QSqlDatabase &db, const Intent &i)
     return q.exec() && q.next() && q.value(0).toInt() > 0;
 }
 
+} // namespace
+
+bool orderGone(QSqlDatabase db, const Intent &i)
+{
+    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && !orderStored(db, i);
+}
+
+namespace {
+
 Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, const QString &approvalTime)
 {
     const QString no = approvalNo.trimmed();

@@ -35,7 +35,11 @@ struct Offer
     bool needsTime = false;       // ... and the approval's time (a charge: it goes on the receipt)
     bool needsAmount = false;     // the first decision takes the amount staff counted as paid out
 };
-Offer offerFor(const payintent::Intent &intent);
+// `orderGone`: the record's order is no longer stored (given up with "전체취소", "처음으로" or the
+// idle reset): an approval booked now stands on its own and makes no sale.
+Offer offerFor(const payintent::Intent &intent, bool orderGone = false);
+// Whether the record names an order of this kiosk that is no longer stored.
+bool orderGone(QSqlDatabase db, const payintent::Intent &intent);
 
 // The network of a record by its name as staff know it ("VAN3" -> "NICE", "CASH" -> the
 // cash machine).
@@ -48,7 +52,7 @@ QString rowText(const payintent::Intent &intent);
 // The record as staff read it, in sentences: what it is, which order or sale, which network,
 // amount and time, what the kiosk knows and what it does not, how staff can find out whether
 // money moved, and what each key books. Secrets never shown.
-QString factsText(const payintent::Intent &intent);
+QString factsText(const payintent::Intent &intent, bool orderGone = false);
 // The approval's time as the network gave it ("YYYYMMDDHHNNSS"), empty when it gave none.
 QString networkApprovalTime(const payintent::Intent &intent);
 // The approval number the network gave but the kiosk could not store, empty when none.

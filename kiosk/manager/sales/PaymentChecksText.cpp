@@ -330,7 +330,7 @@ QString networkApprovalNo(const Intent &i)
     return no.isEmpty() ? text::fact(i, "cancelApproval") : no;
 }
 
-Offer offerFor(const Intent &i)
+Offer offerFor(const Intent &i, bool orderGone)
 {
     Offer o;
     o.firstText = QStringLiteral("확인함: 확인한 것으로 기록을 닫습니다 (돈은 기록하지 않습니다)");
@@ -362,7 +362,9 @@ Offer offerFor(const Intent &i)
     case Kind::Prepaid:
         o.firstDecision = Decision::Approved;
         o.firstText = QStringLiteral("승인됨: 승인번호로 결제를 기록합니다");
-        if (!i.ordStamp.isEmpty())
+        if (orderGone)
+            o.firstText += QStringLiteral(" (주문이 지워져 판매는 되지 않고 승인만 남습니다)");
+        else if (!i.ordStamp.isEmpty())
             o.firstText += QStringLiteral(" (주문은 결제된 판매가 됩니다)");
         o.needsApprovalNo = true;
         o.needsTime = i.kind != Kind::Prepaid;
@@ -404,7 +406,7 @@ QString rowText(const Intent &i)
     return QStringLiteral("%1 · %2 · %3 · %4").arg(text::what(i), target, text::wonText(i.amount), timeText(i.created));
 }
 
-QString factsText(const Intent &i)
+QString factsText(const Intent &i, bool orderGone)
 {
     QStringList lines;
     lines << QStringLiteral("%1 %2").arg(text::what(i), text::wonText(i.amount)) << QString();
@@ -412,11 +414,15 @@ QString factsText(const Intent &i)
     lines << QStringLiteral("결제망: %1").arg(text::where(i));
     lines << QStringLiteral("요청 시각: %1").arg(timeText(i.created)) << QString();
     lines << text::knowledge(i) << QString();
+    if (orderGone)
+        lines << QStringLiteral("주문: 고객이 주문을 취소하여 지워졌습니다. 승인되었다면 판매가 없으니 결제망에서 "
+                                "승인을 취소해 고객에게 돌려주어야 합니다.")
+              << QString();
     const QString how = text::howToCheck(i);
     if (!how.isEmpty())
         lines << QStringLiteral("확인 방법: ") + how << QString();
     lines << QStringLiteral("키:");
-    lines << text::keysText(offerFor(i));
+    lines << text::keysText(offerFor(i, orderGone));
     return lines.join(QLatin1Char('\n'));
 }
 

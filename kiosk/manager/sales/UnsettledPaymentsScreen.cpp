@@ -146,8 +146,9 @@ void UnsettledPaymentsScreen::showSelected()
     }
     lblFacts->setVisible(true);
     const payintent::Intent &i = m_items[row];
-    const paychecks::Offer o = paychecks::offerFor(i);
-    lblFacts->setText(paychecks::factsText(i));
+    const bool gone = paychecks::orderGone(m_db, i);
+    const paychecks::Offer o = paychecks::offerFor(i, gone);
+    lblFacts->setText(paychecks::factsText(i, gone));
     btnFirst->setText(keyCaption(o.firstText));
     btnFirst->setVisible(o.first);
     btnSecond->setText(keyCaption(o.secondText));
