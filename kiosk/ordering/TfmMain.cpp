@@ -755,10 +755,12 @@ void TfmMain::Image13Click()
     const int chosen = list.sCode.toInt();
     const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
     m_s.checkout->CautionPrn(reason);
-    // The customer sees that the call went out.
-    SetMSG(common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
-                                                         : common[DSP_MSG_COMMON_STAFF_CALLED],
-           true);
+    // The customer sees that the call went out, and hears it in the barrier-free mode.
+    const QString called = common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty()
+                               ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
+                               : common[DSP_MSG_COMMON_STAFF_CALLED];
+    SetMSG(called, true);
+    accessMode().tell(this, called);
     TSettings &s = settings();
     if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
         return;
