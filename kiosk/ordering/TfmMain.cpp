@@ -198,6 +198,14 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     connect(&Timer2, &QTimer::timeout, this, &TfmMain::Timer2Timer);
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, &TfmMain::Timer3Timer);
+    // A customer who starts the barrier-free mode while the cover of the order before is on its
+    // way down (its timer runs) gets the screen at once: the keys and their count are those of
+    // the screen, not of the few controls above the cover. A cover that stays (a payment, a
+    // sale kept for its resume) stays.
+    connect(&accessMode(), &AccessMode::changed, this, [this](bool on) {
+        if (on && !gCALCING && Timer3.isActive() && imBack && imBack->isVisible())
+            Timer3Timer();
+    });
 
     m_s.cart->attach(this);
     FormCreate(false);
