@@ -20,11 +20,12 @@
 #include "support/TestPaths.h"
 
 #include <QElapsedTimer>
-#include <iostream>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <iostream>
 
 namespace {
 
