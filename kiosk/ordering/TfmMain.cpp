@@ -198,6 +198,14 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     connect(&Timer2, &QTimer::timeout, this, &TfmMain::Timer2Timer);
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, &TfmMain::Timer3Timer);
+    // A customer who starts the barrier-free mode while the cover of the order before is on its
+    // way down (its timer runs) gets the screen at once: the keys and their count are those of
+    // the screen, not of the few controls above the cover. A cover that stays (a payment, a
+    // sale kept for its resume) stays.
+    connect(&accessMode(), &AccessMode::changed, this, [this](bool on) {
+        if (on && !gCALCING && Timer3.isActive() && imBack && imBack->isVisible())
+            Timer3Timer();
+    });
 
     m_s.cart->attach(this);
     FormCreate(false);
@@ -755,10 +763,12 @@ void TfmMain::Image13Click()
     const int chosen = list.sCode.toInt();
     const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
     m_s.checkout->CautionPrn(reason);
-    // The customer sees that the call went out.
-    SetMSG(common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty() ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
-                                                         : common[DSP_MSG_COMMON_STAFF_CALLED],
-           true);
+    // The customer sees that the call went out, and hears it in the barrier-free mode.
+    const QString called = common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty()
+                               ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
+                               : common[DSP_MSG_COMMON_STAFF_CALLED];
+    SetMSG(called, true);
+    accessMode().tell(this, called);
     TSettings &s = settings();
     if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
         return;

@@ -38,6 +38,7 @@ public:
     // wait for it.
     std::function<bool()> heardAll;
     bool done() const { return m_at >= m_steps.size(); }
+    int presses() const { return m_presses; } // every key pressed so far, moves included
     QString stuck() const
     {
         if (done())
@@ -99,6 +100,7 @@ private:
                         to = i;
                 const bool up =
                     at >= 0 && to >= 0 && (at - to + list.size()) % list.size() < (to - at + list.size()) % list.size();
+                ++m_presses;
                 QTest::keyClick(window, up ? Qt::Key_Up : Qt::Key_Down);
                 return;
             }
@@ -108,13 +110,16 @@ private:
         schedule(); // before the key: a dialog it opens runs the next steps in its own loop
         if (s.act)
             s.act();
-        else if (s.key)
+        else if (s.key) {
+            ++m_presses;
             QTest::keyClick(window, Qt::Key(s.key));
+        }
     }
 
     QList<Step> m_steps;
     qsizetype m_at = 0;
     int m_seekPresses = 0;
+    int m_presses = 0;
 };
 
 inline KeyDriver::Step key(int k, const char *window = nullptr)

@@ -25,6 +25,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <iostream>
+
 namespace {
 
 enum class Pay { Cash, Card };
@@ -57,8 +59,10 @@ struct NoDevices : IKioskDevices
 // question, the completion screen, the receipt printer on a pseudo-terminal. The demo store's
 // language files. The voice is the kiosk's own (Qt TextToSpeech) over a speech-dispatcher of
 // the test's whose module writes each line with its start and end (HeardVoice): what is heard
-// is what that log holds, and a listener presses each key once the voice is silent. The menu: 세트A (Set A, 10,000 won, chosen step by step: 매운맛 500 or
-// 순한맛 0, then 계란 1,000, then 치즈 2,000 or 떡 700) and 콜라 (Cola, 2,000 won).
+// is what that log holds, and a listener presses each key once the voice is silent. The menu:
+// 세트A (Set A, 10,000 won, chosen step by step: 매운맛 500 or 순한맛 0, then 계란 1,000, then
+// 치즈 2,000 or 떡 700) and 콜라 (Cola, 2,000 won), with 김치찌개 (Item 1, 8,000 won);
+// drinksApart() moves the cola to a group of its own, 음료 (Drinks).
 class KeysAloneOrder
     : public CheckoutScreenTest<TKioskCheckout>
     , public ::testing::WithParamInterface<OrderRun>
@@ -145,6 +149,24 @@ protected:
         screenDevices = std::make_shared<NoDevices>();
         open();
         w->Timer2.setInterval(100); // the idle entry after a sale, as the kiosk has it
+        attachAccessMode(w);
+        QApplication::processEvents();
+    }
+    // The cola in a second group, 음료 (Drinks), and the screen drawn again for two groups.
+    void drinksApart()
+    {
+        TCatalogue &c = catalogue();
+        c.iMenuGroup = 2;
+        c.MenuGroupIdx[2] = 2;
+        c.MenuGroup[2] = QStringLiteral("음료");
+        c.en_MenuGroup[2] = QStringLiteral("Drinks");
+        for (auto *m : {&c.menuName, &c.en_menuName, &c.menuSTOCK, &c.menuVat, &c.menuKIT})
+            std::swap((*m)[1][2], (*m)[2][1]);
+        std::swap(c.menuAmount[1][2], c.menuAmount[2][1]);
+        delete w;
+        w = nullptr;
+        open();
+        w->Timer2.setInterval(100);
         attachAccessMode(w);
         QApplication::processEvents();
     }
@@ -235,8 +257,8 @@ protected:
     }
 
     // The order by touch: the set (its stepper up and down again, then 순한맛, 계란, 치즈),
-    // the cola, one cola more on its cart line, then the pay key and the answers of each
-    // dialog, as a finger gives them.
+    // 김치찌개 and its line removed again, the drinks' tab, the cola, one cola more on its cart
+    // line, then the pay key and the answers of each dialog, as a finger gives them.
     void orderByTouch(const OrderRun &run)
     {
         auto tile = [this](const QString &name) -> QWidget * {
@@ -283,13 +305,24 @@ protected:
         });
         QTest::mouseClick(tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return setDone && cart->model.lines().size() == 1; }));
-        QTest::mouseClick(tile(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라")), Qt::LeftButton);
+        auto cartLine = [&](const QString &name) -> TfrmMenu * {
+            for (TfrmMenu *f : w->findChildren<TfrmMenu *>())
+                if (f->isVisible() && f->lMenuName->text() == name)
+                    return f;
+            return nullptr;
+        };
+        const QString stew = run.english ? QStringLiteral("Item 1") : QStringLiteral("김치찌개");
+        QTest::mouseClick(tile(stew), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2 && cartLine(stew); }));
+        QTest::mouseClick(cartLine(stew)->imClear, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 1; }));
+        QTest::mouseClick(tile(run.english ? QStringLiteral("Drinks") : QStringLiteral("음료")), Qt::LeftButton);
+        QWidget *colaTile = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (colaTile = tile(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"))) != nullptr; }));
+        QTest::mouseClick(colaTile, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2; }));
-        TfrmMenu *cola = nullptr;
-        for (TfrmMenu *f : w->findChildren<TfrmMenu *>())
-            if (f->isVisible()
-                && f->lMenuName->text() == (run.english ? QStringLiteral("Cola") : QStringLiteral("콜라")))
-                cola = f;
+        TfrmMenu *cola = cartLine(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"));
         ASSERT_TRUE(cola);
         QTest::mouseClick(cola->imQTY, Qt::LeftButton, {}, QPoint(97, 30));
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2 && cart->model.lines()[1].qty == 2; }));
@@ -309,11 +342,14 @@ protected:
     HeardVoice voice;
 };
 
-// A customer who does not see the screen orders a set and two colas and pays, by the keypad
-// alone, hearing each screen; the sale and its receipt are those of the same order by touch.
+// A customer who does not see the screen, by the keypad alone and hearing each screen, orders
+// a set with its options, 김치찌개 and removes it again, goes to the drinks, orders a cola and
+// one cola more, hears the total, pays, and then calls staff with a reason; the sale and its
+// receipt are those of the same order by touch.
 TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
 {
     const OrderRun &run = GetParam();
+    drinksApart();
     QFile scriptFile(sourceFile(QStringLiteral("tests/access/scripts/%1.txt").arg(QLatin1String(run.script))));
     ASSERT_TRUE(scriptFile.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList script = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
@@ -348,8 +384,10 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     steps << pick(say("세트A", "Set A")) << pick(say("수량 하나 늘리기", "One more"), "TfmSETMENU_SELECT")
           << pick(say("수량 하나 줄이기", "One less"), "TfmSETMENU_SELECT")
           << pick(say("순한맛", "Mild"), "TfmSETMENU_SELECT") << pick(say("계란", "Egg"), "TfmSETMENU_SELECT")
-          << pick(say("치즈", "Cheese"), "TfmSETMENU_SELECT") << pick(say("콜라", "Cola"), "TfmMain")
-          << pick(say("콜라 수량 하나 늘리기", "Cola one more"), "TfmMain") << pick(say("결제하기", "Pay"), "TfmMain")
+          << pick(say("치즈", "Cheese"), "TfmSETMENU_SELECT") << pick(say("김치찌개", "Item 1"), "TfmMain")
+          << pick(say("김치찌개 빼기", "Remove Item 1"), "TfmMain") << pick(say("음료", "Drinks"), "TfmMain")
+          << pick(say("콜라", "Cola"), "TfmMain") << pick(say("콜라 수량 하나 늘리기", "Cola one more"), "TfmMain")
+          << pick(say("결제하기", "Pay"), "TfmMain")
           << pick(run.pay == Pay::Cash ? say("현금", "Cash") : say("카드", "Card"), "TfmPAYMENT_02");
     if (run.pay == Pay::Cash) {
         // the customer puts in two notes while the screen is being said, the second as the
@@ -366,17 +404,56 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     }
     // the completion screen in both languages
     steps << pick(say("닫기", "Close"), "TfmCOMPLETE_01");
+    // the order's paper, once the printer has been quiet a second
+    QByteArray byKeys;
+    QElapsedTimer printerQuiet;
+    printerQuiet.start();
+    steps << happen(
+        "TfmMain",
+        [&] {
+            if (const QByteArray more = receipt.readAvailable(1); !more.isEmpty()) {
+                printed += more;
+                printerQuiet.restart();
+            }
+            return sales() == 1 && !printed.isEmpty() && printerQuiet.elapsed() > 1000;
+        },
+        [&] { byKeys = std::exchange(printed, QByteArray()); });
+    // the end of the order put the kiosk back as it was; the customer starts the mode again and
+    // calls staff, then leaves the mode
+    steps << KeyDriver::Step{Qt::Key_F12, "TfmMain", {}, [] { return !accessMode().on(); }, {}}
+          << pick(say("직원호출", "Staff call"), "TfmMain") << pick(say("주문관련", "About my order"), "TfmLIST")
+          << key(Qt::Key_Escape, "TfmMain");
     KeyDriver keys(steps);
     keys.heardAll = [this] { return silent(); };
     keys.start();
     ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
                                                                         << transcript();
-    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget(); })) << transcript();
-    const QByteArray byKeys = receiptBytes();
-    ASSERT_TRUE(waitUntil([&] { return voice.silentFor(1000); })) << transcript();
-    EXPECT_EQ(voice.texts(), script) << transcript();
+    ASSERT_TRUE(waitUntil([&] {
+        return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on() && voice.silentFor(1000);
+    })) << transcript();
+    const QStringList heardTexts = voice.texts();
+    EXPECT_TRUE(heardTexts == script) << [&] {
+        qsizetype at = 0;
+        while (at < heardTexts.size() && at < script.size() && heardTexts[at] == script[at])
+            ++at;
+        return "first difference at line " + std::to_string(at + 1) + ":\n  heard:    "
+               + heardTexts.value(at, QStringLiteral("(nothing)")).toStdString() + "\n  expected: "
+               + script.value(at, QStringLiteral("(nothing)")).toStdString() + "\n" + transcript();
+    }();
     EXPECT_EQ(voice.cut(), QStringList()) << transcript();
-    EXPECT_FALSE(accessMode().on()); // the end of the order puts the kiosk back as it was
+    EXPECT_TRUE(w->lMSG->text().startsWith(say("직원을 호출했습니다", "Staff have been called")))
+        << w->lMSG->text().toStdString();
+    {
+        // the figures of the run: keys pressed (moves included), and the time from the first
+        // line's start to the last line's end
+        const QList<HeardVoice::Line> heardLines = voice.lines();
+        ASSERT_FALSE(heardLines.isEmpty());
+        const qint64 ms = heardLines.last().end - heardLines.first().start;
+        RecordProperty("keys", keys.presses());
+        RecordProperty("heardMs", int(ms));
+        std::cout << "[ heard    ] " << run.name << ": " << keys.presses() << " keys, " << heardLines.size()
+                  << " lines heard in " << ms << " ms (first line's start to last line's end)" << std::endl;
+    }
 
     if (run.pay == Pay::Cash)
         scriptCash(true);
