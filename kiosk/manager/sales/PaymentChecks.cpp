@@ -57,20 +57,30 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
 }
 
 // The key of a stored payment goes into the order it paid, when that order is still open.
-bool keyIntoOrder(QSqlDatabase &db, const Intent &i, PaymentKeyColumn column, qint64 key, QString *why)
+// How many open orders are stored under the record's stamp; -1 when that cannot be read.
+int ordersStored(QSqlDatabase &db, const Intent &i, QString *why = nullptr)
 {
-    if (i.ordStamp.isEmpty())
-        return true;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ? AND DLNAME = ?"));
     q.addBindValue(i.posNo.toInt());
     q.addBindValue(i.tableNo);
     q.addBindValue(i.ordStamp);
     if (!q.exec() || !q.next()) {
-        *why = q.lastError().text();
-        return false;
+        if (why)
+            *why = q.lastError().text();
+        return -1;
     }
-    if (q.value(0).toInt() == 0)
+    return q.value(0).toInt();
+}
+
+bool keyIntoOrder(QSqlDatabase &db, const Intent &i, PaymentKeyColumn column, qint64 key, QString *why)
+{
+    if (i.ordStamp.isEmpty())
+        return true;
+    const int stored = ordersStored(db, i, why);
+    if (stored < 0)
+        return false;
+    if (stored == 0)
         return true; // the order is gone: the row stands on its own
     return writeOrderPaymentKey(db, OpenOrderRef{i.posNo, i.tableNo}, column, key, why);
 }
@@ -90,21 +100,15 @@ int saleSeqOf(QSqlDatabase &db, const Intent &i)
 // Whether the open order of the record is still stored (its payment key goes there).
 bool orderStored(QSqlDatabase &db, const Intent &i)
 {
-    if (i.ordStamp.isEmpty())
-        return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ? AND DLNAME = ?"));
-    q.addBindValue(i.posNo.toInt());
-    q.addBindValue(i.tableNo);
-    q.addBindValue(i.ordStamp);
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    return !i.ordStamp.isEmpty() && ordersStored(db, i) > 0;
 }
 
 } // namespace
 
 bool orderGone(QSqlDatabase db, const Intent &i)
 {
-    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && !orderStored(db, i);
+    // an order that cannot be read is not said to be gone
+    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && ordersStored(db, i) == 0;
 }
 
 namespace {
