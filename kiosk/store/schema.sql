@@ -800,6 +800,8 @@ CREATE TABLE PAY_INTENT (
 );
 CREATE INDEX IX_PAY_INTENT_STATE ON PAY_INTENT (POSNO, STATE);
 CREATE INDEX IX_PAY_INTENT_THING ON PAY_INTENT (THING, THINGKEY);
+/* the newest order stamp, read as each new order is stored (its stamp never repeats one) */
+CREATE DESCENDING INDEX IX_PAY_INTENT_ORDSTAMP ON PAY_INTENT (ORDSTAMP);
 CREATE SEQUENCE GEN_PAY_INTENT_ID;
 
 /* ---------- business day, numbering, staff ---------- */
