@@ -452,9 +452,13 @@ std::function<void(int)> TfmTong::lateAnswerNote() const
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         if (!db.isValid())
             return;
+        // the library's text, cut and without control characters (it reaches the record and the log)
         auto value = [lib](const char *key) {
             QString v;
-            return lib->value(key, &v) ? v.trimmed() : QString();
+            if (!lib->value(key, &v))
+                return QString();
+            v.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+            return v.trimmed().left(40);
         };
         const QString approval = value("ApprovalNo");
         moneyguard::MoneyGuard(db).toStaff(
