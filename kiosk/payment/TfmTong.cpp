@@ -258,7 +258,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     const VanEnd codeEnd = tongCodeEnd(codeRead, resCd);
     if (codeEnd == VanEnd::NoWord) {
         // the run ended without a result the library could give: paid or not, nobody knows
-        lMsg->setText(orderText(69, "응답 수신오류,창을 닫고 다시 시도하세요"));
+        lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
         noWord(codeRead && !resCd.trimmed().isEmpty() ? QStringLiteral("result code not readable")
                                                        : QStringLiteral("run ended without a result code"));
         return Answer::Failed;

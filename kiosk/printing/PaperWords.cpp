@@ -23,12 +23,13 @@ QString commonMessage(int n)
 
 QString Words::title(const QString &koreanTitle) const
 {
-    return english ? commonMessage(126) : koreanTitle;
+    return english ? commonMessage(DSP_MSG_PRINT_RECEIPT_TITLE) : koreanTitle;
 }
 
 QString Words::billNo() const
 {
-    return english ? QLatin1Char(' ') + commonMessage(127) + QStringLiteral(" : ") : QStringLiteral(" 영수증번호  : ");
+    return english ? QLatin1Char(' ') + commonMessage(DSP_MSG_PRINT_BILLNO) + QStringLiteral(" : ")
+                   : QStringLiteral(" 영수증번호  : ");
 }
 
 QString Words::columnHeader(int nameWidth, bool withPrice) const
@@ -36,46 +37,47 @@ QString Words::columnHeader(int nameWidth, bool withPrice) const
     if (!english)
         return QLatin1Char(' ') + receipt::left(QStringLiteral("상품명"), nameWidth)
                + (withPrice ? QStringLiteral("수량   단가     금 액") : QStringLiteral("수량            금 액"));
-    const QString head =
-        QLatin1Char(' ') + receipt::left(commonMessage(130), nameWidth) + receipt::right(commonMessage(131), 5);
+    const QString head = QLatin1Char(' ') + receipt::left(commonMessage(DSP_MSG_PRINT_ITEM), nameWidth)
+                         + receipt::right(commonMessage(DSP_MSG_PRINT_QTY), 5);
     if (withPrice)
-        return head + QStringLiteral("   ") + receipt::right(commonMessage(132), 5) + QStringLiteral("     ")
-               + receipt::right(commonMessage(133), 5);
-    return head + QString(13, QLatin1Char(' ')) + receipt::right(commonMessage(133), 5);
+        return head + QStringLiteral("   ") + receipt::right(commonMessage(DSP_MSG_PRINT_PRICE), 5)
+               + QStringLiteral("     ") + receipt::right(commonMessage(DSP_MSG_PRINT_AMOUNT), 5);
+    return head + QString(13, QLatin1Char(' ')) + receipt::right(commonMessage(DSP_MSG_PRINT_AMOUNT), 5);
 }
 
 QString Words::net() const
 {
-    return english ? receipt::right(commonMessage(134), 8) : QStringLiteral("과세금액");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_TAXABLE), 8) : QStringLiteral("과세금액");
 }
 QString Words::vat() const
 {
-    return english ? receipt::right(commonMessage(135), 8) : QStringLiteral("부 가 세");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_VAT), 8) : QStringLiteral("부 가 세");
 }
 QString Words::noNet() const
 {
-    return english ? receipt::right(commonMessage(136), 8) : QStringLiteral("면세금액");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_TAX_FREE), 8) : QStringLiteral("면세금액");
 }
 QString Words::total() const
 {
-    return english ? receipt::right(commonMessage(137), 8) : QStringLiteral("합계금액");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_TOTAL), 8) : QStringLiteral("합계금액");
 }
 QString Words::cash() const
 {
-    return english ? receipt::right(commonMessage(138), 8) : QStringLiteral("현    금");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_CASH), 8) : QStringLiteral("현    금");
 }
 QString Words::received() const
 {
-    return english ? receipt::right(commonMessage(139), 8) : QStringLiteral("받은금액");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_RECEIVED), 8) : QStringLiteral("받은금액");
 }
 QString Words::change() const
 {
-    return english ? receipt::right(commonMessage(140), 8) : QStringLiteral("거 스 름");
+    return english ? receipt::right(commonMessage(DSP_MSG_PRINT_CHANGE), 8) : QStringLiteral("거 스 름");
 }
 
 QString Words::saleTime() const
 {
-    return english ? QLatin1Char(' ') + commonMessage(88) + QStringLiteral(" : ") : QStringLiteral(" 판매일시 : ");
+    return english ? QLatin1Char(' ') + commonMessage(DSP_MSG_COMMON_SALE_TIME) + QStringLiteral(" : ")
+                   : QStringLiteral(" 판매일시 : ");
 }
 
 QString Words::cardApproved() const
