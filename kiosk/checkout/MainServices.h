@@ -31,8 +31,8 @@ public:
     virtual StartOutcome startUp() = 0;
     virtual bool FirstAction() = 0; // rebuild a stored open order
     virtual void OrderDelete() = 0;
-    // The pay paths; the sender is the touched button, or null (command or chooser).
-    virtual void imCASHClick(QObject *sender) = 0; // command 1 with the cash button
+    // The pay paths; the sender is the touched button, or null when the payment chooser calls.
+    virtual void imCASHClick(QObject *sender) = 0;
     virtual void imCREDITClick(QObject *sender) = 0;
     virtual void imVorlaClick(QObject *sender) = 0;
     virtual void imPAYMENTClick(QObject *sender) = 0;
@@ -40,7 +40,7 @@ public:
     virtual void TestCash() = 0;
     // After FirstAction: an order already paid is finished; true when it was.
     virtual bool completeResumed() = 0;
-    virtual bool saleSave() = 0;          // command 2 stops on false
+    virtual bool saleSave() = 0;          // false: the sale is not stored and the checkout stops
     virtual void changeReturnEntry() = 0; // RES_AMT := REQ_AMT, GetReCashReturnSALE
     virtual void TicketPrn() = 0;
     virtual void LEETEKCall() = 0; // with the order's ORDNO

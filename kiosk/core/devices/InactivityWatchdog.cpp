@@ -21,10 +21,10 @@ WatchdogDecision InactivityWatchdog::tick(const WatchdogView &v)
     case WatchdogScreen::Main:
         ++m_count;
         if (m_count == 10) {
-            d.playPrompt219 = v.mainOrderTotal > 0;
+            d.playPaymentRequest = v.mainOrderTotal > 0;
         } else if (m_count >= v.OrderTimeOut) {
             d.stopTimer = true;
-            d.post104 = WatchdogScreen::Main;
+            d.resetScreen = WatchdogScreen::Main;
         } else {
             countdown(d, WatchdogScreen::Main, m_count, v.OrderTimeOut);
         }
@@ -35,7 +35,7 @@ WatchdogDecision InactivityWatchdog::tick(const WatchdogView &v)
         ++m_count;
         if (m_count == v.OrderTimeOut) {
             d.stopTimer = true;
-            d.post104 = v.active;
+            d.resetScreen = v.active;
         } else {
             countdown(d, v.active, m_count, v.OrderTimeOut);
         }
@@ -82,12 +82,13 @@ void InactivityTimer::tTimeOutTimer()
     v.mainOrderTotal = v.active == WatchdogScreen::Main ? m_screens->mainOrderTotal() : 0;
     v.OrderTimeOut = m_orderTimeOut ? m_orderTimeOut() : 180;
     const WatchdogDecision d = m_watchdog.tick(v);
-    if (d.playPrompt219 && m_soundPlay)
+    if (d.playPaymentRequest && m_soundPlay)
         m_soundPlay(Voice::PaymentRequest);
     if (d.stopTimer)
         tTimeOut.stop();
-    if (d.post104 != WatchdogScreen::None && !m_screens->postMainScreenCommand(d.post104, MainCommand::ResetToStart)
-        && d.post104 != WatchdogScreen::Main)
+    if (d.resetScreen != WatchdogScreen::None
+        && !m_screens->postMainScreenCommand(d.resetScreen, MainCommand::ResetToStart)
+        && d.resetScreen != WatchdogScreen::Main)
         m_screens->showPlainMessage(QStringLiteral("noShow"));
     if (d.countdown != WatchdogScreen::None)
         m_screens->setCountdown(d.countdown, d.countdownVisible, d.countdownSeconds);

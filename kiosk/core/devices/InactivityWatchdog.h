@@ -20,10 +20,10 @@ struct WatchdogView
 // What one tick decided.
 struct WatchdogDecision
 {
-    bool playPrompt219 = false;
+    bool playPaymentRequest = false; // the spoken reminder to pay (Voice::PaymentRequest)
     bool stopTimer = false;
-    WatchdogScreen post104 = WatchdogScreen::None;   // MainScreenCommand 104 to this window
-    WatchdogScreen countdown = WatchdogScreen::None; // whose countdown label to update
+    WatchdogScreen resetScreen = WatchdogScreen::None; // the window told MainCommand::ResetToStart
+    WatchdogScreen countdown = WatchdogScreen::None;   // whose countdown label to update
     bool countdownVisible = false;
     int countdownSeconds = 0;
     bool operator==(const WatchdogDecision &) const = default;

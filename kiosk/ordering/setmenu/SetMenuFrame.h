@@ -16,7 +16,7 @@ struct TSetPicture;
 
 // What the six set-menu dialogs share: the 1080x1920 form, the header of the set item
 // (picture, name, quantity, price), the message line, the option tile grid, the option lines
-// and the inactivity reset (MainScreenCommand 104 closes with modal result 7).
+// and the inactivity reset (MainCommand::ResetToStart closes with modal result 7).
 class SetMenuFrame : public QDialog
 {
     Q_OBJECT

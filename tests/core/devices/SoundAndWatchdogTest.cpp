@@ -105,9 +105,9 @@ struct Tick
 WatchdogDecision decision(bool prompt, bool stop, WatchdogScreen post, WatchdogScreen label, bool visible, int secs)
 {
     WatchdogDecision d;
-    d.playPrompt219 = prompt;
+    d.playPaymentRequest = prompt;
     d.stopTimer = stop;
-    d.post104 = post;
+    d.resetScreen = post;
     d.countdown = label;
     d.countdownVisible = visible;
     d.countdownSeconds = secs;
@@ -136,14 +136,14 @@ TEST(InactivityWatchdog, CountdownPromptAndTimeout)
         InactivityWatchdog w;
         auto d = run(w, S::Main, 180, 180);
         EXPECT_EQ(d[1], hidden(S::Main));
-        EXPECT_EQ(d[10], decision(true, false, S::None, S::None, false, 0)); // prompt 219 only
+        EXPECT_EQ(d[10], decision(true, false, S::None, S::None, false, 0)); // the payment reminder only
         EXPECT_EQ(d[120], hidden(S::Main));
         EXPECT_EQ(d[121], shown(S::Main, 59));
         EXPECT_EQ(d[179], shown(S::Main, 1));
         EXPECT_EQ(d[180], decision(false, true, S::Main, S::None, false, 0));
     }
     {
-        // Timeout 10: the tenth second only prompts; 104 follows at the eleventh.
+        // Timeout 10: the tenth second only prompts; the reset follows at the eleventh.
         InactivityWatchdog w;
         auto d = run(w, S::Main, 10, 11);
         EXPECT_EQ(d[9], shown(S::Main, 1));
@@ -151,7 +151,7 @@ TEST(InactivityWatchdog, CountdownPromptAndTimeout)
         EXPECT_EQ(d[11], decision(false, true, S::Main, S::None, false, 0));
         // No total on the main window: no prompt.
         InactivityWatchdog empty;
-        EXPECT_FALSE(run(empty, S::Main, 10, 10, 0)[10].playPrompt219);
+        EXPECT_FALSE(run(empty, S::Main, 10, 10, 0)[10].playPaymentRequest);
     }
     for (S dialog : {S::SetMenuSelect, S::SetMenu321}) {
         // Set-menu dialogs: exactly at the timeout, no prompt at the tenth second.
@@ -163,7 +163,7 @@ TEST(InactivityWatchdog, CountdownPromptAndTimeout)
         auto l = run(longer, dialog, 180, 180);
         EXPECT_EQ(l[10], hidden(dialog));
         EXPECT_EQ(l[121], shown(dialog, 59));
-        EXPECT_EQ(l[180].post104, dialog);
+        EXPECT_EQ(l[180].resetScreen, dialog);
     }
     {
         // Another screen active: the count stands still and the main countdown hides.
