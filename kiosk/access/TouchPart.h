@@ -16,7 +16,6 @@ public:
     TouchPart(QWidget *picture, const QRect &part, std::function<QString()> name);
     QWidget *picture() const { return parentWidget(); }
     QString name() const { return m_name ? m_name() : QString(); }
-    void setName(std::function<QString()> name) { m_name = std::move(name); }
 
 private:
     std::function<QString()> m_name;

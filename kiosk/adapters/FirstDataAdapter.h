@@ -62,7 +62,6 @@ public:
     // One attempt of the dialogs after the id and the request are set: Init and Inputs, and only
     // when they all went through, Execute and the Outputs; Term always. True when executed.
     bool FIRSTRunTransaction(int kind);
-    bool isBound() const { return m_bound; }
 
     // Start-up (VANGB 2): load, bind, create the library object; warnings shown, never fatal.
     bool FIRSTStartUp();

@@ -35,8 +35,6 @@
 QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
 
 namespace {
-TKioskStartup *g_startup = nullptr;
-
 const QString kDayNotOpenMsg = QStringLiteral("관리자 모드에서 개점등록을 먼저하여야합니다.관리자에 문의하세요.");
 const QString kCashLinkDownMsg =
     QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.\r구동후 재시작하십시요");
@@ -61,17 +59,10 @@ struct SplashCloser
 };
 } // namespace
 
-TKioskStartup *kioskStartup()
-{
-    return g_startup;
-}
-
 TKioskStartup::TKioskStartup(TDM &dm, QObject *parent)
     : QObject(parent)
     , dm(dm)
 {
-    if (!g_startup)
-        g_startup = this;
 }
 
 TKioskStartup::~TKioskStartup()
@@ -79,8 +70,6 @@ TKioskStartup::~TKioskStartup()
     DataModuleDestroy();
     delete m_splash;
     m_splash = nullptr;
-    if (g_startup == this)
-        g_startup = nullptr;
 }
 
 void TKioskStartup::createDevices()

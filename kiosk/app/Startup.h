@@ -71,6 +71,3 @@ private:
     TfmLoad *m_splash = nullptr;
     bool m_destroyed = false;
 };
-
-// The one start-up instance (null before it exists).
-TKioskStartup *kioskStartup();

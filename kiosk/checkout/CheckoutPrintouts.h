@@ -28,7 +28,6 @@ public:
     // The mobile payment's approval as the receipt prints it.
     void setVorlaApproval(std::function<ReceiptAppr()> approval) { m_vorlaApproval = std::move(approval); }
     void setReprinting(bool on) { m_reprint = on; }
-    bool reprinting() const { return m_reprint; }
     // Papers staff print from their screen for a sale they settled: on paper only, never
     // through the customer's completion screen (the customer is gone).
     void setStaffPrinting(bool on) { m_staff = on; }

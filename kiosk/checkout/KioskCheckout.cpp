@@ -73,11 +73,6 @@ void TKioskCheckout::PayPrePhis()
     m_paths.prepaid();
 }
 
-void TKioskCheckout::TestCash()
-{
-    m_cash.completeWithoutDialog();
-}
-
 bool TKioskCheckout::completeResumed()
 {
     return m_cash.completeResumed();

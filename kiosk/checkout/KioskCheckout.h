@@ -77,7 +77,6 @@ public:
     void imVorlaClick(QObject *sender) override;
     void imPAYMENTClick(QObject *sender) override;
     void PayPrePhis() override;
-    void TestCash() override;
     bool completeResumed() override;
     bool saleSave() override;
     void changeReturnEntry() override;

@@ -14,7 +14,7 @@ class TCheckoutScreen;
 class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices; the real
-// ones are handed to TfmMain::setServices. The checkout's contract is pure: a missed override
+// ones are handed to TfmMain when it is made. The checkout's contract is pure: a missed override
 // does not compile. The other defaults do nothing, so the screen runs before those parts exist.
 
 // What the start-up found: no stored order, an order back on screen, or one already paid
@@ -37,7 +37,6 @@ public:
     virtual void imVorlaClick(QObject *sender) = 0;
     virtual void imPAYMENTClick(QObject *sender) = 0;
     virtual void PayPrePhis() = 0;
-    virtual void TestCash() = 0;
     // After FirstAction: an order already paid is finished; true when it was.
     virtual bool completeResumed() = 0;
     virtual bool saleSave() = 0;          // false: the sale is not stored and the checkout stops
@@ -68,7 +67,6 @@ public:
     void imVorlaClick(QObject *) override {}
     void imPAYMENTClick(QObject *) override {}
     void PayPrePhis() override {}
-    void TestCash() override {}
     bool completeResumed() override { return false; }
     bool saleSave() override { return false; }
     void changeReturnEntry() override {}

@@ -43,11 +43,6 @@ public:
     explicit TfmMain(MainServices services = {}, QWidget *parent = nullptr);
     ~TfmMain() override;
 
-    void setServices(MainServices services)
-    {
-        m_s = std::move(services);
-        m_s.cart->attach(this);
-    }
     const MainServices &services() const override { return m_s; }
 
     // shell

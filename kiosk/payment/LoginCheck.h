@@ -24,7 +24,6 @@ struct TLoginResult
     bool passwordOld = false; // more than 90 days since the last password change
     QString userId, userName;
     QString detail; // for the log and the refusal message; never the password
-    bool loggedIn() const { return kind == Maintenance || kind == LoggedIn; }
 };
 
 // Lower-case hex MD5 of the CP949 bytes of a password, as hStaff's "PASS" held it in earlier

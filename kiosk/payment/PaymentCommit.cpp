@@ -33,7 +33,6 @@ public:
     {
         return settle(m_store.saveCashReceipt(row, cancelledKey, error));
     }
-    bool rolledBack() const { return m_rolledBack; }
 
 private:
     bool settle(bool ok)

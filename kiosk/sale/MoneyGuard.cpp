@@ -406,11 +406,6 @@ bool MoneyGuard::settleByStaff(qint64 id, const QString &decision, QString *erro
     return payintent::settleByStaff(m_db, id, decision, error);
 }
 
-bool MoneyGuard::orderBlocked(const QString &posNo, const QString &orderStamp) const
-{
-    return payintent::blocksOrder(m_db, posNo, orderStamp);
-}
-
 bool MoneyGuard::cashMachineBusy(const QString &posNo) const
 {
     return payintent::cashMachineBusy(m_db, posNo);

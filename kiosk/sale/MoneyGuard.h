@@ -83,7 +83,6 @@ struct For
     static For order(const QString &stamp) { return {Thing::Order, stamp.left(14)}; }
     static For sale(const QString &businessDate, int posNo, int billSeq);
     static For voucher(const QString &number) { return {Thing::Voucher, number.trimmed()}; }
-    static For preOrder(const QString &number) { return {Thing::PreOrder, number.trimmed()}; }
     static For drawer() { return {Thing::Drawer, {}}; }
 };
 
@@ -175,9 +174,7 @@ public:
     bool settleByStaffIn(QSqlDatabase tx, qint64 id, const QString &decision, QString *error = nullptr);
     bool settleByStaff(qint64 id, const QString &decision, QString *error = nullptr);
 
-    // True when the order of this POS with this stamp may not be paid by any means, and when
-    // the cash machine may still be paying (see payintent::blocksOrder, cashMachineBusy).
-    bool orderBlocked(const QString &posNo, const QString &orderStamp) const;
+    // True when the cash machine may still be paying (see payintent::cashMachineBusy).
     bool cashMachineBusy(const QString &posNo) const;
 
 private:

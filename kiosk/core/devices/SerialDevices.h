@@ -48,7 +48,6 @@ public:
 
     // Start-up: opens the main ports, then the extended ports, as planned from the settings.
     void openPrinterPorts(const SerialPortSettings &settings);
-    const SerialPortSettings &portSettings() const { return m_settings; }
 
     // Start-up: opens the pager on COM bellPort, waits, then greets it with "**CONN_ON*;".
     // False (and the message shown) when the port cannot be opened.

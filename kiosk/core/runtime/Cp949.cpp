@@ -64,15 +64,4 @@ bool isValidUtf8(const QByteArray &bytes)
     return true;
 }
 
-QString decodeFileText(const QByteArray &bytes, bool *wasUtf8)
-{
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.mid(3);
-    const bool utf8 = isValidUtf8(body);
-    if (wasUtf8)
-        *wasUtf8 = utf8;
-    return utf8 ? QString::fromUtf8(body) : decode(body);
-}
-
 } // namespace cp949

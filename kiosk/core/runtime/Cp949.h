@@ -12,7 +12,4 @@ QString decode(const QByteArray &bytes);
 // True when the bytes form valid UTF-8 (plain ASCII included).
 bool isValidUtf8(const QByteArray &bytes);
 
-// Configuration and language files: UTF-8 when valid UTF-8, else CP949.
-QString decodeFileText(const QByteArray &bytes, bool *wasUtf8 = nullptr);
-
 } // namespace cp949

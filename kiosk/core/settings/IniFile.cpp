@@ -347,16 +347,6 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     return true;
 }
 
-bool IniFile::writeInteger(const QString &section, const QString &key, int value)
-{
-    return writeString(section, key, QString::number(value));
-}
-
-bool IniFile::writeBool(const QString &section, const QString &key, bool value)
-{
-    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 void IniFile::eraseSection(const QString &section)
 {
     const int s = findSection(section);

@@ -44,8 +44,6 @@ public:
     // A section, key or value holding CR, LF or NUL would add lines of its own: it is refused
     // (false, one log line) and nothing changes.
     bool writeString(const QString &section, const QString &key, const QString &value);
-    bool writeInteger(const QString &section, const QString &key, int value);
-    bool writeBool(const QString &section, const QString &key, bool value);
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 

@@ -13,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
@@ -178,16 +177,6 @@ QList<HeldCashRows::Entry> HeldCashRows::pending() const
         out << e;
     }
     return out;
-}
-
-bool HeldCashRows::holds(const QString &saleGb, const QString &posNo, const QString &stamp) const
-{
-    if (stamp.isEmpty())
-        return false;
-    const QList<Entry> rows = pending();
-    return std::any_of(rows.begin(), rows.end(), [&](const Entry &e) {
-        return e.row.SALEGB == saleGb && e.row.POSNO == posNo && e.row.ORDSTAMP.left(14) == stamp.left(14);
-    });
 }
 
 int HeldCashRows::flush(QSqlDatabase db)

@@ -34,8 +34,6 @@ public:
 
     // The rows held now, oldest first; unreadable files are logged and left for staff.
     QList<Entry> pending() const;
-    // A held row of kind `saleGb` for the order of this POS and stamp (ORDER_TIME).
-    bool holds(const QString &saleGb, const QString &posNo, const QString &stamp) const;
 
     // Tries every held row on `db`, each in a transaction of its own: inserted unless the
     // journal has it already, then its file goes. Returns how many stay held.

@@ -41,7 +41,6 @@ public:
     void changeBoxChanged();
     void depositBoxChanged();
     void BitBtn2Click();
-    const CashBoxBalances &balances() const { return m_balances; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -209,11 +209,6 @@ void TfmCASH_01::Image2Click()
         Image2->setEnabled(false);
 }
 
-void TfmCASH_01::CashDeactive()
-{
-    sendCommand();
-}
-
 void TfmCASH_01::CashReturnReceipt()
 {
     ::CashReturnReceipt(m_receipt, VoucherForm::Reduced);

@@ -51,7 +51,6 @@ public:
     void CashRun(const QString &reply) override;
     QWidget *cashReplyWindow() const override { return const_cast<TfmCASH_01 *>(this); }
     void Image2Click();
-    void CashDeactive();
     void CashReturnReceipt();
 
     const CashPayment &payment() const { return m_payment; }

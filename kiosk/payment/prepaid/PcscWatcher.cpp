@@ -150,8 +150,6 @@ TReaderObject::~TReaderObject()
 
 void TReaderObject::CardStateChanged(const PcscReaderState &state)
 {
-    if (!state.atr.isEmpty())
-        FATRString = atrText(state.atr);
     const TCardState next = cardStateFromEvent(state.eventState, state.atr.size());
     if (next == FCardState)
         return;

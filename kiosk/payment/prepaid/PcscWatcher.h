@@ -100,7 +100,7 @@ protected:
 };
 
 // One attached reader on the user-interface thread: its card-state thread, the last state it
-// reported, the card state and the ATR text (kept after the card is taken away).
+// reported and the card state.
 class TReaderObject final : public QObject
 {
     Q_OBJECT
@@ -109,7 +109,6 @@ public:
     ~TReaderObject() override; // terminates the card-state thread and waits for it
 
     QString ReaderName() const { return FReaderName; }
-    QString ATR() const { return FATRString; }
     TCardState CardState() const { return FCardState; }
     PcscReaderState lastReportedState() const { return FSCardReaderState; }
     TCardStateThread *cardStateThread() const { return FCardStateThread; }
@@ -122,7 +121,6 @@ signals:
 
 private:
     QString FReaderName;
-    QString FATRString;
     TCardState FCardState = csUnknown;
     PcscReaderState FSCardReaderState;
     TCardStateThread *FCardStateThread = nullptr;

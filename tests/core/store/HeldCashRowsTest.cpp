@@ -51,9 +51,8 @@ TEST_F(HeldRows, AHeldRowReachesTheJournalOnceAndThenGoes)
     QString file;
     ASSERT_TRUE(held.hold(paidChange(), at, &file));
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(held.holds(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("20240315123400")));
-    EXPECT_FALSE(held.holds(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("20240315123400")));
-    EXPECT_FALSE(held.holds(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("20240315123401")));
+    ASSERT_EQ(held.pending().size(), 1);
+    EXPECT_EQ(held.pending()[0].file, file);
 
     // The database refuses the row: it stays held.
     ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION E_DOWN 'down'")));
