@@ -42,13 +42,10 @@ template <auto Field> void readField(SaleHeader &h, const QVariant &v)
         f = v.toInt();
 }
 
-#define SALE_COLUMN(name)                                                                                              \
-    Column                                                                                                             \
-    {                                                                                                                  \
-#name, &fieldValue < &SaleHeader::name>, &readField < &SaleHeader::name>                                       \
-    }
-
+// Unformatted: clang-format takes the template arguments for comparisons and splits the macro.
 // clang-format off
+#define SALE_COLUMN(name) Column{#name, &fieldValue<&SaleHeader::name>, &readField<&SaleHeader::name>}
+
 const Column kColumns[] = {
     SALE_COLUMN(POSNO),    SALE_COLUMN(PNDT),     SALE_COLUMN(PSEQ),      SALE_COLUMN(MJDT),
     SALE_COLUMN(TOTALAMT), SALE_COLUMN(CASH),     SALE_COLUMN(CREDIT),    SALE_COLUMN(ADVAMT),
