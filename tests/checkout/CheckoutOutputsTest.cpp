@@ -1,5 +1,6 @@
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/MainServices.h"
+#include "support/CaseName.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +72,8 @@ TEST_P(CheckoutOutputCases, RunInTheFixedOrder)
     EXPECT_EQ(names(checkoutOutputs(GetParam().in)), names(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, CheckoutOutputCases, ::testing::ValuesIn(kCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Settings, CheckoutOutputCases, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 struct Recorder : NullCheckout
 {

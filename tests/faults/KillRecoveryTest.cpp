@@ -1,6 +1,7 @@
 // The built kiosk is killed (SIGKILL) right after one step of a paid order and started again
 // on the same store: what was committed stays, the order completes exactly once, and nothing
 // is charged or paid out twice.
+#include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -319,21 +320,16 @@ TEST_F(PaybackKillTest, AResumedOrdersPayBackCutByAKillIsNeverPaidAgain)
     expectPaidBackOnceAndLeftToStaff();
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest,
-                         ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
-                                           KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
-                                           KillCase{"journal.commit", false, false},
-                                           KillCase{"sale.commit", false, false},
-                                           // killed once the kitchen ticket is marked printed: it must have left
-                                           KillCase{"output.done", false, false}, KillCase{"order.commit", true, true},
-                                           KillCase{"payment.commit", true, false},
-                                           KillCase{"sale.commit", true, false}),
-                         [](const auto &info) {
-                             std::string n = std::string(info.param.card ? "card_" : "cash_") + info.param.step;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KillRecoveryTest,
+    ::testing::Values(KillCase{"order.commit", false, true}, KillCase{"cash.$02", false, true},
+                      KillCase{"cashlog.commit", false, false}, KillCase{"cash.$04", false, false},
+                      KillCase{"journal.commit", false, false}, KillCase{"sale.commit", false, false},
+                      // killed once the kitchen ticket is marked printed: it must have left
+                      KillCase{"output.done", false, false}, KillCase{"order.commit", true, true},
+                      KillCase{"payment.commit", true, false}, KillCase{"sale.commit", true, false}),
+    [](const auto &info) {
+        return caseName((std::string(info.param.card ? "card_" : "cash_") + info.param.step).c_str());
+    });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/CaseName.h"
 #include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
@@ -360,13 +361,8 @@ TEST_P(SaleCancelDispatch, UndoesInOrderAndStoresOnlyWhenThePaymentIsReversed)
         EXPECT_EQ(store.scalar("SELECT PREGSEQ FROM HSALETOTAL WHERE PSEQ = 21").toInt(), c.pregSeq > 0 ? 2 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaleCancelDispatch, ::testing::ValuesIn(kDispatch), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, SaleCancelDispatch, ::testing::ValuesIn(kDispatch),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // What an earlier cancellation request of the sale's payment left on record decides the press:
 // one whose outcome nobody knows stops it before anything is undone; one the network made is
@@ -876,13 +872,8 @@ const EarlierRefund kEarlierRefunds[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Records, EarlierRefundCases, ::testing::ValuesIn(kEarlierRefunds), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Records, EarlierRefundCases, ::testing::ValuesIn(kEarlierRefunds),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // The machine says it paid, but not what can be believed (more than asked, a paid amount
 // that cannot be read): nothing is booked, staff settle it, and the next press pays nothing.

@@ -1,5 +1,6 @@
 // Manager mode's list of the payments that wait for staff, and what staff's decisions write.
 #include "ManagerFixture.h"
+#include "support/CaseName.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -157,13 +158,8 @@ TEST_P(Decisions, EachDecisionWritesItsRowsWithTheSettlementOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // The words staff read on the screen: shown, readable, in Korean sentences. A raw stamp, a
 // network code, an English word of the program or a record dump is no word for staff.

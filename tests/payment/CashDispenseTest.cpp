@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/CaseName.h"
 #include "support/TestWaitClock.h"
 #include "support/WaitUntil.h"
 
@@ -150,13 +151,8 @@ TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
         EXPECT_TRUE(server.received().endsWith("\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kDispenseCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kDispenseCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 TEST_F(CashDispenseTest, SilenceGivesUpAtTheLimitAndALateAnswerIsTakenOnce)
 {

@@ -5,6 +5,7 @@
 #include "core/runtime/Clock.h"
 #include "core/settings/Settings.h"
 #include "core/store/OrderRecord.h"
+#include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -180,13 +181,8 @@ const GateCase kGateCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Records, GateCases, ::testing::ValuesIn(kGateCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Records, GateCases, ::testing::ValuesIn(kGateCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWork)
 {

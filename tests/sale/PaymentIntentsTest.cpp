@@ -4,6 +4,7 @@
 #include "core/runtime/Clock.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
+#include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -148,13 +149,8 @@ const BlockCase kBlockCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BlockCases, ::testing::ValuesIn(kBlockCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Kinds, BlockCases, ::testing::ValuesIn(kBlockCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // The cash machine takes and pays nothing while a pay-out of it may still be paying: one of no
 // known outcome, of any thing; one whose answer came (late, or what staff are to book) does not.
