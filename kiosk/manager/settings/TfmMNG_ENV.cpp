@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <cmath>
+#include <vector>
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -127,554 +128,18 @@ void setFontSize(QWidget *w, int points, bool bold = false)
     w->setFont(f);
 }
 
-} // namespace
-
-TfmMNG_ENV::TfmMNG_ENV(QWidget *parent, std::shared_ptr<ISettingsDialogs> dialogs,
-                       std::shared_ptr<ISettingsEditors> editors)
-    : TfmMNG_STD(parent)
-    , m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>())
-    , m_editors(editors ? std::move(editors) : std::make_shared<ISettingsEditors>())
+// The captions the language tables give the rows, by object name (empty where a table has no
+// text: the row keeps its own).
+std::vector<std::pair<const char *, QString>> languageCaptions()
 {
-    setObjectName(QStringLiteral("fmMNG_ENV"));
-    Label3->setText(QStringLiteral("환경설정"));
-    buildControls();
-}
-
-TfmMNG_ENV::Choice *TfmMNG_ENV::choice(const QString &panelName)
-{
-    for (Choice &c : choices)
-        if (c.panel->objectName() == panelName)
-            return &c;
-    return nullptr;
-}
-
-void TfmMNG_ENV::buildControls()
-{
-    int leftRow = 0, rightRow = 0;
-    auto place = [&](bool right) {
-        const int row = right ? rightRow++ : leftRow++;
-        return QPoint(right ? kRightX : kLeftX, kTop + row * kStep);
-    };
-    auto caption = [this](const QString &name, const QPoint &p, const QString &text) {
-        auto *l = mngform::panel(this, name, {p.x(), p.y(), kCaptionW, kRowH}, text);
-        setFontSize(l, 13, true);
-        l->setWordWrap(true);
-        return l;
-    };
-    auto valuePanel = [this](const QString &name, const QRect &r) {
-        auto *p = new ClickLabel(this);
-        p->setObjectName(name);
-        p->setGeometry(r);
-        p->setAlignment(Qt::AlignCenter);
-        p->setStyleSheet(
-            QStringLiteral("QLabel#%1 { background:white; color:black; border:1px solid #8a8f99; }").arg(name));
-        setFontSize(p, 14);
-        return p;
-    };
-    auto row = [&](bool right, const QString &captionName, const QString &text) {
-        const QPoint p = place(right);
-        caption(captionName, p, text);
-        return QRect(p.x() + kCaptionW + 4, p.y(), kControlW, kRowH);
-    };
-    auto addChoice = [&](bool right, const QString &captionName, const QString &text, const QString &name,
-                         const QString &key, std::function<Items()> list) {
-        const QRect r = row(right, captionName, text);
-        Choice c;
-        c.panel = valuePanel(name, r);
-        c.key = key;
-        c.list = std::move(list);
-        choices.append(c);
-    };
-    auto check = [this](const QString &name, const QString &text, const QRect &r) {
-        auto *c = new QCheckBox(text, this);
-        c->setObjectName(name);
-        c->setGeometry(r);
-        c->setStyleSheet(
-            QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:28px; height:28px; }")
-                .arg(name));
-        setFontSize(c, 13, true);
-        return c;
-    };
-    auto edit = [this](const QString &name, const QRect &r) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setGeometry(r);
-        setFontSize(e, 14);
-        return e;
-    };
-    // panelNames and keys: the name, size, colour and bold of the row, in that order
-    auto fontRow = [&](FontRow &f, const QString &captionName, const QString &text, const QStringList &panelNames,
-                       const QString &boxName, const QStringList &keys) {
-        f.nameKey = keys[0];
-        f.sizeKey = keys[1];
-        f.colourKey = keys[2];
-        f.boldKey = keys[3];
-        const QRect r = row(false, captionName, text);
-        f.name = valuePanel(panelNames[0], {r.x(), r.y(), 120, kRowH});
-        f.size = valuePanel(panelNames[1], {r.x() + 122, r.y(), 50, kRowH});
-        f.colour = valuePanel(panelNames[2], {r.x() + 174, r.y(), 46, kRowH});
-        f.boldPanel = valuePanel(panelNames[3], {r.x() + 222, r.y(), r.width() - 222, kRowH});
-        f.bold = check(boxName, QStringLiteral("굵게"), {6, 8, r.width() - 230, kRowH - 16});
-        f.bold->setParent(f.boldPanel);
-        f.bold->setStyleSheet(QStringLiteral("QCheckBox#%1 { color:black; }").arg(boxName));
-        for (ClickLabel *p : {f.name, f.size, f.boldPanel})
-            connect(p, &ClickLabel::clicked, this, [this, &f] { fontClick(f); });
-    };
-
-    // ---- ordering screen (left column)
-    addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"),
-              QStringLiteral("ScreenOption"), [] { return numbered(optionLists().ScreenOptionArray, 1); });
-    addChoice(false, QStringLiteral("Panel8"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"),
-              QStringLiteral("MenuArray"), [] { return numbered(optionLists().MenuArrayName, 3); });
-    fontRow(
-        tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
-        {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
-        QStringLiteral("CheckBox6"),
-        {QStringLiteral("sMenuGroupFont"), QStringLiteral("iMenuGroupFontSize"),
-         QStringLiteral("cDefMenuGroupFontColor"), QStringLiteral("bMenuGroupFontBold")});
-    fontRow(
-        names, QStringLiteral("Panel19"), QStringLiteral("상품명 글꼴"),
-        {QStringLiteral("Panel20"), QStringLiteral("Panel28"), QStringLiteral("Panel24"), QStringLiteral("Panel77")},
-        QStringLiteral("CheckBox7"),
-        {QStringLiteral("sMenuNameFont"), QStringLiteral("iMenuNameFontSize"), QStringLiteral("cMenuNameFontColor"),
-         QStringLiteral("bMenuNameFontBold")});
-    fontRow(
-        prices, QStringLiteral("Panel21"), QStringLiteral("금액 글꼴"),
-        {QStringLiteral("Panel22"), QStringLiteral("Panel30"), QStringLiteral("Panel26"), QStringLiteral("Panel78")},
-        QStringLiteral("CheckBox8"),
-        {QStringLiteral("sMenuAmountFont"), QStringLiteral("iMenuAmountFontSize"),
-         QStringLiteral("cMenuAmountFontColor"), QStringLiteral("bMenuAmountFontBold")});
-    // The item-name and price colour panels open the font dialog of their row.
-    connect(names.colour, &ClickLabel::clicked, this, [this] { fontClick(names); });
-    connect(prices.colour, &ClickLabel::clicked, this, [this] { fontClick(prices); });
-    connect(tabs.colour, &ClickLabel::clicked, this, [this] { colourClick(tabs.colour); });
-    QRect r = row(false, QStringLiteral("Panel15"), QStringLiteral("메뉴 배경색"));
-    Panel16 = valuePanel(QStringLiteral("Panel16"), r);
-    connect(Panel16, &ClickLabel::clicked, this, [this] { colourClick(Panel16); });
-    r = row(false, QStringLiteral("Panel17"), QStringLiteral("메뉴 테두리색"));
-    Panel18 = valuePanel(QStringLiteral("Panel18"), r);
-    connect(Panel18, &ClickLabel::clicked, this, [this] { colourClick(Panel18); });
-    r = row(false, QStringLiteral("capPriceHide"), QStringLiteral("0원 금액"));
-    CheckBox9 = check(QStringLiteral("CheckBox9"), QStringLiteral("금액숨김"), r);
-    r = row(false, QStringLiteral("Panel61"), QStringLiteral("좌석선택"));
-    Panel50 = valuePanel(QStringLiteral("Panel50"), r);
-    CheckBox1 = check(QStringLiteral("CheckBox1"), QStringLiteral("좌석번호 입력"), {8, 8, 240, kRowH - 16});
-    CheckBox1->setParent(Panel50);
-    CheckBox1->setStyleSheet(QStringLiteral("QCheckBox#CheckBox1 { color:black; }"));
-    connect(Panel50, &ClickLabel::clicked, this, [this] { CheckBox1->toggle(); });
-    Edit1 = edit(QStringLiteral("Edit1"), row(false, QStringLiteral("capSeatWord"), QStringLiteral("좌석표시문구")));
-    addChoice(false, QStringLiteral("Panel48"), QStringLiteral("주문화면표시"), QStringLiteral("Panel62"),
-              QStringLiteral("주문화면표시방법"), [] { return numbered(optionLists().ORDER_DISPLAY_TYPE); });
-    r = row(false, QStringLiteral("capStaffCall"), QStringLiteral("관리자호출"));
-    CheckBox3 = check(QStringLiteral("CheckBox3"), QStringLiteral("호출사용"), r);
-    Edit8 = edit(QStringLiteral("Edit8"), row(false, QStringLiteral("Label10"), QStringLiteral("호출전화")));
-    addChoice(false, QStringLiteral("Panel31"), QStringLiteral("호출출력"), QStringLiteral("BitBtn5"),
-              QStringLiteral("호출출력번호"), [] { return numbered(optionLists().COMMON_KIT_PRINT, -1, 1); });
-    addChoice(false, QStringLiteral("capComplete"), QStringLiteral("영수증/주문완료화면"), QStringLiteral("Panel4"),
-              QStringLiteral("주문완료"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    addChoice(false, QStringLiteral("capGroupLock"), QStringLiteral("메뉴그룹잠금"), QStringLiteral("Panel7"),
-              QStringLiteral("메뉴그룹잠금"), [] { return numbered(optionLists().SetMenuOpenTime); });
-    r = row(false, QStringLiteral("capSumOnly"), QStringLiteral("주문목록"));
-    CheckBox11 = check(QStringLiteral("CheckBox11"), QStringLiteral("합계만 표시"), r);
-    addChoice(false, QStringLiteral("Panel33"), QStringLiteral("세트메뉴"), QStringLiteral("Panel32"),
-              QStringLiteral("SetMenuType"), [] { return numbered(optionLists().SetMenuType); });
-    addChoice(false, QStringLiteral("capSimpleHeight"), QStringLiteral("심플타입메뉴높이"), QStringLiteral("Panel91"),
-              QStringLiteral("SET_Simple_MenuHeight"), [] {
-                  Items items;
-                  for (const QString &h : optionLists().COMMON_SETMENU_SIMPLE_HEIGHT)
-                      items.append({QStringLiteral("Pixel"), h});
-                  return items;
-              });
-
-    // ---- idle display, payment, printing, languages, points (right column)
-    addChoice(true, QStringLiteral("capIdle"), QStringLiteral("대기화면"), QStringLiteral("Panel45"),
-              QStringLiteral("WaitDisplayType"), [] { return numbered(optionLists().WaitDisplayType); });
-    pContent1 =
-        valuePanel(QStringLiteral("pContent1"), row(true, QStringLiteral("capMovie"), QStringLiteral("동영상")));
-    pContent2 = valuePanel(QStringLiteral("pContent2"),
-                           row(true, QStringLiteral("capMovieBack"), QStringLiteral("동영상배경")));
-    connect(pContent1, &ClickLabel::clicked, this, [this] { contentClick(pContent1); });
-    connect(pContent2, &ClickLabel::clicked, this, [this] { contentClick(pContent2); });
-    r = row(true, QStringLiteral("capMoviePlace"), QStringLiteral("X / Y / W / H"));
-    Edit2 = edit(QStringLiteral("Edit2"), {r.x(), r.y(), 74, kRowH});
-    Edit3 = edit(QStringLiteral("Edit3"), {r.x() + 77, r.y(), 74, kRowH});
-    Edit4 = edit(QStringLiteral("Edit4"), {r.x() + 154, r.y(), 74, kRowH});
-    Edit5 = edit(QStringLiteral("Edit5"), {r.x() + 231, r.y(), 75, kRowH});
-    addChoice(true, QStringLiteral("Panel44"), QStringLiteral("현금기"), QStringLiteral("Panel56"),
-              QStringLiteral("CASH_MACHINE_TYPE"), [] { return numbered(optionLists().aCASH_MACHINE_TYPE); });
-    addChoice(true, QStringLiteral("Panel47"), QStringLiteral("영수증 컷팅"), QStringLiteral("Panel58"),
-              QStringLiteral("CUT_OPTION"), [] { return numbered(optionLists().CUT_OPTION_TYPE); });
-    addChoice(true, QStringLiteral("Panel51"), QStringLiteral("포장선택"), QStringLiteral("Panel60"),
-              QStringLiteral("TAKEOUT_OPTION"), [] { return numbered(optionLists().TAKEOUT_OPTION_TYPE); });
-    Edit9 = edit(QStringLiteral("Edit9"), row(true, QStringLiteral("Panel52"), QStringLiteral("포장비")));
-    addChoice(true, QStringLiteral("Panel54"), QStringLiteral("식권"), QStringLiteral("Panel64"),
-              QStringLiteral("TICKET_OPTION"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    CheckBox10 = check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"),
-                       row(true, QStringLiteral("capTicketPrint"), QStringLiteral("식권출력")));
-    addChoice(true, QStringLiteral("capVorla"), QStringLiteral("VORLA"), QStringLiteral("pVorla"),
-              QStringLiteral("useVORLA"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    r = row(true, QStringLiteral("capVorlaIds"), QStringLiteral("VORLA TID / 사업자"));
-    Edit6 = edit(QStringLiteral("Edit6"), {r.x(), r.y(), 100, kRowH});
-    Edit7 = edit(QStringLiteral("Edit7"), {r.x() + 102, r.y(), 110, kRowH});
-    BitBtn3 = new QPushButton(QStringLiteral("신용설정 불러오기"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setGeometry(r.x() + 214, r.y(), 92, kRowH);
-    setFontSize(BitBtn3, 9, true);
-    connect(BitBtn3, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn3Click);
-    r = row(true, QStringLiteral("capVorlaQr"), QStringLiteral("VORLA QR / 현금영수증"));
-    CheckBox2 = check(QStringLiteral("CheckBox2"), QStringLiteral("QR"), {r.x(), r.y(), 100, kRowH});
-    CheckBox4 = check(QStringLiteral("CheckBox4"), QStringLiteral("현금영수증 생략"), {r.x() + 100, r.y(), 206, kRowH});
-    r = row(true, QStringLiteral("Panel63"), QStringLiteral("진동벨"));
-    CheckBox5 = check(QStringLiteral("CheckBox5"), QStringLiteral("사용"), {r.x(), r.y(), 90, kRowH});
-    Choice bell;
-    bell.panel = valuePanel(QStringLiteral("Panel75"), {r.x() + 92, r.y(), r.width() - 92, kRowH});
-    bell.key = QStringLiteral("BellPort");
-    bell.list = [] { return numbered(optionLists().COMMON_SERIAL_PORT); };
-    choices.append(bell);
-    addChoice(true, QStringLiteral("capEtcPay"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
-              QStringLiteral("useETCPayUI"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
-    r = row(true, QStringLiteral("capLanguages"), QStringLiteral("주문화면 언어선택"));
-    // Room for the English words ("English", "Default English") as well as the Korean ones.
-    ch_Kor = check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 92, kRowH});
-    ch_Eng = check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 92, r.y(), 92, kRowH});
-    for (QCheckBox *c : {ch_Kor, ch_Eng})
-        setFontSize(c, 11, true);
-    auto *defaults = new QWidget(this);
-    defaults->setObjectName(QStringLiteral("pDefault"));
-    defaults->setGeometry(r.x() + 184, r.y(), 122, kRowH);
-    rb_Kor_def = new QRadioButton(QStringLiteral("기본한글"), defaults);
-    rb_Kor_def->setObjectName(QStringLiteral("rb_Kor_def"));
-    rb_Kor_def->setGeometry(0, 0, 122, kRowH / 2);
-    rb_Eng_Def = new QRadioButton(QStringLiteral("기본영어"), defaults);
-    rb_Eng_Def->setObjectName(QStringLiteral("rb_Eng_Def"));
-    rb_Eng_Def->setGeometry(0, kRowH / 2, 122, kRowH / 2);
-    defaults->setStyleSheet(QStringLiteral("QRadioButton { color:white; }"));
-    for (QRadioButton *b : {rb_Kor_def, rb_Eng_Def})
-        setFontSize(b, 10, true);
-    r = row(true, QStringLiteral("capPoint"), QStringLiteral("POINT설정"));
-    CheckBox12 = check(QStringLiteral("CheckBox12"), QStringLiteral("상품별 적립"), r);
-    addChoice(true, QStringLiteral("capPointService"), QStringLiteral("포인트 서비스"), QStringLiteral("Panel83"),
-              QStringLiteral("POINTGB"), [] {
-                  Items items;
-                  const TOptionLists &l = optionLists();
-                  for (int i = 0; i < l.COMMON_POINT_GB.size() && i < l.COMMON_POINT_GN.size(); ++i)
-                      items.append({l.COMMON_POINT_GB[i], QString::number(l.COMMON_POINT_GN[i])});
-                  return items;
-              });
-    addChoice(true, QStringLiteral("capPointType"), QStringLiteral("적립방식"), QStringLiteral("Panel85"),
-              QStringLiteral("POINTTYPE"), [] { return numbered(optionLists().COMMON_POINT_TYPE); });
-    addChoice(true, QStringLiteral("capReceipt"), QStringLiteral("영수증발행"), QStringLiteral("Panel86"),
-              QStringLiteral("ReceiptPrn"), [] { return numbered(optionLists().COMMON_RECEIPT_TYPE, 3); });
-    Edit13 = edit(QStringLiteral("Edit13"), row(true, QStringLiteral("capPointKey"), QStringLiteral("포인트 키")));
-    Edit13->setEchoMode(QLineEdit::Password); // the points-service key is a secret
-
-    for (int i = 0; i < choices.size(); ++i)
-        connect(choices[i].panel, &ClickLabel::clicked, this, [this, i] { choiceClick(choices[i]); });
-
-    // ---- guide texts (full width)
-    const int guideTop = kTop + qMax(leftRow, rightRow) * kStep + 6;
-    caption(QStringLiteral("Panel46"), {kLeftX, guideTop}, QStringLiteral("세트 안내문구"));
-    rb1 = new QRadioButton(QStringLiteral("한글"), this);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb1->setGeometry(kLeftX + kCaptionW + 10, guideTop, 140, kRowH);
-    rb2 = new QRadioButton(QStringLiteral("영어"), this);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    rb2->setGeometry(kLeftX + kCaptionW + 160, guideTop, 140, kRowH);
-    rb2->setProperty("Hint", QStringLiteral("en"));
-    for (QRadioButton *b : {rb1, rb2}) {
-        b->setStyleSheet(QStringLiteral("QRadioButton#%1 { color:white; }").arg(b->objectName()));
-        setFontSize(b, 14, true);
-    }
-    connect(rb1, &QRadioButton::clicked, this, [this] { switchGuideLanguage(QString()); });
-    connect(rb2, &QRadioButton::clicked, this, [this] { switchGuideLanguage(QStringLiteral("en")); });
-    for (int n = 1; n <= 5; ++n) {
-        const int y = guideTop + n * kStep;
-        caption(QStringLiteral("Panel%1").arg(32 + 2 * n), {kLeftX, y}, QStringLiteral("안내문구%1").arg(n));
-        edGuide[n] = edit(QStringLiteral("edGuide%1").arg(n),
-                          {kLeftX + kCaptionW + 4, y, 1080 - 2 * kLeftX - kCaptionW - 4, kRowH});
-    }
-
-    // ---- preview of two tabs and two tiles, and the buttons
-    const int py = guideTop + 6 * kStep + 8;
-    Shape4 = new QLabel(this);
-    Shape4->setObjectName(QStringLiteral("Shape4"));
-    Shape4->setGeometry(kLeftX, py, 170, 56);
-    Label4 = new QLabel(Shape4);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(0, 0, 170, 56);
-    Label4->setAlignment(Qt::AlignCenter);
-    Label5 = new QLabel(this);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(kLeftX + 176, py, 170, 56);
-    Label5->setAlignment(Qt::AlignCenter);
-    auto tile = [this](const QString &name, int x, int y, QLabel **nameLabel, QLabel **priceLabel, const QString &n1,
-                       const QString &n2) {
-        auto *s = new ShapeFrame(this);
-        s->setObjectName(name);
-        s->setGeometry(x, y, 240, 160);
-        auto *picture = new QLabel(s);
-        picture->setObjectName(name + QStringLiteral("Pic"));
-        picture->setGeometry(10, 8, 220, 72);
-        picture->setStyleSheet(QStringLiteral("QLabel#%1 { background:#d9c7a7; }").arg(picture->objectName()));
-        *nameLabel = new QLabel(s);
-        (*nameLabel)->setObjectName(n1);
-        (*nameLabel)->setGeometry(6, 82, 228, 38);
-        (*nameLabel)->setAlignment(Qt::AlignCenter);
-        *priceLabel = new QLabel(s);
-        (*priceLabel)->setObjectName(n2);
-        (*priceLabel)->setGeometry(6, 120, 228, 36);
-        (*priceLabel)->setAlignment(Qt::AlignCenter);
-        return s;
-    };
-    Shape1 = tile(QStringLiteral("Shape1"), kLeftX, py + 62, &Label6, &Label7, QStringLiteral("Label6"),
-                  QStringLiteral("Label7"));
-    Shape5 = tile(QStringLiteral("Shape5"), kLeftX + 250, py + 62, &Label8, &Label9, QStringLiteral("Label8"),
-                  QStringLiteral("Label9"));
-
-    auto button = [this](const QString &name, const QString &picture, const QString &text, const QRect &r) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(name);
-        b->setGeometry(r);
-        b->setFocusPolicy(Qt::NoFocus);
-        setFontSize(b, 16, true);
-        const QString file = Paths::findFile(pictureInLanguage(picture));
-        if (QFile::exists(file)) {
-            b->setIcon(QIcon(file));
-            b->setIconSize(r.size() - QSize(12, 12));
-        } else {
-            b->setText(text);
-        }
-        return b;
-    };
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"),
-                     labelText(DSP_LABEL_PICTURES, "이미지설정"), {560, py, 240, 100});
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"),
-                     labelText(DSP_LABEL_ENGLISH_NAMES, "외국어메뉴"), {820, py, 240, 100});
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), shownWord("저장", "Save"),
-                     {700, py + 116, 360, 100});
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
-    connect(BitBtn2, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn2Click);
-
-    // ---- the barrier-free mode (full width, below the preview): allowed, band and voice on
-    // one row, then the keypad's keys four to a row
-    const int ay = py + 232;
-    caption(QStringLiteral("capAccess"), {kLeftX, ay}, shownWord("쉬운 주문", "Easy order"));
-    int x = kLeftX + kCaptionW + 4;
-    chAccess = check(QStringLiteral("chAccess"), shownWord("사용", "Use"), {x, ay, 100, kRowH});
-    x += 104;
-    auto smallCaption = [this](const QString &name, const QRect &r, const QString &text) {
-        auto *l = mngform::panel(this, name, r, text);
-        setFontSize(l, 11, true);
-        l->setWordWrap(true);
-    };
-    auto numberField = [&](const QString &captionName, const QString &name, const QString &text) {
-        smallCaption(captionName, {x, ay, 150, kRowH}, text);
-        QLineEdit *e = edit(name, {x + 154, ay, 76, kRowH});
-        e->setAlignment(Qt::AlignCenter);
-        x += 240;
-        return e;
-    };
-    edBandTop = numberField(QStringLiteral("capBandTop"), QStringLiteral("edBandTop"),
-                            shownWord("조작영역 시작\n(0.2~0.6)", "Low band top\n(0.2 to 0.6)"));
-    edVoiceSpeed = numberField(QStringLiteral("capVoiceSpeed"), QStringLiteral("edVoiceSpeed"),
-                               shownWord("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
-    edVoiceVolume = numberField(QStringLiteral("capVoiceVolume"), QStringLiteral("edVoiceVolume"),
-                                shownWord("음성 크기\n(0~100)", "Voice volume\n(0 to 100)"));
-    constexpr int kKeyCellW = 262, kKeyCaptionW = 140;
-    for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {
-        const int cx = kLeftX + (i % 4) * kKeyCellW, cy = ay + (1 + i / 4) * kStep;
-        smallCaption(QStringLiteral("capKey%1").arg(i), {cx, cy, kKeyCaptionW, kRowH},
-                     shownWord("키: ", "Key: ") + accessActionWord(i));
-        edKey[i] = new KeyField(this);
-        edKey[i]->setObjectName(QStringLiteral("edKey%1").arg(i));
-        edKey[i]->setGeometry(cx + kKeyCaptionW + 4, cy, kKeyCellW - kKeyCaptionW - 12, kRowH);
-        setFontSize(edKey[i], 14);
-    }
-    // under the keys: the height above the floor the band's top gives on the mounting set
-    lBandHeight = mngform::panel(this, QStringLiteral("lBandHeight"),
-                                 {kLeftX, ay + 3 * kStep + kRowH + 2, 4 * kKeyCellW - 8, 36}, QString());
-    setFontSize(lBandHeight, 12, true);
-    connect(edBandTop, &QLineEdit::textChanged, this, [this] { showBandHeight(); });
-}
-
-void TfmMNG_ENV::showBandHeight()
-{
-    const TAccessSettings &a = accessSettings();
-    double band = 0;
-    const bool ok = IniFile::parseFloat(edBandTop->text(), &band);
-    const QLocale grouped(QLocale::English);
-    const QString mounting = shownWord("화면 아래 끝 바닥에서 %1 mm, 화면 높이 %2 mm",
-                                       "screen's lower edge %1 mm above the floor, %2 mm tall")
-                                 .arg(grouped.toString(a.ScreenBottomMm), grouped.toString(a.ScreenHeightMm));
-    if (!ok || band < kAccessBandTopMin || band > kAccessBandTopMax) {
-        lBandHeight->setText(shownWord("조작영역 시작: 0.2~0.6 (%1)", "Low band top: 0.2 to 0.6 (%1)").arg(mounting));
-        return;
-    }
-    const int mm = int(std::lround(accessHeightAboveFloorMm(a, band)));
-    lBandHeight->setText(
-        shownWord("조작영역 시작 %1 = 바닥에서 %2 mm (%3)", "Low band top %1 = %2 mm above the floor (%3)")
-            .arg(QString::number(band, 'g', 3), grouped.toString(mm), mounting));
-}
-
-void TfmMNG_ENV::showEvent(QShowEvent *event)
-{
-    TfmMNG_STD::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TfmMNG_ENV::setChoice(Choice &c, int code, const QString &caption)
-{
-    c.panel->setProperty("Tag", code);
-    c.panel->setText(caption);
-    if (c.panel->objectName() == QLatin1String("Panel32"))
-        setFontSize(c.panel, caption.size() > 30 ? 12 : 16);
-}
-
-void TfmMNG_ENV::FormShow()
-{
-    const TKioskSettings &k = kioskSettings();
-    const TSettings &s = settings();
-    // 1: choice rows, caption = the list entry of the setting
-    // clang-format off
-    const QMap<QString, int> held = {
-        {QStringLiteral("ScreenOption"), k.ScreenOption},     {QStringLiteral("MenuArray"), k.MenuArray},
-        {QStringLiteral("주문화면표시방법"), k.ORDER_DISPLAY_OPTION}, {QStringLiteral("호출출력번호"), k.CAUTION_CALL_PORTNO},
-        {QStringLiteral("주문완료"), k.useCOMPLETE},              {QStringLiteral("메뉴그룹잠금"), k.useMenuGroupOpenTime},
-        {QStringLiteral("SetMenuType"), k.useSetMenuType},    {QStringLiteral("SET_Simple_MenuHeight"), k.iSET_Simple_MenuHeight},
-        {QStringLiteral("WaitDisplayType"), k.useWaitDisplayType}, {QStringLiteral("CASH_MACHINE_TYPE"), k.CASH_MACHINE_TYPE},
-        {QStringLiteral("CUT_OPTION"), k.CUT_OPTION},         {QStringLiteral("TAKEOUT_OPTION"), k.TAKEOUT_OPTION},
-        {QStringLiteral("TICKET_OPTION"), k.TICKET_OPTION},   {QStringLiteral("useVORLA"), k.useVorla ? 1 : 0},
-        {QStringLiteral("BellPort"), k.Bell_Port},            {QStringLiteral("useETCPayUI"), k.useETCPayUI ? 1 : 0},
-        {QStringLiteral("POINTGB"), s.PointGB},               {QStringLiteral("POINTTYPE"), s.POINTTYPE},
-        {QStringLiteral("ReceiptPrn"), s.ReceiptPrn},
-    };
-    // clang-format on
-    // The words of the lists in the language on view, before the rows take their captions,
-    // so that the rows of an English screen read English from the first opening.
-    translateLists();
-    for (Choice &c : choices) {
-        const int code = held.value(c.key);
-        QString caption;
-        for (const auto &[text, itemCode] : c.list())
-            if (itemCode == QString::number(code))
-                caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
-        if (c.key == QLatin1String("POINTGB"))
-            caption = code == -1                       ? commonText(DSP_MSG_COMMON_NOT_USED, "사용안함")
-                      : code == PointService::Member   ? commonText(DSP_MSG_COMMON_OWN, "자체")
-                      : code == PointService::Touching ? commonText(DSP_MSG_COMMON_TOUCHING, "터칭")
-                                                       : QString();
-        if (c.key == QLatin1String("ReceiptPrn"))
-            caption = code == 3   ? commonText(DSP_MSG_COMMON_NO_ORDER_TICKET, "교환권발행안함")
-                      : code == 2 ? commonText(DSP_MSG_COMMON_RECEIPT_NEVER, "발행안함")
-                      : code == 1 ? commonText(DSP_MSG_COMMON_RECEIPT_ON_REQUEST, "선택형발행")
-                                  : commonText(DSP_MSG_COMMON_RECEIPT_ALWAYS, "무조건발행");
-        setChoice(c, code, caption);
-    }
-    // 2: fonts and colours
-    auto loadFont = [](FontRow &f, const QString &name, int size, int colour, bool bold) {
-        f.name->setText(name);
-        f.size->setText(QString::number(size));
-        f.size->setProperty("Tag", size);
-        f.colour->setProperty("Tag", colour);
-        f.colour->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
-                                    .arg(f.colour->objectName(), colourOfSetting(colour).name()));
-        f.bold->setChecked(bold);
-    };
-    loadFont(tabs, k.sMenuGroupFont, k.iMenuGroupFontSize, k.cDefMenuGroupFontColor, k.bMenuGroupFontBold);
-    loadFont(names, k.sMenuNameFont, k.iMenuNameFontSize, k.cMenuNameFontColor, k.bMenuNameFontBold);
-    loadFont(prices, k.sMenuAmountFont, k.iMenuAmountFontSize, k.cMenuAmountColor, k.bMenuAmountFontBold);
-    for (auto [panel, colour] :
-         {std::pair{Panel16, k.cMenuShapeBrushColor}, std::pair{Panel18, k.cMenuShapeBorderColor}}) {
-        panel->setProperty("Tag", colour);
-        panel->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
-                                 .arg(panel->objectName(), colourOfSetting(colour).name()));
-    }
-    CheckBox9->setChecked(k.bMenuAmountFontHide);
-    // 3: check boxes and edits
-    CheckBox1->setChecked(k.useTableNoSel);
-    Edit1->setText(k.TableDspName);
-    CheckBox3->setChecked(k.CAUTION_CALL);
-    Edit8->setText(k.CAUTION_CALL_TEL);
-    CheckBox11->setChecked(k.DspSetSumAmount);
-    Edit2->setText(QString::number(k.WaitDisplayX));
-    Edit3->setText(QString::number(k.WaitDisplayY));
-    Edit4->setText(QString::number(k.WaitDisplayW));
-    Edit5->setText(QString::number(k.WaitDisplayH));
-    Edit9->setText(k.SET_TAKEOUT_AMOUNT == 0 ? QString() : QString::number(k.SET_TAKEOUT_AMOUNT));
-    CheckBox10->setChecked(k.TICKET_OPTION_PRINT);
-    Edit6->setText(k.VORLATID);
-    Edit7->setText(k.VORLAGSNO);
-    CheckBox2->setChecked(k.useVORLAQR);
-    CheckBox4->setChecked(k.dspCashR);
-    CheckBox5->setChecked(k.useBell);
-    CheckBox12->setChecked(s.usePointStock);
-    Edit13->setText(s.PTermNO);
-    // 4: guide texts, Korean on view
-    languageMarker.clear();
-    rb1->setChecked(true);
-    for (int n = 1; n <= 5; ++n)
-        edGuide[n]->setText(k.SetMenuString[size_t(n)]);
-    // 5: idle rows
-    pContent1->setProperty("Hint", k.WaitDisplayString[1]);
-    pContent2->setProperty("Hint", k.WaitDisplayString[2]);
-    pContent1->setText(k.WaitDisplayString[1]);
-    pContent2->setText(k.WaitDisplayString[2]);
-    if (k.useWaitDisplayType == 2) {
-        pContent1->setText(Paths::programFile(QStringLiteral("K_DownLoad/")));
-        pContent2->clear();
-    } else if (k.useWaitDisplayType == 0) {
-        pContent1->clear();
-        pContent2->clear();
-    } else {
-        for (ClickLabel *p : {pContent1, pContent2})
-            if (p->property("Hint").toString().isEmpty())
-                p->setText(labelText(DSP_LABEL_NOT_SET, "미지정"));
-    }
-    // 6: languages
-    (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
-    ch_Kor->setChecked(k.b_KOR);
-    ch_Eng->setChecked(k.b_ENG);
-    // 7: the barrier-free mode
-    const TAccessSettings &a = accessSettings();
-    chAccess->setChecked(a.Use);
-    edBandTop->setText(QString::number(a.BandTop, 'g', 3));
-    showBandHeight();
-    edVoiceSpeed->setText(QString::number(a.VoiceSpeed));
-    edVoiceVolume->setText(QString::number(a.VoiceVolume));
-    for (int i = 0; i < TAccessSettings::kKeyCount; ++i)
-        edKey[i]->setText(a.Keys[size_t(i)]);
-    // 8: captions of the language tables, then the list entries in the current language
     const auto &msg = lang().sMSG_ARRAY_COMMON;
     const auto &label = lang().sDSP_ARRAY_LABEL;
-    auto setText = [](QWidget *w, const QString &text) {
-        if (!w || text.trimmed().isEmpty())
-            return;
-        if (auto *l = qobject_cast<QLabel *>(w))
-            l->setText(text);
-        else if (auto *b = qobject_cast<QAbstractButton *>(w))
-            b->setText(text);
-    };
-    setText(Label3, label[DSP_LABEL_SETTINGS]);
-    setText(Label4, label[DSP_LABEL_GROUP] + QLatin1Char('1'));
-    setText(Label5, label[DSP_LABEL_GROUP] + QLatin1Char('2'));
-    if (label[DSP_LABEL_GROUP].isEmpty()) {
-        Label4->setText(QStringLiteral("메뉴그룹1"));
-        Label5->setText(QStringLiteral("메뉴그룹2"));
-    }
-    for (QLabel *l : {Label6, Label8})
-        l->setText(msg[DSP_MSG_COMMON_ITEM_NAME].isEmpty() ? QStringLiteral("상품명") : msg[DSP_MSG_COMMON_ITEM_NAME]);
-    for (QLabel *l : {Label7, Label9})
-        l->setText(label[DSP_LABEL_SAMPLE_PRICE].isEmpty() ? QStringLiteral("4,500원") : label[DSP_LABEL_SAMPLE_PRICE]);
     // Two parts joined by a blank, or nothing when either is missing.
     auto join = [](const QString &a, const QString &b) {
         return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b;
     };
     // clang-format off
-    const std::pair<const char *, QString> captions[] = {
+    return {
         {"Panel9", join(label[DSP_LABEL_GROUP], label[DSP_LABEL_FONT])},
         {"Panel19", join(msg[DSP_MSG_COMMON_ITEM_NAME], label[DSP_LABEL_FONT])},
         {"Panel21", join(msg[DSP_MSG_COMMON_PRICE], label[DSP_LABEL_FONT])},
@@ -735,13 +200,642 @@ void TfmMNG_ENV::FormShow()
         {"CheckBox8", label[DSP_LABEL_BOLD]},
     };
     // clang-format on
-    for (const auto &[name, text] : captions)
+}
+
+} // namespace
+
+TfmMNG_ENV::TfmMNG_ENV(QWidget *parent, std::shared_ptr<ISettingsDialogs> dialogs,
+                       std::shared_ptr<ISettingsEditors> editors)
+    : TfmMNG_STD(parent)
+    , m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<ISettingsDialogs>())
+    , m_editors(editors ? std::move(editors) : std::make_shared<ISettingsEditors>())
+{
+    setObjectName(QStringLiteral("fmMNG_ENV"));
+    Label3->setText(QStringLiteral("환경설정"));
+    buildControls();
+}
+
+TfmMNG_ENV::Choice *TfmMNG_ENV::choice(const QString &panelName)
+{
+    for (Choice &c : choices)
+        if (c.panel->objectName() == panelName)
+            return &c;
+    return nullptr;
+}
+
+// The rows of the two columns: a caption and its control, placed one below the other, and the
+// controls the screen is made of.
+struct TfmMNG_ENV::Rows
+{
+    TfmMNG_ENV &w;
+    int leftRow = 0, rightRow = 0;
+
+    QPoint place(bool right)
+    {
+        const int row = right ? rightRow++ : leftRow++;
+        return QPoint(right ? kRightX : kLeftX, kTop + row * kStep);
+    }
+    QLabel *caption(const QString &name, const QPoint &p, const QString &text)
+    {
+        auto *l = mngform::panel(&w, name, {p.x(), p.y(), kCaptionW, kRowH}, text);
+        setFontSize(l, 13, true);
+        l->setWordWrap(true);
+        return l;
+    }
+    void smallCaption(const QString &name, const QRect &r, const QString &text)
+    {
+        auto *l = mngform::panel(&w, name, r, text);
+        setFontSize(l, 11, true);
+        l->setWordWrap(true);
+    }
+    ClickLabel *valuePanel(const QString &name, const QRect &r)
+    {
+        auto *p = new ClickLabel(&w);
+        p->setObjectName(name);
+        p->setGeometry(r);
+        p->setAlignment(Qt::AlignCenter);
+        p->setStyleSheet(
+            QStringLiteral("QLabel#%1 { background:white; color:black; border:1px solid #8a8f99; }").arg(name));
+        setFontSize(p, 14);
+        return p;
+    }
+    // The caption of the next row of a column; the rectangle left for its control.
+    QRect row(bool right, const QString &captionName, const QString &text)
+    {
+        const QPoint p = place(right);
+        caption(captionName, p, text);
+        return QRect(p.x() + kCaptionW + 4, p.y(), kControlW, kRowH);
+    }
+    void addChoice(bool right, const QString &captionName, const QString &text, const QString &name, const QString &key,
+                   std::function<Items()> list)
+    {
+        const QRect r = row(right, captionName, text);
+        Choice c;
+        c.panel = valuePanel(name, r);
+        c.key = key;
+        c.list = std::move(list);
+        w.choices.append(c);
+    }
+    QCheckBox *check(const QString &name, const QString &text, const QRect &r)
+    {
+        auto *c = new QCheckBox(text, &w);
+        c->setObjectName(name);
+        c->setGeometry(r);
+        c->setStyleSheet(
+            QStringLiteral("QCheckBox#%1 { color:white; } QCheckBox#%1::indicator { width:28px; height:28px; }")
+                .arg(name));
+        setFontSize(c, 13, true);
+        return c;
+    }
+    QLineEdit *edit(const QString &name, const QRect &r)
+    {
+        auto *e = new QLineEdit(&w);
+        e->setObjectName(name);
+        e->setGeometry(r);
+        setFontSize(e, 14);
+        return e;
+    }
+    // panelNames and keys: the name, size, colour and bold of the row, in that order
+    void fontRow(FontRow &f, const QString &captionName, const QString &text, const QStringList &panelNames,
+                 const QString &boxName, const QStringList &keys)
+    {
+        f.nameKey = keys[0];
+        f.sizeKey = keys[1];
+        f.colourKey = keys[2];
+        f.boldKey = keys[3];
+        const QRect r = row(false, captionName, text);
+        f.name = valuePanel(panelNames[0], {r.x(), r.y(), 120, kRowH});
+        f.size = valuePanel(panelNames[1], {r.x() + 122, r.y(), 50, kRowH});
+        f.colour = valuePanel(panelNames[2], {r.x() + 174, r.y(), 46, kRowH});
+        f.boldPanel = valuePanel(panelNames[3], {r.x() + 222, r.y(), r.width() - 222, kRowH});
+        f.bold = check(boxName, QStringLiteral("굵게"), {6, 8, r.width() - 230, kRowH - 16});
+        f.bold->setParent(f.boldPanel);
+        f.bold->setStyleSheet(QStringLiteral("QCheckBox#%1 { color:black; }").arg(boxName));
+        for (ClickLabel *p : {f.name, f.size, f.boldPanel})
+            connect(p, &ClickLabel::clicked, &w, [form = &w, &f] { form->fontClick(f); });
+    }
+};
+
+void TfmMNG_ENV::buildControls()
+{
+    Rows rows{*this};
+    buildOrderingRows(rows);
+    buildPaymentRows(rows);
+    buildLanguageAndPointRows(rows);
+    for (int i = 0; i < choices.size(); ++i)
+        connect(choices[i].panel, &ClickLabel::clicked, this, [this, i] { choiceClick(choices[i]); });
+
+    const int guideTop = kTop + qMax(rows.leftRow, rows.rightRow) * kStep + 6;
+    buildGuideRows(rows, guideTop);
+    const int py = guideTop + 6 * kStep + 8;
+    buildPreview(py);
+    buildButtons(py);
+    buildAccessRows(rows, py + 232);
+}
+
+// The ordering screen (left column).
+void TfmMNG_ENV::buildOrderingRows(Rows &rows)
+{
+    rows.addChoice(false, QStringLiteral("Panel6"), QStringLiteral("스크린사이즈"), QStringLiteral("p1"),
+                   QStringLiteral("ScreenOption"), [] { return numbered(optionLists().ScreenOptionArray, 1); });
+    rows.addChoice(false, QStringLiteral("Panel8"), QStringLiteral("메뉴배열"), QStringLiteral("Panel3"),
+                   QStringLiteral("MenuArray"), [] { return numbered(optionLists().MenuArrayName, 3); });
+    rows.fontRow(
+        tabs, QStringLiteral("Panel9"), QStringLiteral("메뉴그룹 글꼴"),
+        {QStringLiteral("Panel10"), QStringLiteral("Panel12"), QStringLiteral("Panel14"), QStringLiteral("Panel76")},
+        QStringLiteral("CheckBox6"),
+        {QStringLiteral("sMenuGroupFont"), QStringLiteral("iMenuGroupFontSize"),
+         QStringLiteral("cDefMenuGroupFontColor"), QStringLiteral("bMenuGroupFontBold")});
+    rows.fontRow(
+        names, QStringLiteral("Panel19"), QStringLiteral("상품명 글꼴"),
+        {QStringLiteral("Panel20"), QStringLiteral("Panel28"), QStringLiteral("Panel24"), QStringLiteral("Panel77")},
+        QStringLiteral("CheckBox7"),
+        {QStringLiteral("sMenuNameFont"), QStringLiteral("iMenuNameFontSize"), QStringLiteral("cMenuNameFontColor"),
+         QStringLiteral("bMenuNameFontBold")});
+    rows.fontRow(
+        prices, QStringLiteral("Panel21"), QStringLiteral("금액 글꼴"),
+        {QStringLiteral("Panel22"), QStringLiteral("Panel30"), QStringLiteral("Panel26"), QStringLiteral("Panel78")},
+        QStringLiteral("CheckBox8"),
+        {QStringLiteral("sMenuAmountFont"), QStringLiteral("iMenuAmountFontSize"),
+         QStringLiteral("cMenuAmountFontColor"), QStringLiteral("bMenuAmountFontBold")});
+    // The item-name and price colour panels open the font dialog of their row.
+    connect(names.colour, &ClickLabel::clicked, this, [this] { fontClick(names); });
+    connect(prices.colour, &ClickLabel::clicked, this, [this] { fontClick(prices); });
+    connect(tabs.colour, &ClickLabel::clicked, this, [this] { colourClick(tabs.colour); });
+    QRect r = rows.row(false, QStringLiteral("Panel15"), QStringLiteral("메뉴 배경색"));
+    Panel16 = rows.valuePanel(QStringLiteral("Panel16"), r);
+    connect(Panel16, &ClickLabel::clicked, this, [this] { colourClick(Panel16); });
+    r = rows.row(false, QStringLiteral("Panel17"), QStringLiteral("메뉴 테두리색"));
+    Panel18 = rows.valuePanel(QStringLiteral("Panel18"), r);
+    connect(Panel18, &ClickLabel::clicked, this, [this] { colourClick(Panel18); });
+    r = rows.row(false, QStringLiteral("capPriceHide"), QStringLiteral("0원 금액"));
+    CheckBox9 = rows.check(QStringLiteral("CheckBox9"), QStringLiteral("금액숨김"), r);
+    r = rows.row(false, QStringLiteral("Panel61"), QStringLiteral("좌석선택"));
+    Panel50 = rows.valuePanel(QStringLiteral("Panel50"), r);
+    CheckBox1 = rows.check(QStringLiteral("CheckBox1"), QStringLiteral("좌석번호 입력"), {8, 8, 240, kRowH - 16});
+    CheckBox1->setParent(Panel50);
+    CheckBox1->setStyleSheet(QStringLiteral("QCheckBox#CheckBox1 { color:black; }"));
+    connect(Panel50, &ClickLabel::clicked, this, [this] { CheckBox1->toggle(); });
+    Edit1 = rows.edit(QStringLiteral("Edit1"),
+                      rows.row(false, QStringLiteral("capSeatWord"), QStringLiteral("좌석표시문구")));
+    rows.addChoice(false, QStringLiteral("Panel48"), QStringLiteral("주문화면표시"), QStringLiteral("Panel62"),
+                   QStringLiteral("주문화면표시방법"), [] { return numbered(optionLists().ORDER_DISPLAY_TYPE); });
+    r = rows.row(false, QStringLiteral("capStaffCall"), QStringLiteral("관리자호출"));
+    CheckBox3 = rows.check(QStringLiteral("CheckBox3"), QStringLiteral("호출사용"), r);
+    Edit8 = rows.edit(QStringLiteral("Edit8"), rows.row(false, QStringLiteral("Label10"), QStringLiteral("호출전화")));
+    rows.addChoice(false, QStringLiteral("Panel31"), QStringLiteral("호출출력"), QStringLiteral("BitBtn5"),
+                   QStringLiteral("호출출력번호"), [] { return numbered(optionLists().COMMON_KIT_PRINT, -1, 1); });
+    rows.addChoice(false, QStringLiteral("capComplete"), QStringLiteral("영수증/주문완료화면"),
+                   QStringLiteral("Panel4"), QStringLiteral("주문완료"),
+                   [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    rows.addChoice(false, QStringLiteral("capGroupLock"), QStringLiteral("메뉴그룹잠금"), QStringLiteral("Panel7"),
+                   QStringLiteral("메뉴그룹잠금"), [] { return numbered(optionLists().SetMenuOpenTime); });
+    r = rows.row(false, QStringLiteral("capSumOnly"), QStringLiteral("주문목록"));
+    CheckBox11 = rows.check(QStringLiteral("CheckBox11"), QStringLiteral("합계만 표시"), r);
+    rows.addChoice(false, QStringLiteral("Panel33"), QStringLiteral("세트메뉴"), QStringLiteral("Panel32"),
+                   QStringLiteral("SetMenuType"), [] { return numbered(optionLists().SetMenuType); });
+    rows.addChoice(false, QStringLiteral("capSimpleHeight"), QStringLiteral("심플타입메뉴높이"),
+                   QStringLiteral("Panel91"), QStringLiteral("SET_Simple_MenuHeight"), [] {
+                       Items items;
+                       for (const QString &h : optionLists().COMMON_SETMENU_SIMPLE_HEIGHT)
+                           items.append({QStringLiteral("Pixel"), h});
+                       return items;
+                   });
+}
+
+// The idle display, the cash machine, printing, take-out, meal tickets, Vorla and the pager
+// (right column).
+void TfmMNG_ENV::buildPaymentRows(Rows &rows)
+{
+    rows.addChoice(true, QStringLiteral("capIdle"), QStringLiteral("대기화면"), QStringLiteral("Panel45"),
+                   QStringLiteral("WaitDisplayType"), [] { return numbered(optionLists().WaitDisplayType); });
+    pContent1 = rows.valuePanel(QStringLiteral("pContent1"),
+                                rows.row(true, QStringLiteral("capMovie"), QStringLiteral("동영상")));
+    pContent2 = rows.valuePanel(QStringLiteral("pContent2"),
+                                rows.row(true, QStringLiteral("capMovieBack"), QStringLiteral("동영상배경")));
+    connect(pContent1, &ClickLabel::clicked, this, [this] { contentClick(pContent1); });
+    connect(pContent2, &ClickLabel::clicked, this, [this] { contentClick(pContent2); });
+    QRect r = rows.row(true, QStringLiteral("capMoviePlace"), QStringLiteral("X / Y / W / H"));
+    Edit2 = rows.edit(QStringLiteral("Edit2"), {r.x(), r.y(), 74, kRowH});
+    Edit3 = rows.edit(QStringLiteral("Edit3"), {r.x() + 77, r.y(), 74, kRowH});
+    Edit4 = rows.edit(QStringLiteral("Edit4"), {r.x() + 154, r.y(), 74, kRowH});
+    Edit5 = rows.edit(QStringLiteral("Edit5"), {r.x() + 231, r.y(), 75, kRowH});
+    rows.addChoice(true, QStringLiteral("Panel44"), QStringLiteral("현금기"), QStringLiteral("Panel56"),
+                   QStringLiteral("CASH_MACHINE_TYPE"), [] { return numbered(optionLists().aCASH_MACHINE_TYPE); });
+    rows.addChoice(true, QStringLiteral("Panel47"), QStringLiteral("영수증 컷팅"), QStringLiteral("Panel58"),
+                   QStringLiteral("CUT_OPTION"), [] { return numbered(optionLists().CUT_OPTION_TYPE); });
+    rows.addChoice(true, QStringLiteral("Panel51"), QStringLiteral("포장선택"), QStringLiteral("Panel60"),
+                   QStringLiteral("TAKEOUT_OPTION"), [] { return numbered(optionLists().TAKEOUT_OPTION_TYPE); });
+    Edit9 = rows.edit(QStringLiteral("Edit9"), rows.row(true, QStringLiteral("Panel52"), QStringLiteral("포장비")));
+    rows.addChoice(true, QStringLiteral("Panel54"), QStringLiteral("식권"), QStringLiteral("Panel64"),
+                   QStringLiteral("TICKET_OPTION"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    CheckBox10 = rows.check(QStringLiteral("CheckBox10"), QStringLiteral("식권 수량출력"),
+                            rows.row(true, QStringLiteral("capTicketPrint"), QStringLiteral("식권출력")));
+    rows.addChoice(true, QStringLiteral("capVorla"), QStringLiteral("VORLA"), QStringLiteral("pVorla"),
+                   QStringLiteral("useVORLA"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    r = rows.row(true, QStringLiteral("capVorlaIds"), QStringLiteral("VORLA TID / 사업자"));
+    Edit6 = rows.edit(QStringLiteral("Edit6"), {r.x(), r.y(), 100, kRowH});
+    Edit7 = rows.edit(QStringLiteral("Edit7"), {r.x() + 102, r.y(), 110, kRowH});
+    BitBtn3 = new QPushButton(QStringLiteral("신용설정 불러오기"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setGeometry(r.x() + 214, r.y(), 92, kRowH);
+    setFontSize(BitBtn3, 9, true);
+    connect(BitBtn3, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn3Click);
+    r = rows.row(true, QStringLiteral("capVorlaQr"), QStringLiteral("VORLA QR / 현금영수증"));
+    CheckBox2 = rows.check(QStringLiteral("CheckBox2"), QStringLiteral("QR"), {r.x(), r.y(), 100, kRowH});
+    CheckBox4 =
+        rows.check(QStringLiteral("CheckBox4"), QStringLiteral("현금영수증 생략"), {r.x() + 100, r.y(), 206, kRowH});
+    r = rows.row(true, QStringLiteral("Panel63"), QStringLiteral("진동벨"));
+    CheckBox5 = rows.check(QStringLiteral("CheckBox5"), QStringLiteral("사용"), {r.x(), r.y(), 90, kRowH});
+    Choice bell;
+    bell.panel = rows.valuePanel(QStringLiteral("Panel75"), {r.x() + 92, r.y(), r.width() - 92, kRowH});
+    bell.key = QStringLiteral("BellPort");
+    bell.list = [] { return numbered(optionLists().COMMON_SERIAL_PORT); };
+    choices.append(bell);
+}
+
+// The other payments, the languages and the points (right column, below).
+void TfmMNG_ENV::buildLanguageAndPointRows(Rows &rows)
+{
+    rows.addChoice(true, QStringLiteral("capEtcPay"), QStringLiteral("기타결제버튼"), QStringLiteral("Panel89"),
+                   QStringLiteral("useETCPayUI"), [] { return numbered(optionLists().COMMON_BOOLEAN_TYPE); });
+    QRect r = rows.row(true, QStringLiteral("capLanguages"), QStringLiteral("주문화면 언어선택"));
+    // Room for the English words ("English", "Default English") as well as the Korean ones.
+    ch_Kor = rows.check(QStringLiteral("ch_Kor"), QStringLiteral("한글"), {r.x(), r.y(), 92, kRowH});
+    ch_Eng = rows.check(QStringLiteral("ch_Eng"), QStringLiteral("영어"), {r.x() + 92, r.y(), 92, kRowH});
+    for (QCheckBox *c : {ch_Kor, ch_Eng})
+        setFontSize(c, 11, true);
+    auto *defaults = new QWidget(this);
+    defaults->setObjectName(QStringLiteral("pDefault"));
+    defaults->setGeometry(r.x() + 184, r.y(), 122, kRowH);
+    rb_Kor_def = new QRadioButton(QStringLiteral("기본한글"), defaults);
+    rb_Kor_def->setObjectName(QStringLiteral("rb_Kor_def"));
+    rb_Kor_def->setGeometry(0, 0, 122, kRowH / 2);
+    rb_Eng_Def = new QRadioButton(QStringLiteral("기본영어"), defaults);
+    rb_Eng_Def->setObjectName(QStringLiteral("rb_Eng_Def"));
+    rb_Eng_Def->setGeometry(0, kRowH / 2, 122, kRowH / 2);
+    defaults->setStyleSheet(QStringLiteral("QRadioButton { color:white; }"));
+    for (QRadioButton *b : {rb_Kor_def, rb_Eng_Def})
+        setFontSize(b, 10, true);
+    r = rows.row(true, QStringLiteral("capPoint"), QStringLiteral("POINT설정"));
+    CheckBox12 = rows.check(QStringLiteral("CheckBox12"), QStringLiteral("상품별 적립"), r);
+    rows.addChoice(true, QStringLiteral("capPointService"), QStringLiteral("포인트 서비스"), QStringLiteral("Panel83"),
+                   QStringLiteral("POINTGB"), [] {
+                       Items items;
+                       const TOptionLists &l = optionLists();
+                       for (int i = 0; i < l.COMMON_POINT_GB.size() && i < l.COMMON_POINT_GN.size(); ++i)
+                           items.append({l.COMMON_POINT_GB[i], QString::number(l.COMMON_POINT_GN[i])});
+                       return items;
+                   });
+    rows.addChoice(true, QStringLiteral("capPointType"), QStringLiteral("적립방식"), QStringLiteral("Panel85"),
+                   QStringLiteral("POINTTYPE"), [] { return numbered(optionLists().COMMON_POINT_TYPE); });
+    rows.addChoice(true, QStringLiteral("capReceipt"), QStringLiteral("영수증발행"), QStringLiteral("Panel86"),
+                   QStringLiteral("ReceiptPrn"), [] { return numbered(optionLists().COMMON_RECEIPT_TYPE, 3); });
+    Edit13 =
+        rows.edit(QStringLiteral("Edit13"), rows.row(true, QStringLiteral("capPointKey"), QStringLiteral("포인트 키")));
+    Edit13->setEchoMode(QLineEdit::Password); // the points-service key is a secret
+}
+
+// The set menus' guide texts in the language chosen (full width).
+void TfmMNG_ENV::buildGuideRows(Rows &rows, int guideTop)
+{
+    rows.caption(QStringLiteral("Panel46"), {kLeftX, guideTop}, QStringLiteral("세트 안내문구"));
+    rb1 = new QRadioButton(QStringLiteral("한글"), this);
+    rb1->setObjectName(QStringLiteral("rb1"));
+    rb1->setGeometry(kLeftX + kCaptionW + 10, guideTop, 140, kRowH);
+    rb2 = new QRadioButton(QStringLiteral("영어"), this);
+    rb2->setObjectName(QStringLiteral("rb2"));
+    rb2->setGeometry(kLeftX + kCaptionW + 160, guideTop, 140, kRowH);
+    rb2->setProperty("Hint", QStringLiteral("en"));
+    for (QRadioButton *b : {rb1, rb2}) {
+        b->setStyleSheet(QStringLiteral("QRadioButton#%1 { color:white; }").arg(b->objectName()));
+        setFontSize(b, 14, true);
+    }
+    connect(rb1, &QRadioButton::clicked, this, [this] { switchGuideLanguage(QString()); });
+    connect(rb2, &QRadioButton::clicked, this, [this] { switchGuideLanguage(QStringLiteral("en")); });
+    for (int n = 1; n <= 5; ++n) {
+        const int y = guideTop + n * kStep;
+        rows.caption(QStringLiteral("Panel%1").arg(32 + 2 * n), {kLeftX, y}, QStringLiteral("안내문구%1").arg(n));
+        edGuide[n] = rows.edit(QStringLiteral("edGuide%1").arg(n),
+                               {kLeftX + kCaptionW + 4, y, 1080 - 2 * kLeftX - kCaptionW - 4, kRowH});
+    }
+}
+
+// A preview of two tabs and two tiles in the fonts and colours chosen.
+void TfmMNG_ENV::buildPreview(int py)
+{
+    Shape4 = new QLabel(this);
+    Shape4->setObjectName(QStringLiteral("Shape4"));
+    Shape4->setGeometry(kLeftX, py, 170, 56);
+    Label4 = new QLabel(Shape4);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(0, 0, 170, 56);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label5 = new QLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(kLeftX + 176, py, 170, 56);
+    Label5->setAlignment(Qt::AlignCenter);
+    auto tile = [this](const QString &name, int x, int y, QLabel **nameLabel, QLabel **priceLabel, const QString &n1,
+                       const QString &n2) {
+        auto *s = new ShapeFrame(this);
+        s->setObjectName(name);
+        s->setGeometry(x, y, 240, 160);
+        auto *picture = new QLabel(s);
+        picture->setObjectName(name + QStringLiteral("Pic"));
+        picture->setGeometry(10, 8, 220, 72);
+        picture->setStyleSheet(QStringLiteral("QLabel#%1 { background:#d9c7a7; }").arg(picture->objectName()));
+        *nameLabel = new QLabel(s);
+        (*nameLabel)->setObjectName(n1);
+        (*nameLabel)->setGeometry(6, 82, 228, 38);
+        (*nameLabel)->setAlignment(Qt::AlignCenter);
+        *priceLabel = new QLabel(s);
+        (*priceLabel)->setObjectName(n2);
+        (*priceLabel)->setGeometry(6, 120, 228, 36);
+        (*priceLabel)->setAlignment(Qt::AlignCenter);
+        return s;
+    };
+    Shape1 = tile(QStringLiteral("Shape1"), kLeftX, py + 62, &Label6, &Label7, QStringLiteral("Label6"),
+                  QStringLiteral("Label7"));
+    Shape5 = tile(QStringLiteral("Shape5"), kLeftX + 250, py + 62, &Label8, &Label9, QStringLiteral("Label8"),
+                  QStringLiteral("Label9"));
+}
+
+// The picture editor, the English names and the save.
+void TfmMNG_ENV::buildButtons(int py)
+{
+    auto button = [this](const QString &name, const QString &picture, const QString &text, const QRect &r) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setGeometry(r);
+        b->setFocusPolicy(Qt::NoFocus);
+        setFontSize(b, 16, true);
+        const QString file = Paths::findFile(pictureInLanguage(picture));
+        if (QFile::exists(file)) {
+            b->setIcon(QIcon(file));
+            b->setIconSize(r.size() - QSize(12, 12));
+        } else {
+            b->setText(text);
+        }
+        return b;
+    };
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"),
+                     labelText(DSP_LABEL_PICTURES, "이미지설정"), {560, py, 240, 100});
+    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"),
+                     labelText(DSP_LABEL_ENGLISH_NAMES, "외국어메뉴"), {820, py, 240, 100});
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), shownWord("저장", "Save"),
+                     {700, py + 116, 360, 100});
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
+    connect(BitBtn2, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn2Click);
+}
+
+// The barrier-free mode (full width, below the preview): allowed, band and voice on one row,
+// then the keypad's keys four to a row.
+void TfmMNG_ENV::buildAccessRows(Rows &rows, int ay)
+{
+    rows.caption(QStringLiteral("capAccess"), {kLeftX, ay}, shownWord("쉬운 주문", "Easy order"));
+    int x = kLeftX + kCaptionW + 4;
+    chAccess = rows.check(QStringLiteral("chAccess"), shownWord("사용", "Use"), {x, ay, 100, kRowH});
+    x += 104;
+    auto numberField = [&](const QString &captionName, const QString &name, const QString &text) {
+        rows.smallCaption(captionName, {x, ay, 150, kRowH}, text);
+        QLineEdit *e = rows.edit(name, {x + 154, ay, 76, kRowH});
+        e->setAlignment(Qt::AlignCenter);
+        x += 240;
+        return e;
+    };
+    edBandTop = numberField(QStringLiteral("capBandTop"), QStringLiteral("edBandTop"),
+                            shownWord("조작영역 시작\n(0.2~0.6)", "Low band top\n(0.2 to 0.6)"));
+    edVoiceSpeed = numberField(QStringLiteral("capVoiceSpeed"), QStringLiteral("edVoiceSpeed"),
+                               shownWord("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
+    edVoiceVolume = numberField(QStringLiteral("capVoiceVolume"), QStringLiteral("edVoiceVolume"),
+                                shownWord("음성 크기\n(0~100)", "Voice volume\n(0 to 100)"));
+    constexpr int kKeyCellW = 262, kKeyCaptionW = 140;
+    for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {
+        const int cx = kLeftX + (i % 4) * kKeyCellW, cy = ay + (1 + i / 4) * kStep;
+        rows.smallCaption(QStringLiteral("capKey%1").arg(i), {cx, cy, kKeyCaptionW, kRowH},
+                          shownWord("키: ", "Key: ") + accessActionWord(i));
+        edKey[i] = new KeyField(this);
+        edKey[i]->setObjectName(QStringLiteral("edKey%1").arg(i));
+        edKey[i]->setGeometry(cx + kKeyCaptionW + 4, cy, kKeyCellW - kKeyCaptionW - 12, kRowH);
+        setFontSize(edKey[i], 14);
+    }
+    // under the keys: the height above the floor the band's top gives on the mounting set
+    lBandHeight = mngform::panel(this, QStringLiteral("lBandHeight"),
+                                 {kLeftX, ay + 3 * kStep + kRowH + 2, 4 * kKeyCellW - 8, 36}, QString());
+    setFontSize(lBandHeight, 12, true);
+    connect(edBandTop, &QLineEdit::textChanged, this, [this] { showBandHeight(); });
+}
+
+void TfmMNG_ENV::showBandHeight()
+{
+    const TAccessSettings &a = accessSettings();
+    double band = 0;
+    const bool ok = IniFile::parseFloat(edBandTop->text(), &band);
+    const QLocale grouped(QLocale::English);
+    const QString mounting = shownWord("화면 아래 끝 바닥에서 %1 mm, 화면 높이 %2 mm",
+                                       "screen's lower edge %1 mm above the floor, %2 mm tall")
+                                 .arg(grouped.toString(a.ScreenBottomMm), grouped.toString(a.ScreenHeightMm));
+    if (!ok || band < kAccessBandTopMin || band > kAccessBandTopMax) {
+        lBandHeight->setText(shownWord("조작영역 시작: 0.2~0.6 (%1)", "Low band top: 0.2 to 0.6 (%1)").arg(mounting));
+        return;
+    }
+    const int mm = int(std::lround(accessHeightAboveFloorMm(a, band)));
+    lBandHeight->setText(
+        shownWord("조작영역 시작 %1 = 바닥에서 %2 mm (%3)", "Low band top %1 = %2 mm above the floor (%3)")
+            .arg(QString::number(band, 'g', 3), grouped.toString(mm), mounting));
+}
+
+void TfmMNG_ENV::showEvent(QShowEvent *event)
+{
+    TfmMNG_STD::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfmMNG_ENV::setChoice(Choice &c, int code, const QString &caption)
+{
+    c.panel->setProperty("Tag", code);
+    c.panel->setText(caption);
+    if (c.panel->objectName() == QLatin1String("Panel32"))
+        setFontSize(c.panel, caption.size() > 30 ? 12 : 16);
+}
+
+void TfmMNG_ENV::FormShow()
+{
+    loadChoices();
+    loadFonts();
+    loadFields();
+    loadIdleAndLanguageRows();
+    loadAccess();
+    captionsFromLanguage();
+    updatePreview();
+}
+
+// The choice rows, each captioned by the list entry of its setting.
+void TfmMNG_ENV::loadChoices()
+{
+    const TKioskSettings &k = kioskSettings();
+    const TSettings &s = settings();
+    // clang-format off
+    const QMap<QString, int> held = {
+        {QStringLiteral("ScreenOption"), k.ScreenOption},     {QStringLiteral("MenuArray"), k.MenuArray},
+        {QStringLiteral("주문화면표시방법"), k.ORDER_DISPLAY_OPTION}, {QStringLiteral("호출출력번호"), k.CAUTION_CALL_PORTNO},
+        {QStringLiteral("주문완료"), k.useCOMPLETE},              {QStringLiteral("메뉴그룹잠금"), k.useMenuGroupOpenTime},
+        {QStringLiteral("SetMenuType"), k.useSetMenuType},    {QStringLiteral("SET_Simple_MenuHeight"), k.iSET_Simple_MenuHeight},
+        {QStringLiteral("WaitDisplayType"), k.useWaitDisplayType}, {QStringLiteral("CASH_MACHINE_TYPE"), k.CASH_MACHINE_TYPE},
+        {QStringLiteral("CUT_OPTION"), k.CUT_OPTION},         {QStringLiteral("TAKEOUT_OPTION"), k.TAKEOUT_OPTION},
+        {QStringLiteral("TICKET_OPTION"), k.TICKET_OPTION},   {QStringLiteral("useVORLA"), k.useVorla ? 1 : 0},
+        {QStringLiteral("BellPort"), k.Bell_Port},            {QStringLiteral("useETCPayUI"), k.useETCPayUI ? 1 : 0},
+        {QStringLiteral("POINTGB"), s.PointGB},               {QStringLiteral("POINTTYPE"), s.POINTTYPE},
+        {QStringLiteral("ReceiptPrn"), s.ReceiptPrn},
+    };
+    // clang-format on
+    // The words of the lists in the language on view, before the rows take their captions,
+    // so that the rows of an English screen read English from the first opening.
+    translateLists();
+    for (Choice &c : choices) {
+        const int code = held.value(c.key);
+        QString caption;
+        for (const auto &[text, itemCode] : c.list())
+            if (itemCode == QString::number(code))
+                caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
+        if (c.key == QLatin1String("POINTGB"))
+            caption = code == -1                       ? commonText(DSP_MSG_COMMON_NOT_USED, "사용안함")
+                      : code == PointService::Member   ? commonText(DSP_MSG_COMMON_OWN, "자체")
+                      : code == PointService::Touching ? commonText(DSP_MSG_COMMON_TOUCHING, "터칭")
+                                                       : QString();
+        if (c.key == QLatin1String("ReceiptPrn"))
+            caption = code == 3   ? commonText(DSP_MSG_COMMON_NO_ORDER_TICKET, "교환권발행안함")
+                      : code == 2 ? commonText(DSP_MSG_COMMON_RECEIPT_NEVER, "발행안함")
+                      : code == 1 ? commonText(DSP_MSG_COMMON_RECEIPT_ON_REQUEST, "선택형발행")
+                                  : commonText(DSP_MSG_COMMON_RECEIPT_ALWAYS, "무조건발행");
+        setChoice(c, code, caption);
+    }
+}
+
+void TfmMNG_ENV::loadFonts()
+{
+    const TKioskSettings &k = kioskSettings();
+    auto loadFont = [](FontRow &f, const QString &name, int size, int colour, bool bold) {
+        f.name->setText(name);
+        f.size->setText(QString::number(size));
+        f.size->setProperty("Tag", size);
+        f.colour->setProperty("Tag", colour);
+        f.colour->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
+                                    .arg(f.colour->objectName(), colourOfSetting(colour).name()));
+        f.bold->setChecked(bold);
+    };
+    loadFont(tabs, k.sMenuGroupFont, k.iMenuGroupFontSize, k.cDefMenuGroupFontColor, k.bMenuGroupFontBold);
+    loadFont(names, k.sMenuNameFont, k.iMenuNameFontSize, k.cMenuNameFontColor, k.bMenuNameFontBold);
+    loadFont(prices, k.sMenuAmountFont, k.iMenuAmountFontSize, k.cMenuAmountColor, k.bMenuAmountFontBold);
+    for (auto [panel, colour] :
+         {std::pair{Panel16, k.cMenuShapeBrushColor}, std::pair{Panel18, k.cMenuShapeBorderColor}}) {
+        panel->setProperty("Tag", colour);
+        panel->setStyleSheet(QStringLiteral("QLabel#%1 { background:%2; border:1px solid #8a8f99; }")
+                                 .arg(panel->objectName(), colourOfSetting(colour).name()));
+    }
+    CheckBox9->setChecked(k.bMenuAmountFontHide);
+}
+
+// The check boxes and edits, and the guide texts with the Korean ones on view.
+void TfmMNG_ENV::loadFields()
+{
+    const TKioskSettings &k = kioskSettings();
+    const TSettings &s = settings();
+    CheckBox1->setChecked(k.useTableNoSel);
+    Edit1->setText(k.TableDspName);
+    CheckBox3->setChecked(k.CAUTION_CALL);
+    Edit8->setText(k.CAUTION_CALL_TEL);
+    CheckBox11->setChecked(k.DspSetSumAmount);
+    Edit2->setText(QString::number(k.WaitDisplayX));
+    Edit3->setText(QString::number(k.WaitDisplayY));
+    Edit4->setText(QString::number(k.WaitDisplayW));
+    Edit5->setText(QString::number(k.WaitDisplayH));
+    Edit9->setText(k.SET_TAKEOUT_AMOUNT == 0 ? QString() : QString::number(k.SET_TAKEOUT_AMOUNT));
+    CheckBox10->setChecked(k.TICKET_OPTION_PRINT);
+    Edit6->setText(k.VORLATID);
+    Edit7->setText(k.VORLAGSNO);
+    CheckBox2->setChecked(k.useVORLAQR);
+    CheckBox4->setChecked(k.dspCashR);
+    CheckBox5->setChecked(k.useBell);
+    CheckBox12->setChecked(s.usePointStock);
+    Edit13->setText(s.PTermNO);
+    // 4: guide texts, Korean on view
+    languageMarker.clear();
+    rb1->setChecked(true);
+    for (int n = 1; n <= 5; ++n)
+        edGuide[n]->setText(k.SetMenuString[size_t(n)]);
+}
+
+void TfmMNG_ENV::loadIdleAndLanguageRows()
+{
+    const TKioskSettings &k = kioskSettings();
+    pContent1->setProperty("Hint", k.WaitDisplayString[1]);
+    pContent2->setProperty("Hint", k.WaitDisplayString[2]);
+    pContent1->setText(k.WaitDisplayString[1]);
+    pContent2->setText(k.WaitDisplayString[2]);
+    if (k.useWaitDisplayType == 2) {
+        pContent1->setText(Paths::programFile(QStringLiteral("K_DownLoad/")));
+        pContent2->clear();
+    } else if (k.useWaitDisplayType == 0) {
+        pContent1->clear();
+        pContent2->clear();
+    } else {
+        for (ClickLabel *p : {pContent1, pContent2})
+            if (p->property("Hint").toString().isEmpty())
+                p->setText(labelText(DSP_LABEL_NOT_SET, "미지정"));
+    }
+    // 6: languages
+    (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
+    ch_Kor->setChecked(k.b_KOR);
+    ch_Eng->setChecked(k.b_ENG);
+}
+
+void TfmMNG_ENV::loadAccess()
+{
+    const TAccessSettings &a = accessSettings();
+    chAccess->setChecked(a.Use);
+    edBandTop->setText(QString::number(a.BandTop, 'g', 3));
+    showBandHeight();
+    edVoiceSpeed->setText(QString::number(a.VoiceSpeed));
+    edVoiceVolume->setText(QString::number(a.VoiceVolume));
+    for (int i = 0; i < TAccessSettings::kKeyCount; ++i)
+        edKey[i]->setText(a.Keys[size_t(i)]);
+}
+
+// The captions of the language tables, then the list entries in the current language.
+void TfmMNG_ENV::captionsFromLanguage()
+{
+    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &label = lang().sDSP_ARRAY_LABEL;
+    auto setText = [](QWidget *w, const QString &text) {
+        if (!w || text.trimmed().isEmpty())
+            return;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(text);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setText(text);
+    };
+    setText(Label3, label[DSP_LABEL_SETTINGS]);
+    setText(Label4, label[DSP_LABEL_GROUP] + QLatin1Char('1'));
+    setText(Label5, label[DSP_LABEL_GROUP] + QLatin1Char('2'));
+    if (label[DSP_LABEL_GROUP].isEmpty()) {
+        Label4->setText(QStringLiteral("메뉴그룹1"));
+        Label5->setText(QStringLiteral("메뉴그룹2"));
+    }
+    for (QLabel *l : {Label6, Label8})
+        l->setText(msg[DSP_MSG_COMMON_ITEM_NAME].isEmpty() ? QStringLiteral("상품명") : msg[DSP_MSG_COMMON_ITEM_NAME]);
+    for (QLabel *l : {Label7, Label9})
+        l->setText(label[DSP_LABEL_SAMPLE_PRICE].isEmpty() ? QStringLiteral("4,500원") : label[DSP_LABEL_SAMPLE_PRICE]);
+    for (const auto &[name, text] : languageCaptions())
         setText(findChild<QWidget *>(QString::fromLatin1(name)), text);
     for (int n = 1; n <= 5; ++n)
         if (!label[DSP_LABEL_GUIDE_NO].isEmpty())
             setText(findChild<QWidget *>(QStringLiteral("Panel%1").arg(32 + 2 * n)),
                     label[DSP_LABEL_GUIDE_NO] + QString::number(n));
-    updatePreview();
 }
 
 void TfmMNG_ENV::translateLists()

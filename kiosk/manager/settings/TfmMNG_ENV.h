@@ -126,7 +126,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    struct Rows;
     void buildControls();
+    void buildOrderingRows(Rows &rows);
+    void buildPaymentRows(Rows &rows);
+    void buildLanguageAndPointRows(Rows &rows);
+    void buildGuideRows(Rows &rows, int guideTop);
+    void buildPreview(int py);
+    void buildButtons(int py);
+    void buildAccessRows(Rows &rows, int ay);
+    void loadChoices();
+    void loadFonts();
+    void loadFields();
+    void loadIdleAndLanguageRows();
+    void loadAccess();
+    void captionsFromLanguage();
     void setChoice(Choice &c, int code, const QString &caption);
     void afterChoice(Choice &c);
     void updatePreview();
