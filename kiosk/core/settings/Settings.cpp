@@ -80,7 +80,8 @@ void readServers(TSettings &s)
     s.SmartroAbortWaitMs = ini.readInteger(own, QStringLiteral("SmartroAbortWaitMs"), s.SmartroAbortWaitMs);
 }
 
-void readMorvent(const IniFile &ini, TSettings &s)
+// The shop, its card network and its points.
+void readShopAndPayment(const IniFile &ini, TSettings &s)
 {
     const QString &m = kMorvent;
     s.bDebug = str(ini, m, "DEBUG", QStringLiteral("0"));
@@ -102,7 +103,12 @@ void readMorvent(const IniFile &ini, TSettings &s)
     s.useMinPoint = num(ini, "useMinPoint", 1000);
     s.usePointStock = flag(ini, "useStockPoint", false);
     s.POINTTYPE = num(ini, "POINTTYPE", 0);
+}
 
+// How orders are taken, numbered and sent to the kitchen's server.
+void readOrderFlow(const IniFile &ini, TSettings &s)
+{
+    const QString &m = kMorvent;
     s.FoodCourt = flag(ini, "FoodCourt", false);
     s.useAdvance = flag(ini, "useAdvance", false);
     s.useOrderListOpt = flag(ini, "useOrderListOpt", false);
@@ -124,7 +130,12 @@ void readMorvent(const IniFile &ini, TSettings &s)
         s.setKitCommIP(n, ini.readString(m, QStringLiteral("kitCommIP%1").arg(n)));
     s.NotCommSvr = flag(ini, "NotCommSvr", false);
     s.CommSvrPrtOnly = flag(ini, "CommSvrPrtOnly", false);
+}
 
+// What the receipt and the order ticket print.
+void readReceiptOptions(const IniFile &ini, TSettings &s)
+{
+    const QString &m = kMorvent;
     s.ReceiptPrn = num(ini, "ReceiptPrn", 0);
     s.optRecType = num(ini, "optRecType", 0);
     s.REcBarcodePrn = flag(ini, "RecBarcodePrn", false);
@@ -173,7 +184,12 @@ void readMorvent(const IniFile &ini, TSettings &s)
     s.UseOrdFnt10 = flag(ini, "ordfnt10", false);
     s.prnTakeoutLabel = flag(ini, "prnTakeoutLabel", false);
     s.TakeoutLabelType = num(ini, "TakeoutLabelType", 0);
+}
 
+// What the kitchen tickets print, and on which printers.
+void readKitchenOptions(const IniFile &ini, TSettings &s)
+{
+    const QString &m = kMorvent;
     s.KitDriverPrint = flag(ini, "KitDriverPrint", false);
     s.kitPrtCnt = num(ini, "kitPrtCnt", 1);
     s.kitTopCnt = num(ini, "kitTopCnt", 1);
@@ -200,7 +216,12 @@ void readMorvent(const IniFile &ini, TSettings &s)
     s.kitexCom1all = flag(ini, "kitexCom1All", false);
     s.kitexCom2all = flag(ini, "kitexCom2All", false);
     s.kitexCom3all = flag(ini, "kitexCom3All", false);
+}
 
+// The printers' ports and the central server.
+void readPortsAndServer(const IniFile &ini, TSettings &s)
+{
+    const QString &m = kMorvent;
     s.RecLPT = flag(ini, "RecLPT", false);
     s.port1 = num(ini, "port1", 1);
     s.port2 = num(ini, "port2", 0);
@@ -229,6 +250,15 @@ void readMorvent(const IniFile &ini, TSettings &s)
     s.WEBPOSIP1 = str(ini, m, "WEBPOSIP1");
     s.WEBPOSIP2 = str(ini, m, "WEBPOSIP2");
     s.C_CODE = str(ini, QStringLiteral("ETC"), "C_CODE");
+}
+
+void readMorvent(const IniFile &ini, TSettings &s)
+{
+    readShopAndPayment(ini, s);
+    readOrderFlow(ini, s);
+    readReceiptOptions(ini, s);
+    readKitchenOptions(ini, s);
+    readPortsAndServer(ini, s);
 }
 
 int rangeEnd(const QString &text)
