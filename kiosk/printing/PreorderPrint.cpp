@@ -35,29 +35,24 @@ qint64 wholeWon(const QString &text)
     return qint64(NoComma(text));
 }
 
-} // namespace
-
-ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, const std::vector<ItemRow> &items,
-                                const QDateTime &now, bool english)
+// The paper's start (logo, the Vorla mark), its title and the shop.
+QStringList headLines(const TSettings &s, const paper::Words &w, const TORDER_REC_AMT &rec)
 {
-    const TSettings &s = settings();
-    const paper::Words w = paper::words(english);
     QStringList l;
     auto addIf = [&](bool on, const QString &line) {
         if (on)
             l << line;
     };
-    // 1. start, logo, Vorla mark
     l << kInit << feeds(s.RecTopCnt);
     addIf(s.UseLogoPrn1, kLogo);
     if (rec.VORLA)
         l << kBig << QStringLiteral(" Vorla") << kNormal;
     l << kNormal;
-    // 2. title
+    // title
     addIf(s.useRecFnt1, kBig);
     l << GetCenterTitle(w.title(s.PrnTitle1), kNormalTitle);
     addIf(s.useRecFnt1, kNormal);
-    // 3. shop
+    // shop
     addIf(s.useRecFnt2, kBig);
     if (!s.GmzName.isEmpty())
         l << QLatin1Char(' ') + s.GmzName;
@@ -75,6 +70,60 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
     if (!s.gAddr2.isEmpty())
         l << QLatin1Char(' ') + s.gAddr2;
     addIf(s.useRecFnt2, kNormal);
+    return l;
+}
+
+// What was paid in cash, and its cash receipt.
+QStringList cashLines(const TORDER_REC_AMT &rec, const paper::Words &w)
+{
+    QStringList l;
+    l << total(w.cash(), rec.CASH_AMT);
+    if (rec.SEND_AMT < 0)
+        l << total(w.received(), rec.RECV_AMT) << total(w.change(), -rec.SEND_AMT);
+    if (rec.CASHSEQ > 0)
+        l << rule() << GetCenterTitle(w.cashReceiptKind(rec.CARD_NAME), kNormalTitle)
+          << w.identity() + cardNumberText(rec.CARD_NO) << w.approvalNo() + rec.CASH_APPR_NO
+          << w.approvalTime() + minuteText(rec.CARD_DATE) << rule();
+    return l;
+}
+
+// The card's approval, or the Vorla payment's.
+QStringList cardLines(const TORDER_REC_AMT &rec, const TRec &appr, const paper::Words &w)
+{
+    QStringList l;
+    l << rule();
+    if (rec.VORLA) {
+        if (wholeWon(appr.POINTAMT) > 0)
+            l << w.vorlaPoint() + amount(wholeWon(appr.POINTAMT));
+        if (wholeWon(appr.COUPONAMT) > 0)
+            l << w.vorlaCoupon() + amount(wholeWon(appr.COUPONAMT));
+        l << w.vorlaCard() + amount(rec.CARD_AMT) << rule() << w.issuer() + appr.APPROVALCOMPANY
+          << w.cardNo() + cardNumberText(rec.CARD_NO) << w.installment() + rec.MONTHDIV
+          << w.approvalNo() + rec.CARD_APPR_NO << w.approvalTime() + minuteText(rec.CARD_DATE)
+          << w.merchantNo() + appr.MERCHANTKEY << w.acquirer() + appr.BuyCompanyName;
+    } else {
+        l << w.cardApproved() << w.paidAmount() + amount(rec.CARD_AMT) << w.approvalNo() + rec.CARD_APPR_NO
+          << w.cardNo() + cardNumberText(rec.CARD_NO) << w.cardKind() + rec.CARD_NAME << w.installment() + rec.MONTHDIV
+          << w.approvalTime() + minuteText(rec.CARD_DATE);
+    }
+    l << rule();
+    return l;
+}
+
+} // namespace
+
+ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, const std::vector<ItemRow> &items,
+                                const QDateTime &now, bool english)
+{
+    const TSettings &s = settings();
+    const paper::Words w = paper::words(english);
+    QStringList l;
+    auto addIf = [&](bool on, const QString &line) {
+        if (on)
+            l << line;
+    };
+    // 1. - 3. start, title, shop
+    l << headLines(s, w, rec);
     // 4. bill number
     QString barcode;
     if (s.useRecPrn3) {
@@ -109,34 +158,11 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
         l << total(w.noNet(), rec.NONET);
     l << kBig << total(w.total(), rec.PAY_AMT) << kNormal;
     // 10. cash
-    if (rec.CASH_AMT > 0) {
-        l << total(w.cash(), rec.CASH_AMT);
-        if (rec.SEND_AMT < 0)
-            l << total(w.received(), rec.RECV_AMT) << total(w.change(), -rec.SEND_AMT);
-        if (rec.CASHSEQ > 0)
-            l << rule() << GetCenterTitle(w.cashReceiptKind(rec.CARD_NAME), kNormalTitle)
-              << w.identity() + cardNumberText(rec.CARD_NO) << w.approvalNo() + rec.CASH_APPR_NO
-              << w.approvalTime() + minuteText(rec.CARD_DATE) << rule();
-    }
+    if (rec.CASH_AMT > 0)
+        l << cashLines(rec, w);
     // 11. card
-    if (rec.CARD_AMT > 0) {
-        l << rule();
-        if (rec.VORLA) {
-            if (wholeWon(appr.POINTAMT) > 0)
-                l << w.vorlaPoint() + amount(wholeWon(appr.POINTAMT));
-            if (wholeWon(appr.COUPONAMT) > 0)
-                l << w.vorlaCoupon() + amount(wholeWon(appr.COUPONAMT));
-            l << w.vorlaCard() + amount(rec.CARD_AMT) << rule() << w.issuer() + appr.APPROVALCOMPANY
-              << w.cardNo() + cardNumberText(rec.CARD_NO) << w.installment() + rec.MONTHDIV
-              << w.approvalNo() + rec.CARD_APPR_NO << w.approvalTime() + minuteText(rec.CARD_DATE)
-              << w.merchantNo() + appr.MERCHANTKEY << w.acquirer() + appr.BuyCompanyName;
-        } else {
-            l << w.cardApproved() << w.paidAmount() + amount(rec.CARD_AMT) << w.approvalNo() + rec.CARD_APPR_NO
-              << w.cardNo() + cardNumberText(rec.CARD_NO) << w.cardKind() + rec.CARD_NAME
-              << w.installment() + rec.MONTHDIV << w.approvalTime() + minuteText(rec.CARD_DATE);
-        }
-        l << rule();
-    }
+    if (rec.CARD_AMT > 0)
+        l << cardLines(rec, appr, w);
     // 12. sale time
     l << w.saleTime() + dateTimeText(now);
     // 13. remarks
