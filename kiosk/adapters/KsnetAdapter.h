@@ -77,7 +77,7 @@ public:
 
     KsnetAgent *agent() { return &m_agent; }
     bool isLoaded() const { return m_library.isLoaded(); }
-    bool isCallPending() const;
+    bool isCallPending() const override;
     // How long one call may take (card insertion, PIN, signature) before it is aborted, and
     // how long the abort may take before the call is left to answer late.
     void setCallTimeLimit(int msecs) { m_callTimeLimit = msecs; }
@@ -96,17 +96,16 @@ public:
     };
     LateAnswerHooks late;
 
-    // What the next request's run wants done with a late answer, kept with that call: the row a
-    // late cancellation cancels, its store (which also settles the run's own record, in the same
-    // transaction; the new row's key or 0), and the end of a late call that brought no approval
-    // (`answered` false: no word at all). Taken by the next SendProtocol and cleared there.
-    struct LateRun
-    {
-        int cancelledKey = 0;
-        std::function<int(const std::function<int(ApprovalStore &)> &save)> store;
-        std::function<void(bool answered, const QString &message)> ended;
-    };
+    // What the next request's run wants done with a late answer, kept with that call; taken by
+    // the next SendProtocol and cleared there.
+    using LateRun = VanLateRun;
     void setNextRun(LateRun run) { m_nextRun = std::move(run); }
+    bool keepForLateAnswer(VanLateRun run) override
+    {
+        setNextRun(std::move(run));
+        return true;
+    }
+    void abortCall() override { AbortPending(); }
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KSNET; }
