@@ -4,6 +4,7 @@
 #include "adapters/VanTypes.h"
 
 #include <QHash>
+#include <QObject>
 
 #include <functional>
 
@@ -50,6 +51,19 @@ struct VanLateRun
     int cancelledKey = 0;
     std::function<int(const std::function<int(ApprovalStore &)> &save)> store;
     std::function<void(bool answered, const QString &message)> ended;
+};
+
+// Carries an agent's progress messages to the dialogs (KSNET's 1325 to 1366). The agent talks
+// while its call is still pending on a worker thread; the messages arrive here queued, on the
+// user-interface thread. `window` names the dialog the request was made for.
+class VanAgent : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCardDialog = 1;
+    static constexpr int kCashReceiptDialog = 2;
+signals:
+    void agentMessage(int window, int message, const QString &text);
 };
 
 // What the card and cash-receipt dialogs drive, whatever the network. One run:
@@ -140,6 +154,10 @@ public:
     // (Tavrin, FIRST DATA); a failure is shown and start-up goes on.
     virtual bool startUp() { return true; }
     virtual void shutDown() {}
+    // The agent whose messages the dialogs show during a call (KSNET), or nullptr.
+    virtual VanAgent *agent() { return nullptr; }
+    // The signature pad saved "sign.bmp" for the agent waiting for it (KSNET's Enter).
+    virtual void signatureTaken() {}
 
     // Store the approved (or cancelling) answer; `cancelledKey` is the key of the row being
     // cancelled. The new row's key, or 0 when it could not be stored.

@@ -112,6 +112,16 @@ VanAdapter *adapterFor(int VANGB)
     return row ? &row->adapter() : nullptr;
 }
 
+QList<VanAgent *> networkAgents()
+{
+    QList<VanAgent *> agents;
+    for (const VanNetworkRow &row : kNetworks)
+        if (row.rules().agentSpeaks)
+            if (VanAgent *agent = row.adapter().agent())
+                agents << agent;
+    return agents;
+}
+
 bool sendsOnWorker(VanNetwork network)
 {
     const VanNetworkRow *row = networkRow(network);

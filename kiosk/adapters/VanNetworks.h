@@ -6,6 +6,7 @@
 #include <span>
 
 class VanAdapter;
+class VanAgent;
 
 // What the card dialog (TfmCREDIT_01) and the cash-receipt dialog (TfmCASH_03) do differently
 // for a network. A new network takes the kind whose rules fit it.
@@ -76,6 +77,10 @@ const VanNetworkRow *networkRowNamed(const QString &name);
 
 // The rules of the dialogs for the network `VANGB` selects (the plain rules when it selects none).
 const VanDialogRules &dialogRulesFor(int VANGB);
+
+// The agents of the networks whose agent speaks in the dialogs: a dialog listens to them from
+// its start, whichever network the call goes to.
+QList<VanAgent *> networkAgents();
 
 // Whether the run sends on a worker thread (Blocks, or BlocksUnlessDebug outside the debugging mode).
 bool sendsOnWorker(VanNetwork network);

@@ -1,7 +1,6 @@
 #include "payment/card/TfmCASH_03.h"
 
 #include "adapters/ClientCall.h"
-#include "adapters/KsnetAdapter.h"
 #include "core/store/DataModule.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Paths.h"
@@ -60,11 +59,11 @@ TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] { done(1); });
 
-    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this,
-            [this](int window, int message, const QString &text) {
-                if (window == KsnetAdapter::kCashDialogWindow)
-                    WndProc(message, text);
-            });
+    for (VanAgent *agent : networkAgents())
+        connect(agent, &VanAgent::agentMessage, this, [this](int window, int message, const QString &text) {
+            if (window == VanAgent::kCashReceiptDialog)
+                WndProc(message, text);
+        });
 }
 
 TfmCASH_03::~TfmCASH_03()

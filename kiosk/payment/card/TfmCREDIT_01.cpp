@@ -1,6 +1,5 @@
 #include "payment/card/TfmCREDIT_01.h"
 
-#include "adapters/KsnetAdapter.h"
 #include "core/store/DataModule.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
@@ -186,11 +185,11 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, &TfmCREDIT_01::Timer2Timer);
 
-    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this,
-            [this](int window, int message, const QString &text) {
-                if (window == KsnetAdapter::kCardDialogWindow)
-                    WndProc(message, text);
-            });
+    for (VanAgent *agent : networkAgents())
+        connect(agent, &VanAgent::agentMessage, this, [this](int window, int message, const QString &text) {
+            if (window == VanAgent::kCardDialog)
+                WndProc(message, text);
+        });
 }
 
 TfmCREDIT_01::~TfmCREDIT_01()
@@ -473,7 +472,7 @@ void TfmCREDIT_01::openSignPad()
     Image9->hide();
     Image3->hide();
     Shape1->show();
-    Shape2->setAgentWaits(rules().agentSpeaks && !bVorla);
+    Shape2->setAgentWaits(rules().agentSpeaks && !bVorla ? adapterFor(settings().VANGB) : nullptr);
     Shape2->show();
     Shape2->raise();
     SetSignImage(Shape2->imgSign);
@@ -482,7 +481,7 @@ void TfmCREDIT_01::openSignPad()
 
 void TfmCREDIT_01::Image14Click()
 {
-    // the pad saved "sign.bmp" and, for the waiting KSNET agent, said so
+    // the pad saved "sign.bmp" and, for a waiting agent, said so
     if (bVorla)
         done(1);
 }
