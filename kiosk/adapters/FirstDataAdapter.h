@@ -71,6 +71,15 @@ public:
     bool loadsPerRun() const override { return false; }
     bool LoadClient() override { return FIRSTStartUp(); }
     bool UnloadClient() override { return FIRST_unLoadDll(); }
+    bool startUp() override { return FIRSTStartUp(); }
+    void shutDown() override { FIRST_unLoadDll(); }
+    // InitProtocol took a transaction id for the request of `kind`.
+    bool requestReady(int kind) const override
+    {
+        return !(isCardKind(kind) ? FIRST_SND_CARD_PROTOCOL.TransID : FIRST_SND_CASH_PROTOCOL.TransID).isEmpty();
+    }
+    // The issuer, as the receipt names it.
+    QString cardNameOnReceipt(const VanAnswer &) const override { return FIRST_RCV_CARD_PROTOCOL.PauchNm; }
     // Takes a new transaction id (the run stops when there is none) and resets the request.
     void InitProtocol(int kind, const AdapterContext &ctx) override;
     void FillRequest(const VanRequest &request) override;

@@ -380,3 +380,25 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
     }
     return storeCashReceiptRow(store, row, cancelledKey);
 }
+
+QString KovanAdapter::requestLogLine() const
+{
+    const TKOVAN_SND_PROTOCOL &s = KOVAN_SND_PROTOCOL;
+    // the number is masked, its padding stays, so the line keeps the request's field widths
+    const QString trimmed = s.IDNo.trimmed();
+    QString id = s.IDNo;
+    if (!trimmed.isEmpty())
+        id.replace(s.IDNo.indexOf(trimmed), trimmed.size(), maskSensitive(trimmed));
+    const QString cr = QStringLiteral("\r");
+    return QStringLiteral("TERMNO:") + s.TID + cr + QStringLiteral("HALBU:") + s.Halbu + cr + QStringLiteral("TAMT:")
+           + s.TAMT + cr + QStringLiteral("OR_DATE:") + s.Ori_Date + cr + QStringLiteral("Ori_AuthNo:") + s.Ori_AuthNo
+           + cr + QStringLiteral("Tran_Serial:") + s.Tran_Serial + cr + QStringLiteral("IDNo:") + id + cr
+           + QStringLiteral("AMT_Flag:") + s.AMT_Flag + cr + QStringLiteral("Tax_AMT:") + s.Tax_AMT + cr
+           + QStringLiteral("Sfee_AMT:") + s.Sfee_AMT + cr + QStringLiteral("Free_AMT:") + s.Free_AMT + cr
+           + QStringLiteral("Filler:") + s.Filler;
+}
+
+QString kovanRequestLogLine()
+{
+    return kovanAdapter().requestLogLine();
+}

@@ -73,6 +73,7 @@ public:
     bool UnloadClient() override { return KOVAN_UnLoadDll(); }
     void InitProtocol(int kind, const AdapterContext &ctx) override { KOVAN_InitProtocol(kind, ctx); }
     void FillRequest(const VanRequest &request) override;
+    QString requestLogLine() const override;
     bool SendProtocol(int) override { return KOVAN_SendProtocol() == 0 && approved(); }
     VanAnswer answer(int kind) const override;
     bool outcomeUnknown() const override { return lastEnd(0) == VanEnd::NoWord; }
@@ -104,3 +105,6 @@ private:
 };
 
 KovanAdapter &kovanAdapter();
+
+// KOVAN's request as one log line, the identity number masked (its padding blanks kept).
+QString kovanRequestLogLine();

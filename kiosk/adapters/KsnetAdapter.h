@@ -26,15 +26,8 @@ struct TKSCAT_RCV_PROTOCOL
         Point2, Point3, Notice1, Notice2, Reserved, KSNETReserved, Filler, DCCExchangeRateData;
 };
 
-// Carries the KSNET agent's progress messages (1325 to 1366) to the dialogs. The agent talks
-// while its call is still pending on a worker thread; the messages arrive here queued, on the
-// user-interface thread. `window` is the number the request named in SWModelNo.
-class KsnetAgent : public QObject
-{
-    Q_OBJECT
-signals:
-    void agentMessage(int window, int message, const QString &text);
-};
+// The KSNET agent's messages; `window` is the number the request named in SWModelNo.
+using KsnetAgent = VanAgent;
 
 // KSNET network (VANGB 1) through its client "ksnetcomm.dll" (libksnetcomm.so), loaded by each
 // run of the card or cash-receipt dialog and freed when the dialog closes.
@@ -51,8 +44,8 @@ public:
     static constexpr int kAgentPort = 33000;
     // The numbers the dialogs go by in SWModelNo: the agent's messages for a card run go to
     // the card dialog, those of a cash-receipt run to the cash-receipt dialog.
-    static constexpr int kCardDialogWindow = 1;
-    static constexpr int kCashDialogWindow = 2;
+    static constexpr int kCardDialogWindow = VanAgent::kCardDialog;
+    static constexpr int kCashDialogWindow = VanAgent::kCashReceiptDialog;
 
     KsnetAdapter();
     ~KsnetAdapter() override;
@@ -75,9 +68,10 @@ public:
     bool SignTaken();
     bool AbortPending();
 
-    KsnetAgent *agent() { return &m_agent; }
+    KsnetAgent *agent() override { return &m_agent; }
+    void signatureTaken() override { SignTaken(); }
     bool isLoaded() const { return m_library.isLoaded(); }
-    bool isCallPending() const;
+    bool isCallPending() const override;
     // How long one call may take (card insertion, PIN, signature) before it is aborted, and
     // how long the abort may take before the call is left to answer late.
     void setCallTimeLimit(int msecs) { m_callTimeLimit = msecs; }
@@ -96,17 +90,16 @@ public:
     };
     LateAnswerHooks late;
 
-    // What the next request's run wants done with a late answer, kept with that call: the row a
-    // late cancellation cancels, its store (which also settles the run's own record, in the same
-    // transaction; the new row's key or 0), and the end of a late call that brought no approval
-    // (`answered` false: no word at all). Taken by the next SendProtocol and cleared there.
-    struct LateRun
-    {
-        int cancelledKey = 0;
-        std::function<int(const std::function<int(ApprovalStore &)> &save)> store;
-        std::function<void(bool answered, const QString &message)> ended;
-    };
+    // What the next request's run wants done with a late answer, kept with that call; taken by
+    // the next SendProtocol and cleared there.
+    using LateRun = VanLateRun;
     void setNextRun(LateRun run) { m_nextRun = std::move(run); }
+    bool keepForLateAnswer(VanLateRun run) override
+    {
+        setNextRun(std::move(run));
+        return true;
+    }
+    void abortCall() override { AbortPending(); }
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KSNET; }

@@ -76,9 +76,13 @@ public:
     void SmtCancel();
     bool hasControl() const { return m_control != nullptr; }
     // The last SendProtocol's request was refused by the control (nothing reached the agent).
-    bool requestRefused() const { return m_refused; }
+    bool requestRefused() const override { return m_refused; }
     // The status line: agent states and error hints, as they come.
     std::function<void(const QString &)> onStatus;
+    void setStatusLine(std::function<void(const QString &)> line) override { onStatus = std::move(line); }
+    void abortCall() override { SmtCancel(); }
+    // The card's purchasing company as the agent names it.
+    QString cardNameOnReceipt(const VanAnswer &) const override { return SMT_RCV_PROTOCOL.RcvPurchase.mid(4, 13); }
     QString statusText() const { return m_status; }
 
     // VanAdapter

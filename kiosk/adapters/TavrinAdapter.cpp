@@ -7,6 +7,7 @@
 #include "adapters/ClientCall.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Log.h"
+#include "core/text/Message.h"
 
 #include <array>
 #include <cstring>
@@ -345,4 +346,12 @@ int TavrinAdapter::TavrinCashRDataSave(ApprovalStore &store, const AdapterContex
     row.ONPOINT = ansi::toNumber(r.ServicePrice);
     row.OGPOINT = ansi::toNumber(r.MonDiv);
     return storeCashReceiptRow(store, row, cancelledKey);
+}
+
+bool TavrinAdapter::startUp()
+{
+    if (Tavrin_LoadDll())
+        return true;
+    DunmoMsg(QStringLiteral("Tavrin모듈로드실패..신용카드결제가 제한될 수 있습니다.\r 관리자 에게 문의하세요"), 2);
+    return false;
 }

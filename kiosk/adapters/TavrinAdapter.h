@@ -65,6 +65,9 @@ public:
     bool loadsPerRun() const override { return false; }
     bool LoadClient() override { return Tavrin_LoadDll(); }
     bool UnloadClient() override { return Tavrin_UnLoadDll(); }
+    // Loaded once at start-up; a failure is shown and start-up goes on.
+    bool startUp() override;
+    void shutDown() override { Tavrin_UnLoadDll(); }
     void InitProtocol(int kind, const AdapterContext &ctx) override { Tavrin_InitProtocol(kind, ctx); }
     void FillRequest(const VanRequest &request) override;
     bool SendProtocol(int kind) override { return Tavrin_SendProtocol(kind); }

@@ -1,16 +1,5 @@
 #include "adapters/VanAdapter.h"
 
-#include "adapters/DaouAdapter.h"
-#include "adapters/FirstDataAdapter.h"
-#include "adapters/JtnetAdapter.h"
-#include "adapters/KisAdapter.h"
-#include "adapters/KovanAdapter.h"
-#include "adapters/KsnetAdapter.h"
-#include "adapters/NiceAdapter.h"
-#include "adapters/SmartroAdapter.h"
-#include "adapters/TavrinAdapter.h"
-#include "core/text/Message.h"
-
 VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QString &amount)
 {
     VanVerdict v;
@@ -28,38 +17,14 @@ VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QStri
     return v;
 }
 
-VanAdapter *adapterFor(int VANGB)
-{
-    switch (vanNetworkFor(VANGB)) {
-    case VanNetwork::Tavrin: return &tavrinAdapter();
-    case VanNetwork::NICE: return &niceAdapter();
-    case VanNetwork::KSNET: return &ksnetAdapter();
-    case VanNetwork::JTNet: return &jtnetAdapter();
-    case VanNetwork::DAOU: return &daouAdapter();
-    case VanNetwork::KOVAN: return &kovanAdapter();
-    case VanNetwork::FirstData: return &firstDataAdapter();
-    case VanNetwork::KIS: return &kisAdapter();
-    case VanNetwork::Smartro: return &smartroAdapter();
-    default: return nullptr;
-    }
-}
-
 bool VanClientStartUp(int VANGB)
 {
-    if (vanNetworkFor(VANGB) == VanNetwork::FirstData)
-        return firstDataAdapter().FIRSTStartUp();
-    if (vanNetworkFor(VANGB) != VanNetwork::Tavrin)
-        return true;
-    if (tavrinAdapter().Tavrin_LoadDll())
-        return true;
-    DunmoMsg(QStringLiteral("Tavrin모듈로드실패..신용카드결제가 제한될 수 있습니다.\r 관리자 에게 문의하세요"), 2);
-    return false;
+    VanAdapter *adapter = adapterFor(VANGB);
+    return adapter ? adapter->startUp() : true;
 }
 
 void VanClientShutDown(int VANGB)
 {
-    if (vanNetworkFor(VANGB) == VanNetwork::Tavrin)
-        tavrinAdapter().Tavrin_UnLoadDll();
-    if (vanNetworkFor(VANGB) == VanNetwork::FirstData)
-        firstDataAdapter().FIRST_unLoadDll();
+    if (VanAdapter *adapter = adapterFor(VANGB))
+        adapter->shutDown();
 }

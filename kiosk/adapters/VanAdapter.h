@@ -4,6 +4,9 @@
 #include "adapters/VanTypes.h"
 
 #include <QHash>
+#include <QObject>
+
+#include <functional>
 
 // How the last request to a network ended, as far as the kiosk can tell. A failure is either
 // NotSent (the request never left: the client is missing or not running, a parameter or the card
@@ -38,6 +41,30 @@ struct VanVerdict
 // negative, beyond 15 digits), is no word: nothing can be stored or cancelled by it, and what
 // was charged is not known.
 VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QString &amount);
+
+// What a run wants done with the late answer of a call given up at its time limit, kept with
+// that call: the row a late cancellation cancels, its store (which also settles the run's own
+// record, in the same transaction; the new row's key or 0), and the end of a late call that
+// brought no approval (`answered` false: no word at all).
+struct VanLateRun
+{
+    int cancelledKey = 0;
+    std::function<int(const std::function<int(ApprovalStore &)> &save)> store;
+    std::function<void(bool answered, const QString &message)> ended;
+};
+
+// Carries an agent's progress messages to the dialogs (KSNET's 1325 to 1366). The agent talks
+// while its call is still pending on a worker thread; the messages arrive here queued, on the
+// user-interface thread. `window` names the dialog the request was made for.
+class VanAgent : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCardDialog = 1;
+    static constexpr int kCashReceiptDialog = 2;
+signals:
+    void agentMessage(int window, int message, const QString &text);
+};
 
 // What the card and cash-receipt dialogs drive, whatever the network. One run:
 // (LoadClient when loadsPerRun), InitProtocol, FillRequest, SendProtocol, answer, and on an
@@ -91,18 +118,59 @@ public:
         return false;
     }
 
+    // What the dialogs and the run ask of a network beyond the exchange; each default is what a
+    // network without the thing does.
+
+    // The cancel button: aborts the pending call where the network's client has an abort (KSNET's
+    // Escape, Smartro's "9901"); the others' calls run to their end.
+    virtual void abortCall() {}
+    // InitProtocol readied the request of `kind` (FIRST DATA: a transaction id was had; without
+    // one its message box said why and nothing is sent).
+    virtual bool requestReady(int kind) const
+    {
+        Q_UNUSED(kind);
+        return true;
+    }
+    // The request just filled as one log line, sensitive values masked (empty: not logged).
+    virtual QString requestLogLine() const { return {}; }
+    // The client's own status texts during a call (Smartro's agent states) go to `line`; nullptr
+    // stops them.
+    virtual void setStatusLine(std::function<void(const QString &)> line) { Q_UNUSED(line); }
+    // The last request was refused by the client itself before anything reached the network.
+    virtual bool requestRefused() const { return false; }
+    // A call given up at its time limit still runs in the client and may answer late (KSNET).
+    virtual bool isCallPending() const { return false; }
+    // What the next request's run wants done with such a late answer; false where the network's
+    // calls are never left running (nothing is kept).
+    virtual bool keepForLateAnswer(VanLateRun run)
+    {
+        Q_UNUSED(run);
+        return false;
+    }
+    // The card name the order and its receipt show for an approval (FIRST DATA, Smartro: the
+    // issuer as their answer names it).
+    virtual QString cardNameOnReceipt(const VanAnswer &approval) const { return approval.cardName; }
+    // Start-up and shutdown of the data module, for a client loaded once for the whole run
+    // (Tavrin, FIRST DATA); a failure is shown and start-up goes on.
+    virtual bool startUp() { return true; }
+    virtual void shutDown() {}
+    // The agent whose messages the dialogs show during a call (KSNET), or nullptr.
+    virtual VanAgent *agent() { return nullptr; }
+    // The signature pad saved "sign.bmp" for the agent waiting for it (KSNET's Enter).
+    virtual void signatureTaken() {}
+
     // Store the approved (or cancelling) answer; `cancelledKey` is the key of the row being
     // cancelled. The new row's key, or 0 when it could not be stored.
     virtual int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0) = 0;
     virtual int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0) = 0;
 };
 
-// The adapter of the network `VANGB` selects (one program-wide instance per network),
-// or nullptr when it selects none: the dialogs then call nothing and store nothing.
+// The adapter of the network `VANGB` selects (one program-wide instance per network, named by
+// its row in adapters/VanNetworks.cpp), or nullptr when it selects none: the dialogs then call
+// nothing and store nothing.
 VanAdapter *adapterFor(int VANGB);
 
-// Start-up and shutdown of the data module: the networks whose client stays loaded for the
-// whole run (Tavrin) are loaded here; a failure is shown and start-up goes on.
+// Start-up and shutdown of the data module: the selected network's startUp() / shutDown().
 bool VanClientStartUp(int VANGB);
 void VanClientShutDown(int VANGB);
 

@@ -27,8 +27,9 @@ inline bool isKnownKind(int kind)
     return kind >= kCardApproval && kind <= kCashCancel;
 }
 
-// Card networks by the setting `VANGB`; any other value selects none.
+// Card networks; each is described by its row in adapters/VanNetworks.cpp.
 enum class VanNetwork { None, KSNET, FirstData, NICE, JTNet, KIS, DAOU, Tavrin, Smartro, KOVAN };
+// The network the setting `VANGB` selects by the rows' values; any other value selects none.
 VanNetwork vanNetworkFor(int VANGB);
 
 // The settings and business-day values an adapter needs; the payment dialogs fill it from

@@ -3,6 +3,7 @@
 // to find out whether money moved, and what each key books.
 #include "manager/sales/PaymentChecks.h"
 
+#include "adapters/VanNetworks.h"
 #include "core/settings/Settings.h"
 
 #include <QDateTime>
@@ -265,20 +266,8 @@ QString networkName(const QString &network)
     if (n.startsWith(QLatin1String("VAN"), Qt::CaseInsensitive)) {
         bool ok = false;
         const int code = n.mid(3).toInt(&ok);
-        switch (ok ? code : -1) {
-        case 1: return QStringLiteral("KSNET");
-        case 2: return QStringLiteral("FIRST DATA");
-        case 3: return QStringLiteral("NICE");
-        case 4: return QStringLiteral("JTNet");
-        case 6:
-        case 16:
-        case 26: return QStringLiteral("KIS");
-        case 9: return QStringLiteral("DAOU");
-        case 10: return QStringLiteral("Tavrin");
-        case 11: return QStringLiteral("Smartro");
-        case 12: return QStringLiteral("KOVAN");
-        default: return QStringLiteral("등록되지 않은 카드 결제망");
-        }
+        const VanNetworkRow *row = ok ? networkRow(code) : nullptr;
+        return row ? QString::fromLatin1(row->name) : QStringLiteral("등록되지 않은 카드 결제망");
     }
     if (n.compare(QLatin1String("VORLA"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Vorla");
@@ -291,9 +280,8 @@ QString networkName(const QString &network)
     if (n.compare(QLatin1String("PRINT"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("프린터");
     // a network named by its own name
-    for (const char *name : {"KSNET", "FIRST DATA", "NICE", "JTNet", "KIS", "DAOU", "Tavrin", "Smartro", "KOVAN"})
-        if (n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return QLatin1String(name);
+    if (const VanNetworkRow *row = networkRowNamed(n))
+        return QLatin1String(row->name);
     return QStringLiteral("알 수 없는 곳");
 }
 

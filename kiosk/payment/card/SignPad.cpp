@@ -1,7 +1,7 @@
 #include "payment/card/SignPad.h"
 
 #include "adapters/ClientCall.h"
-#include "adapters/KsnetAdapter.h"
+#include "adapters/VanAdapter.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 
@@ -167,7 +167,7 @@ void TfmSign::Image14Click()
         window()->activateWindow();
     }
     // The agent waits for the signature file; this tells it the file is there.
-    if (m_agentWaits)
-        ksnetAdapter().SignTaken();
+    if (m_agent)
+        m_agent->signatureTaken();
     emit signatureSaved();
 }

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QWidget>
 
+class VanAdapter;
+
 class QLabel;
 class QPushButton;
 class TImgSignEvent;
@@ -61,7 +63,8 @@ QPoint lastSignPoint();
 bool SaveSignImage(const TSignImage *image);
 
 // The signature area of the payment dialogs: the image, the OK button `Image14` and the
-// message line. OK writes "sign.bmp" and, for the KSNET agent, tells it the signature is taken.
+// message line. OK writes "sign.bmp" and, for an agent waiting for it (KSNET), tells it the
+// signature is taken.
 class TfmSign : public QWidget
 {
     Q_OBJECT
@@ -72,13 +75,14 @@ public:
     QPushButton *Image14 = nullptr;
     QLabel *lMSG = nullptr;
 
-    // The KSNET agent waits for the signature (VANGB 1 outside the mobile-payment mode).
-    void setAgentWaits(bool waits) { m_agentWaits = waits; }
+    // The network whose agent waits for the signature (KSNET outside the mobile-payment mode),
+    // or nullptr.
+    void setAgentWaits(VanAdapter *agent) { m_agent = agent; }
     void Image14Click();
 
 signals:
     void signatureSaved();
 
 private:
-    bool m_agentWaits = false;
+    VanAdapter *m_agent = nullptr;
 };

@@ -1,8 +1,6 @@
 #include "payment/card/TfmCASH_03.h"
 
 #include "adapters/ClientCall.h"
-#include "adapters/KsnetAdapter.h"
-#include "adapters/SmartroAdapter.h"
 #include "core/store/DataModule.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Paths.h"
@@ -10,7 +8,6 @@
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "core/devices/VoicePrompt.h"
-#include "adapters/VanGroup.h"
 
 #include <QMovie>
 
@@ -62,11 +59,11 @@ TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] { done(1); });
 
-    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this,
-            [this](int window, int message, const QString &text) {
-                if (window == KsnetAdapter::kCashDialogWindow)
-                    WndProc(message, text);
-            });
+    for (VanAgent *agent : networkAgents())
+        connect(agent, &VanAgent::agentMessage, this, [this](int window, int message, const QString &text) {
+            if (window == VanAgent::kCashReceiptDialog)
+                WndProc(message, text);
+        });
 }
 
 TfmCASH_03::~TfmCASH_03()
@@ -110,24 +107,14 @@ void TfmCASH_03::FormShow()
 void TfmCASH_03::Timer2Timer()
 {
     Timer2.stop();
-    switch (vanNetworkFor(settings().VANGB)) {
-    case VanNetwork::KSNET: CATKSVanAppr(); break;
-    case VanNetwork::FirstData: FIRSTVANappr(); break;
-    case VanNetwork::NICE: NICEVanAppr(); break;
-    case VanNetwork::JTNet: JTVANappr(); break;
-    case VanNetwork::KIS: KISVanAppr(); break;
-    case VanNetwork::DAOU: DAUVANappr(); break;
-    case VanNetwork::Tavrin: TavrinVanAppr(); break;
-    case VanNetwork::Smartro: SmtVanappr(); break;
-    case VanNetwork::KOVAN: KOVanAppr(); break;
-    default: break; // no routine: the dialog waits for a touch
-    }
+    startApproval();
 }
 
 void TfmCASH_03::startApproval()
 {
-    if (m_run)
+    if (m_run || !adapterFor(settings().VANGB))
         return;
+    const VanDialogRules &rules = dialogRulesFor(settings().VANGB);
     m_run = std::make_unique<VanPaymentRun>(adapterContextFromSettings(), m_db, CancelGb ? OpenOrderRef{} : Order);
     VanAdapter *adapter = m_run->adapter();
     if (!adapter)
@@ -141,23 +128,22 @@ void TfmCASH_03::startApproval()
     } else {
         request = cashSaleRequest(ORDER_REC_AMT, sID, Trade_Value);
     }
-    if (adapter->network() == VanNetwork::Smartro) {
+    if (rules.namesReceiptKindFirst)
         ORDER_REC_AMT.CARD_NAME = cashReceiptKindWord(Trade_Value);
-        smartroAdapter().onStatus = [self = QPointer<TfmCASH_03>(this)](const QString &text) {
-            if (self)
-                self->lMSG->setText(text);
-        };
-    }
+    adapter->setStatusLine([self = QPointer<TfmCASH_03>(this)](const QString &text) {
+        if (self)
+            self->lMSG->setText(text);
+    });
     const VanRunResult result = m_run->run(request, CancelGb ? oCashSEq : 0);
-    smartroAdapter().onStatus = nullptr;
-    if (adapter->network() == VanNetwork::KIS)
+    adapter->setStatusLine(nullptr);
+    if (rules.freesClientAfterCall)
         m_run->unload();
     finishRun(result);
 }
 
 void TfmCASH_03::finishRun(const VanRunResult &r)
 {
-    const VanNetwork network = m_run->adapter()->network();
+    const VanDialogRules &rules = dialogRulesFor(settings().VANGB);
     switch (r.state) {
     case VanRunState::Approved:
         m_stored = true;
@@ -166,13 +152,13 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
         else
             applyCashApproval(ORDER_REC_AMT, r.answer, r.key);
         lMSG->setText(r.message);
-        if (network == VanNetwork::KOVAN) {
+        if (rules.cashReceiptLingers) {
             clientcall::letPendingMessagesRun(100);
             m_run->unload();
             Timer3.start();
             return;
         }
-        play(network == VanNetwork::KSNET && !CancelGb ? Voice::CashApproved : Voice::CardApproved);
+        play(rules.saysCashApproved && !CancelGb ? Voice::CashApproved : Voice::CardApproved);
         done(1);
         return;
     case VanRunState::NoTransactionId: break; // the adapter's message box said why; the line keeps its text
@@ -183,8 +169,8 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
     case VanRunState::NoNetwork: break;
     default:
         lMSG->setText(r.message);
-        // a request the Smartro control refused ends the receipt: the customer chooses again
-        if (network == VanNetwork::Smartro && smartroAdapter().requestRefused()) {
+        // a request the client refused ends the receipt: the customer chooses again
+        if (m_run->adapter()->requestRefused()) {
             done(2);
             return;
         }
@@ -206,12 +192,10 @@ void TfmCASH_03::closeWhenCallEnds(int result)
 
 void TfmCASH_03::Image2Click()
 {
-    if (!isApproving()) {
-        if (settings().VANGB == VanGroup::Smartro && !smartroAdapter().CancelChk.isEmpty())
-            smartroAdapter().SmtCancel();
-        if (settings().VANGB == VanGroup::KSNET)
-            ksnetAdapter().AbortPending();
-    }
+    // what the client still holds (a call given up at its time limit, a control) is aborted
+    if (!isApproving())
+        if (VanAdapter *adapter = adapterFor(settings().VANGB))
+            adapter->abortCall();
     closeWhenCallEnds(2);
 }
 

@@ -40,19 +40,9 @@ public:
     QLabel *lMSG = nullptr;
     ClickLabel *Image2 = nullptr; // cancel
     QTimer Timer2;                // start
-    QTimer Timer3;                // close after a KOVAN approval
+    QTimer Timer3;                // close after an approval where the client lingers (KOVAN)
 
     void Timer2Timer();
-    // The receipt routine of each network (VANGB 1, 2, 3, 4, 6/16/26, 9, 10, 11, 12).
-    void CATKSVanAppr() { startApproval(); }
-    void FIRSTVANappr() { startApproval(); }
-    void NICEVanAppr() { startApproval(); }
-    void JTVANappr() { startApproval(); }
-    void KISVanAppr() { startApproval(); }
-    void DAUVANappr() { startApproval(); }
-    void TavrinVanAppr() { startApproval(); }
-    void SmtVanappr() { startApproval(); }
-    void KOVanAppr() { startApproval(); }
     void Image2Click();
     void Image3Click(); // the animation picture's touch
     void WndProc(int message, const QString &text);
@@ -67,6 +57,8 @@ protected:
 
 private:
     void FormShow();
+    // The receipt's approval or cancellation on the network VANGB selects (none: the dialog
+    // waits for a touch).
     void startApproval();
     void finishRun(const VanRunResult &r);
     void closeWhenCallEnds(int result);

@@ -1,7 +1,5 @@
 #include "payment/card/TfmCREDIT_01.h"
 
-#include "adapters/KsnetAdapter.h"
-#include "adapters/SmartroAdapter.h"
 #include "core/store/DataModule.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
@@ -12,7 +10,6 @@
 #include "core/widgets/BlinkingMessage.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "core/devices/VoicePrompt.h"
-#include "adapters/VanGroup.h"
 #include "payment/card/SignPad.h"
 #include "payment/PaymentOutcome.h"
 
@@ -188,11 +185,11 @@ TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, &TfmCREDIT_01::Timer2Timer);
 
-    connect(ksnetAdapter().agent(), &KsnetAgent::agentMessage, this,
-            [this](int window, int message, const QString &text) {
-                if (window == KsnetAdapter::kCardDialogWindow)
-                    WndProc(message, text);
-            });
+    for (VanAgent *agent : networkAgents())
+        connect(agent, &VanAgent::agentMessage, this, [this](int window, int message, const QString &text) {
+            if (window == VanAgent::kCardDialog)
+                WndProc(message, text);
+        });
 }
 
 TfmCREDIT_01::~TfmCREDIT_01()
@@ -206,6 +203,11 @@ TfmCREDIT_01::~TfmCREDIT_01()
 QString TfmCREDIT_01::hint() const
 {
     return lPROC->property("Hint").toString();
+}
+
+const VanDialogRules &TfmCREDIT_01::rules() const
+{
+    return dialogRulesFor(settings().VANGB);
 }
 
 QString TfmCREDIT_01::common(int n) const
@@ -243,14 +245,14 @@ void TfmCREDIT_01::FormShow()
     lACCEPT_label->setText(common(DSP_MSG_COMMON_PAY_AMOUNT));
     lTOTAL->setText(wonText(iPAY_AMT));
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
-    const int VANGB = settings().VANGB;
+    const bool agentSpeaks = rules().agentSpeaks;
     const QString waiting = common(Tag == 2 ? 117 : 148);
 
     if (CancelGB) {
         Shape1->show();
         lPROC->setText(Cardnm);
         SetMSG(common(DSP_MSG_COMMON_CARD_PAYMENT_RUNNING), true);
-        if (VANGB != VanGroup::KSNET)
+        if (!agentSpeaks)
             play(Voice::KeepCardInserted);
         Timer2.start();
         return;
@@ -265,7 +267,7 @@ void TfmCREDIT_01::FormShow()
             return;
         }
         SetMSG(waiting, true);
-        if (VANGB != VanGroup::KSNET)
+        if (!agentSpeaks)
             play(Voice::KeepCardInserted);
         Timer2.start();
         return;
@@ -285,37 +287,21 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
         openSignPad();
         return;
     }
-    if (settings().VANGB != VanGroup::KSNET)
+    if (!rules().agentSpeaks)
         play(Voice::KeepCardInserted);
     SetMSG(common(Tag == 2 ? 117 : 148), true);
-    runRoutineOfVANGB();
+    startApproval();
 }
 
 void TfmCREDIT_01::Timer2Timer()
 {
     Timer2.stop();
-    runRoutineOfVANGB();
-}
-
-void TfmCREDIT_01::runRoutineOfVANGB()
-{
-    switch (vanNetworkFor(settings().VANGB)) {
-    case VanNetwork::KSNET: CATKSVanAppr(); break;
-    case VanNetwork::FirstData: FIRSTVanAppr(); break;
-    case VanNetwork::NICE: NICEVanAppr(); break;
-    case VanNetwork::JTNet: JTVanAppr(); break;
-    case VanNetwork::KIS: KISVanAppr(); break;
-    case VanNetwork::DAOU: DAUVanAppr(); break;
-    case VanNetwork::Tavrin: TavrinVanAppr(); break;
-    case VanNetwork::Smartro: SmtVanAppr(); break;
-    case VanNetwork::KOVAN: KOVanAppr(); break;
-    default: break; // no routine: the waiting message stays until the customer cancels
-    }
+    startApproval();
 }
 
 void TfmCREDIT_01::startApproval()
 {
-    if (m_started || bVorla)
+    if (m_started || bVorla || !adapterFor(settings().VANGB))
         return;
     m_started = true;
     const AdapterContext ctx = adapterContextFromSettings();
@@ -331,18 +317,17 @@ void TfmCREDIT_01::startApproval()
         request = cancelRequest(kCardCancel, t);
     } else {
         request = cardSaleRequest(ORDER_REC_AMT, monthsOfHint(hint()));
-        if (m_run->adapter()->network() == VanNetwork::Smartro)
+        if (rules().asksShownAmount)
             request.total = iPAY_AMT;
     }
-    if (m_run->adapter()->network() == VanNetwork::Smartro) {
-        smartroAdapter().onStatus = [self = QPointer<TfmCREDIT_01>(this)](const QString &text) {
-            if (self)
-                self->SetMSG(text, false);
-        };
-    }
+    VanAdapter *adapter = m_run->adapter();
+    adapter->setStatusLine([self = QPointer<TfmCREDIT_01>(this)](const QString &text) {
+        if (self)
+            self->SetMSG(text, false);
+    });
     const VanRunResult result = m_run->run(request, CancelGB ? oCardSeq : 0);
-    smartroAdapter().onStatus = nullptr;
-    if (m_run->adapter()->network() == VanNetwork::KIS)
+    adapter->setStatusLine(nullptr);
+    if (rules().freesClientAfterCall)
         m_run->unload();
     finishRun(result);
 }
@@ -437,8 +422,9 @@ void TfmCREDIT_01::finishSale(const VanRunResult &r)
 
 void TfmCREDIT_01::Image2Click()
 {
-    const int VANGB = settings().VANGB;
-    if (VANGB == VanGroup::KSNET && !bVorla)
+    // in Vorla mode the agent is not this dialog's: nothing of it is logged or aborted
+    const bool agent = rules().agentSpeaks;
+    if (agent && !bVorla)
         SetErrorLog(QStringLiteral("image2click:Key-ESCAPE"));
     if (isApproving()) {
         // the call ends first: an approval it still brings is stored and closes with 1
@@ -446,10 +432,10 @@ void TfmCREDIT_01::Image2Click()
         m_run->abort();
         return;
     }
-    if (VANGB == VanGroup::Smartro && !smartroAdapter().CancelChk.isEmpty())
-        smartroAdapter().SmtCancel();
-    if (VANGB == VanGroup::KSNET && !bVorla)
-        ksnetAdapter().AbortPending();
+    // what the client still holds (a call given up at its time limit, a control) is aborted
+    VanAdapter *adapter = adapterFor(settings().VANGB);
+    if (adapter && !(agent && bVorla))
+        adapter->abortCall();
     done(2);
 }
 
@@ -486,7 +472,7 @@ void TfmCREDIT_01::openSignPad()
     Image9->hide();
     Image3->hide();
     Shape1->show();
-    Shape2->setAgentWaits(settings().VANGB == VanGroup::KSNET && !bVorla);
+    Shape2->setAgentWaits(rules().agentSpeaks && !bVorla ? adapterFor(settings().VANGB) : nullptr);
     Shape2->show();
     Shape2->raise();
     SetSignImage(Shape2->imgSign);
@@ -495,7 +481,7 @@ void TfmCREDIT_01::openSignPad()
 
 void TfmCREDIT_01::Image14Click()
 {
-    // the pad saved "sign.bmp" and, for the waiting KSNET agent, said so
+    // the pad saved "sign.bmp" and, for a waiting agent, said so
     if (bVorla)
         done(1);
 }

@@ -59,16 +59,6 @@ public:
     void SetMSG(const QString &text, bool blink);
     void Image4Click(int months, const QString &keyText);
     void Timer2Timer();
-    // The approval routine of each network (VANGB 1, 2, 3, 4, 6/16/26, 9, 10, 11, 12).
-    void CATKSVanAppr() { startApproval(); }
-    void FIRSTVanAppr() { startApproval(); }
-    void NICEVanAppr() { startApproval(); }
-    void JTVanAppr() { startApproval(); }
-    void KISVanAppr() { startApproval(); }
-    void DAUVanAppr() { startApproval(); }
-    void TavrinVanAppr() { startApproval(); }
-    void SmtVanAppr() { startApproval(); }
-    void KOVanAppr() { startApproval(); }
     void Image2Click();
     void WndProc(int message, const QString &text);
     void Image14Click();
@@ -82,8 +72,11 @@ protected:
 
 private:
     void FormShow();
-    void runRoutineOfVANGB();
+    // The approval or cancellation on the network VANGB selects (none: the waiting message
+    // stays until the customer cancels).
     void startApproval();
+    // What this dialog does differently for the network VANGB selects.
+    const VanDialogRules &rules() const;
     void finishRun(const VanRunResult &r);
     void finishSale(const VanRunResult &r);
     QString customerWords(const QString &message) const;

@@ -1,10 +1,6 @@
 #include "payment/card/VanPaymentRun.h"
 
 #include "adapters/ClientCall.h"
-#include "adapters/FirstDataAdapter.h"
-#include "adapters/KovanAdapter.h"
-#include "adapters/KsnetAdapter.h"
-#include "adapters/SmartroAdapter.h"
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
@@ -75,38 +71,6 @@ QString cashReceiptKindWord(const QString &tradeValue)
     return tradeValue == QLatin1String("0") ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
 }
 
-QString kovanRequestLogLine()
-{
-    const TKOVAN_SND_PROTOCOL &s = kovanAdapter().KOVAN_SND_PROTOCOL;
-    // the number is masked, its padding stays, so the line keeps the request's field widths
-    const QString trimmed = s.IDNo.trimmed();
-    QString id = s.IDNo;
-    if (!trimmed.isEmpty())
-        id.replace(s.IDNo.indexOf(trimmed), trimmed.size(), maskSensitive(trimmed));
-    const QString cr = QStringLiteral("\r");
-    return QStringLiteral("TERMNO:") + s.TID + cr + QStringLiteral("HALBU:") + s.Halbu + cr + QStringLiteral("TAMT:")
-           + s.TAMT + cr + QStringLiteral("OR_DATE:") + s.Ori_Date + cr + QStringLiteral("Ori_AuthNo:") + s.Ori_AuthNo
-           + cr + QStringLiteral("Tran_Serial:") + s.Tran_Serial + cr + QStringLiteral("IDNo:") + id + cr
-           + QStringLiteral("AMT_Flag:") + s.AMT_Flag + cr + QStringLiteral("Tax_AMT:") + s.Tax_AMT + cr
-           + QStringLiteral("Sfee_AMT:") + s.Sfee_AMT + cr + QStringLiteral("Free_AMT:") + s.Free_AMT + cr
-           + QStringLiteral("Filler:") + s.Filler;
-}
-
-bool sendsOnWorker(VanNetwork network)
-{
-    switch (network) {
-    case VanNetwork::NICE:
-    case VanNetwork::JTNet:
-    case VanNetwork::KIS:
-    case VanNetwork::FirstData:
-    case VanNetwork::KOVAN: return true;
-    case VanNetwork::DAOU:
-        // its debugging mode shows each answer in a message box, which only this thread may do
-        return settings().bDebug != QLatin1String("1");
-    default: return false;
-    }
-}
-
 VanPaymentRun::VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const OpenOrderRef &order)
     : m_ctx(ctx)
     , m_db(std::move(db))
@@ -132,11 +96,8 @@ void VanPaymentRun::abort()
 {
     if (!m_adapter || !m_running)
         return;
-    if (m_adapter->network() == VanNetwork::KSNET)
-        ksnetAdapter().AbortPending();
-    else if (m_adapter->network() == VanNetwork::Smartro)
-        smartroAdapter().SmtCancel();
-    // the others have no abort: their call runs to its end, and what it brings is kept
+    // where the client has no abort the call runs to its end, and what it brings is kept
+    m_adapter->abortCall();
 }
 
 VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
@@ -231,15 +192,16 @@ bool VanPaymentRun::guardLetsAsk(const VanRequest &request, VanRunResult &result
     return false;
 }
 
-// A KSNET cancellation given up at its time limit may still be answered: its late approval is
+// A cancellation given up at its time limit may still be answered (KSNET): its late approval is
 // stored against the row it cancels and settles this run's record, and a late end without one
 // settles it too (no word at all: with staff).
 void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) const
 {
-    KsnetAdapter::LateRun late;
+    VanLateRun late;
     late.cancelledKey = cancelledKey;
     QSqlDatabase db = m_db;
-    late.store = [db, kind, intent](const std::function<int(ApprovalStore &)> &save) {
+    const VanAdapter *adapter = m_adapter;
+    late.store = [db, kind, intent, adapter](const std::function<int(ApprovalStore &)> &save) {
         const qint64 key = commitPayment(
             db, OpenOrderRef{}, isCardKind(kind) ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
             [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
@@ -249,7 +211,7 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
             },
             intent);
         if (key <= 0) {
-            const VanAnswer a = ksnetAdapter().answer(kind);
+            const VanAnswer a = adapter->answer(kind);
             moneyguard::MoneyGuard(db).settle(
                 intent, payintent::State::Staff,
                 payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
@@ -266,14 +228,13 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
                 intent, payintent::State::Staff,
                 payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
     };
-    ksnetAdapter().setNextRun(late);
+    m_adapter->keepForLateAnswer(late);
 }
 
 void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result,
                                 const QString &why) const
 {
     const int kind = request.kind;
-    const VanNetwork network = m_adapter->network();
     const bool cancel = isCancelKind(kind);
     result.state = VanRunState::Unknown;
     result.message = QString::fromUtf8(cancel ? kCancelUnknown : kChargePending);
@@ -283,8 +244,8 @@ void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qin
                     .arg(request.approvalNo.trimmed())
                     .arg(cancelledKey)
                     .arg(result.answer.message.trimmed().left(80)));
-    if (network == VanNetwork::KSNET && cancel && ksnetAdapter().isCallPending())
-        return; // the call still runs: KSNET's late end settles it
+    if (cancel && m_adapter->isCallPending())
+        return; // the call still runs: its late end settles it
     const QString noWord = payintent::keyText(
         {{QStringLiteral("why"), why.isEmpty() ? QStringLiteral("no answer: outcome unknown") : why}});
     moneyguard::MoneyGuard guard(m_db);
@@ -301,19 +262,14 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
 {
     VanRunResult result;
     const int kind = request.kind;
-    const VanNetwork network = m_adapter->network();
     m_adapter->InitProtocol(kind, m_ctx);
-    if (network == VanNetwork::FirstData) {
-        FirstDataAdapter &fd = firstDataAdapter();
-        const QString id = isCardKind(kind) ? fd.FIRST_SND_CARD_PROTOCOL.TransID : fd.FIRST_SND_CASH_PROTOCOL.TransID;
-        if (id.isEmpty()) {
-            result.state = VanRunState::NoTransactionId;
-            return result;
-        }
+    if (!m_adapter->requestReady(kind)) {
+        result.state = VanRunState::NoTransactionId;
+        return result;
     }
     m_adapter->FillRequest(request);
-    if (network == VanNetwork::KOVAN)
-        SetErrorLog(kovanRequestLogLine());
+    if (const QString line = m_adapter->requestLogLine(); !line.isEmpty())
+        SetErrorLog(line);
 
     // What is asked of the network is on record before it is asked: a kill during the call
     // leaves the request for the next start, never a charge nobody knows of. Nothing is asked
@@ -322,7 +278,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     qint64 intent = 0;
     if (!guardLetsAsk(request, result, &intent))
         return result;
-    if (network == VanNetwork::KSNET && isCancelKind(kind))
+    if (isCancelKind(kind))
         keepLateCancel(kind, cancelledKey, intent);
     const bool sent = send(kind);
     // the answer read once: its end, the record, the row and the sale all go by it
@@ -339,7 +295,8 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
     if (!verdict.approved()) {
         // refused by the network, or never sent: nothing happened, it may be asked again
         result.state = VanRunState::Refused;
-        if (network == VanNetwork::FirstData && !sent)
+        const VanNetworkRow *row = networkRow(m_adapter->network());
+        if (!sent && row && row->rules().unsentIsNotDelivered)
             result.state = VanRunState::NotDelivered;
         const QString end = QLatin1String(vanEndWord(verdict.end));
         moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused,
@@ -511,15 +468,13 @@ void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswe
     order.MONTHDIV = answer.monthDiv;
     order.CARD_NAME = answer.cardName;
     order.CARD_NO = answer.cardNo;
-    if (network == VanNetwork::FirstData)
-        order.CARD_NAME = firstDataAdapter().FIRST_RCV_CARD_PROTOCOL.PauchNm; // the issuer, as the receipt names it
+    if (const VanNetworkRow *row = networkRow(network))
+        order.CARD_NAME = row->adapter().cardNameOnReceipt(answer);
     // the network's own amount where its answer names one (an approval of another one never gets
     // here), separators read
     const AnsweredAmount approved = readAnsweredAmount(answer.amount);
     if (approved.readable)
         order.CARD_AMT = int(approved.won);
-    if (network == VanNetwork::Smartro)
-        order.CARD_NAME = smartroAdapter().SMT_RCV_PROTOCOL.RcvPurchase.mid(4, 13);
 }
 
 void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 key)

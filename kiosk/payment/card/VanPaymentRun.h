@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
 #include "sale/OrderPaymentKey.h"
 #include "core/store/OrderRecord.h"
 #include "sale/MoneyGuard.h"
@@ -31,13 +32,6 @@ int monthsOfHint(const QString &hint);
 // The cash receipt's kind word: "소비자소득공제" for "0", "사업자지출증빙" for anything else.
 QString cashReceiptKindWord(const QString &tradeValue);
 
-// KOVAN's request as one log line, the identity number masked (its padding blanks kept).
-QString kovanRequestLogLine();
-
-// The networks whose call blocks the calling thread: the dialogs run it on a worker while
-// their screen keeps working (KSNET, Tavrin and Smartro wait by themselves).
-bool sendsOnWorker(VanNetwork network);
-
 // What the money guard is asked for a request just filled into `adapter`: a charge of the open
 // order (or, in manager mode, of no order), or the cancellation of an approval (by its number).
 // Its keys say what was asked, and what a cancellation of it would need should it never be
@@ -48,8 +42,8 @@ moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRe
 enum class VanRunState {
     NoNetwork,       // VANGB selects none: nothing starts
     LoadFailed,      // the client could not be loaded
-    NoTransactionId, // FIRST DATA gave no transaction id (its message box said why)
-    NotDelivered,    // FIRST DATA: the request never reached the network
+    NoTransactionId, // the request could not be readied (FIRST DATA: no transaction id; its box said why)
+    NotDelivered,    // the request never reached the network, where its rules tell that (FIRST DATA)
     Refused,         // refused, not answered or garbage: `message` says so
     Approved,        // approved and committed (key 0: the store failed and said so)
     CancelNotStored, // a cancellation the network approved but whose row or mark was not stored

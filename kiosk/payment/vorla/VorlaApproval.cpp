@@ -1,7 +1,7 @@
 #include "payment/vorla/VorlaApproval.h"
 
 #include "core/runtime/Log.h"
-#include "adapters/VanGroup.h"
+#include "adapters/VanNetworks.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -65,7 +65,7 @@ void tongSaleAmounts(TongRequest &r, int iVat, int svc, int VANGB)
     qint64 tot = qint64(std::trunc(r.GetAmount - iVat));
     if (svc > 0)
         tot -= svc;
-    if (r.cNONET > 0 && VANGB != VanGroup::JTNet && VANGB != VanGroup::Unassigned7)
+    if (r.cNONET > 0 && !vorlaKeepsTaxFree(VANGB))
         tot -= r.cNONET;
     r.cTot = int(tot);
     r.cVat = iVat;

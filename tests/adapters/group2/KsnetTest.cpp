@@ -164,7 +164,7 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,1332,1365,sign,1366\n");
     TfmSign pad;
     pad.resize(420, 300);
-    pad.setAgentWaits(true);
+    pad.setAgentWaits(&ks);
     pad.show();
     ASSERT_TRUE(waitExposed(&pad));
 

@@ -1,0 +1,139 @@
+#include "adapters/VanNetworks.h"
+
+#include "adapters/DaouAdapter.h"
+#include "adapters/FirstDataAdapter.h"
+#include "adapters/JtnetAdapter.h"
+#include "adapters/KisAdapter.h"
+#include "adapters/KovanAdapter.h"
+#include "adapters/KsnetAdapter.h"
+#include "adapters/NiceAdapter.h"
+#include "adapters/SmartroAdapter.h"
+#include "adapters/TavrinAdapter.h"
+#include "core/settings/Settings.h"
+
+namespace {
+
+template <auto instance> VanAdapter &adapterOf()
+{
+    return instance();
+}
+
+using Kind = VanDialogKind;
+using Wait = VanCallWait;
+
+// clang-format off
+const VanNetworkRow kNetworks[] = {
+    {VanNetwork::KSNET, {1}, "KSNET", &adapterOf<ksnetAdapter>, Kind::Agent, Wait::ItsOwn,
+     "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)"},
+    {VanNetwork::FirstData, {2}, "FIRST DATA", &adapterOf<firstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
+     "FirstDataAdapter::endOfExecute"},
+    {VanNetwork::NICE, {3}, "NICE", &adapterOf<niceAdapter>, Kind::Plain, Wait::Blocks,
+     "NiceAdapter::failureText, NiceAdapter::endOfFailure"},
+    {VanNetwork::JTNet, {4}, "JTNet", &adapterOf<jtnetAdapter>, Kind::Plain, Wait::Blocks,
+     "JtnetAdapter::JTVAN_SendProtocol (its answer's code)"},
+    {VanNetwork::KIS, {6, 16, 26}, "KIS", &adapterOf<kisAdapter>, Kind::OneCall, Wait::Blocks,
+     "KisAdapter::endOfReturn"},
+    {VanNetwork::DAOU, {9}, "DAOU", &adapterOf<daouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
+     "DaouAdapter::endOfAgentCode"},
+    {VanNetwork::Tavrin, {10}, "Tavrin", &adapterOf<tavrinAdapter>, Kind::Plain, Wait::ItsOwn,
+     "TavrinAdapter::endOf"},
+    {VanNetwork::Smartro, {11}, "Smartro", &adapterOf<smartroAdapter>, Kind::Control, Wait::ItsOwn,
+     "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode"},
+    {VanNetwork::KOVAN, {12}, "KOVAN", &adapterOf<kovanAdapter>, Kind::Lingering, Wait::Blocks,
+     "KOVAN_ResultText, KovanAdapter::endOf"},
+};
+// clang-format on
+
+} // namespace
+
+const VanDialogRules &dialogRules(VanDialogKind kind)
+{
+    static const VanDialogRules plain;
+    static const VanDialogRules agent{.agentSpeaks = true, .saysCashApproved = true};
+    static const VanDialogRules control{.asksShownAmount = true, .namesReceiptKindFirst = true};
+    static const VanDialogRules oneCall{.freesClientAfterCall = true};
+    static const VanDialogRules lingering{.cashReceiptLingers = true};
+    static const VanDialogRules tellsUnsent{.unsentIsNotDelivered = true};
+    switch (kind) {
+    case VanDialogKind::Plain: return plain;
+    case VanDialogKind::Agent: return agent;
+    case VanDialogKind::Control: return control;
+    case VanDialogKind::OneCall: return oneCall;
+    case VanDialogKind::Lingering: return lingering;
+    case VanDialogKind::TellsUnsent: return tellsUnsent;
+    }
+    return plain;
+}
+
+std::span<const VanNetworkRow> vanNetworks()
+{
+    return kNetworks;
+}
+
+const VanNetworkRow *networkRow(int VANGB)
+{
+    for (const VanNetworkRow &row : kNetworks)
+        if (row.VANGB.contains(VANGB))
+            return &row;
+    return nullptr;
+}
+
+const VanNetworkRow *networkRow(VanNetwork id)
+{
+    for (const VanNetworkRow &row : kNetworks)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+const VanNetworkRow *networkRowNamed(const QString &name)
+{
+    for (const VanNetworkRow &row : kNetworks)
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return &row;
+    return nullptr;
+}
+
+const VanDialogRules &dialogRulesFor(int VANGB)
+{
+    const VanNetworkRow *row = networkRow(VANGB);
+    return row ? row->rules() : dialogRules(VanDialogKind::Plain);
+}
+
+VanNetwork vanNetworkFor(int VANGB)
+{
+    const VanNetworkRow *row = networkRow(VANGB);
+    return row ? row->id : VanNetwork::None;
+}
+
+VanAdapter *adapterFor(int VANGB)
+{
+    const VanNetworkRow *row = networkRow(VANGB);
+    return row ? &row->adapter() : nullptr;
+}
+
+QList<VanAgent *> networkAgents()
+{
+    QList<VanAgent *> agents;
+    for (const VanNetworkRow &row : kNetworks)
+        if (row.rules().agentSpeaks)
+            if (VanAgent *agent = row.adapter().agent())
+                agents << agent;
+    return agents;
+}
+
+bool sendsOnWorker(VanNetwork network)
+{
+    const VanNetworkRow *row = networkRow(network);
+    switch (row ? row->call : VanCallWait::ItsOwn) {
+    case VanCallWait::Blocks: return true;
+    case VanCallWait::BlocksUnlessDebug: return settings().bDebug != QLatin1String("1");
+    case VanCallWait::ItsOwn: return false;
+    }
+    return false;
+}
+
+bool vorlaKeepsTaxFree(int VANGB)
+{
+    return vanNetworkFor(VANGB) == VanNetwork::JTNet || VANGB == 7;
+}

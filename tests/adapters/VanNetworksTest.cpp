@@ -1,0 +1,63 @@
+// The table of card networks is the one place a network is named: a row that repeats another's
+// setting value, id or name, or hands out another network's adapter, would send a payment to the
+// wrong network without any other test noticing.
+#include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+TEST(VanNetworks, EachSettingValueIdAndNameBelongsToOneRow)
+{
+    QSet<int> values;
+    QSet<VanNetwork> ids;
+    QSet<QString> names;
+    for (const VanNetworkRow &row : vanNetworks()) {
+        EXPECT_NE(row.id, VanNetwork::None) << row.name;
+        EXPECT_FALSE(ids.contains(row.id)) << row.name;
+        ids.insert(row.id);
+        EXPECT_FALSE(names.contains(QString::fromLatin1(row.name).toLower())) << row.name;
+        names.insert(QString::fromLatin1(row.name).toLower());
+        EXPECT_FALSE(row.VANGB.isEmpty()) << row.name;
+        for (int value : row.VANGB) {
+            EXPECT_NE(value, 0) << row.name; // 0 is the setting's "no network"
+            EXPECT_FALSE(values.contains(value)) << row.name << " " << value;
+            values.insert(value);
+        }
+        EXPECT_NE(QString::fromLatin1(row.returnCodes).trimmed(), QString()) << row.name;
+    }
+    // every network the adapters can report has its row
+    for (int i = int(VanNetwork::None) + 1; i <= int(VanNetwork::KOVAN); ++i)
+        EXPECT_TRUE(ids.contains(VanNetwork(i))) << i;
+}
+
+TEST(VanNetworks, EachRowsAdapterIsItsOwnNetworksAndItsValuesSelectIt)
+{
+    QSet<const VanAdapter *> adapters;
+    for (const VanNetworkRow &row : vanNetworks()) {
+        VanAdapter &adapter = row.adapter();
+        EXPECT_EQ(adapter.network(), row.id) << row.name;
+        EXPECT_FALSE(adapters.contains(&adapter)) << row.name;
+        adapters.insert(&adapter);
+        for (int value : row.VANGB) {
+            EXPECT_EQ(adapterFor(value), &adapter) << row.name << " " << value;
+            EXPECT_EQ(vanNetworkFor(value), row.id) << value;
+        }
+        EXPECT_EQ(networkRow(row.id), &row);
+        EXPECT_EQ(networkRowNamed(QString::fromLatin1(row.name).toUpper()), &row);
+    }
+}
+
+// The values shops have in their Morvent.ini "VanGB" keep selecting the same network.
+TEST(VanNetworks, TheSettingsValuesSelectTheirNetworks)
+{
+    const struct
+    {
+        int VANGB;
+        VanNetwork id;
+    } cases[] = {{1, VanNetwork::KSNET},   {2, VanNetwork::FirstData}, {3, VanNetwork::NICE},  {4, VanNetwork::JTNet},
+                 {6, VanNetwork::KIS},     {16, VanNetwork::KIS},      {26, VanNetwork::KIS},  {9, VanNetwork::DAOU},
+                 {10, VanNetwork::Tavrin}, {11, VanNetwork::Smartro},  {12, VanNetwork::KOVAN}};
+    for (const auto &c : cases)
+        EXPECT_EQ(vanNetworkFor(c.VANGB), c.id) << c.VANGB;
+}
