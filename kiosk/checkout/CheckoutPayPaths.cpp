@@ -40,7 +40,7 @@ void CheckoutPayPaths::card(QObject *)
     mainDevices().PlayVoice(Voice::Touch);
     if (!m_steps.dayOpen(btn) || m_steps.refuseBlocked(btn) || !m_steps.askTakeout(btn))
         return;
-    if (!m_steps.startPayment(btn, 15))
+    if (!m_steps.startPayment(btn, DSP_MSG_INSERT_CARD))
         return;
     m_steps.showBackdrop();
     gCALCING = true;
@@ -66,7 +66,7 @@ void CheckoutPayPaths::vorla(QObject *sender)
     }
     if (m_steps.refuseBlocked(btn))
         return;
-    if (!m_steps.startPayment(btn, 16))
+    if (!m_steps.startPayment(btn, DSP_MSG_SHOW_QR_OR_PHONE))
         return;
     const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     VorlaRequest r;

@@ -46,7 +46,7 @@ namespace checkoutscreen {
 
 inline IKioskDevices &mainDevices()
 {
-    static IKioskDevices none;
+    static NullKioskDevices none;
     TCheckoutScreen *w = checkoutScreen();
     return w && w->services().devices ? *w->services().devices : none;
 }

@@ -14,8 +14,9 @@ class TCheckoutScreen;
 class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices; the real
-// ones are handed to TfmMain::setServices. The checkout's contract is pure: a missed override
-// does not compile. The other defaults do nothing, so the screen runs before those parts exist.
+// ones are handed to TfmMain::setServices. Each contract is pure: a missed override does not
+// compile. Its null object (which does nothing) stands in where there is none, so the screen
+// runs before those parts exist.
 
 // What the start-up found: no stored order, an order back on screen, or one already paid
 // that was finished as a sale.
@@ -89,8 +90,16 @@ class IManagerMode
 {
 public:
     virtual ~IManagerMode() = default;
-    virtual bool login(QWidget *) { return false; } // TfmLOGIN, modal result 1
-    virtual void runManagerMenu(QWidget *) {}       // TfmManage, modal
+    virtual bool login(QWidget *) = 0;          // TfmLOGIN, modal result 1
+    virtual void runManagerMenu(QWidget *) = 0; // TfmManage, modal
+};
+
+// No manager mode: nobody logs in.
+class NullManagerMode : public IManagerMode
+{
+public:
+    bool login(QWidget *) override { return false; }
+    void runManagerMenu(QWidget *) override {}
 };
 
 class ICart
@@ -99,37 +108,67 @@ public:
     virtual ~ICart() = default;
     CartModel model;                         // the cart's lines
     QString feeVat = QStringLiteral("과세"); // tax kind of the packing fee (HSTOCK "00000000")
-    virtual OrderTotals lastTotals() const { return {}; }
+    virtual OrderTotals lastTotals() const = 0;
     // A stored order back into the empty cart; returns how many lines were put back.
-    virtual int loadLines(const std::vector<RestoredLine> & /*lines*/) { return 0; }
-    virtual TCheckoutScreen *screen() const { return nullptr; } // the window it is attached to
-    virtual void onItemTouched(int /*group*/, int /*item*/) {}  // menuClick
-    virtual void clearCart() {}                                 // order record, cart lines, counters
-    virtual void freeCartLines() {}                             // MenuFree's share of the cart
-    virtual bool GettakeoutStr() { return false; }              // eat-in or take-out prompt; false: none chosen
-    virtual void GetShowSelTableNo() {}
-    virtual void attach(TfmMain *) {} // the window whose cart list it fills
+    virtual int loadLines(const std::vector<RestoredLine> &lines) = 0;
+    virtual TCheckoutScreen *screen() const = 0;              // the window it is attached to
+    virtual void onItemTouched(int group, int item) = 0;      // menuClick
+    virtual void clearCart() = 0;                             // order record, cart lines, counters
+    virtual void freeCartLines() = 0;                         // MenuFree's share of the cart
+    virtual bool GettakeoutStr() = 0;                         // eat-in or take-out prompt; false: none chosen
+    virtual void GetShowSelTableNo() = 0;
+    virtual void attach(TfmMain *) = 0; // the window whose cart list it fills
+};
+
+// A cart without a screen: its lines only, no totals, no prompts.
+class NullCart : public ICart
+{
+public:
+    OrderTotals lastTotals() const override { return {}; }
+    int loadLines(const std::vector<RestoredLine> &) override { return 0; }
+    TCheckoutScreen *screen() const override { return nullptr; }
+    void onItemTouched(int, int) override {}
+    void clearCart() override {}
+    void freeCartLines() override {}
+    bool GettakeoutStr() override { return false; }
+    void GetShowSelTableNo() override {}
+    void attach(TfmMain *) override {}
 };
 
 class IKioskDevices
 {
 public:
     virtual ~IKioskDevices() = default;
-    virtual void PlayVoice(int) {}
-    virtual void TimeOutReset() {}
-    virtual void TimeOutRestart() {} // order clear: count from 0, watchdog on
-    virtual void stopHighlightTimer() {}
-    virtual void restartHighlightTimer() {} // after a touch: the highlight ends a second later
-    virtual void clearDevices() {}          // cash reset, receipt status request
-    virtual idle::ReceiptPrinterState receiptPrinter() const { return {}; }
-    virtual QString GetCompNo() { return {}; }
-    virtual bool SMS_MSG_Send(const QString &) { return false; }
+    virtual void PlayVoice(int) = 0;
+    virtual void TimeOutReset() = 0;
+    virtual void TimeOutRestart() = 0; // order clear: count from 0, watchdog on
+    virtual void stopHighlightTimer() = 0;
+    virtual void restartHighlightTimer() = 0; // after a touch: the highlight ends a second later
+    virtual void clearDevices() = 0;          // cash reset, receipt status request
+    virtual idle::ReceiptPrinterState receiptPrinter() const = 0;
+    virtual QString GetCompNo() = 0;
+    virtual bool SMS_MSG_Send(const QString &) = 0;
+};
+
+// No devices: nothing sounds, no timer runs, no message is sent.
+class NullKioskDevices : public IKioskDevices
+{
+public:
+    void PlayVoice(int) override {}
+    void TimeOutReset() override {}
+    void TimeOutRestart() override {}
+    void stopHighlightTimer() override {}
+    void restartHighlightTimer() override {}
+    void clearDevices() override {}
+    idle::ReceiptPrinterState receiptPrinter() const override { return {}; }
+    QString GetCompNo() override { return {}; }
+    bool SMS_MSG_Send(const QString &) override { return false; }
 };
 
 struct MainServices
 {
     std::shared_ptr<ICheckout> checkout = std::make_shared<NullCheckout>();
-    std::shared_ptr<IManagerMode> manager = std::make_shared<IManagerMode>();
-    std::shared_ptr<ICart> cart = std::make_shared<ICart>();
-    std::shared_ptr<IKioskDevices> devices = std::make_shared<IKioskDevices>();
+    std::shared_ptr<IManagerMode> manager = std::make_shared<NullManagerMode>();
+    std::shared_ptr<ICart> cart = std::make_shared<NullCart>();
+    std::shared_ptr<IKioskDevices> devices = std::make_shared<NullKioskDevices>();
 };

@@ -271,7 +271,7 @@ public:
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
         co->setDatabase(tdb.connectionName());
-        screenDevices = std::make_shared<IKioskDevices>();
+        screenDevices = std::make_shared<NullKioskDevices>();
         drawWordPictures(folder.file(QStringLiteral("image/")));
         beforeOpen();
         open();

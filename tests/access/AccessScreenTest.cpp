@@ -43,7 +43,7 @@ protected:
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
         co->setDatabase(tdb.connectionName());
-        screenDevices = std::make_shared<IKioskDevices>();
+        screenDevices = std::make_shared<NullKioskDevices>();
         open();
         attachAccessMode(w);
         QApplication::processEvents();

@@ -48,7 +48,7 @@ const OrderRun kRuns[] = {
 };
 // clang-format on
 
-struct NoDevices : IKioskDevices
+struct NoDevices : NullKioskDevices
 {
     void PlayVoice(int) override {}
     bool SMS_MSG_Send(const QString &) override { return true; }

@@ -133,7 +133,7 @@ struct RecordingCheckout : TKioskCheckout
     void PrintTakeoutLabels() override { outputs << "TakeoutLabel"; }
 };
 
-struct FakeDevices : IKioskDevices
+struct FakeDevices : NullKioskDevices
 {
     QList<int> voices;
     QStringList sms;

@@ -146,7 +146,7 @@ struct DialogsShown : QObject
     }
 };
 
-struct NoDevices : IKioskDevices
+struct NoDevices : NullKioskDevices
 {
     QStringList sms; // the text messages sent
     void PlayVoice(int) override {}

@@ -55,7 +55,7 @@ struct FakeCheckout : NullCheckout
     void setOrderTakeout(const QString &t) override { takeout = t; }
     void CautionPrn(const QString &r) override { calls << "CautionPrn:" + r; }
 };
-struct FakeManager : IManagerMode
+struct FakeManager : NullManagerMode
 {
     int logins = 0, menus = 0;
     bool ok = true;
@@ -66,14 +66,14 @@ struct FakeManager : IManagerMode
     }
     void runManagerMenu(QWidget *) override { ++menus; }
 };
-struct FakeCart : ICart
+struct FakeCart : NullCart
 {
     QList<QPair<int, int>> touched;
     int clears = 0;
     void onItemTouched(int g, int n) override { touched << qMakePair(g, n); }
     void clearCart() override { ++clears; }
 };
-struct FakeDevices : IKioskDevices
+struct FakeDevices : NullKioskDevices
 {
     QList<int> voices;
     QStringList sms;

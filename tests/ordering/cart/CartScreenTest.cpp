@@ -40,7 +40,7 @@
 
 namespace {
 
-struct RecordingDevices : IKioskDevices
+struct RecordingDevices : NullKioskDevices
 {
     QList<int> voices;
     int resets = 0;
