@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class OrderInProgress;
 class QObject;
 class QWidget;
 class TCheckoutScreen;
@@ -30,6 +31,8 @@ public:
     // the journal, the pass over the payment records, the stored order resumed and, when it
     // is paid already, finished); the program runs it once.
     virtual StartOutcome startUp() = 0;
+    // The ordering window hands itself over (null: it is gone); the pay paths speak to it.
+    virtual void attach(TCheckoutScreen *window) = 0;
     virtual bool FirstAction() = 0; // rebuild a stored open order
     virtual void OrderDelete() = 0;
     // The pay paths; the sender is the touched button, or null (command or chooser).
@@ -49,7 +52,7 @@ public:
     virtual void AdvKitPrnEx() = 0;
     virtual void OrderKitPrn() = 0;
     virtual void PrintReceipt() = 0;
-    virtual QString orderTakeout() const = 0; // ORDER_REC_AMT.TAKEOUT
+    virtual QString orderTakeout() const = 0; // the order record's TAKEOUT
     virtual void setOrderTakeout(const QString &takeout) = 0;
     virtual void sendTakeoutNotice() = 0;               // ";TableUp;" on cs2 when connected
     virtual void PrintTakeoutLabels() = 0;              // "SEWOO Label Printer", SB, false, 10
@@ -62,6 +65,7 @@ class NullCheckout : public ICheckout
 {
 public:
     StartOutcome startUp() override { return StartOutcome::NoOrder; }
+    void attach(TCheckoutScreen *) override {}
     bool FirstAction() override { return false; }
     void OrderDelete() override {}
     void imCASHClick(QObject *) override {}
@@ -167,6 +171,8 @@ public:
 
 struct MainServices
 {
+    // The order in progress the window shows (none: the program's); the checkout is handed the same.
+    OrderInProgress *order = nullptr;
     std::shared_ptr<ICheckout> checkout = std::make_shared<NullCheckout>();
     std::shared_ptr<IManagerMode> manager = std::make_shared<NullManagerMode>();
     std::shared_ptr<ICart> cart = std::make_shared<NullCart>();
