@@ -195,7 +195,7 @@ int main(int argc, char **argv)
     Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0)));
 
     auto cart = std::make_shared<CartController>();
-    TKioskCheckout checkout(CheckoutDevices{}, cart);
+    TKioskCheckout checkout(CheckoutDevices{}, cart, programOrder());
     checkout.setDatabase(QStringLiteral("bench"));
 
     std::vector<double> saved, bare;

@@ -419,7 +419,7 @@ int main(int argc, char **argv)
     kioskSettings().useJaegoClose = true;
 
     auto cart = std::make_shared<CartController>();
-    TKioskCheckout checkout(CheckoutDevices{}, cart);
+    TKioskCheckout checkout(CheckoutDevices{}, cart, programOrder());
     checkout.setDatabase(kConnection);
 
     // A hold waits for a line on the standard input: the test lets the kiosk go on.

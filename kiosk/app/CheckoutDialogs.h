@@ -6,6 +6,7 @@
 #include <functional>
 
 class CashLink;
+class OrderInProgress;
 class SerialDevices;
 class SoundPlayer;
 struct PointServices;
@@ -14,7 +15,8 @@ struct PointServices;
 class TCheckoutDialogs : public ICheckoutDialogs
 {
 public:
-    TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundPlayer *sound);
+    // `order`: the order in progress the dialogs pay (the checkout's).
+    TCheckoutDialogs(CashLink *cash, SerialDevices *serial, SoundPlayer *sound, OrderInProgress &order);
 
     // The points services of the chooser, made for each opening; none: the chooser is not
     // offered and the pay button does nothing.
@@ -36,4 +38,5 @@ private:
     CashLink *m_cash;
     SerialDevices *m_serial;
     SoundPlayer *m_sound;
+    OrderInProgress &m_order;
 };

@@ -1,4 +1,5 @@
 #include "app/StartupServices.h"
+#include "core/store/OrderRecord.h"
 
 #include "core/runtime/Log.h"
 #include "core/settings/Settings.h"
@@ -148,13 +149,15 @@ MainServices kioskMainServices(TKioskStartup &startup)
     if (!TAKEOUT_PREORDER_ADD_AMOUNT_VAT.isEmpty())
         cart->feeVat = TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
     s.cart = cart;
+    // The program's one order in progress: the window, the checkout and its dialogs share it.
+    s.order = &programOrder();
     CheckoutDevices d;
     d.cash = startup.cash.get();
     d.notice = startup.notice.get();
     d.kitNet = startup.kitNet.get();
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
-    auto checkout = std::make_shared<TKioskCheckout>(d, cart);
+    auto checkout = std::make_shared<TKioskCheckout>(d, cart, programOrder());
     {
         std::weak_ptr<TKioskCheckout> co = checkout;
         screens->staffSale.sell = [co] {
@@ -173,7 +176,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     preorder->setMenus = preorderSets;
     preorder->printers = d;
     screens->preorder = preorder;
-    auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound);
+    auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound, programOrder());
     checkout->setDialogs(dialogs);
     s.checkout = checkout;
     screens->payDialogs = dialogs;
@@ -203,7 +206,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
         p.storeOrder = [co] { return co->storeOrder(); };
         return p;
     };
-    checkout->setCompletion(std::make_shared<CompletionHandOver>(points, startup.serial.get()));
+    checkout->setCompletion(std::make_shared<CompletionHandOver>(points, startup.serial.get(), programOrder()));
     dialogs->pointServices = points;
     return s;
 }

@@ -14,9 +14,6 @@ constexpr int kMaxLines = 51;    // lines one order can hold at a time
 constexpr int kMaxItemQty = 100; // units of one menu item in the cart
 } // namespace cartlimits
 
-// A payment dialog is open: cart lines ignore every touch. Checkout sets it.
-inline bool gCALCING = false;
-
 struct CartLine
 {
     int no = 0;   // creation number in the order; the frame is named "A" + no

@@ -1,6 +1,7 @@
 // The cash path of the checkout: the cash dialog, the change step, the completion without a
 // dialog, and the completion of an order that was paid before a restart.
 #include "checkout/CheckoutCash.h"
+#include "core/store/OrderRecord.h"
 
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutOrderStore.h"
@@ -33,12 +34,6 @@ QString msg(int n)
     return orderMessage(n);
 }
 
-QWidget *cashButton()
-{
-    TCheckoutScreen *w = checkoutScreen();
-    return w ? w->imCASH : nullptr;
-}
-
 } // namespace
 
 CashCheckout::CashCheckout(CheckoutSteps &steps, CheckoutChange &change)
@@ -47,12 +42,27 @@ CashCheckout::CashCheckout(CheckoutSteps &steps, CheckoutChange &change)
 {
 }
 
+const CheckoutWindow &CashCheckout::window() const
+{
+    return m_steps.store().window();
+}
+
+OrderInProgress &CashCheckout::order() const
+{
+    return m_steps.store().order();
+}
+
+QWidget *CashCheckout::cashButton() const
+{
+    return window().payKey(TCheckoutScreen::PayKey::Cash);
+}
+
 // From the change step on: the sale, its outputs, the voucher and the screen.
 void CashCheckout::finishSale(bool changeKnown)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    const int state = CheckoutChange::owed();
-    say(msg(DSP_MSG_TAKE_CHANGE), true);
+    TORDER_REC_AMT &rec = order().record();
+    const int state = m_change.owed();
+    window().say(msg(DSP_MSG_TAKE_CHANGE), true);
     // The change voucher is the customer's money on paper: one of the sale's outputs.
     QStringList outputs = m_steps.outputs().standardNames();
     if (state > 0)
@@ -61,10 +71,10 @@ void CashCheckout::finishSale(bool changeKnown)
     if (saved) {
         m_change.stampSaleOnRows();
         if (rec.REQ_AMT > 0)
-            mainDevices().PlayVoice(Voice::PrintingReceipt);
+            window().devices().PlayVoice(Voice::PrintingReceipt);
         m_steps.outputs().run(outputs);
         if (changeKnown && state == 0 && rec.SEND_AMT < 0)
-            mainDevices().PlayVoice(Voice::TakeChange);
+            window().devices().PlayVoice(Voice::TakeChange);
     } else if (state > 0) {
         m_change.printVoucher();
     }
@@ -79,12 +89,12 @@ void CashCheckout::click(QObject *sender)
 {
     QWidget *btn = cashButton();
     ICheckoutDialogs *dialogs = m_steps.dialogs();
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = order().record();
     const TKioskSettings &k = kioskSettings();
     SetErrorLog(QStringLiteral("CASH-Click"));
     if (btn)
         btn->setEnabled(false);
-    mainDevices().PlayVoice(Voice::Touch);
+    window().devices().PlayVoice(Voice::Touch);
     // Debug mode completes without the dialog only when nothing is left to pay.
     if (!sender || (settings().bDebug == QLatin1String("1") && rec.ACCEPT_AMT <= 0)) {
         completeWithoutDialog();
@@ -93,7 +103,7 @@ void CashCheckout::click(QObject *sender)
     auto refuse = [&](const QString &text) {
         if (btn)
             btn->setEnabled(true);
-        say(text, false);
+        window().say(text, false);
     };
     if (!k.useCASH_MACHINE)
         return refuse(msg(DSP_MSG_CASH_NOT_AVAILABLE));
@@ -126,8 +136,8 @@ void CashCheckout::click(QObject *sender)
         return;
     }
     m_steps.showBackdrop();
-    say(msg(DSP_MSG_INSERT_BILLS), false);
-    gCALCING = true;
+    window().say(msg(DSP_MSG_INSERT_BILLS), false);
+    order().setPaying(true);
     // A resumed order hands over the cash already taken and its notes.
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
     const bool paid = dialogs
@@ -138,31 +148,31 @@ void CashCheckout::click(QObject *sender)
         // leave it in the tray for the next one.
         m_change.pay();
         if (!k.dspCashR) {
-            say(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
+            window().say(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
             m_steps.dialogs()->askCashReceipt();
-            if (TCheckoutScreen *w = checkoutScreen())
+            if (TCheckoutScreen *w = window().get())
                 w->activateWindow();
         }
         finishSale();
     } else {
         m_steps.cancelledDialog(btn);
     }
-    gCALCING = false;
+    order().setPaying(false);
 }
 
 bool CashCheckout::settleHeldMoney()
 {
     const QString pos = settings().CurPosNO;
     QSqlDatabase db = m_steps.store().database();
-    openorder::StoredOrder order;
+    openorder::StoredOrder stored;
     QString error;
-    if (!openorder::readOpenOrder(db, pos, order, &error) || !order.found)
+    if (!openorder::readOpenOrder(db, pos, stored, &error) || !stored.found)
         return false;
-    const openorder::StoredHeader &h = order.header;
+    const openorder::StoredHeader &h = stored.header;
     const openorder::NoteCount notes = openorder::lastNoteCount(db, pos, h.dlName);
     if (!h.hasPaymentKey() && notes.total() <= 0)
         return false;
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = order().record();
     SetErrorLog(QStringLiteral("OrderDelete: order %1 holds money (keys card %2 cash %3 prepaid %4, notes %5)")
                     .arg(h.dlName)
                     .arg(h.cardSeq)
@@ -188,13 +198,13 @@ bool CashCheckout::settleHeldMoney()
 void CashCheckout::completeWithoutDialog()
 {
     QWidget *btn = cashButton();
-    TCheckoutScreen *w = checkoutScreen();
     // Nothing is paid here: a points or coupon use above the order would sell it for less
     // than nothing and store a discount above the sale.
-    if (ORDER_REC_AMT.pointUseAmount() > ORDER_REC_AMT.PAY_AMT) {
+    const TORDER_REC_AMT &held = order().record();
+    if (held.pointUseAmount() > held.PAY_AMT) {
         SetErrorLog(QStringLiteral("completion refused: points or coupon use %1 above the order %2")
-                        .arg(ORDER_REC_AMT.pointUseAmount())
-                        .arg(ORDER_REC_AMT.PAY_AMT));
+                        .arg(held.pointUseAmount())
+                        .arg(held.PAY_AMT));
         DunmoMsg(kUseAboveOrderText, 2);
         m_steps.cancelledDialog(btn);
         return;
@@ -203,17 +213,17 @@ void CashCheckout::completeWithoutDialog()
         enable(btn);
         return;
     }
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = order().record();
     rec.CASH_AMT = rec.ACCEPT_AMT;
     rec.RECV_AMT = rec.ACCEPT_AMT;
     const QStringList outputs = m_steps.outputs().standardNames();
     const bool saved = m_steps.outputs().saveSale(outputs);
     if (saved) {
         if (rec.REQ_AMT > 0)
-            mainDevices().PlayVoice(Voice::PrintingReceipt);
+            window().devices().PlayVoice(Voice::PrintingReceipt);
         m_steps.outputs().run(outputs);
-        if (w && w->iCASH_RUN == 0 && rec.SEND_AMT < 0)
-            mainDevices().PlayVoice(Voice::TakeChange);
+        if (window().get() && m_change.owed() == 0 && rec.SEND_AMT < 0)
+            window().devices().PlayVoice(Voice::TakeChange);
     }
     enable(btn);
     m_steps.finishSoldScreen(saved);
@@ -224,7 +234,7 @@ void CashCheckout::completeWithoutDialog()
 // unless the journal shows it paid, it goes on a voucher.
 bool CashCheckout::completeResumed()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = order().record();
     const int due = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
     // the rows found by the resume, whatever amounts it could set from them
     const bool card = !rec.CARD_APPR_NO.isEmpty();
@@ -246,15 +256,15 @@ bool CashCheckout::completeResumed()
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
     m_steps.showBackdrop();
-    gCALCING = true;
+    order().setPaying(true);
     if (card) {
         m_steps.afterDialog(true, nullptr);
-        gCALCING = false;
+        order().setPaying(false);
         return true;
     }
     if (prepaid) {
         m_steps.sellPrepaid();
-        gCALCING = false;
+        order().setPaying(false);
         return true;
     }
     // Cash: the notes counted before the restart tell the change.
@@ -273,10 +283,10 @@ bool CashCheckout::completeResumed()
     rec.REQ_AMT = change;
     if (!m_change.settleResumed(change)) {
         finishSale(false);
-        gCALCING = false;
+        order().setPaying(false);
         return true;
     }
     finishSale();
-    gCALCING = false;
+    order().setPaying(false);
     return true;
 }

@@ -2,7 +2,10 @@
 
 class CheckoutChange;
 class CheckoutSteps;
+class CheckoutWindow;
+class OrderInProgress;
 class QObject;
+class QWidget;
 
 // The cash path of the checkout: the cash dialog, the change, the completion without a
 // dialog, an order paid before a restart finished, and the money an order holds settled
@@ -22,6 +25,10 @@ public:
     bool settleHeldMoney();
 
 private:
+    // The window and the order in progress the checkout was handed.
+    const CheckoutWindow &window() const;
+    OrderInProgress &order() const;
+    QWidget *cashButton() const;
     // From the change step on: the sale, its outputs, the voucher and the screen.
     void finishSale(bool changeKnown = true);
 

@@ -1,6 +1,7 @@
 // The change of a cash sale and the cash an order gives back: the machine's pay-out, its
 // journal row and voucher, a late answer, and the rows held on disk through an outage.
 #include "checkout/CheckoutChange.h"
+#include "core/store/OrderRecord.h"
 
 #include "checkout/CheckoutOrderStore.h"
 #include "checkout/CheckoutPrintouts.h"
@@ -99,9 +100,7 @@ CheckoutChange::~CheckoutChange() = default;
 
 int &CheckoutChange::owed()
 {
-    static int none = 0;
-    TCheckoutScreen *w = checkoutScreen();
-    return w ? w->iCASH_RUN : none;
+    return m_store.order().changeOwed();
 }
 
 // The pay-out's intent record settles with its journal row, in one transaction; a failed
@@ -131,7 +130,7 @@ static JournalAlso settleChangePayout(qint64 payout, const TORDER_REC_AMT &rec)
 // finds the row and never pays it again.
 void CheckoutChange::journalPaid(qint64 payout)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     fillSaleDay(rec);
     rec.RES_AMT = 0;
     const CashRow row = saleCashRow(QStringLiteral("3"));
@@ -158,7 +157,7 @@ void CheckoutChange::flushHeldRows()
 
 void CheckoutChange::journalVoucher(qint64 payout, bool mayStillPay, qint64 *hold)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     fillSaleDay(rec);
     qint64 held = 0;
     rec.CASH_BARCODE = changehold::journalVoucher(m_store.database(), settleChangePayout(payout, rec), mayStillPay,
@@ -185,7 +184,7 @@ void CheckoutChange::printVoucher()
 // Once the sale has its bill sequence, the order's change rows point at it.
 void CheckoutChange::stampSaleOnRows()
 {
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TORDER_REC_AMT &rec = m_store.order().record();
     if (rec.ORDER_TIME.isEmpty() || rec.PSEQ <= 0)
         return;
     QSqlDatabase db = m_store.database();
@@ -255,7 +254,7 @@ void CheckoutChange::onLateDispense(const DispenseResult &late, const TORDER_REC
 // still owed. The outcome is journalled at once, before the sale.
 void CheckoutChange::pay()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     int &state = owed();
     state = 0;
     // Shared with a late answer: its pay-out record and the voucher its change went on.
@@ -265,7 +264,7 @@ void CheckoutChange::pay()
     bool mayStillPay = false;
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
-        say(payAmountText(rec.REQ_AMT) + orderMessage(DSP_MSG_DISPENSING_CHANGE), true);
+        m_store.window().say(payAmountText(rec.REQ_AMT) + orderMessage(DSP_MSG_DISPENSING_CHANGE), true);
         const int type = kioskSettings().CASH_MACHINE_TYPE;
         if (type == 0 || type == 1) {
             CashLink *link = m_printouts.devices().cash;
@@ -276,7 +275,7 @@ void CheckoutChange::pay()
                 state = -rec.SEND_AMT;
             } else {
                 CashDispense::Hooks hooks;
-                hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+                hooks.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
                 hooks.asked = [this, payout](int won) {
                     *payout =
                         moneyguard::MoneyGuard(m_store.database())
@@ -286,13 +285,15 @@ void CheckoutChange::pay()
                             .id;
                     return *payout > 0;
                 };
-                hooks.resendShown = [](int n) { say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
+                hooks.resendShown = [this](int n) {
+                    m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true);
+                };
                 const TORDER_REC_AMT order = rec;
                 hooks.late = [this, order, payout, voucher, hold](const DispenseResult &late) {
                     onLateDispense(late, order, *voucher, *payout, *hold);
                 };
-                m_dispense =
-                    std::make_unique<CashDispense>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs, hooks);
+                m_dispense = std::make_unique<CashDispense>(link, m_store.window().get(), type,
+                                                            cashWaitRuleSetting().limitMs, hooks);
                 const DispenseResult r = m_dispense->run(rec.REQ_AMT);
                 rec.RETURN_100 = r.counts.RETURN_100;
                 rec.RETURN_500 = r.counts.RETURN_500;
@@ -337,22 +338,24 @@ void CheckoutChange::pay()
 // held any more (committed with the pay-back's outcome).
 void CheckoutChange::giveBackHeldCash(int amount)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     SetErrorLog(QStringLiteral("OrderDelete: %1 taken in for order %2 is given back").arg(amount).arg(rec.ORDER_TIME));
     CashDispense::Hooks hooks;
-    hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
-    hooks.resendShown = [](int n) { say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
+    hooks.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
+    hooks.resendShown = [this](int n) {
+        m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true);
+    };
     const TORDER_REC_AMT order = rec;
     hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
     CashLink *link = type == 0 || type == 1 ? m_printouts.devices().cash : nullptr;
-    m_payback = std::make_unique<CashPayback>(link, checkoutScreen(), type, cashWaitRuleSetting().limitMs,
-                                              m_store.database(), openorder::kKioskTable, hooks);
+    m_payback = std::make_unique<CashPayback>(link, m_store.window().get(), type, cashWaitRuleSetting().limitMs,
+                                              m_store.database(), openorder::kKioskTable, hooks, m_store.order());
     rec.RECV_AMT = amount;
     const PaybackResult r = m_payback->run(amount, amount);
     if (r.earlierUnknown) {
-        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 PAYOUT ")
-                                   + QString::number(amount));
+        m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 PAYOUT ")
+                                                + QString::number(amount));
         DunmoMsg(paybackUnknownText(amount), 2);
     } else if (r.dispense.unpaid > 0) {
         SetErrorLog(
@@ -366,7 +369,7 @@ void CheckoutChange::giveBackHeldCash(int amount)
 
 void CheckoutChange::changeReturnEntry()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     rec.RES_AMT = rec.REQ_AMT;
     if (!GetReCashReturnSALE(m_store.database()))
         SetErrorLog(QStringLiteral("change not journalled: %1").arg(rec.REQ_AMT));
@@ -374,7 +377,7 @@ void CheckoutChange::changeReturnEntry()
 
 bool CheckoutChange::settleResumed(int change)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     int &state = owed();
     flushHeldRows();
     ChangeRows done = changeRows(m_store.database(), settings().CurPosNO, rec.ORDER_TIME);
@@ -408,8 +411,8 @@ bool CheckoutChange::settleResumed(int change)
         rec.RES_AMT = change;
         SetErrorLog(
             QStringLiteral("change %1 of order %2 owed after a restart: voucher").arg(change).arg(rec.ORDER_TIME));
-        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크에서 재시작후 잔액미배출 ")
-                                   + QString::number(change));
+        m_store.window().devices().SMS_MSG_Send(
+            settings().CurPosNO + QStringLiteral("키오스크에서 재시작후 잔액미배출 ") + QString::number(change));
         journalVoucher();
     } else {
         state = 0;

@@ -26,8 +26,8 @@ public:
     CheckoutChange(CheckoutOrderStore &store, CheckoutPrintouts &printouts);
     ~CheckoutChange();
 
-    // The change still owed on the ordering window (iCASH_RUN): 0 paid out, else the amount.
-    static int &owed();
+    // The change the order still owes: 0 paid out, else the amount.
+    int &owed();
 
     // Change due (SEND_AMT below 0): asked of the machine, its outcome journalled before the sale.
     void pay();

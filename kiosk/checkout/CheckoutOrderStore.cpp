@@ -18,9 +18,12 @@
 #include "checkout/CheckoutScreen.h"
 #include "core/settings/PointService.h"
 
-CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice)
+CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice, OrderInProgress &order,
+                                       const CheckoutWindow &window)
     : m_cart(std::move(cart))
     , m_notice(notice)
+    , m_order(order)
+    , m_window(window)
 {
 }
 
@@ -45,21 +48,15 @@ OpenOrderRef CheckoutOrderStore::openOrder() const
 
 bool CheckoutOrderStore::TableSave()
 {
-    TCheckoutScreen *w = checkoutScreen();
-    int table = w ? w->iSelTableNo : 0;
+    int table = m_order.tableNo();
     const OrderTotals t = m_cart->lastTotals();
     const openorder::StoreResult r =
-        openorder::TableSave(database(), m_cart->model, t.count, t.fee, m_cart->feeVat, table, ORDER_REC_AMT);
-    if (w)
-        w->iSelTableNo = table;
+        openorder::TableSave(database(), m_cart->model, t.count, t.fee, m_cart->feeVat, table, m_order.record());
+    m_order.setTableNo(table);
     switch (r.status) {
-    case openorder::StoreStatus::Stored:
-        if (w)
-            w->OrderSave = true;
-        return true;
+    case openorder::StoreStatus::Stored: m_order.setStored(true); return true;
     case openorder::StoreStatus::NoRowKey:
-        if (w)
-            w->SetMSG(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
+        m_window.say(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
         return false;
     case openorder::StoreStatus::Failed:
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error, 2);
@@ -70,13 +67,11 @@ bool CheckoutOrderStore::TableSave()
 
 bool CheckoutOrderStore::storeOrder()
 {
-    TCheckoutScreen *w = checkoutScreen();
-    if (w && w->OrderSave)
+    if (m_order.stored())
         return true;
     if (!TableSave())
         return false;
-    if (w)
-        w->OrderSave = true;
+    m_order.setStored(true);
     return true;
 }
 
@@ -119,8 +114,8 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
                         .arg(amount));
         return;
     }
-    checkoutscreen::mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 POINTS ")
-                                               + QString::number(amount));
+    m_window.devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 POINTS ")
+                                    + QString::number(amount));
 }
 
 bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark)
@@ -128,7 +123,7 @@ bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMar
     const OrderTotals t = m_cart->lastTotals();
     salesave::Options options = m_options;
     options.pendingOutputs = outputs.join(QLatin1Char(','));
-    const salesave::Result r = salesave::saleSave(database(), m_cart->model, t.count, ORDER_REC_AMT, options);
+    const salesave::Result r = salesave::saleSave(database(), m_cart->model, t.count, m_order.record(), options);
     if (outputsMark)
         *outputsMark = r.saved ? r.outputsMark : 0;
     if (r.saved && r.noticeDue)
@@ -145,7 +140,7 @@ void CheckoutOrderStore::sendOrderNotice()
     if (!link || !link->isConnected())
         return;
     // a failed write is logged by the link and stops nothing
-    link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(ORDER_REC_AMT.ORDNO)));
+    link->sendNotice(orderNoticePayload(settings().CurPosNO, QString::number(m_order.record().ORDNO)));
 }
 
 void CheckoutOrderStore::dropOrder()
@@ -153,10 +148,10 @@ void CheckoutOrderStore::dropOrder()
     keepHeldPointUseForStaff();
     QString error;
     if (!openorder::deleteOpenOrder(database(), settings().CurPosNO, &error)) {
-        SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(ORDER_REC_AMT.ORDNO)
+        SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(m_order.record().ORDNO)
                     + QLatin1Char(' ') + error);
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);
         return;
     }
-    SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(ORDER_REC_AMT.ORDNO));
+    SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(m_order.record().ORDNO));
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+class CheckoutWindow;
+class OrderInProgress;
 class OrderNoticeLink;
 
 // The kiosk's open order in the store: the cart stored before money moves, the sale made of
@@ -16,7 +18,8 @@ class OrderNoticeLink;
 class CheckoutOrderStore
 {
 public:
-    CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice);
+    CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice, OrderInProgress &order,
+                       const CheckoutWindow &window);
     ~CheckoutOrderStore();
 
     // The store connection: the data module's, or for tests the named connection.
@@ -25,13 +28,16 @@ public:
     // The open order the payments write their keys into.
     OpenOrderRef openOrder() const;
     ICart *cart() const { return m_cart.get(); }
+    // The order in progress the checkout was handed, and the window (if any).
+    OrderInProgress &order() const { return m_order; }
+    const CheckoutWindow &window() const { return m_window; }
 
     void setSaleOptions(const salesave::Options &options) { m_options = options; }
     const salesave::Options &saleOptions() const { return m_options; }
 
     // Stores the cart as the open order; true when stored.
     bool TableSave();
-    // The same unless it is stored already (the screen's OrderSave); false when that failed.
+    // The same unless it is stored already; false when that failed.
     bool storeOrder();
     // The open order becomes the sale. `outputs` are the names of the printouts and calls
     // still to run after it (empty: none); the sale then commits with their pending mark,
@@ -46,6 +52,8 @@ private:
 
     std::shared_ptr<ICart> m_cart;
     OrderNoticeLink *m_notice = nullptr;
+    OrderInProgress &m_order;
+    const CheckoutWindow &m_window;
     salesave::Options m_options;
     QString m_connection;
 };

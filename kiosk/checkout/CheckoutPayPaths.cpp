@@ -13,17 +13,8 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "core/devices/VoicePrompt.h"
 
-namespace {
-
 using namespace checkoutscreen;
-
-QWidget *payButton(ClickLabel *TCheckoutScreen::*which)
-{
-    TCheckoutScreen *w = checkoutScreen();
-    return w ? w->*which : nullptr;
-}
-
-} // namespace
+using PayKey = TCheckoutScreen::PayKey;
 
 CheckoutPayPaths::CheckoutPayPaths(CheckoutSteps &steps, CashCheckout &cash)
     : m_steps(steps)
@@ -31,33 +22,43 @@ CheckoutPayPaths::CheckoutPayPaths(CheckoutSteps &steps, CashCheckout &cash)
 {
 }
 
+const CheckoutWindow &CheckoutPayPaths::window() const
+{
+    return m_steps.store().window();
+}
+
+OrderInProgress &CheckoutPayPaths::order() const
+{
+    return m_steps.store().order();
+}
+
 void CheckoutPayPaths::card(QObject *)
 {
     ICheckoutDialogs *dialogs = m_steps.dialogs();
-    QWidget *btn = payButton(&TCheckoutScreen::imCREDIT);
+    QWidget *btn = window().payKey(PayKey::Card);
     SetErrorLog(QStringLiteral("CREDIT-Click"));
     enable(btn, false);
-    mainDevices().PlayVoice(Voice::Touch);
+    window().devices().PlayVoice(Voice::Touch);
     if (!m_steps.dayOpen(btn) || m_steps.refuseBlocked(btn) || !m_steps.askTakeout(btn))
         return;
-    if (!m_steps.startPayment(btn, 15))
+    if (!m_steps.startPayment(btn, DSP_MSG_INSERT_CARD))
         return;
     m_steps.showBackdrop();
-    gCALCING = true;
+    order().setPaying(true);
     const int tag = btn ? btn->property("Tag").toInt() : 0;
-    const qint64 amount = ORDER_REC_AMT.ACCEPT_AMT;
+    const qint64 amount = order().record().ACCEPT_AMT;
     m_steps.afterDialog(
         m_steps.runDialog([&] { return dialogs && dialogs->payCard(m_steps.listRows(), tag, amount); }), btn);
-    gCALCING = false;
+    order().setPaying(false);
 }
 
 void CheckoutPayPaths::vorla(QObject *sender)
 {
     ICheckoutDialogs *dialogs = m_steps.dialogs();
-    QWidget *btn = payButton(&TCheckoutScreen::imVorla);
+    QWidget *btn = window().payKey(PayKey::Vorla);
     SetErrorLog(QStringLiteral("VORLA-Click"));
     enable(btn, false);
-    mainDevices().PlayVoice(Voice::Touch);
+    window().devices().PlayVoice(Voice::Touch);
     if (!m_steps.dayOpen(btn) || !m_steps.askTakeout(btn))
         return;
     if (kioskSettings().useETCPayUI && sender && sender == btn) {
@@ -66,9 +67,9 @@ void CheckoutPayPaths::vorla(QObject *sender)
     }
     if (m_steps.refuseBlocked(btn))
         return;
-    if (!m_steps.startPayment(btn, 16))
+    if (!m_steps.startPayment(btn, DSP_MSG_SHOW_QR_OR_PHONE))
         return;
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TORDER_REC_AMT &rec = order().record();
     VorlaRequest r;
     r.ProdName = m_steps.vorlaProdName();
     r.ProdList = m_steps.vorlaProdList();
@@ -90,9 +91,9 @@ void CheckoutPayPaths::vorla(QObject *sender)
         r.MonthDiv = QStringLiteral("%1").arg(ok ? months : 0, 2, 10, QLatin1Char('0'));
     }
     m_steps.showBackdrop();
-    gCALCING = true;
+    order().setPaying(true);
     m_steps.afterDialog(m_steps.runDialog([&] { return dialogs && dialogs->payVorla(r); }), btn);
-    gCALCING = false;
+    order().setPaying(false);
 }
 
 void CheckoutPayPaths::prepaid()
@@ -101,34 +102,33 @@ void CheckoutPayPaths::prepaid()
     SetErrorLog(QStringLiteral("PAY-PrePhis"));
     if (!m_steps.dayOpen(nullptr) || m_steps.refuseBlocked(nullptr))
         return;
-    if (TCheckoutScreen *w = checkoutScreen())
-        w->SetMSG(QStringLiteral("식권발매-처리중"), false);
+    window().say(QStringLiteral("식권발매-처리중"), false);
     stopInactivity();
     if (!m_steps.store().storeOrder()) {
         m_steps.backdropDown();
         return;
     }
     m_steps.showBackdrop();
-    gCALCING = true;
+    order().setPaying(true);
     const int meals = m_steps.store().cart()->lastTotals().count;
     if (m_steps.runDialog([&] { return dialogs && dialogs->payPrepaid(meals); })) {
         m_steps.sellPrepaid();
     } else {
         m_steps.cancelledDialog(nullptr);
     }
-    gCALCING = false;
+    order().setPaying(false);
 }
 
 void CheckoutPayPaths::choose(QObject *sender)
 {
     ICheckoutDialogs *dialogs = m_steps.dialogs();
-    TCheckoutScreen *w = checkoutScreen();
-    mainDevices().PlayVoice(Voice::Touch);
-    if (!w || m_steps.store().cart()->model.lines().empty())
+    const CheckoutWindow &screen = window();
+    screen.devices().PlayVoice(Voice::Touch);
+    if (!screen.get() || m_steps.store().cart()->model.lines().empty())
         return;
-    w->imPAYMENT->setEnabled(false);
+    enable(screen.payKey(PayKey::Choose), false);
     m_steps.showBackdrop();
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TORDER_REC_AMT &rec = order().record();
     int kind = 0;
     // A cart of the meal-card class ("1", set by its first item) is paid by the prepaid card
     // without the chooser, which offers no such tile.
@@ -140,26 +140,27 @@ void CheckoutPayPaths::choose(QObject *sender)
         kind = dialogs->choosePayment(m_steps.listRows());
     SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
     switch (kind) {
-    case 0: w->Timer3.start(3000); break;
-    case 1: m_cash.click(w->imCASH); break;
+    case 0: screen.hideOverlayIn(3000); break;
+    case 1: m_cash.click(screen.payKey(PayKey::Cash)); break;
     case 2:
     case 5:
-        w->imCREDIT->setProperty("Tag", kind);
-        card(w->imCREDIT);
+        if (QWidget *key = screen.payKey(PayKey::Card))
+            key->setProperty("Tag", kind);
+        card(screen.payKey(PayKey::Card));
         break;
     case 3: vorla(nullptr); break;
     case 8: prepaid(); break;
     case 99: m_cash.click(nullptr); break;
     default: break;
     }
-    if (!checkoutScreen())
+    if (!screen.get())
         return;
-    if (sender && sender == w->imVorla) {
-        w->imVorla->setEnabled(true);
+    if (sender && sender == screen.payKey(PayKey::Vorla)) {
+        enable(screen.payKey(PayKey::Vorla));
     } else {
-        w->imPAYMENT->setEnabled(true);
-        w->imCASH->setEnabled(false);
-        w->imCREDIT->setEnabled(false);
-        w->imVorla->setEnabled(false);
+        enable(screen.payKey(PayKey::Choose));
+        enable(screen.payKey(PayKey::Cash), false);
+        enable(screen.payKey(PayKey::Card), false);
+        enable(screen.payKey(PayKey::Vorla), false);
     }
 }

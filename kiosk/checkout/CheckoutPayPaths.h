@@ -2,6 +2,8 @@
 
 class CashCheckout;
 class CheckoutSteps;
+class CheckoutWindow;
+class OrderInProgress;
 class QObject;
 
 // The card, Vorla and prepaid paths of the checkout and the pay button's chooser, which
@@ -18,6 +20,9 @@ public:
     void choose(QObject *sender);
 
 private:
+    // The window and the order in progress the checkout was handed.
+    const CheckoutWindow &window() const;
+    OrderInProgress &order() const;
     CheckoutSteps &m_steps;
     CashCheckout &m_cash;
 };

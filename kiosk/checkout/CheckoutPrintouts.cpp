@@ -37,10 +37,16 @@
 // The checkout's printing steps: each hands this sale's cart and order record to the
 // builders and senders of printing/.
 
-CheckoutPrintouts::CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart)
+CheckoutPrintouts::CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart, OrderInProgress &order)
     : m_devices(std::move(devices))
     , m_cart(std::move(cart))
+    , m_order(order)
 {
+}
+
+int CheckoutPrintouts::tableNo() const
+{
+    return m_cart && m_cart->screen() ? m_order.tableNo() : 0;
 }
 
 void CheckoutPrintouts::CashReturnReceipt()
@@ -65,8 +71,7 @@ void CheckoutPrintouts::AdvKitPrnEx()
     static const std::vector<CartLine> none;
     const ICart *c = cart();
     const bool grid = c && !c->model.listMode;
-    const TCheckoutScreen *main = c ? c->screen() : nullptr;
-    const DriverTicketSet t = buildDriverTickets(grid ? c->model.lines() : none, main ? main->iSelTableNo : 0);
+    const DriverTicketSet t = buildDriverTickets(grid ? c->model.lines() : none, tableNo());
     for (int k : t.printing()) {
         SetErrorLog(QStringLiteral("DriverName : ") + t.names[k]);
         DriverPrintkit(t.completed(k), t.names[k]);
@@ -83,7 +88,7 @@ void CheckoutPrintouts::PrintTakeoutLabels()
 
 void CheckoutPrintouts::LEETEKCall()
 {
-    pagerCall(devices().serial, ORDER_REC_AMT.ORDNO);
+    pagerCall(devices().serial, m_order.record().ORDNO);
 }
 
 void CheckoutPrintouts::TicketPrn()
@@ -97,22 +102,22 @@ void CheckoutPrintouts::TicketPrn()
 void CheckoutPrintouts::PrePhisTicketPrn()
 {
     SetErrorLog(QStringLiteral("Ticket Print Start"));
-    sendPrepaidTickets(devices().serial, prepaidTicketText(), ORDER_REC_AMT.ADV_QTY);
+    sendPrepaidTickets(devices().serial, prepaidTicketText(), m_order.record().ADV_QTY);
 }
 
-KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use)
+KitchenTicketSet CheckoutPrintouts::kitchenTickets(TicketUse use) const
 {
     static const std::vector<CartLine> none;
+    const ICart *cart = m_cart.get();
     // List-mode lines hold stock indexes, not menu slots; those tickets are not built here.
     const bool menuGrid = cart && !cart->model.listMode;
-    const TCheckoutScreen *main = cart ? cart->screen() : nullptr;
-    return buildKitchenTickets(menuGrid ? cart->model.lines() : none, main ? main->iSelTableNo : 0, use);
+    return buildKitchenTickets(menuGrid ? cart->model.lines() : none, tableNo(), use);
 }
 
 void CheckoutPrintouts::KitPrn()
 {
     SetErrorLog(QStringLiteral("kit Print Start"));
-    const KitchenTicketSet tickets = buildKitchenTickets(cart(), TicketUse::Kitchen);
+    const KitchenTicketSet tickets = kitchenTickets(TicketUse::Kitchen);
     const TSettings &s = settings();
     for (int p : tickets.printers()) {
         SetErrorLog(tickets.slot[p]);
@@ -125,7 +130,7 @@ void CheckoutPrintouts::KitPrn()
 void CheckoutPrintouts::OrderKitPrn()
 {
     SetErrorLog(QStringLiteral("kit Print Start"));
-    const KitchenTicketSet tickets = buildKitchenTickets(cart(), TicketUse::OrderTicket);
+    const KitchenTicketSet tickets = kitchenTickets(TicketUse::OrderTicket);
     SerialDevices *serial = devices().serial;
     for (int p : tickets.printers()) {
         SetErrorLog(tickets.slot[p]);
@@ -154,7 +159,7 @@ ReceiptRoute receiptRoute(int useCOMPLETE, bool useBell, int PointGB)
 ReceiptInput CheckoutPrintouts::receiptInput() const
 {
     ReceiptInput in;
-    in.rec = ORDER_REC_AMT;
+    in.rec = m_order.record();
     if (m_vorlaApproval)
         in.appr = m_vorlaApproval();
     in.listMode = kioskSettings().KIOSK_Sale_TYPE == 1;
@@ -168,8 +173,7 @@ ReceiptInput CheckoutPrintouts::receiptInput() const
         in.totalQty = t.count;
         in.fee = t.fee;
         in.feeVat = c->feeVat;
-        if (TCheckoutScreen *w = c->screen())
-            in.tableNo = w->iSelTableNo;
+        in.tableNo = tableNo();
     }
     in.bellCount = BellState.Bell_Count;
     in.now = Clock::now();
@@ -201,7 +205,7 @@ void CheckoutPrintouts::PrintReceipt()
     }
     if (route.print) {
         const DeviceSendResult r =
-            sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
+            sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {m_order.record().CARD_NO});
         // A port that failed ends the printing; the completion screen still gets its lines.
         if (r.ok() && !p.extra.isEmpty())
             sendReceiptCopies(m_devices.serial, p.extra, 1);
@@ -215,13 +219,13 @@ void CheckoutPrintouts::PrintReceipt()
         return;
     }
     QWidget *owner = cart() ? cart()->screen() : nullptr;
-    m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
+    m_completion->showCompletion(owner, m_order.record().CARD_AMT > 0 ? 2 : 0, p.receipt, p.extra);
 }
 
 void CheckoutPrintouts::completedWithoutScreen()
 {
     if (m_completion && !m_reprint && !m_staff)
-        m_completion->tellCompletion(ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0);
+        m_completion->tellCompletion(m_order.record().CARD_AMT > 0 ? 2 : 0);
 }
 
 void CheckoutPrintouts::en_PrintReceipt()
@@ -232,7 +236,7 @@ void CheckoutPrintouts::en_PrintReceipt()
         p.receipt.insert(p.receipt.first().startsWith(QStringLiteral("\x1b@")) ? 1 : 0,
                          QStringLiteral("** REPRINT **"));
     const DeviceSendResult r =
-        sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {ORDER_REC_AMT.CARD_NO});
+        sendReceiptCopies(m_devices.serial, p.receipt, settings().RecpCnt, {m_order.record().CARD_NO});
     if (r.ok() && !p.extra.isEmpty())
         sendReceiptCopies(m_devices.serial, p.extra, 1);
     // The completion screen comes as it comes for a Korean order (what to take, the change, the
@@ -242,7 +246,7 @@ void CheckoutPrintouts::en_PrintReceipt()
     const ReceiptRoute route = receiptRoute(k.useCOMPLETE, k.useBell, settings().PointGB);
     if (m_completion && !m_reprint && !m_staff && route.handOver) {
         QWidget *owner = cart() ? cart()->screen() : nullptr;
-        m_completion->showCompletion(owner, ORDER_REC_AMT.CARD_AMT > 0 ? 2 : 0, {}, {});
+        m_completion->showCompletion(owner, m_order.record().CARD_AMT > 0 ? 2 : 0, {}, {});
     } else {
         completedWithoutScreen();
     }
@@ -253,6 +257,6 @@ void CheckoutPrintouts::sendTakeoutNotice()
     OrderNoticeLink *link = m_devices.notice;
     if (!link || !link->isConnected())
         return;
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TORDER_REC_AMT &rec = m_order.record();
     link->sendNotice(orderNoticePayloadWithTotal(settings().CurPosNO, QString::number(rec.ORDNO), rec.PAY_AMT));
 }

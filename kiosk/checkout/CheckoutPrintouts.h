@@ -7,11 +7,10 @@
 #include "printing/ReceiptHandOver.h"
 
 #include <QString>
+
+class OrderInProgress;
 #include <functional>
 #include <memory>
-
-// The kitchen tickets of the cart on screen and the table number chosen for it; no cart, no lines.
-KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use);
 
 // The checkout's printouts and calls: each hands this sale's cart and order record to the
 // builders and senders of printing/. After a restart (reprinting) the paper says it is
@@ -19,7 +18,7 @@ KitchenTicketSet buildKitchenTickets(const ICart *cart, TicketUse use);
 class CheckoutPrintouts
 {
 public:
-    CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart);
+    CheckoutPrintouts(CheckoutDevices devices, std::shared_ptr<ICart> cart, OrderInProgress &order);
 
     const CheckoutDevices &devices() const { return m_devices; }
     ICart *cart() const { return m_cart.get(); }
@@ -41,7 +40,7 @@ public:
     // Meal tickets on the receipt printer; the prepaid meal card's tickets.
     void TicketPrn();
     void PrePhisTicketPrn();
-    // The pager call for ORDER_REC_AMT.ORDNO.
+    // The pager call for the order's ORDNO.
     void LEETEKCall();
     // Take-out labels on the label printer.
     void PrintTakeoutLabels();
@@ -60,8 +59,15 @@ public:
     void CashReturnReceipt();
 
 private:
+    // The table number on the papers: the one chosen on the screen the cart shows on (0 when
+    // the cart has no screen).
+    int tableNo() const;
+    // The kitchen tickets of the cart on screen and its table number; no cart, no lines.
+    KitchenTicketSet kitchenTickets(TicketUse use) const;
+
     CheckoutDevices m_devices;
     std::shared_ptr<ICart> m_cart;
+    OrderInProgress &m_order;
     std::shared_ptr<IReceiptHandOver> m_completion;
     std::function<ReceiptAppr()> m_vorlaApproval;
     bool m_reprint = false;

@@ -1,23 +1,24 @@
 #include "checkout/CheckoutScreen.h"
 
-#include <QPointer>
-
-namespace {
-QPointer<TCheckoutScreen> g_live;
+IKioskDevices &CheckoutWindow::devices() const
+{
+    static NullKioskDevices none;
+    return m_window && m_window->services().devices ? *m_window->services().devices : none;
 }
 
-TCheckoutScreen::~TCheckoutScreen()
+void CheckoutWindow::say(const QString &text, bool blink) const
 {
-    if (g_live == this)
-        g_live = nullptr;
+    if (m_window)
+        m_window->SetMSG(text, blink);
 }
 
-void TCheckoutScreen::makeLive()
+QWidget *CheckoutWindow::payKey(TCheckoutScreen::PayKey key) const
 {
-    g_live = this;
+    return m_window ? m_window->payKey(key) : nullptr;
 }
 
-TCheckoutScreen *checkoutScreen()
+void CheckoutWindow::hideOverlayIn(int ms) const
 {
-    return g_live.data();
+    if (m_window)
+        m_window->hideOverlayIn(ms);
 }

@@ -4,62 +4,56 @@
 #include "core/settings/Language.h"
 #include "core/devices/InactivityWatchdog.h"
 
-#include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
-class ClickLabel;
-
-// The ordering window as the checkout sees it: the order state the pay paths read and set,
-// the pay buttons and the timers they start. The ordering screen is the one window of this
-// kind; the checkout reaches it through checkoutScreen() and never includes it.
+// The ordering window as the checkout sees it: its message line, its cover and timers, and
+// its pay keys. The window implements it and hands itself to the checkout (ICheckout::attach);
+// the checkout never reaches its fields.
 class TCheckoutScreen : public QWidget
 {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    ~TCheckoutScreen() override;
+
+    enum class PayKey { Cash, Card, Vorla, Choose };
 
     virtual const MainServices &services() const = 0;
     virtual void SetMSG(const QString &text, bool blink) = 0;
     virtual void FormClear() = 0;
     virtual void showOverlay() = 0; // imBack over everything under the logo
     virtual void LaguageReload() = 0;
-
-    int iCASH_RUN = 0;
-    bool OrderSave = false;
-    int iSelTableNo = 0;
-
-    QTimer Timer2; // idle entry, once
-    QTimer Timer3; // hides the overlay, once
-
-    ClickLabel *imCASH = nullptr, *imCREDIT = nullptr, *imVorla = nullptr, *imPAYMENT = nullptr;
-
-protected:
-    // The window becomes the live one (the ordering screen calls this when it is made).
-    void makeLive();
+    // The cover comes down after `ms` (0: at once).
+    virtual void hideOverlayIn(int ms) = 0;
+    // The idle entry starts counting.
+    virtual void startIdleEntry() = 0;
+    // The pay key the customer touches for `key` (null when the screen has none).
+    virtual QWidget *payKey(PayKey key) const = 0;
 };
 
-TCheckoutScreen *checkoutScreen(); // the live ordering window, or null
-
-// What the pay paths use of the ordering window; without a window each does nothing.
-namespace checkoutscreen {
-
-inline IKioskDevices &mainDevices()
+// The window the checkout was handed, or none (a checkout without a screen): each call does
+// nothing then.
+class CheckoutWindow
 {
-    static IKioskDevices none;
-    TCheckoutScreen *w = checkoutScreen();
-    return w && w->services().devices ? *w->services().devices : none;
-}
+public:
+    void attach(TCheckoutScreen *window) { m_window = window; }
+    TCheckoutScreen *get() const { return m_window.data(); }
+
+    IKioskDevices &devices() const;
+    void say(const QString &text, bool blink) const;
+    QWidget *payKey(TCheckoutScreen::PayKey key) const;
+    void hideOverlayIn(int ms) const;
+
+private:
+    QPointer<TCheckoutScreen> m_window;
+};
+
+// What the pay paths use beside the window.
+namespace checkoutscreen {
 
 inline QString orderMessage(int n)
 {
     return lang().sMSG_ARRAY[size_t(n)];
-}
-
-inline void say(const QString &text, bool blink)
-{
-    if (TCheckoutScreen *w = checkoutScreen())
-        w->SetMSG(text, blink);
 }
 
 inline void enable(QWidget *button, bool on = true)

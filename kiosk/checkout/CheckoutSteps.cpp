@@ -29,12 +29,12 @@ namespace {
 using namespace checkoutscreen;
 
 // The languages go back to the default after a sale; a failure there stops nothing.
-void languageBack()
+void languageBack(TCheckoutScreen *w)
 {
     if (!kioskSettings().MULTI_LANGUAGE)
         return;
     try {
-        if (TCheckoutScreen *w = checkoutScreen())
+        if (w)
             w->LaguageReload();
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("LaguageReload: ") + QString::fromLocal8Bit(e.what()));
@@ -91,7 +91,7 @@ bool CheckoutSteps::dayOpen(QWidget *btn)
 {
     if (businessDay().OpenStatus == QLatin1String("1"))
         return true;
-    say(orderMessage(DSP_MSG_DAY_NOT_OPEN), true);
+    m_store.window().say(orderMessage(DSP_MSG_DAY_NOT_OPEN), true);
     enable(btn);
     backdropDown();
     return false;
@@ -109,14 +109,13 @@ bool CheckoutSteps::askTakeout(QWidget *btn)
 void CheckoutSteps::backdropDown()
 {
     // the ordering screen's own timer takes it down, at once
-    if (TCheckoutScreen *w = checkoutScreen())
-        w->Timer3.start(0);
+    m_store.window().hideOverlayIn(0);
 }
 
 void CheckoutSteps::showBackdrop()
 {
     try {
-        if (TCheckoutScreen *w = checkoutScreen())
+        if (TCheckoutScreen *w = m_store.window().get())
             w->showOverlay();
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("imBack-CashV:") + QString::fromLocal8Bit(e.what()));
@@ -128,17 +127,16 @@ void CheckoutSteps::cancelledDialog(QWidget *btn)
     // A payment of the order that may stand (no word came, or it waits for staff) is never told
     // as cancelled: the customer reads what happened (staff were called by the dialog's end).
     if (m_recovery.chargeBlocked()) {
-        say(paymentoutcome::unknownText(m_fromDialog && m_staffCalled), true);
+        m_store.window().say(paymentoutcome::unknownText(m_fromDialog && m_staffCalled), true);
         SetErrorLog(QStringLiteral("payment not confirmed: the order waits for staff"));
     } else {
-        say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
+        m_store.window().say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
     }
     m_fromDialog = false; // a later cash dialog is not this payment
-    mainDevices().TimeOutReset();
+    m_store.window().devices().TimeOutReset();
     enable(btn);
     startInactivity();
-    if (TCheckoutScreen *w = checkoutScreen())
-        w->Timer3.start(1000);
+    m_store.window().hideOverlayIn(1000);
 }
 
 // After a saved sale the screen is cleared for the next customer; after a sale that could
@@ -147,22 +145,22 @@ void CheckoutSteps::finishSoldScreen(bool clear)
 {
     if (!clear)
         return;
-    languageBack();
-    TCheckoutScreen *w = checkoutScreen();
+    TCheckoutScreen *w = m_store.window().get();
+    languageBack(w);
     if (!w)
         return;
     w->FormClear();
-    w->Timer3.start(3000);
-    w->Timer2.start();
+    w->hideOverlayIn(3000);
+    w->startIdleEntry();
 }
 
 // The card and Vorla paths up to their dialog: the message line, the refusal of an empty
 // order, the inactivity timer stopped and the cart stored as the open order.
 bool CheckoutSteps::startPayment(QWidget *btn, int message)
 {
-    say(orderMessage(message), false);
-    if (ORDER_REC_AMT.PAY_AMT == 0) {
-        say(orderMessage(DSP_MSG_MENU_SELECT), true);
+    m_store.window().say(orderMessage(message), false);
+    if (m_store.order().record().PAY_AMT == 0) {
+        m_store.window().say(orderMessage(DSP_MSG_MENU_SELECT), true);
         enable(btn);
         backdropDown();
         return false;
@@ -188,7 +186,7 @@ void CheckoutSteps::afterDialog(bool paid, QWidget *btn)
     const QStringList outputs = m_outputs.standardNames();
     const bool saved = m_outputs.saveSale(outputs);
     if (saved) {
-        mainDevices().PlayVoice(Voice::PrintingReceipt);
+        m_store.window().devices().PlayVoice(Voice::PrintingReceipt);
         m_outputs.run(outputs);
     }
     finishSoldScreen(saved);
@@ -199,7 +197,7 @@ bool CheckoutSteps::refuseBlocked(QWidget *btn)
     if (!m_recovery.chargeBlocked())
         return false;
     SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
-    say(paymentoutcome::unknownText(false), true);
+    m_store.window().say(paymentoutcome::unknownText(false), true);
     enable(btn);
     backdropDown();
     return true;
@@ -225,8 +223,8 @@ bool CheckoutSteps::callStaff(const QString &what, qint64 amount)
     const QString reason = what + QStringLiteral(" 결제확인필요");
     bool sent = m_kitchenCall && m_kitchenCall(reason);
     if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
-        sent = mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason
-                                          + QLatin1Char(' ') + QString::number(amount))
+        sent = m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason
+                                                       + QLatin1Char(' ') + QString::number(amount))
                || sent;
     m_staffCalled = sent;
     SetErrorLog(QStringLiteral("직원호출(결제확인필요) %1 %2원: %3")
@@ -241,7 +239,7 @@ void CheckoutSteps::sellPrepaid()
     m_fromDialog = false;
     const bool saved = m_outputs.saveSale({kPrepaidTicketsOutput});
     if (saved) {
-        mainDevices().PlayVoice(Voice::PrintingReceipt);
+        m_store.window().devices().PlayVoice(Voice::PrintingReceipt);
         m_outputs.run({kPrepaidTicketsOutput}); // an error is logged
     }
     finishSoldScreen(saved);

@@ -3,9 +3,10 @@
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 
-TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart)
-    : m_store(cart, devices.notice)
-    , m_printouts(devices, cart)
+TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart, OrderInProgress &order)
+    : m_order(order)
+    , m_store(cart, devices.notice, order, m_window)
+    , m_printouts(devices, cart, order)
     , m_change(m_store, m_printouts)
     , m_outputs(*this, m_store, m_printouts, m_change)
     , m_recovery(m_store, m_change, m_outputs, devices.cash)
@@ -86,7 +87,7 @@ bool TKioskCheckout::sellStaffSettled()
     m_store.cart()->clearCart();
     if (!m_recovery.resumeOrder())
         return false;
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     const int due = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
     const bool card = !rec.CARD_APPR_NO.isEmpty();
     const bool prepaid = rec.ADVSEQ > 0 && (rec.ADV_AMT > 0 || !rec.ADV_DATE.isEmpty());
@@ -118,7 +119,7 @@ void TKioskCheckout::finishStaffSale(bool print)
     m_outputs.run(names);
     m_printouts.setStaffPrinting(false);
     // the customer screen starts empty, not with the sold order
-    ORDER_REC_AMT.clear();
+    m_order.record().clear();
     m_store.cart()->clearCart();
 }
 
@@ -134,12 +135,12 @@ void TKioskCheckout::changeReturnEntry()
 
 QString TKioskCheckout::orderTakeout() const
 {
-    return ORDER_REC_AMT.TAKEOUT;
+    return m_order.record().TAKEOUT;
 }
 
 void TKioskCheckout::setOrderTakeout(const QString &takeout)
 {
-    ORDER_REC_AMT.TAKEOUT = takeout;
+    m_order.record().TAKEOUT = takeout;
 }
 
 void TKioskCheckout::TicketPrn()

@@ -6,6 +6,7 @@
 #include "checkout/CheckoutOrderStore.h"
 #include "checkout/CheckoutPayPaths.h"
 #include "checkout/CheckoutPrintouts.h"
+#include "checkout/CheckoutScreen.h"
 #include "checkout/CheckoutSteps.h"
 #include "checkout/MainServices.h"
 #include "checkout/SaleOutputs.h"
@@ -17,11 +18,12 @@
 // The checkout service of the running kiosk behind the main window's contract. It only
 // joins its parts, each a class of its own: the open order in the store, the printouts, the
 // change, the sale's outputs, the start-up recovery, the steps the pay paths share, the cash
-// path and the other pay paths.
+// path and the other pay paths. Its owner hands it the order in progress, which its parts
+// read and write; the ordering window hands itself over (attach).
 class TKioskCheckout : public ICheckout
 {
 public:
-    TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart);
+    TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart, OrderInProgress &order);
     ~TKioskCheckout() override;
 
     // What the composition hands in: the payment dialogs, the completion screen and the
@@ -44,7 +46,7 @@ public:
     OpenOrderRef openOrder() const { return m_store.openOrder(); }
     // Stores the cart as the open order before money moves; true when stored.
     bool TableSave() { return m_store.TableSave(); }
-    // The same unless it is stored already (the screen's OrderSave).
+    // The same unless it is stored already.
     bool storeOrder() { return m_store.storeOrder(); }
     // Cash rows kept on disk while the journal could not take them.
     const HeldCashRows &heldRows() const { return m_change.heldRows(); }
@@ -70,6 +72,7 @@ public:
 
     // The main window's contract.
     StartOutcome startUp() override;
+    void attach(TCheckoutScreen *window) override { m_window.attach(window); }
     bool FirstAction() override;
     void OrderDelete() override;
     void imCASHClick(QObject *sender) override;
@@ -97,6 +100,8 @@ public:
     void CashReturnReceipt() { m_printouts.CashReturnReceipt(); }
 
 private:
+    OrderInProgress &m_order;
+    CheckoutWindow m_window;
     CheckoutOrderStore m_store;
     CheckoutPrintouts m_printouts;
     CheckoutChange m_change;

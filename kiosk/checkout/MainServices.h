@@ -8,14 +8,16 @@
 #include <memory>
 #include <vector>
 
+class OrderInProgress;
 class QObject;
 class QWidget;
 class TCheckoutScreen;
 class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices; the real
-// ones are handed to TfmMain when it is made. The checkout's contract is pure: a missed override
-// does not compile. The other defaults do nothing, so the screen runs before those parts exist.
+// ones are handed to TfmMain::setServices. Each contract is pure: a missed override does not
+// compile. Its null object (which does nothing) stands in where there is none, so the screen
+// runs before those parts exist.
 
 // What the start-up found: no stored order, an order back on screen, or one already paid
 // that was finished as a sale.
@@ -29,6 +31,8 @@ public:
     // the journal, the pass over the payment records, the stored order resumed and, when it
     // is paid already, finished); the program runs it once.
     virtual StartOutcome startUp() = 0;
+    // The ordering window hands itself over (null: it is gone); the pay paths speak to it.
+    virtual void attach(TCheckoutScreen *window) = 0;
     virtual bool FirstAction() = 0; // rebuild a stored open order
     virtual void OrderDelete() = 0;
     // The pay paths; the sender is the touched button, or null when the payment chooser calls.
@@ -47,7 +51,7 @@ public:
     virtual void AdvKitPrnEx() = 0;
     virtual void OrderKitPrn() = 0;
     virtual void PrintReceipt() = 0;
-    virtual QString orderTakeout() const = 0; // ORDER_REC_AMT.TAKEOUT
+    virtual QString orderTakeout() const = 0; // the order record's TAKEOUT
     virtual void setOrderTakeout(const QString &takeout) = 0;
     virtual void sendTakeoutNotice() = 0;               // ";TableUp;" on cs2 when connected
     virtual void PrintTakeoutLabels() = 0;              // "SEWOO Label Printer", SB, false, 10
@@ -60,6 +64,7 @@ class NullCheckout : public ICheckout
 {
 public:
     StartOutcome startUp() override { return StartOutcome::NoOrder; }
+    void attach(TCheckoutScreen *) override {}
     bool FirstAction() override { return false; }
     void OrderDelete() override {}
     void imCASHClick(QObject *) override {}
@@ -87,8 +92,16 @@ class IManagerMode
 {
 public:
     virtual ~IManagerMode() = default;
-    virtual bool login(QWidget *) { return false; } // TfmLOGIN, modal result 1
-    virtual void runManagerMenu(QWidget *) {}       // TfmManage, modal
+    virtual bool login(QWidget *) = 0;          // TfmLOGIN, modal result 1
+    virtual void runManagerMenu(QWidget *) = 0; // TfmManage, modal
+};
+
+// No manager mode: nobody logs in.
+class NullManagerMode : public IManagerMode
+{
+public:
+    bool login(QWidget *) override { return false; }
+    void runManagerMenu(QWidget *) override {}
 };
 
 class ICart
@@ -97,37 +110,69 @@ public:
     virtual ~ICart() = default;
     CartModel model;                         // the cart's lines
     QString feeVat = QStringLiteral("과세"); // tax kind of the packing fee (HSTOCK "00000000")
-    virtual OrderTotals lastTotals() const { return {}; }
+    virtual OrderTotals lastTotals() const = 0;
     // A stored order back into the empty cart; returns how many lines were put back.
-    virtual int loadLines(const std::vector<RestoredLine> & /*lines*/) { return 0; }
-    virtual TCheckoutScreen *screen() const { return nullptr; } // the window it is attached to
-    virtual void onItemTouched(int /*group*/, int /*item*/) {}  // menuClick
-    virtual void clearCart() {}                                 // order record, cart lines, counters
-    virtual void freeCartLines() {}                             // MenuFree's share of the cart
-    virtual bool GettakeoutStr() { return false; }              // eat-in or take-out prompt; false: none chosen
-    virtual void GetShowSelTableNo() {}
-    virtual void attach(TfmMain *) {} // the window whose cart list it fills
+    virtual int loadLines(const std::vector<RestoredLine> &lines) = 0;
+    virtual TCheckoutScreen *screen() const = 0;              // the window it is attached to
+    virtual void onItemTouched(int group, int item) = 0;      // menuClick
+    virtual void clearCart() = 0;                             // order record, cart lines, counters
+    virtual void freeCartLines() = 0;                         // MenuFree's share of the cart
+    virtual bool GettakeoutStr() = 0;                         // eat-in or take-out prompt; false: none chosen
+    virtual void GetShowSelTableNo() = 0;
+    virtual void attach(TfmMain *) = 0; // the window whose cart list it fills
+};
+
+// A cart without a screen: its lines only, no totals, no prompts.
+class NullCart : public ICart
+{
+public:
+    OrderTotals lastTotals() const override { return {}; }
+    int loadLines(const std::vector<RestoredLine> &) override { return 0; }
+    TCheckoutScreen *screen() const override { return nullptr; }
+    void onItemTouched(int, int) override {}
+    void clearCart() override {}
+    void freeCartLines() override {}
+    bool GettakeoutStr() override { return false; }
+    void GetShowSelTableNo() override {}
+    void attach(TfmMain *) override {}
 };
 
 class IKioskDevices
 {
 public:
     virtual ~IKioskDevices() = default;
-    virtual void PlayVoice(int) {}
-    virtual void TimeOutReset() {}
-    virtual void TimeOutRestart() {} // order clear: count from 0, watchdog on
-    virtual void stopHighlightTimer() {}
-    virtual void restartHighlightTimer() {} // after a touch: the highlight ends a second later
-    virtual void clearDevices() {}          // cash reset, receipt status request
-    virtual idle::ReceiptPrinterState receiptPrinter() const { return {}; }
-    virtual QString GetCompNo() { return {}; }
-    virtual bool SMS_MSG_Send(const QString &) { return false; }
+    virtual void PlayVoice(int) = 0;
+    virtual void TimeOutReset() = 0;
+    virtual void TimeOutRestart() = 0; // order clear: count from 0, watchdog on
+    virtual void stopHighlightTimer() = 0;
+    virtual void restartHighlightTimer() = 0; // after a touch: the highlight ends a second later
+    virtual void clearDevices() = 0;          // cash reset, receipt status request
+    virtual idle::ReceiptPrinterState receiptPrinter() const = 0;
+    virtual QString GetCompNo() = 0;
+    virtual bool SMS_MSG_Send(const QString &) = 0;
+};
+
+// No devices: nothing sounds, no timer runs, no message is sent.
+class NullKioskDevices : public IKioskDevices
+{
+public:
+    void PlayVoice(int) override {}
+    void TimeOutReset() override {}
+    void TimeOutRestart() override {}
+    void stopHighlightTimer() override {}
+    void restartHighlightTimer() override {}
+    void clearDevices() override {}
+    idle::ReceiptPrinterState receiptPrinter() const override { return {}; }
+    QString GetCompNo() override { return {}; }
+    bool SMS_MSG_Send(const QString &) override { return false; }
 };
 
 struct MainServices
 {
+    // The order in progress the window shows (none: the program's); the checkout is handed the same.
+    OrderInProgress *order = nullptr;
     std::shared_ptr<ICheckout> checkout = std::make_shared<NullCheckout>();
-    std::shared_ptr<IManagerMode> manager = std::make_shared<IManagerMode>();
-    std::shared_ptr<ICart> cart = std::make_shared<ICart>();
-    std::shared_ptr<IKioskDevices> devices = std::make_shared<IKioskDevices>();
+    std::shared_ptr<IManagerMode> manager = std::make_shared<NullManagerMode>();
+    std::shared_ptr<ICart> cart = std::make_shared<NullCart>();
+    std::shared_ptr<IKioskDevices> devices = std::make_shared<NullKioskDevices>();
 };

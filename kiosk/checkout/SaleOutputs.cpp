@@ -1,6 +1,7 @@
 // The outputs of a saved sale under their pending mark (SaleOutputs.h), and the names and
 // order of the outputs.
 #include "checkout/SaleOutputs.h"
+#include "core/store/OrderRecord.h"
 
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutOrderStore.h"
@@ -203,7 +204,7 @@ void SaleOutputRunner::run(const QStringList &names, QStringList done)
     if (e.type() != QSqlError::NoError)
         SetErrorLog(QStringLiteral("sale outputs done, mark %1 not cleared: ").arg(mark) + e.text());
     else
-        SetErrorLog(QStringLiteral("sale outputs done, order %1 closed").arg(ORDER_REC_AMT.ORDNO));
+        SetErrorLog(QStringLiteral("sale outputs done, order %1 closed").arg(m_store.order().record().ORDNO));
 }
 
 payintent::Intent SaleOutputRunner::pendingOf(const QString &orderStamp) const
@@ -223,11 +224,10 @@ void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const 
                 + payintent::keyValue(mark.keys, QStringLiteral("done")));
     QSqlDatabase db = m_store.database();
     const TKioskSettings &k = kioskSettings();
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     const openorder::StoredHeader &h = order.header;
     openorder::putHeaderIntoRecord(h, rec);
-    if (TCheckoutScreen *w = checkoutScreen())
-        w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
+    m_store.order().setTableNo(k.useTableNoSel ? h.orderInc : 0);
     m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
     openorder::restorePointUse(db, settings().CurPosNO,
                                settings().PointGB == PointService::Member && settings().useStockStamp, rec);
@@ -241,6 +241,6 @@ void SaleOutputRunner::finishPending(const openorder::StoredOrder &order, const 
         payintent::keyValue(mark.keys, QStringLiteral("outputs")).split(QLatin1Char(','), Qt::SkipEmptyParts));
     run(names, doneOf(mark));
     m_printouts.setReprinting(false);
-    if (TCheckoutScreen *w = checkoutScreen())
+    if (TCheckoutScreen *w = m_store.window().get())
         w->FormClear();
 }

@@ -4,6 +4,7 @@
 // an SMS alarm, and an order whose charge is unknown is not charged again until staff say.
 // A row the pass cannot read is logged and left to staff as it stands; start-up goes on.
 #include "checkout/StartupRecovery.h"
+#include "core/store/OrderRecord.h"
 
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutOrderStore.h"
@@ -189,9 +190,10 @@ private:
 class InputHold : public QObject
 {
 public:
-    InputHold()
+    explicit InputHold(OrderInProgress &order)
+        : m_order(order)
     {
-        gCALCING = true;
+        m_order.setPaying(true);
         if (QCoreApplication *app = QCoreApplication::instance())
             app->installEventFilter(this);
     }
@@ -199,7 +201,7 @@ public:
     {
         if (QCoreApplication *app = QCoreApplication::instance())
             app->removeEventFilter(this);
-        gCALCING = false;
+        m_order.setPaying(false);
     }
     bool eventFilter(QObject *, QEvent *e) override
     {
@@ -215,6 +217,9 @@ public:
         default: return false;
         }
     }
+
+private:
+    OrderInProgress &m_order;
 };
 
 } // namespace
@@ -232,7 +237,7 @@ StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &chan
 
 bool StartupRecovery::chargeBlocked() const
 {
-    return payintent::blocksOrder(m_store.database(), settings().CurPosNO, ORDER_REC_AMT.ORDER_TIME);
+    return payintent::blocksOrder(m_store.database(), settings().CurPosNO, m_store.order().record().ORDER_TIME);
 }
 
 bool StartupRecovery::cashBlocked() const
@@ -243,7 +248,7 @@ bool StartupRecovery::cashBlocked() const
 int StartupRecovery::reverseNoWordCharges()
 {
     // The card client is one per kiosk: never while a payment or a manager's dialog may use it.
-    if (gCALCING || QApplication::activeModalWidget())
+    if (m_store.order().paying() || QApplication::activeModalWidget())
         return 0;
     QSqlDatabase db = m_store.database();
     bool ok = false;
@@ -256,7 +261,7 @@ int StartupRecovery::reverseNoWordCharges()
         SetErrorLog(QStringLiteral("charge with no word, reversed now: ") + payintent::describe(i));
         bool reversed = false;
         {
-            InputHold hold;
+            InputHold hold(m_store.order());
             reversed = reverseUnansweredCharge(db, i);
         }
         if (reversed)
@@ -274,9 +279,9 @@ void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &wh
     moneyguard::MoneyGuard(m_store.database()).toStaff(intent.id, facts, intent.rowKey);
     SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(intent));
     if (alarm)
-        mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
-                                   + payintent::kindWord(intent.kind) + QLatin1Char(' ')
-                                   + QString::number(intent.amount));
+        m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
+                                                + payintent::kindWord(intent.kind) + QLatin1Char(' ')
+                                                + QString::number(intent.amount));
 }
 
 // The start-up, in this order:
@@ -368,9 +373,9 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
             // nobody knows. The note log no longer counts them as held (a cancel would pay
             // them again): staff settle them, and the customer is told to call staff.
             if (clearPaybackForStaff(db, i, QStringLiteral("pay-back asked, its outcome unknown: never paid again"))) {
-                mainDevices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
-                                           + payintent::kindWord(i.kind) + QLatin1Char(' ')
-                                           + QString::number(i.amount));
+                m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
+                                                        + payintent::kindWord(i.kind) + QLatin1Char(' ')
+                                                        + QString::number(i.amount));
                 DunmoMsg(paybackUnknownText(i.amount), 2);
             }
             return;
@@ -468,7 +473,7 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
     DunmoMsg(QStringLiteral("기록되지 않은 투입금 %1원을 돌려드립니다.").arg(QLocale().toString(unlogged)), 2);
     qint64 payout = 0;
     CashDispense::Hooks hooks;
-    hooks.sms = [](const QString &text) { mainDevices().SMS_MSG_Send(text); };
+    hooks.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
     hooks.asked = [&](int won) {
         moneyguard::Request p = moneyguard::Request::forThing(
             moneyguard::For::order(i.ordStamp), moneyguard::Effect::Payback, won, QStringLiteral("CASH"),
@@ -481,8 +486,8 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
         payout = moneyguard::MoneyGuard(db).begin(p).id;
         return payout > 0;
     };
-    CashDispense dispense(link, checkoutScreen(), kioskSettings().CASH_MACHINE_TYPE, cashWaitRuleSetting().limitMs,
-                          hooks);
+    CashDispense dispense(link, m_store.window().get(), kioskSettings().CASH_MACHINE_TYPE,
+                          cashWaitRuleSetting().limitMs, hooks);
     const DispenseResult r = dispense.run(unlogged);
     if (payout <= 0) {
         toStaff(i, QStringLiteral("notes not counted before the restart, their pay-back could not be asked"), true);
@@ -552,16 +557,13 @@ bool StartupRecovery::resumeOrder()
             stored = false;
         }
     }
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_store.order().record();
     openorder::putHeaderIntoRecord(h, rec);
-    TCheckoutScreen *w = checkoutScreen();
-    if (w)
-        w->iSelTableNo = k.useTableNoSel ? h.orderInc : 0;
+    m_store.order().setTableNo(k.useTableNoSel ? h.orderInc : 0);
 
     m_store.cart()->loadLines(openorder::resumeLines(order.rows, k.KIOSK_Sale_TYPE == 1));
     openorder::restorePointUse(db, pos, settings().PointGB == PointService::Member && settings().useStockStamp, rec);
     openorder::restorePayments(db, pos, rec);
-    if (w)
-        w->OrderSave = stored;
+    m_store.order().setStored(stored);
     return true;
 }

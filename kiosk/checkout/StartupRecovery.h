@@ -27,7 +27,7 @@ public:
     // Rebuilds a stored open order (FirstAction); a sale whose outputs did not all run
     // has them run now. True when an order is on screen again.
     bool resumeOrder();
-    // The customer's order (ORDER_REC_AMT's stamp) may not be paid by any means until a
+    // The customer's order (the order record's stamp) may not be paid by any means until a
     // payment of it of unknown outcome is settled; another order never is.
     bool chargeBlocked() const;
     // The cash machine may still be paying a pay-out of unknown outcome: no cash in or out.

@@ -62,9 +62,9 @@ TfmMain *ShowOrderingScreen(MainServices services)
 TfmMain::TfmMain(MainServices services, QWidget *parent)
     : TCheckoutScreen(parent, Qt::FramelessWindowHint)
     , m_s(std::move(services))
+    , m_order(m_s.order ? *m_s.order : programOrder())
 {
     g_main = this;
-    makeLive();
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("KIOSK"));
     setFixedSize(screen::kWidth, screen::kHeight);
@@ -203,12 +203,24 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     // the screen, not of the few controls above the cover. A cover that stays (a payment, a
     // sale kept for its resume) stays.
     connect(&accessMode(), &AccessMode::changed, this, [this](bool on) {
-        if (on && !gCALCING && Timer3.isActive() && imBack && imBack->isVisible())
+        if (on && !m_order.paying() && Timer3.isActive() && imBack && imBack->isVisible())
             Timer3Timer();
     });
 
     m_s.cart->attach(this);
+    m_s.checkout->attach(this);
     FormCreate(false);
+}
+
+QWidget *TfmMain::payKey(PayKey key) const
+{
+    switch (key) {
+    case PayKey::Cash: return imCASH;
+    case PayKey::Card: return imCREDIT;
+    case PayKey::Vorla: return imVorla;
+    case PayKey::Choose: return imPAYMENT;
+    }
+    return nullptr;
 }
 
 TfmMain::~TfmMain()
@@ -457,7 +469,7 @@ void TfmMain::AfterFormShow(int code)
     // While a payment runs, its waits let events through: a screen reset now would finish the
     // order being paid as a resumed one (a second sale) or delete it under the payment. Such a
     // command waits until the payment is over.
-    if (gCALCING
+    if (m_order.paying()
         && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
         QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
         return;
@@ -481,7 +493,7 @@ void TfmMain::AfterFormShow(int code)
         if (m_s.checkout->FirstAction())
             m_s.checkout->completeResumed();
         if (const int kept = std::exchange(m_takeoutKept, 0); kept && (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)) {
-            ORDER_REC_AMT.TAKEOUT = kept == 1 ? lang().DEFAULT_LANGUAGE_HALL : lang().DEFAULT_LANGUAGE_TAKEOUT;
+            m_order.record().TAKEOUT = kept == 1 ? lang().DEFAULT_LANGUAGE_HALL : lang().DEFAULT_LANGUAGE_TAKEOUT;
             showTakeoutMark();
         } else if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4) {
             m_s.cart->GettakeoutStr();
@@ -513,11 +525,11 @@ void TfmMain::AfterFormShow(int code)
         break;
     case MainCommand::ClearCart: {
         const QString takeout = m_s.checkout->orderTakeout();
-        const int table = iSelTableNo;
+        const int table = m_order.tableNo();
         m_s.checkout->OrderDelete();
         FormClear();
         m_s.checkout->setOrderTakeout(takeout);
-        iSelTableNo = table;
+        m_order.setTableNo(table);
         break;
     }
     default: break; // 106 and every other code: nothing
@@ -564,7 +576,7 @@ void TfmMain::FormClear()
     iPage = 0;
     SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT], false);
     m_s.devices->TimeOutRestart();
-    iSelTableNo = 0;
+    m_order.setTableNo(0);
     m_s.cart->clearCart();
     for (QWidget *w : controlsWithHint(this, QStringLiteral("F_QTY")))
         discardControl(w);
@@ -604,7 +616,7 @@ void TfmMain::FormClear()
     m_s.devices->clearDevices();
     Image3->setProperty("Tag", 0);
     Image4->setProperty("Tag", 0);
-    OrderSave = false;
+    m_order.setStored(false);
     showTakeoutMark();
     SetErrorLog(QStringLiteral("FormClear-END"));
 }
@@ -612,7 +624,7 @@ void TfmMain::FormClear()
 void TfmMain::showTakeoutMark()
 {
     const QString word = lang().DEFAULT_LANGUAGE_TAKEOUT;
-    const bool takeout = !word.isEmpty() && ORDER_REC_AMT.TAKEOUT == word;
+    const bool takeout = !word.isEmpty() && m_order.record().TAKEOUT == word;
     lTakeoutMark->setText(word);
     lTakeoutMark->setVisible(takeout);
     // the message makes room for the mark while it is shown
@@ -687,10 +699,10 @@ void TfmMain::LaguageReload()
 void TfmMain::Image11Click(int tag)
 {
     TKioskSettings &k = kioskSettings();
-    if (tag == k.CURRENT_LANGUAGE || gCALCING)
+    if (tag == k.CURRENT_LANGUAGE || m_order.paying())
         return;
     showOverlay();
-    const QString answer = ORDER_REC_AMT.TAKEOUT;
+    const QString answer = m_order.record().TAKEOUT;
     m_takeoutKept = !accessMode().on() || answer.isEmpty() ? 0
                     : answer == lang().DEFAULT_LANGUAGE_HALL ? 1
                     : answer == lang().DEFAULT_LANGUAGE_TAKEOUT ? 6
@@ -720,7 +732,7 @@ void TfmMain::Image3Click(ClickLabel *corner)
 
 void TfmMain::Image7Click()
 {
-    if (gCALCING)
+    if (m_order.paying())
         return; // the order is being paid
     SetErrorLog(QStringLiteral("처음으로-Click"));
     m_s.devices->PlayVoice(Voice::Touch);

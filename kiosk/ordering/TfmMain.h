@@ -2,6 +2,7 @@
 
 #include "checkout/CheckoutScreen.h"
 #include "core/runtime/MainScreenCommand.h"
+#include "core/store/OrderRecord.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -43,7 +44,16 @@ public:
     explicit TfmMain(MainServices services = {}, QWidget *parent = nullptr);
     ~TfmMain() override;
 
+    // The services change; the order in progress stays the one the window was made with.
+    void setServices(MainServices services)
+    {
+        m_s = std::move(services);
+        m_s.cart->attach(this);
+        m_s.checkout->attach(this);
+    }
     const MainServices &services() const override { return m_s; }
+    // The order in progress on this window.
+    OrderInProgress &order() const { return m_order; }
 
     // shell
     void FormCreate(bool reload);
@@ -60,6 +70,9 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void showOverlay() override; // imBack over everything under the logo
+    void hideOverlayIn(int ms) override { Timer3.start(ms); }
+    void startIdleEntry() override { Timer2.start(); }
+    QWidget *payKey(PayKey key) const override;
     // language
     void Image11Click(int tag);
     void LaguageReload() override;
@@ -95,12 +108,15 @@ public:
     QString FormKeyCode;
 
     QTimer Timer1; // blinks the message line
+    QTimer Timer2; // idle entry, once
+    QTimer Timer3; // hides the overlay, once
 
     // fixed controls
     ClickLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr;
     ClickLabel *Image7 = nullptr, *Image10 = nullptr, *Image11 = nullptr, *Image12 = nullptr, *Image13 = nullptr;
     ClickLabel *Image15 = nullptr, *Image16 = nullptr, *imLEFT = nullptr, *imRIGHT = nullptr;
     ClickLabel *Image8 = nullptr;
+    ClickLabel *imCASH = nullptr, *imCREDIT = nullptr, *imVorla = nullptr, *imPAYMENT = nullptr;
     ClickLabel *MenuGroupImage = nullptr;
     QScrollArea *SB = nullptr;
     QWidget *Panel1 = nullptr;
@@ -137,6 +153,7 @@ private:
     QPixmap tabPicture(const QString &file, bool closed);
 
     MainServices m_s;
+    OrderInProgress &m_order;
     // The eat-in answer a language switch in the barrier-free mode carries over (1 eat-in, 6
     // take-out, 0 none): the listener goes on ordering instead of hearing the question again.
     int m_takeoutKept = 0;

@@ -84,11 +84,10 @@ QString takeAwayText(const TakeAway &t)
     return paid + items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
 }
 
-QStringList completionWords(bool card)
+QStringList completionWords(bool card, const TORDER_REC_AMT &o)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     QStringList words;
     if (k.TICKET_OPTION == 0 && k.KIOSK_Sale_TYPE == 0 && (s.kitOrdNoPrn || s.RecOrdNoPrn))
         words << lang().sMSG_ARRAY_COMMON[DSP_MSG_PRINT_ORDNO] + QStringLiteral(" : ") + QString::number(o.ORDNO)
@@ -105,10 +104,11 @@ QStringList completionWords(bool card)
     return words;
 }
 
-TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent)
+TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent, OrderInProgress &order)
     : QDialog(parent)
     , m_s(std::move(services))
     , m_printer(printer)
+    , m_order(order)
 {
     setUpForm(this, QStringLiteral("fmCOMPLETE_01"));
     const PointTimers &t = pointTimers();
@@ -175,7 +175,7 @@ void TfmCOMPLETE_01::FormShow()
 {
     bOK = false;
     const TSettings &s = settings();
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = m_order.record();
     // A use of points or a coupon for this order (even one whose row was not stored) leaves
     // nothing to save.
     const bool used = o.POINTSEQ != 0 || !o.POINT_SEQ_NO.isEmpty() || !o.COUPON_NO.isEmpty();
@@ -197,7 +197,7 @@ void TfmCOMPLETE_01::FormShow()
     // the background fills the sheet as it is now: the short sheet's picture is not stretched
     Image1->resize(Panel1->size());
     loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
-    const QStringList words = completionWords(cardTaken());
+    const QStringList words = completionWords(cardTaken(), m_order.record());
     if (words.size() == 3) {
         Label3->setText(words[0]);
         Label4->setText(words[1]);
@@ -243,7 +243,7 @@ void TfmCOMPLETE_01::closeScreen()
 bool TfmCOMPLETE_01::cardTaken() const
 {
     // A Vorla payment leaves no card in the reader.
-    return Tag == 2 && !ORDER_REC_AMT.VORLA;
+    return Tag == 2 && !m_order.record().VORLA;
 }
 
 void TfmCOMPLETE_01::Timer3Timer()
@@ -258,9 +258,9 @@ void TfmCOMPLETE_01::print(bool byKey)
     if (byKey)
         Timer1->stop();
     const TSettings &s = settings();
-    const DeviceSendResult r = sendReceiptCopies(m_printer, sl, s.RecpCnt, {ORDER_REC_AMT.CARD_NO});
+    const DeviceSendResult r = sendReceiptCopies(m_printer, sl, s.RecpCnt, {m_order.record().CARD_NO});
     if (r.ok() && s.CasinoPrn)
-        sendReceiptCopies(m_printer, sl_Casino, 1, {ORDER_REC_AMT.CARD_NO});
+        sendReceiptCopies(m_printer, sl_Casino, 1, {m_order.record().CARD_NO});
     if (byKey)
         done(QDialog::Accepted);
 }
@@ -344,7 +344,7 @@ void TfmCOMPLETE_01::Image16Click()
 
 void TfmCOMPLETE_01::saveAtMember(const QString &tel)
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     MemberService &member = *m_s.member;
     const PointRules &r = m_s.rules();
     if (m_s.web && m_s.web->bDebug == QLatin1String("1") && !r.useStockPoint && !r.useStockStamp) {
@@ -397,7 +397,7 @@ void TfmCOMPLETE_01::saveAtMember(const QString &tel)
 
 void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     TouchingClient &touching = *m_s.touching;
     const bool stamps = m_s.rules().useStockStamp;
     if (!stamps && m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0) {
@@ -433,13 +433,13 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
 int TfmCOMPLETE_01::PointSave(int key, const QString &transNo, const QString &saveAmt, const QString &memberId,
                               const QString &saleNo, const QString &balance, const QString &date, const QString &time)
 {
-    return ::PointSave(m_s.db, key, {transNo, saveAmt, memberId, saleNo, balance, date, time}, ORDER_REC_AMT.PAY_AMT,
-                       businessDay().SALEORIGIN, ORDER_REC_AMT.PSEQ);
+    return ::PointSave(m_s.db, key, {transNo, saveAmt, memberId, saleNo, balance, date, time}, m_order.record().PAY_AMT,
+                       businessDay().SALEORIGIN, m_order.record().PSEQ);
 }
 
 void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino)
 {
-    TfmCOMPLETE_01 screen(m_services ? m_services() : PointServices{}, m_printer, owner);
+    TfmCOMPLETE_01 screen(m_services ? m_services() : PointServices{}, m_printer, owner, m_order);
     screen.Tag = tag;
     screen.sl += sl;
     screen.sl_Casino += slCasino;
@@ -449,5 +449,5 @@ void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringLi
 void CompletionHandOver::tellCompletion(int tag)
 {
     // a Vorla payment leaves no card in the reader
-    accessMode().completedUnseen(completionWords(tag == 2 && !ORDER_REC_AMT.VORLA));
+    accessMode().completedUnseen(completionWords(tag == 2 && !m_order.record().VORLA, m_order.record()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "printing/ReceiptHandOver.h"
 #include "payment/points/PointServices.h"
 
@@ -29,7 +31,7 @@ QString takeAwayText(const TakeAway &t);
 // The completion screen's words in the language on view, top to bottom: the order number and
 // the reminder to keep it (where the store shows order numbers), then what to take away.
 // `card`: a card is in the reader.
-QStringList completionWords(bool card);
+QStringList completionWords(bool card, const TORDER_REC_AMT &order);
 
 // Completion screen: what to take away, the order number, the receipt lines handed over by
 // the receipt routine (printed a second after opening or by the print key), and the saving
@@ -38,7 +40,8 @@ class TfmCOMPLETE_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent = nullptr);
+    explicit TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent = nullptr,
+                            OrderInProgress &order = programOrder());
 
     int Tag = 0;           // 2: the order has a card amount
     QStringList sl;        // receipt lines
@@ -93,6 +96,9 @@ private:
     SerialDevices *m_printer;
     bool m_keypad = false;
     bool m_shown = false;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };
 
 // The receipt routine's hand-over to the completion screen.
@@ -100,9 +106,10 @@ class CompletionHandOver : public IReceiptHandOver
 {
 public:
     using Services = std::function<PointServices()>;
-    CompletionHandOver(Services services, SerialDevices *printer)
+    CompletionHandOver(Services services, SerialDevices *printer, OrderInProgress &order = programOrder())
         : m_services(std::move(services))
         , m_printer(printer)
+        , m_order(order)
     {
     }
     void showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino) override;
@@ -112,4 +119,5 @@ public:
 private:
     Services m_services;
     SerialDevices *m_printer;
+    OrderInProgress &m_order;
 };

@@ -56,9 +56,8 @@ const Method *methodOf(int code)
     return nullptr;
 }
 
-QString pointLogLine()
+QString pointLogLine(const TORDER_REC_AMT &o)
 {
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     return o.POINT_SEQ_NO + QLatin1Char('/') + o.MEM_NO + QLatin1Char('/') + QString::number(o.SAVE_AMT)
            + QLatin1Char('/') + QString::number(o.POINT_APPRAMT);
 }
@@ -71,9 +70,10 @@ QEvent::Type TfmPAYMENT_02::afterFormShowEvent()
     return type;
 }
 
-TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent)
+TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent, OrderInProgress &order)
     : QDialog(parent)
     , m_s(std::move(services))
+    , m_order(order)
 {
     setUpForm(this, QStringLiteral("fmPAYMENT_02"));
     Image1 = label(this, QStringLiteral("Image1"), 0, 0, 1080, 1920);
@@ -140,7 +140,7 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent)
     connect(Image9, &QPushButton::clicked, this, &TfmPAYMENT_02::Image9Click);
 
     openPointUse = [this](int payAmt) {
-        TfmPOINTUSE_01 dialog(m_s, this);
+        TfmPOINTUSE_01 dialog(m_s, this, m_order);
         dialog.iPayAmt = payAmt;
         return dialog.exec() == QDialog::Accepted ? int(mrOk) : int(QDialog::Rejected);
     };
@@ -174,7 +174,7 @@ void TfmPAYMENT_02::showSaleName()
 
 void TfmPAYMENT_02::FormShow()
 {
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = m_order.record();
     const int pointGB = settings().PointGB;
     // A use the order holds already, points or a coupon (also one whose row could not be
     // stored): the key stays withheld and the discount shows, at most the order amount.
@@ -236,7 +236,7 @@ void TfmPAYMENT_02::Image2Click(int tile)
 
 void TfmPAYMENT_02::Image9Click()
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     // The cover only hides the key: a touch that still reaches it must not register a second
     // use, whose key would replace the first in the order while the service keeps both.
     if (o.holdsPointUse()) {
@@ -275,7 +275,7 @@ void TfmPAYMENT_02::AfterFormShow(int wParam)
 
 void TfmPAYMENT_02::clearPointUse()
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     o.POINTSEQ = 0;
     o.POINT_APPRAMT = 0;
     o.MEM_NO.clear();
@@ -286,7 +286,7 @@ void TfmPAYMENT_02::clearPointUse()
 
 void TfmPAYMENT_02::Image6Click()
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     // A use whose row could not be stored is undone all the same: the order knows its
     // transaction from the service's answer.
     const bool registered = o.POINTSEQ > 0 || !o.POINT_SEQ_NO.isEmpty();
@@ -296,7 +296,7 @@ void TfmPAYMENT_02::Image6Click()
     }
     MemberService &member = *m_s.member;
     if (!member.m_msales_in_c(o.MEM_NO, o.MS_NO)) {
-        SetErrorLog(pointLogLine());
+        SetErrorLog(pointLogLine(m_order.record()));
         DunmoMsg(shownWord("포인트 판매내역 취소 실패", "The points sale could not be cancelled."), 2);
         return;
     }
@@ -313,7 +313,7 @@ void TfmPAYMENT_02::Image6Click()
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
         o.ACCEPT_AMT = o.PAY_AMT;
-        writeOrderUse(m_s.db, m_s.order);
+        writeOrderUse(m_s.db, m_s.order, m_order.record());
         if (!o.POINT_SEQ_NO.isEmpty()) {
             if (member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT),
                                     QString::number(o.POINT_APPRAMT), date, time, balance)) {
@@ -322,7 +322,7 @@ void TfmPAYMENT_02::Image6Click()
                 clearPointUse();
                 o.SAVE_AMT = 0;
             } else {
-                SetErrorLog(QStringLiteral("POINT취소에러:") + pointLogLine());
+                SetErrorLog(QStringLiteral("POINT취소에러:") + pointLogLine(m_order.record()));
             }
         }
         done(mrNo);
@@ -330,7 +330,7 @@ void TfmPAYMENT_02::Image6Click()
     }
     if (!member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT), QString::number(o.POINT_APPRAMT),
                              date, time, balance)) {
-        SetErrorLog(pointLogLine());
+        SetErrorLog(pointLogLine(m_order.record()));
         DunmoMsg(shownWord("포인트취소 실패", "The points could not be cancelled."), 2);
         return;
     }
@@ -345,6 +345,6 @@ int TfmPAYMENT_02::PointSaveCancel(const QString &transNo, const QString &apprGb
                                    const QString &useAmt, const QString &memberNo, const QString &saleNo,
                                    const QString &balance, const QString &date, const QString &time)
 {
-    return ::PointSaveCancel(m_s.db, ORDER_REC_AMT.POINTSEQ, apprGb, transNo, saveAmt, useAmt, memberNo, saleNo,
+    return ::PointSaveCancel(m_s.db, m_order.record().POINTSEQ, apprGb, transNo, saveAmt, useAmt, memberNo, saleNo,
                              balance, date, time, m_s.order);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "payment/points/PointServices.h"
 
 #include <QDialog>
@@ -23,7 +25,7 @@ public:
     // The window command of the original: WParam 1 acts as a touch on the points key.
     static QEvent::Type afterFormShowEvent();
 
-    explicit TfmPAYMENT_02(PointServices services, QWidget *parent = nullptr);
+    explicit TfmPAYMENT_02(PointServices services, QWidget *parent = nullptr, OrderInProgress &order = programOrder());
 
     int Tag = 0;
 
@@ -64,4 +66,7 @@ private:
 
     PointServices m_s;
     bool m_shown = false;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };

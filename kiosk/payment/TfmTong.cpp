@@ -46,9 +46,10 @@ QString tongKtcCertNo()
     return settings().KtcCertNo.left(16);
 }
 
-TfmTong::TfmTong(QWidget *owner, QSqlDatabase db)
+TfmTong::TfmTong(QWidget *owner, QSqlDatabase db, OrderInProgress &order)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_db(db.isValid() ? db : storeDb())
+    , m_order(order)
 {
     setObjectName(QStringLiteral("fmTong"));
     setFixedSize(412, 120);
@@ -291,7 +292,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         if (approvedOtherAmount())
             return Answer::Failed;
         MrTongSave();
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = m_order.record();
         o.CARDSEQ = RegNo;
         o.CARD_AMT = int(std::trunc(GetAmount));
         o.CARD_APPR_NO = Appr.APPROVAL_NO;

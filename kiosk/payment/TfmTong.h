@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "sale/OrderPaymentKey.h"
 #include "sale/MoneyGuard.h"
 #include "sale/PaymentIntents.h"
@@ -20,13 +22,14 @@ QString tongKtcCertNo();
 
 // The Vorla mobile payment (CancelGb false) or the cancellation of one (true). The library
 // runs its own customer screen and answers through a callback; the dialog waits in its own
-// message loop. Result 1 approved (sale: Appr and ORDER_REC_AMT filled, rows stored with the
+// message loop. Result 1 approved (sale: Appr and the order record filled, rows stored with the
 // key in the open order; cancellation: rows stored, RegNo their key), 2 otherwise.
 class TfmTong : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmTong(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase());
+    explicit TfmTong(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase(),
+                     OrderInProgress &order = programOrder());
     ~TfmTong() override;
 
     bool CancelGb = false;
@@ -86,4 +89,7 @@ private:
     bool m_answered = false; // the run's answer (1000) was handled
     int m_answerResult = 0;  // its result when it was handled while closing
     qint64 m_intent = 0;     // the run's intent record, settled by its answer or the close
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };

@@ -670,7 +670,7 @@ void TfmPREODER::syncCart()
         const CartLine &l = lines[idx];
         QPointer<TfrmMenu> &f = m_frames[l.no];
         if (!f) {
-            f = new TfrmMenu(cartBox);
+            f = new TfrmMenu(programOrder(), cartBox);
             f->setObjectName(QStringLiteral("A") + QString::number(l.no));
             f->OnClick = [this](TfrmMenu *fr) { SelMenuProc(fr); };
             f->playVoice = [this](int n) { m_s.devices->PlayVoice(n); };

@@ -40,7 +40,7 @@ void postPreorderCommand(int code);
 // What the pre-order screen uses besides the catalogue and settings.
 struct PreorderServices
 {
-    std::shared_ptr<IKioskDevices> devices = std::make_shared<IKioskDevices>();
+    std::shared_ptr<IKioskDevices> devices = std::make_shared<NullKioskDevices>();
     std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>();
     QString dbConnection;          // empty: the data module's store
     CheckoutDevices printers;      // receipt printer and kitchen routes

@@ -269,9 +269,9 @@ public:
         accessSettings().Contrast = std::get<1>(GetParam()).contrast;
         accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, programOrder());
         co->setDatabase(tdb.connectionName());
-        screenDevices = std::make_shared<IKioskDevices>();
+        screenDevices = std::make_shared<NullKioskDevices>();
         drawWordPictures(folder.file(QStringLiteral("image/")));
         beforeOpen();
         open();

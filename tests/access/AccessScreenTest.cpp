@@ -41,9 +41,9 @@ protected:
         voice = rec.get();
         accessMode().setSpeaker(std::move(rec));
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, programOrder());
         co->setDatabase(tdb.connectionName());
-        screenDevices = std::make_shared<IKioskDevices>();
+        screenDevices = std::make_shared<NullKioskDevices>();
         open();
         attachAccessMode(w);
         QApplication::processEvents();

@@ -48,7 +48,7 @@ const OrderRun kRuns[] = {
 };
 // clang-format on
 
-struct NoDevices : IKioskDevices
+struct NoDevices : NullKioskDevices
 {
     void PlayVoice(int) override {}
     bool SMS_MSG_Send(const QString &) override { return true; }
@@ -127,7 +127,8 @@ protected:
         link = connectedCashLink(server);
         ASSERT_TRUE(link);
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get(), nullptr, nullptr, &serial}, cart);
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get(), nullptr, nullptr, &serial}, cart,
+                                              programOrder());
         co->setDatabase(tdb.connectionName());
         {
             salesave::Options o = co->saleOptions();
@@ -141,7 +142,7 @@ protected:
             p.order = co->openOrder();
             return p;
         };
-        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr);
+        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, programOrder());
         dialogs->database = co->database();
         dialogs->pointServices = points;
         co->setDialogs(dialogs);

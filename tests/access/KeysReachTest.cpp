@@ -67,9 +67,9 @@ protected:
         voice = rec.get();
         accessMode().setSpeaker(std::move(rec));
         cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart);
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, programOrder());
         co->setDatabase(tdb.connectionName());
-        screenDevices = std::make_shared<IKioskDevices>();
+        screenDevices = std::make_shared<NullKioskDevices>();
         open();
         attachAccessMode(w);
         QApplication::processEvents();
@@ -236,7 +236,7 @@ TEST_F(KeysReach, EveryDialogOfASetOrderHasEachControlReachable)
     settings().useCredit = true;
     kioskSettings().CASH_MACHINE_TYPE = 1;
     kioskSettings().useCASH_MACHINE = true;
-    auto dialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr);
+    auto dialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, programOrder());
     dialogs->database = co->database();
     dialogs->pointServices = [this] {
         PointServices p;

@@ -3,6 +3,7 @@
 #include "access/AccessMode.h"
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutOrderStore.h"
+#include "checkout/CheckoutScreen.h"
 #include "checkout/CheckoutPrintouts.h"
 #include "checkout/SaleOutputs.h"
 #include "core/settings/AccessSettings.h"
@@ -106,7 +107,7 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutTheCompletionScreenHasItsWordsTold)
         auto handOver = std::make_shared<HandOverCount>();
         CheckoutDevices d;
         d.serial = &devices;
-        CheckoutPrintouts printouts(d, cart);
+        CheckoutPrintouts printouts(d, cart, programOrder());
         printouts.setCompletion(handOver);
         printouts.setReprinting(c.reprint);
         printouts.PrintReceipt();
@@ -230,8 +231,9 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutAReceiptHasTheCompletionWordsTold)
         auto handOver = std::make_shared<HandOverCount>();
         CheckoutDevices d;
         d.serial = &devices;
-        CheckoutOrderStore store(cart, nullptr);
-        CheckoutPrintouts printouts(d, cart);
+        CheckoutWindow window; // no screen
+        CheckoutOrderStore store(cart, nullptr, programOrder(), window);
+        CheckoutPrintouts printouts(d, cart, programOrder());
         printouts.setCompletion(handOver);
         printouts.setReprinting(c.reprint);
         CheckoutChange change(store, printouts);
@@ -250,8 +252,9 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutAReceiptHasTheCompletionWordsTold)
     voice->lines.clear();
     CheckoutDevices d;
     d.serial = &devices;
-    CheckoutOrderStore store(cart, nullptr);
-    CheckoutPrintouts printouts(d, cart);
+    CheckoutWindow window; // no screen
+    CheckoutOrderStore store(cart, nullptr, programOrder(), window);
+    CheckoutPrintouts printouts(d, cart, programOrder());
     printouts.setCompletion(std::make_shared<CompletionHandOver>(nullptr, nullptr));
     CheckoutChange change(store, printouts);
     SaleOutputRunner runner(*checkout, store, printouts, change);

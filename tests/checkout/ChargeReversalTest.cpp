@@ -185,12 +185,12 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
         EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")));
         EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142501")));
 
-        TKioskCheckout kiosk(CheckoutDevices{}, nullptr);
+        TKioskCheckout kiosk(CheckoutDevices{}, nullptr, programOrder());
         kiosk.setDatabase(db.connectionName());
         // not while a payment runs: the card client is the kiosk's one
-        gCALCING = true;
+        programOrder().setPaying(true);
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 0);
-        gCALCING = false;
+        programOrder().setPaying(false);
         EXPECT_FALSE(folder.hasRequest(kJtnet, 2));
 
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 1);

@@ -133,7 +133,7 @@ struct RecordingCheckout : TKioskCheckout
     void PrintTakeoutLabels() override { outputs << "TakeoutLabel"; }
 };
 
-struct FakeDevices : IKioskDevices
+struct FakeDevices : NullKioskDevices
 {
     QList<int> voices;
     QStringList sms;
@@ -160,7 +160,7 @@ protected:
             lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1 ").arg(n);
         link = connectedCashLink(server);
         ASSERT_TRUE(link);
-        co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart);
+        co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart, programOrder());
         co->setDatabase(tdb.connectionName());
         {
             salesave::Options o = co->saleOptions();
@@ -251,7 +251,7 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     EXPECT_TRUE(devices->sms.isEmpty());
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
     EXPECT_EQ(w->Timer3.interval(), 3000);
-    EXPECT_FALSE(gCALCING);
+    EXPECT_FALSE(programOrder().paying());
 }
 
 // The cash-receipt question may wait for a customer who has walked away: the change is

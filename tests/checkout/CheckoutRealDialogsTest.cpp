@@ -146,7 +146,7 @@ struct DialogsShown : QObject
     }
 };
 
-struct NoDevices : IKioskDevices
+struct NoDevices : NullKioskDevices
 {
     QStringList sms; // the text messages sent
     void PlayVoice(int) override {}
@@ -209,7 +209,8 @@ protected:
         ASSERT_TRUE(noticePeer.listen());
         noticeConfig.port = noticePeer.port();
 
-        co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart);
+        co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart,
+                                              programOrder());
         co->setDatabase(tdb.connectionName());
         {
             salesave::Options o = co->saleOptions();
@@ -226,7 +227,7 @@ protected:
                 return bytes.endsWith("*;");
             return true; // frames and files come whole
         };
-        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr);
+        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, programOrder());
         dialogs->database = co->database();
         dialogs->pointServices = [this] {
             PointServices p;

@@ -43,7 +43,7 @@ protected:
     {
         delete w;
         w = nullptr;
-        ORDER_REC_AMT.clear();
+        programOrder().clear(); // a new process holds no order state
         cart->clearCart();
         open();
     }

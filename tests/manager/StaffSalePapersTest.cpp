@@ -41,7 +41,7 @@ protected:
         devices.openPrinterPorts(SerialPortSettings{});
         CheckoutDevices d;
         d.serial = &devices;
-        co = std::make_shared<TKioskCheckout>(d, cart);
+        co = std::make_shared<TKioskCheckout>(d, cart, programOrder());
         co->setDatabase(tdb.connectionName());
         salesave::Options o = co->saleOptions();
         o.ordNoWaitMs = 1;

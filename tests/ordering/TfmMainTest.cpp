@@ -55,7 +55,7 @@ struct FakeCheckout : NullCheckout
     void setOrderTakeout(const QString &t) override { takeout = t; }
     void CautionPrn(const QString &r) override { calls << "CautionPrn:" + r; }
 };
-struct FakeManager : IManagerMode
+struct FakeManager : NullManagerMode
 {
     int logins = 0, menus = 0;
     bool ok = true;
@@ -66,14 +66,14 @@ struct FakeManager : IManagerMode
     }
     void runManagerMenu(QWidget *) override { ++menus; }
 };
-struct FakeCart : ICart
+struct FakeCart : NullCart
 {
     QList<QPair<int, int>> touched;
     int clears = 0;
     void onItemTouched(int g, int n) override { touched << qMakePair(g, n); }
     void clearCart() override { ++clears; }
 };
-struct FakeDevices : IKioskDevices
+struct FakeDevices : NullKioskDevices
 {
     QList<int> voices;
     QStringList sms;
@@ -333,14 +333,14 @@ TEST_F(MainWindowTest, ScreenCommands)
     w->Timer2.stop();
 
     checkout->takeout = QStringLiteral("포장");
-    w->iSelTableNo = 12;
+    w->order().setTableNo(12);
     checkout->calls.clear();
     const int clears = cart->clears;
     command(107);
     EXPECT_EQ(checkout->calls, QStringList{"OrderDelete"});
     EXPECT_EQ(cart->clears, clears + 1);
     EXPECT_EQ(checkout->takeout, QStringLiteral("포장"));
-    EXPECT_EQ(w->iSelTableNo, 12);
+    EXPECT_EQ(w->order().tableNo(), 12);
 
     checkout->calls.clear();
     for (int code : {0, 3, 100, 106, 108, 1024}) {
@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, NothingResetsTheOrderWhileItIsPaid)
 {
     open();
     checkout->calls.clear();
-    gCALCING = true;
+    w->order().setPaying(true);
     command(101);
     command(104);
     command(107);
@@ -366,7 +366,7 @@ TEST_F(MainWindowTest, NothingResetsTheOrderWhileItIsPaid)
     EXPECT_TRUE(checkout->calls.isEmpty()) << checkout->calls.join(',').toStdString();
     EXPECT_EQ(kioskSettings().CURRENT_LANGUAGE, 0);
     // The commands posted meanwhile run once the payment is over, each once, in order.
-    gCALCING = false;
+    w->order().setPaying(false);
     EXPECT_TRUE(waitUntil([this] { return checkout->calls.size() >= 3; }));
     EXPECT_EQ(checkout->calls, (QStringList{"FirstAction", "OrderDelete", "OrderDelete"}));
     w->Timer2.stop();

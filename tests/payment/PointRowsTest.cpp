@@ -308,7 +308,7 @@ TEST_F(PointRows, ResumedOrderKeepsItsUse)
     ORDER_REC_AMT.COUPON_NO = ORDER_REC_AMT.COUPON_APPRNO = QStringLiteral("C-1");
     ORDER_REC_AMT.COUPON_APPRAMT = 3000;
     ORDER_REC_AMT.COUPON_APPRDT = QStringLiteral("20261214123456");
-    ASSERT_TRUE(writeOrderUse(db.db(), services().order));
+    ASSERT_TRUE(writeOrderUse(db.db(), services().order, ORDER_REC_AMT));
     rec = TORDER_REC_AMT();
     rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
     openorder::restorePointUse(db.db(), QStringLiteral("1"), true, rec);
@@ -325,7 +325,7 @@ TEST_F(PointRows, ResumedOrderKeepsItsUse)
               key);
     ORDER_REC_AMT.COUPON_NO.clear();
     ORDER_REC_AMT.COUPON_APPRAMT = 0;
-    ASSERT_TRUE(writeOrderUse(db.db(), services().order));
+    ASSERT_TRUE(writeOrderUse(db.db(), services().order, ORDER_REC_AMT));
     rec = TORDER_REC_AMT();
     rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
     openorder::restorePointUse(db.db(), QStringLiteral("1"), false, rec);

@@ -1031,7 +1031,7 @@ public:
         s.TermNO = QStringLiteral("DPT0TEST01");
         kioskSettings().VORLATID = QStringLiteral("T1234567");
         kioskSettings().VORLAGSNO = QStringLiteral("1234567890");
-        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr);
+        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, programOrder());
         real->database = tdb.db();
         realDialogs = real;
     }
@@ -1271,7 +1271,7 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     connectCash();
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,2,\r\n"); // two 10,000 notes
     server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
-    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr);
+    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr, programOrder());
     real->database = tdb.db();
     realDialogs = real;
     // the change has gone out before the cash-receipt question shows: a customer who walks
@@ -1533,7 +1533,7 @@ public:
                           << child.readAllStandardError().toStdString();
         EXPECT_TRUE(tdb.db().open());
         // the restart: the start-up pass over what the kill left open
-        TKioskCheckout startup(CheckoutDevices{}, nullptr);
+        TKioskCheckout startup(CheckoutDevices{}, nullptr, programOrder());
         startup.setDatabase(tdb.connectionName());
         startup.startUp();
         return killed;

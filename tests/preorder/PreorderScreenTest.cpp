@@ -18,7 +18,7 @@
 
 namespace {
 
-struct CountingDevices : IKioskDevices
+struct CountingDevices : NullKioskDevices
 {
     int clears = 0;
     void clearDevices() override { ++clears; }

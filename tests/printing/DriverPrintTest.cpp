@@ -241,7 +241,7 @@ TEST_F(DriverPrint, AdvKitPrnExPrintsAPdfPerPrinterAndReportsAMissingOne)
     cart->model.addItem(1, 1, 2);
     cart->model.addItem(1, 2, 1);
     cart->model.addItem(1, 3, 1);
-    TKioskCheckout(CheckoutDevices{}, cart).AdvKitPrnEx();
+    TKioskCheckout(CheckoutDevices{}, cart, programOrder()).AdvKitPrnEx();
 
     for (const auto &[pdf, pages] : {std::pair{pdf1, 2}, std::pair{pdf2, 1}}) {
         QFile f(pdf);

@@ -75,7 +75,7 @@ TEST_F(PagerTest, AnswersEndTheWaitAtTheNextCheck)
 TEST_F(PagerTest, LEETEKCallCallsTheOrderNumber)
 {
     ORDER_REC_AMT.ORDNO = 7;
-    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr);
+    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr, programOrder());
     checkout.LEETEKCall();
     EXPECT_EQ(pager.readDue(18, 20), QByteArray("**SET_NO:0007;00*;"));
     EXPECT_EQ(BellState.Bell_Count, -1);

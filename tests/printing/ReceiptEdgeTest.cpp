@@ -335,7 +335,7 @@ TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens
     dead.reset();
     CheckoutDevices d;
     d.serial = &other;
-    TKioskCheckout failing(d, cart);
+    TKioskCheckout failing(d, cart, programOrder());
     failing.setCompletion(recorder);
     order();
     settings().PointGB = 14;

@@ -119,7 +119,7 @@ struct ReceiptFixture : ::testing::Test
         devices.openPrinterPorts(SerialPortSettings{});
         CheckoutDevices d;
         d.serial = &devices;
-        checkout = std::make_shared<TKioskCheckout>(d, cart);
+        checkout = std::make_shared<TKioskCheckout>(d, cart, programOrder());
     }
     ~ReceiptFixture() override
     {

@@ -216,7 +216,7 @@ TEST_F(Tickets, TicketPrnPrintsTheCartOnScreen)
 {
     auto cart = std::make_shared<CartController>();
     cart->model.addItem(2, 3, 1);
-    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, cart);
+    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, cart, programOrder());
     checkout.TicketPrn();
     QByteArray got; // the ticket ends with its cut
     EXPECT_TRUE(waitUntil([&] { return (got += printer.readAvailable(5)).endsWith("\x1bi\n"); }));

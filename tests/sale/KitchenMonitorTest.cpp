@@ -156,7 +156,7 @@ protected:
 
 TEST_F(OrderNoticeTest, ASavedSaleNotifiesTheReceiverOnlyWhileTheLinkIsUp)
 {
-    TKioskCheckout withLink(CheckoutDevices{nullptr, &link}, cart);
+    TKioskCheckout withLink(CheckoutDevices{nullptr, &link}, cart, programOrder());
     withLink.setDatabase(tdb.connectionName());
     link.tCSTimer();
     ASSERT_TRUE(waitUntil([&] { return link.isConnected(); }));

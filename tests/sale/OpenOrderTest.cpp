@@ -408,7 +408,7 @@ TEST_F(ResumeScreenTest, TheOrderingScreenShowsAStoredOrderAndAPaidTakeoutOrderS
         EXPECT_EQ(frames[1]->lSet->text(), QStringLiteral("매운맛 , "));
         // unpaid: the fee row goes and the next pay attempt stores the cart again; paid: the
         // order keeps its fee row and its key
-        EXPECT_EQ(w->OrderSave, paid);
+        EXPECT_EQ(w->order().stored(), paid);
         EXPECT_EQ(tdb.scalar("SELECT COUNT(*) FROM HTABLE WHERE STOCKCODE = '00000000'").toInt(), paid ? 1 : 0);
         delete w;
         w = nullptr;

@@ -69,7 +69,7 @@ protected:
         resetOrderingState();
         catalogue().resetAll();
         businessDay().clear();
-        ORDER_REC_AMT.clear();
+        programOrder().clear(); // record, change owed and flags: a new order
     }
 
     static void fillMenu()
@@ -156,5 +156,5 @@ protected:
     TestProgramFolder folder;
     TestDatabase tdb;
     std::shared_ptr<CartController> cart = std::make_shared<CartController>();
-    TKioskCheckout checkout{CheckoutDevices{}, cart};
+    TKioskCheckout checkout{CheckoutDevices{}, cart, programOrder()};
 };

@@ -58,5 +58,49 @@ struct TORDER_REC_AMT
     qint64 pointUseAmount() const { return qint64(POINT_APPRAMT) + COUPON_APPRAMT; }
 };
 
-// The one program-wide order record.
-extern TORDER_REC_AMT ORDER_REC_AMT;
+// The order in progress and its running state: the record, the change still owed, whether it
+// is stored as the open order, whether a payment runs, and its table number. The program makes
+// one (programOrder()) and hands it to the ordering window, the checkout and the payment
+// dialogs; nothing else keeps a copy.
+class OrderInProgress
+{
+public:
+    TORDER_REC_AMT &record() { return m_rec; }
+    const TORDER_REC_AMT &record() const { return m_rec; }
+
+    // Change still owed by the cash machine: 0 paid out, above 0 the amount, below 0 a pay-out
+    // of unknown outcome (the cash path's codes).
+    int &changeOwed() { return m_changeOwed; }
+    int changeOwed() const { return m_changeOwed; }
+
+    // The cart is stored as the kiosk's open order (no second store before money moves).
+    bool stored() const { return m_stored; }
+    void setStored(bool on) { m_stored = on; }
+
+    // A payment runs: the cart and the screen take no touch meanwhile.
+    bool paying() const { return m_paying; }
+    void setPaying(bool on) { m_paying = on; }
+
+    // The table number the customer chose (0: none).
+    int tableNo() const { return m_tableNo; }
+    void setTableNo(int n) { m_tableNo = n; }
+
+    // A new order: the record, the change owed and every flag back to nothing.
+    void clear();
+
+private:
+    TORDER_REC_AMT m_rec;
+    int m_changeOwed = 0;
+    bool m_stored = false;
+    bool m_paying = false;
+    int m_tableNo = 0;
+
+    friend constexpr TORDER_REC_AMT &programRecord();
+};
+
+// The program's one order in progress.
+OrderInProgress &programOrder();
+
+// Its record, for the modules that read it program-wide (printing, pre-order, manager): the
+// same record, never a copy.
+extern TORDER_REC_AMT &ORDER_REC_AMT;

@@ -116,6 +116,11 @@ const MainServices &CartController::services() const
     return m_main->services();
 }
 
+OrderInProgress &CartController::order() const
+{
+    return m_main ? m_main->order() : programOrder();
+}
+
 bool CartController::listMode() const
 {
     return kioskSettings().KIOSK_Sale_TYPE == 1;
@@ -126,7 +131,7 @@ bool CartController::listMode() const
 // back key first).
 bool CartController::keepsPointUse() const
 {
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TORDER_REC_AMT &rec = order().record();
     if (!rec.holdsPointUse())
         return true;
     const qint64 total = computeTotals(model, currentTotalsConfig(feeVat), rec.TAKEOUT).total;
@@ -166,7 +171,7 @@ void CartController::onItemTouched(int g, int i)
     if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
         return;
     TCatalogue &c = catalogue();
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = order().record();
     if (!rec.CurrSplit.isEmpty() && c.menuSplit[g][i] != rec.CurrSplit) {
         DunmoMsg(shownNotice(kSplitText), 2);
         return;
@@ -175,9 +180,9 @@ void CartController::onItemTouched(int g, int i)
         w.SetMSG(l.sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
         return;
     }
-    if (k.useTableNoSel && w.iSelTableNo == 0)
+    if (k.useTableNoSel && w.order().tableNo() == 0)
         GetShowSelTableNo();
-    if (k.useTableNoSel && w.iSelTableNo == 0) {
+    if (k.useTableNoSel && w.order().tableNo() == 0) {
         w.SetMSG(k.CURRENT_LANGUAGE == 1
                      ? l.sMSG_ARRAY[DSP_MSG_CHOOSE_FIRST] + QStringLiteral("seat ")
                            + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE]
@@ -226,7 +231,7 @@ void CartController::onItemTouched(int g, int i)
     updateBadge(g, i);
     highlight(i);
     GetTotal();
-    w.OrderSave = false;
+    w.order().setStored(false);
     dev.restartHighlightTimer();
 }
 
@@ -251,7 +256,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         model.setTakeout(no, frame->lTakeout->property("Tag").toInt());
         frame->showLine(*model.line(no), kioskSettings().CURRENT_LANGUAGE == 1);
         frame->setEnabled(true);
-        m_main->OrderSave = false;
+        m_main->order().setStored(false);
         return;
     }
     const CartModel::Checkpoint before = model.checkpoint(no);
@@ -275,7 +280,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         updateBadge(tag / 1000, tag % 1000);
         GetTotal();
     }
-    m_main->OrderSave = false;
+    m_main->order().setStored(false);
     if (ch.refused == CartRefusal::SoldOut)
         m_main->SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
     if (TfrmMenu *f = this->frame(no))
@@ -316,7 +321,7 @@ void CartController::syncView()
         const CartLine &l = lines[size_t(idx)];
         QPointer<TfrmMenu> &f = m_frames[l.no];
         if (!f) {
-            f = new TfrmMenu(area);
+            f = new TfrmMenu(order(), area);
             f->OnClick = [this](TfrmMenu *fr) { SelMenuProc(fr); };
             f->playVoice = [this](int n) { services().devices->PlayVoice(n); };
             if (list)
@@ -375,8 +380,8 @@ void CartController::GetTotal2()
 void CartController::afterChange()
 {
     const TotalsConfig cfg = currentTotalsConfig(feeVat);
-    m_totals = computeTotals(model, cfg, ORDER_REC_AMT.TAKEOUT);
-    applyTotals(m_totals, cfg, ORDER_REC_AMT);
+    m_totals = computeTotals(model, cfg, order().record().TAKEOUT);
+    applyTotals(m_totals, cfg, order().record());
     if (!m_main)
         return;
     TfmMain &w = *m_main;
@@ -403,7 +408,7 @@ void CartController::afterChange()
 
 void CartController::clearCart()
 {
-    ORDER_REC_AMT.clear();
+    order().record().clear();
     model.listMode = listMode();
     model.clear();
     m_totals = OrderTotals();
@@ -431,14 +436,14 @@ bool CartController::GettakeoutStr()
     bool chosen = false;
     switch (r) {
     case 1:
-        ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_HALL;
+        order().record().TAKEOUT = l.DEFAULT_LANGUAGE_HALL;
         chosen = true;
         break;
     case 6:
-        ORDER_REC_AMT.TAKEOUT = l.DEFAULT_LANGUAGE_TAKEOUT;
+        order().record().TAKEOUT = l.DEFAULT_LANGUAGE_TAKEOUT;
         chosen = true;
         break;
-    case 2: ORDER_REC_AMT.TAKEOUT.clear(); break;
+    case 2: order().record().TAKEOUT.clear(); break;
     default: break;
     }
     if (m_main)
@@ -456,7 +461,7 @@ void CartController::GetShowSelTableNo()
     }
     const double n = NoComma(text);
     if (n > 0 && n < 100 && m_main) {
-        m_main->iSelTableNo = int(n);
+        m_main->order().setTableNo(int(n));
         m_main->lTable->setText(QString::number(int(n)));
     }
 }
@@ -481,7 +486,7 @@ void CartController::GetOrderBarcode(const QString &code)
     }
     syncView();
     GetTotal2();
-    m_main->OrderSave = false;
+    m_main->order().setStored(false);
     dev.restartHighlightTimer();
     dev.PlayVoice(Voice::Touch);
 }
@@ -489,7 +494,7 @@ void CartController::GetOrderBarcode(const QString &code)
 int CartController::loadLines(const std::vector<RestoredLine> &lines)
 {
     model.listMode = listMode();
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = order().record();
     int loaded = 0;
     std::set<int> items;
     for (const RestoredLine &r : lines) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class OrderInProgress;
 class TfmMain;
 class TfrmMenu;
 class TfmSelTable;
@@ -90,6 +91,8 @@ protected:
 
 private:
     const MainServices &services() const;
+    // The order in progress of the window it is attached to (before that: the program's).
+    OrderInProgress &order() const;
     void syncView();
     void updateBadge(int g, int i);
     void highlight(int i);

@@ -7,6 +7,7 @@
 #include "core/devices/VoicePrompt.h"
 #include "cart/CartModel.h"
 #include "cart/CartTotals.h"
+#include "core/store/OrderRecord.h"
 #include "ordering/cart/CartView.h"
 #include "ordering/cart/TfmNumbering.h"
 #include "access/TouchPart.h"
@@ -52,8 +53,9 @@ QPixmap stepperPicture()
 }
 } // namespace
 
-TfrmMenu::TfrmMenu(QWidget *parent)
+TfrmMenu::TfrmMenu(const OrderInProgress &order, QWidget *parent)
     : QFrame(parent)
+    , m_order(order)
 {
     resize(665, 68);
     setAutoFillBackground(true);
@@ -209,7 +211,7 @@ bool TfrmMenu::eventFilter(QObject *watched, QEvent *e)
     if (watched == imQTY
         && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress
             || e->type() == QEvent::MouseButtonRelease)) {
-        if (gCALCING)
+        if (m_order.paying())
             return true;
         mX = int(static_cast<QMouseEvent *>(e)->position().x());
         if (e->type() == QEvent::MouseButtonRelease
@@ -233,14 +235,14 @@ void TfrmMenu::report(const QString &button)
 
 void TfrmMenu::imClearClick()
 {
-    if (gCALCING)
+    if (m_order.paying())
         return;
     report(QStringLiteral("X"));
 }
 
 void TfrmMenu::imQTYClick()
 {
-    if (gCALCING)
+    if (m_order.paying())
         return;
     m_shown.reset(); // the stepper writes the frame before the owner has changed the line
     const int w = imQTY->width();
@@ -270,7 +272,7 @@ void TfrmMenu::imQTYClick()
 
 void TfrmMenu::lTakeoutClick()
 {
-    if (gCALCING)
+    if (m_order.paying())
         return;
     m_shown.reset();
     QString number;

@@ -3,6 +3,8 @@
 #include "cart/CartModel.h"
 
 #include <QFrame>
+
+class OrderInProgress;
 #include <functional>
 #include <optional>
 
@@ -16,7 +18,8 @@ class TfrmMenu : public QFrame
 {
     Q_OBJECT
 public:
-    explicit TfrmMenu(QWidget *parent = nullptr);
+    // `order`: the order in progress, whose running payment locks the line against touches.
+    explicit TfrmMenu(const OrderInProgress &order, QWidget *parent = nullptr);
 
     int mX = 0;
     int mY = 0;
@@ -59,4 +62,5 @@ private:
         bool sumSet = false;
     };
     std::optional<Shown> m_shown;
+    const OrderInProgress &m_order;
 };

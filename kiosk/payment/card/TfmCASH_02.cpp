@@ -135,10 +135,11 @@ void TfmCASH_02_1::showEvent(QShowEvent *e)
     }
 }
 
-TfmCASH_02::TfmCASH_02(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+TfmCASH_02::TfmCASH_02(QWidget *owner, SoundPlayer *sound, QSqlDatabase db, OrderInProgress &order)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
     , m_db(db)
+    , m_order(order)
 {
     setObjectName(QStringLiteral("fmCASH_02"));
     setFixedSize(587, 619);
@@ -205,7 +206,7 @@ bool TfmCASH_02::CashRProc(const QString &kind)
             return false;
         id = pad.number();
     }
-    TfmCASH_03 dialog(this, m_sound, m_db);
+    TfmCASH_03 dialog(this, m_sound, m_db, m_order);
     fmCASH_03 = &dialog;
     dialog.sID = id;
     dialog.Trade_Value = kind;

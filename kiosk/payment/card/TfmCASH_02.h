@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "sale/OrderPaymentKey.h"
 
 #include <QDialog>
@@ -48,7 +50,8 @@ class TfmCASH_02 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCASH_02(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
+    explicit TfmCASH_02(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {},
+                        OrderInProgress &order = programOrder());
     ~TfmCASH_02() override;
 
     OpenOrderRef Order; // the open order the receipt's key goes into
@@ -74,4 +77,7 @@ private:
     SoundPlayer *m_sound;
     QSqlDatabase m_db;
     QTimer m_idle;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };

@@ -26,10 +26,11 @@ ClickLabel *touchLabel(QWidget *parent, const char *name, const QRect &place)
 
 } // namespace
 
-TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db, OrderInProgress &order)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())
+    , m_order(order)
 {
     setObjectName(QStringLiteral("fmCASH_03"));
     setFixedSize(587, 619);
@@ -126,10 +127,10 @@ void TfmCASH_03::startApproval()
         t.apprNo = ApprNo, t.apprDate = ApprDate, t.tradeValue = Trade_Value, t.identity = sID;
         request = cancelRequest(kCashCancel, t);
     } else {
-        request = cashSaleRequest(ORDER_REC_AMT, sID, Trade_Value);
+        request = cashSaleRequest(m_order.record(), sID, Trade_Value);
     }
     if (rules.namesReceiptKindFirst)
-        ORDER_REC_AMT.CARD_NAME = cashReceiptKindWord(Trade_Value);
+        m_order.record().CARD_NAME = cashReceiptKindWord(Trade_Value);
     adapter->setStatusLine([self = QPointer<TfmCASH_03>(this)](const QString &text) {
         if (self)
             self->lMSG->setText(text);
@@ -150,7 +151,7 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
         if (CancelGb)
             CashSEq = int(r.key);
         else
-            applyCashApproval(ORDER_REC_AMT, r.answer, r.key);
+            applyCashApproval(m_order.record(), r.answer, r.key);
         lMSG->setText(r.message);
         if (rules.cashReceiptLingers) {
             clientcall::letPendingMessagesRun(100);

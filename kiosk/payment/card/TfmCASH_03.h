@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "sale/OrderPaymentKey.h"
 #include "payment/card/VanPaymentRun.h"
 
@@ -21,7 +23,8 @@ class TfmCASH_03 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCASH_03(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
+    explicit TfmCASH_03(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {},
+                        OrderInProgress &order = programOrder());
     ~TfmCASH_03() override;
 
     // ---- set by the caller
@@ -71,6 +74,9 @@ private:
     bool m_shown = false;
     bool m_stored = false;
     int m_pendingClose = 0; // 2 (cancel) or the picture's touch, once the call returns
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };
 
 extern QPointer<TfmCASH_03> fmCASH_03;

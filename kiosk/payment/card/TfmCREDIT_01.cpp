@@ -75,10 +75,11 @@ QString wonText(qint64 amount)
 
 } // namespace
 
-TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db, OrderInProgress &order)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())
+    , m_order(order)
 {
     setObjectName(QStringLiteral("fmCREDIT_01"));
     setFixedSize(1080, 1920);
@@ -316,7 +317,7 @@ void TfmCREDIT_01::startApproval()
         t.monthDiv = MonthDiv, t.apprNo = ApprNo, t.apprDate = ApprDate;
         request = cancelRequest(kCardCancel, t);
     } else {
-        request = cardSaleRequest(ORDER_REC_AMT, monthsOfHint(hint()));
+        request = cardSaleRequest(m_order.record(), monthsOfHint(hint()));
         if (rules().asksShownAmount)
             request.total = iPAY_AMT;
     }
@@ -376,7 +377,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         if (CancelGB) {
             CardSeq = int(r.key);
         } else {
-            applyCardApproval(ORDER_REC_AMT, m_run->adapter()->network(), r.answer, r.key);
+            applyCardApproval(m_order.record(), m_run->adapter()->network(), r.answer, r.key);
         }
         play(Voice::CardApproved);
         done(1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "sale/OrderPaymentKey.h"
 #include "payment/card/VanPaymentRun.h"
 
@@ -23,7 +25,8 @@ class TfmCREDIT_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCREDIT_01(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {});
+    explicit TfmCREDIT_01(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {},
+                          OrderInProgress &order = programOrder());
     ~TfmCREDIT_01() override;
 
     // ---- set by the caller
@@ -93,6 +96,9 @@ private:
     bool m_shown = false;
     bool m_cancelRequested = false;
     bool m_started = false;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };
 
 // The dialog while it is open (Smartro reaches the dialog through it); null otherwise.

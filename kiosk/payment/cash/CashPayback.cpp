@@ -74,7 +74,7 @@ bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QSt
 }
 
 CashPayback::CashPayback(CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db, int tableNo,
-                         CashDispense::Hooks hooks)
+                         CashDispense::Hooks hooks, OrderInProgress &order)
     : m_link(link)
     , m_window(window)
     , m_machineType(machineType)
@@ -82,6 +82,7 @@ CashPayback::CashPayback(CashLink *link, QWidget *window, int machineType, int l
     , m_db(db)
     , m_tableNo(tableNo)
     , m_hooks(std::move(hooks))
+    , m_order(order)
 {
 }
 
@@ -94,7 +95,7 @@ bool CashPayback::awaitsLateAnswer() const
 
 PaybackResult CashPayback::run(int won, int logged)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     const QString stamp = rec.ORDER_TIME.left(14);
     const QString pos = settings().CurPosNO.trimmed();
     PaybackResult out;

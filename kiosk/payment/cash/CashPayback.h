@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "payment/cash/CashDispense.h"
 
 #include <QSqlDatabase>
@@ -34,11 +36,11 @@ class CashPayback
 public:
     // `tableNo`: the open order paid (the kiosk's own or a pre-order's).
     CashPayback(CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db, int tableNo,
-                CashDispense::Hooks hooks);
+                CashDispense::Hooks hooks, OrderInProgress &order = programOrder());
     ~CashPayback();
 
-    // Pays back `won` of the order ORDER_REC_AMT.ORDER_TIME, whose note log holds `logged` of
-    // it. Leaves REQ_AMT, RES_AMT, RETURN_* and CASH_BARCODE in ORDER_REC_AMT.
+    // Pays back `won` of the order (its record's ORDER_TIME), whose note log holds `logged` of
+    // it. Leaves REQ_AMT, RES_AMT, RETURN_* and CASH_BARCODE in the order record.
     PaybackResult run(int won, int logged);
 
     // True while a given-up pay-back still takes one late final answer.
@@ -52,6 +54,9 @@ private:
     int m_tableNo;
     CashDispense::Hooks m_hooks;
     std::unique_ptr<CashDispense> m_dispense;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };
 
 // A pay-back record whose settlement also clears the order's note log.

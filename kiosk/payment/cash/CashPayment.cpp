@@ -69,8 +69,9 @@ int cashReplyNumber(const QString &reply, int n)
     return int(std::trunc(v));
 }
 
-CashPayment::CashPayment(CashPaymentIo &io)
+CashPayment::CashPayment(CashPaymentIo &io, OrderInProgress &order)
     : m_io(io)
+    , m_order(order)
 {
 }
 
@@ -143,7 +144,7 @@ void CashPayment::logCountFirst(const QString &reply)
     const int n1000 = qMax(0, cashReplyNumber(reply, 8));
     const int n5000 = qMax(0, cashReplyNumber(reply, 9));
     const int n10000 = qMax(0, cashReplyNumber(reply, 10));
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     o.INPUT_1000 = restored1000 + n1000;
     o.INPUT_5000 = restored5000 + n5000;
     o.INPUT_10000 = restored10000 + n10000;
@@ -164,7 +165,7 @@ void CashPayment::onCount(const QString &reply)
     if (st != QLatin1String("0"))
         return;
     bCashing = true;
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     m_io.showAmounts(m_received, remainder());
     if (remainder() <= 0) {
         // What was due, not the order total: points or a coupon may have paid part of it.
@@ -225,7 +226,7 @@ void CashPayment::paidBack(const PaybackResult &r)
     if (m_result != 0)
         return;
     m_result = 2;
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     // the pay-back committed its outcome, its voucher row and the note log's zero row
     o.INPUT_10000 = o.INPUT_5000 = o.INPUT_1000 = 0;
     o.CASH_AMT = 0;
@@ -303,7 +304,7 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
 {
     // Closed from here on: a reply that comes while the notices are shown is not handled.
     m_result = 2;
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     o.REQ_AMT = requested;
     o.RES_AMT = unpaid;
     if (machineFailed) {
@@ -325,7 +326,7 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
 // held any more, so neither a resume nor the next attempt counts it again.
 void CashPayment::settle()
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     o.INPUT_10000 = o.INPUT_5000 = o.INPUT_1000 = 0;
     o.CASH_AMT = 0;
     o.RECV_AMT = 0;

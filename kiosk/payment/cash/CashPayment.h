@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "payment/cash/CashPayback.h"
 
 #include <QString>
@@ -17,7 +19,7 @@ public:
     virtual bool resend() = 0;
     // One KIOSK_CASH_LOG row of the order's running note counts, committed at once.
     virtual void logCounts(int input10000, int input5000, int input1000) = 0;
-    // Journals the unpaid money from ORDER_REC_AMT and returns the voucher number ("" when
+    // Journals the unpaid money of the order record and returns the voucher number ("" when
     // that failed), then prints the reduced change voucher.
     virtual QString journalVoucher() = 0;
     virtual void printVoucher() = 0;
@@ -46,11 +48,11 @@ CashReplyKind classifyCashReply(const QString &reply);
 int cashReplyNumber(const QString &reply, int n);
 
 // The customer's cash payment through the bill acceptor: replies in; commands, note-log rows,
-// ORDER_REC_AMT changes and the outcome out. One instance per payment.
+// order record changes and the outcome out. One instance per payment.
 class CashPayment
 {
 public:
-    explicit CashPayment(CashPaymentIo &io);
+    explicit CashPayment(CashPaymentIo &io, OrderInProgress &order = programOrder());
 
     // Set before start().
     int iPay_Amt = 0;  // amount due
@@ -103,4 +105,7 @@ private:
     bool m_payingBack = false;
     bool m_inRun = false;
     bool m_expiredPending = false;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };

@@ -71,13 +71,15 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &style)
 
 } // namespace
 
-TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound, QSqlDatabase db,
+                       OrderInProgress &order)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_link(link)
     , m_receipt(receipt)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())
-    , m_payment(*this)
+    , m_payment(*this, order)
+    , m_order(order)
 {
     setObjectName(QStringLiteral("fmCASH_01"));
     setFixedSize(1080, 1920);
@@ -219,9 +221,9 @@ void TfmCASH_01::done(int result)
     m_answerLimit.stop();
     // Replies after closing belong to whoever waits next.
     m_wait.reset();
-    CashReplyRegistry::instance().noteClosedCashPayment(ORDER_REC_AMT.ORDER_TIME);
+    CashReplyRegistry::instance().noteClosedCashPayment(m_order.record().ORDER_TIME);
     if (result != 0)
-        SetErrorLog(QStringLiteral("CASH_01 closed with %1 (order %2)").arg(result).arg(ORDER_REC_AMT.ORDER_TIME));
+        SetErrorLog(QStringLiteral("CASH_01 closed with %1 (order %2)").arg(result).arg(m_order.record().ORDER_TIME));
     QDialog::done(result);
 }
 
@@ -246,7 +248,7 @@ void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
     CashLogRow row;
     row.POSNO = cashLogPosNo(settings().CurPosNO);
     row.TABLENO = tableNo;
-    row.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    row.ORDNO = m_order.record().ORDER_TIME;
     row.INPUTDT = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     row.INPUT_10000 = input10000;
     row.INPUT_5000 = input5000;
@@ -330,7 +332,7 @@ void TfmCASH_01::payBack(int amount, int logged)
         this,
         [this, amount, logged] {
             m_payback = std::make_unique<CashPayback>(m_link, this, kioskSettings().CASH_MACHINE_TYPE, answerWaitMs,
-                                                      m_db, tableNo, CashDispense::Hooks());
+                                                      m_db, tableNo, CashDispense::Hooks(), m_order);
             const PaybackResult r = m_payback->run(amount, logged);
             m_payment.paidBack(r);
         },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "core/devices/CashReplyRegistry.h"
 #include "payment/cash/CashPayment.h"
 
@@ -17,7 +19,7 @@ class SoundPlayer;
 
 // The cash acceptor screen: a view over CashPayment. The caller fills LV with the cart
 // lines, sets iPay_Amt (and for a resumed order iRecv_Amt and the restored note counts),
-// shows it modally and reads ORDER_REC_AMT. Result 1 paid, 2 cancelled. From its first
+// shows it modally and reads the order record. Result 1 paid, 2 cancelled. From its first
 // command until it closes it is the screen waiting for the cash machine's replies.
 class TfmCASH_01
     : public QDialog
@@ -28,7 +30,7 @@ class TfmCASH_01
 public:
     // `receipt` prints the change voucher (none: the voucher's no-printer path).
     TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
-               QSqlDatabase db = QSqlDatabase());
+               QSqlDatabase db = QSqlDatabase(), OrderInProgress &order = programOrder());
     ~TfmCASH_01() override;
 
     int iPay_Amt = 0;
@@ -92,6 +94,9 @@ private:
     std::unique_ptr<CashReplyWait> m_wait;
     QTimer m_answerLimit;
     bool m_shown = false;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };
 
 // The open cash acceptor screen, null when none is open.

@@ -280,11 +280,10 @@ int earlierPointCancelRow(QSqlDatabase db, int pointSeq)
     return q.value(0).toInt();
 }
 
-bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order)
+bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_AMT &o)
 {
     if (order.isNone())
         return true;
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     return inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT, "

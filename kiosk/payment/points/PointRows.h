@@ -60,12 +60,12 @@ int SalePointCancelSave(QSqlDatabase db, const QString &apprGb, const QString &t
 // key. 0 when the points of that approval were not cancelled; -1 on a database error.
 int earlierPointCancelRow(QSqlDatabase db, int pointSeq);
 
-// The use of ORDER_REC_AMT into the open order's header, committed at once: the coupon
+// The use of the order record `use` into the open order's header, committed at once: the coupon
 // (number, amount, time; empty when released) and the points or stamps with the service's
 // answer (amount, member, membership sale, transaction number, stamps saved, balance), so a
 // resumed order and the back key know the use even when its row could not be stored. A none
 // order: nothing. False (logged) when it could not be written.
-bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order);
+bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_AMT &use);
 
 // The POS number as hPTAPPR keeps it: CurPosNO, 1 when it is not a number.
 int pointRowPosNo();

@@ -41,9 +41,9 @@ QString couponRefused()
 }
 constexpr int kPageX = 123, kPageY = 610; // where the phone page lies and the use page covers it
 
-QString menuNames()
+QString menuNames(const TORDER_REC_AMT &o)
 {
-    return cp949::decode(ORDER_REC_AMT.MENUNM);
+    return cp949::decode(o.MENUNM);
 }
 
 qint64 number(const QString &text)
@@ -53,9 +53,10 @@ qint64 number(const QString &text)
 
 } // namespace
 
-TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent)
+TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent, OrderInProgress &order)
     : QDialog(parent)
     , m_s(std::move(services))
+    , m_order(order)
 {
     setUpForm(this, QStringLiteral("fmPOINTUSE_01"));
     const PointTimers &t = pointTimers();
@@ -383,7 +384,7 @@ void TfmPOINTUSE_01::cancelMemberSale(const QString &member, const QString &sale
 // key.
 int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
 {
-    writeOrderUse(m_s.db, m_s.order);
+    writeOrderUse(m_s.db, m_s.order, m_order.record());
     const int key = PointUseSave(m_s.db, 0, t, m_s.order, m_intent);
     if (key > 0) {
         m_intent = 0;
@@ -478,19 +479,19 @@ void TfmPOINTUSE_01::Image18Click()
 
 void TfmPOINTUSE_01::usePoints14(const QString &entered)
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
         return;
-    const QString saleNo =
-        m_s.member->m_msales_in(m_memberId, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
+    const QString saleNo = m_s.member->m_msales_in(m_memberId, QString::number(o.PAY_AMT), menuNames(m_order.record()),
+                                                   UserNM, QStringLiteral("0"));
     if (saleNo.trimmed().toInt() < 1) {
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale"));
         return failed(lMSG2);
     }
     moneyguard::MoneyGuard(m_s.db).addKeys(m_intent, payintent::keyText({{QStringLiteral("sale"), saleNo.trimmed()}}));
     QString date, time, balance;
-    const QString trans =
-        m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(), saleNo, date, time, balance);
+    const QString trans = m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(m_order.record()),
+                                                 saleNo, date, time, balance);
     if (trans.isEmpty()) {
         cancelMemberSale(m_memberId, saleNo); // the sale registered for this use must not stay
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("use refused, sale cancelled"));
@@ -508,7 +509,7 @@ void TfmPOINTUSE_01::usePoints14(const QString &entered)
 
 void TfmPOINTUSE_01::useCoupon14(const QString &entered)
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     const QString couponNo = m_coupons[selectedRow()].couponNo;
     LV->setEnabled(false);
     if (!openUseIntent(lMSG3, QStringLiteral("coupon"), lDCTag,
@@ -523,10 +524,10 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     o.COUPON_NO = couponNo;
     o.COUPON_APPRNO = couponNo;
     o.COUPON_APPRAMT = int(std::min<qint64>(lDCTag, o.PAY_AMT));
-    writeOrderUse(m_s.db, m_s.order);
+    writeOrderUse(m_s.db, m_s.order, m_order.record());
     const QString tel = m_memberId;
-    const QString saleNo =
-        m_s.member->m_msales_in(tel, QString::number(o.PAY_AMT), menuNames(), UserNM, QStringLiteral("0"));
+    const QString saleNo = m_s.member->m_msales_in(tel, QString::number(o.PAY_AMT), menuNames(m_order.record()), UserNM,
+                                                   QStringLiteral("0"));
     if (saleNo.trimmed().toInt() < 1) {
         // The sale would record a discount not given: the coupon goes back to the member.
         const QString back = m_s.member->ASPCouponCancel(couponNo);
@@ -536,7 +537,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.COUPON_NO.clear();
         o.COUPON_APPRNO.clear();
         o.COUPON_APPRAMT = 0;
-        writeOrderUse(m_s.db, m_s.order);
+        writeOrderUse(m_s.db, m_s.order, m_order.record());
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("no membership sale, coupon released"));
         return failed(lMSG3);
     }
@@ -544,7 +545,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
     QString date, time, saved, balance;
     const QString trans =
         m_s.member->m_saves_io_v2(tel, QString::number(o.PAY_AMT), QString::number(o.IADDQTY - 1), QStringLiteral("1"),
-                                  menuNames(), saleNo, date, time, saved, balance);
+                                  menuNames(m_order.record()), saleNo, date, time, saved, balance);
     if (!trans.isEmpty()) {
         bool numeric = false;
         const int stamps = saved.trimmed().toInt(&numeric);
@@ -566,7 +567,7 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
 
 void TfmPOINTUSE_01::usePoints15(const QString &entered)
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     if (!openUseIntent(lMSG2, QStringLiteral("points"), number(entered), {}))
         return;
     QString date, time, balance;
@@ -588,7 +589,7 @@ void TfmPOINTUSE_01::usePoints15(const QString &entered)
 
 void TfmPOINTUSE_01::useCoupon15()
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = m_order.record();
     const QString couponNo = m_coupons[selectedRow()].couponNo;
     const qint64 stamps = touchingUseStamps(m_s.rules(), o.IADDPOINT, o.PAY_AMT);
     if (!openUseIntent(lMSG3, QStringLiteral("coupon"), lDCTag,

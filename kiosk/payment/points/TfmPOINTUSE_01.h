@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "payment/points/PointRows.h"
 #include "payment/points/PointServices.h"
 #include "payment/points/PointUseRules.h"
@@ -16,12 +18,12 @@ class QTreeWidget;
 // Points and coupon use: the customer types a mobile number, the member is looked up at the
 // points service (PointGB 14: the maker's, 15: Touching), and an amount of points or a coupon
 // of the member's list is used. The use is registered at the service, stored as a use row
-// and put into ORDER_REC_AMT. Results: Accepted (mrOk) after a use, Rejected (mrCancel).
+// and put into the order record. Results: Accepted (mrOk) after a use, Rejected (mrCancel).
 class TfmPOINTUSE_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmPOINTUSE_01(PointServices services, QWidget *parent = nullptr);
+    explicit TfmPOINTUSE_01(PointServices services, QWidget *parent = nullptr, OrderInProgress &order = programOrder());
 
     int iPayAmt = 0; // the order amount, set by the caller
     bool bProcessing = false;
@@ -110,4 +112,7 @@ private:
     QList<CouponRow> m_coupons;
     qint64 m_discount = 0; // the last coupon discount shown
     bool m_shown = false;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };

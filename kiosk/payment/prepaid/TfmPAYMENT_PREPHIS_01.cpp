@@ -67,9 +67,10 @@ void place(QWidget *w)
 
 } // namespace
 
-TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db)
+TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db, OrderInProgress &order)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
     , m_db(db)
+    , m_order(order)
 {
     setObjectName(QStringLiteral("fmPAYMENT_PREPHIS_01"));
     Order.posNo = settings().CurPosNO;
@@ -191,7 +192,7 @@ void TfmPAYMENT_PREPHIS_01::done(int result)
 // them right after) and the customer reads so.
 void TfmPAYMENT_PREPHIS_01::staffCalled()
 {
-    showMessage(paymentoutcome::unknown(QStringLiteral("선불카드"), ORDER_REC_AMT.PAY_AMT));
+    showMessage(paymentoutcome::unknown(QStringLiteral("선불카드"), m_order.record().PAY_AMT));
 }
 
 void TfmPAYMENT_PREPHIS_01::showMessage(const QString &text)
@@ -349,14 +350,15 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     SetErrorLog(QStringLiteral("Send : ") + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
     // On record before it is sent: a kill while the server answers leaves it for the next start.
-    m_intent = moneyguard::MoneyGuard(intentDb())
-                   .begin(moneyguard::Request::forOrder(
-                       moneyguard::Effect::PrepaidCharge, Order.tableNo, ORDER_REC_AMT.ACCEPT_AMT, s.PrePhisIP.left(20),
-                       payintent::keyText({{QStringLiteral("card"), FCardID},
-                                           {QStringLiteral("meals"), QString::number(iQTY)},
-                                           {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
-                                           {QStringLiteral("store"), s.PrePhisID}})))
-                   .id;
+    m_intent =
+        moneyguard::MoneyGuard(intentDb())
+            .begin(moneyguard::Request::forOrder(
+                moneyguard::Effect::PrepaidCharge, Order.tableNo, m_order.record().ACCEPT_AMT, s.PrePhisIP.left(20),
+                payintent::keyText({{QStringLiteral("card"), FCardID},
+                                    {QStringLiteral("meals"), QString::number(iQTY)},
+                                    {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
+                                    {QStringLiteral("store"), s.PrePhisID}})))
+            .id;
     if (m_intent <= 0) {
         showMessage(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"));
         Timer2->start();
@@ -459,10 +461,10 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
         Timer2->start();
         return;
     }
-    ORDER_REC_AMT.ADV_NAME = reply.company;
-    ORDER_REC_AMT.ADV_DATE = reply.approvedAt;
-    ORDER_REC_AMT.ADV_QTY = iQTY;
-    ORDER_REC_AMT.ADV_AMT = ORDER_REC_AMT.ACCEPT_AMT;
+    m_order.record().ADV_NAME = reply.company;
+    m_order.record().ADV_DATE = reply.approvedAt;
+    m_order.record().ADV_QTY = iQTY;
+    m_order.record().ADV_AMT = m_order.record().ACCEPT_AMT;
     PointProcess();
     if (m_cancelPending)
         SetErrorLog(QStringLiteral("prepaid approval after the cancel touch stored: card ") + maskSensitive(FCardID));
@@ -515,7 +517,7 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
     a.now = Clock::now();
     a.businessDate = businessDay().SALEORIGIN;
     a.cardId = FCardID;
-    a.amount = ORDER_REC_AMT.PAY_AMT;
+    a.amount = m_order.record().PAY_AMT;
     a.meals = iQTY;
     a.userId = UserID;
     a.posNo = settings().CurPosNO;
@@ -529,7 +531,7 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
         [&](const QString &error) {
             SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
                         + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
-                        + QString::number(a.amount) + QStringLiteral(", approved ") + ORDER_REC_AMT.ADV_DATE
+                        + QString::number(a.amount) + QStringLiteral(", approved ") + m_order.record().ADV_DATE
                         + QStringLiteral(": ") + error);
             DunmoMsg(error + QLatin1Char('\n') + orderText(DSP_MSG_NOT_SAVED, "오류로 저장하지못하였습니다."), 2);
         },
@@ -539,9 +541,9 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
         m_intent = 0;
     else
         settleIntent(int(payintent::State::Staff),
-                     payintent::keyText({{QStringLiteral("approved"), ORDER_REC_AMT.ADV_DATE},
+                     payintent::keyText({{QStringLiteral("approved"), m_order.record().ADV_DATE},
                                          {QStringLiteral("why"), QStringLiteral("not stored")}}));
-    ORDER_REC_AMT.ADVSEQ = static_cast<int>(key);
+    m_order.record().ADVSEQ = static_cast<int>(key);
 }
 
 // A cancel while the request is under way does not walk away from its answer: the meals may

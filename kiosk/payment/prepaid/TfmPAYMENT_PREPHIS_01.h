@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
+
 #include "sale/OrderPaymentKey.h"
 #include "payment/prepaid/PcscWatcher.h"
 
@@ -22,7 +24,8 @@ class TfmPAYMENT_PREPHIS_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmPAYMENT_PREPHIS_01(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase());
+    explicit TfmPAYMENT_PREPHIS_01(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase(),
+                                   OrderInProgress &order = programOrder());
     ~TfmPAYMENT_PREPHIS_01() override;
 
     static constexpr int kWidth = 744;
@@ -97,4 +100,7 @@ private:
     void settleIntent(int state, const QString &result);
     bool m_shown = false;
     QTimer *m_answerLimit = nullptr;
+
+private:
+    OrderInProgress &m_order; // the order in progress, handed by its owner
 };

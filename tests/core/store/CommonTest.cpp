@@ -151,4 +151,35 @@ TEST(OrderRecord, ClearEmptiesEveryField)
     EXPECT_FALSE(ORDER_REC_AMT.VORLA);
 }
 
+// A new order starts from nothing: a change still owed, a stored mark, a running payment or
+// a table number left from the order before would stop or misdirect the next customer.
+TEST(OrderInProgress, ClearEmptiesTheRecordTheChangeOwedAndEveryFlag)
+{
+    OrderInProgress order;
+    order.record().PAY_AMT = 12000;
+    order.record().CASH_BARCODE = QStringLiteral("C1");
+    order.changeOwed() = 3000;
+    order.setStored(true);
+    order.setPaying(true);
+    order.setTableNo(7);
+    order.clear();
+    EXPECT_EQ(order.record().PAY_AMT, 0);
+    EXPECT_TRUE(order.record().CASH_BARCODE.isEmpty());
+    EXPECT_EQ(order.changeOwed(), 0);
+    EXPECT_FALSE(order.stored());
+    EXPECT_FALSE(order.paying());
+    EXPECT_EQ(order.tableNo(), 0);
+}
+
+// The modules that still read the program-wide record see the one the checkout is handed,
+// never a copy of it.
+TEST(OrderInProgress, TheProgramWideRecordIsTheProgramOrdersOwn)
+{
+    EXPECT_EQ(&ORDER_REC_AMT, &programOrder().record());
+    programOrder().record().ORDNO = 41;
+    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 41);
+    programOrder().clear();
+    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 0);
+}
+
 } // namespace

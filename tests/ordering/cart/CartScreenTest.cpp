@@ -40,7 +40,7 @@
 
 namespace {
 
-struct RecordingDevices : IKioskDevices
+struct RecordingDevices : NullKioskDevices
 {
     QList<int> voices;
     int resets = 0;
@@ -344,11 +344,11 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     for (const char *bad : {"0", "100"}) {
         typed = bad;
         touch(1);
-        EXPECT_EQ(w->iSelTableNo, 0) << bad;
+        EXPECT_EQ(w->order().tableNo(), 0) << bad;
     }
     typed = "12";
     touch(1);
-    EXPECT_EQ(w->iSelTableNo, 12);
+    EXPECT_EQ(w->order().tableNo(), 12);
     EXPECT_EQ(w->lTable->text(), "12");
     EXPECT_EQ(cart->model.lines().size(), 1u);
 
@@ -631,7 +631,8 @@ TEST(CartLine, OptionTextOfASetLineIsReadable)
 {
     QWidget window;
     window.resize(700, 200);
-    TfrmMenu frame(&window);
+    OrderInProgress order;
+    TfrmMenu frame(order, &window);
     CartLine line;
     line.no = 1;
     line.Tag = 1001;
