@@ -61,7 +61,7 @@ void TManagerScreens::openUnsettledPayments(QWidget *parent)
 
 int TManagerScreens::unsettledPayments()
 {
-    return int(payintent::awaitingStaff(storeDb(), settings().CurPosNO).size());
+    return int(paychecks::waitingForStaff(storeDb(), settings().CurPosNO).size());
 }
 
 void TManagerScreens::openCashInOut(QWidget *parent)

@@ -20,6 +20,7 @@ struct Step
 {
     int delayMs = 0;
     QString target;
+    bool optional = false; // "?<target>": touched only when it is there at once, else skipped
 };
 
 QList<Step> parseTouches(const QString &text)
@@ -32,6 +33,10 @@ QList<Step> parseTouches(const QString &text)
         const int ms = colon > 0 ? part.left(colon).trimmed().toInt(&ok) : 0;
         s.delayMs = ok ? qMax(0, ms) : 500;
         s.target = (ok ? part.mid(colon + 1) : part).trimmed();
+        if (s.target.startsWith(QLatin1Char('?'))) {
+            s.optional = true;
+            s.target = s.target.mid(1);
+        }
         if (!s.target.isEmpty())
             steps << s;
     }
@@ -182,6 +187,11 @@ void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
                        : shot || key                       ? front != nullptr
                        : row                               ? rowThere(front, step.target)
                                                            : findEnabled(front, step.target) != nullptr;
+    if (!there && step.optional && startedUp()) {
+        SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: skipped ") + step.target);
+        runFrom(steps, index + 1);
+        return;
+    }
     if (!there) {
         if (waitedMs >= kTargetWaitMs) {
             SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED: %1 not found on %2 within %3 ms; "

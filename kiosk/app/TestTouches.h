@@ -10,7 +10,8 @@
 // "key:<Qt key name>" presses and lets go of that key on the window in front (the keypad of
 // the barrier-free mode). "shot:<file>" saves a picture of the window in front instead
 // of a touch. The first step waits until the main window has run its start-up. A step whose target is not on screen (or not enabled) yet waits for it, up to
-// a minute, and the next step's delay counts from the touch; a target still missing then is
+// a minute (a step written "?<target>" is touched only when its target is there when its delay
+// is over, else skipped and logged so), and the next step's delay counts from the touch; a target still missing then is
 // logged as "KIOSK_TEST_TOUCHES: FAILED: ..." and the remaining steps are dropped. Every touch
 // and shot is logged. Without the variable nothing happens.
 void armTestTouches();

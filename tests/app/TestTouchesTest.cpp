@@ -1,5 +1,6 @@
 // The test-touch hook of the real program (the kill sweep drives the kiosk with it): a "row:"
-// touch reaches the list it names, with or without the window in front named before it.
+// touch reaches the list it names, with or without the window in front named before it; an
+// optional step ("?") is skipped when its target is not there.
 #include "app/TestTouches.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,11 @@ TEST_P(RowTouch, ReachesTheNamedRowOfTheListInFront)
 INSTANTIATE_TEST_SUITE_P(TestTouches, RowTouch,
                          ::testing::Values(RowCase{"ListOnly", "0:row:LV#2", {2}},
                                            RowCase{"WindowAndList", "0:row:fmMNG03/LV#1", {1}},
-                                           RowCase{"TwoInTurn", "0:row:fmMNG03/LV#0;50:row:fmMNG03/LV#2", {0, 2}}),
+                                           RowCase{"TwoInTurn", "0:row:fmMNG03/LV#0;50:row:fmMNG03/LV#2", {0, 2}},
+                                           // "?": touched when there, else skipped at once (no wait)
+                                           RowCase{"OptionalThere", "0:?row:fmMNG03/LV#2", {2}},
+                                           RowCase{"OptionalAbsentSkipped", "0:?fmCREDIT_01/Image2;0:row:fmMNG03/LV#1",
+                                                   {1}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

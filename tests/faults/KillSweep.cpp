@@ -1,6 +1,7 @@
 // The built kiosk killed from outside (SIGKILL) at delays swept over every path that moves money
 // (the table in MoneyPaths.h: the customer's checkout, the sales list's cancellations and refunds,
-// the manual dispense, the pre-order payment), started again on the same store (some runs are
+// the payment check's cancellation of an approval with no sale, the manual dispense, the pre-order
+// payment), started again on the same store (some runs are
 // killed a second time while they resume), and the customer or staff carry on as the screens
 // let them. Answer runs (--answers) kill nothing: the path's outside answer comes garbled, split,
 // late, missing, absurd, doubled or (the card network's) for another amount, and staff look again
@@ -15,7 +16,8 @@
 //     cancelled at most once, and a sale cancelled in the store leaves none of its approvals
 //     standing (nor the other way round); unless a card request waits for staff, what the card
 //     network charged, less what it cancelled, is what the standing card sales and the open
-//     order hold;
+//     order hold (an approval staff booked with no sale, its order cleared, stays listed for
+//     staff until a cancellation marks it);
 //   - points: the uses the service kept are the uses the store keeps (or wait for staff), and
 //     the sales and the open order count exactly those points;
 //   - prepaid meal card: every request the prepaid server approved is stored or waits for
@@ -112,6 +114,13 @@ const char *const kVorlaApproval = "value\tResCd\t0\n"
 
 using moneypaths::Path;
 
+// The approvals staff booked with no sale that still stand (no cancellation marks them), as the
+// payment check lists them.
+const QString kNoSaleStanding = QStringLiteral(
+    "SELECT COUNT(*) FROM VAN V WHERE V.TRS = 'CB' AND COALESCE(V.STRS, '') <> '1' AND EXISTS (SELECT 1 FROM "
+    "PAY_INTENT I WHERE I.STATE = 'SETTLED' AND I.RESULT CONTAINING 'sale=none' AND I.RESULT LIKE '%;row=' || "
+    "V.ISEQ)");
+
 const QString kPrepaid = QStringLiteral("prepaid");
 // The next customer's order: the second tile of the first group (the first is the meal-card
 // class item in the prepaid runs).
@@ -120,13 +129,16 @@ const QString kNextOrder = QStringLiteral("300:hint:F_MENU#2");
 // The NICE client's answers in call order: the first is the customer's approval, the second a
 // cancellation (answered as the network answers one: the same items), the rest answer whatever
 // comes after; each has an approval number of its own, and the stand-in answers the amount asked
-// unless the script says another ("=<amount>"). In an answer run the path's own turn is spoilt.
-QByteArray niceScript(int spoiltTurn, const QString &fault)
+// unless the script says another ("=<amount>"). In an answer run the path's own turn is spoilt;
+// `before` names the path's answers ahead of its own, in turn (the run's setup).
+QByteArray niceScript(int spoiltTurn, const QString &pathFault, const QString &before = {})
 {
     QByteArray script;
     for (int turn = 1; turn <= 8; ++turn) {
         const QByteArray good = niceApprovalLine(700).replace("77001234", "7700123" + QByteArray::number(turn));
-        if (turn != spoiltTurn || fault.isEmpty()) {
+        const QString set = turn < spoiltTurn ? before.split(QLatin1Char(',')).value(turn - 1) : QString();
+        const QString fault = turn == spoiltTurn ? pathFault : (set == QLatin1String("ok") ? QString() : set);
+        if (fault.isEmpty()) {
             script += good;
             continue;
         }
@@ -208,7 +220,7 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
         QFile::copy(kBin + QStringLiteral(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
         write(QStringLiteral("NICEVCAT/libNVCAT.script"),
-              niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault));
+              niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault, path.cardAnswers));
         QFile::copy(kBin + QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
         write(QStringLiteral("vorla.script"), kVorlaApproval);
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
@@ -441,6 +453,11 @@ private:
                                "AND RES_AMT - COALESCE(OUTAMT, 0) > 0");
         else if (m_path.touches.contains(QLatin1String("fmMNG06/bAmount")))
             open = QStringLiteral("SELECT 1 - COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '2'");
+        else if (m_path.touches.contains(QLatin1String("fmUnsettledPayments/")))
+            // the approval with no sale still standing, no cancellation of it of unknown outcome
+            open = kNoSaleStanding + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PAY_INTENT P WHERE P.EFFECT = "
+                                                    "'CARDCANCEL' AND P.REF = TRIM(V.PASSNO) AND P.STATE IN ('OPEN', "
+                                                    "'WORKING', 'STAFF'))");
         else
             open = QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO > 1");
         if (number(open) <= 0)
@@ -827,8 +844,12 @@ private:
             number(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE TRS = 'CB' AND COALESCE(STRS, '') <> '1'"))
             + number(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR WHERE APPRGB = '01' AND "
                                     "COALESCE(CANGB, '') <> '1'"));
+        // an approval staff booked with no sale (its order was cleared) is money in with no sale:
+        // matched by its cancellation, or listed for staff on the payment check until then
+        const qint64 noSaleListed = number(kNoSaleStanding);
         const qint64 forStaff = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND IN ('CARD', 'VORLA', "
-                                                      "'CASHRCPT') AND STATE IN ('OPEN', 'STAFF', 'WORKING')"));
+                                                      "'CASHRCPT') AND STATE IN ('OPEN', 'STAFF', 'WORKING')"))
+                                + noSaleListed;
         // a cancellation the network was asked for is stored or waits for staff; none is stored
         // that it was not asked for
         if (cancelsStored > cancelsAsked || cancelsAsked > cancelsStored + forStaff)
@@ -998,10 +1019,11 @@ private:
                       .arg(stored)
                       .arg(forStaff + unknownPayouts.size())
                       .arg(chargedNet)
-                  + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3")
+                  + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3; approvals with no sale listed %4")
                         .arg(cancelsAsked)
                         .arg(cancelsStored)
-                        .arg(staffCash);
+                        .arg(staffCash)
+                        .arg(noSaleListed);
         if (m_setting == kPrepaid)
             o.facts += QStringLiteral("; prepaid asked %1, stored %2, for staff %3, tickets %4")
                            .arg(prepaidAsked)

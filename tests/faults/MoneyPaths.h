@@ -64,6 +64,9 @@ struct Path
     // in CTest's short sweep (one delay per path): the paths whose balance holds today (all of
     // them: a path that breaks it leaves the short sweep only while its fault is being mended)
     bool shortSweep;
+    // the card network's answers of the run before the path's own, in turn ("missing": no word;
+    // empty or "ok": approved); the answer runs spoil the path's own turn as ever
+    QString cardAnswers = {};
 };
 
 // Manager mode: the two top corners, user 1, password 1234.
@@ -84,6 +87,26 @@ inline const QString kCashReceiptCancel =
     kSalesListOpen + kSaleCancelPress + kReceiptIdentityConfirm + QStringLiteral(";300:") + kSalesListAgain;
 // the log line that shows a cancellation over: the list touched again after the press
 inline const QString kSalesListAgainTouched = QStringLiteral("touch ") + kSalesListAgain;
+
+// The payment check: an approval booked there with no sale (its order was cleared), chosen and
+// cancelled at the card network; the card dialog, still open after a refusal or no word, is
+// closed by staff (a dialog that closed by itself has nothing to close). The end is the
+// payment check's log line once the dialog is back (or once it found the cancellation made).
+inline const QString kPayChecksOpen = kManagerLogin + QStringLiteral(";300:fmManage/btnPayChecks");
+inline const QString kNoSaleChosen = QStringLiteral(";500:row:fmUnsettledPayments/lstItems#0[lblEntry=취소번호]");
+inline const QString kNoSaleCancel =
+    QStringLiteral(";300:fmUnsettledPayments/btnFirst[lblEntry=취소번호];3000:?fmCREDIT_01/Image2");
+// The customer's card charge gets no word ("결제 확인이 필요합니다"), they go back and clear the
+// order ("전체취소") back on the order screen; staff book the charge as approved with number 30012345 and the time shown.
+inline const QString kChargeThenCleared = QStringLiteral(
+    "300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCREDIT_01/Image2[Image2=돌아가기];"
+    "500:fmMain/Image10");
+inline const QString kBookedWithoutSale =
+    QStringLiteral(";150:fmUnsettledPayments/Key_3;150:fmUnsettledPayments/Key_0;150:fmUnsettledPayments/Key_0;"
+                   "150:fmUnsettledPayments/Key_1;150:fmUnsettledPayments/Key_2;150:fmUnsettledPayments/Key_3;"
+                   "150:fmUnsettledPayments/Key_4;150:fmUnsettledPayments/Key_5;"
+                   "300:fmUnsettledPayments/btnFirst[lblEntry=승인번호]");
+inline const QString kNoSaleCancelled = QStringLiteral("approval 30012345 with no sale");
 
 // The customer's touches of the checkout: the first tile of the first group, the payment.
 inline const QString kOrder = QStringLiteral("300:hint:F_MENU#1");
@@ -183,6 +206,16 @@ inline const QList<Path> &paths()
                                   kCardRun, kDispense},
          QStringLiteral("cashreceipt"), {}, kCashReceiptCancel, QStringLiteral("fmMNG03/BitBtn16"),
          kSalesListAgainTouched, {}, 3500, 9000, true},
+
+        // the payment check: a card approval staff booked with no sale (its order was cleared)
+        // cancelled at the network through the card dialog's cancel mode
+        {QStringLiteral("nosale-cancel"), QStringLiteral("an approval with no sale cancelled from the payment check"),
+         Answer::Card, 2,
+         {QStringLiteral("manager/sales/PaymentChecks.cpp"), QStringLiteral("manager/sales/UnsettledPaymentsScreen.cpp"),
+          QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun, QStringLiteral("app/ManagerScreens.cpp")},
+         {}, {}, kChargeThenCleared + QLatin1Char(';') + kPayChecksOpen + kBookedWithoutSale + kNoSaleChosen + kNoSaleCancel,
+         QStringLiteral("row:fmUnsettledPayments/lstItems#0"), kNoSaleCancelled,
+         kPayChecksOpen + kNoSaleChosen + kNoSaleCancel, 3200, 0, true, QStringLiteral("missing")},
 
         // the manual-dispense screen
         {QStringLiteral("voucher-payout"), QStringLiteral("a change voucher paid out by staff"), Answer::CashPayout, 2,

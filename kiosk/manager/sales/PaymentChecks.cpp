@@ -128,13 +128,23 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
     const QString now = when;
     qint64 key = 0;
     bool paidOrder = false;
+    const QList<QPair<QString, QString>> said{{QStringLiteral("staff"), QStringLiteral("approved")},
+                                              {QStringLiteral("approval"), no},
+                                              {QStringLiteral("date"), when}};
+    // read when the settlement is written, after the row: an approval that pays no order says
+    // so and names its row, so it stays on staff's list until it is cancelled
+    QString decision = payintent::keyText(said);
     Outcome out = inOneTransaction(
-        db, i,
-        payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")},
-                            {QStringLiteral("approval"), no},
-                            {QStringLiteral("date"), when}}),
+        db, i, decision,
         [&](QSqlDatabase &d, QString *why) {
+            decision = payintent::keyText(said);
             paidOrder = i.posNo.trimmed() == settings().CurPosNO.trimmed() && orderStored(d, i);
+            const auto noSale = [&] {
+                if (!paidOrder)
+                    decision = payintent::keyText(QList<QPair<QString, QString>>(said)
+                                                  << qMakePair(QStringLiteral("sale"), QStringLiteral("none"))
+                                                  << qMakePair(QStringLiteral("row"), QString::number(key)));
+            };
             if (i.kind == Kind::Prepaid) {
                 PrepaidApproval a;
                 a.now = Clock::now();
@@ -145,6 +155,7 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
                 a.userId = UserID;
                 a.posNo = i.posNo;
                 key = insertPrepaidRow(d, a, why);
+                noSale();
                 return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
             }
             VanRow row;
@@ -165,6 +176,7 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
             if (!store.saveVan(row, 0, why))
                 return false;
             key = row.ISEQ;
+            noSale();
             return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
         });
     out.rowKey = out.ok ? key : 0;
@@ -288,7 +300,237 @@ Outcome payout(QSqlDatabase db, const Intent &i, bool paid, const QString &entry
     return o;
 }
 
+// The cancellation of an approval with no sale, by the kind of its charge.
+moneyguard::Effect cancelEffectOf(const Intent &i)
+{
+    switch (i.kind) {
+    case Kind::Vorla: return moneyguard::Effect::VorlaCancel;
+    case Kind::Prepaid: return moneyguard::Effect::PrepaidCancel;
+    default: return moneyguard::Effect::CardCancel;
+    }
+}
+
+moneyguard::Request cancelRequestOf(const Intent &i, const QString &keys = {})
+{
+    const ApprovalToCancel a = approvalToCancel(i);
+    return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, cancelEffectOf(i), a.amount, i.network, keys,
+                                         a.approvalNo);
+}
+
+// The approval row's cancelled mark: 1 marked, 0 not, -1 not readable or not there.
+int vanMark(QSqlDatabase db, qint64 rowKey)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COALESCE(STRS, '') FROM VAN WHERE ISEQ = ?"));
+    q.addBindValue(rowKey);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toString().trimmed() == QLatin1String("1") ? 1 : 0;
+}
+
+// Marks the approval row cancelled as a sale's cancellation marks it (a cancellation made but
+// whose own row is not stored left the mark undone).
+bool markVan(QSqlDatabase &d, qint64 rowKey, QString *why)
+{
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = ? AND COALESCE(STRS, '') <> '1'"));
+    q.addBindValue(rowKey);
+    if (!q.exec()) {
+        *why = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// Staff cancelled the approval with the network's own tools: the cancellation goes on record
+// as the guard's once-only effect, settled by staff with its number, and the approval row is
+// marked, in one transaction.
+Outcome closeCancelled(QSqlDatabase db, const Intent &i, const QString &cancelNo)
+{
+    const QString no = cancelNo.trimmed();
+    if (no.isEmpty())
+        return {false, QStringLiteral("취소 승인번호를 입력하세요"), {}, 0};
+    const ApprovalToCancel a = approvalToCancel(i);
+    const QString decision = payintent::keyText(
+        {{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}});
+    QString why;
+    const QSqlError e = StoreTransaction::retried(db, QStringLiteral("staff cancellation"), [&](QSqlDatabase &d) {
+        moneyguard::MoneyGuard guard(d);
+        const moneyguard::Ticket t = guard.beginIn(
+            d, cancelRequestOf(i, payintent::keyText({{QStringLiteral("by"), QStringLiteral("staff")}})), &why);
+        if (t.verdict.go == moneyguard::Go::Busy) {
+            why = QStringLiteral("이전 취소요청의 결과를 알 수 없습니다. 그 기록을 먼저 확인하세요.");
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        }
+        if (t.verdict.go == moneyguard::Go::NoStore)
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        if (t.asked() && !guard.settleByStaffIn(d, t.id, decision, &why))
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        if (i.kind != Kind::Prepaid && a.rowKey > 0 && !markVan(d, a.rowKey, &why))
+            return QSqlError(why, {}, QSqlError::UnknownError);
+        return QSqlError();
+    });
+    const bool ok = e.type() == QSqlError::NoError;
+    SetErrorLog(QStringLiteral("결제확인 #%1 판매 없는 승인 %2 취소됨(직원) %3: ")
+                    .arg(i.id)
+                    .arg(a.approvalNo, ok ? QStringLiteral("처리") : QStringLiteral("실패"))
+                + (ok ? no : e.text()));
+    if (!ok)
+        return {false, e.text(), {}, 0};
+    return {true, QStringLiteral("취소 승인번호 %1로 닫았습니다").arg(no), {}, 0};
+}
+
 } // namespace
+
+bool approvalWithoutSale(const Intent &i)
+{
+    return (i.kind == Kind::Card || i.kind == Kind::Vorla || i.kind == Kind::Prepaid)
+           && i.state == payintent::State::Settled && !isCancelRequest(i)
+           && payintent::keyValue(i.result, QStringLiteral("staff")) == QLatin1String("approved")
+           && payintent::keyValue(i.result, QStringLiteral("sale")) == QLatin1String("none");
+}
+
+ApprovalToCancel approvalToCancel(const Intent &i)
+{
+    ApprovalToCancel a;
+    a.rowKey = payintent::keyValue(i.result, QStringLiteral("row")).trimmed().toLongLong();
+    a.approvalNo = payintent::keyValue(i.result, QStringLiteral("approval")).trimmed();
+    a.approvalDate = payintent::keyValue(i.result, QStringLiteral("date")).trimmed().left(8);
+    a.monthDiv =
+        QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2, 10, QLatin1Char('0'));
+    a.amount = i.amount;
+    bool said = false;
+    a.vat = payintent::keyValue(i.keys, QStringLiteral("vat")).toLongLong(&said);
+    if (said) {
+        a.supply = payintent::keyValue(i.keys, QStringLiteral("supply")).toLongLong();
+        a.taxFree = payintent::keyValue(i.keys, QStringLiteral("taxFree")).toLongLong();
+        a.service = payintent::keyValue(i.keys, QStringLiteral("service")).toLongLong();
+    } else {
+        a.vat = i.amount / 11;
+        a.supply = i.amount - a.vat;
+    }
+    return a;
+}
+
+QList<Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok)
+{
+    bool read = false;
+    QList<Intent> out = payintent::awaitingStaff(db, posNo, &read);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT ID FROM PAY_INTENT WHERE POSNO = ? AND STATE = 'SETTLED' AND KIND IN ('CARD', "
+                             "'VORLA', 'PREPAID') AND RESULT CONTAINING 'sale=none' ORDER BY ID"));
+    q.addBindValue(posNo.trimmed());
+    if (!q.exec())
+        read = false;
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    for (const qint64 id : ids) {
+        const Intent i = payintent::byId(db, id);
+        if (!approvalWithoutSale(i))
+            continue;
+        // a cancellation of unknown outcome is on the list itself: the approval is not listed twice
+        const moneyguard::Verdict v = moneyguard::MoneyGuard(db).check(cancelRequestOf(i));
+        if (v.go == moneyguard::Go::Busy)
+            continue;
+        if (v.go == moneyguard::Go::NoStore)
+            read = false;
+        const bool cancelled = i.kind == Kind::Prepaid ? v.go == moneyguard::Go::Done
+                                                       : vanMark(db, approvalToCancel(i).rowKey) == 1;
+        if (!cancelled)
+            out << i;
+    }
+    if (ok)
+        *ok = read;
+    return out;
+}
+
+Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &cardCancel)
+{
+    const Intent now = payintent::byId(db, i.id);
+    if (!approvalWithoutSale(now) || now.kind != Kind::Card)
+        return {false, QStringLiteral("이 기록에는 그 처리를 할 수 없습니다"), {}, 0};
+    const ApprovalToCancel a = approvalToCancel(now);
+    const int marked = vanMark(db, a.rowKey);
+    if (a.approvalNo.isEmpty() || marked < 0)
+        return {false, QStringLiteral("승인 기록(승인번호 %1)을 읽지 못했습니다").arg(a.approvalNo), {}, 0};
+    if (marked == 1)
+        return {true, QStringLiteral("이미 취소되었습니다"), {}, 0};
+    const moneyguard::Request request = cancelRequestOf(now);
+    bool read = false;
+    const QList<Intent> earlier = payintent::ofRef(db, moneyguard::effectWord(request.effect), a.approvalNo, &read);
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(db).check(request);
+    if (!read || v.go == moneyguard::Go::NoStore)
+        return {false, QStringLiteral("결제 기록을 읽지 못했습니다. 잠시 뒤 다시 하세요."), {}, 0};
+    if (v.go == moneyguard::Go::Busy) {
+        SetErrorLog(QStringLiteral("payment check #%1: approval %2 with no sale, an earlier cancellation unknown, "
+                                   "nothing asked")
+                        .arg(now.id)
+                        .arg(a.approvalNo));
+        return {false,
+                QStringLiteral("이전 취소요청의 결과를 알 수 없습니다. 목록의 신용카드 승인취소 기록을 먼저 확인하세요."),
+                {},
+                0};
+    }
+    QString why;
+    if (v.go == moneyguard::Go::Done) {
+        // cancelled at the network by an earlier request: marked now, never sent again
+        const QSqlError e = StoreTransaction::retried(db, QStringLiteral("approval mark"), [&](QSqlDatabase &d) {
+            return markVan(d, a.rowKey, &why) ? QSqlError() : QSqlError(why, {}, QSqlError::UnknownError);
+        });
+        SetErrorLog(QStringLiteral("payment check #%1: approval %2 with no sale, cancelled by an earlier request, "
+                                   "marked without asking again %3")
+                        .arg(now.id)
+                        .arg(a.approvalNo, e.text()));
+        if (e.type() != QSqlError::NoError)
+            return {false, e.text(), {}, 0};
+        return {true, QStringLiteral("결제망의 취소가 이미 기록되어 있어 다시 보내지 않고 닫았습니다"), {}, 0};
+    }
+    const qint64 newest = earlier.isEmpty() ? 0 : earlier.last().id;
+    const int key = cardCancel ? cardCancel(a) : 0;
+    SetErrorLog(QStringLiteral("payment check #%1: approval %2 with no sale, cancellation asked, its row %3")
+                    .arg(now.id)
+                    .arg(a.approvalNo)
+                    .arg(key));
+    if (key > 0 && vanMark(db, a.rowKey) == 1) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT PASSNO FROM VAN WHERE ISEQ = ?"));
+        q.addBindValue(key);
+        const QString cancelNo = q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
+        return {true,
+                cancelNo.isEmpty() ? QStringLiteral("승인을 취소했습니다")
+                                   : QStringLiteral("승인을 취소했습니다 (취소 승인번호 %1)").arg(cancelNo),
+                {},
+                0};
+    }
+    // what the request left on record says what happened
+    Intent asked;
+    for (const Intent &c : payintent::ofRef(db, moneyguard::effectWord(request.effect), a.approvalNo))
+        if (c.id > newest)
+            asked = c;
+    const QString kept = QStringLiteral(" 승인은 그대로이며 이 기록은 목록에 남습니다.");
+    if (asked.id == 0)
+        return {false, QStringLiteral("취소를 보내지 못했습니다 (카드 단말기 화면이 닫혔거나 결제망을 쓸 수 없습니다).") + kept,
+                {},
+                0};
+    if (asked.state == payintent::State::Refused) {
+        // "<end>: <the network's words>": the network's words
+        QString said = asked.result;
+        if (const qsizetype colon = said.indexOf(QStringLiteral(": ")); colon >= 0)
+            said = said.mid(colon + 2);
+        said = said.trimmed();
+        return {false,
+                QStringLiteral("결제망이 취소를 거절했습니다") + (said.isEmpty() ? QString() : QStringLiteral(": ") + said)
+                    + QLatin1Char('.') + kept,
+                {},
+                0};
+    }
+    return {false,
+            QStringLiteral("취소 응답이 없어 결과를 알 수 없습니다. 목록의 신용카드 승인취소 기록에서 확인하세요 (다시 "
+                           "보내지 않습니다)."),
+            {},
+            0};
+}
 
 Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QString &approvalNo,
                const QString &approvalTime)
@@ -315,6 +557,8 @@ Outcome decide(QSqlDatabase db, const Intent &i, Decision decision, const QStrin
                                 {});
     case Decision::PaidOut: return payout(db, i, true, approvalNo);
     case Decision::NotPaidOut: return payout(db, i, false, {});
+    case Decision::CancelledElsewhere: return closeCancelled(db, i, approvalNo);
+    case Decision::CancelApproval: return {false, QStringLiteral("이 기록에는 그 처리를 할 수 없습니다"), {}, 0};
     case Decision::Checked: break;
     }
     // A cancellation whose record holds the network's approval number was made: marking it

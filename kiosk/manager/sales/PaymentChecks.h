@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // Staff's side of the intent records that wait for them: what each one shows, which decisions
 // it offers, and what a decision writes. A decision is written with the record's settlement in
@@ -18,7 +19,12 @@ enum class Decision {
                 // machine's cash-out), what is left owed on a voucher
     NotPaidOut, // it did not: a change, pay-back or refund is owed on a voucher; a voucher
                 // payout or amount dispense simply did not happen (no second voucher)
-    Checked     // staff looked into it (points, a cash acceptance, outputs, a damaged row)
+    Checked,    // staff looked into it (points, a cash acceptance, outputs, a damaged row)
+    // An approval booked with no sale (its order was gone): cancelled at the network through
+    // the card dialog's cancel mode, behind the guard (a card only)
+    CancelApproval,
+    // ... or cancelled by staff with the network's own tools: the cancellation's number closes it
+    CancelledElsewhere
 };
 
 // The decisions a record offers: the first and, when `second` is set, the second button.
@@ -34,12 +40,22 @@ struct Offer
     bool needsApprovalNo = false; // the first decision needs the approval number staff found
     bool needsTime = false;       // ... and the approval's time (a charge: it goes on the receipt)
     bool needsAmount = false;     // the first decision takes the amount staff counted as paid out
+    bool needsCancelNo = false;   // "취소됨" takes the number of the cancellation staff made
 };
 // `orderGone`: the record's order is no longer stored (given up with "전체취소", "처음으로" or the
 // idle reset): an approval booked now stands on its own and makes no sale.
 Offer offerFor(const payintent::Intent &intent, bool orderGone = false);
 // Whether the record names an order of this kiosk that is no longer stored.
 bool orderGone(QSqlDatabase db, const payintent::Intent &intent);
+
+// A charge staff booked as approved while its order was gone: money taken with no sale. It
+// stays on staff's list until the approval is cancelled (or its cancellation's outcome is
+// unknown: that record stands for it on the list).
+bool approvalWithoutSale(const payintent::Intent &intent);
+// Staff's list: every record that blocks anything (payintent::awaitingStaff), then every
+// approval with no sale that is not cancelled yet. `ok` false on a database error.
+QList<payintent::Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
+
 
 // The network of a record by its name as staff know it ("VAN3" -> "NICE", "CASH" -> the
 // cash machine).
@@ -80,5 +96,27 @@ struct Outcome
 // as the network or staff gave it; empty: the network's, else the time of the request.
 Outcome decide(QSqlDatabase db, const payintent::Intent &intent, Decision decision, const QString &entry = {},
                const QString &approvalTime = {});
+
+// What the card dialog's cancel mode is given for an approval with no sale.
+struct ApprovalToCancel
+{
+    qint64 rowKey = 0;    // its approval row (VAN.ISEQ), marked by the cancellation's row
+    QString approvalNo;   // as staff booked it
+    QString approvalDate; // YYYYMMDD
+    QString monthDiv;     // "00" lump sum
+    qint64 amount = 0;
+    // the amounts inside it as the charge asked them; where its record does not say, the VAT
+    // is the tenth of the supply the kiosk's totals take (amount / 11)
+    qint64 supply = 0, vat = 0, taxFree = 0, service = 0;
+};
+ApprovalToCancel approvalToCancel(const payintent::Intent &intent);
+// Runs the card dialog in cancel mode; the cancellation row's key, 0 when none was stored.
+using CardCancelRun = std::function<int(const ApprovalToCancel &)>;
+// Cancels an approval with no sale (a card: "승인취소"). A cancellation already on record is
+// not sent again: the approval row is marked with it. Otherwise `cardCancel` asks the network
+// (the guard writes its CARDCANCEL record naming the approval number first). ok: the approval
+// is cancelled and the record closed; else `text` says why in staff's words (the network's
+// refusal, an unknown outcome now on the list, nothing sent).
+Outcome cancelApproval(QSqlDatabase db, const payintent::Intent &intent, const CardCancelRun &cardCancel);
 
 } // namespace paychecks

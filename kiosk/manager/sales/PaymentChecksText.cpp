@@ -100,6 +100,8 @@ QString what(const Intent &i)
     }
     if (i.thing == QLatin1String("PREORDER"))
         w = QStringLiteral("사전주문 ") + w;
+    if (approvalWithoutSale(i))
+        w += QStringLiteral(" (판매 없는 승인)");
     return w;
 }
 
@@ -114,6 +116,9 @@ QString forWhat(const Intent &i)
         if (sale.size() == 3)
             return QStringLiteral("%1 POS %2 판매 %3번").arg(timeText(sale.at(0) + QStringLiteral("000000")).left(10),
                                                              sale.at(1), sale.at(2));
+        // a cancellation the card dialog asked names the approval it undoes, not the sale
+        if (!i.ref.trimmed().isEmpty())
+            return QStringLiteral("승인번호 %1의 결제").arg(i.ref.trimmed());
         return QStringLiteral("지난 판매");
     }
     if (i.thing == QLatin1String("VOUCHER"))
@@ -328,6 +333,21 @@ Offer offerFor(const Intent &i, bool orderGone)
         o.firstText = QStringLiteral("확인함: 기록된 번호 %1로 취소를 마칩니다 (다시 보내지 않습니다)").arg(held);
     if (i.damaged())
         return o;
+    if (approvalWithoutSale(i)) {
+        // money taken with no sale: cancelled at the network (a card, by the kiosk), or by
+        // staff with the network's own tools and closed with that cancellation's number
+        o.firstDecision = Decision::CancelledElsewhere;
+        o.firstText = QStringLiteral("취소됨: 직접 취소한 뒤 그 취소 승인번호로 기록을 닫습니다");
+        o.needsCancelNo = true;
+        if (i.kind == Kind::Card) {
+            o.firstDecision = Decision::CancelApproval;
+            o.firstText = QStringLiteral("승인취소: 결제망에 이 승인의 취소를 보냅니다 (고객에게 돌려줍니다)");
+            o.second = true;
+            o.secondDecision = Decision::CancelledElsewhere;
+            o.secondText = QStringLiteral("취소됨: 결제망에서 이미 취소했으면 그 취소 승인번호로 기록을 닫습니다");
+        }
+        return o;
+    }
     if (text::kioskActs(i)) {
         o.first = false; // the kiosk is on it; booking it here too would do it twice
         return o;
@@ -394,6 +414,41 @@ QString rowText(const Intent &i)
     return QStringLiteral("%1 · %2 · %3 · %4").arg(text::what(i), target, text::wonText(i.amount), timeText(i.created));
 }
 
+// An approval booked with no sale: what is known, and what staff do to give the money back.
+QStringList withoutSaleText(const Intent &i)
+{
+    const QString net = text::where(i);
+    const ApprovalToCancel a = approvalToCancel(i);
+    const QString when = timeText(payintent::keyValue(i.result, QStringLiteral("date")).trimmed());
+    QStringList lines;
+    lines << QStringLiteral("· 아는 것: 직원이 승인번호 %1%2로 승인을 기록했습니다. 고객이 주문을 취소하여 판매가 "
+                            "없습니다: 고객은 판매 없이 %3을 결제한 상태입니다.")
+                 .arg(a.approvalNo.isEmpty() ? QStringLiteral("모름") : a.approvalNo,
+                      i.kind == Kind::Prepaid ? QString() : QStringLiteral(" (승인일시 %1)").arg(when),
+                      text::wonText(i.amount));
+    switch (i.kind) {
+    case Kind::Card:
+        lines << QStringLiteral("· 할 일: 승인취소를 누르면 키오스크가 %1에 이 승인의 취소를 보냅니다. 취소되면 이 기록은 "
+                                "닫힙니다. 결제망이 거절하면 그 이유가 화면 아래에 나오고 기록은 남습니다. 응답이 없으면 "
+                                "신용카드 승인취소 기록이 목록에 남아 확인을 기다리며, 취소는 다시 보내지 않습니다.")
+                     .arg(net);
+        break;
+    case Kind::Vorla:
+        lines << QStringLiteral("· 할 일: 키오스크는 이 Vorla 승인을 취소할 수 없습니다 (Vorla 취소에는 결제 때 받은 "
+                                "거래 정보가 필요한데 직원이 기록한 승인에는 없습니다). Vorla 가맹점 관리 화면에서 승인번호 "
+                                "%1, %2을 취소한 뒤, 받은 취소 승인번호를 입력하고 취소됨을 누르세요.")
+                     .arg(a.approvalNo, text::wonText(i.amount));
+        break;
+    default:
+        lines << QStringLiteral("· 할 일: 키오스크는 선불카드 사용을 취소할 수 없습니다. 선불카드 서버의 관리 화면에서 "
+                                "이 사용(%1)을 취소해 고객 카드의 잔액을 돌려준 뒤, 받은 취소 번호를 입력하고 취소됨을 "
+                                "누르세요.")
+                     .arg(text::wonText(i.amount));
+        break;
+    }
+    return lines;
+}
+
 QString factsText(const Intent &i, bool orderGone)
 {
     QStringList lines;
@@ -401,10 +456,15 @@ QString factsText(const Intent &i, bool orderGone)
     lines << QStringLiteral("대상: %1").arg(text::forWhat(i));
     lines << QStringLiteral("결제망: %1").arg(text::where(i));
     lines << QStringLiteral("요청 시각: %1").arg(timeText(i.created)) << QString();
+    if (approvalWithoutSale(i)) {
+        lines << withoutSaleText(i) << QString() << QStringLiteral("키:") << text::keysText(offerFor(i));
+        return lines.join(QLatin1Char('\n'));
+    }
     lines << text::knowledge(i) << QString();
     if (orderGone)
-        lines << QStringLiteral("주문: 고객이 주문을 취소하여 지워졌습니다. 승인되었다면 판매가 없으니 결제망에서 "
-                                "승인을 취소해 고객에게 돌려주어야 합니다.")
+        lines << QStringLiteral("주문: 고객이 주문을 취소하여 지워졌습니다. 승인되었다면 판매가 없으니 승인을 취소해 "
+                                "고객에게 돌려주어야 합니다: 승인됨으로 기록하면 이 기록이 판매 없는 승인으로 목록에 "
+                                "남고, 그 키로 취소합니다.")
               << QString();
     const QString how = text::howToCheck(i);
     if (!how.isEmpty())

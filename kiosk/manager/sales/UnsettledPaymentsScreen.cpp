@@ -4,6 +4,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "manager/CountEntry.h"
+#include "payment/card/TfmCREDIT_01.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,12 +60,30 @@ QString keyCaption(const QString &text)
 
 UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase db,
                                                  std::function<void(const QString &, int)> printVoucher,
-                                                 StaffSaleHooks sale)
+                                                 StaffSaleHooks sale, paychecks::CardCancelRun cardCancel)
     : TfmMNG_STD(parent)
     , m_db(db)
     , m_printVoucher(std::move(printVoucher))
     , m_sale(std::move(sale))
+    , m_cardCancel(std::move(cardCancel))
 {
+    if (!m_cardCancel)
+        m_cardCancel = [this](const paychecks::ApprovalToCancel &a) {
+            // the sales list's cancellation dialog: the guard's CARDCANCEL record, the
+            // cancellation's row and its mark on the approval row are its own
+            TfmCREDIT_01 dialog(this, nullptr, m_db);
+            dialog.iPAY_AMT = a.amount;
+            dialog.iNet = a.supply;
+            dialog.iVat = a.vat;
+            dialog.iNonet = a.taxFree;
+            dialog.iSvc = a.service;
+            dialog.oCardSeq = int(a.rowKey);
+            dialog.CancelGB = true;
+            dialog.ApprNo = a.approvalNo;
+            dialog.ApprDate = a.approvalDate;
+            dialog.MonthDiv = a.monthDiv;
+            return dialog.exec() == QDialog::Accepted ? dialog.CardSeq : 0;
+        };
     setObjectName(QStringLiteral("fmUnsettledPayments"));
     Label3->setText(commonText(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인"));
 
@@ -116,7 +135,7 @@ UnsettledPaymentsScreen::~UnsettledPaymentsScreen()
 void UnsettledPaymentsScreen::reload()
 {
     bool ok = false;
-    m_items = payintent::awaitingStaff(m_db, settings().CurPosNO, &ok);
+    m_items = paychecks::waitingForStaff(m_db, settings().CurPosNO, &ok);
     lstItems->clear();
     for (const payintent::Intent &i : m_items)
         lstItems->addItem(paychecks::rowText(i));
@@ -153,10 +172,15 @@ void UnsettledPaymentsScreen::showSelected()
     btnFirst->setVisible(o.first);
     btnSecond->setText(keyCaption(o.secondText));
     btnSecond->setVisible(o.second);
-    // the field takes the approval number staff found, or the amount they counted
-    const bool entry = o.needsApprovalNo || o.needsAmount;
-    lblEntry->setText(o.needsAmount ? QStringLiteral("나온 금액") : QStringLiteral("승인번호"));
-    edtApproval->setPlaceholderText(o.needsAmount ? QStringLiteral("센 금액 입력") : QStringLiteral("번호 입력"));
+    // the field takes the approval number staff found, the amount they counted, or the number
+    // of the cancellation they made
+    const bool entry = o.needsApprovalNo || o.needsAmount || o.needsCancelNo;
+    lblEntry->setText(o.needsAmount     ? QStringLiteral("나온 금액")
+                      : o.needsCancelNo ? QStringLiteral("취소번호")
+                                        : QStringLiteral("승인번호"));
+    edtApproval->setPlaceholderText(o.needsAmount     ? QStringLiteral("센 금액 입력")
+                                    : o.needsCancelNo ? QStringLiteral("취소 승인번호")
+                                                      : QStringLiteral("번호 입력"));
     if (o.needsApprovalNo)
         edtApproval->setText(paychecks::networkApprovalNo(i));
     if (o.needsTime) {
@@ -206,8 +230,21 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
         lblResult->setText(QStringLiteral("처리하지 못했습니다: 승인일시를 입력하세요 (카드 승인 문자나 결제망 기록의 시각)"));
         return;
     }
-    const paychecks::Outcome out = paychecks::decide(m_db, i, decision, edtApproval->text(),
-                                                     withTime ? edtTime->text() : QString());
+    const paychecks::Outcome out =
+        decision == paychecks::Decision::CancelApproval
+            ? paychecks::cancelApproval(m_db, i, m_cardCancel)
+            : paychecks::decide(m_db, i, decision, edtApproval->text(), withTime ? edtTime->text() : QString());
+    if (decision == paychecks::Decision::CancelApproval && !out.ok) {
+        // refused, unknown or not sent: the list shows what is on record now (an unknown
+        // cancellation in place of the approval), the words say what happened
+        const QString words = out.text;
+        reload();
+        for (int r = 0; r < m_items.size(); ++r)
+            if (m_items[r].id == i.id)
+                lstItems->setCurrentRow(r);
+        lblResult->setText(QStringLiteral("승인취소 안 됨: ") + words);
+        return;
+    }
     if (!out.ok) {
         lblResult->setText(QStringLiteral("처리하지 못했습니다: ") + out.text);
         return;
@@ -215,7 +252,10 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
     if (!out.voucherCode.isEmpty() && m_printVoucher)
         m_printVoucher(out.voucherCode, int(out.owed));
     reload();
+    const bool closing =
+        decision == paychecks::Decision::CancelApproval || decision == paychecks::Decision::CancelledElsewhere;
     lblResult->setText(QStringLiteral("처리되었습니다: ") + paychecks::rowText(i)
+                       + (closing ? QStringLiteral(" · ") + out.text : QString())
                        + (out.voucherCode.isEmpty() ? QString()
                                                     : QStringLiteral(" · 교환권번호 %1 발행").arg(out.voucherCode)));
     if (out.orderPaid && m_sale.sell)

@@ -32,9 +32,11 @@ class UnsettledPaymentsScreen : public TfmMNG_STD
     Q_OBJECT
 public:
     // `printVoucher` prints a change voucher for money owed (code, amount); may be empty.
+    // `cardCancel` cancels an approval with no sale at the card network; empty: the card
+    // dialog's cancel mode.
     UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase db,
                             std::function<void(const QString &code, int amount)> printVoucher = {},
-                            StaffSaleHooks sale = {});
+                            StaffSaleHooks sale = {}, paychecks::CardCancelRun cardCancel = {});
     ~UnsettledPaymentsScreen() override;
 
     QListWidget *lstItems = nullptr;
@@ -64,6 +66,7 @@ private:
     QSqlDatabase m_db;
     std::function<void(const QString &, int)> m_printVoucher;
     StaffSaleHooks m_sale;
+    paychecks::CardCancelRun m_cardCancel;
     QList<payintent::Intent> m_items;
     bool m_papersPending = false;
 };

@@ -31,6 +31,8 @@
 #include "manager/TfmManage.h"
 #include "manager/Tfrexit.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
+
+#include <QListWidget>
 #include "core/settings/Settings.h"
 #include "ScreenShots.h"
 
@@ -86,6 +88,20 @@ void demoSales(QSqlDatabase db)
             q.addBindValue(v);
         q.exec();
     }
+    // a charge staff booked as approved after its customer cleared the order: an approval with
+    // no sale, listed until it is cancelled
+    q.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, PASSNO, TOTAMOUNT, CR) VALUES (904, 'CB', '30012345', "
+                          "'000009000', '%1')")
+               .arg(settings().CurPosNO));
+    q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
+                             "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (904, ?, 1, 'CARD', ?, 25, 9000, 'VAN3', "
+                             "'terminal=T1;months=0', 'SETTLED', ?, ?)"));
+    q.addBindValue(settings().CurPosNO);
+    q.addBindValue(day + QStringLiteral("122000"));
+    q.addBindValue(QStringLiteral("staff=approved;approval=30012345;date=") + day
+                   + QStringLiteral("122041;sale=none;row=904"));
+    q.addBindValue(day + QStringLiteral("122030"));
+    q.exec();
     db.commit();
 }
 
@@ -117,6 +133,20 @@ void demoWaitingPayments(QSqlDatabase db)
             q.addBindValue(v);
         q.exec();
     }
+    // a charge staff booked as approved after its customer cleared the order: an approval with
+    // no sale, listed until it is cancelled
+    q.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, PASSNO, TOTAMOUNT, CR) VALUES (904, 'CB', '30012345', "
+                          "'000009000', '%1')")
+               .arg(settings().CurPosNO));
+    q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
+                             "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (904, ?, 1, 'CARD', ?, 25, 9000, 'VAN3', "
+                             "'terminal=T1;months=0', 'SETTLED', ?, ?)"));
+    q.addBindValue(settings().CurPosNO);
+    q.addBindValue(day + QStringLiteral("122000"));
+    q.addBindValue(QStringLiteral("staff=approved;approval=30012345;date=") + day
+                   + QStringLiteral("122041;sale=none;row=904"));
+    q.addBindValue(day + QStringLiteral("122030"));
+    q.exec();
     db.commit();
 }
 
@@ -216,6 +246,13 @@ void managerScreens(const QString &suffix)
     {
         UnsettledPaymentsScreen checks(nullptr, db);
         screenShot(checks, QStringLiteral("30-payment-check") + suffix);
+    }
+    {
+        UnsettledPaymentsScreen checks(nullptr, db);
+        screenShot<UnsettledPaymentsScreen>(checks, QStringLiteral("30-payment-check-nosale") + suffix,
+                                            [](UnsettledPaymentsScreen &s) {
+                                                s.lstItems->setCurrentRow(s.lstItems->count() - 1);
+                                            });
     }
 }
 
