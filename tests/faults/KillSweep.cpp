@@ -152,6 +152,8 @@ QByteArray niceScript(int spoiltTurn, const QString &pathFault, const QString &b
             script += "1|20000|" + items + '\n';
         else if (fault == QLatin1String("missing")) // the client took it, its link to the terminal broke
             script += "-4|700|\n";
+        else if (fault == QLatin1String("lost")) // approved at the network, the word lost on the way back
+            script += "-4|700|" + items + '\n';
         else if (fault == QLatin1String("absurd")) // an approval of 999,999,999 won, number 40 digits long
             script += "1|700|"
                       + QByteArray(items)
@@ -808,7 +810,9 @@ private:
                 read(QStringLiteral("NICEVCAT/")
                      + QString(name).replace(QLatin1String(".request."), QLatin1String(".answer.")));
             const QList<QByteArray> answered = answer.mid(answer.indexOf('|') + 1).split('\x1c');
-            if (items.value(1) != "10" || !answer.startsWith("1|") || answered.value(2) != "0000")
+            // (an approval the network made whose word was lost on the way back is charged all the same)
+            if (items.value(1) != "10" || !(answer.startsWith("1|") || answer.startsWith("-4|"))
+                || answered.value(2) != "0000")
                 continue; // not a card request, or nothing done
             bool readable = false;
             const qint64 amount = answered.value(3).trimmed().toLongLong(&readable);

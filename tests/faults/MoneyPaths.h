@@ -64,8 +64,9 @@ struct Path
     // in CTest's short sweep (one delay per path): the paths whose balance holds today (all of
     // them: a path that breaks it leaves the short sweep only while its fault is being mended)
     bool shortSweep;
-    // the card network's answers of the run before the path's own, in turn ("missing": no word;
-    // empty or "ok": approved); the answer runs spoil the path's own turn as ever
+    // the card network's answers of the run before the path's own, in turn (a fault's name, or
+    // "lost": approved at the network, its word lost on the way back; empty or "ok": approved);
+    // the answer runs spoil the path's own turn as ever
     QString cardAnswers = {};
 };
 
@@ -96,17 +97,19 @@ inline const QString kPayChecksOpen = kManagerLogin + QStringLiteral(";300:fmMan
 inline const QString kNoSaleChosen = QStringLiteral(";500:row:fmUnsettledPayments/lstItems#0[lblEntry=취소번호]");
 inline const QString kNoSaleCancel =
     QStringLiteral(";300:fmUnsettledPayments/btnFirst[lblEntry=취소번호];3000:?fmCREDIT_01/Image2");
-// The customer's card charge gets no word ("결제 확인이 필요합니다"), they go back and clear the
-// order ("전체취소") back on the order screen; staff book the charge as approved with number 30012345 and the time shown.
+// The customer's card charge is approved at the network (number 77001231) but its word is lost
+// ("결제 확인이 필요합니다"); they go back and clear the order ("전체취소") on the order screen;
+// staff book the charge as approved with that number (from the network's records) and the time
+// shown.
 inline const QString kChargeThenCleared = QStringLiteral(
     "300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCREDIT_01/Image2[Image2=돌아가기];"
     "500:fmMain/Image10");
 inline const QString kBookedWithoutSale =
-    QStringLiteral(";150:fmUnsettledPayments/Key_3;150:fmUnsettledPayments/Key_0;150:fmUnsettledPayments/Key_0;"
-                   "150:fmUnsettledPayments/Key_1;150:fmUnsettledPayments/Key_2;150:fmUnsettledPayments/Key_3;"
-                   "150:fmUnsettledPayments/Key_4;150:fmUnsettledPayments/Key_5;"
+    QStringLiteral(";150:fmUnsettledPayments/Key_7;150:fmUnsettledPayments/Key_7;150:fmUnsettledPayments/Key_0;"
+                   "150:fmUnsettledPayments/Key_0;150:fmUnsettledPayments/Key_1;150:fmUnsettledPayments/Key_2;"
+                   "150:fmUnsettledPayments/Key_3;150:fmUnsettledPayments/Key_1;"
                    "300:fmUnsettledPayments/btnFirst[lblEntry=승인번호]");
-inline const QString kNoSaleCancelled = QStringLiteral("approval 30012345 with no sale");
+inline const QString kNoSaleCancelled = QStringLiteral("approval 77001231 with no sale");
 
 // The customer's touches of the checkout: the first tile of the first group, the payment.
 inline const QString kOrder = QStringLiteral("300:hint:F_MENU#1");
@@ -215,7 +218,7 @@ inline const QList<Path> &paths()
           QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun, QStringLiteral("app/ManagerScreens.cpp")},
          {}, {}, kChargeThenCleared + QLatin1Char(';') + kPayChecksOpen + kBookedWithoutSale + kNoSaleChosen + kNoSaleCancel,
          QStringLiteral("row:fmUnsettledPayments/lstItems#0"), kNoSaleCancelled,
-         kPayChecksOpen + kNoSaleChosen + kNoSaleCancel, 3200, 0, true, QStringLiteral("missing")},
+         kPayChecksOpen + kNoSaleChosen + kNoSaleCancel, 3200, 0, true, QStringLiteral("lost")},
 
         // the manual-dispense screen
         {QStringLiteral("voucher-payout"), QStringLiteral("a change voucher paid out by staff"), Answer::CashPayout, 2,
