@@ -15,7 +15,7 @@ class TCheckoutScreen;
 class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices; the real
-// ones are handed to TfmMain::setServices. Each contract is pure: a missed override does not
+// ones are handed to TfmMain when it is made. Each contract is pure: a missed override does not
 // compile. Its null object (which does nothing) stands in where there is none, so the screen
 // runs before those parts exist.
 

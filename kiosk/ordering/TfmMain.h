@@ -44,13 +44,6 @@ public:
     explicit TfmMain(MainServices services = {}, QWidget *parent = nullptr);
     ~TfmMain() override;
 
-    // The services change; the order in progress stays the one the window was made with.
-    void setServices(MainServices services)
-    {
-        m_s = std::move(services);
-        m_s.cart->attach(this);
-        m_s.checkout->attach(this);
-    }
     const MainServices &services() const override { return m_s; }
     // The order in progress on this window.
     OrderInProgress &order() const { return m_order; }
