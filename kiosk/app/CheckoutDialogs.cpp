@@ -47,7 +47,7 @@ int TCheckoutDialogs::choosePayment(const QList<CheckoutListRow> &rows)
         SetErrorLog(QStringLiteral("PAYMENT_02: no points services, no chooser"));
         return 0;
     }
-    TfmPAYMENT_02 dialog(pointServices(), fmMain(), m_order);
+    TfmPAYMENT_02 dialog(m_order, pointServices(), fmMain());
     fillList(dialog.LV, rows);
     return dialog.exec() == TfmPAYMENT_02::mrOk ? dialog.Tag : 0;
 }
@@ -55,7 +55,7 @@ int TCheckoutDialogs::choosePayment(const QList<CheckoutListRow> &rows)
 bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000, int n5000,
                                int n1000)
 {
-    TfmCASH_01 dialog(m_cash, m_serial, fmMain(), m_sound, database, m_order);
+    TfmCASH_01 dialog(m_order, m_cash, m_serial, fmMain(), m_sound, database);
     for (const CheckoutListRow &r : rows)
         dialog.addCartLine(r.name, r.option, r.qty, r.amount);
     dialog.iPay_Amt = payAmt;
@@ -70,7 +70,7 @@ bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, i
 
 void TCheckoutDialogs::askCashReceipt()
 {
-    TfmCASH_02 dialog(fmMain(), m_sound, database, m_order);
+    TfmCASH_02 dialog(m_order, fmMain(), m_sound, database);
     dialog.Order = kioskOrder();
     dialog.inactivityLimitMs = qMax(1, kioskSettings().OrderTimeOut) * 1000 * accessMode().timeFactor();
     dialog.exec();
@@ -78,7 +78,7 @@ void TCheckoutDialogs::askCashReceipt()
 
 bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint64 payAmt)
 {
-    TfmCREDIT_01 dialog(fmMain(), m_sound, database, m_order);
+    TfmCREDIT_01 dialog(m_order, fmMain(), m_sound, database);
     fillList(dialog.LV, rows);
     dialog.Tag = tag;
     dialog.iPAY_AMT = payAmt;
@@ -91,7 +91,7 @@ bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint
 
 bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 {
-    TfmCREDIT_01 dialog(fmMain(), m_sound, database, m_order);
+    TfmCREDIT_01 dialog(m_order, fmMain(), m_sound, database);
     dialog.iPAY_AMT = total;
     dialog.bVorla = true;
     fmCREDIT_01 = &dialog;
@@ -104,7 +104,7 @@ bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 
 bool TCheckoutDialogs::payVorla(const VorlaRequest &request)
 {
-    TfmTong dialog(fmMain(), database, m_order);
+    TfmTong dialog(m_order, fmMain(), database);
     dialog.CancelGb = false;
     dialog.ProdName = request.ProdName;
     dialog.ProdList = request.ProdList;
@@ -119,7 +119,7 @@ bool TCheckoutDialogs::payVorla(const VorlaRequest &request)
 
 bool TCheckoutDialogs::payPrepaid(int qty)
 {
-    TfmPAYMENT_PREPHIS_01 dialog(fmMain(), database, m_order);
+    TfmPAYMENT_PREPHIS_01 dialog(m_order, fmMain(), database);
     dialog.iQTY = qty;
     dialog.Order = kioskOrder();
     return dialog.exec() == QDialog::Accepted;

@@ -99,7 +99,7 @@ int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabas
 {
     // A receipt issued after the fact belongs to no open order.
     ORDER_REC_AMT.CASHSEQ = 0;
-    TfmCASH_02 dialog(owner, sound, db);
+    TfmCASH_02 dialog(programOrder(), owner, sound, db);
     return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
 }
 

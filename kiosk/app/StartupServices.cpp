@@ -206,7 +206,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
         p.storeOrder = [co] { return co->storeOrder(); };
         return p;
     };
-    checkout->setCompletion(std::make_shared<CompletionHandOver>(points, startup.serial.get(), programOrder()));
+    checkout->setCompletion(std::make_shared<CompletionHandOver>(programOrder(), points, startup.serial.get()));
     dialogs->pointServices = points;
     return s;
 }

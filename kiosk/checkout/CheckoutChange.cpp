@@ -349,8 +349,9 @@ void CheckoutChange::giveBackHeldCash(int amount)
     hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
     CashLink *link = type == 0 || type == 1 ? m_printouts.devices().cash : nullptr;
-    m_payback = std::make_unique<CashPayback>(link, m_store.window().get(), type, cashWaitRuleSetting().limitMs,
-                                              m_store.database(), openorder::kKioskTable, hooks, m_store.order());
+    m_payback =
+        std::make_unique<CashPayback>(m_store.order(), link, m_store.window().get(), type,
+                                      cashWaitRuleSetting().limitMs, m_store.database(), openorder::kKioskTable, hooks);
     rec.RECV_AMT = amount;
     const PaybackResult r = m_payback->run(amount, amount);
     if (r.earlierUnknown) {

@@ -104,7 +104,7 @@ QStringList completionWords(bool card, const TORDER_REC_AMT &o)
     return words;
 }
 
-TfmCOMPLETE_01::TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent, OrderInProgress &order)
+TfmCOMPLETE_01::TfmCOMPLETE_01(OrderInProgress &order, PointServices services, SerialDevices *printer, QWidget *parent)
     : QDialog(parent)
     , m_s(std::move(services))
     , m_printer(printer)
@@ -439,7 +439,7 @@ int TfmCOMPLETE_01::PointSave(int key, const QString &transNo, const QString &sa
 
 void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino)
 {
-    TfmCOMPLETE_01 screen(m_services ? m_services() : PointServices{}, m_printer, owner, m_order);
+    TfmCOMPLETE_01 screen(m_order, m_services ? m_services() : PointServices{}, m_printer, owner);
     screen.Tag = tag;
     screen.sl += sl;
     screen.sl_Casino += slCasino;

@@ -40,8 +40,8 @@ class TfmCOMPLETE_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCOMPLETE_01(PointServices services, SerialDevices *printer, QWidget *parent = nullptr,
-                            OrderInProgress &order = programOrder());
+    explicit TfmCOMPLETE_01(OrderInProgress &order, PointServices services, SerialDevices *printer,
+                            QWidget *parent = nullptr);
 
     int Tag = 0;           // 2: the order has a card amount
     QStringList sl;        // receipt lines
@@ -106,7 +106,7 @@ class CompletionHandOver : public IReceiptHandOver
 {
 public:
     using Services = std::function<PointServices()>;
-    CompletionHandOver(Services services, SerialDevices *printer, OrderInProgress &order = programOrder())
+    CompletionHandOver(OrderInProgress &order, Services services, SerialDevices *printer)
         : m_services(std::move(services))
         , m_printer(printer)
         , m_order(order)

@@ -70,7 +70,7 @@ QEvent::Type TfmPAYMENT_02::afterFormShowEvent()
     return type;
 }
 
-TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent, OrderInProgress &order)
+TfmPAYMENT_02::TfmPAYMENT_02(OrderInProgress &order, PointServices services, QWidget *parent)
     : QDialog(parent)
     , m_s(std::move(services))
     , m_order(order)
@@ -140,7 +140,7 @@ TfmPAYMENT_02::TfmPAYMENT_02(PointServices services, QWidget *parent, OrderInPro
     connect(Image9, &QPushButton::clicked, this, &TfmPAYMENT_02::Image9Click);
 
     openPointUse = [this](int payAmt) {
-        TfmPOINTUSE_01 dialog(m_s, this, m_order);
+        TfmPOINTUSE_01 dialog(m_order, m_s, this);
         dialog.iPayAmt = payAmt;
         return dialog.exec() == QDialog::Accepted ? int(mrOk) : int(QDialog::Rejected);
     };

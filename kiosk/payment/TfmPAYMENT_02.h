@@ -25,7 +25,7 @@ public:
     // The window command of the original: WParam 1 acts as a touch on the points key.
     static QEvent::Type afterFormShowEvent();
 
-    explicit TfmPAYMENT_02(PointServices services, QWidget *parent = nullptr, OrderInProgress &order = programOrder());
+    explicit TfmPAYMENT_02(OrderInProgress &order, PointServices services, QWidget *parent = nullptr);
 
     int Tag = 0;
 

@@ -46,7 +46,7 @@ QString tongKtcCertNo()
     return settings().KtcCertNo.left(16);
 }
 
-TfmTong::TfmTong(QWidget *owner, QSqlDatabase db, OrderInProgress &order)
+TfmTong::TfmTong(OrderInProgress &order, QWidget *owner, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_db(db.isValid() ? db : storeDb())
     , m_order(order)

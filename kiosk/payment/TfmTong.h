@@ -28,8 +28,7 @@ class TfmTong : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmTong(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase(),
-                     OrderInProgress &order = programOrder());
+    explicit TfmTong(OrderInProgress &order, QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase());
     ~TfmTong() override;
 
     bool CancelGb = false;

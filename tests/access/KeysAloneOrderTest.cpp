@@ -146,7 +146,7 @@ protected:
         dialogs->database = co->database();
         dialogs->pointServices = points;
         co->setDialogs(dialogs);
-        co->setCompletion(std::make_shared<CompletionHandOver>(points, &serial));
+        co->setCompletion(std::make_shared<CompletionHandOver>(programOrder(), points, &serial));
         screenDevices = std::make_shared<NoDevices>();
         open();
         w->Timer2.setInterval(100); // the idle entry after a sale, as the kiosk has it

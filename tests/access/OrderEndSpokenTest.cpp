@@ -147,7 +147,7 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
          "주문 완료. 주문번호 : 12. 주문번호를 확인해주세요. 신용카드, 교환권을 가져가세요"},
     };
     // clang-format on
-    CompletionHandOver handOver(nullptr, nullptr);
+    CompletionHandOver handOver(programOrder(), nullptr, nullptr);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         language(c.language);
@@ -178,11 +178,11 @@ TEST_F(OrderEndSpoken, TheOrderEndIsKeptAndAKeysAnswerIsNot)
     language(1);
     accessMode().enter();
     voice->lines.clear();
-    CompletionHandOver(nullptr, nullptr).tellCompletion(0);
+    CompletionHandOver(programOrder(), nullptr, nullptr).tellCompletion(0);
     accessMode().say(QStringLiteral("The cart is empty"), SpeechKind::Cart);
     QWidget anywhere;
     QTest::keyClick(&anywhere, Qt::Key_Down); // nothing to press here: said, cutting
-    CompletionHandOver(nullptr, nullptr).tellCompletion(0);
+    CompletionHandOver(programOrder(), nullptr, nullptr).tellCompletion(0);
     accessMode().leave();
     accessMode().enter();
     const QList<std::pair<QString, SpeechKind>> cuts{
@@ -255,7 +255,7 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutAReceiptHasTheCompletionWordsTold)
     CheckoutWindow window; // no screen
     CheckoutOrderStore store(cart, nullptr, programOrder(), window);
     CheckoutPrintouts printouts(d, cart, programOrder());
-    printouts.setCompletion(std::make_shared<CompletionHandOver>(nullptr, nullptr));
+    printouts.setCompletion(std::make_shared<CompletionHandOver>(programOrder(), nullptr, nullptr));
     CheckoutChange change(store, printouts);
     SaleOutputRunner runner(*checkout, store, printouts, change);
     runner.run(runner.standardNames());

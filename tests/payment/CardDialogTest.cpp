@@ -50,7 +50,7 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
         ASSERT_TRUE(VanClientStartUp(2)); // its library stays loaded from start-up
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (6, 'CB', '1')")));
 
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runToEnd(dialog), 1);
 
@@ -147,7 +147,7 @@ TEST_F(PaymentDialogFixture, TavrinsHeaderCarriesTheCompanyCodeOfTheSettings)
     ReadServersIni();
     settings().VANGB = 10;
     folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("30012345"))}});
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     ASSERT_EQ(runToEnd(dialog), 1);
     // request and work kind, the terminal's ten blanks, the company code, the POS serial
@@ -199,7 +199,7 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT"))); // each case on an order of its own
         if (!c.clientPresent)
             QFile::remove(folder.file(QStringLiteral("libksnetcomm.so")));
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         QSignalSpy closed(&dialog, &QDialog::finished);
         dialog.show();
@@ -226,7 +226,7 @@ TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
     settings().VANGB = 2;
     folder.scriptFor(2, {{1, firstDataApproval("Execute=-201\n")}});
     ASSERT_TRUE(VanClientStartUp(2));
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runToEnd(dialog), 2);
     EXPECT_EQ(dialog.lMSG->text(), QString());
@@ -245,7 +245,7 @@ TEST_F(PaymentDialogFixture, FirstDataMessageErrorIsOfUnknownOutcome)
     settings().VANGB = 2;
     folder.scriptFor(2, {{1, firstDataApproval("Execute=-105\n")}});
     ASSERT_TRUE(VanClientStartUp(2));
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runUntilSettled(dialog), -1);
     EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
@@ -269,7 +269,7 @@ TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSi
     folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}, {1, ksnetAnswer(QStringLiteral("0000"))}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.amount);
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         saleFields(dialog, c.amount);
         dialog.show();
         ASSERT_TRUE(waitExposed(&dialog));
@@ -294,7 +294,7 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
 {
     settings().VANGB = 3;
     folder.scriptFor(3, {{1, niceApproval(QStringLiteral("77001234"))}});
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
@@ -316,7 +316,7 @@ TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
                          {1, jtnetCardApproval(QStringLiteral("300123456789"))}});
     int call = 0;
     for (qint64 amount : {50000, 50001}) {
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         saleFields(dialog, amount);
         dialog.show();
         ASSERT_TRUE(waitExposed(&dialog));
@@ -339,7 +339,7 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
         10, {{1, tavrinApproval(QStringLiteral("30019999"))}, {1, tavrinApproval(QStringLiteral("30018888"))}});
 
     auto cancel = [&](int key, const QString &approval = QStringLiteral("30012345")) {
-        auto dialog = std::make_unique<TfmCREDIT_01>(nullptr, nullptr, db.db());
+        auto dialog = std::make_unique<TfmCREDIT_01>(programOrder(), nullptr, nullptr, db.db());
         dialog->CancelGB = true;
         dialog->iPAY_AMT = 12000, dialog->iNet = 10909, dialog->iVat = 1091;
         dialog->ApprNo = approval, dialog->ApprDate = QStringLiteral("20240301");
@@ -383,7 +383,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
     settings().VANGB = 1;
     // 50000 or less: closes at once with the lump sum
     {
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         dialog.bVorla = true;
         dialog.iPAY_AMT = 50000;
         EXPECT_EQ(runToEnd(dialog), 1);
@@ -391,7 +391,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
     }
     // over it: months, then the signature; saving closes with 1
     {
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         dialog.bVorla = true;
         dialog.iPAY_AMT = 80000;
         dialog.show();
@@ -409,7 +409,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
     }
     // cancel: 2, and no key goes to the KSNET agent
     {
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         dialog.bVorla = true;
         dialog.iPAY_AMT = 80000;
         dialog.show();
@@ -425,7 +425,7 @@ TEST_F(PaymentDialogFixture, KsnetAgentTalksDuringTheCallAndTheSignatureLetsItFi
     settings().VANGB = 1;
     folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}});
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,1399,1365,sign\n");
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
@@ -478,7 +478,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
     int call = 0;
     for (const auto &c : cases) {
         ++call;
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         QSignalSpy finished(&dialog, &QDialog::finished);
         // inside the call: let the screen tick a while, press cancel, look again
@@ -513,7 +513,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
 TEST_F(PaymentDialogFixture, AgentMessagesDriveTheLinePictureAndPad)
 {
     settings().VANGB = 1;
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
@@ -539,7 +539,7 @@ TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
 {
     for (int VANGB : {0, 7}) {
         settings().VANGB = VANGB;
-        TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         lang().sMSG_ARRAY_COMMON[148] = QStringLiteral("카드를 넣어주세요");
         dialog.show();
@@ -571,7 +571,7 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     TestWaitClock clock;
     smartroAdapter().setClock(&clock);
     const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QString stateSeen;
     qint64 limitSet = -1;

@@ -329,7 +329,7 @@ TEST_F(CardOtherAmount, TheCardDialogSaysSoAndStaysOpenUnpaid)
 {
     folder.scriptFor(
         3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}, {1, niceAnswer(QStringLiteral("77009999"))}});
-    TfmCREDIT_01 dialog(nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QSignalSpy closed(&dialog, &QDialog::finished);
     dialog.show();

@@ -83,7 +83,7 @@ protected:
     }
     TfmCASH_01 &open(int due, int before = 0)
     {
-        dialog = std::make_unique<TfmCASH_01>(link.get(), &serial, nullptr, nullptr, db.db());
+        dialog = std::make_unique<TfmCASH_01>(programOrder(), link.get(), &serial, nullptr, nullptr, db.db());
         dialog->iPay_Amt = due;
         dialog->iRecv_Amt = before;
         dialog->addCartLine(QStringLiteral("김치찌개"), QString(), 2, 16000);
@@ -382,7 +382,7 @@ TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 TEST_F(CashDialogTest, ResumedOrderLogsTheOrdersRunningNoteTotals)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,1,0,\r\n"); // 7,000 now
-    dialog = std::make_unique<TfmCASH_01>(link.get(), &serial, nullptr, nullptr, db.db());
+    dialog = std::make_unique<TfmCASH_01>(programOrder(), link.get(), &serial, nullptr, nullptr, db.db());
     dialog->iPay_Amt = 18000;
     dialog->iRecv_Amt = 11000; // one 10,000 and one 1,000 note before the interruption
     dialog->restored10000 = 1;

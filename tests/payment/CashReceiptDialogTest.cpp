@@ -18,7 +18,7 @@ protected:
         ORDER_REC_AMT.ACCEPT_AMT = 5000;
         ORDER_REC_AMT.VAT = 455;
         ORDER_REC_AMT.NET = 4545;
-        auto d = std::make_unique<TfmCASH_03>(nullptr, nullptr, db.db());
+        auto d = std::make_unique<TfmCASH_03>(programOrder(), nullptr, nullptr, db.db());
         d->sID = id;
         d->Trade_Value = kind;
         d->Order = {QStringLiteral("1"), 1};
@@ -279,7 +279,7 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
     folder.scriptFor(
         10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
-    TfmCASH_03 d(nullptr, nullptr, db.db());
+    TfmCASH_03 d(programOrder(), nullptr, nullptr, db.db());
     d.CancelGb = true;
     d.Trade_Value = QStringLiteral("0");
     d.iPay_Amt = 5000, d.iNet = 4545, d.iVat = 455;
@@ -296,7 +296,7 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
     folder.scriptFor(
         10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))},
              {1, tavrinApproval(QStringLiteral("66608888"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
-    TfmCASH_03 lost(nullptr, nullptr, db.db());
+    TfmCASH_03 lost(programOrder(), nullptr, nullptr, db.db());
     lost.CancelGb = true;
     lost.Trade_Value = QStringLiteral("0");
     lost.iPay_Amt = 5000;
@@ -429,7 +429,7 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
     settings().VANGB = 3;
     folder.scriptFor(3, {{1, niceApproval(QStringLiteral("55501234"))}});
     ORDER_REC_AMT.ACCEPT_AMT = 5000;
-    TfmCASH_02 kinds(nullptr, nullptr, db.db());
+    TfmCASH_02 kinds(programOrder(), nullptr, nullptr, db.db());
     kinds.Order = {QStringLiteral("1"), 1};
     kinds.show();
     ASSERT_TRUE(waitExposed(&kinds));

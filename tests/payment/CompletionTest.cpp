@@ -36,7 +36,7 @@ protected:
 
     std::unique_ptr<TfmCOMPLETE_01> open(int tag = 0, const QStringList &sl = {}, const QStringList &casino = {})
     {
-        auto d = std::make_unique<TfmCOMPLETE_01>(services(), &devices);
+        auto d = std::make_unique<TfmCOMPLETE_01>(programOrder(), services(), &devices);
         d->Tag = tag;
         d->sl += sl;
         d->sl_Casino += casino;
@@ -375,7 +375,7 @@ TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
 
     // At the end of its countdown the screen closes by itself.
     pointTimers().completeCloseMs = 50;
-    d = std::make_unique<TfmCOMPLETE_01>(services(), &devices);
+    d = std::make_unique<TfmCOMPLETE_01>(programOrder(), services(), &devices);
     d->show();
     EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);

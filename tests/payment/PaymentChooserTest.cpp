@@ -21,7 +21,7 @@ class Chooser : public PointFixture
 protected:
     std::unique_ptr<TfmPAYMENT_02> open()
     {
-        auto d = std::make_unique<TfmPAYMENT_02>(services());
+        auto d = std::make_unique<TfmPAYMENT_02>(programOrder(), services());
         d->show();
         EXPECT_TRUE(waitExposed(d.get()));
         return d;
@@ -257,7 +257,7 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
         db.exec(QStringLiteral("CREATE TRIGGER T_NO_ROW FOR HPTAPPR BEFORE INSERT AS BEGIN EXCEPTION E_NO_ROW; END")));
     answerMemberUse();
     {
-        TfmPOINTUSE_01 use(services());
+        TfmPOINTUSE_01 use(programOrder(), services());
         use.iPayAmt = 8000;
         useOnTheDialog(use, QStringLiteral("1500"));
         EXPECT_EQ(use.result(), QDialog::Accepted);
@@ -377,11 +377,11 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
             return storable
                    && db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (1, 1, 8000)"));
         };
-        TfmPAYMENT_02 d(s);
+        TfmPAYMENT_02 d(programOrder(), s);
         bool useOpened = false;
         d.openPointUse = [&](int payAmt) {
             useOpened = true;
-            TfmPOINTUSE_01 use(s);
+            TfmPOINTUSE_01 use(programOrder(), s);
             use.iPayAmt = payAmt;
             useOnTheDialog(use, QStringLiteral("1500"));
             return use.result() == QDialog::Accepted ? int(TfmPAYMENT_02::mrOk) : int(QDialog::Rejected);

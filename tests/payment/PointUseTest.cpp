@@ -19,7 +19,7 @@ class PointUse : public PointFixture
 protected:
     std::unique_ptr<TfmPOINTUSE_01> open()
     {
-        auto d = std::make_unique<TfmPOINTUSE_01>(services());
+        auto d = std::make_unique<TfmPOINTUSE_01>(programOrder(), services());
         d->iPayAmt = ORDER_REC_AMT.PAY_AMT;
         d->show();
         EXPECT_TRUE(waitExposed(d.get()));

@@ -77,7 +77,7 @@ protected:
     // Opens the dialog (not modally: the test drives the event loop).
     TfmPAYMENT_PREPHIS_01 &open(int meals = 3)
     {
-        dialog = std::make_unique<TfmPAYMENT_PREPHIS_01>(nullptr, db.db());
+        dialog = std::make_unique<TfmPAYMENT_PREPHIS_01>(programOrder(), nullptr, db.db());
         dialog->iQTY = meals;
         finished = std::make_unique<QSignalSpy>(dialog.get(), &QDialog::finished);
         dialog->show();

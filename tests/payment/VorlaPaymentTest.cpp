@@ -94,7 +94,7 @@ protected:
     }
     TfmTong &sale(double amount = 22000)
     {
-        dialog = std::make_unique<TfmTong>(nullptr, db.db());
+        dialog = std::make_unique<TfmTong>(programOrder(), nullptr, db.db());
         dialog->GetAmount = amount;
         dialog->iVat = 2000;
         dialog->cNONET = 3000;
@@ -106,7 +106,7 @@ protected:
     }
     TfmTong &cancellation(const QString &tradeNo = QStringLiteral("30012345"))
     {
-        dialog = std::make_unique<TfmTong>(nullptr, db.db());
+        dialog = std::make_unique<TfmTong>(programOrder(), nullptr, db.db());
         dialog->CancelGb = true;
         dialog->GetAmount = 22000;
         dialog->cNONET = 3000;

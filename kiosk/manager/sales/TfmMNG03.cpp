@@ -507,7 +507,7 @@ void TfmMNG03::BitBtn16Click()
 
 int TfmMNG03::CreditCancel()
 {
-    TfmCREDIT_01 dialog(this, sound, m_db);
+    TfmCREDIT_01 dialog(programOrder(), this, sound, m_db);
     const SaleRow *r = selected();
     dialog.iPAY_AMT = UnComma(paymentLine(DSP_MSG_COMMON_PAY_AMOUNT)).toLongLong();
     dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;
@@ -525,7 +525,7 @@ int TfmMNG03::CreditCancel()
 
 int TfmMNG03::TongCancel()
 {
-    TfmTong dialog(this, m_db);
+    TfmTong dialog(programOrder(), this, m_db);
     const SaleRow *r = selected();
     const qint64 amount = UnComma(paymentLine(DSP_MSG_COMMON_PAY_AMOUNT)).toLongLong();
     dialog.ProdName = m_detail.items.isEmpty() ? QString() : m_detail.items.first().name;
@@ -556,7 +556,7 @@ int TfmMNG03::CashRCancel()
     QString identity = keypad.number();
     if (identity.isEmpty() && r)
         identity = cashReceiptIdentity(m_db, r->ordNo, settings().CurPosNO);
-    TfmCASH_03 dialog(this, sound, m_db);
+    TfmCASH_03 dialog(programOrder(), this, sound, m_db);
     dialog.oCashSEq = r ? r->ordNo : 0;
     dialog.iPay_Amt = r ? r->cash : 0;
     dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;

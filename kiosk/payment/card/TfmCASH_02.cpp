@@ -135,7 +135,7 @@ void TfmCASH_02_1::showEvent(QShowEvent *e)
     }
 }
 
-TfmCASH_02::TfmCASH_02(QWidget *owner, SoundPlayer *sound, QSqlDatabase db, OrderInProgress &order)
+TfmCASH_02::TfmCASH_02(OrderInProgress &order, QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
     , m_db(db)
@@ -206,7 +206,7 @@ bool TfmCASH_02::CashRProc(const QString &kind)
             return false;
         id = pad.number();
     }
-    TfmCASH_03 dialog(this, m_sound, m_db, m_order);
+    TfmCASH_03 dialog(m_order, this, m_sound, m_db);
     fmCASH_03 = &dialog;
     dialog.sID = id;
     dialog.Trade_Value = kind;

@@ -50,8 +50,8 @@ class TfmCASH_02 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCASH_02(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {},
-                        OrderInProgress &order = programOrder());
+    explicit TfmCASH_02(OrderInProgress &order, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
+                        QSqlDatabase db = {});
     ~TfmCASH_02() override;
 
     OpenOrderRef Order; // the open order the receipt's key goes into

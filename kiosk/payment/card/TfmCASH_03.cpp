@@ -26,7 +26,7 @@ ClickLabel *touchLabel(QWidget *parent, const char *name, const QRect &place)
 
 } // namespace
 
-TfmCASH_03::TfmCASH_03(QWidget *owner, SoundPlayer *sound, QSqlDatabase db, OrderInProgress &order)
+TfmCASH_03::TfmCASH_03(OrderInProgress &order, QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())

@@ -23,8 +23,8 @@ class TfmCASH_03 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCASH_03(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {},
-                        OrderInProgress &order = programOrder());
+    explicit TfmCASH_03(OrderInProgress &order, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
+                        QSqlDatabase db = {});
     ~TfmCASH_03() override;
 
     // ---- set by the caller

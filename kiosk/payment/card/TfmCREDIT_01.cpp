@@ -75,7 +75,7 @@ QString wonText(qint64 amount)
 
 } // namespace
 
-TfmCREDIT_01::TfmCREDIT_01(QWidget *owner, SoundPlayer *sound, QSqlDatabase db, OrderInProgress &order)
+TfmCREDIT_01::TfmCREDIT_01(OrderInProgress &order, QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())

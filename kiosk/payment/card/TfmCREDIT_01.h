@@ -25,8 +25,8 @@ class TfmCREDIT_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmCREDIT_01(QWidget *owner = nullptr, SoundPlayer *sound = nullptr, QSqlDatabase db = {},
-                          OrderInProgress &order = programOrder());
+    explicit TfmCREDIT_01(OrderInProgress &order, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
+                          QSqlDatabase db = {});
     ~TfmCREDIT_01() override;
 
     // ---- set by the caller

@@ -73,8 +73,8 @@ bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QSt
     return false;
 }
 
-CashPayback::CashPayback(CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db, int tableNo,
-                         CashDispense::Hooks hooks, OrderInProgress &order)
+CashPayback::CashPayback(OrderInProgress &order, CashLink *link, QWidget *window, int machineType, int limitMs,
+                         QSqlDatabase db, int tableNo, CashDispense::Hooks hooks)
     : m_link(link)
     , m_window(window)
     , m_machineType(machineType)

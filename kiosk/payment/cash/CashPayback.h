@@ -35,8 +35,8 @@ class CashPayback
 {
 public:
     // `tableNo`: the open order paid (the kiosk's own or a pre-order's).
-    CashPayback(CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db, int tableNo,
-                CashDispense::Hooks hooks, OrderInProgress &order = programOrder());
+    CashPayback(OrderInProgress &order, CashLink *link, QWidget *window, int machineType, int limitMs, QSqlDatabase db,
+                int tableNo, CashDispense::Hooks hooks);
     ~CashPayback();
 
     // Pays back `won` of the order (its record's ORDER_TIME), whose note log holds `logged` of

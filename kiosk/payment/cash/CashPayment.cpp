@@ -69,7 +69,7 @@ int cashReplyNumber(const QString &reply, int n)
     return int(std::trunc(v));
 }
 
-CashPayment::CashPayment(CashPaymentIo &io, OrderInProgress &order)
+CashPayment::CashPayment(OrderInProgress &order, CashPaymentIo &io)
     : m_io(io)
     , m_order(order)
 {

@@ -52,7 +52,7 @@ int cashReplyNumber(const QString &reply, int n);
 class CashPayment
 {
 public:
-    explicit CashPayment(CashPaymentIo &io, OrderInProgress &order = programOrder());
+    explicit CashPayment(OrderInProgress &order, CashPaymentIo &io);
 
     // Set before start().
     int iPay_Amt = 0;  // amount due

@@ -71,14 +71,14 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &style)
 
 } // namespace
 
-TfmCASH_01::TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner, SoundPlayer *sound, QSqlDatabase db,
-                       OrderInProgress &order)
+TfmCASH_01::TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *receipt, QWidget *owner,
+                       SoundPlayer *sound, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_link(link)
     , m_receipt(receipt)
     , m_sound(sound)
     , m_db(db.isValid() ? db : storeDb())
-    , m_payment(*this, order)
+    , m_payment(order, *this)
     , m_order(order)
 {
     setObjectName(QStringLiteral("fmCASH_01"));
@@ -331,8 +331,8 @@ void TfmCASH_01::payBack(int amount, int logged)
     QMetaObject::invokeMethod(
         this,
         [this, amount, logged] {
-            m_payback = std::make_unique<CashPayback>(m_link, this, kioskSettings().CASH_MACHINE_TYPE, answerWaitMs,
-                                                      m_db, tableNo, CashDispense::Hooks(), m_order);
+            m_payback = std::make_unique<CashPayback>(m_order, m_link, this, kioskSettings().CASH_MACHINE_TYPE,
+                                                      answerWaitMs, m_db, tableNo, CashDispense::Hooks());
             const PaybackResult r = m_payback->run(amount, logged);
             m_payment.paidBack(r);
         },

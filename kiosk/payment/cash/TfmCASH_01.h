@@ -29,8 +29,8 @@ class TfmCASH_01
     Q_OBJECT
 public:
     // `receipt` prints the change voucher (none: the voucher's no-printer path).
-    TfmCASH_01(CashLink *link, SerialDevices *receipt, QWidget *owner = nullptr, SoundPlayer *sound = nullptr,
-               QSqlDatabase db = QSqlDatabase(), OrderInProgress &order = programOrder());
+    TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *receipt, QWidget *owner = nullptr,
+               SoundPlayer *sound = nullptr, QSqlDatabase db = QSqlDatabase());
     ~TfmCASH_01() override;
 
     int iPay_Amt = 0;

@@ -53,7 +53,7 @@ qint64 number(const QString &text)
 
 } // namespace
 
-TfmPOINTUSE_01::TfmPOINTUSE_01(PointServices services, QWidget *parent, OrderInProgress &order)
+TfmPOINTUSE_01::TfmPOINTUSE_01(OrderInProgress &order, PointServices services, QWidget *parent)
     : QDialog(parent)
     , m_s(std::move(services))
     , m_order(order)

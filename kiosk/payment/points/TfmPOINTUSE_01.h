@@ -23,7 +23,7 @@ class TfmPOINTUSE_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmPOINTUSE_01(PointServices services, QWidget *parent = nullptr, OrderInProgress &order = programOrder());
+    explicit TfmPOINTUSE_01(OrderInProgress &order, PointServices services, QWidget *parent = nullptr);
 
     int iPayAmt = 0; // the order amount, set by the caller
     bool bProcessing = false;

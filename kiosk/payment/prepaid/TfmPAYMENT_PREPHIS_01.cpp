@@ -67,7 +67,7 @@ void place(QWidget *w)
 
 } // namespace
 
-TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(QWidget *parent, QSqlDatabase db, OrderInProgress &order)
+TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(OrderInProgress &order, QWidget *parent, QSqlDatabase db)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
     , m_db(db)
     , m_order(order)

@@ -24,8 +24,7 @@ class TfmPAYMENT_PREPHIS_01 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmPAYMENT_PREPHIS_01(QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase(),
-                                   OrderInProgress &order = programOrder());
+    explicit TfmPAYMENT_PREPHIS_01(OrderInProgress &order, QWidget *parent = nullptr, QSqlDatabase db = QSqlDatabase());
     ~TfmPAYMENT_PREPHIS_01() override;
 
     static constexpr int kWidth = 744;

@@ -127,7 +127,7 @@ void paymentScreens(const QString &suffix)
     const int pointService = settings().PointGB;
     for (int gb : {0, 14}) {
         settings().PointGB = gb;
-        TfmPAYMENT_02 chooser(PointServices{});
+        TfmPAYMENT_02 chooser(programOrder(), PointServices{});
         for (const auto &l : lines)
             new QTreeWidgetItem(chooser.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
         payScreen(chooser,
@@ -136,13 +136,13 @@ void paymentScreens(const QString &suffix)
 
     // the points dialog's phone page
     {
-        TfmPOINTUSE_01 points(PointServices{});
+        TfmPOINTUSE_01 points(programOrder(), PointServices{});
         points.iPayAmt = total;
         payScreen(points, QStringLiteral("10-points-phone") + suffix);
     }
     // its use page, as a member's balance shows it
     {
-        TfmPOINTUSE_01 points(PointServices{});
+        TfmPOINTUSE_01 points(programOrder(), PointServices{});
         points.iPayAmt = total;
         const QString name = QStringLiteral("10-points-use") + suffix;
         withModal(
@@ -161,7 +161,7 @@ void paymentScreens(const QString &suffix)
     // the card dialog waiting for the card (its approval starts a second after showing), and
     // the months offered from 50,000 won on: the same lines, two of each
     for (int qty : {1, 2}) {
-        TfmCREDIT_01 card(nullptr, nullptr);
+        TfmCREDIT_01 card(programOrder(), nullptr, nullptr);
         for (const auto &l : lines)
             new QTreeWidgetItem(card.LV, {l.first, QString(), QString::number(qty), payAmountText(qty * l.second)});
         card.Tag = 2;
@@ -180,7 +180,7 @@ void paymentScreens(const QString &suffix)
     link.start();
     link.waitConnected(2000);
     {
-        TfmCASH_01 cash(&link, nullptr, nullptr, nullptr);
+        TfmCASH_01 cash(programOrder(), &link, nullptr, nullptr, nullptr);
         for (const auto &l : lines)
             cash.addCartLine(l.first, QString(), 1, l.second);
         cash.iPay_Amt = total;
@@ -189,7 +189,7 @@ void paymentScreens(const QString &suffix)
 
     // the cash receipt: its kind, then the number pad
     {
-        TfmCASH_02 receipt;
+        TfmCASH_02 receipt(programOrder());
         payScreen(receipt, QStringLiteral("12-cash-receipt") + suffix);
         TfmCASH_02_1 number;
         payScreen(number, QStringLiteral("12-cash-receipt-number") + suffix);
@@ -198,7 +198,7 @@ void paymentScreens(const QString &suffix)
     // the completion screen, without and with the points keypad
     for (int gb : {0, 14}) {
         settings().PointGB = gb;
-        TfmCOMPLETE_01 done(PointServices{}, nullptr);
+        TfmCOMPLETE_01 done(programOrder(), PointServices{}, nullptr);
         done.Tag = 2;
         // the take-away line blinks: shown in its visible phase, with the change of a cash sale
         ORDER_REC_AMT.REQ_AMT = gb ? 0 : 3500;
