@@ -283,42 +283,26 @@ SaleHeader SaleRun::header(int dseq) const
     return h;
 }
 
-// The sale's lines, copied from the open order's rows of its table.
+// The sale's lines, copied from the open order's rows of its table. With the kitchen monitor
+// every line takes the sale's own time; without it each keeps the time it was ordered (an empty
+// PNTM falls back to the row's OTIME).
 bool SaleRun::insertLines(QString *error)
 {
-    const QString pntm = m_monitor ? QStringLiteral("CAST(:PNTM AS VARCHAR(14))") : QStringLiteral("OTIME");
-    const QString linesSql =
-        QStringLiteral(
-            "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
-            "CAST(:pSeq AS INTEGER), CAST(:mjDT AS VARCHAR(8)), %1, STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, "
-            "VATGB, CAST(:PanmeGB AS VARCHAR(10)), CAST(:gjGB AS VARCHAR(10)), VAT, CAST(:JruseAmt AS INTEGER), "
-            "CAST(:sMan AS VARCHAR(20)), 1001, CAST(:CheckIn AS VARCHAR(6)), ORDNO, CAST(UNIT AS INTEGER), DLCARDNO, SMAN, "
-            "KITPRN, STOCKNAME, CAST(:OTime AS VARCHAR(14)), UNIT, 0 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = "
-            ":TABLENO AND (CANGB IS NULL OR CANGB <> '취소')")
-            .arg(pntm);
-    if (m_monitor)
-        return sqlsteps::run(m_db, linesSql,
-                             {{"iSeq", 0},
-                              {"PosNo", m_posNo},
-                              {"PnDT", m_saveDate},
-                              {"pSeq", m_pseq},
-                              {"mjDT", m_saleOrigin},
-                              {"PNTM", m_stamp},
-                              {"PanmeGB", QStringLiteral("판매")},
-                              {"gjGB", QString()},
-                              {"JruseAmt", 0},
-                              {"sMan", QStringLiteral("self")},
-                              {"CheckIn", m_saveTime},
-                              {"OTime", m_stamp},
-                              {"POSNO", m_posNo},
-                              {"TABLENO", m_table}},
-                             error);
+    const QString linesSql = QStringLiteral(
+        "INSERT INTO HSALE SELECT CAST(:iSeq AS INTEGER), CAST(:PosNo AS INTEGER), CAST(:PnDT AS VARCHAR(8)), "
+        "CAST(:pSeq AS INTEGER), CAST(:mjDT AS VARCHAR(8)), COALESCE(NULLIF(CAST(:PNTM AS VARCHAR(14)), ''), OTIME), "
+        "STOCKCODE, QTY, DANGA, AMOUNT, SVCGB, DCGB, DCAMT, "
+        "VATGB, CAST(:PanmeGB AS VARCHAR(10)), CAST(:gjGB AS VARCHAR(10)), VAT, CAST(:JruseAmt AS INTEGER), "
+        "CAST(:sMan AS VARCHAR(20)), 1001, CAST(:CheckIn AS VARCHAR(6)), ORDNO, CAST(UNIT AS INTEGER), DLCARDNO, SMAN, "
+        "KITPRN, STOCKNAME, CAST(:OTime AS VARCHAR(14)), UNIT, 0 FROM HTABLE WHERE POSNO = :POSNO AND TABLENO = "
+        ":TABLENO AND (CANGB IS NULL OR CANGB <> '취소')");
     return sqlsteps::run(m_db, linesSql,
                          {{"iSeq", 0},
                           {"PosNo", m_posNo},
                           {"PnDT", m_saveDate},
                           {"pSeq", m_pseq},
                           {"mjDT", m_saleOrigin},
+                          {"PNTM", m_monitor ? m_stamp : QString()},
                           {"PanmeGB", QStringLiteral("판매")},
                           {"gjGB", QString()},
                           {"JruseAmt", 0},
