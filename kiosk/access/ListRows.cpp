@@ -15,6 +15,7 @@ public:
     explicit RowKeeper(QTreeWidget *list)
         : QObject(list)
         , m_list(list)
+        , m_viewport(list->viewport())
     {
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QPointer<QTreeWidget> l = list;
@@ -25,14 +26,16 @@ public:
             part->setObjectName(QStringLiteral("rowStop%1").arg(i + 1));
             m_parts << part;
         }
-        list->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         follow();
     }
 
+    // The viewport's events also come while the list is being deleted, when it is a QWidget
+    // only: the list is asked nothing for those.
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (watched == m_list->viewport()
-            && (e->type() == QEvent::Paint || e->type() == QEvent::Resize || e->type() == QEvent::Show))
+        if ((e->type() == QEvent::Paint || e->type() == QEvent::Resize || e->type() == QEvent::Show)
+            && watched == m_viewport)
             follow();
         return false;
     }
@@ -53,6 +56,7 @@ private:
     }
 
     QTreeWidget *m_list;
+    QWidget *m_viewport;
     QList<QPointer<TouchPart>> m_parts;
 };
 

@@ -285,6 +285,37 @@ private:
     double m_rate = 0, m_volume = 0.8;
 };
 
+namespace {
+
+// How long the voice's end waits for its engine to come back.
+constexpr int kEndMs = 2000;
+
+// The threads of voices whose engine had not come back when their speaker went. Each ends once
+// its engine answers (its worker goes with it); those that have ended by the process's exit are
+// deleted then, and one whose engine never answers is left to the end of the process.
+class LeftThreads
+{
+public:
+    static void add(QThread *thread)
+    {
+        static LeftThreads left;
+        QMutexLocker lock(&left.m_mutex);
+        left.m_threads << thread;
+    }
+    ~LeftThreads()
+    {
+        for (QThread *thread : std::as_const(m_threads))
+            if (thread->wait(kEndMs))
+                delete thread;
+    }
+
+private:
+    QMutex m_mutex;
+    QList<QThread *> m_threads;
+};
+
+} // namespace
+
 TtsSpeaker::TtsSpeaker(EngineFactory factory, int stuckMs, int retryMs)
     : m_stuckMs(stuckMs)
 {
@@ -292,6 +323,8 @@ TtsSpeaker::TtsSpeaker(EngineFactory factory, int stuckMs, int retryMs)
     m_thread->setObjectName(QStringLiteral("voice"));
     m_worker = new SpeechWorker(std::move(factory), retryMs);
     m_worker->moveToThread(m_thread);
+    // the worker goes on its own thread as that ends, whenever it does (~TtsSpeaker)
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
 }
 
@@ -300,13 +333,13 @@ TtsSpeaker::~TtsSpeaker()
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker] { w->finish(); }, Qt::QueuedConnection);
     m_thread->quit();
-    if (m_thread->wait(2000)) {
-        delete m_worker;
-        delete m_thread;
+    if (m_thread->wait(kEndMs)) {
+        delete m_thread; // its worker went as it ended
         return;
     }
-    // the engine never came back: the thread is left to the end of the process
+    // the engine never came back: the thread ends when it does, or with the process
     SetErrorLog(QStringLiteral("voice: the speech engine did not stop"));
+    LeftThreads::add(m_thread);
 }
 
 bool TtsSpeaker::stuck()

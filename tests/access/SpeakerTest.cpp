@@ -9,20 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-// While one lives, what this thread allocates is no leak to LeakSanitizer.
-using LeftOnPurpose = __lsan::ScopedDisabler;
-#else
-struct LeftOnPurpose
-{
-};
-#endif
 
 // What the engine did, as a listener hears it: "start X" when a line begins, "end X" when it
 // was said whole, "cut X" when it was stopped.
@@ -64,7 +51,11 @@ public:
         : m_heard(heard)
     {
     }
-    ~TimedEngine() override { delete m_timer; }
+    ~TimedEngine() override
+    {
+        delete m_timer;
+        m_heard.add(QStringLiteral("engine deleted"));
+    }
     bool start(const std::function<void()> &changed) override
     {
         m_changed = changed;
@@ -234,23 +225,21 @@ TEST(Speaker, AVoiceThatFailsIsTriedAgain)
     EXPECT_EQ(heard.made, 3);
 }
 
-// A voice whose engine never answers still lets the kiosk end.
-// The speaker then leaves its thread and worker behind on purpose (they cannot be deleted while
-// the engine may still come back into them), and with them what they hold: LeakSanitizer is told
-// to take what the speaker makes here as known, not as a leak.
+// A voice whose engine never answers still lets the kiosk end. The speaker leaves its thread
+// behind (the engine may still come back into it); once the engine answers, that thread ends
+// and takes its worker and engine with it, and the process's exit deletes the thread (under
+// the sanitizer a leftover would be a leak).
 TEST(Speaker, EndsWhileTheEngineHangs)
 {
-    auto heard = std::make_shared<Heard>(); // the hung thread outlives the test
+    auto heard = std::make_shared<Heard>(); // the hung thread outlives the speaker
     {
-        std::unique_ptr<TtsSpeaker> speaker;
-        {
-            [[maybe_unused]] const LeftOnPurpose leftOnPurpose;
-            speaker = std::make_unique<TtsSpeaker>([heard] { return std::make_unique<TimedEngine>(*heard); }, 200);
-        }
-        speaker->say(QStringLiteral("no answer"), false, K::Notice);
+        TtsSpeaker speaker([heard] { return std::make_unique<TimedEngine>(*heard); }, 200);
+        speaker.say(QStringLiteral("no answer"), false, K::Notice);
         ASSERT_TRUE(waitUntil([&] { return heard->copy().contains(QStringLiteral("asked no answer")); }));
     }
-    heard->answer.release(); // the leftover thread ends with the process
+    EXPECT_FALSE(heard->copy().contains(QStringLiteral("engine deleted")));
+    heard->answer.release();
+    EXPECT_TRUE(waitUntil([&] { return heard->copy().contains(QStringLiteral("engine deleted")); }));
 }
 
 // The kiosk's voice as it runs: Qt TextToSpeech over a speech-dispatcher whose module writes
