@@ -88,20 +88,6 @@ void demoSales(QSqlDatabase db)
             q.addBindValue(v);
         q.exec();
     }
-    // a charge staff booked as approved after its customer cleared the order: an approval with
-    // no sale, listed until it is cancelled
-    q.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, PASSNO, TOTAMOUNT, CR) VALUES (904, 'CB', '30012345', "
-                          "'000009000', '%1')")
-               .arg(settings().CurPosNO));
-    q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
-                             "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (904, ?, 1, 'CARD', ?, 25, 9000, 'VAN3', "
-                             "'terminal=T1;months=0', 'SETTLED', ?, ?)"));
-    q.addBindValue(settings().CurPosNO);
-    q.addBindValue(day + QStringLiteral("122000"));
-    q.addBindValue(QStringLiteral("staff=approved;approval=30012345;date=") + day
-                   + QStringLiteral("122041;sale=none;row=904"));
-    q.addBindValue(day + QStringLiteral("122030"));
-    q.exec();
     db.commit();
 }
 
