@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdio>
 #include <dlfcn.h>
 
 #include "core/store/DataModule.h"
@@ -81,7 +82,12 @@ int runKiosk(int argc, char *argv[])
     // One running kiosk; the lock is held until the process ends.
     SingleInstance instance;
     if (!instance.acquire()) {
-        plainMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), QStringLiteral("실행중입니다."));
+        // A start by hand reads the console; the session's start reads the log.
+        const QString why = QStringLiteral("kiosk not started: ") + instance.refusal();
+        SetErrorLog(why);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(why));
+        if (instance.heldByAnother())
+            plainMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), QStringLiteral("실행중입니다."));
         return 1;
     }
     SetErrorLog(QStringLiteral("kiosk started"));

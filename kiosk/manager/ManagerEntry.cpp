@@ -1,5 +1,6 @@
 #include "manager/ManagerEntry.h"
 
+#include "core/settings/Language.h"
 #include "manager/ManagerScreens.h"
 #include "manager/TfmLOGIN.h"
 #include "manager/TfmManage.h"
@@ -12,11 +13,14 @@ TManagerEntry::TManagerEntry(std::shared_ptr<IManagerScreens> screens)
 
 bool TManagerEntry::login(QWidget *parent)
 {
+    const StaffLanguage staff;
     return runLogin(parent);
 }
 
 void TManagerEntry::runManagerMenu(QWidget *parent)
 {
+    // The menu, every screen it opens and their papers in the store's language.
+    const StaffLanguage staff;
     TfmManage menu(parent, m_screens);
     menu.exec();
 }

@@ -8,6 +8,8 @@
 #include "core/settings/Settings.h"
 #include "core/devices/SerialDevices.h"
 
+#include <QRegularExpression>
+
 namespace mngprint {
 
 QString caption11(const QString &caption)
@@ -103,6 +105,20 @@ QString dashRule()
 {
     return QString(40, QLatin1Char('-'));
 }
+
+// The screens show their clocks as "YYYY/MM/DD" and the day's rows as "YYYY-MM-DD"; a paper
+// gives every date in the one form of the printed time, "YYYY-MM-DD".
+QString paperDate(const QString &shown)
+{
+    static const QRegularExpression slashed(QStringLiteral("^(\\d{4})/(\\d{2})/(\\d{2})"));
+    QString text = shown;
+    return text.replace(slashed, QStringLiteral("\\1-\\2-\\3"));
+}
+
+QString printedAtText(const QDateTime &at)
+{
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 } // namespace
 
 QStringList openingPrintout(const OpeningPrint &p)
@@ -114,8 +130,8 @@ QStringList openingPrintout(const OpeningPrint &p)
     l << GetCenterTitle(QStringLiteral("<< ") + p.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
     if (big)
         l << receipt::kNormal;
-    l << caption11(msg[DSP_MSG_COMMON_SALE_DATE]) + QStringLiteral(" : ") + p.dateText;
-    l << caption11(msg[DSP_MSG_COMMON_OPENED_AT]) + QStringLiteral(" : ") + p.timeText;
+    l << caption11(msg[DSP_MSG_COMMON_SALE_DATE]) + QStringLiteral(" : ") + paperDate(p.dateText);
+    l << caption11(msg[DSP_MSG_COMMON_OPENED_AT]) + QStringLiteral(" : ") + paperDate(p.timeText);
     l << doubleRule();
     l << amountLine(msg[DSP_MSG_COMMON_OPEN_FLOAT], p.totalAmount);
     const int captions[4] = {18, 19, 20, 21};
@@ -125,8 +141,7 @@ QStringList openingPrintout(const OpeningPrint &p)
         l << countLine(msg[captions[i]], p.countText[i], pieceUnit(), p.amountText[i]);
     }
     l << doubleRule();
-    l << caption11(msg[DSP_MSG_COMMON_PRINTED_AT]) + QStringLiteral(" : ")
-             + p.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    l << caption11(msg[DSP_MSG_COMMON_PRINTED_AT]) + QStringLiteral(" : ") + printedAtText(p.printedAt);
     for (int i = 0; i < settings().RecBotCnt; ++i)
         l << QStringLiteral("\n");
     l << kioskSettings().CUT_STRING;
@@ -148,9 +163,9 @@ QStringList closeReport(const CloseReport &r)
     l << GetCenterTitle(QStringLiteral("<< ") + r.title + QStringLiteral(" >>"), QStringLiteral("ftNormal"));
     if (big)
         l << receipt::kNormal;
-    l << caption11(msg[DSP_MSG_COMMON_SALE_DATE]) + QStringLiteral(" : ") + r.saleOrigin;
-    l << caption11(msg[DSP_MSG_COMMON_OPENED_AT]) + QStringLiteral(" : ") + r.readyTime;
-    l << caption11(msg[DSP_MSG_COMMON_CLOSED_AT]) + QStringLiteral(" : ") + r.closeTime;
+    l << caption11(msg[DSP_MSG_COMMON_SALE_DATE]) + QStringLiteral(" : ") + paperDate(r.saleOrigin);
+    l << caption11(msg[DSP_MSG_COMMON_OPENED_AT]) + QStringLiteral(" : ") + paperDate(r.readyTime);
+    l << caption11(msg[DSP_MSG_COMMON_CLOSED_AT]) + QStringLiteral(" : ") + paperDate(r.closeTime);
     l << doubleRule();
     l << countLine(msg[DSP_MSG_COMMON_TOTAL_SALES], r.saleCnt, saleUnit(), r.saleTotal);
     l << countLine(msg[DSP_MSG_COMMON_CANCELLED], r.banpumCnt, saleUnit(), r.banpum);
@@ -191,8 +206,7 @@ QStringList closeReport(const CloseReport &r)
     l << amountLine(msg[DSP_MSG_COMMON_OVER_SHORT], r.overShort);
     l << languageWord(DSP_MSG_COMMON_CASH_OVER_SHORT, "현금과부족 =  실제현금액 - 합산현금액");
     l << QString();
-    l << caption11(msg[DSP_MSG_COMMON_PRINTED_AT]) + QStringLiteral(" : ")
-             + r.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    l << caption11(msg[DSP_MSG_COMMON_PRINTED_AT]) + QStringLiteral(" : ") + printedAtText(r.printedAt);
     for (int i = 0; i < settings().RecBotCnt; ++i)
         l << QStringLiteral("\n");
     l << kioskSettings().CUT_STRING;

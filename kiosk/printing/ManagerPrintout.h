@@ -25,7 +25,8 @@ QString doubleRule();
 // Sends the lines `copies` times; stops at the first failed copy.
 DeviceSendResult sendPrintout(SerialDevices *printer, const QStringList &lines, int copies);
 
-// The business-day opening printout.
+// The business-day opening printout. Each paper prints its dates in one form, "YYYY-MM-DD",
+// whatever form the screen's panel shows them in.
 struct OpeningPrint
 {
     QString title;       // the screen title (display label 11)

@@ -58,8 +58,9 @@ QByteArray opening(const QStringList &denominationLines, const QString &total, b
     t += u("              << 업무개시 >>\n");
     if (bigTitle)
         t += QStringLiteral("\x1d!") + QChar(0);
-    t += u("영업일자    : 2024/06/30\n");
-    t += u("개점시간    : 2024/06/30 10:15:07\n");
+    // the screen's "2024/06/30" in the one form of the paper's dates
+    t += u("영업일자    : 2024-06-30\n");
+    t += u("개점시간    : 2024-06-30 10:15:07\n");
     t += u("========================================\n");
     t += u("개점준비금  :         ") + total + u("원\n");
     for (const QString &l : denominationLines)
@@ -154,7 +155,7 @@ TEST_F(DayOpening, OneOpeningTimeOnScreenPaperAndCloseScreen)
     QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(store.rows("SELECT CRT_DATE FROM KIOSK_CASH"), QStringList{u("20240630101509")});
     EXPECT_EQ(screen->Panel7->text(), u("2024/06/30 10:15:09"));
-    EXPECT_TRUE(paper().contains(cp949::encode(u("개점시간    : 2024/06/30 10:15:09\n"))));
+    EXPECT_TRUE(paper().contains(cp949::encode(u("개점시간    : 2024-06-30 10:15:09\n"))));
 
     TfmMNG01_02 close(nullptr, nullptr, store.db());
     close.show();

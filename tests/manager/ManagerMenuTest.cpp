@@ -1,11 +1,16 @@
 #include "ManagerFixture.h"
+#include "support/Pty.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "support/Visibility.h"
 
 #include "app/CheckoutDialogs.h"
 #include "app/ManagerScreens.h"
+#include "core/devices/SerialDevices.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "manager/ManagerEntry.h"
+#include "manager/day/TfmMNG01_02.h"
 #include "manager/ManagerMenuState.h"
 #include "manager/ManagerScreens.h"
 #include "manager/TfmManage.h"
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -224,4 +230,123 @@ TEST(ManagerMenu, OneVisitFromTheOrderScreenGivesOneReload)
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(checkout->firstActions, 1); // command 101 reloads the order screen once
     EXPECT_TRUE(screens->opened.isEmpty());
+}
+
+namespace {
+// The day close opened from the menu: the real close screen, closed with OK as staff would.
+struct CloseScreens : RecordingScreens
+{
+    SerialDevices *printer = nullptr;
+    QSqlDatabase db;
+    QString closeTitle;
+    void openDayClose(QWidget *parent) override
+    {
+        TfmMNG01_02 screen(parent, printer, db);
+        screen.show();
+        if (!waitExposed(&screen))
+            return;
+        closeTitle = screen.Label3->text();
+        QTest::mouseClick(screen.BitBtn2, Qt::LeftButton);
+    }
+};
+} // namespace
+
+// An English customer, then the owner: the login, the menu, the close screen and the printed
+// close report are in the store's language (Korean); the next customer still sees English.
+TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCustomer)
+{
+    ManagerFixture f;
+    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    f.folder.write("ENGLISH.ini", english.readAll());
+    TKioskSettings &k = kioskSettings();
+    k.b_KOR = k.b_ENG = k.MULTI_LANGUAGE = true;
+    k.DEFAULT_LANGUAGE = k.CURRENT_LANGUAGE = 0;
+    businessDay().OpenStatus = u("1");
+    businessDay().SALEORIGIN = u("20240630");
+    Pty printer;
+    f.folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(printer.slavePath()).toUtf8());
+    SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
+    devices.openPrinterPorts(SerialPortSettings{});
+    auto screens = std::make_shared<CloseScreens>();
+    screens->printer = &devices;
+    screens->db = f.store.db();
+    auto entry = std::make_shared<TManagerEntry>(screens);
+    QString loginTitle;
+    entry->runLogin = [&loginTitle](QWidget *) {
+        loginTitle = lang().sDSP_ARRAY_LABEL[10];
+        return true;
+    };
+    MainServices services;
+    services.manager = entry;
+    TfmMain w(services);
+    w.Timer2.setInterval(kFarLimitMs);
+    w.show();
+    QApplication::processEvents();
+    w.Timer2.stop();
+
+    // The customer chooses English.
+    ASSERT_TRUE(customerCanTouch(w.Image11)) << visibility::describe(w.Image11).toStdString();
+    QTest::mouseClick(w.Image11, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return k.CURRENT_LANGUAGE == 1 && lang().loadedLanguage == 1; }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+
+    // The owner: the two corners, the menu, its close tile, then the menu's close picture.
+    QString menuTitle, menuState;
+    bool menuSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<TfmManage *>(QApplication::activeModalWidget());
+        menuSeen = menu != nullptr;
+        if (!menu)
+            return;
+        menuTitle = menu->Label3->text();
+        menuState = menu->Panel3->text();
+        QTest::mouseClick(menu->Image4, Qt::LeftButton);
+        QTest::mouseClick(menu->Image2, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.Image3, Qt::LeftButton);
+    QTest::mouseClick(w.Image4, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(menuSeen);
+    EXPECT_EQ(loginTitle, u("관리화면"));
+    EXPECT_EQ(menuTitle, u("관리화면"));
+    EXPECT_EQ(menuState, u("영업중 ( 영업일자 : 2024-06-30 )"));
+    EXPECT_EQ(screens->closeTitle, u("업무마감"));
+    EXPECT_EQ(businessDay().OpenStatus, u("0"));
+    const QString paper = cp949::decode(printer.readDue(0, 300));
+    EXPECT_TRUE(paper.contains(u("<< 업무마감 >>"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(u("마감시간    : 2024-06-30 10:15:07"))) << paper.toStdString();
+    EXPECT_FALSE(paper.contains(QStringLiteral("Closed at"))) << paper.toStdString();
+
+    // The next customer is still served in English.
+    EXPECT_EQ(k.CURRENT_LANGUAGE, 1);
+    EXPECT_EQ(k.STRING_LANGUAGE, QStringLiteral("en_"));
+    EXPECT_EQ(lang().loadedLanguage, 1);
+    EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], QStringLiteral("Manager"));
+}
+
+// Saving the settings in manager mode starts the default language anew, as at start-up.
+TEST(ManagerMenu, SavedSettingsGiveTheNextCustomerTheDefaultLanguage)
+{
+    ManagerFixture f;
+    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    f.folder.write("ENGLISH.ini", english.readAll());
+    TKioskSettings &k = kioskSettings();
+    k.DEFAULT_LANGUAGE = 0;
+    k.CURRENT_LANGUAGE = 1;
+    k.STRING_LANGUAGE = QStringLiteral("en_");
+    LoadLanguage(1, 0);
+    {
+        const StaffLanguage staff;
+        EXPECT_EQ(k.CURRENT_LANGUAGE, 0);
+        EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], u("관리화면"));
+        deriveKioskSettings(k); // what the settings screen's save runs
+    }
+    EXPECT_EQ(k.CURRENT_LANGUAGE, 0);
+    EXPECT_EQ(k.STRING_LANGUAGE, QString());
+    EXPECT_EQ(lang().loadedLanguage, 0);
+    EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], u("관리화면"));
 }

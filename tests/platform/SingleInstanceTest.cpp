@@ -1,7 +1,13 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +40,8 @@ TEST(SingleInstance, SecondHolderIsRefusedAndLockIsFreedWithTheProcess)
 
     SingleInstance second;
     EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(second.heldByAnother());
+    EXPECT_TRUE(second.refusal().contains(QStringLiteral("another kiosk"))) << second.refusal().toStdString();
 
     (void)!write(toChild[1], "x", 1);
     int status = 0;
@@ -60,8 +68,140 @@ TEST(SingleInstance, LockFileOfAnotherUserIsRefused)
     ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
     SingleInstance mine;
     EXPECT_FALSE(mine.acquire());
+    EXPECT_FALSE(mine.heldByAnother());
+    EXPECT_TRUE(mine.refusal().contains(QStringLiteral("not owned by this user"))) << mine.refusal().toStdString();
     // Its own file is taken as before.
     ASSERT_EQ(::chown(path.constData(), getuid(), getgid()), 0);
     EXPECT_TRUE(mine.acquire());
     qunsetenv("KIOSK_RUNTIME_DIR");
+}
+
+namespace {
+// The environment a start by hand has (no session's runtime folder, no test folder), put back
+// at the end.
+struct HandStartEnvironment
+{
+    HandStartEnvironment()
+    {
+        for (const char *var : kVars) {
+            saved.push_back({var, qgetenv(var), qEnvironmentVariableIsSet(var)});
+            qunsetenv(var);
+        }
+    }
+    ~HandStartEnvironment()
+    {
+        for (const auto &[var, value, set] : saved)
+            if (set)
+                qputenv(var, value);
+            else
+                qunsetenv(var);
+    }
+    static constexpr const char *kVars[] = {"KIOSK_RUNTIME_DIR", "XDG_RUNTIME_DIR", "HOME", "TMPDIR"};
+    std::vector<std::tuple<const char *, QByteArray, bool>> saved;
+};
+
+bool ownedPrivately(const QString &folder)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(folder.toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+           && (st.st_mode & 077) == 0;
+}
+
+const QString kUserRuntime = QStringLiteral("/run/user/") + QString::number(getuid());
+} // namespace
+
+// Another local user made the lock file first, in the shared /tmp where the kiosk once kept
+// it: a start by hand (no runtime folder) starts all the same, in a folder of its own.
+TEST(SingleInstance, APlantedLockFileOfAnotherUserInTmpDoesNotStopAStartByHand)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "making a file of another user needs root";
+    HandStartEnvironment hand;
+    // a name of this test's own, so that no kiosk on this machine is disturbed
+    const QString name = QStringLiteral("KioskLockTest%1").arg(getpid());
+    const QByteArray planted = QStringLiteral("/tmp/%1.%2.lock").arg(name).arg(getuid()).toLocal8Bit();
+    const int fd = ::open(planted.constData(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chown(planted.constData(), 4242, 4242), 0);
+    {
+        SingleInstance kiosk(name);
+        EXPECT_TRUE(kiosk.acquire()) << kiosk.refusal().toStdString();
+        EXPECT_NE(kiosk.lockPath().toLocal8Bit(), planted);
+        EXPECT_TRUE(ownedPrivately(QFileInfo(kiosk.lockPath()).path())) << kiosk.lockPath().toStdString();
+        // and it still keeps a second one out
+        SingleInstance second(name);
+        EXPECT_FALSE(second.acquire());
+        EXPECT_TRUE(second.heldByAnother());
+        if (!kiosk.lockPath().isEmpty()) {
+            QFile::remove(kiosk.lockPath());
+            if (!QFileInfo(kiosk.lockPath()).path().startsWith(kUserRuntime))
+                QDir().rmdir(QFileInfo(kiosk.lockPath()).path());
+        }
+    }
+    ::unlink(planted.constData());
+}
+
+// A folder is taken for the lock only when it is this user's and no one else's: a runtime
+// folder of another user (runuser keeps the caller's), one open to others or a link is
+// passed over for the next; with none left the start stops and says what each one was.
+TEST(SingleInstance, OnlyAFolderOfTheUsersOwnHoldsTheLock)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "making a folder of another user needs root";
+    if (QFileInfo::exists(kUserRuntime))
+        GTEST_SKIP() << kUserRuntime.toStdString() << " exists here and would be taken first";
+    HandStartEnvironment hand;
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 01777), 0); // as /tmp is
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    const QString fallback = shared + QStringLiteral("/Briola_K-") + QString::number(getuid());
+    struct Case
+    {
+        const char *what;
+        uid_t owner;
+        mode_t mode;
+        bool link;
+        bool taken;
+    } cases[] = {
+        {"its own, 0700", getuid(), 0700, false, true},
+        {"another user's", 4242, 0700, false, false},
+        {"open to others", getuid(), 0777, false, false},
+        {"writable by its group", getuid(), 0770, false, false},
+        {"a link to a folder of its own", getuid(), 0700, true, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString runtime = dir.filePath(QStringLiteral("runtime%1").arg(++n));
+        const QString target = runtime + QStringLiteral("-target");
+        ASSERT_TRUE(QDir().mkpath(c.link ? target : runtime));
+        if (c.link)
+            ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), runtime.toLocal8Bit().constData()), 0);
+        const QByteArray real = (c.link ? target : runtime).toLocal8Bit();
+        ASSERT_EQ(::chmod(real.constData(), c.mode), 0);
+        ASSERT_EQ(::chown(real.constData(), c.owner, 0), 0);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        SingleInstance kiosk;
+        EXPECT_TRUE(kiosk.acquire()) << c.what << ": " << kiosk.refusal().toStdString();
+        EXPECT_EQ(QFileInfo(kiosk.lockPath()).path(), c.taken ? runtime : fallback) << c.what;
+    }
+
+    // The last folder, in the shared temporary folder, made first by another user: no folder
+    // is left, and the refusal names each one passed over.
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(fallback));
+    ASSERT_EQ(::chown(fallback.toLocal8Bit().constData(), 4242, 4242), 0);
+    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("runtime2")).toLocal8Bit());
+    SingleInstance kiosk;
+    EXPECT_FALSE(kiosk.acquire());
+    EXPECT_FALSE(kiosk.heldByAnother());
+    const QString why = kiosk.refusal();
+    EXPECT_TRUE(why.contains(QStringLiteral("no folder of this user's own"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(fallback + QStringLiteral(": owned by uid 4242"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(dir.filePath(QStringLiteral("runtime2")) + QStringLiteral(": owned by uid 4242")))
+        << why.toStdString();
 }

@@ -21,6 +21,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 quint16 unusedPort()
@@ -78,6 +80,12 @@ protected:
     int runKiosk(const QString &folder, const QString &screenshot, const QStringList &hooks = {},
                  int exitAfterMs = 3000)
     {
+        return runToEnd(layout.path(QStringLiteral("/usr/bin/kiosk")), {},
+                        kioskEnvironment(folder, screenshot, hooks, exitAfterMs), 90000);
+    }
+    QProcessEnvironment kioskEnvironment(const QString &folder, const QString &screenshot, const QStringList &hooks,
+                                         int exitAfterMs)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
@@ -89,7 +97,7 @@ protected:
             env.insert(QString::fromLatin1(port), QString::number(unusedPort()));
         for (const QString &hook : hooks)
             env.insert(hook.section(QLatin1Char('='), 0, 0), hook.section(QLatin1Char('='), 1));
-        return runToEnd(layout.path(QStringLiteral("/usr/bin/kiosk")), {}, env, 90000);
+        return env;
     }
     // The store server as kiosk-store-server.service runs it, with a run-time folder and a port
     // of the test's own in place of /run and 3050. Empty when the Firebird server is missing.
@@ -132,6 +140,58 @@ protected:
         IniFile servers(folder + QStringLiteral("/Servers.ini"));
         servers.writeString(QStringLiteral("KIOSK"), key, value);
         ASSERT_TRUE(servers.save());
+    }
+
+    // A kiosk of the example store that sells with a cash machine and no card network (what
+    // the sale of sell() touches).
+    void makeSeller(const QString &folder)
+    {
+        setKiosk(folder, QStringLiteral("CashReplyWaitMs"), QStringLiteral("5000"));
+        IniFile kiosk(folder + QStringLiteral("/KIOSK.ini"));
+        for (const auto &[key, value] :
+             {std::pair{"CASH_MACHINE_TYPE", "1"}, {"TAKEOUT_OPTION", "1"}, {"dspCashR", "1"}, {"useVORLA", "0"}})
+            kiosk.writeString(QStringLiteral("기타설정"), QString::fromLatin1(key), QString::fromLatin1(value));
+        ASSERT_TRUE(kiosk.save());
+        IniFile morvent(folder + QStringLiteral("/Morvent.ini"));
+        morvent.writeString(QStringLiteral("Morvent"), QStringLiteral("VanGB"), QStringLiteral("3"));
+        morvent.writeString(QStringLiteral("Morvent"), QStringLiteral("GMZNO"), QString());
+        ASSERT_TRUE(morvent.save());
+    }
+    // The cash machine's stand-in, scripted for one 9,000-won order paid with a 10,000-won note;
+    // its port, 0 when it did not start.
+    quint16 startCashMachine(QProcess &cash)
+    {
+        const QString script = work.filePath(QStringLiteral("cash.txt"));
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly))
+            return 0;
+        f.write("$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n"
+                "$05\t$05,1,0,\\r\\n\n");
+        f.close();
+        const quint16 port = unusedPort();
+        cash.setProcessChannelMode(QProcess::MergedChannels);
+        cash.start(kioskBinaryDir() + QStringLiteral("/bin/localserver"),
+                   {QStringLiteral("--port"), QString::number(port), QStringLiteral("--script"), script});
+        if (!cash.waitForStarted(5000) || !waitUntil([&] { return cash.readAll().contains("listening"); }))
+            return 0;
+        return port;
+    }
+    // One sale on the kiosk of `folder`: a 9,000-won item, paid in cash; the kiosk ends by its
+    // timer. The log of that start.
+    QString sell(const QString &folder, quint16 cashPort)
+    {
+        const qsizetype before = kioskLog(folder).size();
+        EXPECT_EQ(runKiosk(folder, work.filePath(QStringLiteral("sold.png")),
+                           {QStringLiteral("KIOSK_TEST_TOUCHES=1500:hint:F_MENU#1;500:imPAYMENT;1200:Image2"),
+                            QStringLiteral("KIOSK_CASH_PORT=%1").arg(cashPort)},
+                           15000),
+                  0)
+            << kioskLog(folder).mid(before).right(2000).toStdString();
+        return kioskLog(folder).mid(before);
+    }
+    static bool soldOnce(const QString &log)
+    {
+        return log.indexOf(QStringLiteral("FormClear-END"), log.indexOf(QStringLiteral("saleSave"))) > 0;
     }
 
     InstalledLayout layout;
@@ -252,42 +312,15 @@ TEST_F(InstalledLayoutTest, AnotherKioskSellsThroughTheStoreServer)
     otherServers.writeString(QStringLiteral("POS"), QStringLiteral("Address"),
                              QStringLiteral("127.0.0.1/%1").arg(port));
     otherServers.writeString(QStringLiteral("POS"), QStringLiteral("DBPATH"), store + QStringLiteral("/database/"));
-    otherServers.writeString(QStringLiteral("KIOSK"), QStringLiteral("CashReplyWaitMs"), QStringLiteral("5000"));
     ASSERT_TRUE(otherServers.save());
-    IniFile kiosk(other + QStringLiteral("/KIOSK.ini"));
-    for (const auto &[key, value] :
-         {std::pair{"CASH_MACHINE_TYPE", "1"}, {"TAKEOUT_OPTION", "1"}, {"dspCashR", "1"}, {"useVORLA", "0"}})
-        kiosk.writeString(QStringLiteral("기타설정"), QString::fromLatin1(key), QString::fromLatin1(value));
-    ASSERT_TRUE(kiosk.save());
-    IniFile morvent(other + QStringLiteral("/Morvent.ini"));
-    morvent.writeString(QStringLiteral("Morvent"), QStringLiteral("VanGB"), QStringLiteral("3"));
-    morvent.writeString(QStringLiteral("Morvent"), QStringLiteral("GMZNO"), QString());
-    ASSERT_TRUE(morvent.save());
-    const QString script = work.filePath(QStringLiteral("cash.txt"));
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("$01\t$01,1,0,\\r\\n\n$02\t$02,9,0,0,0,0,0,0,0,1,\\r\\n\n$04\t$04,8,0,1000,1000,0,0,1,\\r\\n\n"
-                "$05\t$05,1,0,\\r\\n\n");
-    }
-    const quint16 cashPort = unusedPort();
+    makeSeller(other);
     QProcess cash;
-    cash.setProcessChannelMode(QProcess::MergedChannels);
-    cash.start(kioskBinaryDir() + QStringLiteral("/bin/localserver"),
-               {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"), script});
-    ASSERT_TRUE(cash.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return cash.readAll().contains("listening"); }));
+    const quint16 cashPort = startCashMachine(cash);
+    ASSERT_NE(cashPort, 0);
 
-    EXPECT_EQ(runKiosk(other, work.filePath(QStringLiteral("other.png")),
-                       {QStringLiteral("KIOSK_TEST_TOUCHES=1500:hint:F_MENU#1;500:imPAYMENT;1200:Image2"),
-                        QStringLiteral("KIOSK_CASH_PORT=%1").arg(cashPort)},
-                       15000),
-              0)
-        << kioskLog(other).right(2000).toStdString();
-    const QString log = kioskLog(other);
+    const QString log = sell(other, cashPort);
     EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
-    EXPECT_TRUE(log.indexOf(QStringLiteral("FormClear-END"), log.indexOf(QStringLiteral("saleSave"))) > 0)
-        << log.right(3000).toStdString();
+    EXPECT_TRUE(soldOnce(log)) << log.right(3000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("/database/POS")));
     EXPECT_FALSE(log.contains(QStringLiteral("well-known password")));
 
@@ -305,6 +338,199 @@ TEST_F(InstalledLayoutTest, AnotherKioskSellsThroughTheStoreServer)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    cash.kill();
+    cash.waitForFinished(5000);
+    stopServer(server);
+}
+
+namespace {
+// One step of the README's store-server steps: a command, with the lines it writes when it is
+// the editor ("[SECTION]" then "KEY=value", as the README gives them).
+struct ReadmeStep
+{
+    QString command;
+    QStringList lines;
+};
+
+// The code blocks of the README's "Several kiosks on one store database" that run commands
+// (the server machine's steps, then every other kiosk's), each as its steps in the README's
+// order; a comment after a command is dropped.
+QList<QList<ReadmeStep>> readmeStoreServerSteps()
+{
+    QFile f(kioskSourceDir() + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QList<QList<ReadmeStep>> blocks;
+    bool inSection = false;
+    bool inBlock = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            inSection = line == QStringLiteral("### Several kiosks on one store database");
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!line.startsWith(QStringLiteral("    "))) {
+            inBlock = false;
+            continue;
+        }
+        if (!inBlock) {
+            blocks.append({});
+            inBlock = true;
+        }
+        if (line.startsWith(QStringLiteral("        ")) && !blocks.last().isEmpty()) {
+            blocks.last().last().lines << line.trimmed();
+            continue;
+        }
+        QString command = line.trimmed();
+        const qsizetype comment = command.indexOf(QStringLiteral("  #"));
+        if (comment > 0)
+            command = command.left(comment).trimmed();
+        blocks.last().append({command, {}});
+    }
+    QList<QList<ReadmeStep>> commands;
+    for (const auto &block : blocks)
+        if (std::any_of(block.begin(), block.end(),
+                        [](const ReadmeStep &st) { return st.command.startsWith(QStringLiteral("systemctl")); }))
+            commands << block;
+    return commands;
+}
+} // namespace
+
+// The README's store-server steps, run in its order on a fresh install: the server machine's
+// kiosk is running embedded (as kiosk.service after the install); once the server is enabled it
+// serves the store at once, and in the end that kiosk and another sell through it.
+TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKiosksSelling)
+{
+    if (storeServerCommand().isEmpty())
+        GTEST_SKIP() << "Firebird server not installed";
+    const QList<QList<ReadmeStep>> blocks = readmeStoreServerSteps();
+    ASSERT_EQ(blocks.size(), 2) << "the server machine's steps, then every other kiosk's";
+
+    ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
+    makeSeller(store);
+    const QString other = work.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/log")));
+    for (const QString &name :
+         {QStringLiteral("Morvent.ini"), QStringLiteral("KIOSK.ini"), QStringLiteral("KOREAN.ini"),
+          QStringLiteral("ENGLISH.ini"), QStringLiteral("Servers.ini")})
+        ASSERT_TRUE(QFile::copy(store + QLatin1Char('/') + name, other + QLatin1Char('/') + name));
+    setKiosk(other, QStringLiteral("DBPassword"), QStringLiteral("that kiosk's own store"));
+    QProcess cash;
+    const quint16 cashPort = startCashMachine(cash);
+    ASSERT_NE(cashPort, 0);
+
+    // The server machine's kiosk, running on its own file.
+    QProcess running;
+    running.setProcessEnvironment(kioskEnvironment(store, work.filePath(QStringLiteral("running.png")),
+                                                   {QStringLiteral("KIOSK_CASH_PORT=%1").arg(cashPort)}, 600000));
+    running.setProcessChannelMode(QProcess::MergedChannels);
+    running.start(layout.path(QStringLiteral("/usr/bin/kiosk")), {});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return kioskLog(store).contains(QStringLiteral("main window shown")); },
+                          std::chrono::minutes(2)))
+        << kioskLog(store).right(2000).toStdString();
+
+    const quint16 port = unusedPort();
+    QProcess server;
+    QString password;
+    int sales = 0;
+    // What each step of the README does, on the machine of `folder`.
+    auto run = [&](const ReadmeStep &step, const QString &folder) {
+        SCOPED_TRACE(step.command.toStdString());
+        const QString &c = step.command;
+        if (c == QStringLiteral("apt-get install firebird3.0-server")
+            || c == QStringLiteral("systemctl disable --now firebird3.0")) {
+            return; // the test's server has a port of its own
+        }
+        if (c == QStringLiteral("runuser -u kiosk -- editor /var/lib/kiosk/Servers.ini")) {
+            IniFile servers(folder + QStringLiteral("/Servers.ini"));
+            QString section;
+            for (const QString &line : step.lines) {
+                if (line.startsWith(QLatin1Char('['))) {
+                    section = line.mid(1, line.size() - 2);
+                    continue;
+                }
+                const QString key = line.section(QLatin1Char('='), 0, 0);
+                const QString shown = line.section(QLatin1Char('='), 1);
+                QString value;
+                if (key == QStringLiteral("StoreServerAddress"))
+                    value = QStringLiteral("127.0.0.1");
+                else if (key == QStringLiteral("Address"))
+                    value = QStringLiteral("127.0.0.1/%1").arg(port);
+                else if (key == QStringLiteral("DBPATH"))
+                    value = QString(shown).replace(QStringLiteral("/var/lib/kiosk"), store);
+                else if (key == QStringLiteral("DBPassword") && !password.isEmpty())
+                    value = password;
+                else
+                    ADD_FAILURE() << "a setting the test does not know: " << line.toStdString();
+                servers.writeString(section, key, value);
+            }
+            ASSERT_TRUE(servers.save());
+            return;
+        }
+        if (c == QStringLiteral("runuser -u kiosk -- grep DBPassword /var/lib/kiosk/Servers.ini")) {
+            password = IniFile(folder + QStringLiteral("/Servers.ini"))
+                           .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword"));
+            return;
+        }
+        if (c == QStringLiteral("systemctl stop kiosk")) {
+            ASSERT_EQ(folder, store) << "only the server machine's kiosk runs before its step";
+            running.terminate();
+            ASSERT_TRUE(running.waitForFinished(60000));
+            EXPECT_EQ(running.exitCode(), 0) << running.readAll().toStdString();
+            return;
+        }
+        if (c == QStringLiteral("systemctl enable --now kiosk-store-server")) {
+            startStoreServer(server, store, port);
+            ASSERT_TRUE(waitListening(server, QStringLiteral("127.0.0.1"), port)) << server.readAll().toStdString();
+            // it serves the store from now on
+            QSqlDatabase db = StoreDatabase::addConnection(
+                QStringLiteral("readme"), QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store),
+                IniFile(store + QStringLiteral("/Servers.ini"))
+                    .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")));
+            const bool opened = db.open();
+            EXPECT_TRUE(opened) << "the server does not serve the store: " << db.lastError().text().toStdString();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("readme"));
+            return;
+        }
+        if (c == QStringLiteral("systemctl start kiosk") || c == QStringLiteral("systemctl restart kiosk")) {
+            ASSERT_NE(running.state(), QProcess::Running) << "the kiosk still runs on its own file";
+            const QString log = sell(folder, cashPort);
+            EXPECT_TRUE(soldOnce(log)) << log.right(3000).toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("DB open failed"))) << log.right(3000).toStdString();
+            sales += soldOnce(log) ? 1 : 0;
+            return;
+        }
+        ADD_FAILURE() << "a step the test does not know: " << c.toStdString();
+    };
+    for (const ReadmeStep &step : blocks[0])
+        run(step, store);
+    for (const ReadmeStep &step : blocks[1])
+        run(step, other);
+    EXPECT_EQ(sales, 2);
+
+    // Both sales are in the store's database, read through the server.
+    if (running.state() == QProcess::Running) {
+        running.kill();
+        running.waitForFinished(10000);
+    }
+    {
+        QSqlDatabase db = StoreDatabase::addConnection(
+            QStringLiteral("check"), QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store), password);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TOTALAMT) FROM HSALETOTAL")) && q.next())
+            << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toInt(), 2);
+        EXPECT_EQ(q.value(1).toInt(), 18000);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("/database/POS")));
     cash.kill();
     cash.waitForFinished(5000);
     stopServer(server);

@@ -152,4 +152,5 @@ void deriveKioskSettings(TKioskSettings &k)
     k.MULTI_LANGUAGE = k.b_KOR && k.b_ENG;
     k.CURRENT_LANGUAGE = k.DEFAULT_LANGUAGE;
     k.STRING_LANGUAGE = k.CURRENT_LANGUAGE == 1 ? QStringLiteral("en_") : QString();
+    ++k.derivations;
 }

@@ -102,3 +102,28 @@ void ReloadCurrentLanguage()
     if (k.CURRENT_LANGUAGE != k.DEFAULT_LANGUAGE)
         LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
 }
+
+StaffLanguage::StaffLanguage()
+{
+    TKioskSettings &k = kioskSettings();
+    m_customer = k.CURRENT_LANGUAGE;
+    m_prefix = k.STRING_LANGUAGE;
+    m_tables = lang();
+    m_derivations = k.derivations;
+    k.CURRENT_LANGUAGE = k.DEFAULT_LANGUAGE;
+    k.STRING_LANGUAGE = k.DEFAULT_LANGUAGE == 1 ? QStringLiteral("en_") : QString();
+    if (lang().loadedLanguage != k.DEFAULT_LANGUAGE)
+        LoadLanguage(k.DEFAULT_LANGUAGE, k.TICKET_OPTION);
+}
+
+StaffLanguage::~StaffLanguage()
+{
+    TKioskSettings &k = kioskSettings();
+    if (k.derivations == m_derivations) {
+        k.CURRENT_LANGUAGE = m_customer;
+        k.STRING_LANGUAGE = m_prefix;
+        lang() = std::move(m_tables);
+    } else if (lang().loadedLanguage != k.CURRENT_LANGUAGE) {
+        LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
+    }
+}
