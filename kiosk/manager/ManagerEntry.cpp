@@ -1,6 +1,6 @@
 #include "manager/ManagerEntry.h"
 
-#include "core/settings/Language.h"
+#include "core/settings/StaffLanguage.h"
 #include "manager/ManagerScreens.h"
 #include "manager/TfmLOGIN.h"
 #include "manager/TfmManage.h"

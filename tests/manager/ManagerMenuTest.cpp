@@ -9,6 +9,7 @@
 #include "core/devices/SerialDevices.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
+#include "core/settings/StaffLanguage.h"
 #include "manager/ManagerEntry.h"
 #include "manager/day/TfmMNG01_02.h"
 #include "manager/ManagerMenuState.h"

@@ -1,4 +1,5 @@
 #include "core/settings/KioskSettings.h"
+#include "core/settings/StaffLanguage.h"
 
 #include "core/settings/IniFile.h"
 #include "core/runtime/Log.h"
@@ -152,5 +153,5 @@ void deriveKioskSettings(TKioskSettings &k)
     k.MULTI_LANGUAGE = k.b_KOR && k.b_ENG;
     k.CURRENT_LANGUAGE = k.DEFAULT_LANGUAGE;
     k.STRING_LANGUAGE = k.CURRENT_LANGUAGE == 1 ? QStringLiteral("en_") : QString();
-    ++k.derivations;
+    noteSettingsDerived();
 }

@@ -89,7 +89,6 @@ struct TKioskSettings
     bool MULTI_LANGUAGE = false;
     int CURRENT_LANGUAGE = 0;
     QString STRING_LANGUAGE; // "en_" while English is shown
-    int derivations = 0;     // times the settings were derived (start-up, each save of the settings)
 
     TKioskSettings(); // fills the guide-line defaults
 };

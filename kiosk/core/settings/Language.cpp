@@ -1,4 +1,5 @@
 #include "core/settings/Language.h"
+#include "core/settings/StaffLanguage.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
@@ -103,13 +104,22 @@ void ReloadCurrentLanguage()
         LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
 }
 
+namespace {
+int g_settingsDerivations = 0;
+} // namespace
+
+void noteSettingsDerived()
+{
+    ++g_settingsDerivations;
+}
+
 StaffLanguage::StaffLanguage()
 {
     TKioskSettings &k = kioskSettings();
     m_customer = k.CURRENT_LANGUAGE;
     m_prefix = k.STRING_LANGUAGE;
     m_tables = lang();
-    m_derivations = k.derivations;
+    m_derivations = g_settingsDerivations;
     k.CURRENT_LANGUAGE = k.DEFAULT_LANGUAGE;
     k.STRING_LANGUAGE = k.DEFAULT_LANGUAGE == 1 ? QStringLiteral("en_") : QString();
     if (lang().loadedLanguage != k.DEFAULT_LANGUAGE)
@@ -119,7 +129,7 @@ StaffLanguage::StaffLanguage()
 StaffLanguage::~StaffLanguage()
 {
     TKioskSettings &k = kioskSettings();
-    if (k.derivations == m_derivations) {
+    if (g_settingsDerivations == m_derivations) {
         k.CURRENT_LANGUAGE = m_customer;
         k.STRING_LANGUAGE = m_prefix;
         lang() = std::move(m_tables);

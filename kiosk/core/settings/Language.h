@@ -48,25 +48,6 @@ QString labelText(int n, const char *builtIn);
 // directly.
 QString withUnit(const QString &amount, const QString &unit);
 
-// Staff screens and papers in the store's own language (DEFAULT_LANGUAGE), whatever the
-// last customer chose: while one lives, the shown language, its picture prefix and the
-// tables are the store's. At its end the customer's choice is back for the next customer,
-// unless the settings were saved meanwhile (a save sets the shown language to the default).
-class StaffLanguage
-{
-public:
-    StaffLanguage();
-    ~StaffLanguage();
-    StaffLanguage(const StaffLanguage &) = delete;
-    StaffLanguage &operator=(const StaffLanguage &) = delete;
-
-private:
-    int m_customer;
-    QString m_prefix;
-    TLanguage m_tables;
-    int m_derivations;
-};
-
 // The main window's reload: loads the file of CURRENT_LANGUAGE when it differs from
 // DEFAULT_LANGUAGE (settings of KIOSK.ini).
 void ReloadCurrentLanguage();
