@@ -335,7 +335,7 @@ TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroCountsOutButNotNegativeOnes)
         sp(14) + u("<< 업무마감 >>"),
         u("영업일자") + sp(3) + u(" : 2024-07-01"),
         u("개점시간") + sp(3) + u(" : -"),
-        u("마감시간") + sp(3) + u(" : 2024/07/01 23:00:00"),
+        u("마감시간") + sp(3) + u(" : 2024-07-01 23:00:00"),
         eq,
         u("총매출액") + sp(3) + u(" : ") + sp(4) + u("0건 ") + sp(13) + u("0원"),
         u("매출취소") + sp(3) + u(" : ") + sp(4) + u("0건 ") + sp(13) + u("0원"),

@@ -376,7 +376,7 @@ QList<QList<ReadmeStep>> readmeStoreServerSteps()
             continue;
         }
         if (!inBlock) {
-            blocks.append({});
+            blocks.append(QList<ReadmeStep>());
             inBlock = true;
         }
         if (line.startsWith(QStringLiteral("        ")) && !blocks.last().isEmpty()) {

@@ -111,7 +111,7 @@ refused() {
   local why="kiosk not started: no folder of this user's own for the single-instance lock"
   if grep -qx "exit 1" <<<"$out" && grep -qF "stderr: $why" <<<"$out" && grep -qF "$why" <<<"$log" \
      && ! grep -q "main window shown" <<<"$log"; then
-    echo "ok: no private folder for the single-instance lock: $(grep '^stderr' <<<"$out" | head -1)"
+    echo "ok: no private folder for the single-instance lock: $(grep -F "stderr: $why" <<<"$out")"
   else
     echo "FAILED: no private folder for the single-instance lock"
     echo "$out"
