@@ -15,6 +15,7 @@
 #include "payment/LoginCheck.h"
 #include "payment/prepaid/PrepaidRow.h"
 #include "core/store/StoreTransaction.h"
+#include "core/text/Particle.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -107,8 +108,9 @@ bool orderStored(QSqlDatabase &db, const Intent &i)
 
 bool orderGone(QSqlDatabase db, const Intent &i)
 {
-    // an order that cannot be read is not said to be gone
-    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && ordersStored(db, i) == 0;
+    // an order that cannot be read is not said to be gone, nor one that became a sale
+    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && ordersStored(db, i) == 0
+           && !(i.ordNo > 0 && saleSeqOf(db, i) > 0);
 }
 
 namespace {
@@ -377,7 +379,7 @@ Outcome closeCancelled(QSqlDatabase db, const Intent &i, const QString &cancelNo
                 + (ok ? no : e.text()));
     if (!ok)
         return {false, e.text(), {}, 0};
-    return {true, QStringLiteral("취소 승인번호 %1로 닫았습니다").arg(no), {}, 0};
+    return {true, QStringLiteral("취소 승인번호 %1 닫았습니다").arg(particle::euroRo(no)), {}, 0};
 }
 
 } // namespace

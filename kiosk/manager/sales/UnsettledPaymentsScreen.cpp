@@ -1,5 +1,6 @@
 #include "manager/sales/UnsettledPaymentsScreen.h"
 
+#include "core/text/Particle.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
@@ -266,9 +267,9 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
 void UnsettledPaymentsScreen::askPapers(const payintent::Intent &paid)
 {
     if (!m_sale.sell()) {
-        lblResult->setText(QStringLiteral("결제는 기록했으나 주문번호 %1을(를) 판매로 저장하지 못했습니다. 고객 화면으로 "
+        lblResult->setText(QStringLiteral("결제는 기록했으나 주문번호 %1 판매로 저장하지 못했습니다. 고객 화면으로 "
                                           "돌아가면 다시 저장합니다.")
-                               .arg(paid.ordNo));
+                               .arg(particle::eulReul(QString::number(paid.ordNo))));
         return;
     }
     m_papersPending = true;
