@@ -184,6 +184,35 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
     EXPECT_TRUE(payintent::awaitingStaff(db, u("1")).isEmpty());
 }
 
+// The machine stops short: staff are told what it paid and what is still owed; the notice
+// after the rest is paid names what that pay-out paid, not the voucher's whole amount.
+TEST_F(ManualDispenseTest, AShortPayOutSaysWhatWasPaidAndWhatIsOwed)
+{
+    store.exec("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, MJDT, POSNO, REQ_AMT, RES_AMT, OUTAMT) "
+               "VALUES ('V4', '1', '20240630', '1', 20000, 12000, 0)");
+    Clock::setTestNow(QDateTime(QDate(2026, 12, 16), QTime(10, 48, 50)));
+    QStringList notices;
+    ManualDispense::Hooks h;
+    h.notice = [&](const QString &t) { notices << t; };
+    QWidget window;
+    ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
+    ASSERT_TRUE(cash.search(u("V4")).found);
+    server.addTurnReply(u("$04"), "$04,8,1,12000,5000,0,0,5,\r\n"); // 5,000 of 12,000
+    cash.payVoucher();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("5,000원을 배출하고 멈췄습니다"))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(u("아직 7,000원을 더 지급해야 합니다"))) << notices[0].toStdString();
+    EXPECT_EQ(cash.current().owed(), 7000);
+
+    notices.clear();
+    server.addTurnReply(u("$04"), "$04,8,0,7000,7000,0,0,7,\r\n");
+    cash.payVoucher();
+    EXPECT_EQ(server.lines(), (QList<QByteArray>{"$04,1,12000", "$04,1,7000"}));
+    EXPECT_EQ(notices, QStringList{u("2026-12-16 10:48:50 7,000원 배출완료")});
+    EXPECT_EQ(store.scalar("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = 'V4'").toInt(), 12000);
+    Clock::setTestNow({});
+}
+
 TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
 {
     TfmMNG06 &s = open(1, 300);

@@ -354,7 +354,7 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     ASSERT_EQ(screen.lstItems->count(), 1);
     EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(u("알 수 없는 기록 · 주문번호 모름")))
         << screen.lstItems->item(0)->text().toStdString();
-    EXPECT_TRUE(screen.lblFacts->text().contains(u("손상되어")));
+    EXPECT_TRUE(screen.lblFacts->text().contains(u("손상되었습니다: 무슨 기록인지(종류)를 읽을 수 없습니다")));
     EXPECT_TRUE(customerCanTouch(screen.btnFirst));
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("확인함:")));
     EXPECT_FALSE(screen.btnSecond->isVisible());

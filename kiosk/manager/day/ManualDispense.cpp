@@ -256,7 +256,30 @@ DispenseResult ManualDispense::payVoucher()
         bookVoucher(v, r, false);
     else
         leftOpen(r);
-    search(v.number);
+    // The voucher as it stands now. What staff are told is this pay-out's: what it paid, and
+    // when the machine stopped short, what is still owed (not the voucher's whole amount).
+    QString error;
+    const VoucherView now = findVoucher(m_db, v.number, &error);
+    if (!now.found) {
+        search(v.number); // says why it is not there
+        return r;
+    }
+    m_voucher = now;
+    const bool booked = r.paid > 0 && now.OUTAMT == v.OUTAMT + r.paid;
+    if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short) {
+        const auto &msg = lang().sMSG_ARRAY_COMMON;
+        if (booked && now.owed() <= 0)
+            notice(cashStampText(now.UP_DATE) + QLatin1Char(' ')
+                   + withUnit(mngprint::amountText(r.paid), msg[DSP_MSG_COMMON_WON]) + QLatin1Char(' ')
+                   + msg[DSP_MSG_COMMON_PAID_IN_FULL]);
+        else if (booked)
+            notice(QStringLiteral("교환권 %1: 현금기가 %2원을 배출하고 멈췄습니다.\r아직 %3원을 더 지급해야 합니다. "
+                                  "현금기를 확인한 뒤 다시 배출하십시오.")
+                       .arg(v.number, mngprint::amountText(r.paid), mngprint::amountText(now.owed())));
+        else if (r.paid <= 0)
+            notice(QStringLiteral("교환권 %1: 현금기가 배출하지 못했습니다.\r아직 %2원을 지급해야 합니다.")
+                       .arg(v.number, mngprint::amountText(now.owed())));
+    }
     return r;
 }
 

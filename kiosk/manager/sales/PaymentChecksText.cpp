@@ -154,7 +154,7 @@ QString effectText(const QString &effect)
         {QStringLiteral("POINTS"), QStringLiteral("포인트·쿠폰 사용")},
         {QStringLiteral("POINTSCANCEL"), QStringLiteral("포인트·쿠폰 사용 취소")},
         {QStringLiteral("OUTPUTS"), QStringLiteral("영수증·주문서 출력")}};
-    return kWords.value(effect.trimmed(), QStringLiteral("알 수 없는 처리(%1)").arg(effect.trimmed()));
+    return kWords.value(effect.trimmed(), QStringLiteral("알 수 없는 처리"));
 }
 
 // What part of a damaged record does not add up, in staff's words.
@@ -162,25 +162,24 @@ QString damageText(const Intent &i)
 {
     switch (i.damage()) {
     case payintent::Damage::Kind:
-        return QStringLiteral("무슨 기록인지(종류 %1) 읽을 수 없습니다").arg(i.kindText.trimmed());
+        return QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다");
     case payintent::Damage::State:
-        return QStringLiteral("처리 상태(%1)를 읽을 수 없습니다").arg(i.stateText);
+        return QStringLiteral("처리 상태를 읽을 수 없습니다");
     case payintent::Damage::Pos: return QStringLiteral("어느 키오스크(POS)의 기록인지 적혀 있지 않습니다");
     case payintent::Damage::Effect:
-        return QStringLiteral("무엇에 무엇을 한 기록인지(%1 %2) 읽을 수 없습니다").arg(i.thing, i.effect);
+        return QStringLiteral("무엇에 무엇을 한 기록인지(대상과 처리)를 읽을 수 없습니다");
     case payintent::Damage::Keys: {
         Intent said;
         said.kind = i.kind;
         said.keys = i.keys;
         said.ordStamp = i.ordStamp;
         payintent::derive(said);
-        const QString keys = QStringLiteral("요청 내용(%1)").arg(payintent::maskedKeys(i));
         if (said.effect != i.effect)
-            return QStringLiteral("%1 기록되었는데 %2 %3 말합니다")
-                .arg(particle::euroRo(effectText(i.effect)), particle::eunNeun(keys),
-                     particle::eulReul(effectText(said.effect)));
-        return QStringLiteral("%1 기록되었는데 %2 그와 맞지 않습니다 (용도가 둘이거나 다른 처리의 용도입니다)")
-            .arg(particle::euroRo(effectText(i.effect)), particle::iGa(keys));
+            return QStringLiteral("%1 기록되었는데 요청 내용은 %2 말합니다")
+                .arg(particle::euroRo(effectText(i.effect)), particle::eulReul(effectText(said.effect)));
+        return QStringLiteral("%1 기록되었는데 요청 내용의 용도가 그와 맞지 않습니다 (용도가 둘이거나 다른 처리의 "
+                              "용도입니다)")
+            .arg(particle::euroRo(effectText(i.effect)));
     }
     case payintent::Damage::NoOrder:
         return QStringLiteral("%1의 주문을 찾을 주문 시각이 없습니다").arg(effectText(i.effect));
