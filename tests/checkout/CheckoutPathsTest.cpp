@@ -731,7 +731,7 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
                                     "2000)")
                          .arg(stamp)));
     // the row that answers each effect, by its key (the change's journal row answers 1)
-    const QMap<QString, qint64> ownRow{{"CARD", 11}, {"VORLA", 11}, {"CASHRCPT", 12},
+    const QMap<QString, qint64> ownRow{{"CARD", 11},    {"VORLA", 11},  {"CASHRCPT", 12},
                                        {"PREPAID", 13}, {"POINTS", 14}, {"CHANGE", 1}};
     using payintent::Kind;
     struct Effect
@@ -742,14 +742,22 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
     };
     // Printouts are left out: they move no money, and the open order itself is their source.
     const Effect effects[] = {
-        {"ACCEPT", Kind::Accept, "ORDER"},          {"CHANGE", Kind::Payout, "ORDER"},
-        {"PAYBACK", Kind::Payout, "ORDER"},         {"REFUND", Kind::Payout, "SALE"},
-        {"VPAYOUT", Kind::Payout, "VOUCHER"},       {"DISPENSE", Kind::Payout, "DRAWER"},
-        {"CARD", Kind::Card, "ORDER"},              {"CARDCANCEL", Kind::Card, "SALE"},
-        {"VORLA", Kind::Vorla, "ORDER"},            {"VORLACANCEL", Kind::Vorla, "SALE"},
-        {"PREPAID", Kind::Prepaid, "ORDER"},        {"PREPAIDCANCEL", Kind::Prepaid, "SALE"},
-        {"CASHRCPT", Kind::CashReceipt, "ORDER"},   {"CASHRCPTCANCEL", Kind::CashReceipt, "SALE"},
-        {"POINTS", Kind::Points, "ORDER"},          {"POINTSCANCEL", Kind::Points, "SALE"},
+        {"ACCEPT", Kind::Accept, "ORDER"},
+        {"CHANGE", Kind::Payout, "ORDER"},
+        {"PAYBACK", Kind::Payout, "ORDER"},
+        {"REFUND", Kind::Payout, "SALE"},
+        {"VPAYOUT", Kind::Payout, "VOUCHER"},
+        {"DISPENSE", Kind::Payout, "DRAWER"},
+        {"CARD", Kind::Card, "ORDER"},
+        {"CARDCANCEL", Kind::Card, "SALE"},
+        {"VORLA", Kind::Vorla, "ORDER"},
+        {"VORLACANCEL", Kind::Vorla, "SALE"},
+        {"PREPAID", Kind::Prepaid, "ORDER"},
+        {"PREPAIDCANCEL", Kind::Prepaid, "SALE"},
+        {"CASHRCPT", Kind::CashReceipt, "ORDER"},
+        {"CASHRCPTCANCEL", Kind::CashReceipt, "SALE"},
+        {"POINTS", Kind::Points, "ORDER"},
+        {"POINTSCANCEL", Kind::Points, "SALE"},
     };
     const QStringList purposes{QString(),
                                QStringLiteral("purpose=change"),
@@ -826,8 +834,9 @@ TEST_F(CheckoutPathsTest, AVoucherPayoutWhoseKeysSayChangeIsListedAndItsVoucherP
     EXPECT_EQ(listed[0].id, 905);
     EXPECT_TRUE(paychecks::factsText(listed[0]).contains(QStringLiteral("거스름돈")))
         << paychecks::factsText(listed[0]).toStdString();
-    const moneyguard::Request payout = moneyguard::Request::forThing(
-        moneyguard::For::voucher(QStringLiteral("V77")), moneyguard::Effect::VoucherPayout, 2000, QStringLiteral("CASH"), {});
+    const moneyguard::Request payout =
+        moneyguard::Request::forThing(moneyguard::For::voucher(QStringLiteral("V77")),
+                                      moneyguard::Effect::VoucherPayout, 2000, QStringLiteral("CASH"), {});
     EXPECT_EQ(moneyguard::MoneyGuard(co->database()).check(payout).go, moneyguard::Go::Busy);
 
     // staff counted the machine: nothing came out of it

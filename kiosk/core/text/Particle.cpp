@@ -18,7 +18,7 @@ End numberEnd(const QString &digits)
     const qsizetype last = digits.size() - 1;
     if (digits.at(last) != QLatin1Char('0')) {
         // 영 일 이 삼 사 오 육 칠 팔 구
-        static constexpr End kDigits[] = {End::Consonant, End::Rieul, End::Vowel,     End::Consonant, End::Vowel,
+        static constexpr End kDigits[] = {End::Consonant, End::Rieul,     End::Vowel, End::Consonant, End::Vowel,
                                           End::Vowel,     End::Consonant, End::Rieul, End::Rieul,     End::Vowel};
         return kDigits[digits.at(last).unicode() - '0'];
     }
@@ -80,9 +80,9 @@ QString attach(const QString &word, Pair pair)
     const char *const forms[][2] = {{"이", "가"}, {"을", "를"}, {"은", "는"}, {"으로", "로"}};
     const auto &f = forms[int(pair)];
     if (end == End::Unknown)
-        return pair == Pair::EuroRo ? word + QStringLiteral("(으)로")
-                                    : word + QString::fromUtf8(f[0]) + QLatin1Char('(') + QString::fromUtf8(f[1])
-                                          + QLatin1Char(')');
+        return pair == Pair::EuroRo
+                   ? word + QStringLiteral("(으)로")
+                   : word + QString::fromUtf8(f[0]) + QLatin1Char('(') + QString::fromUtf8(f[1]) + QLatin1Char(')');
     const bool consonant = pair == Pair::EuroRo ? end == End::Consonant : end != End::Vowel;
     return word + QString::fromUtf8(consonant ? f[0] : f[1]);
 }

@@ -235,7 +235,8 @@ DispenseResult ManualDispense::dispense(int won, Purpose purpose)
         {}));
     if (!v.proceed()) {
         SetErrorLog(QStringLiteral("MNG06: pay-out of %1 not asked: ").arg(won) + v.why);
-        notice(QStringLiteral("이전 배출의 결과가 확인되지 않았습니다.\r결제확인에서 확인 후 다시 하십시오."));
+        notice(QStringLiteral("이전 배출의 결과가 확인되지 않았습니다.\r%1에서 확인 후 다시 하십시오.")
+                   .arg(paymentChecksScreen()));
         DispenseResult r;
         r.asked = won;
         r.unpaid = won;
@@ -331,7 +332,7 @@ void ManualDispense::leftOpen(const DispenseResult &r)
                                                 {QStringLiteral("sends"), QString::number(r.sends)}}));
     // staff are told, as for a pay-out whose amount cannot be believed: the screen never
     // stays silent about money that may have gone out
-    notice(QStringLiteral("배출 결과가 확인되지 않았습니다.\r결제확인에서 확인하십시오."));
+    notice(QStringLiteral("배출 결과가 확인되지 않았습니다.\r%1에서 확인하십시오.").arg(paymentChecksScreen()));
 }
 
 void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r, bool late)
@@ -341,7 +342,8 @@ void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r, 
     const QString result = dispenseOutcome(r, late);
     if (r.end == DispenseEnd::Unsure) {
         guard.toStaff(r.intent, result);
-        notice(QStringLiteral("교환권 %1 배출액이 확인되지 않았습니다.\r결제확인에서 확인하십시오.").arg(v.number));
+        notice(QStringLiteral("교환권 %1 배출액이 확인되지 않았습니다.\r%2에서 확인하십시오.")
+                   .arg(v.number, paymentChecksScreen()));
         return;
     }
     if (r.paid <= 0) {
@@ -398,7 +400,7 @@ void ManualDispense::bookAmount(const DispenseResult &r, bool late)
     const QString result = dispenseOutcome(r, late);
     if (r.end == DispenseEnd::Unsure) {
         guard.toStaff(r.intent, result);
-        notice(QStringLiteral("배출액이 확인되지 않았습니다.\r결제확인에서 확인하십시오."));
+        notice(QStringLiteral("배출액이 확인되지 않았습니다.\r%1에서 확인하십시오.").arg(paymentChecksScreen()));
         return;
     }
     if (r.paid <= 0) {

@@ -161,13 +161,10 @@ QString effectText(const QString &effect)
 QString damageText(const Intent &i)
 {
     switch (i.damage()) {
-    case payintent::Damage::Kind:
-        return QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다");
-    case payintent::Damage::State:
-        return QStringLiteral("처리 상태를 읽을 수 없습니다");
+    case payintent::Damage::Kind: return QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다");
+    case payintent::Damage::State: return QStringLiteral("처리 상태를 읽을 수 없습니다");
     case payintent::Damage::Pos: return QStringLiteral("어느 키오스크(POS)의 기록인지 적혀 있지 않습니다");
-    case payintent::Damage::Effect:
-        return QStringLiteral("무엇에 무엇을 한 기록인지(대상과 처리)를 읽을 수 없습니다");
+    case payintent::Damage::Effect: return QStringLiteral("무엇에 무엇을 한 기록인지(대상과 처리)를 읽을 수 없습니다");
     case payintent::Damage::Keys: {
         Intent said;
         said.kind = i.kind;
@@ -271,11 +268,11 @@ QString howToCheck(const Intent &i)
     switch (i.kind) {
     case Kind::Card:
     case Kind::CashReceipt: {
-        QString t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 %3 있는지 보세요. %4 가맹점 "
-                                   "거래 조회(또는 %4 고객센터)에서 이 단말기%5의 거래와 승인번호를 찾을 수 있습니다.")
-                        .arg(when, amount, particle::iGa(cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인")), net,
-                             key(i, "terminal").isEmpty() ? QString()
-                                                          : QStringLiteral("(%1)").arg(key(i, "terminal")));
+        QString t =
+            QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 %3 있는지 보세요. %4 가맹점 "
+                           "거래 조회(또는 %4 고객센터)에서 이 단말기%5의 거래와 승인번호를 찾을 수 있습니다.")
+                .arg(when, amount, particle::iGa(cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인")),
+                     net, key(i, "terminal").isEmpty() ? QString() : QStringLiteral("(%1)").arg(key(i, "terminal")));
         if (net.startsWith(QLatin1String("등록")) || net.startsWith(QLatin1String("알 수")))
             t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 승인이 있는지 보세요.").arg(when, amount);
         return t;
@@ -385,7 +382,8 @@ Offer offerFor(const Intent &i, bool orderGone)
     // a cancellation whose record holds the network's number was made: checked, it is done
     const QString held = text::fact(i, "approval");
     if (text::cancelRequest(i) && !held.isEmpty())
-        o.firstText = QStringLiteral("확인함: 기록된 번호 %1 취소를 마칩니다 (다시 보내지 않습니다)").arg(particle::euroRo(held));
+        o.firstText =
+            QStringLiteral("확인함: 기록된 번호 %1 취소를 마칩니다 (다시 보내지 않습니다)").arg(particle::euroRo(held));
     // A pay-out whose keys disagree with its effect is still a pay-out of the machine: staff
     // book what they counted, by its stored effect. Any other damaged record is only closed.
     if (i.damaged() && !(i.damage() == payintent::Damage::Keys && i.kind == Kind::Payout))
@@ -480,9 +478,9 @@ QStringList withoutSaleText(const Intent &i)
     QStringList lines;
     lines << QStringLiteral("· 아는 것: 직원이 승인번호 %1 승인을 기록했습니다. 고객이 주문을 취소하여 판매가 "
                             "없습니다: 고객은 판매 없이 %2 결제한 상태입니다.")
-                 .arg(particle::euroRo((a.approvalNo.isEmpty() ? QStringLiteral("모름") : a.approvalNo)
-                                       + (i.kind == Kind::Prepaid ? QString()
-                                                                  : QStringLiteral(" (승인일시 %1)").arg(when))),
+                 .arg(particle::euroRo(
+                          (a.approvalNo.isEmpty() ? QStringLiteral("모름") : a.approvalNo)
+                          + (i.kind == Kind::Prepaid ? QString() : QStringLiteral(" (승인일시 %1)").arg(when))),
                       particle::eulReul(text::wonText(i.amount)));
     switch (i.kind) {
     case Kind::Card:
