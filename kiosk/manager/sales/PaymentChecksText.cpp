@@ -517,13 +517,17 @@ QString factsText(const Intent &i, bool orderGone)
         return lines.join(QLatin1Char('\n'));
     }
     lines << text::knowledge(i) << QString();
-    // only a charge of an order given up unsold has the key the paragraph speaks of
+    // Only a charge of an order given up unsold is booked as an approval with no sale; a card's
+    // is then cancelled by the kiosk, a Vorla or prepaid one by staff at its own service.
     const Offer offer = offerFor(i, orderGone);
     if (orderGone && offer.first && offer.firstDecision == Decision::Approved && !text::cancelRequest(i)
         && i.thing == QLatin1String("ORDER"))
         lines << QStringLiteral("주문: 고객이 주문을 취소하여 지워졌습니다. 승인되었다면 판매가 없으니 승인을 취소해 "
                                 "고객에게 돌려주어야 합니다: 승인됨으로 기록하면 이 기록이 판매 없는 승인으로 목록에 "
-                                "남고, 그 키로 취소합니다.")
+                                "남고, %1")
+                     .arg(i.kind == Kind::Card ? QStringLiteral("그 키로 취소합니다.")
+                                               : QStringLiteral("%1에서 직접 취소한 뒤 그 취소 번호로 닫습니다.")
+                                                     .arg(text::where(i)))
               << QString();
     const QString how = text::howToCheck(i);
     if (!how.isEmpty())
