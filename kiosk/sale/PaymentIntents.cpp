@@ -206,9 +206,10 @@ bool keysAgree(const Intent &i)
     }
     if (purposes.size() > 1)
         return false;
-    static const QStringList kPayoutPurposes{QStringLiteral("change"), QStringLiteral("payback"),
-                                             QStringLiteral("refund"), QStringLiteral("voucher"),
-                                             QStringLiteral("dispense")};
+    // "silent change": a change put on a voucher with no final answer, held as that voucher's payout
+    static const QStringList kPayoutPurposes{QStringLiteral("change"),   QStringLiteral("payback"),
+                                             QStringLiteral("refund"),   QStringLiteral("voucher"),
+                                             QStringLiteral("dispense"), QStringLiteral("silent change")};
     const bool payoutWord = kPayoutPurposes.contains(purposes.value(0));
     if (i.kind == Kind::Payout ? !purposes.isEmpty() && !payoutWord : payoutWord)
         return false;
@@ -317,7 +318,7 @@ void derive(Intent &i)
             thing = QStringLiteral("SALE");
             key = keyValue(i.keys, QStringLiteral("sale"));
             effect = QStringLiteral("REFUND");
-        } else if (purpose == QLatin1String("voucher")) {
+        } else if (purpose == QLatin1String("voucher") || purpose == QLatin1String("silent change")) {
             thing = QStringLiteral("VOUCHER");
             key = keyValue(i.keys, QStringLiteral("voucher"));
             effect = QStringLiteral("VPAYOUT");

@@ -765,6 +765,7 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
                                QStringLiteral("purpose=refund"),
                                QStringLiteral("purpose=voucher"),
                                QStringLiteral("purpose=dispense"),
+                               QStringLiteral("purpose=silent change"),
                                QStringLiteral("purpose=0"),
                                QStringLiteral("purpose=change;purpose=change"),
                                QStringLiteral("purpose=voucher;purpose=change")};

@@ -525,9 +525,9 @@ QString factsText(const Intent &i, bool orderGone)
         lines << QStringLiteral("주문: 고객이 주문을 취소하여 지워졌습니다. 승인되었다면 판매가 없으니 승인을 취소해 "
                                 "고객에게 돌려주어야 합니다: 승인됨으로 기록하면 이 기록이 판매 없는 승인으로 목록에 "
                                 "남고, %1")
-                     .arg(i.kind == Kind::Card ? QStringLiteral("그 키로 취소합니다.")
-                                               : QStringLiteral("%1에서 직접 취소한 뒤 그 취소 번호로 닫습니다.")
-                                                     .arg(text::where(i)))
+                     .arg(i.kind == Kind::Card
+                              ? QStringLiteral("그 키로 취소합니다.")
+                              : QStringLiteral("%1에서 직접 취소한 뒤 그 취소 번호로 닫습니다.").arg(text::where(i)))
               << QString();
     const QString how = text::howToCheck(i);
     if (!how.isEmpty())
