@@ -430,9 +430,10 @@ TEST_F(PaymentChecksTest, EachRecordOfAGoneOrderSaysItsOwnWords)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM HSALETOTAL")));
-        if (c.sold)
+        if (c.sold) {
             ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PSEQ, MJDT, TABLENO, INPUTDT) VALUES "
                                                   "(1, 5, '20240630', 17, '20240630100410')")));
+        }
         const bool stateDamaged = QByteArray(c.name).contains("state");
         ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, ORDSTAMP, ORDNO, AMOUNT, "
                                               "NETWORK, STATE, KIND, THING, THINGKEY, EFFECT, REQKEYS) VALUES (50, "
@@ -441,8 +442,9 @@ TEST_F(PaymentChecksTest, EachRecordOfAGoneOrderSaysItsOwnWords)
         const payintent::Intent i = payintent::byId(store.db(), 50);
         const QString facts = paychecks::factsText(i, paychecks::orderGone(store.db(), i));
         EXPECT_EQ(facts.contains(u("지워졌습니다")), c.says != nullptr) << facts.toStdString();
-        if (c.says)
+        if (c.says) {
             EXPECT_TRUE(facts.contains(u(c.says))) << facts.toStdString();
+        }
         EXPECT_EQ(i.damaged(), c.damage != nullptr);
         if (c.damage) {
             EXPECT_TRUE(facts.contains(u(c.damage))) << facts.toStdString();
