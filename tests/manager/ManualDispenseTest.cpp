@@ -213,6 +213,38 @@ TEST_F(ManualDispenseTest, AShortPayOutSaysWhatWasPaidAndWhatIsOwed)
     Clock::setTestNow({});
 }
 
+// A payout record of the voucher whose keys say it is a change is damaged: it is on staff's
+// list and holds the voucher (nothing is sent); once staff settle it (they counted nothing
+// paid), the voucher is paid out.
+TEST_F(ManualDispenseTest, AVoucherHeldByARecordThatSaysTwoThingsIsPaidOnceStaffSettleIt)
+{
+    ASSERT_TRUE(store.exec("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, REQKEYS, "
+                           "STATE, THING, THINGKEY, EFFECT) VALUES (905, '1', 1, 'PAYOUT', '20240630100000', 2000, "
+                           "'CASH', 'purpose=change;voucher=V1', 'OPEN', 'VOUCHER', 'V1', 'VPAYOUT')"));
+    QStringList notices;
+    ManualDispense::Hooks h;
+    h.notice = [&](const QString &t) { notices << t; };
+    QWidget window;
+    ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
+    ASSERT_TRUE(cash.search(u("V1")).found);
+    cash.payVoucher();
+    EXPECT_TRUE(server.lines().isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("결제확인에서 확인"))) << notices[0].toStdString();
+
+    const QList<payintent::Intent> staff = paychecks::waitingForStaff(db, u("1"));
+    ASSERT_EQ(staff.size(), 1);
+    EXPECT_EQ(staff[0].id, 905);
+    ASSERT_TRUE(paychecks::decide(db, staff[0], paychecks::Decision::NotPaidOut).ok);
+
+    server.addTurnReply(u("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    ASSERT_TRUE(cash.search(u("V1")).found);
+    cash.payVoucher();
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
+    EXPECT_EQ(voucher(), u("3000|9|0"));
+    EXPECT_TRUE(paychecks::waitingForStaff(db, u("1")).isEmpty());
+}
+
 TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
 {
     TfmMNG06 &s = open(1, 300);
