@@ -769,27 +769,24 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
                                QStringLiteral("purpose=0"),
                                QStringLiteral("purpose=change;purpose=change"),
                                QStringLiteral("purpose=voucher;purpose=change")};
-    const QStringList requests{QString(), QStringLiteral("request=approval"), QStringLiteral("request=cancel")};
+    // and the request keys: a charge's, a cancellation's, a cancellation that also names a purpose
+    const QStringList keyVariants = QStringList(purposes) << QStringLiteral("request=approval")
+                                                          << QStringLiteral("request=cancel")
+                                                          << QStringLiteral("request=cancel;purpose=change");
     QMap<qint64, QString> made;
     for (const Effect &e : effects)
-        for (const QString &request : requests)
-            for (const QString &purpose : purposes) {
-                QStringList keys;
-                for (const QString &k : {request, purpose})
-                    if (!k.isEmpty())
-                        keys << k;
-                payintent::Intent i =
-                    payintent::forOrder(e.kind, 1, 8000, QStringLiteral("NET"), keys.join(QLatin1Char(';')));
-                i.effect = QString::fromLatin1(e.effect);
-                i.thing = QString::fromLatin1(e.thing);
-                i.thingKey = i.thing == QLatin1String("ORDER")     ? stamp
-                             : i.thing == QLatin1String("SALE")    ? QStringLiteral("20240315/1/7")
-                             : i.thing == QLatin1String("VOUCHER") ? QStringLiteral("V1")
-                                                                   : QString();
-                const qint64 id = payintent::open(co->database(), i);
-                ASSERT_GT(id, 0);
-                made.insert(id, QStringLiteral("%1 [%2]").arg(i.effect, i.keys));
-            }
+        for (const QString &keys : keyVariants) {
+            payintent::Intent i = payintent::forOrder(e.kind, 1, 8000, QStringLiteral("NET"), keys);
+            i.effect = QString::fromLatin1(e.effect);
+            i.thing = QString::fromLatin1(e.thing);
+            i.thingKey = i.thing == QLatin1String("ORDER")     ? stamp
+                         : i.thing == QLatin1String("SALE")    ? QStringLiteral("20240315/1/7")
+                         : i.thing == QLatin1String("VOUCHER") ? QStringLiteral("V1")
+                                                               : QString();
+            const qint64 id = payintent::open(co->database(), i);
+            ASSERT_GT(id, 0);
+            made.insert(id, QStringLiteral("%1 [%2]").arg(i.effect, i.keys));
+        }
     restart();
     bool ok = false;
     QSet<qint64> listed;

@@ -437,8 +437,9 @@ TEST_F(PaymentChecksTest, EachRecordOfAGoneOrderSaysItsOwnWords)
         const bool stateDamaged = QByteArray(c.name).contains("state");
         ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, ORDSTAMP, ORDNO, AMOUNT, "
                                               "NETWORK, STATE, KIND, THING, THINGKEY, EFFECT, REQKEYS) VALUES (50, "
-                                              "'1', 1, '20240630100000', 17, 12000, 'VAN3', '%1', %2)")
-                                   .arg(stateDamaged ? u("stuck") : u("STAFF"), QString::fromUtf8(c.insert))));
+                                              "'1', 1, '20240630100000', 17, 12000, '%1', '%2', %3)")
+                                   .arg(QByteArray(c.insert).startsWith("'VORLA'") ? u("VORLA") : u("VAN3"),
+                                        stateDamaged ? u("stuck") : u("STAFF"), QString::fromUtf8(c.insert))));
         const payintent::Intent i = payintent::byId(store.db(), 50);
         const QString facts = paychecks::factsText(i, paychecks::orderGone(store.db(), i));
         EXPECT_EQ(facts.contains(u("지워졌습니다")), c.says != nullptr) << facts.toStdString();
