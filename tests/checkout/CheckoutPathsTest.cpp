@@ -787,6 +787,7 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
             ASSERT_GT(id, 0);
             made.insert(id, QStringLiteral("%1 [%2]").arg(i.effect, i.keys));
         }
+    server.addReply(QStringLiteral("$05"), "$05,1,0,0,\r\n"); // an acceptance asked: it took nothing
     restart();
     bool ok = false;
     QSet<qint64> listed;
