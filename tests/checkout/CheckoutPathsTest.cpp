@@ -770,9 +770,9 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
                                QStringLiteral("purpose=change;purpose=change"),
                                QStringLiteral("purpose=voucher;purpose=change")};
     // and the request keys: a charge's, a cancellation's, a cancellation that also names a purpose
-    const QStringList keyVariants = QStringList(purposes) << QStringLiteral("request=approval")
-                                                          << QStringLiteral("request=cancel")
-                                                          << QStringLiteral("request=cancel;purpose=change");
+    const QStringList keyVariants = QStringList(purposes)
+                                    << QStringLiteral("request=approval") << QStringLiteral("request=cancel")
+                                    << QStringLiteral("request=cancel;purpose=change");
     QMap<qint64, QString> made;
     for (const Effect &e : effects)
         for (const QString &keys : keyVariants) {

@@ -454,6 +454,16 @@ TEST_F(PaymentChecksTest, EachRecordOfAGoneOrderSaysItsOwnWords)
     }
 }
 
+// The words built from parts take the particle of the word before them.
+TEST_F(PaymentChecksTest, HowToCheckTakesTheParticleOfItsWord)
+{
+    const qint64 charge = staffRow(Kind::Card, 12000, QStringLiteral("request=approval"));
+    const qint64 cancel = staffRow(Kind::Card, 12000, QStringLiteral("request=cancel;approval=30012345"));
+    EXPECT_TRUE(paychecks::factsText(payintent::byId(store.db(), charge)).contains(u("12,000원 승인이 있는지")));
+    EXPECT_TRUE(paychecks::factsText(payintent::byId(store.db(), cancel)).contains(u("12,000원 취소가 있는지")))
+        << paychecks::factsText(payintent::byId(store.db(), cancel)).toStdString();
+}
+
 TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)
 {
     const qint64 id = staffRow(Kind::Payout, 9000, QStringLiteral("purpose=change"));

@@ -277,13 +277,14 @@ void UnsettledPaymentsScreen::askPapers(const payintent::Intent &paid)
     for (QWidget *w : std::initializer_list<QWidget *>{edtApproval, edtTime, lblEntry, lblTime, Keypad})
         w->setVisible(false);
     lblFacts->setVisible(true);
-    lblFacts->setText(QStringLiteral("주문번호 %1 판매로 저장했습니다.\n\n고객 영수증과 주방 주문서는 아직 "
-                                     "출력하지 않았습니다. 고객이 기다리고 있거나 음식을 만들어야 하면 출력하세요. "
-                                     "출력하지 않고 화면을 닫으면 종이 없이 마칩니다.\n\n키:\n· %2\n· %3")
-                          .arg(particle::eulReul(QStringLiteral("%1 (%2원)").arg(paid.ordNo).arg(
-                                   QLocale(QLocale::Korean).toString(paid.amount))),
-                               QStringLiteral("출력: 고객 영수증과 주방 주문서를 지금 출력합니다"),
-                               QStringLiteral("출력 안 함: 종이 없이 판매를 마칩니다")));
+    lblFacts->setText(
+        QStringLiteral("주문번호 %1 판매로 저장했습니다.\n\n고객 영수증과 주방 주문서는 아직 "
+                       "출력하지 않았습니다. 고객이 기다리고 있거나 음식을 만들어야 하면 출력하세요. "
+                       "출력하지 않고 화면을 닫으면 종이 없이 마칩니다.\n\n키:\n· %2\n· %3")
+            .arg(particle::eulReul(
+                     QStringLiteral("%1 (%2원)").arg(paid.ordNo).arg(QLocale(QLocale::Korean).toString(paid.amount))),
+                 QStringLiteral("출력: 고객 영수증과 주방 주문서를 지금 출력합니다"),
+                 QStringLiteral("출력 안 함: 종이 없이 판매를 마칩니다")));
     btnFirst->setText(keyCaption(QStringLiteral("출력: 고객 영수증과 주방 주문서를 지금 출력합니다")));
     btnSecond->setText(keyCaption(QStringLiteral("출력 안 함: 종이 없이 판매를 마칩니다")));
     btnFirst->setVisible(true);
