@@ -99,29 +99,30 @@ int changePaidOut(QSqlDatabase db, const payintent::Intent &i)
 }
 
 // The answer a stored row gives the intent: the row's key, 0 when nothing of it is stored.
+// Only a row of the record's own effect answers it, and only when its keys say that effect
+// too: a record that says two things (a voucher payout whose keys say change) is damaged and
+// never settled from a row of another purpose.
 qint64 storedAnswer(QSqlDatabase db, const payintent::Intent &i)
 {
-    if (i.ordStamp.isEmpty())
+    if (i.ordStamp.isEmpty() || i.damaged())
         return 0;
     const HeaderKeys h = headerOf(db, i);
-    switch (i.kind) {
-    case payintent::Kind::Card:
-    case payintent::Kind::Vorla: return h.cardSeq;
-    case payintent::Kind::CashReceipt: return h.cashSeq;
-    case payintent::Kind::Prepaid: return h.advSeq;
-    case payintent::Kind::Points: {
+    const QString &e = i.effect;
+    if (e == QLatin1String("CARD") || e == QLatin1String("VORLA"))
+        return h.cardSeq;
+    if (e == QLatin1String("CASHRCPT"))
+        return h.cashSeq;
+    if (e == QLatin1String("PREPAID"))
+        return h.advSeq;
+    if (e == QLatin1String("POINTS")) {
         const QString coupon = payintent::keyValue(i.keys, QStringLiteral("coupon"));
         if (!coupon.isEmpty())
             return h.couponNo == coupon ? qMax(1, h.pointSeq) : 0;
         return h.pointSeq;
     }
-    case payintent::Kind::Payout:
-        return payintent::keyValue(i.keys, QStringLiteral("purpose")) == QLatin1String("change")
-                       && changeJournalled(db, i)
-                   ? 1
-                   : 0;
-    default: return 0;
-    }
+    if (e == QLatin1String("CHANGE"))
+        return changeJournalled(db, i) ? 1 : 0;
+    return 0;
 }
 
 // The "$05" stop as a question: how much the acceptor took in since its last accept.

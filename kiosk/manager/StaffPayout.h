@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/runtime/Log.h"
+#include "core/settings/Language.h"
+#include "core/settings/MessageNumbers.h"
 #include "core/text/Message.h"
 #include "payment/cash/CashDispense.h"
 
@@ -35,4 +37,10 @@ inline void staffNotice(const std::function<void(const QString &)> &hook, const 
         hook(text);
     else
         DunmoMsg(text, 2);
+}
+
+// The screen where staff settle what waits for them, named as the manager menu names it.
+inline QString paymentChecksScreen()
+{
+    return commonText(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인");
 }

@@ -190,10 +190,47 @@ State stateOf(const QString &word)
     return State::Unknown;
 }
 
-bool Intent::damaged() const
+namespace {
+
+// The keys say what the record does as plainly as its effect: one purpose at most, a
+// pay-out's naming its own effect, none of a pay-out's on another kind, and a kind and
+// request (charge or cancellation) that name the effect stored. A record that says two things
+// is matched to neither.
+bool keysAgree(const Intent &i)
 {
-    if (kind == Kind::Unknown || state == State::Unknown || oddState || posNo.isEmpty())
-        return true;
+    QStringList purposes;
+    for (const QString &part : i.keys.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq > 0 && part.left(eq).trimmed() == QLatin1String("purpose"))
+            purposes << part.mid(eq + 1);
+    }
+    if (purposes.size() > 1)
+        return false;
+    // "silent change": a change put on a voucher with no final answer, held as that voucher's payout
+    static const QStringList kPayoutPurposes{QStringLiteral("change"),   QStringLiteral("payback"),
+                                             QStringLiteral("refund"),   QStringLiteral("voucher"),
+                                             QStringLiteral("dispense"), QStringLiteral("silent change")};
+    const bool payoutWord = kPayoutPurposes.contains(purposes.value(0));
+    if (i.kind == Kind::Payout ? !purposes.isEmpty() && !payoutWord : payoutWord)
+        return false;
+    Intent named;
+    named.kind = i.kind;
+    named.keys = i.keys;
+    named.ordStamp = i.ordStamp;
+    derive(named);
+    return named.effect == i.effect;
+}
+
+} // namespace
+
+Damage Intent::damage() const
+{
+    if (kind == Kind::Unknown)
+        return Damage::Kind;
+    if (state == State::Unknown || oddState)
+        return Damage::State;
+    if (posNo.isEmpty())
+        return Damage::Pos;
     static const QStringList kThings{QStringLiteral("ORDER"), QStringLiteral("SALE"), QStringLiteral("VOUCHER"),
                                      QStringLiteral("PREORDER"), QStringLiteral("DRAWER")};
     static const QStringList kEffects{
@@ -204,7 +241,9 @@ bool Intent::damaged() const
         QStringLiteral("CASHRCPT"), QStringLiteral("CASHRCPTCANCEL"), QStringLiteral("POINTS"),
         QStringLiteral("POINTSCANCEL"), QStringLiteral("OUTPUTS")};
     if (!kThings.contains(thing) || !kEffects.contains(effect))
-        return true;
+        return Damage::Effect;
+    if (!keysAgree(*this))
+        return Damage::Keys;
     // What only an order's money does needs its order (its stamp, or the thing's key); a
     // cancellation, a refund, a voucher payout, an amount dispense or a manager's card charge
     // belongs to none.
@@ -213,8 +252,10 @@ bool Intent::damaged() const
                                            QStringLiteral("PREPAID"),  QStringLiteral("POINTS"),
                                            QStringLiteral("OUTPUTS")};
     if (!kOrderEffects.contains(effect) || !ordStamp.isEmpty())
-        return false;
-    return !((thing == QLatin1String("ORDER") || thing == QLatin1String("PREORDER")) && !thingKey.isEmpty());
+        return Damage::None;
+    return (thing == QLatin1String("ORDER") || thing == QLatin1String("PREORDER")) && !thingKey.isEmpty()
+               ? Damage::None
+               : Damage::NoOrder;
 }
 
 bool reversible(const Intent &i, bool noWord)
@@ -277,7 +318,7 @@ void derive(Intent &i)
             thing = QStringLiteral("SALE");
             key = keyValue(i.keys, QStringLiteral("sale"));
             effect = QStringLiteral("REFUND");
-        } else if (purpose == QLatin1String("voucher")) {
+        } else if (purpose == QLatin1String("voucher") || purpose == QLatin1String("silent change")) {
             thing = QStringLiteral("VOUCHER");
             key = keyValue(i.keys, QStringLiteral("voucher"));
             effect = QStringLiteral("VPAYOUT");

@@ -41,6 +41,18 @@ Kind kindOf(const QString &word);
 QString stateWord(State state);
 State stateOf(const QString &word);
 
+// What part of a record does not add up (Intent::damage).
+enum class Damage {
+    None,
+    Kind,   // a kind the kiosk does not know
+    State,  // a state word it does not know or did not write so
+    Pos,    // no POS
+    Effect, // a thing or effect it does not know
+    Keys,   // the request's keys say another effect than the one stored (a purpose of
+            // another pay-out, two purposes, a cancellation stored as a charge, ...)
+    NoOrder // no order for an effect that only an order has
+};
+
 struct Intent
 {
     qint64 id = 0;
@@ -68,9 +80,10 @@ struct Intent
     bool oddState = false;
 
     // A row no restart can act on: a kind, thing or state it does not know (or not written as
-    // the kiosk writes it), or no order where the effect belongs to one. Shown to staff as it
-    // stands.
-    bool damaged() const;
+    // the kiosk writes it), keys that say another effect than the stored one, or no order where
+    // the effect belongs to one. Shown to staff as it stands, never settled by the kiosk.
+    Damage damage() const;
+    bool damaged() const { return damage() != Damage::None; }
 };
 
 // What a record that blocks anything waits for (staff's list says it); None: it blocks nothing.

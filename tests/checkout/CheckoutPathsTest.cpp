@@ -715,6 +715,139 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
 INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCases),
                          [](const auto &info) { return caseName(info.param.name); });
 
+// Every record the start can meet, whatever its keys say: each effect (with its kind and its
+// thing) under every purpose key (missing, each pay-out's, a cash receipt's, doubled, two
+// disagreeing) and every request key. The order holds a stored answer of every kind (card,
+// cash receipt, prepaid, points, change journalled). After the start each record is either
+// settled by the row of its own effect or on staff's list: never settled by a row of another
+// purpose.
+TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForStaff)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (11, '1', '0', '12345678')")));
+    ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET CARDSEQ = 11, CASHSEQ = 12, ADVSEQ = 13, POINTSEQ = 14")));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT) VALUES ('3', '%1', '1', "
+                                    "2000)")
+                         .arg(stamp)));
+    // the row that answers each effect, by its key (the change's journal row answers 1)
+    const QMap<QString, qint64> ownRow{{"CARD", 11},    {"VORLA", 11},  {"CASHRCPT", 12},
+                                       {"PREPAID", 13}, {"POINTS", 14}, {"CHANGE", 1}};
+    using payintent::Kind;
+    struct Effect
+    {
+        const char *effect;
+        Kind kind;
+        const char *thing;
+    };
+    // Printouts are left out: they move no money, and the open order itself is their source.
+    const Effect effects[] = {
+        {"ACCEPT", Kind::Accept, "ORDER"},
+        {"CHANGE", Kind::Payout, "ORDER"},
+        {"PAYBACK", Kind::Payout, "ORDER"},
+        {"REFUND", Kind::Payout, "SALE"},
+        {"VPAYOUT", Kind::Payout, "VOUCHER"},
+        {"DISPENSE", Kind::Payout, "DRAWER"},
+        {"CARD", Kind::Card, "ORDER"},
+        {"CARDCANCEL", Kind::Card, "SALE"},
+        {"VORLA", Kind::Vorla, "ORDER"},
+        {"VORLACANCEL", Kind::Vorla, "SALE"},
+        {"PREPAID", Kind::Prepaid, "ORDER"},
+        {"PREPAIDCANCEL", Kind::Prepaid, "SALE"},
+        {"CASHRCPT", Kind::CashReceipt, "ORDER"},
+        {"CASHRCPTCANCEL", Kind::CashReceipt, "SALE"},
+        {"POINTS", Kind::Points, "ORDER"},
+        {"POINTSCANCEL", Kind::Points, "SALE"},
+    };
+    const QStringList purposes{QString(),
+                               QStringLiteral("purpose=change"),
+                               QStringLiteral("purpose=payback"),
+                               QStringLiteral("purpose=refund"),
+                               QStringLiteral("purpose=voucher"),
+                               QStringLiteral("purpose=dispense"),
+                               QStringLiteral("purpose=silent change"),
+                               QStringLiteral("purpose=0"),
+                               QStringLiteral("purpose=change;purpose=change"),
+                               QStringLiteral("purpose=voucher;purpose=change")};
+    // and the request keys: a charge's, a cancellation's, a cancellation that also names a purpose
+    const QStringList keyVariants = QStringList(purposes)
+                                    << QStringLiteral("request=approval") << QStringLiteral("request=cancel")
+                                    << QStringLiteral("request=cancel;purpose=change");
+    QMap<qint64, QString> made;
+    for (const Effect &e : effects)
+        for (const QString &keys : keyVariants) {
+            payintent::Intent i = payintent::forOrder(e.kind, 1, 8000, QStringLiteral("NET"), keys);
+            i.effect = QString::fromLatin1(e.effect);
+            i.thing = QString::fromLatin1(e.thing);
+            i.thingKey = i.thing == QLatin1String("ORDER")     ? stamp
+                         : i.thing == QLatin1String("SALE")    ? QStringLiteral("20240315/1/7")
+                         : i.thing == QLatin1String("VOUCHER") ? QStringLiteral("V1")
+                                                               : QString();
+            const qint64 id = payintent::open(co->database(), i);
+            ASSERT_GT(id, 0);
+            made.insert(id, QStringLiteral("%1 [%2]").arg(i.effect, i.keys));
+        }
+    server.addReply(QStringLiteral("$05"), "$05,1,0,0,\r\n"); // an acceptance asked: it took nothing
+    restart();
+    bool ok = false;
+    QSet<qint64> listed;
+    for (const payintent::Intent &i : paychecks::waitingForStaff(co->database(), QStringLiteral("1"), &ok))
+        listed.insert(i.id);
+    ASSERT_TRUE(ok);
+    int settled = 0;
+    for (auto m = made.cbegin(); m != made.cend(); ++m) {
+        const payintent::Intent after = payintent::byId(co->database(), m.key());
+        if (after.state == payintent::State::Done) {
+            ++settled;
+            EXPECT_TRUE(ownRow.contains(after.effect) && after.rowKey == ownRow.value(after.effect))
+                << m.value().toStdString() << " settled by row " << after.rowKey;
+            EXPECT_FALSE(listed.contains(m.key())) << m.value().toStdString();
+        } else {
+            EXPECT_TRUE(listed.contains(m.key()))
+                << m.value().toStdString() << " left " << after.stateText.toStdString() << ", not listed";
+        }
+    }
+    // the records that say one thing were answered: the check above is not empty
+    EXPECT_GE(settled, int(ownRow.size()));
+}
+
+// The voucher payout whose keys say it is a change: the voucher's own journal row (a change
+// voucher of the order) is no answer to it. It waits on staff's list with what is damaged;
+// once staff settle it, the voucher is paid out.
+TEST_F(CheckoutPathsTest, AVoucherPayoutWhoseKeysSayChangeIsListedAndItsVoucherPaidOnceSettled)
+{
+    ASSERT_TRUE(co->TableSave());
+    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT, RES_AMT, BARCODENO) "
+                                    "VALUES ('1', '%1', '1', 2000, 2000, 'V77')")
+                         .arg(stamp)));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, "
+                                    "REQKEYS, STATE, THING, THINGKEY, EFFECT) VALUES (905, '1', 1, 'PAYOUT', '%1', "
+                                    "2000, 'CASH', 'purpose=change;voucher=V77', 'OPEN', 'VOUCHER', 'V77', 'VPAYOUT')")
+                         .arg(stamp)));
+    restart();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = 905")).toString(),
+              QStringLiteral("OPEN"));
+    const QList<payintent::Intent> listed = paychecks::waitingForStaff(co->database(), QStringLiteral("1"));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, 905);
+    EXPECT_TRUE(paychecks::factsText(listed[0]).contains(QStringLiteral("거스름돈")))
+        << paychecks::factsText(listed[0]).toStdString();
+    const moneyguard::Request payout =
+        moneyguard::Request::forThing(moneyguard::For::voucher(QStringLiteral("V77")),
+                                      moneyguard::Effect::VoucherPayout, 2000, QStringLiteral("CASH"), {});
+    EXPECT_EQ(moneyguard::MoneyGuard(co->database()).check(payout).go, moneyguard::Go::Busy);
+
+    // staff counted the machine: nothing came out of it
+    const paychecks::Offer offer = paychecks::offerFor(listed[0]);
+    ASSERT_TRUE(offer.second);
+    ASSERT_EQ(offer.secondDecision, paychecks::Decision::NotPaidOut);
+    const paychecks::Outcome out = paychecks::decide(co->database(), listed[0], paychecks::Decision::NotPaidOut);
+    ASSERT_TRUE(out.ok) << out.text.toStdString();
+    EXPECT_TRUE(paychecks::waitingForStaff(co->database(), QStringLiteral("1")).isEmpty());
+    EXPECT_EQ(moneyguard::MoneyGuard(co->database()).check(payout).go, moneyguard::Go::Proceed);
+}
+
 // Records the start cannot read (an unknown kind, a cash acceptance with no order, a state no
 // kiosk writes) are logged and left to staff as they stand, on this start and the next; the
 // start goes on and the open order is offered again.

@@ -270,8 +270,9 @@ TEST_F(ApprovalWithoutSale, ARefusedOrUnansweredCancellationLeavesTheMoneyListed
             screen.lstItems->setCurrentRow(listed(screen, charge));
             QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
             EXPECT_FALSE(asked(2));
-            EXPECT_EQ(store.rows(QStringLiteral("SELECT TRS, COALESCE(STRS, '') FROM VAN")),
-                      QStringList{QStringLiteral("CB|1")});
+            // the cancellation row the card dialog's cancellation writes, with the number staff found
+            EXPECT_EQ(store.rows(QStringLiteral("SELECT TRS, PASSNO, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ")),
+                      (QStringList{QStringLiteral("CB|30012345|1"), QStringLiteral("CD|77005555|")}));
             EXPECT_EQ(screen.lstItems->count(), 0);
             EXPECT_TRUE(screen.lblResult->text().contains(u("다시 보내지 않고 닫았습니다")))
                 << screen.lblResult->text().toStdString();
@@ -290,7 +291,8 @@ TEST_F(ApprovalWithoutSale, VorlaAndPrepaidSayWhatStaffMustDo)
         const char *says;
         const char *marks; // the rows the close leaves
     } cases[] = {
-        {Kind::Vorla, "Vorla 가맹점 관리 화면에서 승인번호 30012345", "SELECT TRS, COALESCE(STRS, '') FROM VAN"},
+        {Kind::Vorla, "Vorla 가맹점 관리 화면에서 승인번호 30012345",
+         "SELECT TRS, PASSNO, TOTAMOUNT, RCVCOD, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ"},
         {Kind::Prepaid, "선불카드 서버의 관리 화면에서", "SELECT APPRGB FROM HPTAPPR"},
     };
     for (const auto &c : cases) {
@@ -335,7 +337,10 @@ TEST_F(ApprovalWithoutSale, VorlaAndPrepaidSayWhatStaffMustDo)
                              {c.kind == Kind::Vorla ? QStringLiteral("VORLA") : QStringLiteral("PREPAID")}),
                   QStringList{QStringLiteral("SETTLED|30012345|staff=approved;approval=C5566")});
         if (c.kind == Kind::Vorla)
-            EXPECT_EQ(store.rows(QString::fromLatin1(c.marks)), QStringList{QStringLiteral("CB|1")});
+            // staff's cancellation is on record as the kiosk's own: its row marks the approval
+            EXPECT_EQ(store.rows(QString::fromLatin1(c.marks)),
+                      (QStringList{QStringLiteral("CB|30012345|000009000|TONG|1"),
+                                   QStringLiteral("CD|C5566|000009000|TONG|")}));
         EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
     }
 }

@@ -184,6 +184,67 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
     EXPECT_TRUE(payintent::awaitingStaff(db, u("1")).isEmpty());
 }
 
+// The machine stops short: staff are told what it paid and what is still owed; the notice
+// after the rest is paid names what that pay-out paid, not the voucher's whole amount.
+TEST_F(ManualDispenseTest, AShortPayOutSaysWhatWasPaidAndWhatIsOwed)
+{
+    store.exec("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, MJDT, POSNO, REQ_AMT, RES_AMT, OUTAMT) "
+               "VALUES ('V4', '1', '20240630', '1', 20000, 12000, 0)");
+    Clock::setTestNow(QDateTime(QDate(2026, 12, 16), QTime(10, 48, 50)));
+    QStringList notices;
+    ManualDispense::Hooks h;
+    h.notice = [&](const QString &t) { notices << t; };
+    QWidget window;
+    ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
+    ASSERT_TRUE(cash.search(u("V4")).found);
+    server.addTurnReply(u("$04"), "$04,8,1,12000,5000,0,0,5,\r\n"); // 5,000 of 12,000
+    cash.payVoucher();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("5,000원을 배출하고 멈췄습니다"))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(u("아직 7,000원을 더 지급해야 합니다"))) << notices[0].toStdString();
+    EXPECT_EQ(cash.current().owed(), 7000);
+
+    notices.clear();
+    server.addTurnReply(u("$04"), "$04,8,0,7000,7000,0,0,7,\r\n");
+    cash.payVoucher();
+    EXPECT_EQ(server.lines(), (QList<QByteArray>{"$04,1,12000", "$04,1,7000"}));
+    EXPECT_EQ(notices, QStringList{u("2026-12-16 10:48:50 7,000원 배출완료")});
+    EXPECT_EQ(store.scalar("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = 'V4'").toInt(), 12000);
+    Clock::setTestNow({});
+}
+
+// A payout record of the voucher whose keys say it is a change is damaged: it is on staff's
+// list and holds the voucher (nothing is sent); once staff settle it (they counted nothing
+// paid), the voucher is paid out.
+TEST_F(ManualDispenseTest, AVoucherHeldByARecordThatSaysTwoThingsIsPaidOnceStaffSettleIt)
+{
+    ASSERT_TRUE(store.exec("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, REQKEYS, "
+                           "STATE, THING, THINGKEY, EFFECT) VALUES (905, '1', 1, 'PAYOUT', '20240630100000', 2000, "
+                           "'CASH', 'purpose=change;voucher=V1', 'OPEN', 'VOUCHER', 'V1', 'VPAYOUT')"));
+    QStringList notices;
+    ManualDispense::Hooks h;
+    h.notice = [&](const QString &t) { notices << t; };
+    QWidget window;
+    ManualDispense cash(db, link.get(), &window, 1, kFarLimitMs, h);
+    ASSERT_TRUE(cash.search(u("V1")).found);
+    cash.payVoucher();
+    EXPECT_TRUE(server.lines().isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("결제확인에서 확인"))) << notices[0].toStdString();
+
+    const QList<payintent::Intent> staff = paychecks::waitingForStaff(db, u("1"));
+    ASSERT_EQ(staff.size(), 1);
+    EXPECT_EQ(staff[0].id, 905);
+    ASSERT_TRUE(paychecks::decide(db, staff[0], paychecks::Decision::NotPaidOut).ok);
+
+    server.addTurnReply(u("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    ASSERT_TRUE(cash.search(u("V1")).found);
+    cash.payVoucher();
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
+    EXPECT_EQ(voucher(), u("3000|9|0"));
+    EXPECT_TRUE(paychecks::waitingForStaff(db, u("1")).isEmpty());
+}
+
 TEST_F(ManualDispenseTest, LateAnswersAreBookedOnce)
 {
     TfmMNG06 &s = open(1, 300);

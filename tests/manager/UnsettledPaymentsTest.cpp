@@ -354,7 +354,7 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     ASSERT_EQ(screen.lstItems->count(), 1);
     EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(u("알 수 없는 기록 · 주문번호 모름")))
         << screen.lstItems->item(0)->text().toStdString();
-    EXPECT_TRUE(screen.lblFacts->text().contains(u("손상되어")));
+    EXPECT_TRUE(screen.lblFacts->text().contains(u("손상되었습니다: 무슨 기록인지(종류)를 읽을 수 없습니다")));
     EXPECT_TRUE(customerCanTouch(screen.btnFirst));
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("확인함:")));
     EXPECT_FALSE(screen.btnSecond->isVisible());
@@ -393,6 +393,75 @@ TEST_F(PaymentChecksTest, AChargeWhoseOrderWasClearedPromisesNoSale)
     EXPECT_FALSE(later.btnFirst->text().contains(u("판매가 됩니다"))) << later.btnFirst->text().toStdString();
     EXPECT_TRUE(later.btnFirst->text().contains(u("승인만 남습니다"))) << later.btnFirst->text().toStdString();
     EXPECT_TRUE(later.lblFacts->text().contains(u("지워졌습니다"))) << later.lblFacts->text().toStdString();
+}
+
+// Each kind's own words once its order is gone from the open orders: the cleared-order paragraph
+// only for a charge whose order was given up unsold (the card's names the kiosk's cancel key,
+// a Vorla or prepaid charge's the service staff cancel it at); never for a sold order's change,
+// a damaged record or a pre-order's charge. A damaged record names what is damaged.
+TEST_F(PaymentChecksTest, EachRecordOfAGoneOrderSaysItsOwnWords)
+{
+    struct Case
+    {
+        const char *name;
+        const char *insert; // PAY_INTENT (KIND, THING, THINGKEY, EFFECT, REQKEYS)
+        bool sold;          // the order became a sale
+        const char *says;   // nullptr: no cleared-order paragraph
+        const char *damage; // what the damaged record says is damaged
+    };
+    const Case cases[] = {
+        {"card charge", "'CARD', 'ORDER', '20240630100000', 'CARD', 'request=approval'", false, "그 키로 취소합니다",
+         nullptr},
+        {"vorla charge", "'VORLA', 'ORDER', '20240630100000', 'VORLA', ''", false,
+         "Vorla에서 직접 취소한 뒤 그 취소 번호로 닫습니다", nullptr},
+        {"prepaid charge", "'PREPAID', 'ORDER', '20240630100000', 'PREPAID', 'card=3B8F'", false,
+         "선불카드 서버에서 직접 취소한 뒤", nullptr},
+        {"change of a sold order", "'PAYOUT', 'ORDER', '20240630100000', 'CHANGE', 'purpose=change'", true, nullptr,
+         nullptr},
+        {"card charge of a sold order", "'CARD', 'ORDER', '20240630100000', 'CARD', ''", true, nullptr, nullptr},
+        {"pre-order charge", "'CARD', 'PREORDER', 'P77', 'CARD', ''", false, nullptr, nullptr},
+        {"voucher payout whose keys say change", "'PAYOUT', 'VOUCHER', 'V1', 'VPAYOUT', 'purpose=change'", false,
+         nullptr, "교환권 지급으로 기록되었는데 요청 내용은 거스름돈 지급을 말합니다"},
+        {"card charge whose state is damaged", "'CARD', 'ORDER', '20240630100000', 'CARD', ''", false, nullptr,
+         "처리 상태를 읽을 수 없습니다"},
+    };
+    ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM HSALETOTAL")));
+        if (c.sold) {
+            ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO HSALETOTAL (POSNO, PSEQ, MJDT, TABLENO, INPUTDT) VALUES "
+                                                  "(1, 5, '20240630', 17, '20240630100410')")));
+        }
+        const bool stateDamaged = QByteArray(c.name).contains("state");
+        ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, ORDSTAMP, ORDNO, AMOUNT, "
+                                              "NETWORK, STATE, KIND, THING, THINGKEY, EFFECT, REQKEYS) VALUES (50, "
+                                              "'1', 1, '20240630100000', 17, 12000, '%1', '%2', %3)")
+                                   .arg(QByteArray(c.insert).startsWith("'VORLA'") ? u("VORLA") : u("VAN3"),
+                                        stateDamaged ? u("stuck") : u("STAFF"), QString::fromUtf8(c.insert))));
+        const payintent::Intent i = payintent::byId(store.db(), 50);
+        const QString facts = paychecks::factsText(i, paychecks::orderGone(store.db(), i));
+        EXPECT_EQ(facts.contains(u("지워졌습니다")), c.says != nullptr) << facts.toStdString();
+        if (c.says) {
+            EXPECT_TRUE(facts.contains(u(c.says))) << facts.toStdString();
+        }
+        EXPECT_EQ(i.damaged(), c.damage != nullptr);
+        if (c.damage) {
+            EXPECT_TRUE(facts.contains(u(c.damage))) << facts.toStdString();
+            EXPECT_FALSE(facts.contains(u("주문 시각이 없습니다"))) << facts.toStdString();
+        }
+    }
+}
+
+// The words built from parts take the particle of the word before them.
+TEST_F(PaymentChecksTest, HowToCheckTakesTheParticleOfItsWord)
+{
+    const qint64 charge = staffRow(Kind::Card, 12000, QStringLiteral("request=approval"));
+    const qint64 cancel = staffRow(Kind::Card, 12000, QStringLiteral("request=cancel;approval=30012345"));
+    EXPECT_TRUE(paychecks::factsText(payintent::byId(store.db(), charge)).contains(u("12,000원 승인이 있는지")));
+    EXPECT_TRUE(paychecks::factsText(payintent::byId(store.db(), cancel)).contains(u("12,000원 취소가 있는지")))
+        << paychecks::factsText(payintent::byId(store.db(), cancel)).toStdString();
 }
 
 TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)

@@ -235,7 +235,8 @@ DispenseResult ManualDispense::dispense(int won, Purpose purpose)
         {}));
     if (!v.proceed()) {
         SetErrorLog(QStringLiteral("MNG06: pay-out of %1 not asked: ").arg(won) + v.why);
-        notice(QStringLiteral("이전 배출의 결과가 확인되지 않았습니다.\r미정산 결제에서 확인 후 다시 하십시오."));
+        notice(QStringLiteral("이전 배출의 결과가 확인되지 않았습니다.\r%1에서 확인 후 다시 하십시오.")
+                   .arg(paymentChecksScreen()));
         DispenseResult r;
         r.asked = won;
         r.unpaid = won;
@@ -256,7 +257,30 @@ DispenseResult ManualDispense::payVoucher()
         bookVoucher(v, r, false);
     else
         leftOpen(r);
-    search(v.number);
+    // The voucher as it stands now. What staff are told is this pay-out's: what it paid, and
+    // when the machine stopped short, what is still owed (not the voucher's whole amount).
+    QString error;
+    const VoucherView now = findVoucher(m_db, v.number, &error);
+    if (!now.found) {
+        search(v.number); // says why it is not there
+        return r;
+    }
+    m_voucher = now;
+    const bool booked = r.paid > 0 && now.OUTAMT == v.OUTAMT + r.paid;
+    if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short) {
+        const auto &msg = lang().sMSG_ARRAY_COMMON;
+        if (booked && now.owed() <= 0)
+            notice(cashStampText(now.UP_DATE) + QLatin1Char(' ')
+                   + withUnit(mngprint::amountText(r.paid), msg[DSP_MSG_COMMON_WON]) + QLatin1Char(' ')
+                   + msg[DSP_MSG_COMMON_PAID_IN_FULL]);
+        else if (booked)
+            notice(QStringLiteral("교환권 %1: 현금기가 %2원을 배출하고 멈췄습니다.\r아직 %3원을 더 지급해야 합니다. "
+                                  "현금기를 확인한 뒤 다시 배출하십시오.")
+                       .arg(v.number, mngprint::amountText(r.paid), mngprint::amountText(now.owed())));
+        else if (r.paid <= 0)
+            notice(QStringLiteral("교환권 %1: 현금기가 배출하지 못했습니다.\r아직 %2원을 지급해야 합니다.")
+                       .arg(v.number, mngprint::amountText(now.owed())));
+    }
     return r;
 }
 
@@ -308,7 +332,7 @@ void ManualDispense::leftOpen(const DispenseResult &r)
                                                 {QStringLiteral("sends"), QString::number(r.sends)}}));
     // staff are told, as for a pay-out whose amount cannot be believed: the screen never
     // stays silent about money that may have gone out
-    notice(QStringLiteral("배출 결과가 확인되지 않았습니다.\r미정산 결제에서 확인하십시오."));
+    notice(QStringLiteral("배출 결과가 확인되지 않았습니다.\r%1에서 확인하십시오.").arg(paymentChecksScreen()));
 }
 
 void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r, bool late)
@@ -318,7 +342,8 @@ void ManualDispense::bookVoucher(const VoucherView &v, const DispenseResult &r, 
     const QString result = dispenseOutcome(r, late);
     if (r.end == DispenseEnd::Unsure) {
         guard.toStaff(r.intent, result);
-        notice(QStringLiteral("교환권 %1 배출액이 확인되지 않았습니다.\r미정산 결제에서 확인하십시오.").arg(v.number));
+        notice(QStringLiteral("교환권 %1 배출액이 확인되지 않았습니다.\r%2에서 확인하십시오.")
+                   .arg(v.number, paymentChecksScreen()));
         return;
     }
     if (r.paid <= 0) {
@@ -375,7 +400,7 @@ void ManualDispense::bookAmount(const DispenseResult &r, bool late)
     const QString result = dispenseOutcome(r, late);
     if (r.end == DispenseEnd::Unsure) {
         guard.toStaff(r.intent, result);
-        notice(QStringLiteral("배출액이 확인되지 않았습니다.\r미정산 결제에서 확인하십시오."));
+        notice(QStringLiteral("배출액이 확인되지 않았습니다.\r%1에서 확인하십시오.").arg(paymentChecksScreen()));
         return;
     }
     if (r.paid <= 0) {

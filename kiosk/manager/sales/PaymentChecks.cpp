@@ -15,6 +15,7 @@
 #include "payment/LoginCheck.h"
 #include "payment/prepaid/PrepaidRow.h"
 #include "core/store/StoreTransaction.h"
+#include "core/text/Particle.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -107,11 +108,34 @@ bool orderStored(QSqlDatabase &db, const Intent &i)
 
 bool orderGone(QSqlDatabase db, const Intent &i)
 {
-    // an order that cannot be read is not said to be gone
-    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && ordersStored(db, i) == 0;
+    // an order that cannot be read is not said to be gone, nor one that became a sale
+    return !i.ordStamp.isEmpty() && i.posNo.trimmed() == settings().CurPosNO.trimmed() && ordersStored(db, i) == 0
+           && !(i.ordNo > 0 && saleSeqOf(db, i) > 0);
 }
 
 namespace {
+
+// The approval row (TRS "CB") or its cancellation (TRS "CD") of a card or Vorla charge as staff
+// book it, in the columns the kiosk's own rows fill; a cancellation is saved as the card
+// dialog's is, which marks the approval it undoes.
+VanRow staffVanRow(const Intent &i, bool cancellation, const QString &no, const QString &when)
+{
+    VanRow row;
+    row.TRS = cancellation ? QStringLiteral("CD") : QStringLiteral("CB");
+    row.TERMNO = payintent::keyValue(i.keys, QStringLiteral("terminal"));
+    row.CustNo = when.left(8);
+    row.MESSAGE1 = cancellation ? QStringLiteral("직원확인 취소") : QStringLiteral("직원확인 승인");
+    row.SALEDATE = when;
+    row.PASSNO = no;
+    row.RCVCOD = i.kind == Kind::Vorla ? QStringLiteral("TONG") : QString();
+    row.FILLER = businessDay().SALEORIGIN;
+    row.MONTHDIV = QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2, 10,
+                                            QLatin1Char('0'));
+    row.TOTAMOUNT = QStringLiteral("%1").arg(i.amount, 9, 10, QLatin1Char('0'));
+    row.ETX = QStringLiteral("00");
+    row.CR = i.posNo;
+    return row;
+}
 
 Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, const QString &approvalTime)
 {
@@ -158,20 +182,7 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
                 noSale();
                 return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
             }
-            VanRow row;
-            row.TRS = QStringLiteral("CB");
-            row.TERMNO = payintent::keyValue(i.keys, QStringLiteral("terminal"));
-            row.CustNo = now.left(8);
-            row.MESSAGE1 = QStringLiteral("직원확인 승인");
-            row.SALEDATE = when;
-            row.PASSNO = no;
-            row.RCVCOD = i.kind == Kind::Vorla ? QStringLiteral("TONG") : QString();
-            row.FILLER = businessDay().SALEORIGIN;
-            row.MONTHDIV = QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2,
-                                                    10, QLatin1Char('0'));
-            row.TOTAMOUNT = QStringLiteral("%1").arg(i.amount, 9, 10, QLatin1Char('0'));
-            row.ETX = QStringLiteral("00");
-            row.CR = i.posNo;
+            VanRow row = staffVanRow(i, false, no, now);
             SqlApprovalStore store(d, true);
             if (!store.saveVan(row, 0, why))
                 return false;
@@ -328,20 +339,6 @@ int vanMark(QSqlDatabase db, qint64 rowKey)
     return q.value(0).toString().trimmed() == QLatin1String("1") ? 1 : 0;
 }
 
-// Marks the approval row cancelled as a sale's cancellation marks it (a cancellation made but
-// whose own row is not stored left the mark undone).
-bool markVan(QSqlDatabase &d, qint64 rowKey, QString *why)
-{
-    QSqlQuery q(d);
-    q.prepare(QStringLiteral("UPDATE VAN SET STRS = '1' WHERE ISEQ = ? AND COALESCE(STRS, '') <> '1'"));
-    q.addBindValue(rowKey);
-    if (!q.exec()) {
-        *why = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 // Staff cancelled the approval with the network's own tools: the cancellation goes on record
 // as the guard's once-only effect, settled by staff with its number, and the approval row is
 // marked, in one transaction.
@@ -366,8 +363,12 @@ Outcome closeCancelled(QSqlDatabase db, const Intent &i, const QString &cancelNo
             return QSqlError(why, {}, QSqlError::UnknownError);
         if (t.asked() && !guard.settleByStaffIn(d, t.id, decision, &why))
             return QSqlError(why, {}, QSqlError::UnknownError);
-        if (i.kind != Kind::Prepaid && a.rowKey > 0 && !markVan(d, a.rowKey, &why))
-            return QSqlError(why, {}, QSqlError::UnknownError);
+        if (i.kind != Kind::Prepaid && a.rowKey > 0) {
+            // the cancellation row the card dialog's cancellation writes, which marks the approval
+            VanRow row = staffVanRow(i, true, no, cashStamp(Clock::now()));
+            if (!SqlApprovalStore(d, true).saveVan(row, int(a.rowKey), &why))
+                return QSqlError(why, {}, QSqlError::UnknownError);
+        }
         return QSqlError();
     });
     const bool ok = e.type() == QSqlError::NoError;
@@ -377,7 +378,7 @@ Outcome closeCancelled(QSqlDatabase db, const Intent &i, const QString &cancelNo
                 + (ok ? no : e.text()));
     if (!ok)
         return {false, e.text(), {}, 0};
-    return {true, QStringLiteral("취소 승인번호 %1로 닫았습니다").arg(no), {}, 0};
+    return {true, QStringLiteral("취소 승인번호 %1 닫았습니다").arg(particle::euroRo(no)), {}, 0};
 }
 
 } // namespace
@@ -474,9 +475,14 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
     }
     QString why;
     if (v.go == moneyguard::Go::Done) {
-        // cancelled at the network by an earlier request: marked now, never sent again
+        // cancelled at the network by an earlier request whose row is not stored: its
+        // cancellation row is written now (it marks the approval), never sent again
+        const QString cancelNo = payintent::keyValue(v.earlier.result, QStringLiteral("approval")).trimmed();
         const QSqlError e = StoreTransaction::retried(db, QStringLiteral("approval mark"), [&](QSqlDatabase &d) {
-            return markVan(d, a.rowKey, &why) ? QSqlError() : QSqlError(why, {}, QSqlError::UnknownError);
+            VanRow row = staffVanRow(now, true, cancelNo, cashStamp(Clock::now()));
+            return SqlApprovalStore(d, true).saveVan(row, int(a.rowKey), &why)
+                       ? QSqlError()
+                       : QSqlError(why, {}, QSqlError::UnknownError);
         });
         SetErrorLog(QStringLiteral("payment check #%1: approval %2 with no sale, cancelled by an earlier request, "
                                    "marked without asking again %3")

@@ -5,8 +5,10 @@
 
 #include "adapters/VanNetworks.h"
 #include "core/settings/Settings.h"
+#include "core/text/Particle.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -131,6 +133,58 @@ QString forWhat(const Intent &i)
     return QStringLiteral("주문 모름");
 }
 
+// An effect as staff call it.
+QString effectText(const QString &effect)
+{
+    static const QHash<QString, QString> kWords{
+        {QStringLiteral("ACCEPT"), QStringLiteral("현금 투입")},
+        {QStringLiteral("CHANGE"), QStringLiteral("거스름돈 지급")},
+        {QStringLiteral("PAYBACK"), QStringLiteral("투입금 반환")},
+        {QStringLiteral("REFUND"), QStringLiteral("환불금 지급")},
+        {QStringLiteral("VPAYOUT"), QStringLiteral("교환권 지급")},
+        {QStringLiteral("DISPENSE"), QStringLiteral("관리자 현금 출금")},
+        {QStringLiteral("CARD"), QStringLiteral("신용카드 결제")},
+        {QStringLiteral("CARDCANCEL"), QStringLiteral("신용카드 승인취소")},
+        {QStringLiteral("VORLA"), QStringLiteral("Vorla 결제")},
+        {QStringLiteral("VORLACANCEL"), QStringLiteral("Vorla 결제 취소")},
+        {QStringLiteral("PREPAID"), QStringLiteral("선불카드 결제")},
+        {QStringLiteral("PREPAIDCANCEL"), QStringLiteral("선불카드 취소")},
+        {QStringLiteral("CASHRCPT"), QStringLiteral("현금영수증 발급")},
+        {QStringLiteral("CASHRCPTCANCEL"), QStringLiteral("현금영수증 취소")},
+        {QStringLiteral("POINTS"), QStringLiteral("포인트·쿠폰 사용")},
+        {QStringLiteral("POINTSCANCEL"), QStringLiteral("포인트·쿠폰 사용 취소")},
+        {QStringLiteral("OUTPUTS"), QStringLiteral("영수증·주문서 출력")}};
+    return kWords.value(effect.trimmed(), QStringLiteral("알 수 없는 처리"));
+}
+
+// What part of a damaged record does not add up, in staff's words.
+QString damageText(const Intent &i)
+{
+    switch (i.damage()) {
+    case payintent::Damage::Kind: return QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다");
+    case payintent::Damage::State: return QStringLiteral("처리 상태를 읽을 수 없습니다");
+    case payintent::Damage::Pos: return QStringLiteral("어느 키오스크(POS)의 기록인지 적혀 있지 않습니다");
+    case payintent::Damage::Effect: return QStringLiteral("무엇에 무엇을 한 기록인지(대상과 처리)를 읽을 수 없습니다");
+    case payintent::Damage::Keys: {
+        Intent said;
+        said.kind = i.kind;
+        said.keys = i.keys;
+        said.ordStamp = i.ordStamp;
+        payintent::derive(said);
+        if (said.effect != i.effect)
+            return QStringLiteral("%1 기록되었는데 요청 내용은 %2 말합니다")
+                .arg(particle::euroRo(effectText(i.effect)), particle::eulReul(effectText(said.effect)));
+        return QStringLiteral("%1 기록되었는데 요청 내용의 용도가 그와 맞지 않습니다 (용도가 둘이거나 다른 처리의 "
+                              "용도입니다)")
+            .arg(particle::euroRo(effectText(i.effect)));
+    }
+    case payintent::Damage::NoOrder:
+        return QStringLiteral("%1의 주문을 찾을 주문 시각이 없습니다").arg(effectText(i.effect));
+    case payintent::Damage::None: break;
+    }
+    return {};
+}
+
 // What the kiosk knows and what it does not.
 QStringList knowledge(const Intent &i)
 {
@@ -142,10 +196,8 @@ QStringList knowledge(const Intent &i)
     const QString approvalTime = networkApprovalTime(i);
     QStringList known, unknown;
     if (i.damaged()) {
-        const QString damage = i.kind == Kind::Unknown      ? QStringLiteral("무슨 기록인지(종류)를 읽을 수 없습니다")
-                               : i.state == payintent::State::Unknown ? QStringLiteral("처리 상태를 읽을 수 없습니다")
-                                                                      : QStringLiteral("주문을 찾을 주문 시각이 없습니다");
-        known << QStringLiteral("이 기록은 손상되어 %1. 키오스크는 이 기록으로 아무것도 하지 않았습니다.").arg(damage);
+        known << QStringLiteral("이 기록은 손상되었습니다: %1. 키오스크는 이 기록으로 아무것도 하지 않았습니다.")
+                     .arg(damageText(i));
         unknown << QStringLiteral("돈이 오갔는지, 얼마가 오갔는지 모릅니다.");
     } else if (isCharge(i) && !cancelRequest(i)) {
         known << QStringLiteral("%1에 %2에 %3 %4 요청을 보냈습니다.").arg(asked, net, amount, what(i));
@@ -216,11 +268,11 @@ QString howToCheck(const Intent &i)
     switch (i.kind) {
     case Kind::Card:
     case Kind::CashReceipt: {
-        QString t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 %3이 있는지 보세요. %4 가맹점 "
-                                   "거래 조회(또는 %4 고객센터)에서 이 단말기%5의 거래와 승인번호를 찾을 수 있습니다.")
-                        .arg(when, amount, cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인"), net,
-                             key(i, "terminal").isEmpty() ? QString()
-                                                          : QStringLiteral("(%1)").arg(key(i, "terminal")));
+        QString t =
+            QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 %3 있는지 보세요. %4 가맹점 "
+                           "거래 조회(또는 %4 고객센터)에서 이 단말기%5의 거래와 승인번호를 찾을 수 있습니다.")
+                .arg(when, amount, particle::iGa(cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인")),
+                     net, key(i, "terminal").isEmpty() ? QString() : QStringLiteral("(%1)").arg(key(i, "terminal")));
         if (net.startsWith(QLatin1String("등록")) || net.startsWith(QLatin1String("알 수")))
             t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 승인이 있는지 보세요.").arg(when, amount);
         return t;
@@ -330,8 +382,11 @@ Offer offerFor(const Intent &i, bool orderGone)
     // a cancellation whose record holds the network's number was made: checked, it is done
     const QString held = text::fact(i, "approval");
     if (text::cancelRequest(i) && !held.isEmpty())
-        o.firstText = QStringLiteral("확인함: 기록된 번호 %1로 취소를 마칩니다 (다시 보내지 않습니다)").arg(held);
-    if (i.damaged())
+        o.firstText =
+            QStringLiteral("확인함: 기록된 번호 %1 취소를 마칩니다 (다시 보내지 않습니다)").arg(particle::euroRo(held));
+    // A pay-out whose keys disagree with its effect is still a pay-out of the machine: staff
+    // book what they counted, by its stored effect. Any other damaged record is only closed.
+    if (i.damaged() && !(i.damage() == payintent::Damage::Keys && i.kind == Kind::Payout))
         return o;
     if (approvalWithoutSale(i)) {
         // money taken with no sale: cancelled at the network (a card, by the kiosk), or by
@@ -421,11 +476,12 @@ QStringList withoutSaleText(const Intent &i)
     const ApprovalToCancel a = approvalToCancel(i);
     const QString when = timeText(payintent::keyValue(i.result, QStringLiteral("date")).trimmed());
     QStringList lines;
-    lines << QStringLiteral("· 아는 것: 직원이 승인번호 %1%2로 승인을 기록했습니다. 고객이 주문을 취소하여 판매가 "
-                            "없습니다: 고객은 판매 없이 %3을 결제한 상태입니다.")
-                 .arg(a.approvalNo.isEmpty() ? QStringLiteral("모름") : a.approvalNo,
-                      i.kind == Kind::Prepaid ? QString() : QStringLiteral(" (승인일시 %1)").arg(when),
-                      text::wonText(i.amount));
+    lines << QStringLiteral("· 아는 것: 직원이 승인번호 %1 승인을 기록했습니다. 고객이 주문을 취소하여 판매가 "
+                            "없습니다: 고객은 판매 없이 %2 결제한 상태입니다.")
+                 .arg(particle::euroRo(
+                          (a.approvalNo.isEmpty() ? QStringLiteral("모름") : a.approvalNo)
+                          + (i.kind == Kind::Prepaid ? QString() : QStringLiteral(" (승인일시 %1)").arg(when))),
+                      particle::eulReul(text::wonText(i.amount)));
     switch (i.kind) {
     case Kind::Card:
         lines << QStringLiteral("· 할 일: 승인취소를 누르면 키오스크가 %1에 이 승인의 취소를 보냅니다. 취소되면 이 기록은 "
@@ -461,16 +517,23 @@ QString factsText(const Intent &i, bool orderGone)
         return lines.join(QLatin1Char('\n'));
     }
     lines << text::knowledge(i) << QString();
-    if (orderGone)
+    // Only a charge of an order given up unsold is booked as an approval with no sale; a card's
+    // is then cancelled by the kiosk, a Vorla or prepaid one by staff at its own service.
+    const Offer offer = offerFor(i, orderGone);
+    if (orderGone && offer.first && offer.firstDecision == Decision::Approved && !text::cancelRequest(i)
+        && i.thing == QLatin1String("ORDER"))
         lines << QStringLiteral("주문: 고객이 주문을 취소하여 지워졌습니다. 승인되었다면 판매가 없으니 승인을 취소해 "
                                 "고객에게 돌려주어야 합니다: 승인됨으로 기록하면 이 기록이 판매 없는 승인으로 목록에 "
-                                "남고, 그 키로 취소합니다.")
+                                "남고, %1")
+                     .arg(i.kind == Kind::Card
+                              ? QStringLiteral("그 키로 취소합니다.")
+                              : QStringLiteral("%1에서 직접 취소한 뒤 그 취소 번호로 닫습니다.").arg(text::where(i)))
               << QString();
     const QString how = text::howToCheck(i);
     if (!how.isEmpty())
         lines << QStringLiteral("확인 방법: ") + how << QString();
     lines << QStringLiteral("키:");
-    lines << text::keysText(offerFor(i, orderGone));
+    lines << text::keysText(offer);
     return lines.join(QLatin1Char('\n'));
 }
 

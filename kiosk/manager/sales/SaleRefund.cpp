@@ -69,7 +69,7 @@ SaleRefund::SaleRefund(QSqlDatabase db, CashLink *link, QWidget *window, int mac
                         .arg(r.asked));
         if (r.end == DispenseEnd::Unsure) {
             moneyguard::MoneyGuard(m_db).toStaff(r.intent, refundOutcome(r, true));
-            notice(QStringLiteral("환불 지연응답 확인필요: %1 (미정산 결제에서 확인)").arg(row.billNo));
+            notice(QStringLiteral("환불 지연응답 확인필요: %1 (%2에서 확인)").arg(row.billNo, paymentChecksScreen()));
             return;
         }
         if (book(r.intent, row, r, true))
@@ -103,7 +103,8 @@ bool SaleRefund::CashCancel(const SaleRow &row)
     }
     if (v.go != moneyguard::Go::Proceed) {
         SetErrorLog(QStringLiteral("MNG03: refund of sale %1 not asked: ").arg(row.billNo) + v.why);
-        notice(QStringLiteral("이전 환불의 결과가 확인되지 않았습니다.\r미정산 결제에서 확인 후 다시 하십시오."));
+        notice(QStringLiteral("이전 환불의 결과가 확인되지 않았습니다.\r%1에서 확인 후 다시 하십시오.")
+                   .arg(paymentChecksScreen()));
         return false;
     }
     if (!m_link || !m_link->isConnected()) {
@@ -124,7 +125,8 @@ bool SaleRefund::CashCancel(const SaleRow &row)
     case DispenseEnd::Unsure:
         // the machine paid something it does not say: staff settle it, it is never paid again
         guard.toStaff(r.intent, refundOutcome(r, false));
-        notice(QStringLiteral("환불 지급액이 확인되지 않았습니다: %1\r미정산 결제에서 확인하십시오.").arg(row.billNo));
+        notice(QStringLiteral("환불 지급액이 확인되지 않았습니다: %1\r%2에서 확인하십시오.")
+                   .arg(row.billNo, paymentChecksScreen()));
         return false;
     case DispenseEnd::Silent:
     case DispenseEnd::Refused:

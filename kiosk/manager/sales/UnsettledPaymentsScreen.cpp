@@ -1,5 +1,6 @@
 #include "manager/sales/UnsettledPaymentsScreen.h"
 
+#include "core/text/Particle.h"
 #include "core/runtime/Log.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
@@ -266,9 +267,9 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
 void UnsettledPaymentsScreen::askPapers(const payintent::Intent &paid)
 {
     if (!m_sale.sell()) {
-        lblResult->setText(QStringLiteral("결제는 기록했으나 주문번호 %1을(를) 판매로 저장하지 못했습니다. 고객 화면으로 "
+        lblResult->setText(QStringLiteral("결제는 기록했으나 주문번호 %1 판매로 저장하지 못했습니다. 고객 화면으로 "
                                           "돌아가면 다시 저장합니다.")
-                               .arg(paid.ordNo));
+                               .arg(particle::eulReul(QString::number(paid.ordNo))));
         return;
     }
     m_papersPending = true;
@@ -276,13 +277,14 @@ void UnsettledPaymentsScreen::askPapers(const payintent::Intent &paid)
     for (QWidget *w : std::initializer_list<QWidget *>{edtApproval, edtTime, lblEntry, lblTime, Keypad})
         w->setVisible(false);
     lblFacts->setVisible(true);
-    lblFacts->setText(QStringLiteral("주문번호 %1 (%2)을(를) 판매로 저장했습니다.\n\n고객 영수증과 주방 주문서는 아직 "
-                                     "출력하지 않았습니다. 고객이 기다리고 있거나 음식을 만들어야 하면 출력하세요. "
-                                     "출력하지 않고 화면을 닫으면 종이 없이 마칩니다.\n\n키:\n· %3\n· %4")
-                          .arg(paid.ordNo)
-                          .arg(QLocale(QLocale::Korean).toString(paid.amount) + QStringLiteral("원"),
-                               QStringLiteral("출력: 고객 영수증과 주방 주문서를 지금 출력합니다"),
-                               QStringLiteral("출력 안 함: 종이 없이 판매를 마칩니다")));
+    lblFacts->setText(
+        QStringLiteral("주문번호 %1 판매로 저장했습니다.\n\n고객 영수증과 주방 주문서는 아직 "
+                       "출력하지 않았습니다. 고객이 기다리고 있거나 음식을 만들어야 하면 출력하세요. "
+                       "출력하지 않고 화면을 닫으면 종이 없이 마칩니다.\n\n키:\n· %2\n· %3")
+            .arg(particle::eulReul(
+                     QStringLiteral("%1 (%2원)").arg(paid.ordNo).arg(QLocale(QLocale::Korean).toString(paid.amount))),
+                 QStringLiteral("출력: 고객 영수증과 주방 주문서를 지금 출력합니다"),
+                 QStringLiteral("출력 안 함: 종이 없이 판매를 마칩니다")));
     btnFirst->setText(keyCaption(QStringLiteral("출력: 고객 영수증과 주방 주문서를 지금 출력합니다")));
     btnSecond->setText(keyCaption(QStringLiteral("출력 안 함: 종이 없이 판매를 마칩니다")));
     btnFirst->setVisible(true);
