@@ -298,6 +298,7 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     lMSG =
         label(this, "lMSG", QRect(8, 1508, 691, 56), QString(), QStringLiteral("color: white; background: #5a4636;"));
     lMSG->setAlignment(Qt::AlignCenter);
+    lMSG->setWordWrap(true); // what a payment came to takes two lines
     lMSG->setFont(msgFont);
     Image10 = area(this, "Image10", QRect(702, 1505, 182, 69));
     Image7 = area(this, "Image7", QRect(898, 1504, 182, 69));

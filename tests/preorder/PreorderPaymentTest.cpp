@@ -794,6 +794,7 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
         EXPECT_TRUE(!w.imBack || !w.imBack->isVisible() || (w.Timer3.isActive() && w.Timer3.interval() <= 1000));
         ASSERT_TRUE(waitUntil([&] { return !w.imBack || !w.imBack->isVisible(); }));
         EXPECT_EQ(w.lMSG->text(), c.words);
+        EXPECT_TRUE(waitUntil([&] { return w.lMSG->isVisible(); })); // a blinking line's shown half
         EXPECT_TRUE(customerSees(w.lMSG));
         EXPECT_TRUE(customerCanTouch(w.LV->viewport()));
         for (QWidget *key :
