@@ -31,6 +31,7 @@
 #include "payment/card/TfmCREDIT_01.h"
 #include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
+#include "core/widgets/TopAtPoint.h"
 #include "core/settings/Settings.h"
 
 #include <QApplication>
@@ -1131,13 +1132,12 @@ protected:
     // only when the key is what is on top there.
     ::testing::AssertionResult payKeyOnTop() const
     {
-        const QPoint centre = w->imPAYMENT->geometry().center();
-        QWidget *top = w->childAt(centre);
-        if (w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled()
-            && (top == w->imPAYMENT || w->imPAYMENT->isAncestorOf(top)))
+        const QWidget *cover = coverOfAt(w->imPAYMENT, w->imPAYMENT->rect().center());
+        if (w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled() && !cover)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "pay key covered by " << (top ? visibility::describe(top).toStdString() : std::string("nothing"));
+               << "pay key "
+               << (cover ? "covered by " + objectPathOf(cover).toStdString() : std::string("not enabled"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/Pty.h"
 #include "support/TestWaitClock.h"
 #include "support/TestPaths.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -727,8 +728,7 @@ TEST_F(PreorderPaymentTest, WordsWhileAPaymentRunsAndAfterItEnds)
             EXPECT_TRUE(w.lBusy->text().contains(QString::fromUtf8(c.running))) << w.lBusy->text().toStdString();
         };
         ClickLabel *key = QString::fromUtf8(c.way) == QStringLiteral("현금") ? w.imCASH : w.imCREDIT;
-        ASSERT_TRUE(customerCanTouch(key));
-        QTest::mouseClick(key, Qt::LeftButton);
+        ASSERT_TRUE(fingerTouch(key));
         EXPECT_TRUE(looked);
         const QString said = w.lMSG->text();
         EXPECT_TRUE(customerSees(w.lMSG));
@@ -787,8 +787,7 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
         select(3);
         c.set();
         ClickLabel *refused = c.cash ? w.imCASH : w.imCREDIT;
-        ASSERT_TRUE(customerCanTouch(refused));
-        QTest::mouseClick(refused, Qt::LeftButton);
+        ASSERT_TRUE(fingerTouch(refused));
         EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 0);
         // down in the same turn, or by a timer of at most a second
         EXPECT_TRUE(!w.imBack || !w.imBack->isVisible() || (w.Timer3.isActive() && w.Timer3.interval() <= 1000));
@@ -802,7 +801,7 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
             EXPECT_TRUE(customerCanTouch(key)) << key->objectName().toStdString();
         EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3")); // still chosen
         failAt.clear();
-        QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+        ASSERT_TRUE(fingerTouch(w.imCREDIT));
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), c.cardPaysNow ? 1 : 0);
         EXPECT_LE(dialogs->cardRequests, 1);
         dialogs->cardRequests = 0;
