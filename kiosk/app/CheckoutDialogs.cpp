@@ -6,6 +6,7 @@
 #include "core/settings/Settings.h"
 #include "sale/OpenOrder.h"
 
+#include <QApplication>
 #include <QTreeWidget>
 #include "ordering/TfmMain.h"
 #include "payment/cash/CashPaymentWait.h"
@@ -24,6 +25,15 @@ void fillList(QTreeWidget *lv, const QList<CheckoutListRow> &rows)
         return;
     for (const CheckoutListRow &r : rows)
         new QTreeWidgetItem(lv, {r.name, r.option, QString::number(r.qty), payAmountText(r.amount)});
+}
+
+// A payment dialog opens over the window in front (the pre-order payment screen pays through
+// these too): owned by the main window, a window system may keep it under that screen.
+QWidget *dialogOwner()
+{
+    if (QWidget *front = QApplication::activeModalWidget())
+        return front;
+    return fmMain();
 }
 
 } // namespace
@@ -55,7 +65,7 @@ int TCheckoutDialogs::choosePayment(const QList<CheckoutListRow> &rows)
 bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, int recvAmt, int n10000, int n5000,
                                int n1000)
 {
-    TfmCASH_01 dialog(m_order, m_cash, m_serial, fmMain(), m_sound, database);
+    TfmCASH_01 dialog(m_order, m_cash, m_serial, dialogOwner(), m_sound, database);
     for (const CheckoutListRow &r : rows)
         dialog.addCartLine(r.name, r.option, r.qty, r.amount);
     dialog.iPay_Amt = payAmt;
@@ -70,7 +80,7 @@ bool TCheckoutDialogs::payCash(const QList<CheckoutListRow> &rows, int payAmt, i
 
 void TCheckoutDialogs::askCashReceipt()
 {
-    TfmCASH_02 dialog(m_order, fmMain(), m_sound, database);
+    TfmCASH_02 dialog(m_order, dialogOwner(), m_sound, database);
     dialog.Order = kioskOrder();
     dialog.inactivityLimitMs = qMax(1, kioskSettings().OrderTimeOut) * 1000 * accessMode().timeFactor();
     dialog.exec();
@@ -78,7 +88,7 @@ void TCheckoutDialogs::askCashReceipt()
 
 bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint64 payAmt)
 {
-    TfmCREDIT_01 dialog(m_order, fmMain(), m_sound, database);
+    TfmCREDIT_01 dialog(m_order, dialogOwner(), m_sound, database);
     fillList(dialog.LV, rows);
     dialog.Tag = tag;
     dialog.iPAY_AMT = payAmt;
@@ -91,7 +101,7 @@ bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint
 
 bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 {
-    TfmCREDIT_01 dialog(m_order, fmMain(), m_sound, database);
+    TfmCREDIT_01 dialog(m_order, dialogOwner(), m_sound, database);
     dialog.iPAY_AMT = total;
     dialog.bVorla = true;
     fmCREDIT_01 = &dialog;
@@ -104,7 +114,7 @@ bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
 
 bool TCheckoutDialogs::payVorla(const VorlaRequest &request)
 {
-    TfmTong dialog(m_order, fmMain(), database);
+    TfmTong dialog(m_order, dialogOwner(), database);
     dialog.CancelGb = false;
     dialog.ProdName = request.ProdName;
     dialog.ProdList = request.ProdList;
@@ -119,7 +129,7 @@ bool TCheckoutDialogs::payVorla(const VorlaRequest &request)
 
 bool TCheckoutDialogs::payPrepaid(int qty)
 {
-    TfmPAYMENT_PREPHIS_01 dialog(m_order, fmMain(), database);
+    TfmPAYMENT_PREPHIS_01 dialog(m_order, dialogOwner(), database);
     dialog.iQTY = qty;
     dialog.Order = kioskOrder();
     return dialog.exec() == QDialog::Accepted;

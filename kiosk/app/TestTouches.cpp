@@ -2,6 +2,7 @@
 
 #include "core/runtime/Log.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "core/widgets/TopAtPoint.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -65,16 +66,26 @@ bool matches(const QWidget *w, const QString &target)
     return hintOf(w) == hint && (hash < 0 || tagOf(w) == spec.mid(hash + 1).toInt());
 }
 
+QPoint centreOf(const QWidget *w)
+{
+    return QPoint(w->width() / 2, w->height() / 2);
+}
+
+// The shown widget of that name in `root`; of several, one that nothing covers.
 QWidget *findTarget(QWidget *root, const QString &target)
 {
     if (!root)
         return nullptr;
+    QList<QWidget *> found;
     if (matches(root, target) && root->isVisible())
-        return root;
+        found << root;
     for (QWidget *w : root->findChildren<QWidget *>())
         if (w->isVisible() && matches(w, target))
+            found << w;
+    for (QWidget *w : found)
+        if (!coverOfAt(w, centreOf(w)))
             return w;
-    return nullptr;
+    return found.value(0);
 }
 
 void touchAt(QWidget *w, const QPointF &local)
@@ -97,13 +108,14 @@ void touchAt(QWidget *w, const QPointF &local)
 
 void touch(QWidget *w)
 {
-    touchAt(w, QPointF(w->width() / 2.0, w->height() / 2.0));
+    touchAt(w, QPointF(centreOf(w)));
 }
 
 // How long a step waits for its target to be on screen (and enabled) before the script
 // gives up: generous, so that a slow or busy machine only makes it late.
 constexpr int kTargetWaitMs = 60000;
 constexpr int kRetryMs = 20;
+int waitLimitMs = kTargetWaitMs; // what armTestTouches was given
 
 // "<window>/<target>": the target only while the window of that object name is in front.
 QWidget *findEnabled(QWidget *front, const QString &target)
@@ -128,11 +140,17 @@ QModelIndex rowOf(QWidget *front, const QString &target, QAbstractItemView **vie
     return (*view)->model()->index(row, 0);
 }
 
-// A "row:" step's list when it holds that row.
-bool rowThere(QWidget *front, const QString &target)
+// A "row:" step's list when it holds that row, scrolled to it; `cover` gets what lies over the
+// row's centre.
+bool rowThere(QWidget *front, const QString &target, QWidget **cover)
 {
     QAbstractItemView *view = nullptr;
-    return rowOf(front, target, &view).isValid();
+    const QModelIndex index = rowOf(front, target, &view);
+    if (!index.isValid())
+        return false;
+    view->scrollTo(index);
+    *cover = coverOfAt(view->viewport(), view->visualRect(index).center());
+    return true;
 }
 
 // The row touched in its first column.
@@ -182,23 +200,34 @@ void attempt(std::shared_ptr<QList<Step>> steps, int index, int waitedMs)
     const bool shot = step.target.startsWith(QLatin1String("shot:"));
     const bool row = step.target.startsWith(QLatin1String("row:"));
     const bool key = step.target.startsWith(QLatin1String("key:"));
-    const bool there = !startedUp()                        ? false
-                       : !conditionHolds(front, condition) ? false
-                       : shot || key                       ? front != nullptr
-                       : row                               ? rowThere(front, step.target)
-                                                           : findEnabled(front, step.target) != nullptr;
-    if (!there && step.optional && startedUp()) {
+    // A target that is there but covered (a backdrop, a cover, another window over it) is not
+    // touched: a finger would land on what covers it.
+    QWidget *cover = nullptr;
+    bool there = false;
+    if (!startedUp() || !conditionHolds(front, condition))
+        there = false;
+    else if (shot || key)
+        there = front != nullptr;
+    else if (row)
+        there = rowThere(front, step.target, &cover) && !cover;
+    else if (QWidget *target = findEnabled(front, step.target))
+        there = !(cover = coverOfAt(target, centreOf(target)));
+    // an optional step skips a missing target, never a covered one
+    if (!there && step.optional && startedUp() && !cover) {
         SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: skipped ") + step.target);
         runFrom(steps, index + 1);
         return;
     }
     if (!there) {
-        if (waitedMs >= kTargetWaitMs) {
-            SetErrorLog(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED: %1 not found on %2 within %3 ms; "
-                                       "the %4 remaining touches are dropped")
-                            .arg(steps->at(index).target, front ? front->objectName() : QStringLiteral("no window"))
-                            .arg(kTargetWaitMs)
-                            .arg(steps->size() - index));
+        if (waitedMs >= waitLimitMs) {
+            const QString why =
+                cover ? QStringLiteral("covered by ") + objectPathOf(cover) : QStringLiteral("not found");
+            SetErrorLog(
+                QStringLiteral("KIOSK_TEST_TOUCHES: FAILED: %1 %2 on %3 within %4 ms; "
+                               "the %5 remaining touches are dropped")
+                    .arg(steps->at(index).target, why, front ? front->objectName() : QStringLiteral("no window"))
+                    .arg(waitLimitMs)
+                    .arg(steps->size() - index));
             return;
         }
         QTimer::singleShot(kRetryMs, qApp, [steps, index, waitedMs] { attempt(steps, index, waitedMs + kRetryMs); });
@@ -245,8 +274,9 @@ void runFrom(std::shared_ptr<QList<Step>> steps, int index)
 
 } // namespace
 
-void armTestTouches()
+void armTestTouches(int targetWaitMs)
 {
+    waitLimitMs = targetWaitMs;
     const QString spec = qEnvironmentVariable("KIOSK_TEST_TOUCHES");
     if (spec.trimmed().isEmpty())
         return;

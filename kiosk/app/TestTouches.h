@@ -14,4 +14,9 @@
 // is over, else skipped and logged so), and the next step's delay counts from the touch; a target still missing then is
 // logged as "KIOSK_TEST_TOUCHES: FAILED: ..." and the remaining steps are dropped. Every touch
 // and shot is logged. Without the variable nothing happens.
-void armTestTouches();
+// A target is touched only where a finger would land on it: a target covered at its centre
+// (by a backdrop, a cover, another window) waits as a missing one does, and its failure names
+// the cover: "FAILED: <target> covered by <object path> (<class>) on ..."; an optional step
+// whose target is covered is not skipped but waits the same.
+// `targetWaitMs` is how long a step waits for its target (a minute unless a test says less).
+void armTestTouches(int targetWaitMs = 60000);

@@ -78,11 +78,9 @@ void CashCheckout::finishSale(bool changeKnown)
     } else if (state > 0) {
         m_change.printVoucher();
     }
-    if (saved) {
-        if (QWidget *b = cashButton())
-            b->setEnabled(true);
-        m_steps.finishSoldScreen(true);
-    }
+    if (QWidget *b = cashButton(); saved && b)
+        b->setEnabled(true);
+    m_steps.finishSoldScreen(saved);
 }
 
 void CashCheckout::click(QObject *sender)

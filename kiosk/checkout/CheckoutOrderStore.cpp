@@ -60,6 +60,8 @@ bool CheckoutOrderStore::TableSave()
         return false;
     case openorder::StoreStatus::Failed:
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error, 2);
+        // the words stay on the bar once the box is gone, in place of a request to pay
+        m_window.say(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR], true);
         return false;
     }
     return false;

@@ -17,8 +17,17 @@ QWidget *CheckoutWindow::payKey(TCheckoutScreen::PayKey key) const
     return m_window ? m_window->payKey(key) : nullptr;
 }
 
+void CheckoutWindow::showOverlay() const
+{
+    if (!m_window)
+        return;
+    m_window->showOverlay();
+    m_coverUnplanned = true;
+}
+
 void CheckoutWindow::hideOverlayIn(int ms) const
 {
+    m_coverUnplanned = false;
     if (m_window)
         m_window->hideOverlayIn(ms);
 }

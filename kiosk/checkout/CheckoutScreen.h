@@ -42,10 +42,16 @@ public:
     IKioskDevices &devices() const;
     void say(const QString &text, bool blink) const;
     QWidget *payKey(TCheckoutScreen::PayKey key) const;
+    // The cover over the order screen. Raised, it waits for a plan: down after a time, or kept
+    // on purpose (a sale kept for its resume); a pay touch that ends with none takes it down.
+    void showOverlay() const;
     void hideOverlayIn(int ms) const;
+    void keepCovered() const { m_coverUnplanned = false; }
+    bool coverUnplanned() const { return m_coverUnplanned; }
 
 private:
     QPointer<TCheckoutScreen> m_window;
+    mutable bool m_coverUnplanned = false;
 };
 
 // What the pay paths use beside the window.

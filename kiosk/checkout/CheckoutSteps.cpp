@@ -115,8 +115,7 @@ void CheckoutSteps::backdropDown()
 void CheckoutSteps::showBackdrop()
 {
     try {
-        if (TCheckoutScreen *w = m_store.window().get())
-            w->showOverlay();
+        m_store.window().showOverlay();
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("imBack-CashV:") + QString::fromLocal8Bit(e.what()));
     }
@@ -143,15 +142,29 @@ void CheckoutSteps::cancelledDialog(QWidget *btn)
 // not be saved it stays covered, with the order and its payment kept for the resume.
 void CheckoutSteps::finishSoldScreen(bool clear)
 {
-    if (!clear)
+    if (!clear) {
+        m_store.window().keepCovered();
         return;
+    }
     TCheckoutScreen *w = m_store.window().get();
     languageBack(w);
     if (!w)
         return;
     w->FormClear();
-    w->hideOverlayIn(3000);
+    m_store.window().hideOverlayIn(3000);
     w->startIdleEntry();
+}
+
+void CheckoutSteps::payTouchEnded()
+{
+    if (--m_payTouches > 0 || !m_store.window().coverUnplanned())
+        return;
+    // A refusal on the way (cash held, the order blocked, the store or a device away) said why
+    // and left the cover up: the customer reads it and pays another way at once.
+    SetErrorLog(QStringLiteral("pay touch refused: the cover comes down"));
+    backdropDown();
+    if (InactivityTimer *t = InactivityTimer::current(); t && !t->tTimeOut.isActive())
+        t->tTimeOut.start();
 }
 
 // The card and Vorla paths up to their dialog: the message line, the refusal of an empty

@@ -56,10 +56,29 @@ public:
     void sellPrepaid();
     void finishSoldScreen(bool clear);
 
+    // A touch of a pay key, or a resumed order's completion, runs in one of these: as the
+    // outermost ends, a cover it raised and left with no plan comes down at once.
+    class PayTouch
+    {
+    public:
+        explicit PayTouch(CheckoutSteps &steps)
+            : m_steps(steps)
+        {
+            ++m_steps.m_payTouches;
+        }
+        ~PayTouch() { m_steps.payTouchEnded(); }
+        PayTouch(const PayTouch &) = delete;
+        PayTouch &operator=(const PayTouch &) = delete;
+
+    private:
+        CheckoutSteps &m_steps;
+    };
+
 private:
     // The staff call of a payment of unknown outcome: the kitchen's staff-call ticket and, where
     // the store set a telephone, the text message. Once per dialog; true when it went out.
     bool callStaff(const QString &what, qint64 amount);
+    void payTouchEnded();
 
     CheckoutOrderStore &m_store;
     SaleOutputRunner &m_outputs;
@@ -69,4 +88,5 @@ private:
     bool m_fromDialog = false;  // the dialog opened last, until its end is told
     bool m_staffAsked = false;  // the dialog's staff call was made
     bool m_staffCalled = false; // and went out
+    int m_payTouches = 0;       // pay touches under way (a chooser's kind runs inside its touch)
 };

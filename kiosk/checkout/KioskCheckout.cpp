@@ -51,31 +51,37 @@ void TKioskCheckout::OrderDelete()
 
 void TKioskCheckout::imCASHClick(QObject *sender)
 {
+    CheckoutSteps::PayTouch touch(m_steps);
     m_cash.click(sender);
 }
 
 void TKioskCheckout::imCREDITClick(QObject *sender)
 {
+    CheckoutSteps::PayTouch touch(m_steps);
     m_paths.card(sender);
 }
 
 void TKioskCheckout::imVorlaClick(QObject *sender)
 {
+    CheckoutSteps::PayTouch touch(m_steps);
     m_paths.vorla(sender);
 }
 
 void TKioskCheckout::imPAYMENTClick(QObject *sender)
 {
+    CheckoutSteps::PayTouch touch(m_steps);
     m_paths.choose(sender);
 }
 
 void TKioskCheckout::PayPrePhis()
 {
+    CheckoutSteps::PayTouch touch(m_steps);
     m_paths.prepaid();
 }
 
 bool TKioskCheckout::completeResumed()
 {
+    CheckoutSteps::PayTouch touch(m_steps);
     return m_cash.completeResumed();
 }
 

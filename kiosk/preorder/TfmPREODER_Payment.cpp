@@ -170,6 +170,16 @@ const QString kReceiptOutput = QStringLiteral("PrintReceipt");
 const QString kVoucherOutput = QStringLiteral("CashReturnReceipt");
 
 const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
+// Staff read these on the screen while a payment runs and after it ended.
+const QString kCashRunningText = QStringLiteral("현금 결제 중입니다");
+const QString kCardRunningText = QStringLiteral("카드 결제 중입니다");
+const QString kVorlaRunningText = QStringLiteral("Vorla 결제 중입니다");
+const QString kHeldRunningText = QStringLiteral("결제된 선주문을 판매로 기록하는 중입니다");
+const QString kPaidText = QStringLiteral("주문번호 %1: %2 %3원 결제완료");
+const QString kVoucherOwedText = QStringLiteral(", 거스름돈 %1원은 교환권");
+const QString kChangeToStaffText = QStringLiteral(", 거스름돈 확인필요");
+const QString kNotBookedText =
+    QStringLiteral("결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
 
 // How often change rows held on disk are offered to the journal again.
 constexpr int kHeldRetryMs = 10000;
@@ -288,6 +298,7 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     lMSG =
         label(this, "lMSG", QRect(8, 1508, 691, 56), QString(), QStringLiteral("color: white; background: #5a4636;"));
     lMSG->setAlignment(Qt::AlignCenter);
+    lMSG->setWordWrap(true); // what a payment came to takes two lines
     lMSG->setFont(msgFont);
     Image10 = area(this, "Image10", QRect(702, 1505, 182, 69));
     Image7 = area(this, "Image7", QRect(898, 1504, 182, 69));
@@ -614,7 +625,7 @@ void TfmPREODER_Payment::BtnFill(ClickLabel *button, int index, bool reverse)
     }
 }
 
-void TfmPREODER_Payment::showBusy()
+void TfmPREODER_Payment::showBusy(const QString &words)
 {
     try {
         if (!imBack) {
@@ -627,7 +638,16 @@ void TfmPREODER_Payment::showBusy()
             const QString file = Paths::programFile(QStringLiteral("image/closing.png"));
             if (QFile::exists(file))
                 imBack->setPixmap(QPixmap(file));
+            lBusy = new QLabel(imBack);
+            lBusy->setObjectName(QStringLiteral("lBusy"));
+            lBusy->setAlignment(Qt::AlignCenter);
+            lBusy->setWordWrap(true);
+            lBusy->setGeometry(90, imBack->height() / 2 - 80, imBack->width() - 180, 160);
+            lBusy->setStyleSheet(QStringLiteral(
+                "#lBusy { background: white; color: #303030; border: 3px solid #5a4636; font-size: 40px; "
+                "font-weight: bold; }"));
         }
+        lBusy->setText(words);
         imBack->raise();
         imBack->show();
     } catch (const std::exception &e) {
@@ -754,7 +774,11 @@ bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
     if (v.proceed())
         return false;
     SetErrorLog(QStringLiteral("pre-order %1: nothing charged, ").arg(m_tableNo) + v.why);
-    SetMSG(kBlockedText, true);
+    // A pay-out that may still be coming out holds the machine, not this pre-order: cash is not
+    // taken, the card pays.
+    const bool machineHeld = charge == moneyguard::Effect::CashAccept
+                             && moneyguard::MoneyGuard(db()).cashMachineBusy(settings().CurPosNO.trimmed());
+    SetMSG(machineHeld ? msg(DSP_MSG_CASH_NOT_AVAILABLE) : kBlockedText, true);
     endPayment();
     return true;
 }
@@ -773,10 +797,10 @@ bool TfmPREODER_Payment::payHeld()
                     .arg(m_tableNo)
                     .arg(held.cardSeq)
                     .arg(held.notes));
-    showBusy();
+    showBusy(kHeldRunningText);
     if (held.cardSeq > 0
         && prepay::restoreCardApproval(db(), settings().CurPosNO.trimmed().toInt(), held.cardSeq, totalTag, rec)) {
-        finishCard();
+        finishCard(QStringLiteral("카드"));
         return true;
     }
     if (held.cardSeq > 0)
@@ -859,7 +883,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     OrderSave = true;
     if (payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
         return;
-    showBusy();
+    showBusy(kCashRunningText);
     SetMSG(msg(DSP_MSG_INSERT_BILLS), false);
     // Notes counted for this pre-order before (the kiosk stopped while taking them) are its.
     const prepay::HeldPayment held =
@@ -877,7 +901,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (!paid) {
         if (m_s.dialogs)
             m_s.dialogs->tableNo = 1;
-        afterCancel();
+        afterCancel(moneyguard::Effect::CashAccept);
         return;
     }
     // The change goes out first: a customer who walks away from the question must not leave
@@ -1060,14 +1084,26 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
     if (!saved) {
         // The payment stays on record and the pre-order selected: the next press books it.
         SetErrorLog(QStringLiteral("pre-order %1 paid in cash, not booked yet").arg(m_tableNo));
+        SetMSG(kNotBookedText, true);
         Timer3.start(1000);
         lockPayment(false);
         return;
     }
+    const QString tail = voucherDue && iCASH_RUN > 0 ? kVoucherOwedText.arg(QLocale().toString(rec.RES_AMT))
+                         : changeKnown               ? QString()
+                                                     : kChangeToStaffText;
+    const qint64 amount = totalTag;
+    const int ordNo = rec.ORDNO;
     selectedGone();
+    sayPaid(QStringLiteral("현금"), amount, ordNo, tail);
 }
 
-void TfmPREODER_Payment::finishCard()
+void TfmPREODER_Payment::sayPaid(const QString &how, qint64 amount, int ordNo, const QString &tail)
+{
+    SetMSG(kPaidText.arg(ordNo).arg(how, QLocale().toString(amount)) + tail, false);
+}
+
+void TfmPREODER_Payment::finishCard(const QString &how)
 {
     TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (rec.CARDSEQ > 0 && !writeKey("CARDSEQ", rec.CARDSEQ)) {
@@ -1076,14 +1112,19 @@ void TfmPREODER_Payment::finishCard()
     }
     const QStringList outputs = saleOutputs();
     if (!book(outputs)) {
-        // the approval stands; the overlay stays and the next press books it
+        // the approval stands and the next press books it; staff read so, the screen open
+        SetMSG(kNotBookedText, true);
+        Timer3.start(1000);
         lockPayment(false);
         return;
     }
     if (m_s.playVoice)
         m_s.playVoice(Voice::PrintingReceipt);
     runOutputs(outputs, {});
+    const qint64 amount = totalTag;
+    const int ordNo = rec.ORDNO;
     selectedGone();
+    sayPaid(how, amount, ordNo);
 }
 
 void TfmPREODER_Payment::selectedGone()
@@ -1103,9 +1144,15 @@ void TfmPREODER_Payment::selectedGone()
     Timer3.start(3000);
 }
 
-void TfmPREODER_Payment::afterCancel()
+void TfmPREODER_Payment::afterCancel(moneyguard::Effect effect)
 {
-    SetMSG(msg(DSP_MSG_PAYMENT_CANCELLED), false);
+    // a charge of unknown outcome (no word, or left to staff) is never told as cancelled
+    const moneyguard::Verdict v = moneyguard::MoneyGuard(db()).check(
+        preorderRequest(effect, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, totalTag, {}, {}));
+    if (v.proceed())
+        SetMSG(msg(DSP_MSG_PAYMENT_CANCELLED), false);
+    else
+        SetMSG(kBlockedText, true);
     Timer3.start(1000);
     lockPayment(false);
 }
@@ -1132,7 +1179,7 @@ void TfmPREODER_Payment::imCREDITClick(QObject *sender)
     OrderSave = true;
     if (payHeld() || refuseBlocked(moneyguard::Effect::CardCharge))
         return;
-    showBusy();
+    showBusy(kCardRunningText);
     bool paid = false;
     if (m_s.dialogs) {
         m_s.dialogs->tableNo = m_tableNo;
@@ -1140,10 +1187,10 @@ void TfmPREODER_Payment::imCREDITClick(QObject *sender)
         m_s.dialogs->tableNo = 1;
     }
     if (!paid) {
-        afterCancel();
+        afterCancel(moneyguard::Effect::CardCharge);
         return;
     }
-    finishCard();
+    finishCard(QStringLiteral("카드"));
 }
 
 QString TfmPREODER_Payment::vorlaProdName() const
@@ -1198,7 +1245,7 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
         const int months = hint.section(QLatin1Char('|'), 0, 0).toInt(&ok);
         req.MonthDiv = QStringLiteral("%1").arg(ok ? months : 0, 2, 10, QLatin1Char('0'));
     }
-    showBusy();
+    showBusy(kVorlaRunningText);
     req.GetAmount = double(totalTag);
     req.iVat = rec.VAT;
     req.svc = rec.SVC;
@@ -1210,10 +1257,10 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
         m_s.dialogs->tableNo = 1;
     }
     if (!paid) {
-        afterCancel();
+        afterCancel(moneyguard::Effect::VorlaCharge);
         return;
     }
-    finishCard();
+    finishCard(QStringLiteral("Vorla"));
 }
 
 void TfmPREODER_Payment::PrintReceipt()

@@ -51,6 +51,7 @@ public:
     QTreeWidget *LV, *LV2;
     QLabel *lMSG, *lTitle1, *Label2, *lQTY, *lTOTAL, *lTable;
     QLabel *imBack = nullptr; // the busy overlay, made on first use
+    QLabel *lBusy = nullptr;  // on it: what the payment under way is
     QTimer Timer1, Timer3;
 
     int iCASH_RUN = 0;
@@ -95,7 +96,9 @@ protected:
 
 private:
     QSqlDatabase db() const;
-    void showBusy();
+    void showBusy(const QString &words);
+    // The message line once a payment ended in a sale: what was paid, and how.
+    void sayPaid(const QString &how, qint64 amount, int ordNo, const QString &tail = {});
     void lockPayment(bool locked);
     void deleteSelected();
     void showDbError(const QString &error);
@@ -114,8 +117,9 @@ private:
     void runOutputs(const QStringList &names, QStringList done);
     QStringList saleOutputs() const;
     void finishCash(bool voucherDue, bool changeKnown);
-    void finishCard();
-    void afterCancel();
+    void finishCard(const QString &how);
+    // A payment dialog not paid: "cancelled", or, when its charge may stand, that staff must look.
+    void afterCancel(moneyguard::Effect effect);
     void endPayment();
     void selectedGone();
 

@@ -480,6 +480,59 @@ TEST_F(CheckoutPathsTest, CashRefusals)
     EXPECT_TRUE(dialogs->calls.isEmpty());
 }
 
+// The pay key raises the cover before the chooser; a refusal of the kind chosen (or of an order
+// with nothing left to pay) takes it down at once or by a timer of at most a second: the words,
+// the order and the pay key are the customer's again.
+TEST_F(CheckoutPathsTest, ARefusalAfterTheChooserLeavesTheScreenUncovered)
+{
+    struct Case
+    {
+        const char *name;
+        int kind;
+        std::function<void()> set;
+        QString msg;
+    };
+    lang().sMSG_ARRAY[2] = QStringLiteral("MSG2 ");
+    // clang-format off
+    const Case cases[] = {
+        {"no cash machine", 1, [] { kioskSettings().useCASH_MACHINE = false; }, "MSG5 "},
+        {"day not open", 1, [] { businessDay().OpenStatus = QStringLiteral("0"); }, "MSG6 "},
+        {"link down", 1, [] { CashLinkState.CASH_MACHINE_STATUS = false; }, "MSG7 "},
+        {"machine held", 1, [&] {
+             ASSERT_TRUE(exec(QStringLiteral(
+                 "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
+                 "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', 'STAFF', "
+                 "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")));
+         }, "MSG5 "},
+        {"store refuses the order, cash", 1, [&] { failOn(QStringLiteral("HTABLE_SUB"), QStringLiteral("BEFORE INSERT")); },
+         "MSG2 "},
+        {"store refuses the order, nothing left to pay", 99, [&] {
+             failOn(QStringLiteral("HTABLE_SUB"), QStringLiteral("BEFORE INSERT"));
+             ORDER_REC_AMT.ACCEPT_AMT = 0;
+         }, "MSG2 "},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kioskSettings().useCASH_MACHINE = true;
+        businessDay().OpenStatus = QStringLiteral("1");
+        CashLinkState.CASH_MACHINE_STATUS = true;
+        cart->GetTotal();
+        dialogs->kind = c.kind;
+        c.set();
+        co->imPAYMENTClick(w->imPAYMENT);
+        EXPECT_TRUE(!covered() || (w->Timer3.isActive() && w->Timer3.interval() <= 1000));
+        EXPECT_TRUE(waitUntil([&] { return !covered(); }));
+        EXPECT_EQ(w->lMSG->text(), c.msg);
+        EXPECT_TRUE(w->imPAYMENT->isEnabled());
+        EXPECT_EQ(cart->model.lines().size(), 1u);
+        EXPECT_EQ(sales(), 0);
+        ASSERT_TRUE(exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        exec(QStringLiteral("DROP TRIGGER T_FAIL_HTABLE_SUB"));
+    }
+    EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 0);
+}
+
 TEST_F(CheckoutPathsTest, CardSaleAndItsCancelAndAnUnsavedCardSale)
 {
     w->imCREDIT->setProperty("Tag", 2);

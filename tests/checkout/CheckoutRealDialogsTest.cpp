@@ -31,6 +31,7 @@
 #include "payment/card/TfmCREDIT_01.h"
 #include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
+#include "core/widgets/TopAtPoint.h"
 #include "core/settings/Settings.h"
 
 #include <QApplication>
@@ -1103,5 +1104,94 @@ TEST_F(PaymentEndsBase, TheNextCustomerPaysByCardAndByCashAfterAnUnknownCard)
     co->imCASHClick(w->imCASH);
     EXPECT_EQ(sales(), 2) << w->lMSG->text().toStdString();
 }
+
+// ---- A refusal on the way leaves the order screen to the customer ----
+
+// Cash touched in the chooser and refused: the cash machine may still be paying an earlier
+// pay-out (held for staff), or its link is down. The cover comes down at once or by a timer of
+// at most a second, the customer reads why in the language on view, the order and its keys
+// stay in reach, and the card pays at once, every step a touch on what is on top.
+struct CashRefusalCase
+{
+    const char *name;
+    int language;
+    bool held; // else the link is down
+    const char *words;
+};
+void PrintTo(const CashRefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CashRefusals
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<CashRefusalCase>
+{
+protected:
+    // The pay key stands partly beyond the screen's edge: the touch lands at its centre, and
+    // only when the key is what is on top there.
+    ::testing::AssertionResult payKeyOnTop() const
+    {
+        const QWidget *cover = coverOfAt(w->imPAYMENT, w->imPAYMENT->rect().center());
+        if (w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled() && !cover)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "pay key "
+               << (cover ? "covered by " + objectPathOf(cover).toStdString() : std::string("not enabled"));
+    }
+};
+
+TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
+{
+    const CashRefusalCase &c = GetParam();
+    language(c.language);
+    scriptCards({"77001234"});
+    if (c.held)
+        ASSERT_TRUE(exec(QStringLiteral(
+            "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
+            "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', 'STAFF', "
+            "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")));
+    else
+        CashLinkState.CASH_MACHINE_STATUS = false;
+    DialogsShown shown;
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d))
+                touch(d, "Image2"); // "현금"
+        });
+        ASSERT_TRUE(payKeyOnTop());
+        QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+    }
+    EXPECT_EQ(shown.names, QStringList{"TfmPAYMENT_02"});
+    // down in the same turn, or by the refusal's own timer of at most a second
+    EXPECT_TRUE(!w->imBack->isVisible() || (w->Timer3.isActive() && w->Timer3.interval() <= 1000));
+    ASSERT_TRUE(backdropDown());
+    EXPECT_EQ(w->lMSG->text().toStdString(), std::string(c.words));
+    EXPECT_TRUE(customerSees(w->lMSG));
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
+    EXPECT_EQ(cart->model.lines().size(), 1u); // the order is kept
+    EXPECT_TRUE(customerSees(w->lTOTAL));
+    EXPECT_TRUE(customerCanTouch(w->Image10));
+    render(w, QStringLiteral("cash refused ") + QString::fromUtf8(c.name));
+
+    shown.names.clear();
+    ModalAnswers answers([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3"); // the card; the network approves
+    });
+    ASSERT_TRUE(payKeyOnTop());
+    QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+    EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmCREDIT_01"}));
+    EXPECT_EQ(sales(), 1) << w->lMSG->text().toStdString();
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")).toInt(), 0); // no cash taken
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checkout, CashRefusals,
+    ::testing::Values(CashRefusalCase{"held, Korean", 0, true, "현금결제를 사용할 수 없습니다."},
+                      CashRefusalCase{"held, English", 1, true, "Cash payment is not available."},
+                      CashRefusalCase{"link down, Korean", 0, false, "현금결제기 연결을 확인 중입니다."},
+                      CashRefusalCase{"link down, English", 1, false, "The cash machine is not connected."}),
+    [](const auto &info) { return caseName(info.param.name); });
 
 } // namespace

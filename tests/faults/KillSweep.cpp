@@ -487,11 +487,14 @@ private:
 
     // Whatever the run left waiting for staff blocks only its own thing: the next customer on
     // the same kiosk clears what the screen still holds ("전체취소"), orders the second tile
-    // and pays for it by cash, then another one by card, and the money balances again.
+    // and pays for it by cash, then another one by card, and the money balances again. Every
+    // step is a touch of the hook, which lands only on what is on top: a cover left up by a
+    // refusal fails it.
     void nextCustomer(Outcome &o)
     {
         // A pay-out of unknown outcome may still be paying: the cash machine takes no cash
-        // until staff settle it, and the next customer pays by card alone.
+        // until staff settle it. The next customer touches cash all the same, is refused, and
+        // pays that order by card at once, on the screen the refusal left.
         const bool cashHeld = number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
                                                     "STATE IN ('OPEN', 'STAFF', 'WORKING')"))
                               > 0;
@@ -499,13 +502,13 @@ private:
             o.facts += QStringLiteral("; cash machine held by a pay-out of unknown outcome");
         m_ledgerBeforeNext = ledger().size();
         for (const QString &tile : {QStringLiteral("Image2"), QStringLiteral("Image3")}) {
-            const bool cash = tile == QLatin1String("Image2");
-            if (cash && cashHeld)
-                continue;
+            const bool cash = tile == QLatin1String("Image2") && !cashHeld;
             QString touches;
             if (number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO <= 1")) > 0)
                 touches = QStringLiteral("500:fmMain/Image10;");
             touches += kNextOrder + QStringLiteral(";300:imPAYMENT;300:fmPAYMENT_02/") + tile;
+            if (cashHeld && tile == QLatin1String("Image2"))
+                touches += QStringLiteral(";300:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3");
             // where the store asks for a cash receipt after the notes, the customer wants none
             if (cash && m_setting == QLatin1String("cashreceipt"))
                 touches += moneypaths::kNoCashReceipt;
@@ -535,6 +538,12 @@ private:
                               && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == salesBefore + 1;
             o.facts += QStringLiteral("; next customer by %1: %2").arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),
                                                                       ending.isEmpty() ? QStringLiteral("no end") : ending);
+            if (sold && cashHeld && tile == QLatin1String("Image2")
+                && !log().mid(before).contains(QStringLiteral("cash refused: a pay-out of the machine"))) {
+                o.breaks << QStringLiteral("the next customer's cash was not refused while the machine is held: ")
+                                + log().mid(before).right(600);
+                return;
+            }
             if (!sold) {
                 o.breaks << QStringLiteral("the next customer could not pay by %1 (%2): %3")
                                 .arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),

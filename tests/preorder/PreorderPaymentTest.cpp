@@ -7,6 +7,7 @@
 #include "support/Pty.h"
 #include "support/TestWaitClock.h"
 #include "support/TestPaths.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -62,12 +63,15 @@ struct PayDialogs : ICheckoutDialogs
     int cardKey = 12;
     QString keyAtPay; // CARDSEQ of the pre-order's header right after the card dialog
 
-    QList<int> recvGiven; // cash already taken, as each cash dialog was handed it
+    QList<int> recvGiven;         // cash already taken, as each cash dialog was handed it
+    std::function<void()> during; // what a look at the screen finds while a dialog is open
 
     bool payCash(const QList<CheckoutListRow> &, int payAmt, int recv, int, int, int) override
     {
         calls << QStringLiteral("cash %1 table %2").arg(payAmt).arg(tableNo);
         recvGiven << recv;
+        if (during)
+            during();
         if (!pay)
             return false;
         TORDER_REC_AMT &o = ORDER_REC_AMT;
@@ -90,6 +94,8 @@ struct PayDialogs : ICheckoutDialogs
     {
         calls << QStringLiteral("card %1 %2 table %3").arg(tag).arg(payAmt).arg(tableNo);
         ++cardRequests;
+        if (during)
+            during();
         if (!pay)
             return false;
         approve(payAmt);
@@ -696,6 +702,113 @@ TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
 }
 
 // A card sale's receipt prints and logs the card number only masked.
+// While a payment runs the screen says which; once it ends, what was paid and how. Cash is
+// paid exact (no change), the card approves.
+TEST_F(PreorderPaymentTest, WordsWhileAPaymentRunsAndAfterItEnds)
+{
+    const struct
+    {
+        const char *way;
+        const char *running;
+    } cases[] = {{"현금", "현금 결제 중"}, {"카드", "카드 결제 중"}};
+    kioskSettings().useCASH_MACHINE = true;
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    int table = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        select(table);
+        const QString amount = table == 2 ? QStringLiteral("11,000") : QStringLiteral("5,000");
+        dialogs->cashIn = 11000;
+        bool looked = false;
+        dialogs->during = [&] {
+            looked = true;
+            ASSERT_TRUE(w.imBack && w.lBusy);
+            EXPECT_TRUE(customerSees(w.lBusy));
+            EXPECT_TRUE(w.lBusy->text().contains(QString::fromUtf8(c.running))) << w.lBusy->text().toStdString();
+        };
+        ClickLabel *key = QString::fromUtf8(c.way) == QStringLiteral("현금") ? w.imCASH : w.imCREDIT;
+        ASSERT_TRUE(fingerTouch(key));
+        EXPECT_TRUE(looked);
+        const QString said = w.lMSG->text();
+        EXPECT_TRUE(customerSees(w.lMSG));
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.way)) && said.contains(amount)
+                    && said.contains(QStringLiteral("결제완료")))
+            << said.toStdString();
+        table = 3;
+    }
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 2);
+}
+
+// Each refusal of the pre-order payment leaves the screen to staff: no cover stays up longer
+// than a second, the line says why, and the list and the keys take touches; the way that is
+// open pays at once.
+TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
+{
+    const QString blocked = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> set;
+        bool cash;        // the refused touch: cash, else card
+        QString words;    // what the line says after it
+        bool cardPaysNow; // the card key then pays this pre-order
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"cash machine held by a pay-out of unknown outcome", [&] {
+             ASSERT_TRUE(tdb.exec(QStringLiteral(
+                 "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
+                 "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', 'STAFF', "
+                 "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")));
+         }, true, QStringLiteral("[주문5]"), true},
+        {"a card of the pre-order left to staff", [&] {
+             ASSERT_TRUE(tdb.exec(QStringLiteral(
+                 "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, REQKEYS, STATE, RESULT, "
+                 "THING, THINGKEY, EFFECT) VALUES (1, '1', 3, 'CARD', '20240315101112', 5000, 'VAN1', "
+                 "'request=approval', 'STAFF', 'why=no answer: outcome unknown', 'ORDER', '20240315101112', 'CARD')")));
+         }, false, blocked, false},
+        {"the store refuses the sale after the card paid", [&] { failAt = QStringLiteral("lines"); }, false,
+         QStringLiteral("결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다."), true},
+    };
+    // clang-format on
+    kioskSettings().useCASH_MACHINE = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM VAN")));
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HSALETOTAL")));
+        failAt.clear();
+        dialogs->calls.clear();
+        storeThree();
+        TfmPREODER_Payment &w = open();
+        select(3);
+        c.set();
+        ClickLabel *refused = c.cash ? w.imCASH : w.imCREDIT;
+        ASSERT_TRUE(fingerTouch(refused));
+        EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 0);
+        // down in the same turn, or by a timer of at most a second
+        EXPECT_TRUE(!w.imBack || !w.imBack->isVisible() || (w.Timer3.isActive() && w.Timer3.interval() <= 1000));
+        ASSERT_TRUE(waitUntil([&] { return !w.imBack || !w.imBack->isVisible(); }));
+        EXPECT_EQ(w.lMSG->text(), c.words);
+        EXPECT_TRUE(waitUntil([&] { return w.lMSG->isVisible(); })); // a blinking line's shown half
+        EXPECT_TRUE(customerSees(w.lMSG));
+        EXPECT_TRUE(customerCanTouch(w.LV->viewport()));
+        for (QWidget *key :
+             {static_cast<QWidget *>(w.imCASH), static_cast<QWidget *>(w.imCREDIT), static_cast<QWidget *>(w.Image7)})
+            EXPECT_TRUE(customerCanTouch(key)) << key->objectName().toStdString();
+        EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3")); // still chosen
+        failAt.clear();
+        ASSERT_TRUE(fingerTouch(w.imCREDIT));
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), c.cardPaysNow ? 1 : 0);
+        EXPECT_LE(dialogs->cardRequests, 1);
+        dialogs->cardRequests = 0;
+        screen.reset();
+    }
+}
+
 TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
 {
     settings().useRecPrn = true;

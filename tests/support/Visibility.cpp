@@ -2,6 +2,8 @@
 
 #include "support/looks/TextLooks.h"
 
+#include "core/widgets/TopAtPoint.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -105,7 +107,7 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-// Enabled, takes touches, and the window's topmost widget at `local` is w or its child.
+// Enabled, takes touches, and what a finger at `local` lands on is w or its child.
 ::testing::AssertionResult touchReaches(const QWidget *w, const QPoint &local)
 {
     const std::string who = describe(w).toStdString();
@@ -113,11 +115,12 @@ namespace {
         return ::testing::AssertionFailure() << who << ": disabled";
     if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
         return ::testing::AssertionFailure() << who << ": lets touches through";
-    const QWidget *win = w->window();
-    const QWidget *hit = win->childAt(w->mapTo(win, local));
-    if (hit != w && !w->isAncestorOf(hit))
-        return ::testing::AssertionFailure() << who << ": a touch at (" << local.x() << "," << local.y() << ") reaches "
-                                             << (hit ? describe(hit).toStdString() : std::string("the window itself"));
+    // what a finger lands on there: a modal dialog or another window in front, or the topmost
+    // widget of its own window
+    if (const QWidget *cover = coverOfAt(w, local))
+        return ::testing::AssertionFailure()
+               << who << ": a touch at (" << local.x() << "," << local.y() << ") reaches "
+               << (cover == w->window() ? std::string("the window itself") : describe(cover).toStdString());
     return ::testing::AssertionSuccess();
 }
 } // namespace

@@ -33,8 +33,9 @@ QString describe(const QWidget *w);
 // its font is at least minPointSize points.
 ::testing::AssertionResult customerSees(const QWidget *w, double minPointSize = visibility::kMinPointSize);
 
-// customerSees, and a touch at its centre reaches it: enabled and the window's topmost
-// widget there is the widget or one of its children.
+// customerSees, and a touch at its centre reaches it: enabled, no other window in front of
+// its own there (a modal dialog, the active window), and the window's topmost widget there
+// is the widget or one of its children.
 ::testing::AssertionResult customerCanTouch(const QWidget *w, double minPointSize = visibility::kMinPointSize);
 
 // A part of a widget meant to be touched (the minus half of a stepper picture whose middle
