@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using vancommon::fillCashReceiptCommon;
@@ -159,6 +160,7 @@ void JtnetAdapter::JTVAN_InitProtocol(int kind, const AdapterContext &ctx)
 
     m_sendOk = false;
     m_result = 0;
+    m_unansweredCancel = false;
 }
 
 void JtnetAdapter::FillRequest(const VanRequest &r)
@@ -223,7 +225,14 @@ bool JtnetAdapter::FillUnansweredCancel(const VanRequest &original, const QHash<
     cancel.approvalDate = QStringLiteral("20") + sent.left(6);
     FillRequest(cancel);
     JTVAN_SND_CARD_PROTOCOL.Ori_SerialNo = ansi::padRight(serial, 12);
+    m_unansweredCancel = true;
     return true;
+}
+
+bool JtnetAdapter::noSuchCharge() const
+{
+    return m_unansweredCancel && m_sendOk && m_end == VanEnd::Refused
+           && ansi::trim(JTVAN_RCV_CARD_PROTOCOL.ErrCode) == QLatin1String(kNoOriginal);
 }
 
 QByteArray JtnetAdapter::buildRequest(int kind, bool forLog) const
@@ -292,6 +301,14 @@ bool JtnetAdapter::JTVAN_SendProtocol(int kind)
     std::vector<char> request(kBufferSize, 0);
     std::vector<char> answer(kBufferSize, 0);
     std::memcpy(request.data(), text.constData(), size_t(text.size()));
+    static std::timed_mutex turn;
+    std::unique_lock<std::timed_mutex> myTurn(turn, std::defer_lock);
+    if (!myTurn.try_lock_for(std::chrono::seconds(kTurnWaitSeconds))) {
+        SetErrorLog(QStringLiteral("JTNet: the client stayed busy with another call, not sent"));
+        if (msg)
+            *msg = kCallFailed;
+        return false;
+    }
     m_end = VanEnd::NoWord;
     m_result = JTVan_FN_JTDMAUTHREQ(request.data(), int32_t(text.size()), answer.data(), kClientWaitSeconds);
     const QByteArray rest = trimBytes(clientcall::readAnswer(answer.data(), kBufferSize)).mid(4);

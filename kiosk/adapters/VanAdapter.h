@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 // How the last request to a network ended, as far as the kiosk can tell. A failure is either
 // NotSent (the request never left: the client is missing or not running, a parameter or the card
@@ -117,6 +118,13 @@ public:
         Q_UNUSED(reference);
         return false;
     }
+    // After such a cancellation was sent: the network answered that it holds no such charge (the
+    // request it names was never charged), so there is nothing to reverse and nothing to pay back.
+    virtual bool noSuchCharge() const { return false; }
+    // An adapter of the same network with records of its own, for the time-out cancellation the
+    // running kiosk sends beside whatever dialog is up (the dialogs' records stay as they are);
+    // nullptr where the network has no such cancellation.
+    virtual std::unique_ptr<VanAdapter> ownInstance() const { return nullptr; }
 
     // What the dialogs and the run ask of a network beyond the exchange; each default is what a
     // network without the thing does.

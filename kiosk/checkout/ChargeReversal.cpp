@@ -36,8 +36,17 @@ void log(const payintent::Intent &i, const QString &what)
 
 } // namespace
 
-bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
+ChargeReversal::ChargeReversal() = default;
+
+ChargeReversal::~ChargeReversal()
 {
+    if (m_adapter && m_adapter->loadsPerRun())
+        m_adapter->UnloadClient();
+}
+
+bool ChargeReversal::prepare(QSqlDatabase db, const payintent::Intent &i)
+{
+    m_intent = i;
     if (i.kind != payintent::Kind::Card || i.state != payintent::State::Open || i.ordStamp.isEmpty())
         return false;
     const QHash<QString, QString> keys = keyMap(i.keys);
@@ -54,17 +63,22 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
         log(i, QStringLiteral("the card network changed since, not reversed"));
         return false;
     }
-    VanAdapter *adapter = adapterFor(ctx.VANGB);
+    const VanAdapter *network = adapterFor(ctx.VANGB);
     VanRequest original;
     original.kind = kCardApproval;
     original.total = i.amount;
     bool months = false;
     original.installment = keys.value(QStringLiteral("months")).toInt(&months);
-    if (!adapter || i.amount <= 0 || !months || original.installment < 0 || original.installment > 99
+    if (!network || i.amount <= 0 || !months || original.installment < 0 || original.installment > 99
         || !amount(keys, "supply", i.amount, &original.supply) || !amount(keys, "vat", i.amount, &original.vat)
         || !amount(keys, "taxFree", i.amount, &original.taxFree)
         || !amount(keys, "service", i.amount, &original.service)) {
         log(i, QStringLiteral("record not readable, not reversed"));
+        return false;
+    }
+    m_adapter = network->ownInstance();
+    if (!m_adapter) {
+        log(i, QStringLiteral("no cancellation of this request, not reversed"));
         return false;
     }
     // the terminal that was asked, should the setting have changed since
@@ -72,39 +86,80 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
     if (!terminal.isEmpty())
         ctx.TermNO = terminal;
 
-    if (adapter->loadsPerRun() && !adapter->LoadClient()) {
+    if (m_adapter->loadsPerRun() && !m_adapter->LoadClient()) {
         log(i, QStringLiteral("client not loaded, not reversed"));
         return false;
     }
-    adapter->InitProtocol(kCardCancel, ctx);
+    m_adapter->InitProtocol(kCardCancel, ctx);
     // Found again in this state, the next start leaves it to staff: the reversal is asked once.
-    if (!adapter->FillUnansweredCancel(original, reference)
+    if (!m_adapter->FillUnansweredCancel(original, reference)
         || !moneyguard::MoneyGuard(db).settle(
             i.id, payintent::State::Working,
             payintent::keyText({{QStringLiteral("reversal"), QStringLiteral("asked")}}))) {
-        if (adapter->loadsPerRun())
-            adapter->UnloadClient();
         log(i, QStringLiteral("no cancellation of this request, not reversed"));
         return false;
     }
+    m_prepared = true;
     killPoint(QStringLiteral("reversal.send"));
-    const bool sent =
-        sendsOnWorker(adapter->network())
-            ? clientcall::runOnWorker([adapter] { return adapter->SendProtocol(kCardCancel) ? 1 : 0; }) != 0
-            : adapter->SendProtocol(kCardCancel);
-    const VanAnswer a = adapter->answer(kCardCancel);
-    if (adapter->loadsPerRun())
-        adapter->UnloadClient();
-    if (!sent || !a.approved) {
-        log(i, QStringLiteral("the network did not reverse it (%1), left to staff").arg(a.message.trimmed()));
-        return false;
+    return true;
+}
+
+bool ChargeReversal::sendsBeside() const
+{
+    return m_adapter && sendsOnWorker(m_adapter->network());
+}
+
+void ChargeReversal::send()
+{
+    if (!m_prepared || m_sent)
+        return;
+    m_sent = m_adapter->SendProtocol(kCardCancel);
+}
+
+ChargeReversal::End ChargeReversal::finish(QSqlDatabase db)
+{
+    if (!m_prepared)
+        return End::NotReversed;
+    m_prepared = false;
+    const VanAnswer a = m_adapter->answer(kCardCancel);
+    const bool nothing = m_adapter->noSuchCharge();
+    if (m_adapter->loadsPerRun())
+        m_adapter->UnloadClient();
+    if (nothing) {
+        // Never charged (the approval was refused, or never reached the network): nobody owes
+        // anything and the order may be paid.
+        moneyguard::MoneyGuard(db).settle(
+            m_intent.id, payintent::State::Refused,
+            payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, no such charge at the network")},
+                                {QStringLiteral("reversal"), a.message.trimmed().left(40)}}));
+        log(m_intent, QStringLiteral("the network holds no such charge (%1): not charged").arg(a.message.trimmed()));
+        return End::NothingCharged;
+    }
+    if (!m_sent || !a.approved) {
+        log(m_intent, QStringLiteral("the network did not reverse it (%1), left to staff").arg(a.message.trimmed()));
+        return End::NotReversed;
     }
     // Charged and reversed: the order is owed by nobody and may be paid again.
     moneyguard::MoneyGuard(db).settle(
-        i.id, payintent::State::Refused,
+        m_intent.id, payintent::State::Refused,
         payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, reversed")},
                             {QStringLiteral("reversal"), a.approvalNo},
                             {QStringLiteral("date"), a.dateTime}}));
-    log(i, QStringLiteral("reversed by the network, its approval %1").arg(a.approvalNo));
-    return true;
+    log(m_intent, QStringLiteral("reversed by the network, its approval %1").arg(a.approvalNo));
+    return End::Reversed;
+}
+
+bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
+{
+    ChargeReversal reversal;
+    if (!reversal.prepare(db, i))
+        return false;
+    if (reversal.sendsBeside())
+        clientcall::runOnWorker([&reversal] {
+            reversal.send();
+            return 0;
+        });
+    else
+        reversal.send();
+    return reversal.finish(db) != ChargeReversal::End::NotReversed;
 }

@@ -54,6 +54,8 @@ public:
     bool chargeBlocked() const { return m_recovery.chargeBlocked(); }
     // What the running kiosk's timer does every so often (tests call it at once).
     int reverseNoWordCharges() { return m_recovery.reverseNoWordCharges(); }
+    bool reversalIdle() const { return m_recovery.reversalIdle(); }
+    void setReversalClock(WaitClock *clock) { m_recovery.setReversalClock(clock); }
     // The output sequence of this order by name.
     QStringList standardOutputNames() const { return m_outputs.standardNames(); }
     QList<CheckoutListRow> listRows() const { return m_steps.listRows(); }

@@ -28,6 +28,8 @@
 #include "core/devices/CashReplyRegistry.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "sale/MoneyGuard.h"
+#include "adapters/JtnetAdapter.h"
+#include "core/runtime/WaitClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include "core/settings/PointService.h"
 
@@ -186,43 +189,6 @@ private:
     int m_taken = 0;
 };
 
-// While a reversal waits for the network (in a local event loop), nothing else may use the
-// card client: touches and keys are dropped and screen resets put off until it is over.
-class InputHold : public QObject
-{
-public:
-    explicit InputHold(OrderInProgress &order)
-        : m_order(order)
-    {
-        m_order.setPaying(true);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->installEventFilter(this);
-    }
-    ~InputHold() override
-    {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeEventFilter(this);
-        m_order.setPaying(false);
-    }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: return true;
-        default: return false;
-        }
-    }
-
-private:
-    OrderInProgress &m_order;
-};
-
 } // namespace
 
 StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &change, SaleOutputRunner &outputs,
@@ -232,8 +198,32 @@ StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &chan
     , m_outputs(outputs)
     , m_cash(cash)
 {
-    m_reversals.setInterval(kReversalEveryMs);
-    QObject::connect(&m_reversals, &QTimer::timeout, &m_reversals, [this] { reverseNoWordCharges(); });
+}
+
+// The longest a reversal's call can take: its turn at the client, then the client's own wait.
+constexpr int kLongestCall = JtnetAdapter::kTurnWaitSeconds + JtnetAdapter::kClientWaitSeconds;
+
+// A reversal that goes to the network's client, on a thread of its own.
+struct StartupRecovery::ReversalRun
+{
+    ChargeReversal reversal;
+    std::unique_ptr<QThread> thread;
+};
+
+StartupRecovery::~StartupRecovery()
+{
+    if (m_clock)
+        m_clock->cancelWake();
+    if (!m_reversal || !m_reversal->thread)
+        return;
+    // The call is bounded by the client's own wait. Answered, it is settled; otherwise the record
+    // stays worked on and the next start leaves it to staff, as after any stop.
+    if (m_reversal->thread->wait(QDeadlineTimer(std::chrono::seconds(kLongestCall)))) {
+        m_reversal->reversal.finish(m_store.database());
+        return;
+    }
+    SetErrorLog(QStringLiteral("reversal still out at the end: ") + payintent::describe(m_reversal->reversal.intent()));
+    (void)m_reversal.release(); // its thread still uses it
 }
 
 bool StartupRecovery::chargeBlocked() const
@@ -248,8 +238,8 @@ bool StartupRecovery::cashBlocked() const
 
 int StartupRecovery::reverseNoWordCharges()
 {
-    // The card client is one per kiosk: never while a payment or a manager's dialog may use it.
-    if (m_store.order().paying() || QApplication::activeModalWidget())
+    // one at a time: the card client takes one call at a time
+    if (m_reversal)
         return 0;
     QSqlDatabase db = m_store.database();
     bool ok = false;
@@ -260,17 +250,65 @@ int StartupRecovery::reverseNoWordCharges()
             continue;
         ++taken;
         SetErrorLog(QStringLiteral("charge with no word, reversed now: ") + payintent::describe(i));
-        bool reversed = false;
-        {
-            InputHold hold(m_store.order());
-            reversed = reverseUnansweredCharge(db, i);
-        }
-        if (reversed)
+        auto run = std::make_unique<ReversalRun>();
+        if (!run->reversal.prepare(db, i)) {
+            // not buildable: staff settle it, never asked again
+            toStaff(payintent::byId(db, i.id), QStringLiteral("no answer, its reversal did not go through"), true);
             continue;
-        // not reversed (refused, no word again, not buildable): staff settle it, never asked again
-        toStaff(payintent::byId(db, i.id), QStringLiteral("no answer, its reversal did not go through"), true);
+        }
+        if (!run->reversal.sendsBeside()) {
+            // a client that waits in a loop of its own on this thread
+            run->reversal.send();
+            m_reversal = std::move(run);
+            reversalAnswered();
+            return taken;
+        }
+        ChargeReversal *reversal = &run->reversal;
+        run->thread.reset(QThread::create([reversal] { reversal->send(); }));
+        QObject::connect(
+            run->thread.get(), &QThread::finished, &m_answers, [this] { reversalAnswered(); }, Qt::QueuedConnection);
+        m_reversal = std::move(run);
+        m_reversal->thread->start();
+        return taken;
     }
     return taken;
+}
+
+void StartupRecovery::reversalAnswered()
+{
+    const std::unique_ptr<ReversalRun> run = std::move(m_reversal);
+    if (!run)
+        return;
+    if (run->thread)
+        run->thread->wait(); // finished: only the thread's own exit remains
+    QSqlDatabase db = m_store.database();
+    if (run->reversal.finish(db) == ChargeReversal::End::NotReversed)
+        // refused, or no word again: staff settle it, never asked again
+        toStaff(payintent::byId(db, run->reversal.intent().id),
+                QStringLiteral("no answer, its reversal did not go through"), true);
+    reverseNoWordCharges(); // the next one, if any
+}
+
+void StartupRecovery::setReversalClock(WaitClock *clock)
+{
+    if (m_clock)
+        m_clock->cancelWake();
+    m_clock = clock;
+    if (m_looking)
+        lookForReversalsLater();
+}
+
+void StartupRecovery::lookForReversalsLater()
+{
+    m_looking = true;
+    if (!m_clock) {
+        m_systemClock = std::make_unique<SystemWaitClock>();
+        m_clock = m_systemClock.get();
+    }
+    m_clock->wakeIn(kReversalEveryMs, [this] {
+        reverseNoWordCharges();
+        lookForReversalsLater();
+    });
 }
 
 void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
@@ -298,7 +336,7 @@ StartOutcome StartupRecovery::startUp()
     m_change.flushHeldRows();
     SetErrorLog(QStringLiteral("start-up: payment records"));
     recoverAtStart();
-    m_reversals.start();
+    lookForReversalsLater();
     SetErrorLog(QStringLiteral("start-up: stored order"));
     // Without a cart (a checkout made for the pass alone) no order can be put back.
     if (!m_store.cart())

@@ -3,11 +3,13 @@
 #include "checkout/MainServices.h"
 #include "sale/PaymentIntents.h"
 
-#include <QTimer>
+#include <QObject>
 
 #include <functional>
+#include <memory>
 
 class CashLink;
+class WaitClock;
 class CheckoutChange;
 class CheckoutOrderStore;
 class SaleOutputRunner;
@@ -18,6 +20,7 @@ class StartupRecovery
 {
 public:
     StartupRecovery(CheckoutOrderStore &store, CheckoutChange &change, SaleOutputRunner &outputs, CashLink *cash);
+    ~StartupRecovery();
 
     // The order already paid before the restart is finished as a sale here (the cash path's);
     // true when it was.
@@ -33,11 +36,20 @@ public:
     // The cash machine may still be paying a pay-out of unknown outcome: no cash in or out.
     bool cashBlocked() const;
     // Charges that got no word at a network with a cancellation of an unanswered request are
-    // reversed while the kiosk runs, not only at the next start: tried every so often (the
-    // first start of the timer is in startUp) whenever no payment runs. Returns how many
-    // records it took up.
+    // reversed while the kiosk runs, not only at the next start: looked for every so often (the
+    // first look is set in startUp), whatever the screen shows (a customer in a payment dialog,
+    // staff in manager mode). The record is marked as worked on and its cancellation goes to the
+    // network's client beside the screen, which it never touches: no box, no focus, no input held.
+    // The answer settles the record (reversed, or not charged where the network holds no such
+    // charge) or hands it to staff; then the next such record is taken up. One at a time: returns
+    // how many records it took up now (none while one is out).
     int reverseNoWordCharges();
+    // No reversal is out.
+    bool reversalIdle() const { return !m_reversal; }
     static constexpr int kReversalEveryMs = 20000;
+    // The clock the looks are set on (tests hand theirs; nullptr: the real one). Once they run,
+    // the next look is set on it from now.
+    void setReversalClock(WaitClock *clock);
 
 private:
     // The pass over the intent records left open by an interruption, before the resume.
@@ -46,11 +58,19 @@ private:
     void probeAcceptance(const payintent::Intent &intent);
     static bool paybackAsked(QSqlDatabase db, const payintent::Intent &acceptance);
     void toStaff(const payintent::Intent &intent, const QString &why, bool alarm);
+    void lookForReversalsLater();
+    void reversalAnswered();
+
+    struct ReversalRun;
 
     CheckoutOrderStore &m_store;
     CheckoutChange &m_change;
     SaleOutputRunner &m_outputs;
     CashLink *m_cash = nullptr;
     std::function<bool()> m_finishPaid;
-    QTimer m_reversals;
+    WaitClock *m_clock = nullptr;
+    bool m_looking = false; // the looks were started
+    std::unique_ptr<WaitClock> m_systemClock;
+    std::unique_ptr<ReversalRun> m_reversal; // the one out, if any
+    QObject m_answers;                       // where its answer is taken, on this thread
 };

@@ -10,6 +10,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
+#include "core/runtime/WaitClock.h"
 #include "core/text/Message.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
@@ -22,6 +23,7 @@
 #include "sale/PaymentIntents.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +41,34 @@ QString cancelStoreFailed()
     return orderText(DSP_MSG_CANCEL_SAVE_ERROR, "결제취소내역 저장실패 관리자한테 문의하세요..");
 }
 constexpr int kRunEnded = 1000;
+
+WaitClock *g_endAnswerClock = nullptr;
+
+// A value of the library's answer as it reaches a record and the log: cut, without control
+// characters (empty when the library cannot give it).
+QString answerFact(const VorlaLibrary *lib, const char *key)
+{
+    QString v;
+    if (!lib || !lib->value(key, &v))
+        return {};
+    v.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return v.trimmed().left(40);
+}
+
+QList<QPair<QString, QString>> answerFacts(const VorlaLibrary *lib)
+{
+    return {{QStringLiteral("code"), answerFact(lib, "ResCd").left(20)},
+            {QStringLiteral("approval"), answerFact(lib, "ApprovalNo")},
+            {QStringLiteral("trade"), answerFact(lib, "TradeNo")},
+            {QStringLiteral("answered"), answerFact(lib, "ApprovalAmount")},
+            {QStringLiteral("date"), answerFact(lib, "ApprovalDatetime")}};
+}
 } // namespace
+
+void TfmTong::setEndAnswerClock(WaitClock *clock)
+{
+    g_endAnswerClock = clock;
+}
 
 QString tongKtcCertNo()
 {
@@ -215,6 +244,13 @@ void TfmTong::customEvent(QEvent *event)
     if (event->type() != VorlaAnswerEvent::kind() || m_answered)
         return;
     const int code = static_cast<VorlaAnswerEvent *>(event)->code;
+    if (code == kRunEnded && m_ended) {
+        m_answered = true;
+        takeEndAnswer();
+        if (m_endWait)
+            m_endWait->quit();
+        return;
+    }
     if (code == kRunEnded) {
         // Also while closing: an answer the library gave before the close touch was handled
         // is this payment's, and an approval in it is never dropped.
@@ -453,24 +489,52 @@ std::function<void(int)> TfmTong::lateAnswerNote() const
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         if (!db.isValid())
             return;
-        // the library's text, cut and without control characters (it reaches the record and the log)
-        auto value = [lib](const char *key) {
-            QString v;
-            if (!lib->value(key, &v))
-                return QString();
-            v.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-            return v.trimmed().left(40);
-        };
-        const QString approval = value("ApprovalNo");
+        const QString approval = answerFact(lib, "ApprovalNo");
         moneyguard::MoneyGuard(db).toStaff(
-            intent, payintent::keyText({{QStringLiteral("why"), QStringLiteral("answered after the dialog closed")},
-                                        {QStringLiteral("code"), value("ResCd").left(20)},
-                                        {QStringLiteral("approval"), approval},
-                                        {QStringLiteral("trade"), value("TradeNo")},
-                                        {QStringLiteral("answered"), value("ApprovalAmount").left(40)},
-                                        {QStringLiteral("date"), value("ApprovalDatetime")}}));
+            intent, payintent::keyText(QList<QPair<QString, QString>>{
+                                           {QStringLiteral("why"), QStringLiteral("answered after the dialog closed")}}
+                                       + answerFacts(lib)));
         SetErrorLog(QStringLiteral("VORLA: late answer noted on record %1: approval %2").arg(intent).arg(approval));
     };
+}
+
+void TfmTong::awaitEndAnswer()
+{
+    lMsg->setText(
+        shownWord("결제 결과를 확인하고 있습니다. 잠시만 기다려 주세요.", "Checking the payment. Please wait."));
+    SpeedButton1->setEnabled(false);
+    SystemWaitClock systemClock;
+    WaitClock &clock = g_endAnswerClock ? *g_endAnswerClock : systemClock;
+    QEventLoop loop;
+    m_endWait = &loop;
+    clock.wakeIn(kEndAnswerLimitMs, [&loop] { loop.quit(); });
+    loop.exec();
+    clock.cancelWake();
+    m_endWait = nullptr;
+    SpeedButton1->setEnabled(true);
+    if (!m_answered)
+        SetErrorLog(QStringLiteral("VORLA: no answer to the end of a run closed before its answer"));
+}
+
+void TfmTong::takeEndAnswer()
+{
+    // read once, as every answer of a run: by its result code
+    QString resCd;
+    const VanEnd end = tongCodeEnd(m_lib && m_lib->value("ResCd", &resCd), resCd);
+    if (end == VanEnd::Refused) {
+        // the run ended unpaid: nothing is charged, the order may be paid at once
+        settleIntent(payintent::State::Refused,
+                     payintent::keyText({{QStringLiteral("why"), QStringLiteral("closed before its answer, not paid")},
+                                         {QStringLiteral("code"), answerFact(m_lib, "ResCd").left(20)}}));
+        SetErrorLog(QStringLiteral("VORLA: closed before its answer, the library says not paid (%1 %2)")
+                        .arg(answerFact(m_lib, "ResCd"), answerFact(m_lib, "ResMsg")));
+        return;
+    }
+    // Paid after all (the library ended the run after its payment), or not readable: staff find
+    // out, with what it said.
+    noWord(end == VanEnd::Approved ? QStringLiteral("closed before its answer, the library says paid")
+                                   : QStringLiteral("closed before its answer, its end not readable"),
+           answerFacts(m_lib));
 }
 
 void TfmTong::SpeedButton1Click()
@@ -519,13 +583,20 @@ void TfmTong::done(int result)
                 QCoreApplication::sendPostedEvents(this, VorlaAnswerEvent::kind());
         };
         takePending();
+        bool ended = false;
         if (m_lib) {
-            if (auto end = reinterpret_cast<NfcSendASyncEndFn>(m_lib->symbol("NfcSendASyncEnd")))
+            if (auto end = reinterpret_cast<NfcSendASyncEndFn>(m_lib->symbol("NfcSendASyncEnd"))) {
                 end();
-            else
+                ended = true;
+            } else {
                 SetErrorLog(QStringLiteral("VorlaFreeLib-NfcSendASyncEnd missing"));
+            }
         }
         takePending();
+        // A run ended before any answer says what became of it in the answer to its end.
+        m_ended = ended;
+        if (ended && m_intent > 0 && m_context && !m_answered)
+            awaitEndAnswer();
         // Answers after this are the library's leftovers. A run that closed before its answer is
         // with staff: what its late answer says (an approval number above all) goes on that record.
         if (m_context) {
@@ -538,11 +609,12 @@ void TfmTong::done(int result)
             result = mrOK;
         }
     }
-    // closed during the run with no answer taken: the library was told to end it, nothing was
-    // approved (an approval taken above has settled the record already). A cancellation without
-    // any word may have been made all the same: its outcome is staff's to find, never refused.
-    // A charge the library was asked for is no different: closed before its answer, the customer
-    // may have paid (a late answer is dropped), so it is staff's and nothing more is charged.
+    // closed during the run with no answer taken, nor one to its end: the library was told to end
+    // it, nothing was approved (an approval taken above has settled the record already). A
+    // cancellation without any word may have been made all the same: its outcome is staff's to
+    // find, never refused. A charge the library was asked for is no different: closed before its
+    // answer, the customer may have paid (a late answer is noted for staff), so it is staff's and
+    // nothing more is charged.
     noWord(QStringLiteral("closed without an answer: outcome unknown"));
     QDialog::done(result);
 }

@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <functional>
 
+class QEventLoop;
 class QLabel;
 class QPushButton;
 class VorlaLibrary;
+class WaitClock;
 
 // Servers.ini, section "KIOSK", "KtcCertNo": the kiosk software's certification number at the
 // card network (16 characters), handed to the Vorla library.
@@ -50,6 +52,11 @@ public:
     static constexpr int mrOK = 1;
     static constexpr int mrCancel = 2;
 
+    // Closed before any answer, the run is ended and its own end answer awaited this long.
+    static constexpr int kEndAnswerLimitMs = 10000;
+    // The clock that wait runs on (tests hand theirs; nullptr: the real one).
+    static void setEndAnswerClock(WaitClock *clock);
+
     void Timer1Timer();
     void MrTongRun();
     void SpeedButton1Click();
@@ -84,6 +91,12 @@ private:
     // What a late answer of this run does once the dialog has let go of it (nothing when the
     // run's answer was taken).
     std::function<void(int)> lateAnswerNote() const;
+    // Closed before any answer: once the run is ended, the library's answer to that end says
+    // what became of the request. Waited for within kEndAnswerLimitMs; none leaves it to staff.
+    void awaitEndAnswer();
+    void takeEndAnswer();
+    bool m_ended = false;            // the run was ended by the close: an answer now is its end's
+    QEventLoop *m_endWait = nullptr; // the wait for it
     bool m_closing = false;
     bool m_answered = false; // the run's answer (1000) was handled
     int m_answerResult = 0;  // its result when it was handled while closing

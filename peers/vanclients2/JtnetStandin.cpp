@@ -8,8 +8,10 @@
 // cancellation is a card cancellation (1050) that names the unanswered approval by its serial
 // (Ori_SerialNo) and date (Ori_Date) and carries no approval number; the stand-in answers it
 // itself: approved ("0000") when the ledger holds that charge not yet reversed, else refused
-// ("7001"); it takes its call's number all the same (its request is recorded, its script line
-// is not read).
+// ("7001", "NO ORIGINAL"); it takes its call's number all the same (its request is recorded, its
+// script line is not read). A line "unanswered <serial> 0" in the ledger (a test writes it) makes
+// the network give no word to the time-out cancellation of that serial: the call fails (result 0)
+// and the charge stays.
 #include "../vanclients/ScriptedClient.h"
 
 #include <cstdint>
@@ -102,6 +104,8 @@ int32_t timeoutCancel(const void *self, const std::string &request, char *answer
     for (const Entry &e : ledger(path)) {
         if (e.serial != serial)
             continue;
+        if (e.what == "unanswered")
+            return 0;
         if (e.what == "charge") {
             charged = e.won;
             found = true;

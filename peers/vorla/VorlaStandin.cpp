@@ -5,6 +5,10 @@
 //   missing <key>           GetVorlaData answers NULL for the key
 //   event  <code> <ms>      after NfcASyncRun, wait ms and call back with the code, in order
 //   event  <code> held      the same, once the file "<script>.release" exists (at most 30 s)
+//   ended  <code> <ms>      after NfcSendASyncEnd ended a run, wait ms and call back with the code:
+//                           the ended run's own answer (without one, an ended run says nothing more)
+//   endvalue <key> <text>   what GetVorlaData answers for the key once the run was ended (a key
+//                           without one answers as before)
 // Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
 // When VORLA_ANSWERS names a file, "answered <code>" is appended to it once the callback for
 // an event has returned (a test can wait for an answer without running its event loop).
@@ -40,6 +44,12 @@ std::mutex g_mutex;
 std::map<std::string, std::string> g_values;
 std::set<std::string> g_missing;
 std::vector<Event> g_events;
+std::vector<Event> g_endEvents;
+std::map<std::string, std::string> g_endValues;
+bool g_ended = false;
+// the callback of the run started last, for the answer to its end
+VorlaAnswerFn g_runAnswer = nullptr;
+void *g_runContext = nullptr;
 std::string g_answer;
 // The current run's stop flag; a run's thread is detached, so none outlives the process.
 std::shared_ptr<std::atomic<bool>> g_stop;
@@ -83,6 +93,8 @@ void loadScript()
     g_values.clear();
     g_missing.clear();
     g_events.clear();
+    g_endEvents.clear();
+    g_endValues.clear();
     const char *path = std::getenv("VORLA_SCRIPT");
     if (!path)
         return;
@@ -100,6 +112,10 @@ void loadScript()
             g_missing.insert(f[1]);
         else if (f[0] == "event" && f.size() >= 3)
             g_events.push_back({std::atoi(f[1].c_str()), f[2] == "held" ? kHeld : std::atoi(f[2].c_str())});
+        else if (f[0] == "ended" && f.size() >= 3)
+            g_endEvents.push_back({std::atoi(f[1].c_str()), std::atoi(f[2].c_str())});
+        else if (f[0] == "endvalue" && f.size() >= 3)
+            g_endValues[f[1]] = f[2];
     }
 }
 
@@ -109,6 +125,30 @@ void stopRunner()
     if (g_stop)
         *g_stop = true;
     g_stop.reset();
+}
+
+// Calls back with each event in turn from a thread of the library's own, as the real one does,
+// until `stop` is set.
+void runEvents(VorlaAnswerFn answer, void *context, const std::vector<Event> &events,
+               const std::shared_ptr<std::atomic<bool>> &stop)
+{
+    const char *script = std::getenv("VORLA_SCRIPT");
+    const std::string release = std::string(script ? script : "") + ".release";
+    std::thread([answer, context, events, stop, release] {
+        for (const Event &e : events) {
+            const auto due = [&](int waited) {
+                if (e.delayMs != kHeld)
+                    return waited >= e.delayMs;
+                return waited >= kHeldLimitMs || std::ifstream(release).good();
+            };
+            for (int waited = 0; !due(waited) && !*stop; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (*stop)
+                return;
+            answer(context, e.code);
+            noteAnswered(e.code);
+        }
+    }).detach();
 }
 
 } // namespace
@@ -142,25 +182,11 @@ EXPORT int NfcASyncRun(VorlaAnswerFn answer, void *context)
         std::lock_guard<std::mutex> lock(g_mutex);
         events = g_events;
         g_stop = stop;
+        g_ended = false;
+        g_runAnswer = answer;
+        g_runContext = context;
     }
-    // Answers come from the library's own thread, as the real one's do.
-    const char *script = std::getenv("VORLA_SCRIPT");
-    const std::string release = std::string(script ? script : "") + ".release";
-    std::thread([answer, context, events, stop, release] {
-        for (const Event &e : events) {
-            const auto due = [&](int waited) {
-                if (e.delayMs != kHeld)
-                    return waited >= e.delayMs;
-                return waited >= kHeldLimitMs || std::ifstream(release).good();
-            };
-            for (int waited = 0; !due(waited) && !*stop; waited += 5)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (*stop)
-                return;
-            answer(context, e.code);
-            noteAnswered(e.code);
-        }
-    }).detach();
+    runEvents(answer, context, events, stop);
     return 1;
 }
 
@@ -171,8 +197,12 @@ EXPORT const char *GetVorlaData(const char *key)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_missing.count(k))
         return nullptr;
+    const auto ended = g_endValues.find(k);
     const auto it = g_values.find(k);
-    g_answer = it == g_values.end() ? std::string() : it->second;
+    if (g_ended && ended != g_endValues.end())
+        g_answer = ended->second;
+    else
+        g_answer = it == g_values.end() ? std::string() : it->second;
     return g_answer.c_str();
 }
 
@@ -181,6 +211,22 @@ EXPORT int NfcSendASyncEnd(void)
 {
     record("NfcSendASyncEnd");
     stopRunner();
+    std::vector<Event> events;
+    VorlaAnswerFn answer = nullptr;
+    void *context = nullptr;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_ended = true;
+        answer = g_runAnswer;
+        context = g_runContext;
+        g_runAnswer = nullptr; // a run's end is answered once
+        if (answer)
+            events = g_endEvents;
+        g_stop = stop;
+    }
+    if (!events.empty())
+        runEvents(answer, context, events, stop);
     return 1;
 }
 #endif

@@ -14,6 +14,7 @@
 #include "sale/PaymentIntents.h"
 #include "support/AdapterTestSupport.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -155,11 +156,23 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
 
 // A charge with no word while the kiosk runs is not left for the next start: staff's list shows
 // it as waiting for the reversal, only its own order waits, and the running kiosk reverses it
-// (its timer, while no payment runs). A reversal that does not go through leaves it to staff.
+// beside whatever runs. The network holding no such charge closes it as not charged; a reversal
+// that gets no word leaves it to staff.
 TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
 {
-    for (const bool reversed : {true, false}) {
-        SCOPED_TRACE(reversed ? "reversed" : "the network refuses the reversal");
+    enum class Network { Charged, NoSuchCharge, SilentToTheReversal };
+    const struct
+    {
+        const char *name;
+        Network network;
+        const char *state;
+    } cases[] = {
+        {"reversed", Network::Charged, "REFUSED"},
+        {"the network holds no such charge", Network::NoSuchCharge, "REFUSED"},
+        {"no word to the reversal either", Network::SilentToTheReversal, "STAFF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")));
         for (int n = 1; n <= 3; ++n)
@@ -171,11 +184,14 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
         VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
         ASSERT_EQ(run.run(r).state, VanRunState::Unknown);
         run.unload();
-        // the network did charge it, its answer lost (or, refused, it knows no such charge)
-        if (reversed)
-            folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
-                         "charge " + folder.request(kJtnet, 1).mid(14, 12).trimmed() + " 9000\n");
-        ASSERT_EQ(charged(), reversed ? 9000 : 0);
+        // the network did charge it, its answer lost (or it never charged it)
+        const QByteArray serial = folder.request(kJtnet, 1).mid(14, 12).trimmed();
+        if (c.network != Network::NoSuchCharge)
+            folder.write(
+                QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
+                "charge " + serial + " 9000\n"
+                    + (c.network == Network::SilentToTheReversal ? "unanswered " + serial + " 0\n" : QByteArray()));
+        ASSERT_EQ(charged(), c.network == Network::NoSuchCharge ? 0 : 9000);
 
         bool ok = false;
         QList<payintent::Intent> listed = payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok);
@@ -187,28 +203,58 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
 
         TKioskCheckout kiosk(CheckoutDevices{}, nullptr, programOrder());
         kiosk.setDatabase(db.connectionName());
-        // not while a payment runs: the card client is the kiosk's one
-        programOrder().setPaying(true);
-        EXPECT_EQ(kiosk.reverseNoWordCharges(), 0);
-        programOrder().setPaying(false);
-        EXPECT_FALSE(folder.hasRequest(kJtnet, 2));
-
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 1);
+        ASSERT_TRUE(waitUntil([&] { return kiosk.reversalIdle(); }));
         EXPECT_TRUE(folder.hasRequest(kJtnet, 2));
-        EXPECT_EQ(charged(), 0);
-        EXPECT_EQ(state(id), reversed ? QStringLiteral("REFUSED") : QStringLiteral("STAFF"));
+        const bool settled = QLatin1String(c.state) == QLatin1String("REFUSED");
+        EXPECT_EQ(charged(), c.network == Network::SilentToTheReversal ? 9000 : 0);
+        EXPECT_EQ(state(id), QLatin1String(c.state));
         listed = payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok);
-        EXPECT_EQ(listed.size(), reversed ? 0 : 1);
-        if (!reversed)
+        EXPECT_EQ(listed.size(), settled ? 0 : 1);
+        if (!settled)
             EXPECT_EQ(payintent::awaits(listed.value(0)), payintent::Awaits::Staff);
-        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")), !reversed);
+        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")), !settled);
         // asked once
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 0);
+        ASSERT_TRUE(waitUntil([&] { return kiosk.reversalIdle(); }));
         EXPECT_FALSE(folder.hasRequest(kJtnet, 3));
     }
 }
 
-// What the network says to the reversal, or what the record holds, leaves the charge with staff:
+// The network answers the reversal that it holds no such charge: the approval never charged the
+// card (refused, garbled or unanswered on its way out). Nothing is owed: the record is closed as
+// not charged, not left to staff, and the order may be paid.
+TEST_F(ChargeReversalTest, ANoSuchChargeAnswerClosesTheRecordAsNotCharged)
+{
+    const struct
+    {
+        const char *name;
+        QList<StandinProgramFolder::Line> script; // the approval's answer, never read
+    } cases[] = {
+        {"refused", {{1, reversalApprovalAnswer(QStringLiteral("8100"))}}},
+        {"garbled", {{1, "garbage"}}},
+        {"no answer", {{0, ""}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")));
+        for (int n = 1; n <= 3; ++n)
+            QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".request.%1").arg(n)));
+        const payintent::Intent i = chargeOut(c.script);
+        ASSERT_EQ(charged(), 0);
+        EXPECT_TRUE(reverseUnansweredCharge(db.db(), i));
+        ASSERT_TRUE(folder.hasRequest(kJtnet, 2));
+        EXPECT_EQ(folder.request(kJtnet, 2).left(4), QByteArray("1050"));
+        EXPECT_EQ(state(i.id), QStringLiteral("REFUSED"));
+        EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
+        bool ok = false;
+        EXPECT_TRUE(payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok).isEmpty());
+        EXPECT_EQ(charged(), 0);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+    }
+}
+
+// No word to the reversal, or a record it cannot be built from, leaves the charge with staff:
 // the record is marked as worked on (or left open) and the caller hands it to staff.
 TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)
 {
@@ -221,11 +267,8 @@ TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)
         bool asked = true; // a reversal went out
         int charged = 0;
     } cases[] = {
-        // the network refused the approval: nothing to reverse, and it says so
-        {"never charged", {{1, reversalApprovalAnswer(QStringLiteral("8100"))}}, {}, 4, true, 0},
-        // garbled or missing answers to the approval: the ledger holds no charge, the reversal is refused
-        {"garbled answer", {{1, "garbage"}}, {}, 4, true, 0},
-        {"no answer", {{0, ""}}, {}, 4, true, 0},
+        // charged, and the network gives no word to the reversal either
+        {"no word to the reversal", {{1, reversalApprovalAnswer(QStringLiteral("0000"))}}, {}, 4, true, 9000},
         // a record the reversal cannot be built from
         {"no reference",
          {{1, reversalApprovalAnswer(QStringLiteral("0000"))}},
@@ -257,6 +300,10 @@ TEST_F(ChargeReversalTest, WhatCannotBeReversedStaysWithStaff)
             QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".request.%1").arg(n)));
         settings().VANGB = 4;
         payintent::Intent i = chargeOut(c.script);
+        if (c.asked) // the network says nothing to the cancellation of that serial
+            folder.write(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger"),
+                         folder.read(QString::fromLatin1(kJtnet) + QStringLiteral(".ledger")) + "unanswered "
+                             + folder.request(kJtnet, 1).mid(14, 12).trimmed() + " 0\n");
         if (!c.keys.isEmpty()) {
             ASSERT_TRUE(db.exec(QStringLiteral("UPDATE PAY_INTENT SET REQKEYS = ? WHERE ID = ?"), {c.keys, i.id}));
             i = payintent::byId(db.db(), i.id);

@@ -32,11 +32,16 @@
 #include "support/AdapterTestSupport.h"
 #include "support/Visibility.h"
 #include "core/widgets/TopAtPoint.h"
+#include "support/TestWaitClock.h"
 #include "core/settings/Settings.h"
+#include "manager/ManagerEntry.h"
+#include "manager/TfmManage.h"
+#include "sale/PaymentIntents.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -1037,8 +1042,12 @@ TEST_P(VorlaEnds, AVorlaPaymentWithoutAnswerIsToldAndStaffAreCalled)
 {
     language(GetParam());
     const EndWords &wd = words();
-    // the library's run never ends: no answer comes
+    // the library's run never ends: no answer comes, nor to its end (whose wait's limit passes at once)
     folder.write(QStringLiteral("vorla.txt"), QByteArray());
+    TestWaitClock endClock;
+    endClock.letRun();
+    TfmTong::setEndAnswerClock(&endClock);
+    const auto realClock = qScopeGuard([] { TfmTong::setEndAnswerClock(nullptr); });
     server.clear();
     QStringList notices;
     setMessageListener([&](const QString &text) { notices << text; });
@@ -1069,6 +1078,89 @@ TEST_P(VorlaEnds, AVorlaPaymentWithoutAnswerIsToldAndStaffAreCalled)
 
 INSTANTIATE_TEST_SUITE_P(Languages, VorlaEnds, ::testing::Values(0, 1),
                          [](const auto &info) { return std::string(info.param == 1 ? "English" : "Korean"); });
+
+// The customer closes the Vorla screen before any answer. The library, asked for the end of the run,
+// says nothing was paid: the same order is paid by card at once, nobody is called and nothing is on
+// staff's list. It says the payment went through, or nothing comes within the wait: with staff as
+// before (called once, the order held, a card try refused with words).
+TEST_F(PaymentEndsBase, AVorlaPaymentClosedBeforeAnyAnswerEndsByWhatTheLibrarySays)
+{
+    language(0);
+    const QString paid = QString::fromUtf8(kVorlaSaleAnswer)
+                             .replace(QStringLiteral("ApprovalAmount\t22000"), QStringLiteral("ApprovalAmount\t8000"))
+                             .replace(QStringLiteral("event\t1000\t20\n"), QString());
+    const struct
+    {
+        const char *name;
+        QString script; // the run itself never answers
+        bool withStaff;
+    } cases[] = {
+        {"nothing paid", QStringLiteral("ended\t1000\t0\nendvalue\tResCd\t9001\nendvalue\tResMsg\tUSER CANCEL\n"),
+         false},
+        {"paid", paid + QStringLiteral("ended\t1000\t0\n"), true},
+        {"no answer", QString(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        const int sold = sales();
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+        folder.write(QStringLiteral("vorla.txt"), cp949::encode(c.script));
+        QFile::remove(folder.file(QStringLiteral("vorla.record")));
+        scriptCards({"77001301"});
+        QFile::remove(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1")));
+        server.clear();
+        TestWaitClock clock; // the wait for the end's answer passes only when the test moves it
+        TfmTong::setEndAnswerClock(&clock);
+        const auto realClock = qScopeGuard([] { TfmTong::setEndAnswerClock(nullptr); });
+        QTimer limit;
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            if (c.script.isEmpty() && clock.wakeAt >= 0)
+                clock.advanceTo(clock.wakeAt);
+        });
+        limit.start(5);
+        {
+            ModalAnswers answers([&](QWidget *d) {
+                if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                    touch(d, "Image4");
+                } else if (auto *tong = qobject_cast<TfmTong *>(d)) {
+                    EXPECT_TRUE(
+                        waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
+                    touch(tong, "SpeedButton1");
+                }
+            });
+            touchPay();
+        }
+        limit.stop();
+        EXPECT_EQ(sales(), sold);
+        ASSERT_TRUE(backdropDown());
+        bool ok = false;
+        const QList<payintent::Intent> listed = payintent::awaitingStaff(co->database(), settings().CurPosNO, &ok);
+        EXPECT_EQ(listed.size(), c.withStaff ? 1 : 0);
+        EXPECT_EQ(staffCalls(), c.withStaff ? 1 : 0);
+
+        // the same order, by card, by touch
+        DialogsShown shown;
+        {
+            ModalAnswers answers([&](QWidget *d) {
+                if (qobject_cast<TfmPAYMENT_02 *>(d))
+                    touch(d, "Image3");
+            });
+            touchPay();
+        }
+        EXPECT_EQ(sales(), sold + (c.withStaff ? 0 : 1)) << w->lMSG->text().toStdString();
+        EXPECT_EQ(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))), !c.withStaff);
+        if (c.withStaff) {
+            EXPECT_EQ(shown.names, QStringList{"TfmPAYMENT_02"});
+            EXPECT_TRUE(backdropDown());
+            EXPECT_EQ(w->lMSG->text().toStdString(), std::string(words().notConfirmedAsk));
+            ASSERT_TRUE(customerCanTouch(w->Image10));
+            QTest::mouseClick(w->Image10, Qt::LeftButton); // "cancel all": the next customer's order
+            QApplication::processEvents();
+        }
+    }
+}
 
 // After a card charge with no word and "cancel all", the next customer's order is a new thing:
 // paid by card and by cash at once. (The money guard must hold back only the order the unknown
@@ -1193,5 +1285,130 @@ INSTANTIATE_TEST_SUITE_P(
                       CashRefusalCase{"link down, Korean", 0, false, "현금결제기 연결을 확인 중입니다."},
                       CashRefusalCase{"link down, English", 1, false, "The cash machine is not connected."}),
     [](const auto &info) { return caseName(info.param.name); });
+// A card charge at JTNet gets no word: the network charged the 8,000 won, its answer was lost. The
+// customer clears the order and leaves. The running kiosk reverses the charge within a minute of its
+// own clock whatever is on screen: the next customer standing five minutes in the cash dialog (it
+// has no time limit before the first note), or staff in manager mode. The reversal shows nothing and
+// takes nothing from them: the same window stays on top with the same focus, no box, no other window.
+enum class Standing { InTheCashDialog, InManagerMode };
+
+class JtnetReversalWhileStanding
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<Standing>
+{
+protected:
+    // won the network holds of the first customer: charged less reversed
+    int charged() const
+    {
+        int won = 0;
+        for (const QByteArray &l : folder.read(QStringLiteral("libJTPosSeqDmDll.ledger")).split('\n')) {
+            const QList<QByteArray> w = l.split(' ');
+            if (w.size() == 3)
+                won += (w[0] == "charge" ? 1 : -1) * w[2].toInt();
+        }
+        return won;
+    }
+};
+
+TEST_P(JtnetReversalWhileStanding, TheReversalComesWithinAMinuteAndDisturbsNobody)
+{
+    language(0);
+    settings().VANGB = 4;
+    folder.write(QStringLiteral("libJTPosSeqDmDll.so"), StandinProgramFolder::readFile(builtFile(JTNET_STANDIN)));
+    folder.write(QStringLiteral("libJTPosSeqDmDll.script"), "0|0|\n");
+    TestWaitClock clock;
+    co->setReversalClock(&clock);
+    const auto realClock = qScopeGuard([&] { co->setReversalClock(nullptr); });
+
+    // the first customer: no word from the network, back, "cancel all"
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                touch(d, "Image3");
+            } else if (auto *card = qobject_cast<TfmCREDIT_01 *>(d)) {
+                ASSERT_TRUE(waitUntil(
+                    [&] { return QFile::exists(folder.file(QStringLiteral("libJTPosSeqDmDll.request.1"))); }));
+                ASSERT_TRUE(waitUntil([&] { return !card->isApproving(); }));
+                QApplication::processEvents();
+                touch(card, "Image2");
+            }
+        });
+        touchPay();
+    }
+    ASSERT_EQ(sales(), 0);
+    const QString firstStamp = ORDER_REC_AMT.ORDER_TIME;
+    ASSERT_TRUE(payintent::blocksOrder(co->database(), settings().CurPosNO, firstStamp));
+    folder.write(QStringLiteral("libJTPosSeqDmDll.ledger"),
+                 "charge " + folder.read(QStringLiteral("libJTPosSeqDmDll.request.1")).mid(14, 12).trimmed()
+                     + " 8000\n");
+    ASSERT_EQ(charged(), 8000);
+    ASSERT_TRUE(backdropDown());
+    ASSERT_TRUE(customerCanTouch(w->Image10));
+    QTest::mouseClick(w->Image10, Qt::LeftButton);
+    QApplication::processEvents();
+    const qint64 chargedAt = clock.now;
+
+    // someone stands five minutes by the kiosk's clock; the reversal's looks come as they fall due
+    qint64 reversedAt = -1;
+    bool stood = false;
+    const auto stand = [&](QWidget *screen) {
+        QWidget *const focus = QApplication::focusWidget();
+        QWidget *const active = QApplication::activeWindow();
+        QStringList notices;
+        setMessageListener([&](const QString &text) { notices << text; });
+        DialogsShown shown;
+        while (clock.now - chargedAt < 5 * 60 * 1000) {
+            ASSERT_GE(clock.wakeAt, 0);
+            clock.advanceTo(clock.wakeAt);
+            ASSERT_TRUE(waitUntil([&] { return co->reversalIdle(); }));
+            if (reversedAt < 0 && charged() == 0)
+                reversedAt = clock.now - chargedAt;
+        }
+        setMessageListener(nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), screen);
+        EXPECT_EQ(QApplication::activeWindow(), active);
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        EXPECT_TRUE(shown.names.isEmpty()) << shown.names.join(',').toStdString();
+        EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
+        stood = true;
+    };
+    if (GetParam() == Standing::InTheCashDialog) {
+        addItem(1, 1);
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                touch(d, "Image2");
+            } else if (auto *cash = qobject_cast<TfmCASH_01 *>(d)) {
+                stand(cash);
+                touch(cash, "Image2"); // the customer gives up: nothing was put in
+            }
+        });
+        touchPay();
+    } else {
+        TManagerEntry staff;
+        ModalAnswers answers([&](QWidget *d) {
+            if (auto *menu = qobject_cast<TfmManage *>(d)) {
+                stand(menu);
+                touch(menu, "Image2");
+            }
+        });
+        staff.runManagerMenu(w);
+    }
+    ASSERT_TRUE(stood);
+    EXPECT_GE(reversedAt, 0) << "not reversed in five minutes";
+    EXPECT_LE(reversedAt, 60000);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT WHERE KIND = 'CARD'")),
+              QStringList{QStringLiteral("CARD|REFUSED")});
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), settings().CurPosNO, firstStamp));
+    bool ok = false;
+    EXPECT_TRUE(payintent::awaitingStaff(co->database(), settings().CurPosNO, &ok).isEmpty());
+    // asked once, the cancellation naming the lost charge
+    EXPECT_EQ(folder.read(QStringLiteral("libJTPosSeqDmDll.request.2")).left(4), QByteArray("1050"));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("libJTPosSeqDmDll.request.3"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, JtnetReversalWhileStanding,
+                         ::testing::Values(Standing::InTheCashDialog, Standing::InManagerMode), [](const auto &info) {
+                             return std::string(info.param == Standing::InTheCashDialog ? "CashDialog" : "ManagerMode");
+                         });
 
 } // namespace

@@ -214,8 +214,32 @@ TEST_F(ChargeReversalKillTest, AChargeOutAtTheKillIsReversedAndTheOrderPaidOnce)
     EXPECT_FALSE(folder.hasRequest(kJtnet, 4));
 }
 
-// The network refused the approval (nothing charged), or the kiosk dies again while reversing:
-// the record goes to staff, nothing is reversed twice, and the order is not charged meanwhile.
+// The network refused the approval (nothing charged) and the kiosk died before it read that: the
+// restart's reversal is answered that the network holds no such charge. Nothing is owed, nobody is
+// called: the record is closed as not charged and the resumed order is paid once.
+TEST_F(ChargeReversalKillTest, AnApprovalTheNetworkNeverChargedIsClosedAtTheRestart)
+{
+    folder.script(kJtnet, {{1, jtnetApprovalAnswer(QStringLiteral("8100")), StandinProgramFolder::kHeld},
+                           {0, {}},
+                           {1, jtnetApprovalAnswer(QStringLiteral("0000"))}});
+    killWhileTheApprovalIsOut();
+    EXPECT_EQ(charged(), 0);
+
+    run({}, {}, {}, QStringLiteral("reversal: the network holds no such charge"));
+    EXPECT_EQ(folder.request(kJtnet, 2).left(4), QByteArray("1050"));
+    EXPECT_EQ(intents("REFUSED"), 1);
+    EXPECT_EQ(intents("STAFF"), 0);
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("직원확인 필요")));
+
+    run(kPayAgainByCard, {}, {}, QStringLiteral("sale outputs done, order"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1);
+    EXPECT_EQ(sold(), 9000);
+    EXPECT_EQ(charged(), sold());
+    EXPECT_FALSE(folder.hasRequest(kJtnet, 4));
+}
+
+// The kiosk dies again while reversing: the record goes to staff, nothing is reversed twice, and
+// the order is not charged meanwhile.
 struct StaffCase
 {
     const char *name;
@@ -258,8 +282,7 @@ TEST_P(ChargeReversalStaff, WhatTheRestartCannotReverseIsLeftToStaff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChargeReversalStaff,
-                         ::testing::Values(StaffCase{"refused_by_the_network", "8100", "", 0, true},
-                                           StaffCase{"killed_again_while_reversing", "0000", "reversal.send", 9000,
+                         ::testing::Values(StaffCase{"killed_again_while_reversing", "0000", "reversal.send", 9000,
                                                      false}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include "VorlaAnswers.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/TestWaitClock.h"
 #include "support/Visibility.h"
 
 #include "core/store/BusinessDay.h"
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include "support/TestPaths.h"
 
@@ -69,6 +71,10 @@ protected:
         businessDay().SALEORIGIN = QStringLiteral("20261214");
         UserID = QStringLiteral("mgr01");
         Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 30, 0)));
+        // A run closed before its answer waits for the answer to its end: unless a test says
+        // otherwise, that wait's limit passes at once.
+        endClock.letRun();
+        TfmTong::setEndAnswerClock(&endClock);
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
         Appr.clear();
@@ -76,6 +82,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
+        TfmTong::setEndAnswerClock(nullptr);
         qunsetenv("VORLA_SCRIPT");
         qunsetenv("VORLA_RECORD");
         settings() = TSettings();
@@ -147,6 +154,7 @@ protected:
     TestProgramFolder folder;
     TestDatabase db;
     std::unique_ptr<TfmTong> dialog;
+    TestWaitClock endClock;
 };
 
 } // namespace
@@ -571,4 +579,72 @@ TEST_F(VorlaTest, AChargeWithoutAResultIsOfUnknownOutcome)
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
     sale();
     EXPECT_TRUE(db.rows(QStringLiteral("SELECT KIND FROM PAY_INTENT")).isEmpty());
+}
+
+// The customer closes the Vorla screen before any answer: the run is ended and the library's
+// answer to its end says what became of the charge. Nothing paid: the record closes itself and
+// the order may be paid at once. Paid all the same, an end the kiosk cannot read, or no answer
+// within its limit: with staff, as before, with what the library said.
+TEST_F(VorlaTest, AChargeClosedBeforeItsAnswerTakesTheAnswerToItsEnd)
+{
+    // the run itself never answers before the close
+    const QString paid = QString::fromUtf8(kVorlaSaleAnswer).replace(QStringLiteral("event\t1000\t20\n"), QString());
+    const struct
+    {
+        const char *name;
+        QString script;
+        const char *state;
+        const char *approvalOnRecord; // the facts staff get
+    } cases[] = {
+        {"not paid",
+         QStringLiteral("value\tResCd\t0\nended\t1000\t0\nendvalue\tResCd\t9001\nendvalue\tResMsg\t사용자 취소\n"),
+         "REFUSED", ""},
+        {"paid all the same", paid + QStringLiteral("ended\t1000\t0\n"), "STAFF", "30012345"},
+        {"an end without a code", QStringLiteral("ended\t1000\t0\nendvalue\tResCd\t \n"), "STAFF", ""},
+        {"no answer to the end", QStringLiteral("value\tResCd\t9001\n"), "STAFF", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool silent = QLatin1String(c.name) == QLatin1String("no answer to the end");
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        TestWaitClock clock; // the limit passes only when the test moves it
+        TfmTong::setEndAnswerClock(&clock);
+        script(c.script);
+        TfmTong &dlg = sale();
+        ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
+        QString waitWords;
+        qint64 limit = -1;
+        QTimer during; // the close waits in a loop of its own: the test looks from inside it
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (clock.wakeAt < 0 || limit >= 0)
+                return;
+            limit = clock.wakeAt;
+            waitWords = customerSees(dlg.lMsg) ? dlg.lMsg->text() : QString();
+            if (silent)
+                clock.advanceTo(clock.wakeAt);
+        });
+        during.start(5);
+        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        during.stop();
+        TfmTong::setEndAnswerClock(&endClock);
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+        EXPECT_TRUE(record().contains("NfcSendASyncEnd"));
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+                  QStringList{QStringLiteral("VORLA|") + QLatin1String(c.state)});
+        const bool withStaff = QLatin1String(c.state) == QLatin1String("STAFF");
+        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME), withStaff);
+        const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT")).toString();
+        EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("approval")), QLatin1String(c.approvalOnRecord))
+            << facts.toStdString();
+        // nothing of a charge that may stand is kept as the order's payment
+        EXPECT_TRUE(van().isEmpty());
+        EXPECT_EQ(orderKey().toInt(), 0);
+        EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+        if (silent) { // the customer read why the screen waits, and the wait had its limit
+            EXPECT_EQ(limit, TfmTong::kEndAnswerLimitMs);
+            EXPECT_EQ(waitWords.toStdString(), "결제 결과를 확인하고 있습니다. 잠시만 기다려 주세요.");
+        }
+        dialog.reset();
+    }
 }
