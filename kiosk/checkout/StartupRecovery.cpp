@@ -162,6 +162,9 @@ public:
                 break;
         }
         m_loop = nullptr;
+        // an answer that came before the limit was acted on counts, however busy the machine
+        if (!m_answered && m_link)
+            m_link->takeArrived();
         *taken = m_taken;
         return m_answered && m_ok;
     }

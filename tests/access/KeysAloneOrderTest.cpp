@@ -12,6 +12,7 @@
 #include "core/settings/Settings.h"
 #include "core/web/WebServiceSettings.h"
 #include "ordering/cart/TfrmMenu.h"
+#include "ordering/setmenu/SetMenuDialogs.h"
 #include "payment/TfmCOMPLETE_01.h"
 #include "payment/points/PointServices.h"
 #include "payment/points/PointTimers.h"
@@ -38,6 +39,33 @@ struct OrderRun
     Pay pay;
     const char *script; // tests/access/scripts/<script>.txt: what a listener hears, line by line, each whole
 };
+
+// A heard script: one line of the voice a line, in order. A line that starts with "? " is one
+// the kiosk may rightly leave out (a control's name overtaken by what the customer did or what
+// the network answered); every other line (the amounts, the change and the total among them,
+// the order's end, the mode's end) must be heard, whole, in its place.
+const QString kMayBeLeftOut = QStringLiteral("? ");
+
+// Where the lines heard depart from the script: empty when they follow it.
+QString scriptDeparture(const QStringList &heard, const QStringList &script)
+{
+    qsizetype h = 0;
+    for (qsizetype s = 0; s < script.size(); ++s) {
+        const bool optional = script[s].startsWith(kMayBeLeftOut);
+        const QString line = optional ? script[s].mid(kMayBeLeftOut.size()) : script[s];
+        if (h < heard.size() && heard[h] == line) {
+            ++h;
+            continue;
+        }
+        if (!optional)
+            return QStringLiteral("script line %1 not heard in its place:\n  heard:    %2\n  expected: %3")
+                .arg(s + 1)
+                .arg(heard.value(h, QStringLiteral("(nothing)")), line);
+    }
+    if (h < heard.size())
+        return QStringLiteral("heard after the script's end: ") + heard[h];
+    return {};
+}
 
 // clang-format off
 const OrderRun kRuns[] = {
@@ -285,14 +313,16 @@ protected:
                 return nullptr;
             };
             if (cls == QLatin1String("TfmSETMENU_SELECT")) {
+                auto *set = qobject_cast<TfmSETMENU_SELECT *>(d);
+                ASSERT_TRUE(set);
                 auto *stepper = d->findChildren<TouchPart *>().value(0)->picture();
                 QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(160, 50));
                 QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(40, 50));
                 for (int choice : {2, 1, 1}) {
                     QWidget *t = nullptr;
-                    ASSERT_TRUE(waitUntil([&] { return (t = option(choice)) != nullptr; }));
+                    // the step's own tiles: the next step's come on the dialog's timer
+                    ASSERT_TRUE(waitUntil([&] { return !set->Timer2.isActive() && (t = option(choice)) != nullptr; }));
                     QTest::mouseClick(t, Qt::LeftButton);
-                    QTest::qWait(400); // the next step's tiles come on the dialog's timer
                 }
                 setDone = true;
             } else if (cls == QLatin1String("TfmPAYMENT_02")) {
@@ -429,19 +459,26 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     keys.start();
     ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
                                                                         << transcript();
-    ASSERT_TRUE(waitUntil([&] {
-        return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on() && voice.silentFor(1000);
-    })) << transcript();
-    const QStringList heardTexts = voice.texts();
-    EXPECT_TRUE(heardTexts == script) << [&] {
-        qsizetype at = 0;
-        while (at < heardTexts.size() && at < script.size() && heardTexts[at] == script[at])
-            ++at;
-        return "first difference at line " + std::to_string(at + 1) + ":\n  heard:    "
-               + heardTexts.value(at, QStringLiteral("(nothing)")).toStdString() + "\n  expected: "
-               + script.value(at, QStringLiteral("(nothing)")).toStdString() + "\n" + transcript();
-    }();
-    EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
+        << transcript();
+    // the mode's end is the script's last line: listened for until it is said whole (a busy
+    // machine's voice may take its time over it; one never said fails below)
+    waitUntil([&] {
+        const QList<HeardVoice::Line> l = voice.lines();
+        return !l.isEmpty() && l.last().text == script.last() && l.last().whole();
+    });
+    ASSERT_TRUE(waitUntil([&] { return accessMode().speaker()->quiet() && voice.silentFor(500); })) << transcript();
+    // a part of the paper that followed the others by more than the printer's quiet second
+    byKeys += std::exchange(printed, QByteArray()) + receipt.readAvailable(100);
+    const QString departure = scriptDeparture(voice.texts(), script);
+    EXPECT_TRUE(departure.isEmpty()) << departure.toStdString() << "\n" << transcript();
+    // a line that may be left out may as well be cut short by what overtook it
+    QStringList cut = voice.cut();
+    cut.removeIf([&](const QString &c) {
+        return script.contains(kMayBeLeftOut + c.section(QStringLiteral(": "), 1))
+               && c.startsWith(QLatin1String("cut: "));
+    });
+    EXPECT_EQ(cut, QStringList()) << transcript();
     EXPECT_TRUE(w->lMSG->text().startsWith(say("직원을 호출했습니다", "Staff have been called")))
         << w->lMSG->text().toStdString();
     {
@@ -504,7 +541,12 @@ TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
                                                                         << transcript();
     ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
         << transcript();
-    ASSERT_TRUE(waitUntil([&] { return voice.silentFor(1000); })) << transcript();
+    // the mode's end, listened for until it is said whole
+    waitUntil([&] {
+        const QList<HeardVoice::Line> l = voice.lines();
+        return !l.isEmpty() && l.last().text == QStringLiteral("쉬운 주문을 마칩니다.") && l.last().whole();
+    });
+    ASSERT_TRUE(waitUntil([&] { return accessMode().speaker()->quiet() && voice.silentFor(500); })) << transcript();
     const QStringList lines = voice.texts();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2),

@@ -170,8 +170,10 @@ TEST(Speaker, AnEngineThatDoesNotAnswerNeverHoldsUpTheScreensAndTheKeptLinesCome
     TtsSpeaker speaker([&] { return std::make_unique<TimedEngine>(heard); }, 200);
     speaker.say(QStringLiteral("one"), true, K::Notice);
     speaker.say(QStringLiteral("no answer"), true, K::Notice);
-    ASSERT_TRUE(waitUntil([&] { return heard.copy().contains(QStringLiteral("end one")); }));
-    QThread::msleep(400); // the engine has been silent longer than the voice waits for it
+    // the voice is inside its command to the engine: from then on, however busy the machine,
+    // the sleep makes the engine silent longer than the voice waits for it
+    ASSERT_TRUE(waitUntil([&] { return heard.copy().contains(QStringLiteral("asked no answer")); }));
+    QThread::msleep(400);
     for (int i = 0; i < 50; ++i) // each returns: this test would hang otherwise
         speaker.say(QStringLiteral("dropped"), true, i % 2 ? K::Focus : K::Notice);
     speaker.say(QStringLiteral("Order complete. Please take your card and your order voucher"), true, K::Kept);

@@ -19,6 +19,7 @@
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfrmMenu.h"
 #include "payment/points/PointRows.h"
+#include "payment/cash/CashDispense.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
 #include <QFontMetrics>
@@ -40,10 +41,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -516,7 +520,8 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
 // 2,000 change (short, garbled, overflowing, refused, silent, twice), the rows balance:
 // money in = sale + change paid + change owed on a voucher + change whose pay-out staff settle
 // (an answer saying the machine paid, but not what can be believed: no voucher for it), and
-// the voucher owes exactly what the answer leaves unpaid.
+// the voucher owes exactly what the answer leaves unpaid. The same when the machine's last
+// answer and the pay-out's limit are due at once and the limit is handled first.
 TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
 {
     const struct
@@ -536,40 +541,54 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
         {"no answer at all", {}, 1, 2000},
     };
     int sold = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
-        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
-        if (sold > 0)
-            addItem(1, 1);
-        server.clear();
-        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
-        for (const QByteArray &a : c.answers)
-            server.addTurnReply(QStringLiteral("$04"), a);
-        // A machine that never answers is given up at the limit, whatever the time it takes
-        // to get there; one that answers is always inside it.
-        writeServers(c.answers.isEmpty() ? 300 : kFarLimitMs);
-        co->imCASHClick(w->imCASH);
-        ASSERT_EQ(sales(), ++sold);
-        int sends = 0;
-        for (const QByteArray &l : server.lines())
-            sends += l == "$04,1,2000";
-        EXPECT_EQ(sends, c.sends);
+    for (const auto &c : cases)
+        for (const bool atTheLimit : {false, true}) {
+            if (atTheLimit && c.answers.isEmpty())
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (atTheLimit ? ", the last answer at the limit" : ""));
+            ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
+            ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+            if (sold > 0)
+                addItem(1, 1);
+            server.clear();
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
+            std::optional<AnswerAtTheLimit> race;
+            if (atTheLimit) {
+                race.emplace(server, c.answers);
+                CashDispense::setSharedClock(&race->clock);
+            } else {
+                for (const QByteArray &a : c.answers)
+                    server.addTurnReply(QStringLiteral("$04"), a);
+            }
+            const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
+            // A machine that never answers is given up at the limit, whatever the time it takes
+            // to get there; one that answers is always inside it.
+            writeServers(c.answers.isEmpty() ? 300 : kFarLimitMs);
+            co->imCASHClick(w->imCASH);
+            ASSERT_EQ(sales(), ++sold);
+            if (race)
+                EXPECT_TRUE(race->limitPassed);
+            int sends = 0;
+            for (const QByteArray &l : server.lines())
+                sends += l == "$04,1,2000";
+            EXPECT_EQ(sends, c.sends);
 
-        const int cash = tdb.scalar(QStringLiteral("SELECT FIRST 1 CASH FROM HSALETOTAL ORDER BY PSEQ DESC")).toInt();
-        const int paid =
-            tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH")).toInt();
-        const int owed =
-            tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt();
-        const int staff = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE STATE = "
-                                                    "'STAFF' AND EFFECT = 'CHANGE'"))
-                              .toInt();
-        EXPECT_EQ(owed, c.voucher);
-        EXPECT_EQ(staff, c.staff);
-        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), c.staff ? 0 : 1);
-        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
-        EXPECT_EQ(10000, cash + paid + owed + staff);
-    }
+            const int cash =
+                tdb.scalar(QStringLiteral("SELECT FIRST 1 CASH FROM HSALETOTAL ORDER BY PSEQ DESC")).toInt();
+            const int paid =
+                tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(REQ_AMT - RES_AMT), 0) FROM KIOSK_CASH")).toInt();
+            const int owed =
+                tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1'"))
+                    .toInt();
+            const int staff = tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM PAY_INTENT WHERE "
+                                                        "STATE = 'STAFF' AND EFFECT = 'CHANGE'"))
+                                  .toInt();
+            EXPECT_EQ(owed, c.voucher);
+            EXPECT_EQ(staff, c.staff);
+            EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), c.staff ? 0 : 1);
+            EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
+            EXPECT_EQ(10000, cash + paid + owed + staff);
+        }
 }
 
 // 5,000 won taken in before a restart belong to the customer. Whichever way the resumed

@@ -18,8 +18,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QDateEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -298,6 +300,56 @@ TEST_F(ManualDispenseTest, AmountDispenseBooksNegatedCounts)
         s.bAmountClick();
     }
     EXPECT_EQ(server.lines().size(), 1);
+}
+
+// A voucher's payout and an amount paid out, the machine's answer and the pay-out's limit due
+// at once: read first or after the limit was handled, the same answer books the same rows (a
+// busy machine lets either through first).
+TEST_F(ManualDispenseTest, TheAnswerDecidesWhicheverOfItAndTheLimitComesFirst)
+{
+    const struct
+    {
+        const char *name;
+        bool voucherPayout; // else 3,400 won asked on the screen
+        QByteArray answer;
+        const char *voucher, *inOut; // the rows booked
+        const char *state;           // the pay-out's record
+    } cases[] = {
+        {"voucher all paid", true, "$04,8,0,2000,2000,0,0,2,\r\n", "3000|9|0", "", "DONE"},
+        {"voucher part paid", true, "$04,8,1,2000,1000,0,0,1,\r\n", "2000|8|0", "", "DONE"},
+        {"voucher garbled", true, "$04,8,1,2000,1O0,0,0,?,\r\n", "1000|7|0", "", "STAFF"},
+        {"amount all paid", false, "$04,8,0,3400,3400,4,0,3,\r\n", "1000|7|0", "-3|-4|0", "DONE"},
+        {"amount garbled", false, "$04,8,1,3400,34O,0,0,?,\r\n", "1000|7|0", "", "STAFF"},
+    };
+    for (const auto &c : cases)
+        for (const bool atTheLimit : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atTheLimit ? ", at the limit" : ", before the limit"));
+            store.exec("DELETE FROM PAY_INTENT");
+            store.exec("DELETE FROM KIOSK_CASH WHERE SALEGB = '2'");
+            store.exec("UPDATE KIOSK_CASH SET OUTAMT = 1000, RETURN_1000 = 7, RETURN_500 = 0 WHERE BARCODENO = 'V1'");
+            std::optional<AnswerAtTheLimit> race;
+            if (atTheLimit) {
+                race.emplace(server, QList<QByteArray>{c.answer});
+                CashDispense::setSharedClock(&race->clock);
+            } else {
+                server.addTurnReply(u("$04"), c.answer);
+            }
+            const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
+            TfmMNG06 &s = open(0, atTheLimit ? 500 : kFarLimitMs);
+            if (c.voucherPayout) {
+                s.Edit1->setText(u("V1"));
+                s.BitBtn1Click();
+                s.BitBtn2Click();
+            } else {
+                s.Edit3->setText(u("3,400"));
+                s.bAmountClick();
+            }
+            if (race)
+                EXPECT_TRUE(race->limitPassed);
+            EXPECT_EQ(voucher(), QString::fromLatin1(c.voucher));
+            EXPECT_EQ(inOut().join(QLatin1Char(';')), QString::fromLatin1(c.inOut));
+            EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), QString::fromLatin1(c.state));
+        }
 }
 
 TEST_F(ManualDispenseTest, HopperReplyAndScannedNumber)

@@ -18,11 +18,13 @@
 #include "sale/PaymentIntents.h"
 #include "sale/MoneyGuard.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -892,6 +894,43 @@ TEST_F(SaleRefundTest, AnAnswerThatCannotBeBelievedGoesToStaffAndIsNotPaidAgain)
         EXPECT_FALSE(r.CashCancel(cashSale()));
         EXPECT_EQ(server.lines().size(), sent + 1); // one command, never a second
     }
+}
+
+// The refund's answer and its limit due at once: read first or after the limit was handled,
+// the same answer books the same rows (a busy machine lets either through first).
+TEST_F(SaleRefundTest, TheAnswerDecidesWhicheverOfItAndTheLimitComesFirst)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray answer;
+        bool refunded;
+        QStringList journal;
+        const char *state;
+    } cases[] = {
+        {"all paid", "$04,8,0,12000,12000,0,0,12,\r\n", true, {u("1|12000|0|12|0|20240701|1|3|none")}, "DONE"},
+        {"part paid", "$04,8,1,12000,7000,0,0,7,\r\n", true, {u("1|12000|5000|7|0|20240701|1|3|claim")}, "DONE"},
+        {"garbled", "$04,8,1,12000,7x00,0,0,?,\r\n", false, {}, "STAFF"},
+    };
+    for (const auto &c : cases)
+        for (const bool atTheLimit : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atTheLimit ? ", at the limit" : ", before the limit"));
+            ASSERT_TRUE(store.exec("DELETE FROM PAY_INTENT"));
+            ASSERT_TRUE(store.exec("DELETE FROM KIOSK_CASH"));
+            std::optional<AnswerAtTheLimit> race;
+            if (atTheLimit) {
+                race.emplace(server, QList<QByteArray>{c.answer});
+                CashDispense::setSharedClock(&race->clock);
+            } else {
+                server.addTurnReply(u("$04"), c.answer);
+            }
+            const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
+            EXPECT_EQ(make(atTheLimit ? 500 : kFarLimitMs).CashCancel(cashSale()), c.refunded);
+            if (race)
+                EXPECT_TRUE(race->limitPassed);
+            EXPECT_EQ(journal(), c.journal);
+            EXPECT_EQ(store.scalar("SELECT STATE FROM PAY_INTENT").toString(), QString::fromLatin1(c.state));
+        }
 }
 
 // A cancellation that fails to store after the refund or card cancellation went out: the

@@ -85,6 +85,8 @@ const DispenseCase kDispenseCases[] = {
      {"2키오스크에서 현금배출요청실패"}, {2, 3, 4}},
     {"resend then paid", 3000, {"$04,2,2,\r\n", "$04,8,0,3000,3000,0,6,0,\r\n"}, 2, DispenseEnd::Paid, 0, 6, 0, {},
      {2}},
+    {"a shortage whose line end never comes", 5000, {"$04,8,1,5000,3000,0,0,3,"}, 1, DispenseEnd::Short, 2000, 0, 3,
+     {"2키오스크에서 잔액부족 발생"}, {}},
     {"nothing paid of a shortage owes it all", 5000, {"$04,8,1,5000,0,0,0,0,\r\n"}, 1, DispenseEnd::Short, 5000, 0, 0,
      {"2키오스크에서 잔액부족 발생"}, {}},
     {"answers to other commands and unknown results wait on", 3000,
@@ -149,6 +151,27 @@ TEST_P(CashDispenseCases, PaysOutAndCountsWhatIsOwed)
     EXPECT_EQ(sent(), expected);
     if (c.sends > 0)
         EXPECT_TRUE(server.received().endsWith("\r\n"));
+}
+
+// The same answers, the last one reaching the kiosk as the limit passes and the limit handled
+// first (a busy machine's timer let through before the link's read): the same outcome.
+TEST_P(CashDispenseCases, TheLastAnswerAtTheLimitEndsAsBeforeIt)
+{
+    const DispenseCase &c = GetParam();
+    if (c.turns.isEmpty())
+        return; // nothing asked
+    AnswerAtTheLimit race(server, c.turns);
+    CashDispense &d = make(500);
+    d.setClock(&race.clock);
+    const DispenseResult r = d.run(c.won);
+    EXPECT_TRUE(race.limitPassed);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.sends, c.sends);
+    EXPECT_EQ(r.unpaid, c.unpaid);
+    EXPECT_EQ(r.paid, c.end == DispenseEnd::Unsure ? 0 : c.won - c.unpaid);
+    EXPECT_EQ(r.counts.RETURN_500, c.return500);
+    EXPECT_EQ(r.counts.RETURN_1000, c.return1000);
+    EXPECT_EQ(sms, c.sms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CashDispenseCases, ::testing::ValuesIn(kDispenseCases),

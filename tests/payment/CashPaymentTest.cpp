@@ -1,3 +1,4 @@
+#include "CashServerLink.h"
 #include "FramePeer.h"
 #include "support/Pty.h"
 #include "support/WaitUntil.h"
@@ -17,13 +18,18 @@
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "payment/cash/CashDispense.h"
 #include "payment/cash/TfmCASH_01.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -251,15 +257,43 @@ class CashCaseTest
     : public CashDialogTest
     , public ::testing::WithParamInterface<CashCase>
 {
+protected:
+    // With `payBackAtTheLimit` the machine's last answer to the pay-back and the pay-back's
+    // limit are due at once, and the limit is handled first (a busy machine let it through
+    // before the link's read).
+    void runCase(bool payBackAtTheLimit);
 };
 
 } // namespace
 
 TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
 {
+    runCase(false);
+}
+
+TEST_P(CashCaseTest, ThePayBacksLastAnswerAtTheLimitEndsAsBeforeIt)
+{
     const CashCase &c = GetParam();
+    if (std::none_of(c.turns.begin(), c.turns.end(), [](const auto &t) { return t.first == QLatin1String("$04"); }))
+        GTEST_SKIP() << "no pay-back answered";
+    runCase(true);
+}
+
+void CashCaseTest::runCase(bool payBackAtTheLimit)
+{
+    const CashCase &c = GetParam();
+    QList<QByteArray> payBackTurns;
     for (const auto &t : c.turns)
-        server.addTurnReply(t.first, t.second);
+        if (payBackAtTheLimit && t.first == QLatin1String("$04"))
+            payBackTurns << t.second;
+        else
+            server.addTurnReply(t.first, t.second);
+    std::optional<AnswerAtTheLimit> race;
+    if (payBackAtTheLimit) {
+        race.emplace(server, payBackTurns);
+        CashDispense::setSharedClock(&race->clock);
+    }
+    const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
     TfmCASH_01 &dlg = open(c.due, c.before);
     if (c.cancel == Cancel::AfterFirstCount)
         ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
@@ -273,6 +307,8 @@ TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
         ASSERT_TRUE(closed());
     else
         ASSERT_TRUE(waitUntil([&] { return logRows().size() == c.rows.size(); }));
+    if (race)
+        EXPECT_TRUE(race->limitPassed);
     EXPECT_EQ(dlg.result(), c.result);
 
     QStringList expectedSent;

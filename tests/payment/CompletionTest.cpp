@@ -1,9 +1,11 @@
 #include "PointFixture.h"
 #include "support/Pty.h"
+#include "support/TestWaitClock.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
 #include "core/devices/SerialDevices.h"
+#include "core/widgets/LateTouchGuard.h"
 #include "payment/TfmCOMPLETE_01.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -228,6 +231,11 @@ TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
 {
     pointTimers().completeCloseMs = 300;
     pointTimers().completeLateTouchMs = 700;
+    // the moment is counted on the test's clock: a slow machine showing the next screen does
+    // not use it up
+    TestWaitClock clock;
+    LateTouchGuard::setClock(&clock);
+    const auto realClock = qScopeGuard([] { LateTouchGuard::setClock(nullptr); });
     auto d = open(0);
     QWidget next;
     next.setWindowFlags(Qt::FramelessWindowHint);
@@ -245,7 +253,10 @@ TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
     EXPECT_EQ(takeOuts.count(), 0);
     QTest::mouseClick(eatIn, Qt::LeftButton);
     EXPECT_EQ(eatIns.count(), 1);
-    QTest::qWait(pointTimers().completeLateTouchMs + 100);
+    clock.advanceTo(pointTimers().completeLateTouchMs - 1);
+    QTest::mouseClick(takeOut, Qt::LeftButton);
+    EXPECT_EQ(takeOuts.count(), 0);
+    clock.advanceTo(pointTimers().completeLateTouchMs);
     QTest::mouseClick(takeOut, Qt::LeftButton);
     EXPECT_EQ(takeOuts.count(), 1);
 

@@ -45,6 +45,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -457,26 +458,50 @@ class PreorderChange
     : public PreorderPaymentTest
     , public ::testing::WithParamInterface<ChangeCase>
 {
+protected:
+    // With `atTheLimit` the machine's last answer and the pay-out's limit are due at once, and
+    // the limit is handled first (a busy machine let it through before the link's read).
+    void payTheChange(bool atTheLimit);
 };
 
 TEST_P(PreorderChange, JournalsTheChangeOnceAndBooksTheSale)
 {
+    payTheChange(false);
+}
+
+TEST_P(PreorderChange, TheLastAnswerAtTheLimitEndsAsBeforeIt)
+{
+    if (GetParam().turns.isEmpty())
+        GTEST_SKIP() << "no answer";
+    payTheChange(true);
+}
+
+void PreorderChange::payTheChange(bool atTheLimit)
+{
     const ChangeCase &c = GetParam();
     storeThree();
     connectCash();
-    for (const QByteArray &t : c.turns)
-        server.addTurnReply(QStringLiteral("$04"), t);
     dialogs->cashIn = 20000;
     std::unique_ptr<LimitAfterTheAnswer> limit;
-    if (c.waitsOut) {
-        limit = std::make_unique<LimitAfterTheAnswer>(server, c.turns);
-        dispenseLimitMs = 300;
-        dispenseClock = &limit->clock;
+    std::optional<AnswerAtTheLimit> race;
+    if (atTheLimit) {
+        race.emplace(server, c.turns);
+        dispenseClock = &race->clock;
+    } else {
+        for (const QByteArray &t : c.turns)
+            server.addTurnReply(QStringLiteral("$04"), t);
+        if (c.waitsOut) {
+            limit = std::make_unique<LimitAfterTheAnswer>(server, c.turns);
+            dispenseLimitMs = 300;
+            dispenseClock = &limit->clock;
+        }
     }
     TfmPREODER_Payment &w = open();
     select(2);
     w.imCASHClick(w.imCASH);
 
+    if (race)
+        EXPECT_TRUE(race->limitPassed);
     ASSERT_GE(dispenses().size(), 1);
     EXPECT_EQ(dispenses().first(), QStringLiteral("$04,1,9000"));
     EXPECT_EQ(dispenses().size(), c.sends);

@@ -8,6 +8,8 @@
 
 #include <QEventLoop>
 
+#include <sys/ioctl.h>
+
 namespace {
 void switchOn(QTimer &t)
 {
@@ -121,6 +123,19 @@ void CashLink::CSRead()
         m_quiet.stop();
     for (const QByteArray &line : lines)
         deliver(line);
+}
+
+void CashLink::takeArrived()
+{
+    // Bytes the system holds for the socket are read only when there are some: a wait of 0 ms
+    // with nothing there would be reported as a socket error.
+    int waiting = 0;
+    if (CS.state() == QAbstractSocket::ConnectedState && ::ioctl(int(CS.socketDescriptor()), FIONREAD, &waiting) == 0
+        && waiting > 0)
+        CS.waitForReadyRead(0); // its readyRead hands them on
+    if (CS.bytesAvailable() > 0)
+        CSRead();
+    flushRemainder();
 }
 
 void CashLink::flushRemainder()

@@ -55,6 +55,9 @@ public:
     bool sendCommand();
     // Sends CASH_MACHINE_SEND_DATA again.
     bool resend();
+    // Hands on at once what has reached the link and was not read yet, a line still without its
+    // CR LF included: a wait whose limit is due reads the answer that came before it.
+    void takeArrived();
     // A kitchen job payload (";befKitPrn;...") framed with Len5Frame, its length counted as
     // `count` says; a down link or a failed write is logged and reported.
     DeviceSendResult sendKitchenJob(const QString &payload, Len5Count count = Len5Count::Characters);

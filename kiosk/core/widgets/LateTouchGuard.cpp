@@ -1,9 +1,10 @@
 #include "core/widgets/LateTouchGuard.h"
 
 #include "core/runtime/Log.h"
+#include "core/runtime/WaitClock.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTouchEvent>
@@ -12,7 +13,8 @@
 namespace {
 
 QPointer<LateTouchGuard> g_guard;
-QDeadlineTimer g_until;
+WaitClock *g_clock = nullptr;
+qint64 g_untilMs = 0; // on nowMs()
 QList<QRect> g_areas;
 bool g_pressDropped = false; // its release (and moves) are dropped too
 
@@ -22,6 +24,23 @@ bool inAreas(const QPointF &global)
         if (r.contains(global.toPoint()))
             return true;
     return false;
+}
+
+qint64 nowMs()
+{
+    if (g_clock)
+        return g_clock->nowMs();
+    static const QElapsedTimer since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return since.elapsed();
+}
+
+bool expired()
+{
+    return nowMs() >= g_untilMs;
 }
 
 QString nameOf(QObject *o)
@@ -36,7 +55,7 @@ void LateTouchGuard::arm(const QList<QRect> &areas, int ms)
     auto *app = QCoreApplication::instance();
     if (!app || ms <= 0 || areas.isEmpty())
         return;
-    g_until = QDeadlineTimer(ms, Qt::PreciseTimer);
+    g_untilMs = nowMs() + ms;
     g_areas = areas;
     if (!g_guard) {
         g_guard = new LateTouchGuard(app);
@@ -55,7 +74,12 @@ QList<QRect> LateTouchGuard::placesOf(const QList<const QWidget *> &keys)
 
 bool LateTouchGuard::armed()
 {
-    return g_guard && !g_until.hasExpired();
+    return g_guard && !expired();
+}
+
+void LateTouchGuard::setClock(WaitClock *clock)
+{
+    g_clock = clock;
 }
 
 bool LateTouchGuard::eventFilter(QObject *watched, QEvent *event)
@@ -64,7 +88,7 @@ bool LateTouchGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin: {
-        if (g_until.hasExpired()) {
+        if (expired()) {
             // the moment is over: the guard goes
             g_pressDropped = false;
             QCoreApplication::instance()->removeEventFilter(this);

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QRect>
 
+class WaitClock;
+
 // After a screen closed by itself, the screen under it may have a key exactly where a finger
 // was about to touch (the completion screen's "닫기" lies over the next order's "포장"): for a
 // moment a touch on the places of the closed screen's keys is dropped, press and release, so
@@ -20,6 +22,8 @@ public:
     static QList<QRect> placesOf(const QList<const QWidget *> &keys);
     // True while touches are dropped.
     static bool armed();
+    // The clock the moment is counted on; nullptr (the default) is the real one. Not owned.
+    static void setClock(WaitClock *clock);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -34,6 +34,8 @@ int countField(const QString &fields, int n, bool *ok = nullptr)
     return good ? v : 0;
 }
 
+WaitClock *g_sharedClock = nullptr;
+
 bool isFinal(const QString &result)
 {
     return result == QLatin1String("0") || result == QLatin1String("1");
@@ -143,6 +145,11 @@ CashDispense::~CashDispense()
     CashReplyRegistry::instance().forget(this);
 }
 
+void CashDispense::setSharedClock(WaitClock *clock)
+{
+    g_sharedClock = clock;
+}
+
 DispenseResult CashDispense::run(int won)
 {
     m_result = DispenseResult();
@@ -186,7 +193,7 @@ DispenseResult CashDispense::run(int won)
     m_waiting = true;
     QEventLoop loop;
     SystemWaitClock systemClock;
-    WaitClock &clock = m_clock ? *m_clock : systemClock;
+    WaitClock &clock = m_clock ? *m_clock : g_sharedClock ? *g_sharedClock : systemClock;
     const qint64 firstSent = clock.nowMs();
     m_loop = &loop;
     // a wake-up may come a little early: it is set again for what is left
@@ -197,6 +204,17 @@ DispenseResult CashDispense::run(int won)
     }
     clock.cancelWake();
     m_loop = nullptr;
+    if (m_waiting)
+        atLimit();
+    return m_result;
+}
+
+void CashDispense::atLimit()
+{
+    // What the machine said before the limit came decides, whichever of the two a busy machine
+    // let through first: the answer on the link is read before the limit is acted on.
+    if (m_link)
+        m_link->takeArrived();
     if (m_waiting && !m_partial.isEmpty()) {
         // an answer came cut short and its rest never: it said something was paid
         const QString cut = m_partial;
@@ -208,7 +226,6 @@ DispenseResult CashDispense::run(int won)
         SetErrorLog(QStringLiteral("CashDispense: no answer within %1 ms").arg(m_limitMs));
         giveUp(DispenseEnd::Silent);
     }
-    return m_result;
 }
 
 void CashDispense::CashRun(const QString &reply)

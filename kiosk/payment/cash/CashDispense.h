@@ -110,8 +110,11 @@ public:
     // Pays out `won` (nothing for 0 or less) and returns once the outcome is known.
     DispenseResult run(int won);
 
-    // The clock the wait runs on; nullptr (the default) is the real one. Not owned.
+    // The clock the wait runs on; nullptr (the default) is the shared one. Not owned.
     void setClock(WaitClock *clock) { m_clock = clock; }
+    // The clock of every pay-out given none of its own; nullptr (the default) is the real one.
+    // Tests drive with it the limit of a pay-out that a screen makes. Not owned.
+    static void setSharedClock(WaitClock *clock);
 
     // True while a given-up dispense still takes one late final answer.
     bool awaitsLateAnswer() const { return !m_late.empty(); }
@@ -123,6 +126,8 @@ public:
 
 private:
     void handle(const QString &answer);
+    // The limit has come: the one place that decides between an answer and the limit.
+    void atLimit();
     void finish(DispenseEnd end, int unpaid, const DispenseCounts &counts);
     void giveUp(DispenseEnd end);
     void takeFinal(const DispenseAnswer &a);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramePeer.h"
+#include "support/TestWaitClock.h"
 #include "support/WaitUntil.h"
 
 #include "core/devices/CashLink.h"
@@ -31,3 +32,31 @@ inline std::unique_ptr<CashLink> connectedCashLink(FramePeer &server)
     }
     return link;
 }
+
+// A pay-out's answer and its wait's limit due at once, the limit handled first: the machine
+// answers each "$04" with the next of `turns`, and as the last one reaches the kiosk's link,
+// before the kiosk has read it, the pay-out's clock (`clock`, to be made the pay-out's) passes
+// its limit. A busy machine that lets the limit's timer through first does the same.
+class AnswerAtTheLimit
+{
+public:
+    AnswerAtTheLimit(FramePeer &server, QList<QByteArray> turns)
+    {
+        QObject::connect(&server, &FramePeer::lineReceived, &m_context,
+                         [this, &server, turns = std::move(turns)](const QByteArray &line) {
+                             if (!line.startsWith("$04") || m_sent >= turns.size())
+                                 return;
+                             server.sendToClients(turns[m_sent++]); // written through to the link
+                             if (m_sent == turns.size()) {
+                                 limitPassed = clock.wakeAt >= 0;
+                                 clock.advanceTo(clock.wakeAt);
+                             }
+                         });
+    }
+    TestWaitClock clock;
+    bool limitPassed = false; // the pay-out waited on `clock` and its limit passed with the answer
+
+private:
+    QObject m_context;
+    qsizetype m_sent = 0;
+};
