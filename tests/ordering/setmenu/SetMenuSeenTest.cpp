@@ -1,5 +1,4 @@
 #include "SetMenuFixture.h"
-#include "support/Finger.h"
 #include "support/WaitUntil.h"
 
 #include "core/settings/IniFile.h"
@@ -124,7 +123,7 @@ QList<QPointer<ClickLabel>> touchables(QWidget *d)
 void touchAt(ClickLabel *c, int x)
 {
     QPointer<ClickLabel> alive(c);
-    fingerTouchAt(c, QPoint(x, c->height() / 2));
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(x, c->height() / 2));
     EXPECT_TRUE(alive) << "a touch deleted the control it ran on";
     settle();
 }
@@ -137,7 +136,7 @@ void takeSome(SetMenuFrame &d, Kind kind)
         for (QWidget *x : d.findChildren<QWidget *>())
             if (hintOf(x) == "F_MENU" && tagOf(x) == i && qobject_cast<ClickLabel *>(x) && x->isVisible()
                 && !x->testAttribute(Qt::WA_TransparentForMouseEvents)) {
-                fingerTouch(x);
+                QTest::mouseClick(x, Qt::LeftButton);
                 settle();
                 return;
             }
@@ -463,7 +462,7 @@ TEST_F(SetMenuSeenTest, SimpleTileTouchedTwiceAndSoldOutRefused)
     EXPECT_FALSE(s.rules->isOn(3, 1)) << "on, then off again";
     ClickLabel *closed = tileOf(1, 2);
     ASSERT_NE(closed, nullptr);
-    fingerTouch(closed);
+    QTest::mouseClick(closed, Qt::LeftButton);
     settle();
     EXPECT_EQ(s.lMSG->text(), "품절입니다");
     EXPECT_FALSE(s.rules->isOn(1, 2));
@@ -511,7 +510,7 @@ MainScreenTouched touchFirstItem(std::function<int(SetMenuFrame &)> dialog)
     m.w->Timer2.stop();
     for (QWidget *x : controlsWithHint(m.w.get(), "F_NAME"))
         if (tagOf(x) == 1) {
-            fingerTouch(x);
+            QTest::mouseClick(x, Qt::LeftButton);
             break;
         }
     settle();
