@@ -16,6 +16,7 @@
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/points/TfmPOINTUSE_01.h"
+#include "support/Finger.h"
 #include "support/TempDir.h"
 #include "support/looks/TextLooks.h"
 #include "support/Visibility.h"
@@ -478,7 +479,7 @@ const ScreenCase kScreens[] = {
              for (int k = 0; k < 2; ++k)
                  for (auto *tile : d->findChildren<ClickLabel *>())
                      if (tile->isVisible() && hintOf(tile) == QLatin1String("F_MENU") && !tile->property("accessSkip").toBool()) {
-                         QTest::mouseClick(tile, Qt::LeftButton);
+                         fingerTouch(tile);
                          AccessLook::waitFor(60);
                          break;
                      }

@@ -11,6 +11,7 @@
 #include "core/text/Message.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenuSet.h"
+#include "support/Finger.h"
 #include "support/TestPaths.h"
 #include "support/Visibility.h"
 
@@ -146,7 +147,7 @@ TEST_F(AccessScreen, OkOnAnItemPutsItInTheCartAndTheCartIsSaidWithItsTotal)
 
 TEST_F(AccessScreen, TheStartKeyTheBackKeyAndTheScreensResetPutTheKioskBackAsItWas)
 {
-    QTest::mouseClick(startKey(), Qt::LeftButton);
+    fingerTouch(startKey());
     ASSERT_TRUE(accessMode().on());
     EXPECT_EQ(accessMode().timeFactor(), 3);
     press(Qt::Key_Escape);
@@ -433,7 +434,7 @@ TEST_F(AccessScreen, TheStartKeyAndEverythingInTheMessageBarAreSeenWhole)
                     if (!tile && c->property("Hint").toString().startsWith(QLatin1String("F_")))
                         tile = c;
                 ASSERT_TRUE(tile);
-                QTest::mouseClick(tile, Qt::LeftButton);
+                fingerTouch(tile);
                 ASSERT_TRUE(waitUntil([&] { return !cart->model.lines().empty(); }));
             }
             for (bool takeoutOn : {false, true}) {

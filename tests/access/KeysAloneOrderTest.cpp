@@ -17,6 +17,7 @@
 #include "payment/points/PointServices.h"
 #include "payment/points/PointTimers.h"
 #include "support/AdapterTestSupport.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/TestPaths.h"
 
@@ -298,7 +299,7 @@ protected:
         };
         // the screen is back (in the language the order ended in, which the switch keeps)
         if (run.english)
-            QTest::mouseClick(w->Image11, Qt::LeftButton);
+            fingerTouch(w->Image11);
         ASSERT_TRUE(waitUntil(
             [&] { return tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")) != nullptr; }));
         bool setDone = false;
@@ -316,25 +317,25 @@ protected:
                 auto *set = qobject_cast<TfmSETMENU_SELECT *>(d);
                 ASSERT_TRUE(set);
                 auto *stepper = d->findChildren<TouchPart *>().value(0)->picture();
-                QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(160, 50));
-                QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(40, 50));
+                fingerTouchAt(stepper, QPoint(160, 50));
+                fingerTouchAt(stepper, QPoint(40, 50));
                 for (int choice : {2, 1, 1}) {
                     QWidget *t = nullptr;
                     // the step's own tiles: the next step's come on the dialog's timer
                     ASSERT_TRUE(waitUntil([&] { return !set->Timer2.isActive() && (t = option(choice)) != nullptr; }));
-                    QTest::mouseClick(t, Qt::LeftButton);
+                    fingerTouch(t);
                 }
                 setDone = true;
             } else if (cls == QLatin1String("TfmPAYMENT_02")) {
-                QTest::mouseClick(d->findChild<QWidget *>(run.pay == Pay::Cash ? "Image2" : "Image3"), Qt::LeftButton);
+                fingerTouch(d->findChild<QWidget *>(run.pay == Pay::Cash ? "Image2" : "Image3"));
             } else if (cls == QLatin1String("TfmCASH_02")) {
-                QTest::mouseClick(d->findChild<QWidget *>("Image4"), Qt::LeftButton);
+                fingerTouch(d->findChild<QWidget *>("Image4"));
             } else if (cls == QLatin1String("TfmCOMPLETE_01")) {
                 ASSERT_TRUE(waitUntil([&] { return !(printed += receipt.readAvailable(10)).isEmpty(); }));
-                QTest::mouseClick(d->findChild<QWidget *>("Image4"), Qt::LeftButton);
+                fingerTouch(d->findChild<QWidget *>("Image4"));
             }
         });
-        QTest::mouseClick(tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")), Qt::LeftButton);
+        fingerTouch(tile(run.english ? QStringLiteral("Set A") : QStringLiteral("세트A")));
         ASSERT_TRUE(waitUntil([&] { return setDone && cart->model.lines().size() == 1; }));
         auto cartLine = [&](const QString &name) -> TfrmMenu * {
             for (TfrmMenu *f : w->findChildren<TfrmMenu *>())
@@ -343,22 +344,22 @@ protected:
             return nullptr;
         };
         const QString stew = run.english ? QStringLiteral("Item 1") : QStringLiteral("김치찌개");
-        QTest::mouseClick(tile(stew), Qt::LeftButton);
+        fingerTouch(tile(stew));
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2 && cartLine(stew); }));
-        QTest::mouseClick(cartLine(stew)->imClear, Qt::LeftButton);
+        fingerTouch(cartLine(stew)->imClear);
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 1; }));
-        QTest::mouseClick(tile(run.english ? QStringLiteral("Drinks") : QStringLiteral("음료")), Qt::LeftButton);
+        fingerTouch(tile(run.english ? QStringLiteral("Drinks") : QStringLiteral("음료")));
         QWidget *colaTile = nullptr;
         ASSERT_TRUE(waitUntil(
             [&] { return (colaTile = tile(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"))) != nullptr; }));
-        QTest::mouseClick(colaTile, Qt::LeftButton);
+        fingerTouch(colaTile);
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2; }));
         TfrmMenu *cola = cartLine(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"));
         ASSERT_TRUE(cola);
-        QTest::mouseClick(cola->imQTY, Qt::LeftButton, {}, QPoint(97, 30));
+        fingerTouchAt(cola->imQTY, QPoint(97, 30));
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2 && cart->model.lines()[1].qty == 2; }));
         const int before = sales();
-        QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+        fingerTouch(w->imPAYMENT);
         ASSERT_TRUE(waitUntil([&] { return sales() == before + 1 && !QApplication::activeModalWidget(); }));
     }
 

@@ -1,5 +1,6 @@
 #include "CheckoutScreenFixture.h"
 #include "support/CaseName.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 
 #include "payment/cash/CashDispense.h"
@@ -663,7 +664,7 @@ TEST_F(CheckoutPathsTest, TheButtonsOfTheScreenReachTheirPaths)
         b->setEnabled(true);
         b->show();
         b->raise();
-        QTest::mouseClick(b, Qt::LeftButton);
+        fingerTouch(b);
     }
     EXPECT_EQ(dialogs->calls, (QStringList{"cash 8000 0", "card 0 8000"}));
 }

@@ -1,4 +1,5 @@
 #include "CheckoutScreenFixture.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
@@ -329,7 +330,7 @@ protected:
         auto *key = dialog->findChild<QWidget *>(QString::fromLatin1(name));
         ASSERT_TRUE(key) << name;
         ASSERT_TRUE(customerCanTouch(key));
-        QTest::mouseClick(key, Qt::LeftButton);
+        fingerTouch(key);
     }
     // The NICE client's answers, one approval per call.
     void scriptCards(std::initializer_list<const char *> approvalNos)
@@ -344,7 +345,7 @@ protected:
     void touchPay()
     {
         ASSERT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
-        QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+        fingerTouch(w->imPAYMENT);
     }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
 
@@ -638,14 +639,14 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
         case Way::DialogCancel: {
             ModalAnswers answers([](QWidget *d) {
                 if (auto *cash = qobject_cast<TfmCASH_01 *>(d))
-                    QTimer::singleShot(100, cash, [cash] { QTest::mouseClick(cash->Image2, Qt::LeftButton); });
+                    QTimer::singleShot(100, cash, [cash] { fingerTouch(cash->Image2); });
             });
             co->imCASHClick(w->imCASH);
             EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,3000", "$05,0", "$04,1,5000"}));
             break;
         }
-        case Way::CancelAll: QTest::mouseClick(w->Image10, Qt::LeftButton); break;
-        case Way::Home: QTest::mouseClick(w->Image7, Qt::LeftButton); break;
+        case Way::CancelAll: fingerTouch(w->Image10); break;
+        case Way::Home: fingerTouch(w->Image7); break;
         case Way::TimeOut: MainWatchdogScreens().postMainScreenCommand(WatchdogScreen::Main, 104); break;
         }
         if (c.way != Way::DialogCancel) {
@@ -669,11 +670,11 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             server.clear();
             ModalAnswers answers([](QWidget *d) {
                 if (auto *cash = qobject_cast<TfmCASH_01 *>(d))
-                    QTimer::singleShot(100, cash, [cash] { QTest::mouseClick(cash->Image2, Qt::LeftButton); });
+                    QTimer::singleShot(100, cash, [cash] { fingerTouch(cash->Image2); });
             });
             co->imCASHClick(w->imCASH);
             EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,8000"});
-            QTest::mouseClick(w->Image10, Qt::LeftButton);
+            fingerTouch(w->Image10);
             FramePeer::waitUntil(
                 [&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; },
                 int(kWaitLimit.count()));
@@ -801,7 +802,7 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
     TfrmMenu *stew = cart->frames().value(0);
     ASSERT_TRUE(stew);
     ASSERT_TRUE(customerCanTouch(stew->imClear));
-    QTest::mouseClick(stew->imClear, Qt::LeftButton);
+    fingerTouch(stew->imClear);
     EXPECT_EQ(cart->model.lines().size(), 2u);
     EXPECT_EQ(o.PAY_AMT, 13000);
     EXPECT_EQ(o.ACCEPT_AMT, 3000);
@@ -812,7 +813,7 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
     cart->onItemTouched(1, 1);
     ASSERT_EQ(o.PAY_AMT, 21000);
     stew = cart->frames().value(0);
-    QTest::mouseClick(stew->imQTY, Qt::LeftButton, {}, QPoint(20, 30)); // minus
+    fingerTouchAt(stew->imQTY, QPoint(20, 30)); // minus
     EXPECT_EQ(o.PAY_AMT, 13000);
     EXPECT_EQ(o.ACCEPT_AMT, 3000);
     EXPECT_EQ(catalogue().menuQty[1][1], 1);
@@ -1079,7 +1080,7 @@ TEST_P(VorlaEnds, AVorlaPaymentWithoutAnswerIsToldAndStaffAreCalled)
             // the run was handed to the library: its answer may come any time
             EXPECT_TRUE(waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
             EXPECT_TRUE(customerCanTouch(tong->SpeedButton1));
-            QTest::mouseClick(tong->SpeedButton1, Qt::LeftButton);
+            fingerTouch(tong->SpeedButton1);
         }
     });
     touchPay();
@@ -1201,7 +1202,7 @@ TEST_F(PaymentEndsBase, TheNextCustomerPaysByCardAndByCashAfterAnUnknownCard)
     touchPay();
     ASSERT_EQ(sales(), 0);
     ASSERT_TRUE(backdropDown());
-    QTest::mouseClick(w->Image10, Qt::LeftButton); // "cancel all"
+    fingerTouch(w->Image10); // "cancel all"
     QApplication::processEvents();
     ASSERT_EQ(cart->model.lines().size(), 0u);
 

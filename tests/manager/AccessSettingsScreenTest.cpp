@@ -2,6 +2,7 @@
 // changed by touches and keys as staff do, saved with the screen's other settings and read back
 // as the kiosk reads them at start; a bad value is refused with its reason and nothing written.
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -42,7 +43,7 @@ struct AccessSettingsScreen
     // Types text into a field as staff do: touch it, clear it, type.
     static void type(QLineEdit *field, const QString &text)
     {
-        QTest::mouseClick(field, Qt::LeftButton);
+        fingerTouch(field);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text);
@@ -50,7 +51,7 @@ struct AccessSettingsScreen
     // Touches a key field and presses a key of the keypad on it.
     void pressKey(int action, Qt::Key key)
     {
-        QTest::mouseClick(screen->edKey[action], Qt::LeftButton);
+        fingerTouch(screen->edKey[action]);
         QTest::keyClick(screen->edKey[action], key);
     }
     TAccessSettings readBack() const
@@ -81,7 +82,7 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     for (const char *caption : {"capAccess", "capBandTop", "capVoiceSpeed", "capVoiceVolume", "capKey0", "capKey11"})
         EXPECT_TRUE(customerSees(screen->findChild<QWidget *>(QString::fromLatin1(caption)))) << caption;
 
-    QTest::mouseClick(screen->chAccess, Qt::LeftButton, {}, QPoint(14, screen->chAccess->height() / 2));
+    fingerTouchAt(screen->chAccess, QPoint(14, screen->chAccess->height() / 2));
     type(screen->edBandTop, u("0.55"));
     type(screen->edVoiceSpeed, u("-35"));
     type(screen->edVoiceVolume, u("100"));
@@ -97,7 +98,7 @@ TEST_F(AccessSettingsScreen, ChangedByTouchAndKeysSavedAndReadBackAsTheKioskRead
     EXPECT_EQ(screen->edKey[kSpeed]->text(), u("*"));
     ManagerFixture::saveScreen(screen.get(), u("TfmMNG_ENV_access"));
 
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     ASSERT_EQ(screen->result(), TfmMNG_STD::mrOk) << folder.todaysLog().toStdString();
 
     const TAccessSettings a = readBack();
@@ -132,7 +133,7 @@ TEST_F(AccessSettingsScreen, ASaveWithoutChangesKeepsTheSectionByteForByte)
     };
     const QByteArray before = section();
     ASSERT_TRUE(before.endsWith("KeyHelp=F3\r\n"));
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     ASSERT_EQ(screen->result(), TfmMNG_STD::mrOk);
     EXPECT_EQ(section(), before);
 }
@@ -163,7 +164,7 @@ TEST_P(AccessSettingsRefused, WithItsReasonAndNothingWritten)
 {
     const QByteArray kiosk = folder.read("KIOSK.ini"), morvent = folder.read("Morvent.ini");
     GetParam().change(*this);
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_TRUE(folder.todaysLog().contains(u(GetParam().message))) << folder.todaysLog().toStdString();
     EXPECT_TRUE(screen->isVisible());
     EXPECT_NE(screen->result(), TfmMNG_STD::mrOk);

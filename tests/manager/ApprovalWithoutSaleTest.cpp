@@ -4,6 +4,7 @@
 // network), behind the money guard.
 #include "ManagerFixture.h"
 #include "support/AdapterTestSupport.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -88,7 +89,7 @@ struct ApprovalWithoutSale
         screen.edtApproval->setText(QStringLiteral("30012345"));
         screen.edtTime->setText(u("2024-06-30 10:00:41"));
         ASSERT_TRUE(customerCanTouch(screen.btnFirst));
-        QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+        fingerTouch(screen.btnFirst);
         ASSERT_EQ(store.rows(QStringLiteral("SELECT PASSNO, TRS, COALESCE(STRS, '') FROM VAN")),
                   QStringList{QStringLiteral("30012345|CB|")});
     }
@@ -104,7 +105,7 @@ struct ApprovalWithoutSale
                 if (!d || !d->isVisible() || d->isApproving() || !asked(1) || d->lMSG->text().isEmpty())
                     continue;
                 *words << d->lMSG->text();
-                QTest::mouseClick(d->Image2, Qt::LeftButton);
+                fingerTouch(d->Image2);
                 poll->deleteLater();
                 return;
             }
@@ -160,7 +161,7 @@ TEST_F(ApprovalWithoutSale, StaffCancelTheApprovalAtTheNetworkAndTheRecordCloses
     EXPECT_EQ(screen.lblEntry->text(), u("취소번호"));
     EXPECT_TRUE(screen.edtApproval->text().isEmpty());
 
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    fingerTouch(screen.btnFirst);
 
     // the cancellation the network was asked for: the approval's number and amount
     ASSERT_TRUE(asked(1));
@@ -226,7 +227,7 @@ TEST_F(ApprovalWithoutSale, ARefusedOrUnansweredCancellationLeavesTheMoneyListed
         screen.lstItems->setCurrentRow(listed(screen, charge));
         QStringList dialogWords;
         closeTheCardDialogOnceItEnds(&dialogWords);
-        QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+        fingerTouch(screen.btnFirst);
 
         EXPECT_TRUE(asked(1));
         EXPECT_EQ(dialogWords.size(), 1);
@@ -265,10 +266,10 @@ TEST_F(ApprovalWithoutSale, ARefusedOrUnansweredCancellationLeavesTheMoneyListed
             // approval is listed again, and its press marks it without asking the network
             screen.lstItems->setCurrentRow(0);
             screen.edtApproval->setText(QStringLiteral("77005555"));
-            QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+            fingerTouch(screen.btnFirst);
             ASSERT_GE(listed(screen, charge), 0);
             screen.lstItems->setCurrentRow(listed(screen, charge));
-            QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+            fingerTouch(screen.btnFirst);
             EXPECT_FALSE(asked(2));
             // the cancellation row the card dialog's cancellation writes, with the number staff found
             EXPECT_EQ(store.rows(QStringLiteral("SELECT TRS, PASSNO, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ")),
@@ -326,11 +327,11 @@ TEST_F(ApprovalWithoutSale, VorlaAndPrepaidSayWhatStaffMustDo)
         EXPECT_TRUE(screen.btnFirst->text().startsWith(u("취소됨:")));
         EXPECT_FALSE(screen.btnSecond->isVisible());
         // no number typed: nothing is closed
-        QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+        fingerTouch(screen.btnFirst);
         EXPECT_EQ(screen.lstItems->count(), 1);
         EXPECT_TRUE(screen.lblResult->text().contains(u("취소 승인번호를 입력하세요")));
         screen.edtApproval->setText(QStringLiteral("C5566"));
-        QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+        fingerTouch(screen.btnFirst);
         EXPECT_EQ(screen.lstItems->count(), 0);
         EXPECT_EQ(store.rows(QStringLiteral("SELECT TRIM(STATE), REF, RESULT FROM PAY_INTENT WHERE EFFECT <> ? "
                                             "ORDER BY ID"),

@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -119,7 +120,7 @@ TEST_F(CashInOut, OkJournalsOneRowAndTheFiveThousandCountOnlyOnce)
     screen->po5000.edit->setText(u("2"));
     screen->pi10000.edit->setText(u("1"));
     screen->pi1000.edit->setText(u("2"));
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_TRUE(screen->isVisible()); // the screen stays for the next change
     EXPECT_TRUE(folder.todaysLog().contains(u("입출금 등록 완료")));
 
@@ -143,7 +144,7 @@ TEST_F(CashInOut, OkJournalsOneRowAndTheFiveThousandCountOnlyOnce)
         EXPECT_EQ(r->edit->text(), u("0"));
     EXPECT_EQ(row(screen->po1000), (QStringList{"15", "15,000", "0", "0", "15", "15,000"}));
 
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(store.scalar("SELECT SUM(RETURN_5000) FROM KIOSK_CASH WHERE SALEGB = '2' AND POSNO = '1'").toInt(), 2);
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '2' AND POSNO = '1'").toInt(), 3);
 }

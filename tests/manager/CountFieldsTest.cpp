@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 
 #include "core/settings/KioskSettings.h"
@@ -69,11 +70,11 @@ TEST_F(CountFields, ASignCostsNoDigitOnAnyCountScreen)
         ASSERT_TRUE(waitExposed(screen.get()));
         TCountEdit *field = s.field(screen.get());
         TManagerKeypad *pad = s.keypad(screen.get());
-        QTest::mouseClick(field, Qt::LeftButton);
+        fingerTouch(field);
         QTest::qWait(0);
         field->clear();
         for (const char *key : {"1", "2", "5", "-", "6"})
-            QTest::mouseClick(pad->key(QString::fromLatin1(key)), Qt::LeftButton);
+            fingerTouch(pad->key(QString::fromLatin1(key)));
         EXPECT_EQ(field->text(), u("-125"));
         EXPECT_EQ(s.amount(screen.get())->text(), u("-125,000"));
     }
@@ -85,10 +86,10 @@ TEST_F(CountFields, TheSignedCountIsJournalledWhole)
     TfmMNG04 screen(nullptr, store.db());
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
-    QTest::mouseClick(screen.pi1000.edit, Qt::LeftButton);
+    fingerTouch(screen.pi1000.edit);
     QTest::qWait(0);
     for (const char *key : {"1", "2", "5", "-"})
-        QTest::mouseClick(screen.Keypad->key(QString::fromLatin1(key)), Qt::LeftButton);
-    QTest::mouseClick(screen.BitBtn2, Qt::LeftButton);
+        fingerTouch(screen.Keypad->key(QString::fromLatin1(key)));
+    fingerTouch(screen.BitBtn2);
     EXPECT_EQ(store.rows("SELECT SALEGB, INPUT_1000 FROM KIOSK_CASH"), QStringList{u("2|-125")});
 }

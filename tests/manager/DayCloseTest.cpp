@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -218,7 +219,7 @@ TEST_F(DayClose, AFailureInTheLastStatementChangesNothing)
     const QStringList before = snapshot();
 
     open();
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_TRUE(screen->isVisible()); // the screen stays open
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(businessDay().OpenStatus, u("1"));
@@ -253,7 +254,7 @@ TEST_F(DayClose, ScreenShowsTheFiguresClosesAndPrintsTheReport)
     EXPECT_EQ(screen->lo2TOTAL->text(), u("15,000"));
     screen->edo2Q[1]->setText(u("1"));
 
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(screen->result(), TfmMNG01_02::mrOk);
     EXPECT_EQ(businessDay().OpenStatus, u("0"));
     EXPECT_EQ(businessDay().CloseDate, u("20240630")); // the menu offers the undo of this close
@@ -324,7 +325,7 @@ TEST_F(DayClose, ReportOfAnEmptyDayLeavesZeroCountsOutButNotNegativeOnes)
     open();
     EXPECT_EQ(screen->edi2Q[1]->text(), u("-4"));
     EXPECT_TRUE(screen->li1Q[1]->text().isEmpty()); // no cash in or out that day: no count
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
 
     const QString eq(40, QLatin1Char('=')), dash(40, QLatin1Char('-'));
     // captions fill 11 print columns (a Korean character takes two)
@@ -382,7 +383,7 @@ TEST_F(DayClose, ExpectedCountsOfFourDigitsAreHeldWhole)
     EXPECT_EQ(screen->edo2Q[2]->text(), u("1233"));
     EXPECT_EQ(screen->lo2A[2]->text(), u("1,233,000"));
     EXPECT_EQ(screen->l2CALC_AMT->text(), u("1,233,000"));
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(table("SELECT WON1000, CALCAMT1, CALCAMT2 FROM CLOSESALE"), QStringList{u("1233|1233000|1233000")});
 }
 
@@ -390,7 +391,7 @@ TEST_F(DayClose, WithoutReceiptPrinterOnlyTheNotice)
 {
     settings().useRecPrn = false;
     open();
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(screen->result(), TfmMNG01_02::mrOk);
     EXPECT_TRUE(folder.todaysLog().contains(u("영수증 프린터를 사용하지 않습니다.")));
     EXPECT_TRUE(paper().isEmpty());

@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -40,7 +41,7 @@ struct DayOpening
         field->setFocus();
         QTest::qWait(0);
         for (QChar c : keys)
-            QTest::mouseClick(screen->Keypad->key(QString(c)), Qt::LeftButton);
+            fingerTouch(screen->Keypad->key(QString(c)));
     }
     // What the printer got when `due` bytes are owed (none: whatever comes within a while).
     QByteArray paper(qsizetype due = 0) { return printer.readDue(due, 300); }
@@ -97,7 +98,7 @@ TEST_F(DayOpening, KeypadCountsOpenTheDayWithOneFloatRowAndPrint)
     EXPECT_EQ(screen->Label8->text(), u("27,000"));
     saveScreen(screen.get(), QStringLiteral("manager-day-opening"));
 
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(screen->result(), TfmMNG01_01::mrOk);
     EXPECT_EQ(store.rows("SELECT SALEGB, MJDT, POSNO, RETURN_1000, RETURN_100, RETURN_5000, RETURN_500, "
                          "INPUT_1000, TOTALAMT FROM KIOSK_CASH"),
@@ -137,7 +138,7 @@ TEST_F(DayOpening, PrintoutsFollowTheReceiptSettings)
         settings().RecpCnt = c.copies;
         open();
         screen->Edit2->setText(QString::fromLatin1(c.count1000));
-        QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+        fingerTouch(screen->BitBtn2);
         QByteArray want;
         for (int i = 0; i < c.copies; ++i)
             want += opening(c.lines, c.total, c.bigTitle);
@@ -152,7 +153,7 @@ TEST_F(DayOpening, OneOpeningTimeOnScreenPaperAndCloseScreen)
     open(); // the screen shows 10:15:07
     Clock::advanceTestNow(2000);
     screen->Edit2->setText(u("5"));
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(store.rows("SELECT CRT_DATE FROM KIOSK_CASH"), QStringList{u("20240630101509")});
     EXPECT_EQ(screen->Panel7->text(), u("2024/06/30 10:15:09"));
     EXPECT_TRUE(paper().contains(cp949::encode(u("개점시간    : 2024-06-30 10:15:09\n"))));
@@ -170,7 +171,7 @@ TEST_F(DayOpening, TodayClosedWritesAndPrintsNothing)
         store.exec("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '0', '20240630', '20240630')"));
     open();
     screen->Edit2->setText(u("3"));
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_TRUE(screen->isVisible()); // the screen stays open
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH").toInt(), 0);
     EXPECT_NE(businessDay().OpenStatus, u("1"));
@@ -182,7 +183,7 @@ TEST_F(DayOpening, WithoutReceiptPrinterTheDayOpensAndTheNoticeSaysSo)
 {
     settings().useRecPrn = false;
     open();
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(screen->result(), TfmMNG01_01::mrOk);
     // one notice, not two in a row: the day opened, then nothing was printed
     const QString log = folder.todaysLog();

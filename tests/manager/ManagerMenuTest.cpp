@@ -1,6 +1,7 @@
 #include "ManagerFixture.h"
 #include "support/Pty.h"
 #include "support/TestPaths.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "support/Visibility.h"
 
@@ -114,9 +115,9 @@ TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
          {static_cast<QWidget *>(menu.Image3), static_cast<QWidget *>(menu.Image4), static_cast<QWidget *>(menu.Image5),
           static_cast<QWidget *>(menu.Image6), static_cast<QWidget *>(menu.Image7), static_cast<QWidget *>(menu.Image8),
           static_cast<QWidget *>(menu.Image9), static_cast<QWidget *>(menu.Image10)})
-        QTest::mouseClick(w, Qt::LeftButton);
-    QTest::mouseClick(menu.BitBtn7, Qt::LeftButton);
-    QTest::mouseClick(menu.BitBtn1, Qt::LeftButton);
+        fingerTouch(w);
+    fingerTouch(menu.BitBtn7);
+    fingerTouch(menu.BitBtn1);
     EXPECT_EQ(screens->opened, (QStringList{"opening", "undo", "sales", "cash", "soldout", "dispense", "preorder",
                                             "prepay", "settings", "exit"}));
 
@@ -129,7 +130,7 @@ TEST(ManagerMenu, TilesOpenTheirScreensAndTheStateBarReadsTheDay)
     EXPECT_EQ(menu.Panel3->text(), u("영업중 ( 영업일자 : 2024-06-30 )"));
     screens->opened.clear();
     QTest::mouseClick(menu.Image3, Qt::LeftButton); // disabled: no touch
-    QTest::mouseClick(menu.Image4, Qt::LeftButton);
+    fingerTouch(menu.Image4);
     EXPECT_EQ(screens->opened, QStringList{"close"});
 
     kioskSettings().KIOSK_Sale_TYPE = 1;
@@ -211,7 +212,7 @@ TEST(ManagerMenu, OneVisitFromTheOrderScreenGivesOneReload)
     checkout->firstActions = 0;
 
     for (int i = 0; i < 5; ++i)
-        QTest::mouseClick(w.Image3, Qt::LeftButton);
+        fingerTouch(w.Image3);
     QApplication::processEvents();
     EXPECT_EQ(logins, 0);
     EXPECT_EQ(checkout->firstActions, 0);
@@ -222,9 +223,9 @@ TEST(ManagerMenu, OneVisitFromTheOrderScreenGivesOneReload)
         auto *menu = qobject_cast<TfmManage *>(QApplication::activeModalWidget());
         menuSeen = menu != nullptr;
         if (menu)
-            QTest::mouseClick(menu->Image2, Qt::LeftButton);
+            fingerTouch(menu->Image2);
     });
-    QTest::mouseClick(w.Image4, Qt::LeftButton);
+    fingerTouch(w.Image4);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(menuSeen);

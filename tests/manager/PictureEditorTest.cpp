@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -189,7 +190,7 @@ TEST_F(PictureEditor, ShowsTabsTilesAndPagesOfTheSelectedGroup)
     EXPECT_FALSE(screen->imRIGHT->isVisible());
 
     // Another group: the highlight timer stops, page 0, no arrows for a single page.
-    screen->tabs[1]->clicked();
+    fingerTouch(screen->tabs[1]);
     EXPECT_EQ(stops, 2);
     EXPECT_EQ(orderingState().iSelMenuGroup, 2);
     EXPECT_EQ(screen->iPage, 0);
@@ -245,7 +246,7 @@ TEST_F(PictureEditor, ChosenPicturesArePlacedAndTheirNamesStored)
     // A tile picture from another folder is moved into the picture folder.
     writePicture(QStringLiteral("usb/kimchi.png"), Qt::red);
     chooser->file = folder.file(QStringLiteral("usb/kimchi.png"));
-    screen->tiles[0].picture->clicked();
+    fingerTouch(screen->tiles[0].picture);
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("usb/kimchi.png"))));
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("GMZ_image/kimchi.png"))));
@@ -256,7 +257,7 @@ TEST_F(PictureEditor, ChosenPicturesArePlacedAndTheirNamesStored)
     // A file already in the picture folder stays where it is.
     writePicture(QStringLiteral("GMZ_image/doenjang.png"), Qt::green);
     chooser->file = folder.file(QStringLiteral("GMZ_image/doenjang.png"));
-    screen->tiles[1].picture->clicked();
+    fingerTouch(screen->tiles[1].picture);
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("GMZ_image/doenjang.png"))));
     EXPECT_EQ(stockName2("A02"), QStringLiteral("doenjang.png"));
     EXPECT_EQ(c.menuimage[1][2], QStringLiteral("doenjang.png"));
@@ -264,7 +265,7 @@ TEST_F(PictureEditor, ChosenPicturesArePlacedAndTheirNamesStored)
     // A folder below the picture folder is not the picture folder.
     writePicture(QStringLiteral("GMZ_image/old/GMZ_image/sub.png"), Qt::cyan);
     chooser->file = folder.file(QStringLiteral("GMZ_image/old/GMZ_image/sub.png"));
-    screen->tiles[1].picture->clicked();
+    fingerTouch(screen->tiles[1].picture);
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("GMZ_image/sub.png"))));
     EXPECT_EQ(c.menuimage[1][2], QStringLiteral("sub.png"));
 
@@ -272,10 +273,10 @@ TEST_F(PictureEditor, ChosenPicturesArePlacedAndTheirNamesStored)
     writePicture(QStringLiteral("usb/left.png"), Qt::yellow);
     chooser->file = folder.file(QStringLiteral("usb/left.png"));
     EXPECT_FALSE(screen->Image4->isVisible()); // no marker yet: the picture itself is touched
-    screen->Image5->clicked();
+    fingerTouch(screen->Image5);
     writePicture(QStringLiteral("usb/newtop.png"), Qt::magenta);
     chooser->file = folder.file(QStringLiteral("usb/newtop.png"));
-    screen->Image3->clicked();
+    fingerTouch(screen->Image3);
     const IniFile ini(folder.file(QStringLiteral("KIOSK.ini")));
     EXPECT_EQ(ini.readString(u("로고"), u("상단메인로고")), QStringLiteral("newtop.png"));
     EXPECT_EQ(ini.readString(u("로고"), u("하단왼쪽로고")), QStringLiteral("left.png"));
@@ -286,7 +287,7 @@ TEST_F(PictureEditor, ChosenPicturesArePlacedAndTheirNamesStored)
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
 
     // OK posts 103 once and closes.
-    screen->SpeedButton1->clicked();
+    fingerTouch(screen->SpeedButton1);
     EXPECT_EQ(posted, QList<int>({103}));
     EXPECT_EQ(screen->result(), QDialog::Accepted);
 }
@@ -311,8 +312,8 @@ TEST_F(PictureEditor, NothingIsStoredForAPictureThatCannotBeUsed)
     for (const auto &k : cases) {
         notices.clear();
         chooser->file = k.file;
-        screen->tiles[0].picture->clicked();
-        screen->Image2->clicked();
+        fingerTouch(screen->tiles[0].picture);
+        fingerTouch(screen->Image2);
         EXPECT_EQ(notices.size(), k.noticed ? 2 : 0) << k.what;
         EXPECT_EQ(c.menuimage[1][1], QString()) << k.what;
         EXPECT_EQ(stockName2("A01"), QString()) << k.what;
@@ -324,8 +325,8 @@ TEST_F(PictureEditor, NothingIsStoredForAPictureThatCannotBeUsed)
     folder.write("GMZ_image", "a file where the folder should be");
     notices.clear();
     chooser->file = folder.file(QStringLiteral("usb/fine.png"));
-    screen->tiles[0].picture->clicked();
-    screen->Image5->clicked();
+    fingerTouch(screen->tiles[0].picture);
+    fingerTouch(screen->Image5);
     EXPECT_EQ(notices.size(), 2);
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("usb/fine.png"))));
     EXPECT_EQ(c.menuimage[1][1], QString());

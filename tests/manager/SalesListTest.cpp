@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 
 #include "core/settings/KioskSettings.h"
@@ -240,14 +241,14 @@ TEST_F(Screen, ListDetailAndKeypadAsStaffSeeThem)
     EXPECT_FALSE(screen->BitBtn17->isVisible()); // a cancellation row
 
     // CLEAR before any edit was touched changes nothing; then the amount filter by keypad.
-    QTest::mouseClick(screen->SpeedButton[15], Qt::LeftButton);
+    fingerTouch(screen->SpeedButton[15]);
     EXPECT_EQ(screen->Edit1->text(), u("20240630"));
     screen->Edit2->setFocus();
     QTest::qWait(0);
     for (int key : {4, 5, 14, 14, 14, 14, 9}) // 1 2 0 0 0 0, BACK
-        QTest::mouseClick(screen->SpeedButton[key], Qt::LeftButton);
+        fingerTouch(screen->SpeedButton[key]);
     EXPECT_EQ(screen->Edit2->text(), u("12000"));
-    QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
+    fingerTouch(screen->BitBtn1);
     EXPECT_EQ(screen->LV->topLevelItemCount(), 1);
 }
 
@@ -263,7 +264,7 @@ TEST_F(Screen, CashReceiptAfterTheFactUpdatesTheRightSale)
         return 41;
     };
     select(3);
-    QTest::mouseClick(screen->BitBtn17, Qt::LeftButton);
+    fingerTouch(screen->BitBtn17);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(store.rows("SELECT PSEQ, ORDNO, SENDGB FROM HSALETOTAL WHERE PSEQ = 3"), QStringList{u("3|41|R900")});
     EXPECT_EQ(store.rows("SELECT COUNT(*) FROM HSALETOTAL WHERE SENDGB = 'R900'"), QStringList{u("1")});
@@ -272,14 +273,14 @@ TEST_F(Screen, CashReceiptAfterTheFactUpdatesTheRightSale)
 
     // An archived sale is updated in the archive.
     store.exec("UPDATE WHSALETOTAL SET ORDNO = 0, SENDGB = '' WHERE PSEQ = 8");
-    QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
+    fingerTouch(screen->BitBtn1);
     select(8);
     ORDER_REC_AMT.CASH_APPR_NO.clear();
     screen->askCashReceipt = [](QWidget *) {
         ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("R901");
         return 42;
     };
-    QTest::mouseClick(screen->BitBtn17, Qt::LeftButton);
+    fingerTouch(screen->BitBtn17);
     EXPECT_EQ(store.rows("SELECT PSEQ, ORDNO, SENDGB FROM WHSALETOTAL WHERE PSEQ = 8"), QStringList{u("8|42|R901")});
 }
 
@@ -294,7 +295,7 @@ TEST_F(Screen, AReceiptThatCannotBeLinkedLeavesTheRowAndOffersNoSecond)
         return 43;
     };
     select(3);
-    QTest::mouseClick(screen->BitBtn17, Qt::LeftButton);
+    fingerTouch(screen->BitBtn17);
     EXPECT_EQ(store.rows("SELECT ORDNO, SENDGB FROM HSALETOTAL WHERE PSEQ = 3"), QStringList{u("0|")});
     EXPECT_FALSE(screen->BitBtn17->isVisible());
     const QString log = folder.todaysLog();

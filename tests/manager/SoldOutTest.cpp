@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -105,15 +106,15 @@ TEST_F(SoldOut, KeypadTypesOverTheFieldAndEnterMovesOn)
 {
     open();
     QLineEdit *first = row("A01")->Edit1;
-    QTest::mouseClick(first, Qt::LeftButton);
+    fingerTouch(first);
     // the click gives the focus, then the field selects its text to be typed over
     ASSERT_TRUE(waitUntil([&] { return first->hasFocus() && first->selectedText() == u("5"); }));
-    QTest::mouseClick(screen->Keypad->key(u("3")), Qt::LeftButton);
-    QTest::mouseClick(screen->Keypad->key(u("0")), Qt::LeftButton);
+    fingerTouch(screen->Keypad->key(u("3")));
+    fingerTouch(screen->Keypad->key(u("0")));
     EXPECT_EQ(first->text(), u("30")); // the former "5" was replaced
-    QTest::mouseClick(screen->Keypad->key(u("<")), Qt::LeftButton);
+    fingerTouch(screen->Keypad->key(u("<")));
     EXPECT_EQ(first->text(), u("3"));
-    QTest::mouseClick(screen->Keypad->key(u("ENTER")), Qt::LeftButton);
+    fingerTouch(screen->Keypad->key(u("ENTER")));
     EXPECT_TRUE(row("A02")->Edit1->hasFocus());
 }
 
@@ -128,7 +129,7 @@ TEST_F(SoldOut, SaveStoresFlagsDayStockAndSettingsThenTellsTheScreen)
     row("A02")->Edit1->setText(u("abc"));
     row("A03")->Edit1->setText(QString());
     screen->CheckBox1->setChecked(true);
-    QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
+    fingerTouch(screen->BitBtn1);
 
     EXPECT_EQ(stored(), QStringList({"A01|1|1000", "A02|0|0", "A03|2|0", "A04|7|9", "A05|8|4", "A06|6|1", "OPT1|0|7"}));
     EXPECT_EQ(posted, QList<int>{102});

@@ -4,6 +4,7 @@
 // approval's time as staff gave it and the card lines the sale has.
 #include "ManagerFixture.h"
 #include "sale/SaleCoreFixture.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -84,12 +85,12 @@ protected:
     void approve()
     {
         for (const char *digit : {"3", "0", "0", "1", "2", "3", "4", "5"})
-            QTest::mouseClick(screen->Keypad->key(QString::fromLatin1(digit)), Qt::LeftButton);
+            fingerTouch(screen->Keypad->key(QString::fromLatin1(digit)));
         ASSERT_TRUE(customerSees(screen->edtTime, 14));
         EXPECT_EQ(screen->edtTime->text(), w("2024-03-15 12:35:10")); // the request's time
         screen->edtTime->setText(w("2024-03-15 12:35:14"));
         ASSERT_TRUE(customerCanTouch(screen->btnFirst, 14));
-        QTest::mouseClick(screen->btnFirst, Qt::LeftButton);
+        fingerTouch(screen->btnFirst);
         ASSERT_EQ(payintent::byId(tdb.db(), card).state, payintent::State::Settled)
             << screen->lblResult->text().toStdString();
     }
@@ -128,7 +129,7 @@ TEST_F(StaffSalePapersTest, ThePapersPrintWhenStaffChooseWithTheWordTheTimeAndTh
     EXPECT_TRUE(screen->btnFirst->text().startsWith(w("출력:\n고객 영수증과")));
     EXPECT_TRUE(screen->btnSecond->text().startsWith(w("출력 안 함:")));
 
-    QTest::mouseClick(screen->btnFirst, Qt::LeftButton);
+    fingerTouch(screen->btnFirst);
     const QByteArray paper = printedIfAny();
     const QString text = cp949::decode(paper);
     // the order ticket and the receipt, with the order's take-out word beside its number
@@ -162,7 +163,7 @@ TEST_F(StaffSalePapersTest, NoPaperWhenStaffSayNone)
     approve();
     ASSERT_TRUE(screen->papersPending());
     ASSERT_TRUE(customerCanTouch(screen->btnSecond, 14));
-    QTest::mouseClick(screen->btnSecond, Qt::LeftButton);
+    fingerTouch(screen->btnSecond);
     EXPECT_FALSE(screen->papersPending());
     EXPECT_EQ(openOrders(), 0);
     EXPECT_FALSE(co->FirstAction());

@@ -1,6 +1,7 @@
 // Manager mode's list of the payments that wait for staff, and what staff's decisions write.
 #include "ManagerFixture.h"
 #include "support/CaseName.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -332,7 +333,7 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("승인됨:")));
 
     // without a number nothing is settled
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    fingerTouch(screen.btnFirst);
     EXPECT_EQ(screen.lstItems->count(), 2);
     EXPECT_TRUE(screen.lblResult->text().contains(u("승인번호를 입력하세요"))) << screen.lblResult->text().toStdString();
 
@@ -340,12 +341,12 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
         QPushButton *key = screen.Keypad->key(QString::fromLatin1(digit));
         ASSERT_TRUE(key);
         ASSERT_TRUE(customerCanTouch(key));
-        QTest::mouseClick(key, Qt::LeftButton);
+        fingerTouch(key);
     }
     EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("3001"));
     // the time from the card message, not the time of the touch
     screen.edtTime->setText(u("2024-06-30 10:00:41"));
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    fingerTouch(screen.btnFirst);
     EXPECT_EQ(state(card), QStringLiteral("SETTLED"));
     EXPECT_EQ(store.rows(QStringLiteral("SELECT PASSNO, SALEDATE, CUSTNO FROM VAN")),
               QStringList{QStringLiteral("3001|20240630100041|20240630")});
@@ -359,7 +360,7 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("확인함:")));
     EXPECT_FALSE(screen.btnSecond->isVisible());
     EXPECT_FALSE(screen.edtApproval->isVisible());
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    fingerTouch(screen.btnFirst);
     EXPECT_EQ(screen.lstItems->count(), 0);
     EXPECT_TRUE(screen.lblResult->text().startsWith(u("처리되었습니다: 알 수 없는 기록")))
         << screen.lblResult->text().toStdString();
@@ -476,7 +477,7 @@ TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)
     ASSERT_TRUE(customerSees(screen.edtApproval));
     EXPECT_TRUE(screen.edtApproval->text().isEmpty());
     EXPECT_EQ(screen.lblEntry->text(), u("나온 금액"));
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    fingerTouch(screen.btnFirst);
     EXPECT_EQ(state(id), QStringLiteral("STAFF"));
     EXPECT_TRUE(store.rows(QStringLiteral("SELECT SALEGB FROM KIOSK_CASH")).isEmpty());
     EXPECT_TRUE(screen.lblResult->text().contains(u("나온 금액을 세어 입력하세요"))) << screen.lblResult->text().toStdString();
@@ -484,8 +485,8 @@ TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)
 
     // counted: 4,000 came out, the 5,000 short is owed on a voucher
     for (const char *digit : {"4", "0", "0", "0"})
-        QTest::mouseClick(screen.Keypad->key(QString::fromLatin1(digit)), Qt::LeftButton);
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+        fingerTouch(screen.Keypad->key(QString::fromLatin1(digit)));
+    fingerTouch(screen.btnFirst);
     EXPECT_EQ(state(id), QStringLiteral("SETTLED"));
     EXPECT_EQ(store.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
               QStringList{QStringLiteral("1|9000|5000")});
@@ -528,7 +529,7 @@ TEST_F(PaymentChecksTest, AnUnpaidChangeIsPrintedOnAVoucher)
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("지급됨:")));
     ASSERT_TRUE(customerCanTouch(screen.btnSecond));
     EXPECT_EQ(screen.btnSecond->text(), u("미지급:\n3,000원 전액을\n교환권으로 발행합니다"));
-    QTest::mouseClick(screen.btnSecond, Qt::LeftButton);
+    fingerTouch(screen.btnSecond);
     const QString code = store.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
     ASSERT_FALSE(code.isEmpty());
     EXPECT_EQ(vouchers, QStringList{QStringLiteral("3000") + code});
@@ -555,7 +556,7 @@ TEST_F(PaymentChecksTest, ACheckedCancellationKeepsItsApprovalAndIsNotSentAgain)
     screen.lstItems->setCurrentRow(0);
     ASSERT_TRUE(screen.btnFirst->text().startsWith(u("확인함:\n기록된 번호 C7788로"))) << screen.btnFirst->text().toStdString();
     ASSERT_TRUE(customerCanTouch(screen.btnFirst));
-    QTest::mouseClick(screen.btnFirst, Qt::LeftButton);
+    fingerTouch(screen.btnFirst);
     EXPECT_EQ(state(first.id), QStringLiteral("SETTLED"));
     EXPECT_EQ(payintent::keyValue(payintent::byId(store.db(), first.id).result, QStringLiteral("approval")),
               QStringLiteral("C7788"));
@@ -586,7 +587,7 @@ TEST_F(PaymentChecksTest, TheMenuShowsHowManyWaitAndOpensTheList)
     ASSERT_TRUE(waitExposed(&menu));
     ASSERT_TRUE(customerCanTouch(menu.btnPayChecks));
     EXPECT_EQ(menu.btnPayChecks->text(), QStringLiteral("결제확인\n2"));
-    QTest::mouseClick(menu.btnPayChecks, Qt::LeftButton);
+    fingerTouch(menu.btnPayChecks);
     EXPECT_EQ(screens->opened, 1);
     EXPECT_EQ(menu.btnPayChecks->text(), QStringLiteral("결제확인\n0"));
 }

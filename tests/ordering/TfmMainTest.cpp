@@ -1,3 +1,4 @@
+#include "support/Finger.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "cart/CartModel.h"
@@ -29,7 +30,7 @@ namespace {
 void tap(QWidget *x)
 {
     ASSERT_TRUE(customerCanTouch(x));
-    QTest::mouseClick(x, Qt::LeftButton);
+    fingerTouch(x);
 }
 
 struct FakeCheckout : NullCheckout
@@ -225,7 +226,7 @@ TEST_F(MainWindowTest, GridShowsTilesPricesSoldOutAndPages)
     tap(hinted(*w, "F_NAME").at(1));
     QWidget *cover = hinted(*w, "F_MENU").at(3);
     ASSERT_EQ(tagOf(cover), 3);
-    QTest::mouseClick(cover, Qt::LeftButton);
+    fingerTouch(cover);
     EXPECT_EQ(cart->touched, (QList<QPair<int, int>>{{1, 2}}));
 
     tap(w->imRIGHT);
@@ -459,7 +460,7 @@ TEST_F(MainWindowTest, StaffCallPicksAReasonAndSendsTheSms)
     EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:현금관련"));
     EXPECT_EQ(devices->sms, QStringList{"3 직원호출 : 현금관련"});
 
-    QTimer::singleShot(0, [] { static_cast<TfmLIST *>(QApplication::activeModalWidget())->Image2->clicked(); });
+    QTimer::singleShot(0, [] { fingerTouch(static_cast<TfmLIST *>(QApplication::activeModalWidget())->Image2); });
     tap(w->Image13);
     EXPECT_EQ(devices->sms.size(), 1);
 }
@@ -590,6 +591,7 @@ TEST_F(MainWindowTest, CartScrollsByButtonsAndSwipe)
     tap(w->Image15);
     EXPECT_EQ(bar->value(), 0);
     QWidget *vp = w->SB->viewport();
+    ASSERT_TRUE(customerCanTouchAt(vp, QPoint(100, 50))); // the stroke starts where a finger lands
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 50));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 250));
     EXPECT_EQ(bar->value(), w->SB->height());

@@ -11,6 +11,7 @@
 #include "payment/card/VanPaymentRun.h"
 #include "PaymentDialogFixture.h"
 #include "adapters/SmartroAdapter.h"
+#include "support/Finger.h"
 #include "support/TestWaitClock.h"
 
 #include <QPushButton>
@@ -277,8 +278,8 @@ TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSi
             EXPECT_EQ(bool(customerCanTouch(key)), c.asksMonths) << key->objectName().toStdString();
         if (c.asksMonths) {
             EXPECT_TRUE(dialog.hint().isEmpty());
-            QTest::mouseClick(dialog.keys.first(), Qt::LeftButton); // lump sum
-            EXPECT_FALSE(customerCanTouch(dialog.keys.first()));    // covered after one touch
+            fingerTouch(dialog.keys.first());                    // lump sum
+            EXPECT_FALSE(customerCanTouch(dialog.keys.first())); // covered after one touch
         }
         ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), 1);
@@ -298,7 +299,7 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
-    QTest::mouseClick(dialog.keys.at(2), Qt::LeftButton); // "3"
+    fingerTouch(dialog.keys.at(2)); // "3"
     EXPECT_EQ(dialog.hint(), QStringLiteral("3|"));
     EXPECT_EQ(dialog.lPROC->text(), QStringLiteral("할부:3"));
     ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
@@ -321,7 +322,7 @@ TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
         dialog.show();
         ASSERT_TRUE(waitExposed(&dialog));
         if (amount > 50000)
-            QTest::mouseClick(dialog.keys.first(), Qt::LeftButton);
+            fingerTouch(dialog.keys.first());
         ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), 1);
         // the signature flag is the request's last field before its CR
@@ -397,11 +398,11 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
         dialog.show();
         ASSERT_TRUE(waitExposed(&dialog));
         EXPECT_FALSE(customerSees(dialog.Shape2->imgSign));
-        QTest::mouseClick(dialog.keys.at(5), Qt::LeftButton); // "6"
+        fingerTouch(dialog.keys.at(5)); // "6"
         EXPECT_TRUE(customerSees(dialog.Shape2->imgSign));
         EXPECT_TRUE(customerCanTouch(dialog.Shape2->Image14));
         QSignalSpy finished(&dialog, &QDialog::finished);
-        dialog.Shape2->Image14->click();
+        fingerTouch(dialog.Shape2->Image14);
         ASSERT_EQ(finished.size(), 1);
         EXPECT_EQ(finished.first().first().toInt(), 1);
         EXPECT_EQ(dialog.hint(), QStringLiteral("6|"));
@@ -445,10 +446,10 @@ TEST_F(PaymentDialogFixture, KsnetAgentTalksDuringTheCallAndTheSignatureLetsItFi
             padSeen = customerSees(dialog.Shape2->imgSign);
         padMessage = dialog.lMSG->text();
         stillOpenWhileSigning = dialog.isVisible() && dialog.isApproving();
-        dialog.Shape2->Image14->click();
+        fingerTouch(dialog.Shape2->Image14);
     });
     during.start(20);
-    QTest::mouseClick(dialog.keys.first(), Qt::LeftButton);
+    fingerTouch(dialog.keys.first());
     during.stop();
 
     EXPECT_TRUE(padSeen);

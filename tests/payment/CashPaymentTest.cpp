@@ -1,5 +1,6 @@
 #include "CashServerLink.h"
 #include "FramePeer.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/WaitUntil.h"
 #include "support/CaseName.h"
@@ -111,7 +112,7 @@ protected:
             out << QString::fromLatin1(l);
         return out;
     }
-    void cancel() { QTest::mouseClick(dialog->Image2, Qt::LeftButton); }
+    void cancel() { fingerTouch(dialog->Image2); }
     QStringList logRows() const
     {
         return db.rows(QStringLiteral("SELECT POSNO, TABLENO, ORDNO, INPUTDT, INPUT_10000, INPUT_5000, INPUT_1000 "

@@ -1,4 +1,5 @@
 #include "core/store/BusinessDay.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "app/ManagerScreens.h"
 #include "manager/sales/TfmMNG03.h"
@@ -98,17 +99,17 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
         ModalAnswers answer([&](QWidget *w) {
             seen << QString::fromLatin1(w->metaObject()->className());
             if (auto *kinds = qobject_cast<TfmCASH_02 *>(w)) {
-                (QLatin1String(c.kindButton) == QLatin1String("Image2") ? kinds->Image2 : kinds->Image3)->clicked();
+                fingerTouch(QLatin1String(c.kindButton) == QLatin1String("Image2") ? kinds->Image2 : kinds->Image3);
             } else if (auto *pad = qobject_cast<TfmCASH_02_1 *>(w)) {
                 for (const char *d = c.digits; *d; ++d)
                     pad->KeyClick(*d == '0' ? 0 : *d - '0', QString());
-                pad->Image3->clicked();
+                fingerTouch(pad->Image3);
             } else if (!qobject_cast<TfmCASH_03 *>(w)) { // the network dialog runs by itself
                 if (auto *dialog = qobject_cast<QDialog *>(w))
                     dialog->reject();
             }
         });
-        QTest::mouseClick(screen.BitBtn17, Qt::LeftButton);
+        fingerTouch(screen.BitBtn17);
         EXPECT_EQ(seen, (QStringList{"TfmCASH_02", "TfmCASH_02_1", "TfmCASH_03"}));
 
         ++key;

@@ -5,6 +5,7 @@
 #include "PaymentDialogFixture.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
+#include "support/Finger.h"
 
 #include <QApplication>
 
@@ -356,7 +357,7 @@ TEST_F(CashReceipt, KeypadTakesDigitsUpToThirtyAndItsBackAndClearKeys)
     auto press = [&](const char *name) {
         for (ClickLabel *key : pad.keys)
             if (key->objectName() == QLatin1String(name))
-                QTest::mouseClick(key, Qt::LeftButton);
+                fingerTouch(key);
     };
     press("Image9"); // BACK on an empty number
     EXPECT_EQ(pad.number(), QString());
@@ -441,7 +442,7 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
     {
         ModalDriver driver([](QWidget *w) {
             if (auto *pad = qobject_cast<TfmCASH_02_1 *>(w)) {
-                pad->Image2->clicked();
+                fingerTouch(pad->Image2);
                 return true;
             }
             return false;
@@ -459,7 +460,7 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
             typed = true;
             for (int digit : {0, 1, 0, 5, 5, 5, 1, 2, 3, 4})
                 pad->KeyClick(digit, QString());
-            pad->Image3->clicked();
+            fingerTouch(pad->Image3);
             return true;
         });
         EXPECT_TRUE(kinds.CashRProc(QStringLiteral("1")));

@@ -1,4 +1,5 @@
 #include "PointFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -34,12 +35,12 @@ protected:
         use.show();
         ASSERT_TRUE(waitExposed(&use));
         for (QChar c : QStringLiteral("12345678"))
-            QTest::mouseClick(use.PhoneKey[c.digitValue()], Qt::LeftButton);
-        QTest::mouseClick(use.Image19, Qt::LeftButton);
+            fingerTouch(use.PhoneKey[c.digitValue()]);
+        fingerTouch(use.Image19);
         use.Image5Click(QStringLiteral("CLEAR"));
         for (QChar c : amount)
-            QTest::mouseClick(use.AmountKey[c.digitValue()], Qt::LeftButton);
-        QTest::mouseClick(use.Image18, Qt::LeftButton);
+            fingerTouch(use.AmountKey[c.digitValue()]);
+        fingerTouch(use.Image18);
         ASSERT_TRUE(waitUntil([&] { return !use.isVisible(); }));
     }
 
@@ -88,7 +89,7 @@ TEST_F(Chooser, TilesFollowTheSettings)
                 if (c.codes[n] != 0)
                     EXPECT_TRUE(customerCanTouch(d->Tiles[n]));
             }
-            QTest::mouseClick(d->Tiles[touched], Qt::LeftButton);
+            fingerTouch(d->Tiles[touched]);
             EXPECT_EQ(d->result(), TfmPAYMENT_02::mrOk);
             EXPECT_EQ(d->Tag, c.codes[touched]) << "touched " << touched;
         }
@@ -226,7 +227,7 @@ TEST_F(Chooser, BackKeyUndoesAPointsUse)
                   ansi(QStringLiteral(
                       "{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
     auto d = open();
-    QTest::mouseClick(d->Image6, Qt::LeftButton);
+    fingerTouch(d->Image6);
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
     const QJsonObject sale = jsnd(server.received("/mem_json/m_msales_in_c.asp")[0]);
     EXPECT_EQ(sale.value("GGNO").toString(), "G0042");
@@ -285,7 +286,7 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
     server.answer("/mem_json/m_saves_io_c.asp",
                   ansi(QStringLiteral(
                       "{\"RESULT\":\"1\",\"CDT\":\"2026-12-14\",\"CTIME\":\"12:40:00\",\"GAYONGPT\":\"5,000\"}")));
-    QTest::mouseClick(d->Image6, Qt::LeftButton);
+    fingerTouch(d->Image6);
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
     EXPECT_EQ(jsnd(server.received("/mem_json/m_saves_io_c.asp")[0]).value("SEQ_NO").toString(), "TX20261214000000055");
     EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
@@ -311,7 +312,7 @@ TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUse)
         server.answer("/mem_json/m_msales_in_c.asp", ansi(QString::fromUtf8(c.saleCancel)));
         server.answer("/mem_json/m_saves_io_c.asp", ansi(QString::fromUtf8(c.pointCancel)));
         auto d = open();
-        QTest::mouseClick(d->Image6, Qt::LeftButton);
+        fingerTouch(d->Image6);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(calls().size(), c.calls);
         EXPECT_TRUE(log().contains(QString::fromUtf8(c.notice)));
@@ -337,7 +338,7 @@ TEST_F(Chooser, BackKeyInStampModeReleasesTheCoupon)
     // The stamp transaction refuses its cancel: the coupon is back all the same.
     server.answer("/mem_json/m_saves_io_c.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"no\"}")));
     auto d = open();
-    QTest::mouseClick(d->Image6, Qt::LeftButton);
+    fingerTouch(d->Image6);
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/coupon_json.asp", "/mem_json/m_saves_io_c.asp"}));
     EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
     EXPECT_TRUE(o.COUPON_NO.isEmpty() && o.COUPON_APPRNO.isEmpty() && o.COUPON_APPRDT.isEmpty());
@@ -354,7 +355,7 @@ TEST_F(Chooser, BackKeyLeavesOtherUsesInPlace)
     for (int gb : {15, -1}) {
         settings().PointGB = gb;
         auto d = open();
-        QTest::mouseClick(d->Image6, Qt::LeftButton);
+        fingerTouch(d->Image6);
         EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
         EXPECT_TRUE(calls().isEmpty());
         EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
@@ -388,7 +389,7 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
         };
         d.show();
         ASSERT_TRUE(waitExposed(&d));
-        QTest::mouseClick(d.Image9, Qt::LeftButton);
+        fingerTouch(d.Image9);
         EXPECT_EQ(stores, 1);
         if (storable) {
             EXPECT_TRUE(useOpened);

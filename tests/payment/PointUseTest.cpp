@@ -1,4 +1,5 @@
 #include "PointFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -28,13 +29,13 @@ protected:
     static void typePhone(TfmPOINTUSE_01 &d, const QString &digits)
     {
         for (QChar c : digits)
-            QTest::mouseClick(d.PhoneKey[c.digitValue()], Qt::LeftButton);
+            fingerTouch(d.PhoneKey[c.digitValue()]);
     }
     static void typeAmount(TfmPOINTUSE_01 &d, const QString &keys)
     {
         d.Image5Click(QStringLiteral("CLEAR"));
         for (QChar c : keys)
-            QTest::mouseClick(d.AmountKey[c.digitValue()], Qt::LeftButton);
+            fingerTouch(d.AmountKey[c.digitValue()]);
     }
     // A member found at the maker's service, points mode.
     std::unique_ptr<TfmPOINTUSE_01> memberPage(const QString &balance = QStringLiteral("5000"))
@@ -42,7 +43,7 @@ protected:
         answerMemberUse(balance);
         auto d = open();
         typePhone(*d, QStringLiteral("12345678"));
-        QTest::mouseClick(d->Image19, Qt::LeftButton);
+        fingerTouch(d->Image19);
         EXPECT_TRUE(customerSees(d->Panel1));
         server.clearReceived();
         return d;
@@ -76,7 +77,7 @@ TEST_F(PointUse, PhoneNumberKeypadAndSearch)
     EXPECT_TRUE(customerCanTouch(d->Image19));
     EXPECT_TRUE(customerCanTouch(d->PhoneKey[0]));
     typePhone(*d, QStringLiteral("123456"));
-    QTest::mouseClick(d->Image19, Qt::LeftButton); // 9 digits: refused
+    fingerTouch(d->Image19); // 9 digits: refused
     EXPECT_EQ(d->lMSG->text(), QStringLiteral("번호를 확인하세요"));
     EXPECT_TRUE(calls().isEmpty());
     typePhone(*d, QStringLiteral("1"));
@@ -85,7 +86,7 @@ TEST_F(PointUse, PhoneNumberKeypadAndSearch)
     d->Image2Click(QStringLiteral("BACK"));
     typePhone(*d, QStringLiteral("9"));
     EXPECT_EQ(d->lMSG->text(), "01012345679");
-    QTest::mouseClick(d->Image19, Qt::LeftButton); // 11 digits: searched once
+    fingerTouch(d->Image19); // 11 digits: searched once
     EXPECT_FALSE(d->Image19->isEnabled());
     ASSERT_EQ(calls(), QStringList{"/mem_json/m_ggno_hp_list.asp"});
     EXPECT_TRUE(server.received()[0].query.endsWith("HP=01012345679"));
@@ -112,7 +113,7 @@ TEST_F(PointUse, MemberNotFoundOrNoCompanyNumber)
     server.answer("/mem_json/m_ggno_hp_list.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"회원없음\"}")));
     auto d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image19, Qt::LeftButton);
+    fingerTouch(d->Image19);
     EXPECT_FALSE(d->Panel1->isVisible());
     EXPECT_FALSE(d->Image19->isEnabled()); // one search per opening
 
@@ -120,7 +121,7 @@ TEST_F(PointUse, MemberNotFoundOrNoCompanyNumber)
     server.answer("/hgmz_ccode.asp", ansi(QStringLiteral("{\"RESULT\":\"0\"}")));
     d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image19, Qt::LeftButton);
+    fingerTouch(d->Image19);
     EXPECT_EQ(d->lMSG->text(), QStringLiteral("검색실패, 잠시 후 다시 시도하세요, Wait & Retry"));
     EXPECT_TRUE(log().contains(QStringLiteral("COMPNPO 검색실패")));
     EXPECT_TRUE(waitUntil([&] { return d->lMSG->text().isEmpty(); })); // cleared after a while
@@ -140,7 +141,7 @@ TEST_F(PointUse, ALongNoticeIsShownWhole)
         lang().sMSG_ARRAY[36] = QString::fromUtf8(notice);
         auto d = open();
         typePhone(*d, QStringLiteral("12345678"));
-        QTest::mouseClick(d->Image19, Qt::LeftButton);
+        fingerTouch(d->Image19);
         ASSERT_EQ(d->lMSG->text(), QString::fromUtf8(notice));
         EXPECT_TRUE(customerSees(d->lMSG));
         const QFontMetrics fm(d->lMSG->font());
@@ -175,14 +176,14 @@ TEST_F(PointUse, AmountKeypadAndChecks)
     for (const auto &c : cases) {
         typeAmount(*d, QString::fromLatin1(c.keys));
         EXPECT_EQ(d->lPayAMt->text(), QString::fromLatin1(c.left));
-        QTest::mouseClick(d->Image18, Qt::LeftButton);
+        fingerTouch(d->Image18);
         EXPECT_EQ(d->lMSG2->text(), c.message) << c.keys;
         EXPECT_TRUE(d->Image18->isEnabled());
         EXPECT_FALSE(d->bProcessing);
     }
     web.rules.useMinPoint = 0;
     typeAmount(*d, QStringLiteral("0"));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_EQ(d->lMSG2->text(), no);
     EXPECT_TRUE(calls().isEmpty());
 
@@ -204,7 +205,7 @@ TEST_F(PointUse, PointsUseAtTheMakersService)
 {
     auto d = memberPage();
     typeAmount(*d, QStringLiteral("1500"));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in.asp", "/mem_json/m_saves_io.asp"}));
     const QJsonObject sale = jsnd(server.received("/mem_json/m_msales_in.asp")[0]);
     EXPECT_EQ(sale.value("GGNO").toString(), "G0042");
@@ -229,7 +230,7 @@ TEST_F(PointUse, PointsUseAtTheMakersService)
               QStringList{"02|00|G0042|981|1500|3500|2000|20261214|123500"});
     EXPECT_EQ(d->lMSG2->text(), QStringLiteral("사용 : 1500/ 잔여 : 3,500"));
     // A second touch while the closing runs does nothing; the dialog closes by itself.
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    QTest::mouseClick(d->Image18, Qt::LeftButton); // disabled by now: a plain click, no finger
     d->BitBtn1Click();
     EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -241,7 +242,7 @@ TEST_F(PointUse, FailedPointsUseCancelsTheRegisteredSale)
     auto d = memberPage();
     server.answer("/mem_json/m_saves_io.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"잔액부족\"}")));
     typeAmount(*d, QStringLiteral("1500"));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_EQ(calls(),
               (QStringList{"/mem_json/m_msales_in.asp", "/mem_json/m_saves_io.asp", "/mem_json/m_msales_in_c.asp"}));
     EXPECT_EQ(jsnd(server.received("/mem_json/m_msales_in_c.asp")[0]).value("SEQ_NO").toString(), "981");
@@ -254,13 +255,13 @@ TEST_F(PointUse, FailedPointsUseCancelsTheRegisteredSale)
     // A refused sale registration: nothing to cancel.
     server.clearReceived();
     server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"no\"}")));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_EQ(calls(), QStringList{"/mem_json/m_msales_in.asp"});
     EXPECT_TRUE(d->Image18->isEnabled());
     // A second touch while a use runs does nothing.
     d->bProcessing = true;
     server.clearReceived();
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_TRUE(calls().isEmpty());
 }
 
@@ -298,7 +299,7 @@ TEST_F(PointUse, CouponUseAtTheMakersService)
                   ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"ST9\",\"MJDT\":\"2026-12-14\",\"MJTM\":\"12:35\","
                                       "\"SAMT\":\"2\",\"SAVEAMT\":\"7\"}")));
     d->LV->setCurrentItem(d->LV->topLevelItem(0));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_EQ(calls(), (QStringList{"/coupon_json.asp", "/mem_json/m_msales_in.asp", "/mem_json/m_gb_saves.asp"}));
     EXPECT_TRUE(server.received("/mem_json/m_gb_saves.asp")[0].query.contains("MENUCNT=2"));
     const TORDER_REC_AMT &o = ORDER_REC_AMT;
@@ -361,7 +362,7 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
         server.answer("/mem_json/m_msales_in.asp", ansi(QString::fromUtf8(c.sale)));
         server.answer("/mem_json/m_gb_saves.asp", ansi(QString::fromUtf8(c.stamps)));
         d->LV->setCurrentItem(d->LV->topLevelItem(0));
-        QTest::mouseClick(d->Image18, Qt::LeftButton);
+        fingerTouch(d->Image18);
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(ORDER_REC_AMT.COUPON_NO.isEmpty(), !c.couponKept);
         EXPECT_EQ(ORDER_REC_AMT.COUPON_APPRAMT, c.couponKept ? 3000 : 0);
@@ -418,7 +419,7 @@ TEST_F(PointUse, CouponsWithoutABelievableAmountAreRefused)
                                                    .toUtf8()));
             d = open();
             typePhone(*d, QStringLiteral("12345678"));
-            QTest::mouseClick(d->Image19, Qt::LeftButton);
+            fingerTouch(d->Image19);
             server.clearReceived();
         }
         ASSERT_EQ(d->LV->topLevelItemCount(), 1);
@@ -427,7 +428,7 @@ TEST_F(PointUse, CouponsWithoutABelievableAmountAreRefused)
         EXPECT_TRUE(customerSees(d->lMSG3));
         const QString refusal = d->lMSG3->text();
         EXPECT_FALSE(refusal.isEmpty());
-        QTest::mouseClick(d->Image18, Qt::LeftButton);
+        fingerTouch(d->Image18);
         EXPECT_TRUE(calls().isEmpty()) << calls().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(d->lMSG3->text(), refusal);
         EXPECT_EQ(ORDER_REC_AMT.COUPON_APPRAMT, 0);
@@ -445,10 +446,10 @@ TEST_F(PointUse, NoticeRowsAnswerAsNoCouponSelected)
     auto d = memberPage();
     ASSERT_EQ(d->LV->topLevelItemCount(), 1);
     EXPECT_EQ(d->LV->topLevelItem(0)->text(1), "ERROR");
-    QTest::mouseClick(d->Image18, Qt::LeftButton); // nothing selected
+    fingerTouch(d->Image18); // nothing selected
     EXPECT_EQ(d->lMSG3->text(), QStringLiteral("포인트사용불가:쿠폰선택"));
     d->LV->setCurrentItem(d->LV->topLevelItem(0)); // the notice row itself
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     EXPECT_EQ(d->lMSG3->text(), QStringLiteral("포인트사용불가:쿠폰선택"));
     EXPECT_TRUE(calls().isEmpty());
     EXPECT_TRUE(d->Image18->isEnabled());
@@ -468,12 +469,12 @@ TEST_F(PointUse, TouchingPointsAndCoupon)
                       R"({"current_mile":1500,"milelog":{"id":"ML-77","timest":"2026-12-14 12:35:10","mile":-1500}})"));
     auto d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image19, Qt::LeftButton);
+    fingerTouch(d->Image19);
     ASSERT_TRUE(d->Panel1->isVisible());
     EXPECT_EQ(d->lPOINT->text(), "3,000");
     EXPECT_EQ(d->memberId(), "01012345678");
     typeAmount(*d, QStringLiteral("1500"));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     const auto saving = server.received("/api/v1/savings");
     ASSERT_EQ(saving.size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(saving[0].body).object();
@@ -497,10 +498,10 @@ TEST_F(PointUse, TouchingPointsAndCoupon)
     server.clearReceived();
     d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image19, Qt::LeftButton);
+    fingerTouch(d->Image19);
     ASSERT_EQ(d->LV->topLevelItemCount(), 1);
     d->LV->setCurrentItem(d->LV->topLevelItem(0));
-    QTest::mouseClick(d->Image18, Qt::LeftButton);
+    fingerTouch(d->Image18);
     const QJsonObject stamps = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
     EXPECT_EQ(stamps.value("new_mile").toInt(), 2);
     EXPECT_EQ(stamps.value("use_coupons").toArray().at(0).toString(), "CP7");

@@ -2,6 +2,7 @@
 // pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
 #include "PrepaidFixture.h"
 #include "payment/PaymentOutcome.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 
 #include "support/Visibility.h"
@@ -220,7 +221,7 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     // A server that never answers: the cancel waits its limit for the answer, then closes.
     ORDER_REC_AMT.ADVSEQ = 77;
     dialog->answerWaitMs = 300;
-    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    fingerTouch(dialog->Image3);
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 77);
@@ -310,7 +311,7 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
     standin.lay(kReader, QByteArray::fromHex("3B0303"));
     if (c.cancel) {
         ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
-        QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+        fingerTouch(dialog->Image3);
         EXPECT_FALSE(dialog->Image3->isEnabled());
     }
     switch (c.outcome) {
@@ -399,7 +400,7 @@ TEST_F(PrepaidDialogTest, RefusedConnectionShowsSocketErrorAndStaysCancellable)
     ASSERT_TRUE(waitStatus(QStringLiteral("통신오류:0")));
     nextCard(QByteArray::fromHex("3B0505"));
     ASSERT_TRUE(waitStatus(QStringLiteral("처리중")));
-    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    fingerTouch(dialog->Image3);
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
@@ -480,7 +481,7 @@ TEST_P(PrepaidLibraryTest, EveryCallFailsInternally)
     EXPECT_TRUE(log.contains(QStringLiteral("SCardEstablishContext failed with error code 80100001 \r\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("(F_INTERNAL_ERROR).")));
     expectResetTimerAndFire();
-    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    fingerTouch(dialog->Image3);
     ASSERT_TRUE(waitFinished());
 }
 
@@ -501,7 +502,7 @@ TEST_F(PrepaidDialogTest, ServiceNotRunning)
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("(E_NO_SERVICE).")));
     EXPECT_EQ(dialog->ReaderListBox->count(), 0);
     expectResetTimerAndFire();
-    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    fingerTouch(dialog->Image3);
     ASSERT_TRUE(waitFinished());
 }
 
@@ -525,7 +526,7 @@ TEST_F(PrepaidDialogTest, ClosingEndsEveryThreadSoon)
     openWithReader();
     ASSERT_EQ(dialog->ReaderListBox->count(), 2);
     ASSERT_TRUE(waitUntil([&] { return standin.activeWaits() == 3; }));
-    QTest::mouseClick(dialog->Image3, Qt::LeftButton);
+    fingerTouch(dialog->Image3);
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     // The close ends each thread once its wait is over: no wait is longer than a quarter second.

@@ -1,4 +1,5 @@
 #include "support/CaseName.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "VorlaAnswers.h"
 #include "support/TempDir.h"
@@ -464,7 +465,7 @@ TEST_F(VorlaTest, ReaderNoticeShowsAndCloseEndsTheRun)
     ASSERT_TRUE(waitUntil([&] { return dlg.lMsg->text() == QStringLiteral("휴대폰을 대주세요"); }));
     EXPECT_TRUE(customerSees(dlg.lMsg));
     EXPECT_TRUE(customerCanTouch(dlg.SpeedButton1));
-    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    fingerTouch(dlg.SpeedButton1);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(record().endsWith("NfcSendASyncEnd\n"));
     EXPECT_TRUE(van().isEmpty());
@@ -489,7 +490,7 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
         QThread::msleep(5);
     qunsetenv("VORLA_ANSWERS");
     ASSERT_TRUE(readFile(answers).contains("answered\t1000"));
-    dlg.SpeedButton1->click();
+    fingerTouch(dlg.SpeedButton1);
     EXPECT_EQ(dlg.result(), TfmTong::mrOK);
     EXPECT_EQ(van().size(), 1);
     EXPECT_EQ(orderKey().toInt(), 1);
@@ -506,7 +507,7 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
                .replace(QStringLiteral("event\t1000\t20"), QStringLiteral("event\t1000\theld")));
     TfmTong &dlg = sale();
     ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
-    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    fingerTouch(dlg.SpeedButton1);
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("VorlaFreeLib-")));
     folder.write(QStringLiteral("script.txt.release"), "1");
@@ -562,7 +563,7 @@ TEST_F(VorlaTest, AChargeWithoutAResultIsOfUnknownOutcome)
         TfmTong &dlg = sale();
         if (c.close) {
             ASSERT_TRUE(waitUntil([&] { return record().contains("NfcASyncRun"); }));
-            QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+            fingerTouch(dlg.SpeedButton1);
         }
         ASSERT_TRUE(closed());
         EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),

@@ -2,6 +2,7 @@
 
 #include "manager/ManagerFixture.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -23,7 +24,7 @@ void touch(TfmSUB_PREODER &d, std::initializer_list<const char *> names)
     for (const char *n : names) {
         ClickLabel *k = key(d, n);
         ASSERT_TRUE(k) << n;
-        QTest::mouseClick(k, Qt::LeftButton);
+        fingerTouch(k);
     }
 }
 
@@ -59,7 +60,7 @@ TEST_F(KeypadTest, KeysBuildTheNumberAndOnlyOkConfirmsIt)
         for (const char *k : c.keys)
             touch(d, {k});
         if (QLatin1String(c.confirm) == QLatin1String("Image1"))
-            QTest::mouseClick(key(d, c.confirm), Qt::LeftButton, {}, QPoint(20, 20)); // away from any key
+            fingerTouchAt(key(d, c.confirm), QPoint(20, 20)); // away from any key
         else
             touch(d, {c.confirm});
         EXPECT_EQ(d.result(), c.result);

@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "PreorderFixture.h"
 #include "support/Pty.h"
@@ -71,7 +72,7 @@ TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinte
         if (tagOf(t) == 1)
             pic = t;
     ASSERT_TRUE(pic);
-    QTest::mouseClick(pic, Qt::LeftButton);
+    fingerTouch(pic);
     ShapeFrame *shape = nullptr;
     for (QWidget *t : controlsWithHint(&w, QStringLiteral("F_SHAPE")))
         if (tagOf(t) == 1)
@@ -79,7 +80,7 @@ TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinte
     ASSERT_TRUE(shape);
     EXPECT_TRUE(waitUntil([&] { return shape->penColour() != QColor(Qt::black); }));
 
-    QTest::mouseClick(w.Image10, Qt::LeftButton);
+    fingerTouch(w.Image10);
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2 * reset.size(); }));
     EXPECT_EQ(server.received(), reset + reset);
     EXPECT_EQ(printer.read(3), QByteArray("\x10\x04\x02", 3));

@@ -4,6 +4,7 @@
 #include "NiceAnswers.h"
 #include "VorlaAnswers.h"
 #include "PreorderFixture.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/TestWaitClock.h"
 #include "support/TestPaths.h"
@@ -412,6 +413,7 @@ TEST_F(PreorderPaymentTest, OnlyARightSwipeDeletes)
     // a stroke to the right across the list
     QWidget *vp = w.LV->viewport();
     const QPoint at = w.LV->visualItemRect(rowOfTable(3)).center();
+    ASSERT_TRUE(customerCanTouchAt(vp, at)); // the stroke starts where a finger lands
     QTest::mousePress(vp, Qt::LeftButton, {}, at);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, at + QPoint(400, 10));
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
@@ -1223,7 +1225,7 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
             keyWhenBooking = cardSeqOf(3);
     };
     failAt = QStringLiteral("delete");
-    QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+    fingerTouch(w.imCREDIT);
     ASSERT_EQ(cardRequests(), 1);
     EXPECT_TRUE(folder.read(QStringLiteral("NICEVCAT/libNVCAT.request.1"))
                     .contains("\x1c"
@@ -1240,7 +1242,7 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
     EXPECT_EQ(cardSeqOf(3), key);
 
     failAt.clear();
-    QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+    fingerTouch(w.imCREDIT);
     EXPECT_EQ(cardRequests(), 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, CASH, REGSEQ, REGNO, TABLENO FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|5000|0|%1|77001234|32").arg(key)});
@@ -1271,7 +1273,7 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
         shownOnTheDialog << card->lMSG->text();
         QWidget *cancel = card->findChild<QWidget *>(QStringLiteral("Image2"));
         ASSERT_TRUE(cancel && customerCanTouch(cancel));
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        fingerTouch(cancel);
     });
     const QByteArray approval = niceApproval(QStringLiteral("77001234"));
     const struct
@@ -1298,7 +1300,7 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         select(c.table);
-        QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+        fingerTouch(w.imCREDIT);
         EXPECT_EQ(cardRequests(), ++asked);
         EXPECT_EQ(count("VAN"), 0);
         EXPECT_EQ(cardSeqOf(c.table), QStringLiteral("0"));
@@ -1308,7 +1310,7 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
         if (c.noWord) {
             EXPECT_EQ(shownOnTheDialog.last(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
             // the next press of this pre-order: refused by the screen, nothing asked
-            QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+            fingerTouch(w.imCREDIT);
             EXPECT_EQ(cardRequests(), asked);
             EXPECT_EQ(w.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
             EXPECT_EQ(
@@ -1324,7 +1326,7 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
     EXPECT_EQ(shownOnTheDialog.value(0), QStringLiteral("잔액부족"));
     // the pre-order whose requests were refused or never left is paid once
     select(3);
-    QTest::mouseClick(w.imCREDIT, Qt::LeftButton);
+    fingerTouch(w.imCREDIT);
     EXPECT_EQ(cardRequests(), asked + 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, REGNO FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|5000|77001234")});
@@ -1342,9 +1344,9 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
         if (auto *card = qobject_cast<TfmCREDIT_01 *>(d)) { // months: 3, then the signature
             QWidget *three = card->findChild<QWidget *>(QStringLiteral("Image5"));
             ASSERT_TRUE(three);
-            QTest::mouseClick(three, Qt::LeftButton);
+            fingerTouch(three);
             ASSERT_TRUE(waitUntil([&] { return card->Shape2->isVisible(); }));
-            QTest::mouseClick(card->Shape2->Image14, Qt::LeftButton);
+            fingerTouch(card->Shape2->Image14);
         }
     });
     TfmPREODER_Payment &w = open();
@@ -1355,7 +1357,7 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
         cp949::encode(QStringLiteral("value\tResCd\t1101\nvalue\tResMsg\t잔액이 부족합니다\nevent\t1000\t20\n")));
     {
         DialogsShown shown;
-        QTest::mouseClick(w.imVorla, Qt::LeftButton);
+        fingerTouch(w.imVorla);
         EXPECT_EQ(shown.names, QStringList{QStringLiteral("TfmTong")});
     }
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
@@ -1367,7 +1369,7 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
     scriptVorlaApproval(50000);
     {
         DialogsShown shown;
-        QTest::mouseClick(w.imVorla, Qt::LeftButton);
+        fingerTouch(w.imVorla);
         EXPECT_EQ(shown.names, QStringList{QStringLiteral("TfmTong")});
     }
     const QByteArray record = folder.read(QStringLiteral("vorla.record"));
@@ -1389,7 +1391,7 @@ TEST_F(PreorderRealDialogs, VorlaSendsTheProductsAsksMonthsAboveFiftyThousandAnd
     scriptVorlaApproval(50001);
     {
         DialogsShown shown;
-        QTest::mouseClick(w.imVorla, Qt::LeftButton);
+        fingerTouch(w.imVorla);
         EXPECT_EQ(shown.names, (QStringList{QStringLiteral("TfmCREDIT_01"), QStringLiteral("TfmTong")}));
     }
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, TABLENO FROM HSALETOTAL WHERE TOTALAMT = 50001")),
@@ -1422,12 +1424,12 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
             changeBeforeQuestion = changeBeforeQuestion || l.startsWith("$04,1,9000");
         QWidget *noReceipt = d->findChild<QWidget *>(QStringLiteral("Image4"));
         ASSERT_TRUE(noReceipt && customerCanTouch(noReceipt));
-        QTest::mouseClick(noReceipt, Qt::LeftButton);
+        fingerTouch(noReceipt);
     });
     TfmPREODER_Payment &w = open();
     select(2);
     DialogsShown shown;
-    QTest::mouseClick(w.imCASH, Qt::LeftButton);
+    fingerTouch(w.imCASH);
 
     EXPECT_EQ(shown.names, (QStringList{QStringLiteral("TfmCASH_01"), QStringLiteral("TfmCASH_02")}));
     EXPECT_TRUE(changeBeforeQuestion);

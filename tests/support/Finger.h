@@ -5,8 +5,8 @@
 
 class QWidget;
 
-// A test touch is a finger: it lands on a control only when the control is shown whole,
-// enabled and on top at the touched point (no backdrop, cover or other window over it). Then
+// A test touch is a finger: it lands on a control only when the control is shown, enabled and
+// on top at the touched point (no backdrop, cover or other window over it, not cut off). Then
 // it presses and lets go there and returns true; otherwise it sends nothing, fails the test at
 // the caller's line naming what covers the control, and returns false.
 //

@@ -27,8 +27,11 @@ QWidget *windowInFront(QWidget *own, const QPoint &global)
         if (blocks)
             return modal;
     }
+    // a window opened from the active one stays above it (as a window manager keeps a dialog
+    // over its parent), even before the activation reaches it
     QWidget *active = QApplication::activeWindow();
-    if (active && active != own && active->isVisible() && active->frameGeometry().contains(global))
+    if (active && active != own && !windowAncestorOf(active, own) && active->isVisible()
+        && active->frameGeometry().contains(global))
         return active;
     if (!(own->windowFlags() & Qt::WindowStaysOnTopHint)) {
         for (QWidget *t : QApplication::topLevelWidgets())

@@ -7,7 +7,8 @@ class QWidget;
 
 // What a finger touching `w` at `local` (w's coordinates) lands on: the window in front at that
 // point (an open popup, else the active modal dialog, which blocks every window but its own
-// children; else the active window where it lies over the point; else a window kept on top
+// children; else the active window where it lies over the point, unless w's window was opened
+// from it; else a window kept on top
 // over it), and in that window its topmost widget there that takes touches. The window itself
 // when no child takes the touch there.
 QWidget *widgetOnTopAt(const QWidget *w, const QPoint &local);

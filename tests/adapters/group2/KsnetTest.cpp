@@ -1,4 +1,6 @@
 #include "Standins2.h"
+#include "support/Finger.h"
+#include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
 #include "adapters/AnsiField.h"
@@ -177,10 +179,11 @@ TEST_F(KsnetTest, AgentMessagesArriveWhileTheCallIsPendingAndTheSignatureIsTaken
             SetSignImage(pad.imgSign);
             const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
             QPointingDevice *touch = touchDevice.get();
+            EXPECT_TRUE(customerCanTouchAt(pad.imgSign, QPoint(20, 20)));
             QTest::touchEvent(pad.imgSign, touch).press(0, QPoint(20, 20));
             QTest::touchEvent(pad.imgSign, touch).move(0, QPoint(120, 80));
             QTest::touchEvent(pad.imgSign, touch).release(0, QPoint(120, 80));
-            pad.Image14->click();
+            fingerTouch(pad.Image14);
         }
     });
     ASSERT_TRUE(run(Standins2::request(kCardApproval)));

@@ -1,4 +1,6 @@
 #include "Standins2.h"
+#include "support/Finger.h"
+#include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
 #include "adapters/KsnetAdapter.h"
@@ -47,7 +49,7 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
     mouse(pad.imgSign, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton);
     mouse(pad.imgSign, QEvent::MouseMove, {150, 90}, Qt::LeftButton);
     mouse(pad.imgSign, QEvent::MouseButtonRelease, {150, 90}, Qt::NoButton);
-    pad.Image14->click();
+    fingerTouch(pad.Image14);
     QImage saved(sign);
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), pad.imgSign->size());
@@ -56,10 +58,11 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
     // a finger does
     const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
     QPointingDevice *touch = touchDevice.get();
+    ASSERT_TRUE(customerCanTouchAt(pad.imgSign, QPoint(20, 20)));
     QTest::touchEvent(pad.imgSign, touch).press(0, QPoint(20, 20));
     QTest::touchEvent(pad.imgSign, touch).move(0, QPoint(150, 90));
     QTest::touchEvent(pad.imgSign, touch).release(0, QPoint(150, 90));
-    pad.Image14->click();
+    fingerTouch(pad.Image14);
     EXPECT_EQ(pad.lMSG->text(), QStringLiteral("사인이미지저장"));
     saved = QImage(sign);
     EXPECT_GT(blackPixels(saved), 500); // a line 8 pixels wide

@@ -6,6 +6,7 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/TfmMessage.h"
+#include "support/Finger.h"
 #include "support/TempDir.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -74,12 +75,10 @@ struct Clicker
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTest::keyClick(dialog, Qt::Key_Return);
         if (buttonEnabled) {
-            QTest::mouseClick(b, Qt::LeftButton);
+            fingerTouch(b);
         } else {
-            dialog
-                ->findChild<QPushButton *>(dialog->tag() == 1 ? QStringLiteral("SpeedButton1")
-                                                              : QStringLiteral("SpeedButton3"))
-                ->click();
+            fingerTouch(dialog->findChild<QPushButton *>(dialog->tag() == 1 ? QStringLiteral("SpeedButton1")
+                                                                            : QStringLiteral("SpeedButton3")));
         }
     }
 };

@@ -1,3 +1,4 @@
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -208,7 +209,7 @@ protected:
     void press(int n)
     {
         ASSERT_TRUE(customerCanTouch(dlg->SpeedButton[n]));
-        QTest::mouseClick(dlg->SpeedButton[n], Qt::LeftButton);
+        fingerTouch(dlg->SpeedButton[n]);
     }
     void typeDigits(const QString &digits)
     {
@@ -220,7 +221,7 @@ protected:
         dlg->edID->setText(id);
         dlg->edPWD->setText(pwd);
         ASSERT_TRUE(customerCanTouch(dlg->BitBtn2));
-        QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+        fingerTouch(dlg->BitBtn2);
     }
     std::unique_ptr<TfmLOGIN> dlg;
 };
@@ -298,7 +299,7 @@ TEST_F(LoginDialog, CloseButtonGivesAnotherResult)
     EXPECT_TRUE(customerSees(dlg->Panel3, 14));
     EXPECT_TRUE(customerSees(dlg->Panel1, 14));
     ASSERT_TRUE(customerCanTouch(dlg->Image2));
-    QTest::mouseClick(dlg->Image2, Qt::LeftButton);
+    fingerTouch(dlg->Image2);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_NE(dlg->result(), TfmLOGIN::mrOk);
 }
@@ -417,11 +418,11 @@ protected:
         box->setFocus();
         QTest::qWait(0);
         ASSERT_TRUE(customerCanTouch(dlg->SpeedButton[12]));
-        QTest::mouseClick(dlg->SpeedButton[12], Qt::LeftButton); // CLEAR
+        fingerTouch(dlg->SpeedButton[12]); // CLEAR
         for (QChar c : digits) {
             QPushButton *key = dlg->SpeedButton[c == QLatin1Char('0') ? 11 : c.digitValue()];
             ASSERT_TRUE(customerCanTouch(key));
-            QTest::mouseClick(key, Qt::LeftButton);
+            fingerTouch(key);
         }
     }
     void store(const QString &id, const QString &password, const QString &again)
@@ -430,7 +431,7 @@ protected:
         type(dlg->edPWD, password);
         type(dlg->edPWD2, again);
         ASSERT_TRUE(customerCanTouch(dlg->btnStore));
-        QTest::mouseClick(dlg->btnStore, Qt::LeftButton);
+        fingerTouch(dlg->btnStore);
     }
     int staffRows() { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM HSTAFF")).toInt(); }
 

@@ -1,3 +1,4 @@
+#include "support/Finger.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/Visibility.h"
@@ -103,7 +104,7 @@ TEST(ManagerBaseForm, ClockTitleAndCloseButton)
     form.Timer1Timer();
     EXPECT_EQ(form.Label1->text(), QStringLiteral("10:16:12"));
     EXPECT_TRUE(form.Timer1.isActive());
-    QTest::mouseClick(form.Image2, Qt::LeftButton);
+    fingerTouch(form.Image2);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), TfmMNG_STD::mrCancel);
 }
@@ -181,7 +182,7 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
                 << key->text().toStdString();
             EXPECT_GE(visibility::fontPoints(key), visibility::kMinPointSize) << key->text().toStdString();
         }
-        QTest::mouseClick(dlg.Image5, Qt::LeftButton);
+        fingerTouch(dlg.Image5);
         EXPECT_EQ(quits, 1);
         QTest::qWait(100);
         EXPECT_TRUE(allCompanionsRunning());
@@ -191,8 +192,8 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         qputenv("KIOSK_TEST_MSGBOX", "No");
         Tfrexit dlg;
         dlg.show();
-        QTest::mouseClick(dlg.Image2, Qt::LeftButton);
-        QTest::mouseClick(dlg.Image4, Qt::LeftButton);
+        fingerTouch(dlg.Image2);
+        fingerTouch(dlg.Image4);
         const QString log = folder.todaysLog();
         EXPECT_TRUE(log.contains(QStringLiteral("종료 하시겠습니까?")));
         EXPECT_TRUE(log.contains(QStringLiteral("시스템을 재시작 하시겠습니까?")));
@@ -205,7 +206,7 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         qputenv("KIOSK_TEST_MSGBOX", "Yes");
         Tfrexit dlg;
         dlg.show();
-        QTest::mouseClick(dlg.Image2, Qt::LeftButton);
+        fingerTouch(dlg.Image2);
         for (QProcess *p : companions)
             EXPECT_TRUE(waitUntil([p] { return p->state() == QProcess::NotRunning; }));
         EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker + QStringLiteral("-logoff")); }));
@@ -223,14 +224,14 @@ TEST_F(ExitDialog, QuitQuestionsCompanionsAndCommands)
         qputenv("KIOSK_TEST_MSGBOX", "Yes");
         Tfrexit dlg;
         dlg.show();
-        QTest::mouseClick(dlg.Image3, Qt::LeftButton);
-        QTest::mouseClick(dlg.Image4, Qt::LeftButton);
+        fingerTouch(dlg.Image3);
+        fingerTouch(dlg.Image4);
         EXPECT_TRUE(waitUntil([&] {
             return QFile::exists(marker + QStringLiteral("-poweroff"))
                    && QFile::exists(marker + QStringLiteral("-restart"));
         }));
         EXPECT_EQ(folder.todaysLog().count(QStringLiteral("companion closed")), closedBefore);
-        QTest::mouseClick(dlg.Image6, Qt::LeftButton);
+        fingerTouch(dlg.Image6);
         EXPECT_FALSE(dlg.isVisible());
     }
 }

@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/WaitUntil.h"
 #include "support/TempDir.h"
@@ -114,7 +115,7 @@ protected:
         QWidget *t = tile(i);
         ASSERT_NE(t, nullptr) << i;
         ASSERT_TRUE(customerCanTouch(t));
-        QTest::mouseClick(t, Qt::LeftButton);
+        fingerTouch(t);
     }
     QString badge(int i)
     {
@@ -129,12 +130,12 @@ protected:
     {
         const QPoint at(x, x >= 140 ? 12 : 30);
         EXPECT_TRUE(customerCanTouchAt(f->imQTY, at)) << "x " << x;
-        QTest::mouseClick(f->imQTY, Qt::LeftButton, {}, at);
+        fingerTouchAt(f->imQTY, at);
     }
     void remove(TfrmMenu *f)
     {
         ASSERT_TRUE(customerCanTouch(f->imClear));
-        QTest::mouseClick(f->imClear, Qt::LeftButton);
+        fingerTouch(f->imClear);
     }
 
     TestProgramFolder folder;
@@ -262,7 +263,7 @@ TEST_F(CartScreenTest, CartLinesAreSeenAsDrawn)
             QScrollBar *bar = w->SB->verticalScrollBar();
             for (int n = 0; n < 20 && bar->value() < bar->maximum(); ++n) {
                 ASSERT_TRUE(customerCanTouch(w->Image16));
-                QTest::mouseClick(w->Image16, Qt::LeftButton);
+                fingerTouch(w->Image16);
             }
             QApplication::processEvents();
             TfrmMenu *last = cart->frames().last();
@@ -396,7 +397,7 @@ TEST_F(CartScreenTest, TakeoutChoicePackingFeeAndLineTakeoutCount)
         d.show();
         EXPECT_TRUE(d.Label1->isVisible());
         EXPECT_FALSE(d.Shape1->isVisible());
-        QTest::mouseClick(answer == 6 ? d.Image3 : answer == 1 ? d.Image2 : d.Image4, Qt::LeftButton);
+        fingerTouch(answer == 6 ? d.Image3 : answer == 1 ? d.Image2 : d.Image4);
         return d.result();
     };
     EXPECT_TRUE(cart->GettakeoutStr());

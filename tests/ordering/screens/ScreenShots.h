@@ -3,6 +3,7 @@
 // The picture-taking steps shared by the screen renderers: let events run, grab a widget to
 // <out>/<name>.png, touch a control, and script a modal dialog while it is up.
 #include "core/widgets/ScreenWidgets.h"
+#include "core/widgets/TopAtPoint.h"
 #include "support/looks/TextLooks.h"
 
 #include <QApplication>
@@ -88,6 +89,13 @@ inline void click(QWidget *x)
 {
     if (!x) {
         std::printf("screens: FAILED a control to touch is missing\n");
+        ++g_failures;
+        return;
+    }
+    // a touch lands only where a finger would: on the control on top there
+    if (const QWidget *cover = coverOfAt(x, x->rect().center())) {
+        std::printf("screens: FAILED %s is covered by %s\n", qPrintable(objectPathOf(x)),
+                    qPrintable(objectPathOf(cover)));
         ++g_failures;
         return;
     }
