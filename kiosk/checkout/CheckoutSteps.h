@@ -60,6 +60,8 @@ private:
     // The staff call of a payment of unknown outcome: the kitchen's staff-call ticket and, where
     // the store set a telephone, the text message. Once per dialog; true when it went out.
     bool callStaff(const QString &what, qint64 amount);
+    // A staff call about a payment of the order in progress went out (in this run of the kiosk).
+    bool staffCalledForOrder() const;
 
     CheckoutOrderStore &m_store;
     SaleOutputRunner &m_outputs;
@@ -69,4 +71,5 @@ private:
     bool m_fromDialog = false;  // the dialog opened last, until its end is told
     bool m_staffAsked = false;  // the dialog's staff call was made
     bool m_staffCalled = false; // and went out
+    QString m_calledFor;        // the order (its stamp) the last call that went out was about
 };

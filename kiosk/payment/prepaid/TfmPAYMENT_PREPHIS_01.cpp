@@ -350,17 +350,20 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     SetErrorLog(QStringLiteral("Send : ") + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
     // On record before it is sent: a kill while the server answers leaves it for the next start.
-    m_intent =
+    const moneyguard::Ticket ticket =
         moneyguard::MoneyGuard(intentDb())
             .begin(moneyguard::Request::forOrder(
                 moneyguard::Effect::PrepaidCharge, Order.tableNo, m_order.record().ACCEPT_AMT, s.PrePhisIP.left(20),
                 payintent::keyText({{QStringLiteral("card"), FCardID},
                                     {QStringLiteral("meals"), QString::number(iQTY)},
                                     {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
-                                    {QStringLiteral("store"), s.PrePhisID}})))
-            .id;
+                                    {QStringLiteral("store"), s.PrePhisID}})));
+    m_intent = ticket.id;
     if (m_intent <= 0) {
-        showMessage(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"));
+        // an earlier payment of the order waiting for staff is told as such
+        showMessage(ticket.verdict.go == moneyguard::Go::Busy
+                        ? paymentoutcome::waitsForStaff()
+                        : orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"));
         Timer2->start();
         return;
     }
