@@ -85,8 +85,13 @@ bool changeOutcomeUnknown(QSqlDatabase db, const QString &orderStamp)
 
 } // namespace
 
-const QString kChangeUnknownText =
-    QStringLiteral("거스름돈 %1원의 지급이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.");
+QString changeUnknownText(qint64 won)
+{
+    return shownWord("거스름돈 %1원의 지급이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.",
+                     "The payout of your %1 won change could not be confirmed.\rPlease call the staff: they will "
+                     "check it and give it to you.")
+        .arg(QLocale().toString(won));
+}
 
 CheckoutChange::CheckoutChange(CheckoutOrderStore &store, CheckoutPrintouts &printouts)
     : m_store(store)
@@ -317,7 +322,7 @@ void CheckoutChange::pay()
                     SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
                                     .arg(rec.REQ_AMT)
                                     .arg(rec.ORDER_TIME));
-                    DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
+                    DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
                     state = 0;
                     return;
                 }
@@ -405,7 +410,7 @@ bool CheckoutChange::settleResumed(int change)
         SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
                         .arg(change)
                         .arg(rec.ORDER_TIME));
-        DunmoMsg(kChangeUnknownText.arg(QLocale().toString(change)), 2);
+        DunmoMsg(changeUnknownText(change), 2);
         return false;
     } else if (change > 0) {
         state = change;

@@ -13,8 +13,9 @@ class CheckoutOrderStore;
 class CheckoutPrintouts;
 struct DispenseResult;
 
-// Told to the customer when change asked of the machine before a restart is not on record.
-extern const QString kChangeUnknownText;
+// Told to the customer, in the language on view, when the pay-out of `won` change has no
+// outcome on record (the machine's answer not believed, or asked before a restart).
+QString changeUnknownText(qint64 won);
 
 // The change of a cash sale and the cash an order gives back: asked of the machine once,
 // journalled at once (kept on disk while the store cannot take the row), put on a voucher

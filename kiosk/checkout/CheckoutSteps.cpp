@@ -126,7 +126,8 @@ void CheckoutSteps::cancelledDialog(QWidget *btn)
     // A payment of the order that may stand (no word came, or it waits for staff) is never told
     // as cancelled: the customer reads what happened (staff were called by the dialog's end).
     if (m_recovery.chargeBlocked()) {
-        m_store.window().say(paymentoutcome::unknownText(m_fromDialog && m_staffCalled), true);
+        m_store.window().say(paymentoutcome::unknownText((m_fromDialog && m_staffCalled) || staffCalledForOrder()),
+                             true);
         SetErrorLog(QStringLiteral("payment not confirmed: the order waits for staff"));
     } else {
         m_store.window().say(orderMessage(DSP_MSG_PAYMENT_CANCELLED), false);
@@ -210,7 +211,7 @@ bool CheckoutSteps::refuseBlocked(QWidget *btn)
     if (!m_recovery.chargeBlocked())
         return false;
     SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
-    m_store.window().say(paymentoutcome::unknownText(false), true);
+    m_store.window().say(paymentoutcome::unknownText(staffCalledForOrder()), true);
     enable(btn);
     backdropDown();
     return true;
@@ -222,9 +223,17 @@ bool CheckoutSteps::runDialog(const std::function<bool()> &open)
     m_staffAsked = m_staffCalled = false;
     paymentoutcome::StaffCall before =
         paymentoutcome::setStaffCall([this](const QString &w, qint64 a) { return callStaff(w, a); });
+    paymentoutcome::StaffCalled calledBefore = paymentoutcome::setStaffCalled([this] { return staffCalledForOrder(); });
     const bool paid = open();
+    paymentoutcome::setStaffCalled(std::move(calledBefore));
     paymentoutcome::setStaffCall(std::move(before));
     return paid;
+}
+
+bool CheckoutSteps::staffCalledForOrder() const
+{
+    const QString &stamp = m_store.order().record().ORDER_TIME;
+    return !stamp.isEmpty() && stamp == m_calledFor;
 }
 
 bool CheckoutSteps::callStaff(const QString &what, qint64 amount)
@@ -240,6 +249,8 @@ bool CheckoutSteps::callStaff(const QString &what, qint64 amount)
                                                        + QLatin1Char(' ') + QString::number(amount))
                || sent;
     m_staffCalled = sent;
+    if (sent)
+        m_calledFor = m_store.order().record().ORDER_TIME;
     SetErrorLog(QStringLiteral("직원호출(결제확인필요) %1 %2원: %3")
                     .arg(what)
                     .arg(amount)

@@ -79,6 +79,8 @@ private:
     // the store set a telephone, the text message. Once per dialog; true when it went out.
     bool callStaff(const QString &what, qint64 amount);
     void payTouchEnded();
+    // A staff call about a payment of the order in progress went out (in this run of the kiosk).
+    bool staffCalledForOrder() const;
 
     CheckoutOrderStore &m_store;
     SaleOutputRunner &m_outputs;
@@ -89,4 +91,5 @@ private:
     bool m_staffAsked = false;  // the dialog's staff call was made
     bool m_staffCalled = false; // and went out
     int m_payTouches = 0;       // pay touches under way (a chooser's kind runs inside its touch)
+    QString m_calledFor;        // the order (its stamp) the last call that went out was about
 };

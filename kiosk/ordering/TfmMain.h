@@ -85,6 +85,11 @@ public:
     void menuGroupAfterClick(int tag);
     void ShowMenu_PIC();
     void ShowMenu_close();
+    // An item the customer cannot have: the message line says it is sold out, in the language on
+    // view, and the barrier-free mode says it aloud. A touch on a sold-out tile's cover comes here
+    // through soldOutTouched().
+    void showSoldOut();
+    void soldOutTouched();
     void ShapeBorderClear();
     void MenuFree();
     // corner buttons and the cart list

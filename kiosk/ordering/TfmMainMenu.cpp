@@ -402,6 +402,12 @@ void TfmMain::ShowMenu()
             coverPic = new ClickLabel(this);
             setHintTag(coverPic, QStringLiteral("F_MENU"), n);
             coverPic->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            // a finger on a sold-out tile lands on its cover, which says so; the keys pass the
+            // tile by as before
+            if (cover != grid::Cover::SaleHour) {
+                connect(coverPic, &ClickLabel::clicked, this, &TfmMain::soldOutTouched);
+                coverPic->setProperty("accessSkip", true);
+            }
         }
         ClickLabel *badge = nullptr;
         if (c.menuQty[g][n] > 0) {
@@ -550,6 +556,20 @@ void TfmMain::ShowMenu_close()
                                               ? l.sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING]
                                               : grid::priceText(c.menuAmount[g][n], l.sMSG_ARRAY[DSP_MSG_WON_STRING]));
     }
+}
+
+void TfmMain::showSoldOut()
+{
+    const QString text = lang().sMSG_ARRAY[DSP_MSG_SOLDOUT];
+    SetMSG(text, true);
+    accessMode().tell(this, text);
+}
+
+void TfmMain::soldOutTouched()
+{
+    m_s.devices->PlayVoice(Voice::Touch);
+    m_s.devices->TimeOutReset();
+    showSoldOut();
 }
 
 void TfmMain::ShapeBorderClear()

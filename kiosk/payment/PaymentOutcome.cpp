@@ -7,12 +7,19 @@ namespace paymentoutcome {
 
 namespace {
 StaffCall g_call;
+StaffCalled g_called;
 } // namespace
 
 StaffCall setStaffCall(StaffCall call)
 {
     std::swap(g_call, call);
     return call;
+}
+
+StaffCalled setStaffCalled(StaffCalled called)
+{
+    std::swap(g_called, called);
+    return called;
 }
 
 namespace {
@@ -46,6 +53,11 @@ QString unknownText(bool staffCalled)
     // one line of the order screen's message bar in either language
     return staffCalled ? shownWord("결제 확인이 필요합니다. 직원을 호출했습니다.", "Payment not confirmed; staff are called.")
                        : shownWord("결제 확인이 필요합니다. 직원을 불러 주세요.", "Payment not confirmed. Please call the staff.");
+}
+
+QString waitsForStaff()
+{
+    return unknownText(g_called && g_called());
 }
 
 } // namespace paymentoutcome

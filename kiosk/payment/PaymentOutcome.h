@@ -16,6 +16,11 @@ using StaffCall = std::function<bool(const QString &what, qint64 amount)>;
 // Installs the call (empty: none) and gives back the one it replaced.
 StaffCall setStaffCall(StaffCall call);
 
+// Whether a staff call about a payment of the order in progress whose outcome is not known
+// went out already (installed with the call; none installed: no).
+using StaffCalled = std::function<bool()>;
+StaffCalled setStaffCalled(StaffCalled called);
+
 // A payment of unknown outcome: staff are called (when a call is installed) and the customer's
 // words, in the language on view, come back.
 QString unknown(const QString &what, qint64 amount);
@@ -27,5 +32,9 @@ QString otherAmountHeld(const QString &what, qint64 amount);
 // The words: staff called, or the customer is asked to call them (also a new try refused
 // while the order's payment waits for staff).
 QString unknownText(bool staffCalled);
+
+// A new try refused while an earlier payment of the order waits for staff: once its call
+// went out the customer is told so, never asked to call again.
+QString waitsForStaff();
 
 } // namespace paymentoutcome

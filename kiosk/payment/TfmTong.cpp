@@ -229,6 +229,12 @@ void TfmTong::MrTongRun()
     }
     const moneyguard::Ticket ticket = moneyguard::MoneyGuard(m_db).begin(request);
     m_intent = ticket.id;
+    if (!ticket.asked() && !CancelGb && ticket.verdict.go == moneyguard::Go::Busy) {
+        // an earlier payment of the order waits for staff: what was done about it is told
+        const QString words = paymentoutcome::waitsForStaff();
+        fail(words, words);
+        return;
+    }
     if (!ticket.asked()) {
         fail(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"),
              orderText(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));

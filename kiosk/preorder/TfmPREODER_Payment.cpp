@@ -849,7 +849,7 @@ bool TfmPREODER_Payment::payHeld()
         SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
                         .arg(rec.REQ_AMT)
                         .arg(m_stamp));
-        DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
+        DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
     } else if (rec.REQ_AMT > 0) {
         // change never asked of the machine: owed on a voucher
         iCASH_RUN = rec.REQ_AMT;
@@ -972,7 +972,7 @@ bool TfmPREODER_Payment::payChange()
                     SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
                                     .arg(rec.REQ_AMT)
                                     .arg(m_stamp));
-                    DunmoMsg(kChangeUnknownText.arg(QLocale().toString(rec.REQ_AMT)), 2);
+                    DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
                     iCASH_RUN = 0;
                     return false;
                 }

@@ -17,8 +17,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -301,6 +303,48 @@ TEST(OptionLine, IsHeardAsItsOptionItsCountAndItsAmount)
         if (!c.fixed)
             EXPECT_TRUE(parts.contains(QString::fromUtf8(c.more))) << parts.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// In the mode a sold-out item is said aloud when it is pressed: by keys, OK on an item sold out
+// that no cover hides (the store has no cover picture); by a finger, on a sold-out tile's cover.
+TEST_F(AccessScreen, ASoldOutItemIsSaidWhenItIsPressed)
+{
+    lang().sMSG_ARRAY[DSP_MSG_SOLDOUT] = QStringLiteral("품절된 메뉴입니다.");
+    catalogue().menuClose[1][1] = QStringLiteral("1"); // 김치찌개
+    w->FormClear();
+    press(Qt::Key_F12);
+    KeyDriver keys({pick(QStringLiteral("김치찌개"))});
+    keys.start();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lastLine() == QStringLiteral("품절된 메뉴입니다."); }))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("품절된 메뉴입니다."));
+    EXPECT_TRUE(cart->model.lines().empty());
+
+    // with the cover picture the tile is covered (the contrast theme, which puts large pictures
+    // away, off): a finger lands on the cover
+    accessMode().leave();
+    accessSettings().Contrast = false;
+    QImage grey(40, 30, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    grey.save(&buffer, "PNG");
+    folder.write(QStringLiteral("image/closing.png"), png);
+    w->FormClear();
+    press(Qt::Key_F12);
+    QWidget *cover = nullptr;
+    for (QWidget *x : controlsWithHint(w, QStringLiteral("F_MENU")))
+        if (tagOf(x) == 1)
+            cover = x; // the cover comes after the tile's picture
+    ASSERT_TRUE(cover);
+    w->SetMSG(QString(), false);
+    voice->lines.clear();
+    ASSERT_TRUE(fingerTouch(cover));
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("품절된 메뉴입니다."));
+    EXPECT_EQ(lastLine(), QStringLiteral("품절된 메뉴입니다.")) << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cart->model.lines().empty());
 }
 
 // A screen's words are said once each: a cover that repeats the guidance line adds nothing,

@@ -8,6 +8,7 @@
 #include "core/store/CashJournal.h"
 #include "core/store/BusinessDay.h"
 #include "core/store/HeldCashRows.h"
+#include "core/text/Message.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
@@ -274,6 +275,43 @@ TEST_F(CheckoutPathsTest, TheChangeIsPaidOutBeforeTheCashReceiptQuestion)
     EXPECT_EQ(journalAtQuestion, QStringList{"3|3000|0"});
     EXPECT_EQ(sales(), 1);
 }
+
+// The machine answers the change's pay-out with a count that cannot be believed: nothing is paid
+// again or put on a voucher, and the customer is told, in the language on view, that the change
+// is not confirmed and staff will give it.
+struct ChangeWords
+{
+    int language;
+    const char *told, *notTold;
+};
+class ChangeUnknownWords
+    : public CheckoutPathsTest
+    , public ::testing::WithParamInterface<ChangeWords>
+{
+};
+
+TEST_P(ChangeUnknownWords, ChangeOfUnknownOutcomeIsToldInTheLanguageOnView)
+{
+    const ChangeWords &c = GetParam();
+    kioskSettings().CURRENT_LANGUAGE = c.language;
+    server.addReply(QStringLiteral("$04"), "$04,8,1,3000,3x00,0,0,3,\r\n"); // paid: unreadable
+    dialogs->cashIn = 11000;
+    QStringList told;
+    setMessageListener([&](const QString &text) { told << text; });
+    co->imCASHClick(w->imCASH);
+    setMessageListener(nullptr);
+    const QString all = told.join(QLatin1Char('|'));
+    EXPECT_TRUE(all.contains(QString::fromUtf8(c.told))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QString::fromUtf8(c.notTold))) << all.toStdString();
+    EXPECT_TRUE(cashRows().isEmpty()); // neither paid out nor a voucher
+    EXPECT_EQ(sales(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ChangeUnknownWords,
+    ::testing::Values(ChangeWords{0, "거스름돈 3,000원의 지급이 확인되지 않았습니다.", "could not be confirmed"},
+                      ChangeWords{1, "The payout of your 3,000 won change could not be confirmed.", "거스름돈"}),
+    [](const auto &info) { return std::string(info.param.language == 1 ? "English" : "Korean"); });
 
 TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFourthSend)
 {

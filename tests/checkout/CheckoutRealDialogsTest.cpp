@@ -1020,7 +1020,8 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     if (!noWord)
         return;
 
-    // A second try on the order whose charge may stand: refused with words, the screen open.
+    // A second try on the order whose charge may stand: refused with words, the screen open;
+    // the words say the call went out, never ask for another.
     shown.names.clear();
     ModalAnswers again([&](QWidget *d) {
         if (qobject_cast<TfmPAYMENT_02 *>(d))
@@ -1032,7 +1033,7 @@ TEST_P(PaymentEnds, TheCustomerReadsWhatHappenedAndHasAWayBack)
     EXPECT_TRUE(blinkShown());
     EXPECT_TRUE(customerSees(w->lMSG));
     EXPECT_TRUE(wrappedTextFits(w->lMSG));
-    EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedAsk));
+    EXPECT_EQ(w->lMSG->text().toStdString(), std::string(wd.notConfirmedCalled));
     EXPECT_TRUE(customerCanTouch(w->Image10));
     render(w, QStringLiteral("second try after ") + QString::fromUtf8(c.name));
     EXPECT_EQ(staffCalls(), 1); // not called again

@@ -137,9 +137,11 @@ protected:
         folder.write("GMZ_image/m1.png", picture("PNG", Qt::green));
         folder.write("GMZ_image/broken.png", "not a picture");
         folder.write("KOREAN.ini",
-                     "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\nMSG3=그룹을 선택해주세요\nMSG20=품절\nMSG21=원\n"
+                     "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\nMSG3=그룹을 선택해주세요\nMSG17=품절된 메뉴입니다.\n"
+                     "MSG20=품절\nMSG21=원\n"
                      "[DISPLAY_LABEL]\nMSG5=수량\nMSG6=금액\n[MSG_COMMON]\nMSG142=직원호출\n");
-        folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG1=Choose a menu\nMSG20=Sold out\nMSG21=won\n"
+        folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG1=Choose a menu\nMSG17=This item is sold out.\nMSG20=Sold out\n"
+                                    "MSG21=won\n"
                                     "[DISPLAY_LABEL]\nMSG5=Qty\nMSG6=Amount\n[MSG_COMMON]\nMSG142=Staff call\n");
         LoadLanguage(0, 0);
         kioskSettings().b_ENG = true;
@@ -240,6 +242,50 @@ TEST_F(MainWindowTest, GridShowsTilesPricesSoldOutAndPages)
     EXPECT_EQ(w->iPage, 0);
     EXPECT_EQ(texts(*w, "F_NAME"), QStringList{"콜라"});
     EXPECT_FALSE(w->imLEFT->isVisible() || w->imRIGHT->isVisible());
+}
+
+// A finger on a sold-out tile lands on its cover: the message line says the item is sold out,
+// in the language on view, blinking, and nothing goes into the cart. Covers of every sold-out
+// rule: the flag, no day stock left, the day stock's sold-out time passed.
+TEST_F(MainWindowTest, ASoldOutTouchSaysSoInTheLanguageOnView)
+{
+    kioskSettings().MenuArray = 2;
+    kioskSettings().useJaegoClose = true;
+    kioskSettings().useJaegoReset = true;
+    TCatalogue &c = catalogue();
+    for (int n = 1; n <= 30; ++n)
+        c.menuCloseQTY[1][n] = 10;
+    c.menuCloseQTY[1][5] = 0;                       // no day stock left
+    c.menuCloseTime[1][6] = QStringLiteral("1130"); // sold out at 11:30, the clock says 12:00
+    open();
+    struct Case
+    {
+        bool english;
+        const char *said;
+    };
+    for (const Case &k : {Case{false, "품절된 메뉴입니다."}, Case{true, "This item is sold out."}}) {
+        SCOPED_TRACE(k.said);
+        if (k.english) {
+            ASSERT_TRUE(fingerTouch(w->Image11));
+            QApplication::processEvents();
+        }
+        for (int item : {3, 5, 6}) {
+            SCOPED_TRACE(item);
+            w->SetMSG(QString(), false);
+            QWidget *cover = nullptr;
+            for (QWidget *x : hinted(*w, "F_MENU"))
+                if (tagOf(x) == item)
+                    cover = x; // the cover comes after the tile's picture
+            ASSERT_TRUE(cover);
+            ASSERT_TRUE(fingerTouch(cover));
+            EXPECT_EQ(w->lMSG->text(), QString::fromUtf8(k.said));
+            EXPECT_TRUE(w->Timer1.isActive()); // blinking: seen in its shown half
+            ASSERT_TRUE(waitUntil([&] { return w->lMSG->isVisible(); }));
+            EXPECT_TRUE(customerSees(w->lMSG));
+            EXPECT_TRUE(captionFits(w->lMSG));
+        }
+    }
+    EXPECT_TRUE(cart->touched.isEmpty());
 }
 
 TEST_F(MainWindowTest, TabsFollowOpeningHoursAfterEveryClear)

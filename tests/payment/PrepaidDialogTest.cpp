@@ -5,9 +5,11 @@
 #include "support/Finger.h"
 #include "support/WaitUntil.h"
 
+#include "support/CaseName.h"
 #include "support/Visibility.h"
 
 #include "core/runtime/Log.h"
+#include "core/settings/KioskSettings.h"
 
 #include <dlfcn.h>
 
@@ -255,6 +257,73 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
     EXPECT_EQ(orderAdvSeq(), 1);
     EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123600"));
 }
+
+// The dialog says what the card pays before it is laid on and what it paid once approved, in
+// the language on view. The paid end stays, with no key, until the dialog closes by itself (the
+// next customer's screen does not follow the card within a second), and nothing then makes it a
+// cancel: the meals are paid.
+struct EndCase
+{
+    const char *name;
+    int language;
+    const char *before, *after, *take;
+    bool escape; // the Escape key during the end, else the dialog closes by itself
+};
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PrepaidEndTest
+    : public PrepaidDialogTest
+    , public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(PrepaidEndTest, MealsAndAmountBeforeAndAfterTheCardAndThePaidEndStays)
+{
+    const EndCase &c = GetParam();
+    kioskSettings().CURRENT_LANGUAGE = c.language;
+    {
+        const TfmPAYMENT_PREPHIS_01 shipped(programOrder(), nullptr, db.db());
+        EXPECT_GE(shipped.endShownMs, 1000);
+    }
+    server.setScript({{kApprovedReply}});
+    openWithReader(3);
+    dialog->endShownMs = kFarLimitMs; // stays while the test looks
+    EXPECT_EQ(dialog->lOrder->text().toStdString(), c.before);
+    EXPECT_TRUE(customerSees(dialog->lOrder));
+    EXPECT_TRUE(captionFits(dialog->lOrder));
+    EXPECT_TRUE(customerCanTouch(dialog->Image3));
+
+    standin.lay(kReader, QByteArray::fromHex("3B0A0B"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->lOrder->text() == QString::fromUtf8(c.after); }))
+        << dialog->lOrder->text().toStdString();
+    EXPECT_EQ(status().toStdString(), c.take);
+    EXPECT_EQ(orderAdvSeq(), 1); // stored before the end is shown
+    for (QWidget *shown : {static_cast<QWidget *>(dialog->lOrder), static_cast<QWidget *>(dialog->lMsg)})
+        EXPECT_TRUE(customerSees(shown));
+    EXPECT_TRUE(captionFits(dialog->lOrder));
+    EXPECT_FALSE(dialog->Image3->isVisible()); // nothing to cancel
+    EXPECT_EQ(finished->count(), 0);
+    ASSERT_TRUE(dialog->EndTimer->isActive());
+
+    if (c.escape)
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    else
+        dialog->EndTimer->setInterval(1);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0A0B"))});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, PrepaidEndTest,
+    ::testing::Values(EndCase{"Korean", 0, "식권 3매 · 결제금액 19,500원", "식권 3매 · 19,500원 결제 완료",
+                              "결제가 완료되었습니다. 식권을 받아 가세요.", false},
+                      EndCase{"English, escape at the end", 1, "3 meals · to pay 19,500 won",
+                              "3 meals · 19,500 won paid", "Payment complete. Please take your meal tickets.", true}),
+    [](const auto &info) { return caseName(info.param.name); });
 
 enum class Outcome {
     Approved, // stored with the order's key, closed as paid

@@ -79,6 +79,7 @@ protected:
     {
         dialog = std::make_unique<TfmPAYMENT_PREPHIS_01>(programOrder(), nullptr, db.db());
         dialog->iQTY = meals;
+        dialog->endShownMs = 0; // the paid end's hold has a test of its own
         finished = std::make_unique<QSignalSpy>(dialog.get(), &QDialog::finished);
         dialog->show();
         return *dialog;

@@ -177,7 +177,7 @@ void CartController::onItemTouched(int g, int i)
         return;
     }
     if (c.menuClose[g][i] == QLatin1String("1") || (k.useJaegoClose && c.menuCloseQTY[g][i] - c.menuQty[g][i] < 1)) {
-        w.SetMSG(l.sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        w.showSoldOut();
         return;
     }
     if (k.useTableNoSel && w.order().tableNo() == 0)
@@ -282,7 +282,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
     }
     m_main->order().setStored(false);
     if (ch.refused == CartRefusal::SoldOut)
-        m_main->SetMSG(lang().sMSG_ARRAY[DSP_MSG_SOLDOUT], true);
+        m_main->showSoldOut();
     if (TfrmMenu *f = this->frame(no))
         f->setEnabled(true);
 }

@@ -339,7 +339,7 @@ QString TfmCREDIT_01::customerWords(const QString &message) const
 {
     const QByteArray m = message.toUtf8();
     if (m == kChargePending)
-        return paymentoutcome::unknownText(false);
+        return paymentoutcome::waitsForStaff();
     if (m == kOtherAmountReversed)
         return shownWord(kOtherAmountReversed, "The approved amount differed from the amount due, so the approval "
                                                "was cancelled. Please pay again.");

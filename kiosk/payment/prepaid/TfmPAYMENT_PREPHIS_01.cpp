@@ -1,12 +1,15 @@
 #include "payment/prepaid/TfmPAYMENT_PREPHIS_01.h"
 #include "payment/PaymentOutcome.h"
 
+#include "access/AccessMode.h"
+
 #include <QRegularExpression>
 
 #include "core/store/BusinessDay.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
@@ -47,6 +50,7 @@ struct Place
 constexpr Place kPlaces[] = {
     {"Image1", 0, 0, 744, 610},
     {"Shape2", 16, 16, 712, 578},
+    {"lOrder", 40, 30, 664, 90}, // over the four blank keys
     {"SpeedButton1", 40, 40, 150, 60},
     {"SpeedButton2", 210, 40, 150, 60},
     {"SpeedButton3", 384, 40, 150, 60},
@@ -78,7 +82,7 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(OrderInProgress &order, QWidget *pa
     setStyleSheet(QStringLiteral("#Image1 { background-color: #1d3557; }"
                                  "#Shape2 { border: 3px solid white; background: transparent; }"
                                  "#Shape1 { border: 4px solid white; border-radius: 12px; background: transparent; }"
-                                 "#lMsg { color: white; background: transparent; }"
+                                 "#lMsg, #lOrder { color: white; background: transparent; }"
                                  "#Image3 { color: #1d3557; background-color: white; border-radius: 14px; }"
                                  "#SpeedButton1, #SpeedButton2, #SpeedButton3, #SpeedButton4 {"
                                  " border: none; background: transparent; }"));
@@ -92,6 +96,14 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(OrderInProgress &order, QWidget *pa
         SpeedButton[n]->setObjectName(QStringLiteral("SpeedButton%1").arg(n));
         SpeedButton[n]->setFocusPolicy(Qt::NoFocus);
     }
+    lOrder = new QLabel(this);
+    lOrder->setObjectName(QStringLiteral("lOrder"));
+    lOrder->setAlignment(Qt::AlignCenter);
+    lOrder->setWordWrap(true);
+    QFont orderFont = font();
+    orderFont.setPixelSize(30);
+    orderFont.setBold(true);
+    lOrder->setFont(orderFont);
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setAlignment(Qt::AlignCenter);
@@ -125,6 +137,9 @@ TfmPAYMENT_PREPHIS_01::TfmPAYMENT_PREPHIS_01(OrderInProgress &order, QWidget *pa
     Timer2 = new QTimer(this);
     Timer2->setInterval(3000);
     connect(Timer2, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::Timer2Timer);
+    EndTimer = new QTimer(this);
+    EndTimer->setSingleShot(true);
+    connect(EndTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
     m_answerLimit = new QTimer(this);
     m_answerLimit->setSingleShot(true);
     connect(m_answerLimit, &QTimer::timeout, this, &TfmPAYMENT_PREPHIS_01::answerNotWaitedFor);
@@ -176,6 +191,10 @@ void TfmPAYMENT_PREPHIS_01::settleIntent(int state, const QString &result)
 
 void TfmPAYMENT_PREPHIS_01::done(int result)
 {
+    // once approved the meals are paid: no key, time-out or escape makes it a cancel
+    if (m_paid)
+        result = QDialog::Accepted;
+    EndTimer->stop();
     // Closed while a sent request waits for its answer: the server may have taken the meals.
     if (m_written) {
         if (m_intent > 0)
@@ -200,10 +219,39 @@ void TfmPAYMENT_PREPHIS_01::showMessage(const QString &text)
     lMsg->setText(text);
 }
 
+// What the card pays, in the language on view: the meals and the amount to pay, and once it
+// is approved the same as paid.
+void TfmPAYMENT_PREPHIS_01::showOrder(bool paid)
+{
+    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const QString amount = QLocale(QLocale::English).toString(m_order.record().ACCEPT_AMT);
+    const QString meals = en ? QStringLiteral("%1 meal%2").arg(iQTY).arg(QLatin1String(iQTY == 1 ? "" : "s"))
+                             : QStringLiteral("식권 %1매").arg(iQTY);
+    lOrder->setText(paid ? shownWord("%1 · %2원 결제 완료", "%1 · %2 won paid").arg(meals, amount)
+                         : shownWord("%1 · 결제금액 %2원", "%1 · to pay %2 won").arg(meals, amount));
+}
+
+// The sale's end: what was paid and what to take stay on screen, with no key to press, until
+// the dialog closes by itself.
+void TfmPAYMENT_PREPHIS_01::showPaid()
+{
+    m_paid = true;
+    Timer1->stop();
+    Timer2->stop();
+    Image3->hide();
+    showOrder(true);
+    const QString take =
+        shownWord("결제가 완료되었습니다. 식권을 받아 가세요.", "Payment complete. Please take your meal tickets.");
+    showMessage(take);
+    accessMode().tell(this, lOrder->text() + QLatin1Char('\n') + take);
+    EndTimer->start(endShownMs);
+}
+
 void TfmPAYMENT_PREPHIS_01::FormShow()
 {
     for (int n = 1; n <= 4; ++n)
         SpeedButton[n]->setEnabled(false);
+    showOrder(false);
     const QString gif = Paths::programFile(QStringLiteral("image/loading.gif"));
     if (QFile::exists(gif)) {
         auto *movie = new QMovie(gif, QByteArray(), Image2);
@@ -319,6 +367,8 @@ void TfmPAYMENT_PREPHIS_01::CardStateChanged(TReaderObject *sender)
                 + cardStateWord(state));
     if (state != csShared && state != csAvailable)
         return;
+    if (m_paid)
+        return; // the paid end stays as it is
     if (!FCardID.isEmpty()) {
         showMessage(orderText(DSP_MSG_PROCESSING, "처리중"));
         return;
@@ -350,17 +400,20 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     SetErrorLog(QStringLiteral("Send : ") + cp949::decode(maskPrepaidCardField(SendStr, FCardID.size())));
     m_reply.clear();
     // On record before it is sent: a kill while the server answers leaves it for the next start.
-    m_intent =
+    const moneyguard::Ticket ticket =
         moneyguard::MoneyGuard(intentDb())
             .begin(moneyguard::Request::forOrder(
                 moneyguard::Effect::PrepaidCharge, Order.tableNo, m_order.record().ACCEPT_AMT, s.PrePhisIP.left(20),
                 payintent::keyText({{QStringLiteral("card"), FCardID},
                                     {QStringLiteral("meals"), QString::number(iQTY)},
                                     {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
-                                    {QStringLiteral("store"), s.PrePhisID}})))
-            .id;
+                                    {QStringLiteral("store"), s.PrePhisID}})));
+    m_intent = ticket.id;
     if (m_intent <= 0) {
-        showMessage(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"));
+        // an earlier payment of the order waiting for staff is told as such
+        showMessage(ticket.verdict.go == moneyguard::Go::Busy
+                        ? paymentoutcome::waitsForStaff()
+                        : orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"));
         Timer2->start();
         return;
     }
@@ -468,7 +521,7 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
     PointProcess();
     if (m_cancelPending)
         SetErrorLog(QStringLiteral("prepaid approval after the cancel touch stored: card ") + maskSensitive(FCardID));
-    done(QDialog::Accepted);
+    showPaid();
 }
 
 // The cancel waited its limit and no answer came: the payment is unknown, staff are told.

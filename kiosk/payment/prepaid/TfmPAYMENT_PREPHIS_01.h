@@ -37,17 +37,22 @@ public:
     // A cancel while a request is under way waits this long for its answer (an approval that
     // comes is stored and closes the dialog as paid).
     int answerWaitMs = 30000;
+    // The paid end stays this long before the dialog closes by itself (the next customer's
+    // screen does not follow the card at once).
+    int endShownMs = 3000;
 
     QLabel *Image1 = nullptr;      // background
     QLabel *Image2 = nullptr;      // "image/loading.gif" animation
     QPushButton *Image3 = nullptr; // cancel
     QLabel *lMsg = nullptr;
+    QLabel *lOrder = nullptr; // the meals and the amount: to pay before the card, paid after it
     QPushButton *SpeedButton[5] = {}; // [1..4], disabled
     QFrame *Shape1 = nullptr;         // highlight while a card is handled
     QFrame *Shape2 = nullptr;
     QListWidget *ReaderListBox = nullptr; // invisible: reader names, objects in itemReader()
     QTimer *Timer1 = nullptr;             // 500 ms: send the request
     QTimer *Timer2 = nullptr;             // 3000 ms: ready for the next card
+    QTimer *EndTimer = nullptr;           // endShownMs after the approval: closes with mrOk
     QTcpSocket *CS = nullptr;
 
     QByteArray SendStr;
@@ -82,6 +87,8 @@ protected:
 
 private:
     void showMessage(const QString &text);
+    void showOrder(bool paid);
+    void showPaid();
     void staffCalled();
     void logPcscFailure(const QString &call, LONG code);
     void replyComplete(bool closed);
@@ -95,6 +102,7 @@ private:
     bool m_cancelPending = false; // the customer cancelled while the request was under way
     qint64 m_intent = 0;          // the request's intent record while it waits for its answer
     bool m_written = false;       // the request reached the socket: the server may have debited
+    bool m_paid = false;          // approved: the dialog ends paid, whatever closes it
     QSqlDatabase intentDb() const;
     void settleIntent(int state, const QString &result);
     bool m_shown = false;
