@@ -393,6 +393,8 @@ void TfmMain::layoutButtonFallbacks(bool backgroundShown)
     // the manager's hidden corners are no customer control
     Image3->setProperty("accessSkip", true);
     Image4->setProperty("accessSkip", true);
+    // the keys land here once the cart's last line is removed
+    Image10->setProperty("accessCartFirst", true);
 }
 
 void TfmMain::loadLogos()
