@@ -228,6 +228,7 @@ void AccessMode::leave()
     m_pendingLook.clear();
     m_removal = Removal();
     m_backFrom = nullptr;
+    m_backPending = false;
     m_refit->stop();
     m_cut.clear();
     m_layout.restoreAll();
@@ -577,9 +578,7 @@ void AccessMode::refocus(bool shown)
     // of the one before it, whichever comes first).
     const bool fresh = !window->property("accessAnnounced").toBool();
     // a dialog left by its way back: the screen in front is named, a new one by its own words
-    const bool back = m_backFrom && window != m_backFrom;
-    if (back)
-        m_backFrom = nullptr;
+    const bool back = std::exchange(m_backPending, false);
     if (fresh) {
         window->setProperty("accessAnnounced", true);
         announceWindow(window);
@@ -929,6 +928,7 @@ void AccessMode::act(AccessAction a)
         const QHash<QWidget *, QString> shown = window == m_first ? QHash<QWidget *, QString>() : spokenLabels(window);
         m_removal = Removal();
         m_backFrom = w->property("accessBack").toBool() ? window : nullptr;
+        m_backPending = false;
         if (QWidget *line = lineOf(w)) {
             const QList<QWidget *> lines = linesIn(controls(window));
             m_removal = Removal{window, int(lines.indexOf(line)), int(lines.size()), false};
@@ -1036,6 +1036,10 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
             break;
         }
         const bool shown = e->type() == QEvent::Show;
+        if (!shown && m_backFrom == w) {
+            m_backFrom = nullptr;
+            m_backPending = true; // left by its way back: the window in front is named
+        }
         if (shown && w->inherits("TfmCOMPLETE_01"))
             m_orderDone = true; // the completion screen: the order is over
         if (shown) {

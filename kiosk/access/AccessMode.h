@@ -178,8 +178,10 @@ private:
     };
     mutable Removal m_removal; // taken up where the focus lands
     // A way back pressed ("accessBack": a dialog left without a choice): the window it was in,
-    // until the keys meet the window in front after it.
+    // until it hides; then the keys meet the window in front after it (the dialog itself may
+    // be gone by then).
     QPointer<QWidget> m_backFrom;
+    bool m_backPending = false;
     // "주문 화면으로 돌아왔습니다." / "Back to Order screen."
     static QString backTo(const QString &title);
     QPointer<FocusFrame> m_frame;

@@ -560,6 +560,17 @@ void TfmMain::showOverlay()
     imBack->show();
 }
 
+void TfmMain::hideOverlayIn(int ms)
+{
+    // by keys the order screen a dialog went back to is there at once: the focus and the count
+    // said are the screen's, not those of the few controls above the cover
+    if (accessMode().on() && !m_order.paying()) {
+        Timer3Timer();
+        return;
+    }
+    Timer3.start(ms);
+}
+
 void TfmMain::Timer3Timer()
 {
     Timer3.stop();

@@ -658,16 +658,19 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
           "모두 지우기, 버튼",
           "휴대폰 번호 0 1 0 1 2 3 4 5 6 7 8",
           "적립, 버튼",
-          "적립포인트 : 185",
+          "적립포인트 : 30/ 잔여포인트 : 1685",
           "쉬운 주문을 마칩니다.",
           "쉬운 주문을 시작합니다.",
           "직원호출",
           "=주문관련, 버튼, 다섯 개 중 두 번째",
           "직원을 호출했습니다",
           "쉬운 주문을 마칩니다."}},
+        // the screen is in Korean at the start: the way to English is told in English
         {true,
-         {"Easy order is on. Move with the arrow keys and press OK. For every key, press help.",
-          "English, button",
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 키의 안내는 도움말 키를 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.",
+          "English, 버튼",
+          "Order screen. Move with the arrow keys and press OK. For every key, press help",
           "Set menu choices. Set A",
           "Back to menu, button",
           "Back to Order screen.",
@@ -698,9 +701,9 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
           "Clear, button",
           "Phone number 0 1 0 1 2 3 4 5 6 7 8",
           "Save, button",
-          "Points saved : 185",
+          "Points saved : 30 / Balance : 1685",
           "Easy order is off.",
-          "Easy order is on.",
+          "Easy order is on. Move with the arrow keys and press OK. For every key, press help.",
           "Staff call",
           "=About my order, button, 2 of 5",
           "Staff have been called",
@@ -723,7 +726,7 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
               << pick(say("결제하기", "Pay"), "TfmMain") << pick(say("현금", "Cash"), "TfmPAYMENT_02")
               << pick(say("취소", "Cancel"), "TfmCASH_01") << pick(say("카드", "Card"), "TfmPAYMENT_02")
               << happen(
-                     "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
+                     "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
                      [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
         // the keypad's signs heard on the way (a listener checks them), then the phone number
         steps << KeyDriver::Step{0, "TfmCOMPLETE_01", say("한 자 지우기", "Delete one digit"), {}, {}}
