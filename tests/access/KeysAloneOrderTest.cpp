@@ -410,8 +410,10 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
                      "TfmCASH_01", [&] { return heard(say("투입금액", "Inserted")); }, [&] { noteIn(2); })
               << pick(say("취소", "Cancel"), "TfmCASH_02");
     } else {
+        // the card goes in once the dialog was heard (a card that answers while its key is being
+        // said cuts that line, as the next screen's focus does)
         steps << happen(
-            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
+            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
             [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
     }
     // the completion screen in both languages
@@ -661,7 +663,8 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
           "적립포인트 : 30/ 잔여포인트 : 1685",
           "쉬운 주문을 마칩니다.",
           "쉬운 주문을 시작합니다.",
-          "직원호출",
+          "직원호출, 버튼",
+          "=직원호출",
           "=주문관련, 버튼, 다섯 개 중 두 번째",
           "직원을 호출했습니다",
           "쉬운 주문을 마칩니다."}},
@@ -704,7 +707,8 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
           "Points saved : 30 / Balance : 1685",
           "Easy order is off.",
           "Easy order is on. Move with the arrow keys and press OK. For every key, press help.",
-          "Staff call",
+          "Staff call, button",
+          "=Staff call",
           "=About my order, button, 2 of 5",
           "Staff have been called",
           "Easy order is off."}},
