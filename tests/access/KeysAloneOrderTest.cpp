@@ -728,10 +728,12 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
               << pick(say("포인트/쿠폰", "Points/coupon"), "TfmPAYMENT_02")
               << pick(say("취소", "Cancel"), "TfmPOINTUSE_01") << pick(say("이전", "Back"), "TfmPAYMENT_02")
               << pick(say("결제하기", "Pay"), "TfmMain") << pick(say("현금", "Cash"), "TfmPAYMENT_02")
-              << pick(say("취소", "Cancel"), "TfmCASH_01") << pick(say("카드", "Card"), "TfmPAYMENT_02")
-              << happen(
-                     "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
-                     [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
+              << pick(say("취소", "Cancel"), "TfmCASH_01") << pick(say("카드", "Card"), "TfmPAYMENT_02");
+        // the first card waits until it goes in, once its dialog was heard; the second answers at once
+        if (!run.english)
+            steps << happen(
+                "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
+                [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
         // the keypad's signs heard on the way (a listener checks them), then the phone number
         steps << KeyDriver::Step{0, "TfmCOMPLETE_01", say("한 자 지우기", "Delete one digit"), {}, {}}
               << KeyDriver::Step{0, "TfmCOMPLETE_01", say("모두 지우기", "Clear"), {}, {}};
