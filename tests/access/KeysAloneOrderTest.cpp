@@ -609,6 +609,10 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
 TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeys)
 {
     ASSERT_TRUE(pointServer.start());
+    // each run's card waits until it goes in (the customer inserts it once the dialog was heard)
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), "1|-1|" + niceApproval(QStringLiteral("77001234"))
+                                                                 + "\n1|-1|" + niceApproval(QStringLiteral("77001234"))
+                                                                 + '\n');
     settings().PointGB = PointService::Touching;
     web.TOUCHINGURL = pointServer.baseUrl();
     web.TouchingID = QStringLiteral("Tk9aBcDeFgHiJkLmNoPqRsTuVwXyZ012");
@@ -729,11 +733,10 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
               << pick(say("취소", "Cancel"), "TfmPOINTUSE_01") << pick(say("이전", "Back"), "TfmPAYMENT_02")
               << pick(say("결제하기", "Pay"), "TfmMain") << pick(say("현금", "Cash"), "TfmPAYMENT_02")
               << pick(say("취소", "Cancel"), "TfmCASH_01") << pick(say("카드", "Card"), "TfmPAYMENT_02");
-        // the first card waits until it goes in, once its dialog was heard; the second answers at once
-        if (!run.english)
-            steps << happen(
-                "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
-                [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
+        const QString go = QStringLiteral("NICEVCAT/libNVCAT.go.%1").arg(run.english ? 2 : 1);
+        steps << happen(
+            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
+            [&] { folder.write(go, "go"); });
         // the keypad's signs heard on the way (a listener checks them), then the phone number
         steps << KeyDriver::Step{0, "TfmCOMPLETE_01", say("한 자 지우기", "Delete one digit"), {}, {}}
               << KeyDriver::Step{0, "TfmCOMPLETE_01", say("모두 지우기", "Clear"), {}, {}};
