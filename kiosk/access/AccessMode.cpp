@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -84,6 +85,7 @@ const Title kTitles[] = {
     {"TfmSETMENU_SIMPLE", "메뉴 옵션 선택", "Menu options"},
     {"TfmSETMENU_TOPPING", "토핑 선택", "Toppings"},
     {"TfmTong", "모바일 결제", "Mobile payment"},
+    {"TfmPOINTUSE_01", "포인트 사용", "Use points"},
     {"TfmMessage", "안내", "Notice"},
     {"TfmLIST", "목록 선택", "Choose from the list"},
 };
@@ -199,7 +201,11 @@ void AccessMode::enter()
         applyLook(m_first);
     if (QWidget *window = currentWindow(); window && window != m_first)
         applyLook(window);
-    say(words("쉬운 주문을 시작합니다.", "Easy order is on.") + QLatin1Char(' ') + keysGuide());
+    // a short start in the language on view: the keys in full are on the help key; a customer
+    // who does not read Korean hears in English how to reach English
+    say(words("쉬운 주문을 시작합니다.", "Easy order is on.") + QLatin1Char(' ') + startGuide());
+    if (!english())
+        sayIn(true, QStringLiteral("For English, move to English with the arrow keys and press OK."));
     if (QWidget *window = currentWindow())
         window->setProperty("accessAnnounced", false);
     m_cartSaid = cartMark();
@@ -220,6 +226,9 @@ void AccessMode::leave()
     if (QWidget *window = currentWindow())
         window->setProperty("accessAnnounced", false);
     m_pendingLook.clear();
+    m_removal = Removal();
+    m_backFrom = nullptr;
+    m_backPending = false;
     m_refit->stop();
     m_cut.clear();
     m_layout.restoreAll();
@@ -284,13 +293,19 @@ void AccessMode::lookLater(QWidget *window)
     });
 }
 
-void AccessMode::say(const QString &shown, SpeechKind kind)
+void AccessMode::sayIn(bool english, const QString &shown, SpeechKind kind)
 {
-    const QString line = spoken::speakable(shown.simplified(), english());
+    const QString line = spoken::speakable(shown.simplified(), english);
     if (line.isEmpty())
         return;
     m_last = line;
-    m_speaker->say(line, english(), kind);
+    m_lastEnglish = english;
+    m_speaker->say(line, english, kind);
+}
+
+void AccessMode::say(const QString &shown, SpeechKind kind)
+{
+    sayIn(english(), shown, kind);
 }
 
 QWidget *AccessMode::currentWindow() const
@@ -365,6 +380,13 @@ QString AccessMode::nameOf(const QWidget *w)
     else if (auto *e = qobject_cast<const QLineEdit *>(w))
         text = e->echoMode() == QLineEdit::Normal ? e->text() : QString(); // a number typed, never a password
     text = text.simplified();
+    // a number typed (a phone number) is said digit by digit
+    if (w->property("accessDigits").toBool() && !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        text = text.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    // an amount with its caption that shows nothing is none: said all the same ("할인금액 영 원")
+    if (text.isEmpty() && w->property("accessWon").toBool() && !w->property("accessCaption").toString().isEmpty())
+        text = QStringLiteral("0");
     // an amount shown without its unit ("8,000") is said as money
     if (!text.isEmpty() && w->property("accessWon").toBool())
         text += english() ? QStringLiteral(" won") : QStringLiteral("원");
@@ -555,14 +577,19 @@ void AccessMode::refocus(bool shown)
     // A window is announced once, the first time the keys meet it (its own show, or the hide
     // of the one before it, whichever comes first).
     const bool fresh = !window->property("accessAnnounced").toBool();
+    // a dialog left by its way back: the screen in front is named, a new one by its own words
+    const bool back = std::exchange(m_backPending, false);
     if (fresh) {
         window->setProperty("accessAnnounced", true);
         announceWindow(window);
+    } else if (back) {
+        say(backTo(screenTitle(window)));
     }
     Q_UNUSED(shown);
     // back on a window met before (a dialog closed): the frame goes where the keys left it,
-    // or where it lands while that one is gone, without a word; the next key says it
-    focusOn(window, landing(window, controls(window)), fresh);
+    // or where it lands while that one is gone, without a word (the next key says it), unless
+    // the customer went back there on purpose
+    focusOn(window, landing(window, controls(window)), fresh || back);
 }
 
 // Where the focus is once the control it was on is gone: on the same control drawn again (a
@@ -574,9 +601,18 @@ QWidget *AccessMode::landing(QWidget *window, const QList<QWidget *> &list) cons
     QWidget *w = m_focus.value(window).data();
     if (w && list.contains(w))
         return w;
+    if (m_removal.window == window)
+        if (QWidget *next = afterRemoval(list))
+            return next;
     const QString name = m_focusName.value(window);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        // a window met for the first time: on the control it names its first (a list's first
+        // choice rather than its close key), else the first in order
+        for (QWidget *c : list)
+            if (c->property("accessFirst").toBool())
+                return c;
         return list.value(0);
+    }
     auto head = [](const QString &n) { return n.section(QStringLiteral(", "), 0, 0); };
     for (QWidget *c : list)
         if (nameOf(c) == name)
@@ -587,6 +623,42 @@ QWidget *AccessMode::landing(QWidget *window, const QList<QWidget *> &list) cons
     const QStringList known = m_known.value(window);
     for (QWidget *c : list)
         if (!known.contains(nameOf(c)))
+            return c;
+    return list.value(0);
+}
+
+QWidget *AccessMode::lineOf(QWidget *w)
+{
+    for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->property("accessLine").toBool())
+            return p;
+    return nullptr;
+}
+
+QList<QWidget *> AccessMode::linesIn(const QList<QWidget *> &list)
+{
+    QList<QWidget *> lines;
+    for (QWidget *c : list)
+        if (QWidget *line = lineOf(c); line && !lines.contains(line))
+            lines << line;
+    return lines;
+}
+
+QWidget *AccessMode::afterRemoval(const QList<QWidget *> &list) const
+{
+    const QList<QWidget *> lines = linesIn(list);
+    if (lines.size() >= m_removal.lines)
+        return nullptr; // the lines are not drawn again yet
+    m_removal.window = nullptr;
+    m_removal.landed = true;
+    if (!lines.isEmpty()) {
+        QWidget *line = lines[qMin(m_removal.line, int(lines.size()) - 1)];
+        for (QWidget *c : list)
+            if (lineOf(c) == line)
+                return c;
+    }
+    for (QWidget *c : list)
+        if (c->property("accessCartFirst").toBool())
             return c;
     return list.value(0);
 }
@@ -610,7 +682,9 @@ void AccessMode::keepFocus(bool speak)
     const QString before = m_focusName.value(window).section(QStringLiteral(", "), 0, 0);
     QWidget *w = landing(window, list);
     focusOn(window, w, false);
-    if (speak && w && nameOf(w).section(QStringLiteral(", "), 0, 0) != before)
+    // after a removal the listener hears where the focus went, whatever key comes next
+    const bool removed = std::exchange(m_removal.landed, false);
+    if ((speak || removed) && w && (removed || nameOf(w).section(QStringLiteral(", "), 0, 0) != before))
         say(describe(w, int(list.indexOf(w)), int(list.size())), SpeechKind::Focus);
 }
 
@@ -624,8 +698,9 @@ QList<QWidget *> AccessMode::wordsOf(QWidget *window)
         const bool shown =
             l->isVisible()
             || (l->property("accessBlinks").toBool() && l->parentWidget() && l->parentWidget()->isVisible());
+        // a caption said with its amount ("accessMute") is not said again on its own
         if (shown && l->window() == window && !touchable(l) && !l->property("accessSkip").toBool()
-            && !nameOf(l).isEmpty())
+            && !l->property("accessMute").toBool() && !nameOf(l).isEmpty())
             labels << l;
     }
     std::stable_sort(labels.begin(), labels.end(), [&](QWidget *a, QWidget *b) {
@@ -702,7 +777,7 @@ void AccessMode::announceWindow(QWidget *window)
     if (window != m_first && !message)
         lines << unsaid(wordsOf(window), lines);
     if (window == m_first && std::exchange(m_guideAgain, false))
-        lines << keysGuide();
+        lines << startGuide();
     // the completion screen is the order's end: heard also after a stuck engine
     say(sentences(lines), window->inherits("TfmCOMPLETE_01") ? SpeechKind::Kept : SpeechKind::Notice);
 }
@@ -771,6 +846,23 @@ void AccessMode::languageShown()
         Qt::QueuedConnection);
 }
 
+QString AccessMode::backTo(const QString &title)
+{
+    if (english())
+        return QStringLiteral("Back to %1.").arg(title);
+    // "으로" after a final consonant other than ㄹ, else "로"
+    const char16_t last = title.isEmpty() ? u'a' : title.back().unicode();
+    const int final = last >= 0xAC00 && last <= 0xD7A3 ? (last - 0xAC00) % 28 : 0;
+    return title + (final != 0 && final != 8 ? QStringLiteral("으로") : QStringLiteral("로"))
+           + QStringLiteral(" 돌아왔습니다.");
+}
+
+QString AccessMode::startGuide()
+{
+    return words("화살표 키로 움직이고 확인 키로 누르세요. 모든 키의 안내는 도움말 키를 누르세요.",
+                 "Move with the arrow keys and press OK. For every key, press help.");
+}
+
 QString AccessMode::keysGuide()
 {
     return words("위아래 화살표 키로 움직이고 확인 키로 누르세요. 다시 듣기 키는 마지막 말을 다시 들려줍니다. "
@@ -818,6 +910,7 @@ void AccessMode::act(AccessAction a)
 {
     flushLooks();
     keepFocus(false); // a focus whose control is gone lands first; the key says where it goes
+    m_removal = Removal();
     switch (a) {
     case AccessAction::Up:
     case AccessAction::Left: move(-1); break;
@@ -833,6 +926,13 @@ void AccessMode::act(AccessAction a)
         const QString name = nameOf(w);
         QPointer<QWidget> pressedIn = window;
         const QHash<QWidget *, QString> shown = window == m_first ? QHash<QWidget *, QString>() : spokenLabels(window);
+        m_removal = Removal();
+        m_backFrom = w->property("accessBack").toBool() ? window : nullptr;
+        m_backPending = false;
+        if (QWidget *line = lineOf(w)) {
+            const QList<QWidget *> lines = linesIn(controls(window));
+            m_removal = Removal{window, int(lines.indexOf(line)), int(lines.size()), false};
+        }
         press(w);
         // what the touch changed is read once its own events have run
         QTimer::singleShot(0, this, [this, w, name, pressedIn, shown] {
@@ -856,6 +956,11 @@ void AccessMode::act(AccessAction a)
                     say(sentences(changed), SpeechKind::Changed);
             }
             refocus(false);
+            if (std::exchange(m_removal.landed, false))
+                if (QWidget *f = m_focus.value(window).data()) {
+                    const QList<QWidget *> list = controls(window);
+                    say(describe(f, int(list.indexOf(f)), int(list.size())), SpeechKind::Focus);
+                }
         });
         break;
     }
@@ -870,7 +975,7 @@ void AccessMode::act(AccessAction a)
     case AccessAction::Start: help(); break;
     case AccessAction::Repeat:
         if (!m_last.isEmpty())
-            m_speaker->say(m_last, english(), SpeechKind::Key);
+            m_speaker->say(m_last, m_lastEnglish, SpeechKind::Key);
         break;
     case AccessAction::VolumeUp:
     case AccessAction::VolumeDown:
@@ -914,6 +1019,7 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
         TimeOutReset();
         m_warned = false;
         act(a);
+        emit keyHandled();
         return true;
     }
     case QEvent::KeyRelease:
@@ -930,6 +1036,10 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
             break;
         }
         const bool shown = e->type() == QEvent::Show;
+        if (!shown && m_backFrom == w) {
+            m_backFrom = nullptr;
+            m_backPending = true; // left by its way back: the window in front is named
+        }
         if (shown && w->inherits("TfmCOMPLETE_01"))
             m_orderDone = true; // the completion screen: the order is over
         if (shown) {

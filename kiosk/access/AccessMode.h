@@ -60,6 +60,8 @@ public:
     // Speaks a line of the kiosk's language (amounts and counts as words), after what is being
     // said; its kind says which newer line may cut it (SpeechKind).
     void say(const QString &shown, SpeechKind kind = SpeechKind::Notice);
+    // The same in the language given, whatever the screen's (the way to English on a Korean one).
+    void sayIn(bool english, const QString &shown, SpeechKind kind = SpeechKind::Notice);
     // The same while the mode is on, after what is being said: news of the screen `from`
     // belongs to (a message line, the next step's guide); nothing before that screen was
     // announced, whose announcement reads its words anyway.
@@ -108,6 +110,8 @@ public:
 
 signals:
     void changed(bool on);
+    // A key of the keypad was handled in the mode (a screen that closes by itself waits).
+    void keyHandled();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -124,6 +128,13 @@ private:
     void refocus(bool shown);
     QWidget *landing(QWidget *window, const QList<QWidget *> &list) const;
     void keepFocus(bool speak);
+    // The cart line (a widget marked "accessLine") a control belongs to, and the lines of the
+    // window in the order of their controls.
+    static QWidget *lineOf(QWidget *w);
+    static QList<QWidget *> linesIn(const QList<QWidget *> &list);
+    // After a line was removed: the first control of the line that took its place (else the
+    // one above it), or the cart's first key ("accessCartFirst") when none is left.
+    QWidget *afterRemoval(const QList<QWidget *> &list) const;
     void sayCartIfChanged();
     bool announced(const QWidget *from) const;
     // What labels say in one breath, each sentence once: a label that repeats what was said
@@ -135,6 +146,8 @@ private:
     void help();
     // The keys and what each does, and how to call staff, in the language on view.
     static QString keysGuide();
+    // The start's short words: how to move and press, and that help tells every key.
+    static QString startGuide();
     int cartMark() const;
     void lookLater(QWidget *window);
 
@@ -155,8 +168,25 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_focus; // window -> its focused control
     QHash<QWidget *, QString> m_focusName;       // window -> the name of that control
     QHash<QWidget *, QStringList> m_known;       // window -> the names of its controls then
+    // A key pressed on a cart line that went with it: where the line stood, until the focus lands.
+    struct Removal
+    {
+        QPointer<QWidget> window;
+        int line = -1;       // its place among the lines
+        int lines = 0;       // how many there were
+        bool landed = false; // the focus landed by it (and says where)
+    };
+    mutable Removal m_removal; // taken up where the focus lands
+    // A way back pressed ("accessBack": a dialog left without a choice): the window it was in,
+    // until it hides; then the keys meet the window in front after it (the dialog itself may
+    // be gone by then).
+    QPointer<QWidget> m_backFrom;
+    bool m_backPending = false;
+    // "주문 화면으로 돌아왔습니다." / "Back to Order screen."
+    static QString backTo(const QString &title);
     QPointer<FocusFrame> m_frame;
     QString m_last;
+    bool m_lastEnglish = false;
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;

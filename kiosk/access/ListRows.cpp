@@ -24,6 +24,8 @@ public:
                 return row ? row->text(0).simplified() : QString();
             });
             part->setObjectName(QStringLiteral("rowStop%1").arg(i + 1));
+            if (i == 0)
+                part->setProperty("accessFirst", true); // the list opens on its first choice
             m_parts << part;
         }
         m_viewport->installEventFilter(this);

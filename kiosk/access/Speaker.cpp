@@ -52,7 +52,7 @@ public:
                          : take(QLocale::English, QLocale::UnitedStates) ? 1
                                                                          : -1;
             if (m_language < 0) {
-                SetErrorLog(QStringLiteral("voice: no speech engine (%1: %2)").arg(engines.join(QLatin1Char(',')), why));
+                m_failure = QStringLiteral("%1: %2").arg(engines.join(QLatin1Char(',')), why);
                 return false;
             }
             m_startError = true;
@@ -84,9 +84,11 @@ public:
     }
     void setRate(double rate) override { m_tts->setRate(rate); }
     void setVolume(double volume) override { m_tts->setVolume(volume); }
+    QString failure() const override { return m_failure; }
 
 private:
     QTextToSpeech *m_tts = nullptr;
+    QString m_failure;
     int m_language = -1;       // 0 Korean, 1 English: the locale set last
     bool m_startError = false; // the plugin's error at its start, with a voice of ours set since
 };
@@ -178,7 +180,7 @@ private:
         }
         const SpeechEngine::State state = m_engine->state();
         if (state == SpeechEngine::State::Broken) {
-            SetErrorLog(QStringLiteral("voice: the speech engine failed; it is made again"));
+            missing(QStringLiteral("it failed"));
             m_engine.reset();
             m_failedAt = nowMs();
             letGo();
@@ -187,6 +189,8 @@ private:
         }
         if (state == SpeechEngine::State::Speaking) {
             m_spoke = true;
+            if (std::exchange(m_toldMissing, false))
+                SetErrorLog(QStringLiteral("voice: the speech engine answers again"));
             m_poll->start(kPollMs); // its end comes as news; the poll only guards a lost one
             return;
         }
@@ -217,6 +221,18 @@ private:
         m_poll->start(kPollMs);
     }
 
+    // No engine, or one that failed: told once, until a line is heard again (an engine that
+    // starts and fails at each line is no engine either).
+    void missing(const QString &why)
+    {
+        if (std::exchange(m_toldMissing, true))
+            return;
+        SetErrorLog(QStringLiteral("voice: no speech engine (%1); it is tried again every %2 s, and the log says "
+                                   "when it answers")
+                        .arg(why.isEmpty() ? QStringLiteral("none made") : why)
+                        .arg(m_retryMs / 1000.0));
+    }
+
     void letGo()
     {
         m_playing = m_spoke = m_cutting = false;
@@ -241,8 +257,6 @@ private:
                 });
             });
             if (started) {
-                if (m_failedAt != 0)
-                    SetErrorLog(QStringLiteral("voice: the speech engine answers again"));
                 m_failedAt = 0;
                 m_engine = std::move(engine);
                 call([&] {
@@ -251,6 +265,7 @@ private:
                 });
                 return true;
             }
+            missing(engine->failure());
             m_failedAt = nowMs();
         }
         bool waiting = false;
@@ -275,6 +290,7 @@ private:
     int m_retryMs;
     std::unique_ptr<SpeechEngine> m_engine;
     qint64 m_failedAt = 0; // when the engine last could not be made (0: it could)
+    bool m_toldMissing = false; // the log says no engine is there, and no line was heard since
     QTimer *m_poll = nullptr;
     // the line with the engine: whether it was seen speaking, is being cut, or the engine gave any
     // news since it was sent (its begin and end may both have passed before a look)

@@ -75,6 +75,8 @@ public:
     virtual State state() const = 0;
     virtual void setRate(double rate) = 0;
     virtual void setVolume(double volume) = 0;
+    // Why start() found no engine, for the log.
+    virtual QString failure() const { return {}; }
 };
 
 // Qt TextToSpeech over speech-dispatcher (espeak-ng voices).
@@ -89,7 +91,8 @@ class QThread;
 // ended (or was cut by a line of its kind). While the engine has not come back from a command
 // for stuckMs, lines are dropped (logged once) instead of piling up, except the kept ones,
 // which are said once it answers. The engine is made at the first line; one that cannot be
-// made, or breaks, is made again retryMs later.
+// made, or breaks, is made again retryMs later. The log tells once that no engine is there,
+// and that it answers again only once a line was heard from it.
 class TtsSpeaker final : public Speaker
 {
 public:

@@ -90,6 +90,7 @@ void CashCheckout::click(QObject *sender)
     TORDER_REC_AMT &rec = order().record();
     const TKioskSettings &k = kioskSettings();
     SetErrorLog(QStringLiteral("CASH-Click"));
+    m_backedOut = false;
     if (btn)
         btn->setEnabled(false);
     window().devices().PlayVoice(Voice::Touch);
@@ -153,7 +154,7 @@ void CashCheckout::click(QObject *sender)
         }
         finishSale();
     } else {
-        m_steps.cancelledDialog(btn);
+        m_backedOut = m_steps.cancelledDialog(btn);
     }
     order().setPaying(false);
 }

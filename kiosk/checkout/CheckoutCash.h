@@ -17,6 +17,9 @@ public:
 
     // The cash button (sender), or null: the completion without a dialog.
     void click(QObject *sender);
+    // The last click's cash dialog was given up and nothing of its payment stands (the
+    // customer may choose again).
+    bool backedOut() const { return m_backedOut; }
     // The order completed without a dialog (nothing left to pay, or a command).
     void completeWithoutDialog();
     // An order found at start-up whose payment already covers it is finished; true when it was.
@@ -34,4 +37,5 @@ private:
 
     CheckoutSteps &m_steps;
     CheckoutChange &m_change;
+    bool m_backedOut = false;
 };

@@ -1,6 +1,7 @@
 // The card, Vorla and prepaid paths of the checkout and the pay button's chooser.
 #include "checkout/CheckoutPayPaths.h"
 
+#include "access/AccessMode.h"
 #include "checkout/CheckoutCash.h"
 #include "checkout/CheckoutOrderStore.h"
 #include "checkout/CheckoutOutputs.h"
@@ -141,7 +142,15 @@ void CheckoutPayPaths::choose(QObject *sender)
     SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
     switch (kind) {
     case 0: screen.hideOverlayIn(3000); break;
-    case 1: m_cash.click(screen.payKey(PayKey::Cash)); break;
+    case 1:
+        m_cash.click(screen.payKey(PayKey::Cash));
+        // by keys, a cash payment given up goes back to the choice of how to pay, as the
+        // listener heard it: its cancel key is that screen's way back
+        if (m_cash.backedOut() && accessMode().on() && screen.get() && dialogs) {
+            choose(sender);
+            return;
+        }
+        break;
     case 2:
     case 5:
         if (QWidget *key = screen.payKey(PayKey::Card))

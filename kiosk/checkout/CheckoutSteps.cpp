@@ -121,11 +121,12 @@ void CheckoutSteps::showBackdrop()
     }
 }
 
-void CheckoutSteps::cancelledDialog(QWidget *btn)
+bool CheckoutSteps::cancelledDialog(QWidget *btn)
 {
     // A payment of the order that may stand (no word came, or it waits for staff) is never told
     // as cancelled: the customer reads what happened (staff were called by the dialog's end).
-    if (m_recovery.chargeBlocked()) {
+    const bool blocked = m_recovery.chargeBlocked();
+    if (blocked) {
         m_store.window().say(paymentoutcome::unknownText((m_fromDialog && m_staffCalled) || staffCalledForOrder()),
                              true);
         SetErrorLog(QStringLiteral("payment not confirmed: the order waits for staff"));
@@ -137,6 +138,7 @@ void CheckoutSteps::cancelledDialog(QWidget *btn)
     enable(btn);
     startInactivity();
     m_store.window().hideOverlayIn(1000);
+    return !blocked;
 }
 
 // After a saved sale the screen is cleared for the next customer; after a sale that could

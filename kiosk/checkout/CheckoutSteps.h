@@ -45,8 +45,8 @@ public:
     // The backdrop comes down at once: a refusal leaves the order screen and its words.
     void backdropDown();
     // A payment dialog not paid: the screen for another try, or, when the order's payment is now
-    // of unknown outcome, the words that say so (never "cancelled").
-    void cancelledDialog(QWidget *button);
+    // of unknown outcome, the words that say so (never "cancelled"). True when told as cancelled.
+    bool cancelledDialog(QWidget *button);
     // Opens a card, Vorla or prepaid dialog: a payment of unknown outcome in it calls staff
     // once; true when paid.
     bool runDialog(const std::function<bool()> &open);

@@ -393,6 +393,8 @@ void TfmMain::layoutButtonFallbacks(bool backgroundShown)
     // the manager's hidden corners are no customer control
     Image3->setProperty("accessSkip", true);
     Image4->setProperty("accessSkip", true);
+    // the keys land here once the cart's last line is removed
+    Image10->setProperty("accessCartFirst", true);
 }
 
 void TfmMain::loadLogos()
@@ -556,6 +558,17 @@ void TfmMain::showOverlay()
     }
     imBack->raise();
     imBack->show();
+}
+
+void TfmMain::hideOverlayIn(int ms)
+{
+    // by keys the order screen a dialog went back to is there at once: the focus and the count
+    // said are the screen's, not those of the few controls above the cover
+    if (accessMode().on() && !m_order.paying()) {
+        Timer3Timer();
+        return;
+    }
+    Timer3.start(ms);
 }
 
 void TfmMain::Timer3Timer()

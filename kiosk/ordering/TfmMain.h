@@ -63,7 +63,7 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void showOverlay() override; // imBack over everything under the logo
-    void hideOverlayIn(int ms) override { Timer3.start(ms); }
+    void hideOverlayIn(int ms) override;
     void startIdleEntry() override { Timer2.start(); }
     QWidget *payKey(PayKey key) const override;
     // language

@@ -51,9 +51,18 @@ void sayGroup(const QWidget *screen, int g)
     for (int i = 1; i <= c.iMenuGroup && i <= cat::kGroups && name.isEmpty(); ++i)
         if (c.MenuGroupIdx[i] == g)
             name = english && !c.en_MenuGroup[i].isEmpty() ? c.en_MenuGroup[i] : c.MenuGroup[i];
+    // the items the keys reach: those whose tiles lie on the screen, on each page the arrows
+    // reach (a layout's columns past the screen's edge hold items no one reaches)
+    const TKioskSettings &k = kioskSettings();
+    const int L = grid::layoutPlaced(k.MenuArray) ? k.MenuArray : 0;
     int items = 0;
-    for (int n = 1; n <= cat::kItems; ++n)
-        items += c.menuName[g][n].isEmpty() ? 0 : 1;
+    for (int page = 0; page <= (c.MenuExtend[g] ? 1 : 0); ++page)
+        for (int s = 1; s <= grid::kSlotsPerPage; ++s) {
+            const int n = grid::itemNumber(page, s);
+            if (n <= cat::kItems && !c.menuName[g][n].isEmpty()
+                && screen->rect().contains(grid::pieceRect(L, s, grid::Piece::Frame, screen::iMenuPositionY)))
+                ++items;
+        }
     accessMode().tell(screen, english
                                   ? QStringLiteral("%1, %2 %3").arg(name).arg(items).arg(items == 1 ? "item" : "items")
                                   : QStringLiteral("%1, 메뉴 %2개").arg(name).arg(items));

@@ -145,13 +145,19 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(OrderInProgress &order, PointServices services, S
     Image14 = key(Panel1, QStringLiteral("Image14"), QStringLiteral("BACK"), 40 + 2 * 192, 1135, 180, 72, 30);
     Image15 = key(Panel1, QStringLiteral("Image15"), QStringLiteral("CLEAR"), 40 + 3 * 192, 1135, 180, 72, 30);
     Image16 = key(Panel1, QStringLiteral("Image16"), shownWord("적립", "Save"), 266, 1225, 300, 100, 40);
+    // the signs' words for the voice and a screen reader, in the language on view
+    Image14->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+    Image15->setAccessibleName(shownWord("모두 지우기", "Clear"));
+    // the number typed is said with its caption, digit by digit
+    Label2->setProperty("accessCaption", shownWord("휴대폰 번호", "Phone number"));
+    Label2->setProperty("accessDigits", true);
     connect(Image14, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image14Click);
     connect(Image15, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image15Click);
     connect(Image16, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image16Click);
     Label2->setText(QStringLiteral("010"));
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(t.completeCloseMs);
+    Timer1->setInterval(t.completeCloseMs * accessMode().timeFactor());
     connect(Timer1, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer1Timer);
     Timer2 = new QTimer(this);
     Timer2->setInterval(t.completePrintMs);
@@ -160,6 +166,11 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(OrderInProgress &order, PointServices services, S
     Timer3->setInterval(t.completeBlinkMs);
     connect(Timer3, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer3Timer);
     Timer1->start(); // the screen closes 10 s after it was made unless a key restarts it
+    // by keys, every key restarts it: a listener hears the screen and walks the keypad first
+    connect(&accessMode(), &AccessMode::keyHandled, this, [this] {
+        if (Timer1->isActive())
+            Timer1->start();
+    });
 }
 
 void TfmCOMPLETE_01::showEvent(QShowEvent *event)
@@ -314,6 +325,7 @@ void TfmCOMPLETE_01::Timer1Timer()
 
 void TfmCOMPLETE_01::saveFailed()
 {
+    Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
     Label2->setText(saveFailedText());
     retryLater();
 }
@@ -321,7 +333,7 @@ void TfmCOMPLETE_01::saveFailed()
 void TfmCOMPLETE_01::retryLater()
 {
     Image16->setEnabled(true);
-    Timer1->start(pointTimers().completeCloseMs);
+    Timer1->start(pointTimers().completeCloseMs * accessMode().timeFactor());
 }
 
 void TfmCOMPLETE_01::Image16Click()
@@ -329,7 +341,7 @@ void TfmCOMPLETE_01::Image16Click()
     const QString tel = Label2->text();
     if (tel.size() < 10) {
         Label1->setText(shownWord("휴대폰자리수부족", "The number is too short"));
-        Timer1->start(pointTimers().completeCloseMs);
+        Timer1->start(pointTimers().completeCloseMs * accessMode().timeFactor());
         return;
     }
     Image16->setEnabled(false);
@@ -390,9 +402,10 @@ void TfmCOMPLETE_01::saveAtMember(const QString &tel)
     fJANAK = balance;
     SEQ_NO = trans;
     o.POINTSEQ = PointSave(o.POINTSEQ, trans, saved, memberNo, saleNo, balance, date, time);
+    Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
     showFitted(Label2, savedText(amount, balance), 40, 18);
     bOK = true;
-    Timer1->start(pointTimers().completeSavedMs);
+    Timer1->start(pointTimers().completeSavedMs * accessMode().timeFactor());
 }
 
 void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
@@ -426,8 +439,9 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
     o.MEM_NO = tel;
     o.MS_NO = id;
     o.POINTSEQ = PointSave(o.POINTSEQ, id, QString::number(amount), tel, {}, balance, date, time);
+    Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
     showFitted(Label2, savedText(QString::number(amount), balance), 40, 18);
-    Timer1->start(pointTimers().completeSavedMs);
+    Timer1->start(pointTimers().completeSavedMs * accessMode().timeFactor());
 }
 
 int TfmCOMPLETE_01::PointSave(int key, const QString &transNo, const QString &saveAmt, const QString &memberId,

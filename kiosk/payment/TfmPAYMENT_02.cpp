@@ -62,7 +62,27 @@ QString pointLogLine(const TORDER_REC_AMT &o)
            + QLatin1Char('/') + QString::number(o.POINT_APPRAMT);
 }
 
+// The voice says each amount with its caption, none included ("할인금액 영 원"), and the
+// captions not again on their own.
+void captionAmounts(const std::initializer_list<std::pair<QLabel *, QString>> &amounts,
+                    std::initializer_list<QLabel *> captions)
+{
+    for (const auto &[amount, caption] : amounts)
+        amount->setProperty("accessCaption", caption);
+    for (QLabel *caption : captions)
+        caption->setProperty("accessMute", true);
+}
+
 } // namespace
+
+void TfmPAYMENT_02::spokenCaptions()
+{
+    QString discount = lCOUPON_label->text();
+    if (lSaleName->isVisibleTo(this))
+        discount += QLatin1Char(' ') + lSaleName->text();
+    captionAmounts({{lTOTAL, lTOTAL_label2->text()}, {lSaleAmt, discount}, {lACCEPT, lACCEPT_label->text()}},
+                   {lTOTAL_label2, lCOUPON_label, lACCEPT_label, lSaleName});
+}
 
 QEvent::Type TfmPAYMENT_02::afterFormShowEvent()
 {
@@ -119,6 +139,7 @@ TfmPAYMENT_02::TfmPAYMENT_02(OrderInProgress &order, PointServices services, QWi
     LV->setStyleSheet(QStringLiteral("#LV { background: white; font-size: 24px; }"));
     LV->setFocusPolicy(Qt::NoFocus); // read only, as the card and cash dialogs' lists
     Image6 = key(this, QStringLiteral("Image6"), shownWord("이전", "Back"), 160, 1375, 137, 93, 34);
+    Image6->setProperty("accessBack", true); // by keys, the screen returned to is named
     Image9 = key(this, QStringLiteral("Image9"), shownWord("포인트/쿠폰", "Points/coupon"), 632, 1375, 289, 93, 34);
     // the words keep 20 px off the key's edges in either language
     for (QFont f = Image9->font();
@@ -170,6 +191,7 @@ void TfmPAYMENT_02::showSaleName()
     lSaleName->setText(m_s.rules().useStockStamp ? l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAMP_WORD]
                                                  : l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_POINT_WORD]);
     lSaleName->show();
+    spokenCaptions();
 }
 
 void TfmPAYMENT_02::FormShow()
@@ -191,6 +213,7 @@ void TfmPAYMENT_02::FormShow()
     lTOTAL_label2->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ORDER_AMOUNT]);
     lCOUPON_label->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISCOUNT_AMOUNT]);
     lACCEPT_label->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAY_AMOUNT]);
+    spokenCaptions();
 
     loadPicture(Image1, QStringLiteral("PAYMENT_02.png"));
     const TKioskSettings &k = kioskSettings();

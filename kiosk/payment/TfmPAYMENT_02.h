@@ -62,6 +62,8 @@ protected:
 
 private:
     void showSaleName();
+    // Each amount as the voice says it: with its caption.
+    void spokenCaptions();
     void clearPointUse();
 
     PointServices m_s;

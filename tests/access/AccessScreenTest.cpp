@@ -76,11 +76,9 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     ASSERT_TRUE(accessMode().on());
     EXPECT_FALSE(startKey()->isVisible());
     EXPECT_EQ(voice->lines,
-              (QStringList{QStringLiteral("쉬운 주문을 시작합니다. 위아래 화살표 키로 움직이고 확인 키로 누르세요. "
-                                          "다시 듣기 키는 마지막 말을 다시 들려줍니다. 소리 크게 키와 소리 작게 키로 "
-                                          "소리를 바꾸고, 빠르기 키로 말 빠르기를 바꿉니다. 직원을 부르시려면 직원호출 "
-                                          "버튼에서 확인 키를 누르세요. 뒤로 키는 쉬운 주문을 마칩니다. 도움말 키를 "
-                                          "누르면 안내를 다시 듣습니다."),
+              (QStringList{QStringLiteral("쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 "
+                                          "키의 안내는 도움말 키를 누르세요."),
+                           QStringLiteral("For English, move to English with the arrow keys and press OK."),
                            QStringLiteral("주문 화면"), QStringLiteral("한국어, 버튼, 열두 개 중 첫 번째")}));
 
     voice->lines.clear();
@@ -398,13 +396,10 @@ TEST_F(AccessScreen, TheScreenAndTheKeysAreSaidAgainInTheLanguageChosen)
     ASSERT_TRUE(waitUntil([&] { return voice->lines.size() >= 2; }))
         << voice->lines.join(QLatin1Char('\n')).toStdString();
     QTest::qWait(100); // and said once
-    EXPECT_EQ(voice->lines,
-              (QStringList{QStringLiteral(
-                               "Order screen. Use the up and down arrow keys to move and OK to press. Repeat says the "
-                               "last line again. Louder and softer change the volume, and speed changes how fast the "
-                               "voice speaks. To call staff, press OK on Staff call. Back ends easy order. Press help "
-                               "to hear this again"),
-                           QStringLiteral("한국어, button, 1 of 12")}))
+    EXPECT_EQ(
+        voice->lines,
+        (QStringList{QStringLiteral("Order screen. Move with the arrow keys and press OK. For every key, press help"),
+                     QStringLiteral("한국어, button, 1 of 12")}))
         << voice->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(ORDER_REC_AMT.TAKEOUT, lang().DEFAULT_LANGUAGE_HALL);

@@ -2,6 +2,7 @@
 #include "HeardVoice.h"
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
+#include "WebStandIn.h"
 
 #include "access/TouchPart.h"
 
@@ -10,6 +11,9 @@
 #include "core/runtime/Cp949.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/PointService.h"
+#include "core/web/TouchingClient.h"
+#include "core/web/WebHttpClient.h"
 #include "core/web/WebServiceSettings.h"
 #include "ordering/cart/TfrmMenu.h"
 #include "ordering/setmenu/SetMenuDialogs.h"
@@ -23,6 +27,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -167,6 +173,7 @@ protected:
         auto points = [this] {
             PointServices p;
             p.web = &web;
+            p.touching = &touching;
             p.db = co->database();
             p.order = co->openOrder();
             return p;
@@ -367,6 +374,10 @@ protected:
     Pty receipt;
     SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
     WebServiceSettings web;
+    // a points store's service (Touching), answered by the web stand-in
+    WebStandIn pointServer;
+    web::WebHttpClient touchingHttp{web::WebHttpClient::Kind::Touching};
+    TouchingClient touching{touchingHttp, web};
     static constexpr int kMsPerChar = 6; // the voice's pace: short, yet a line cut shows
     // An order by keys takes as long as its words take to be heard: far more than one step's
     // wait (half a minute on a quiet machine).
@@ -430,8 +441,10 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
                      "TfmCASH_01", [&] { return heard(say("투입금액", "Inserted")); }, [&] { noteIn(2); })
               << pick(say("취소", "Cancel"), "TfmCASH_02");
     } else {
+        // the card goes in once the dialog was heard (a card that answers while its key is being
+        // said cuts that line, as the next screen's focus does)
         steps << happen(
-            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")); },
+            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
             [&] { folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go"); });
     }
     // the completion screen in both languages
@@ -625,6 +638,189 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
         }
         EXPECT_EQ(voice.cut(), QStringList()) << transcript();
         accessMode().leave();
+        ASSERT_TRUE(waitUntil([&] { return voice.silentFor(500); }));
+    }
+}
+
+// On a points store, by keys alone and heard through the voice, in both languages: each dialog
+// left by its way back names the screen returned to (the set's "이전화면", the points' "취소",
+// the chooser's "이전", the cash dialog's "취소", which goes back to the choice of how to pay);
+// a cart line removed puts the keys on the line that took its place, which is said; each amount
+// is said with its caption, none included; the completion screen's keypad is named and used by
+// keys and the points are saved; then the staff list opens on its first reason. Every line is
+// heard whole.
+TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeys)
+{
+    ASSERT_TRUE(pointServer.start());
+    // each run's card waits until it goes in (the customer inserts it once the dialog was heard)
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), "1|-1|" + niceApproval(QStringLiteral("77001234"))
+                                                                 + "\n1|-1|" + niceApproval(QStringLiteral("77001234"))
+                                                                 + '\n');
+    settings().PointGB = PointService::Touching;
+    web.TOUCHINGURL = pointServer.baseUrl();
+    web.TouchingID = QStringLiteral("Tk9aBcDeFgHiJkLmNoPqRsTuVwXyZ012");
+    web.TouchingShopID = QStringLiteral("S100");
+    web.rules.CashRate = 2;
+    web.rules.CardRate = 1.5;
+    touchingHttp.limits().timeoutMs = int(kWaitLimit.count());
+    pointServer.answer(
+        "/api/v1/savings",
+        ScriptedAnswer::text(
+            R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
+    struct Run
+    {
+        bool english;
+        // what is heard, in order (by the start of each line); "=" first: the very next line
+        QStringList heard;
+    };
+    const Run runs[] = {
+        {false,
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 키의 안내는 도움말 키를 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.",
+          "세트 메뉴 선택. 세트A",
+          "이전화면, 버튼",
+          "주문 화면으로 돌아왔습니다.",
+          "=세트A 만 원, 버튼",
+          "장바구니, 김치찌개 한 개 팔천 원, 합계 팔천 원",
+          "장바구니, 김치찌개 한 개 팔천 원, 콜라 한 개 이천 원, 합계 만 원",
+          "김치찌개 빼기, 버튼",
+          "장바구니, 콜라 한 개 이천 원, 합계 이천 원",
+          "=콜라 수량 하나 줄이기, 지금 한 개, 버튼",
+          "결제 방법 선택. 주문금액 이천 원. 할인금액 영 원. 결제금액 이천 원",
+          "포인트/쿠폰, 버튼",
+          "포인트 사용",
+          "취소, 버튼",
+          "결제 방법 선택으로 돌아왔습니다.",
+          "=포인트/쿠폰, 버튼",
+          "이전, 버튼",
+          "주문 화면으로 돌아왔습니다.",
+          "=결제하기, 버튼",
+          "결제 방법 선택. 주문금액 이천 원",
+          "현금, 버튼",
+          "현금 결제. 결제금액 이천 원",
+          "취소, 버튼",
+          "결제 방법 선택. 주문금액 이천 원",
+          "카드, 버튼",
+          "카드 결제",
+          "주문 완료",
+          "한 자 지우기, 버튼",
+          "모두 지우기, 버튼",
+          "휴대폰 번호 0 1 0 1 2 3 4 5 6 7 8",
+          "적립, 버튼",
+          "적립포인트 : 30/ 잔여포인트 : 1685",
+          "쉬운 주문을 마칩니다.",
+          "쉬운 주문을 시작합니다.",
+          "직원호출, 버튼",
+          "=직원호출",
+          "=주문관련, 버튼, 다섯 개 중 두 번째",
+          "직원을 호출했습니다",
+          "쉬운 주문을 마칩니다."}},
+        // the screen is in Korean at the start: the way to English is told in English
+        {true,
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 키의 안내는 도움말 키를 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.",
+          "English, 버튼",
+          "Order screen. Move with the arrow keys and press OK. For every key, press help",
+          "Set menu choices. Set A",
+          "Back to menu, button",
+          "Back to Order screen.",
+          "=Set A 10,000 won, button",
+          "Cart, Item 1, 1, 8,000 won, total 8,000 won",
+          "Cart, Item 1, 1, 8,000 won, Cola, 1, 2,000 won, total 10,000 won",
+          "Remove Item 1, button",
+          "Cart, Cola, 1, 2,000 won, total 2,000 won",
+          "=Cola one less, now 1, button",
+          "Choose how to pay. Subtotal 2,000 won. Discount 0 won. Amount 2,000 won",
+          "Points/coupon, button",
+          "Use points",
+          "Cancel, button",
+          "Back to Choose how to pay.",
+          "=Points/coupon, button",
+          "Back, button",
+          "Back to Order screen.",
+          "=Pay, button",
+          "Choose how to pay. Subtotal 2,000 won",
+          "Cash, button",
+          "Cash payment. Amount 2,000 won",
+          "Cancel, button",
+          "Choose how to pay. Subtotal 2,000 won",
+          "Card, button",
+          "Card payment",
+          "Order complete",
+          "Delete one digit, button",
+          "Clear, button",
+          "Phone number 0 1 0 1 2 3 4 5 6 7 8",
+          "Save, button",
+          "Points saved : 30 / Balance : 1685",
+          "Easy order is off.",
+          "Easy order is on. Move with the arrow keys and press OK. For every key, press help.",
+          "Staff call, button",
+          "=Staff call",
+          "=About my order, button, 2 of 5",
+          "Staff have been called",
+          "Easy order is off."}},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.english ? "English" : "Korean");
+        const qsizetype from = voice.lines().size();
+        const int before = sales();
+        pointServer.clearReceived();
+        auto say = [&run](const char *ko, const char *en) { return QString::fromUtf8(run.english ? en : ko); };
+        QList<KeyDriver::Step> steps{key(Qt::Key_F12)};
+        if (run.english)
+            steps << pick(QStringLiteral("English"));
+        steps << pick(say("세트A", "Set A")) << pick(say("이전화면", "Back to menu"), "TfmSETMENU_SELECT")
+              << pick(say("김치찌개", "Item 1"), "TfmMain") << pick(say("콜라", "Cola"), "TfmMain")
+              << pick(say("김치찌개 빼기", "Remove Item 1"), "TfmMain") << pick(say("결제하기", "Pay"), "TfmMain")
+              << pick(say("포인트/쿠폰", "Points/coupon"), "TfmPAYMENT_02")
+              << pick(say("취소", "Cancel"), "TfmPOINTUSE_01") << pick(say("이전", "Back"), "TfmPAYMENT_02")
+              << pick(say("결제하기", "Pay"), "TfmMain") << pick(say("현금", "Cash"), "TfmPAYMENT_02")
+              << pick(say("취소", "Cancel"), "TfmCASH_01") << pick(say("카드", "Card"), "TfmPAYMENT_02");
+        const QString go = QStringLiteral("NICEVCAT/libNVCAT.go.%1").arg(run.english ? 2 : 1);
+        steps << happen(
+            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
+            [&] { folder.write(go, "go"); });
+        // the keypad's signs heard on the way (a listener checks them), then the phone number
+        steps << KeyDriver::Step{0, "TfmCOMPLETE_01", say("한 자 지우기", "Delete one digit"), {}, {}}
+              << KeyDriver::Step{0, "TfmCOMPLETE_01", say("모두 지우기", "Clear"), {}, {}};
+        for (const char *digit : {"1", "2", "3", "4", "5", "6", "7", "8"})
+            steps << pick(QString::fromLatin1(digit), "TfmCOMPLETE_01");
+        steps << pick(say("적립", "Save"), "TfmCOMPLETE_01");
+        // the screen closes by itself after the saving; the customer calls staff
+        steps << KeyDriver::Step{Qt::Key_F12, "TfmMain", {}, [] { return !accessMode().on(); }, {}}
+              << pick(say("직원호출", "Staff call"), "TfmMain") << pick(say("주문관련", "About my order"), "TfmLIST")
+              << key(Qt::Key_Escape, "TfmMain");
+        KeyDriver keys(steps);
+        keys.heardAll = [this] { return silent(); };
+        keys.start();
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
+                                                                              << transcript();
+        ASSERT_TRUE(waitUntil([&] {
+            return sales() == before + 1 && !QApplication::activeModalWidget() && !accessMode().on()
+                   && voice.silentFor(1000);
+        })) << transcript();
+        // the points were saved for the number typed
+        const QList<RecordedRequest> saved = pointServer.received("/api/v1/savings");
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(QJsonDocument::fromJson(saved[0].body).object().value("tel").toString(), "01012345678");
+        const QStringList heardNow = voice.texts().mid(from);
+        qsizetype at = 0;
+        for (QString wanted : run.heard) {
+            const bool next = wanted.startsWith(QLatin1Char('='));
+            if (next)
+                wanted.remove(0, 1);
+            qsizetype found = -1;
+            for (qsizetype k = at; k < heardNow.size() && found < 0 && (!next || k == at); ++k)
+                if (heardNow[k].startsWith(wanted))
+                    found = k;
+            EXPECT_GE(found, 0) << (next ? "not the next line after line " : "not heard after line ") << from + at
+                                << ": " << wanted.toStdString() << "\n"
+                                << transcript();
+            if (found < 0)
+                break;
+            at = found + 1;
+        }
+        EXPECT_EQ(voice.cut(), QStringList()) << transcript();
         ASSERT_TRUE(waitUntil([&] { return voice.silentFor(500); }));
     }
 }

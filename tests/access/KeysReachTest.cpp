@@ -38,6 +38,9 @@ protected:
             {2, 1, "콜라", "Cola", 2000, ""},
             {2, 2, "사이다", "Cider", 2000, ""},
             {2, 3, "식혜", "Sikhye", 3000, ""},
+            // slots 4 and 5 of the 3x3 grid lie past the screen's edges: no finger or key reaches them
+            {2, 4, "보리차", "Barley tea", 1000, ""},
+            {2, 5, "수정과", "Sujeonggwa", 3000, ""},
             {3, 1, "떡볶이 세트", "Tteokbokki set", 8000, "SET1"},
             {3, 2, "김밥", "Gimbap", 4000, ""},
             {3, 3, "순대", "Sundae", 5000, ""},
@@ -96,7 +99,7 @@ protected:
 
 // A customer changes groups (and a group's page) by the keys, back and forth: after each group
 // change the group is said
-// with the number of its items, every item of it is a stop with its name and amount, and every
+// with the number of its items the keys reach (not those the grid puts past the screen's edges), every item of it is a stop with its name and amount, and every
 // control of the screen has a stop, a name and its place on the screen within a seated
 // customer's reach. (Before, the tiles of a group chosen in the mode lay off the screen with no
 // height and only the group shown on entry could be ordered.)
@@ -117,7 +120,8 @@ TEST_F(KeysReach, EveryGroupsItemsAreStopsAfterAnyGroupChange)
          {QStringLiteral("떡볶이 세트 8,000원"), QStringLiteral("김밥 4,000원"), QStringLiteral("순대 5,000원")}},
         {"다음 메뉴", nullptr, {QStringLiteral("라면 4,500원"), QStringLiteral("이전 메뉴")}},
         {"이전 메뉴", nullptr, {QStringLiteral("떡볶이 세트 8,000원"), QStringLiteral("다음 메뉴")}},
-        {"식사", "식사, 메뉴 여섯 개", {QStringLiteral("김치찌개 8,000원"), QStringLiteral("세트A 10,000원")}},
+        // six items, two of them in slots 4 and 5
+        {"식사", "식사, 메뉴 네 개", {QStringLiteral("김치찌개 8,000원"), QStringLiteral("세트A 10,000원")}},
         {"음료", "음료, 메뉴 세 개", {QStringLiteral("콜라 2,000원"), QStringLiteral("식혜 3,000원")}},
     };
     QTest::keyClick(w, Qt::Key_F12);

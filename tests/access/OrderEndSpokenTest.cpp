@@ -191,10 +191,7 @@ TEST_F(OrderEndSpoken, TheOrderEndIsKeptAndAKeysAnswerIsNot)
         {QStringLiteral("Nothing to press here."), SpeechKind::Key},
         {QStringLiteral("Order complete. Please take your order voucher"), SpeechKind::Kept},
         {QStringLiteral("Easy order is off."), SpeechKind::Kept},
-        {QStringLiteral("Easy order is on. Use the up and down arrow keys to move and OK to press. Repeat says the "
-                        "last line again. Louder and softer change the volume, and speed changes how fast the voice "
-                        "speaks. To call staff, press OK on Staff call. Back ends easy order. Press help to hear "
-                        "this again."),
+        {QStringLiteral("Easy order is on. Move with the arrow keys and press OK. For every key, press help."),
          SpeechKind::Notice},
     };
     EXPECT_EQ(voice->lines, cuts);

@@ -1,9 +1,11 @@
 #include "HeardVoice.h"
 
 #include "access/Speaker.h"
+#include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
 #include <QMutex>
+#include <atomic>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -295,6 +297,60 @@ TEST(Speaker, LinesThatMatterAreHeardAfterSpeechDispatcherStalls)
                                           "Easy order is off."}))
         << voice.transcript().toStdString();
     EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
+}
+
+// With no engine at all (none can be made, or one is made and fails at each line, as Qt's
+// plugin does without a speech-dispatcher) the log says so once, however often the voice
+// tries again, and never that it answers; once a line is heard again it says so, once.
+TEST(Speaker, TheLogSaysOnceThatNoEngineIsThereAndThatItAnswersOnlyWhenOneDid)
+{
+    struct Broken : SpeechEngine
+    {
+        explicit Broken(bool starts)
+            : starts(starts)
+        {
+        }
+        bool start(const std::function<void()> &) override { return starts; }
+        void say(const QString &, bool) override { asked = true; }
+        void stop() override {}
+        State state() const override { return asked ? State::Broken : State::Ready; }
+        void setRate(double) override {}
+        void setVolume(double) override {}
+        bool starts;
+        bool asked = false;
+    };
+    for (const bool starts : {false, true}) {
+        SCOPED_TRACE(starts ? "an engine that fails at each line" : "no engine can be made");
+        TestProgramFolder folder;
+        Heard heard;
+        std::atomic<bool> works{false};
+        TtsSpeaker speaker(
+            [&]() -> std::unique_ptr<SpeechEngine> {
+                QMutexLocker lock(&heard.mutex);
+                ++heard.made;
+                if (works)
+                    return std::make_unique<TimedEngine>(heard);
+                return std::make_unique<Broken>(starts);
+            },
+            TtsSpeaker::kStuckMs, 20);
+        auto made = [&] {
+            QMutexLocker lock(&heard.mutex);
+            return heard.made;
+        };
+        // the lines that wait for an engine keep the voice trying
+        for (int n = 1; n <= 6; ++n)
+            speaker.say(QStringLiteral("투입금액 %1만 원").arg(n), false, K::Kept);
+        ASSERT_TRUE(waitUntil([&] { return made() >= 6; }));
+        const QString before = folder.todaysLog();
+        EXPECT_EQ(before.count(QStringLiteral("no speech engine")), 1) << before.toStdString();
+        EXPECT_EQ(before.count(QStringLiteral("answers again")), 0) << before.toStdString();
+        works = true;
+        speaker.say(QStringLiteral("주문 완료"), false, K::Kept);
+        ASSERT_TRUE(waitUntil([&] { return heard.whole().contains(QStringLiteral("주문 완료")); }));
+        const QString after = folder.todaysLog();
+        EXPECT_EQ(after.count(QStringLiteral("no speech engine")), 1) << after.toStdString();
+        EXPECT_EQ(after.count(QStringLiteral("answers again")), 1) << after.toStdString();
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@ TfmLIST::TfmLIST(QWidget *owner)
     Image2->setPicture(loadPicture(QStringLiteral("image/LIST_CLOSE.png"), QStringLiteral("TfmLIST")),
                        QStringLiteral("X"));
     Image2->setAccessibleName(shownWord("닫기", "Close"));
+    Image2->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image2, &ClickLabel::clicked, this, &TfmLIST::Image2Click);
 
     LV = new QTreeWidget(this);

@@ -71,6 +71,7 @@ TfrmMenu::TfrmMenu(const OrderInProgress &order, QWidget *parent)
     imQTY->setMouseTracking(true);
     imQTY->installEventFilter(this);
     imQTY->setProperty("accessSkip", true); // its parts are the stops
+    setProperty("accessLine", true);        // a removal puts the keys on the next line
 
     lMenuName = text(this, "lMenuName", {5, 3, 260, 56}, 27, Qt::AlignLeft | Qt::AlignVCenter);
     lMenuName->setWordWrap(true);

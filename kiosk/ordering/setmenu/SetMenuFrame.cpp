@@ -87,6 +87,9 @@ SetMenuFrame::SetMenuFrame(QWidget *parent)
     // for the voice: amounts as money, the countdown said once by the watchdog's warning
     lAmount->setProperty("accessWon", true);
     lTotal->setProperty("accessWon", true);
+    // each amount said with its caption: the item's price for the count, and with the options
+    lAmount->setProperty("accessCaption", shownWord("금액", "Price"));
+    lTotal->setProperty("accessCaption", shownWord("합계", "Total"));
     lTimeOut->setProperty("accessSkip", true);
     lMSG->setProperty("accessBlinks", true);
     // the header and the total are read from a step away

@@ -30,6 +30,7 @@ TfmSETMENU3_2_1::TfmSETMENU3_2_1(QWidget *parent)
     Image4 = button({716, 1757, 176, 152}, {}, shownWord("완료", "Done"));
     Image7 = button({901, 1757, 171, 72}, {}, shownWord("처음부터", "Start again"));
     Image6 = button({901, 1840, 171, 69}, {}, shownWord("이전화면", "Back to menu"));
+    Image6->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU3_2_1::Image4Click);
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU3_2_1::Image6Click);
     connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU3_2_1::Image7Click);

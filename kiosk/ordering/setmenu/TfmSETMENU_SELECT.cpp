@@ -27,6 +27,7 @@ TfmSETMENU_SELECT::TfmSETMENU_SELECT(QWidget *parent)
     Image4 = button({719, 1760, 176, 152}, {}, shownWord("이전", "Back"));
     Image7 = button({901, 1757, 171, 72}, {}, shownWord("처음부터", "Start again"));
     Image6 = button({901, 1840, 171, 69}, {}, shownWord("이전화면", "Back to menu"));
+    Image6->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image4Click);
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image6Click);
     connect(Image7, &ClickLabel::clicked, this, &TfmSETMENU_SELECT::Image7Click);

@@ -34,6 +34,7 @@ TfmSETMENU_SIMPLE::TfmSETMENU_SIMPLE(QWidget *parent)
     Image12->setAccessibleName(partWords("수량 하나 늘리기", "One more"));
     Image4 = button({752, 1800, 296, 89}, {}, shownWord("완료", "Done"));
     Image6 = button({43, 1790, 118, 99}, {}, shownWord("취소", "Cancel"));
+    Image6->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image3, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image3Click);
     connect(Image12, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image12Click);
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_SIMPLE::Image4Click);

@@ -24,6 +24,7 @@ TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent)
     Image3 = qtyStepper([this](int x) { Image3MouseUp(x); });
     Image4 = button({715, 1757, 179, 150}, {}, shownWord("완료", "Done"));
     Image6 = button({901, 1757, 171, 152}, {}, shownWord("취소", "Cancel"));
+    Image6->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image4, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image4Click);
     connect(Image6, &ClickLabel::clicked, this, &TfmSETMENU_TOPPING::Image6Click);
 }

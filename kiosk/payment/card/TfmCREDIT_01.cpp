@@ -176,6 +176,7 @@ TfmCREDIT_01::TfmCREDIT_01(OrderInProgress &order, QWidget *owner, SoundPlayer *
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(creditPlace("Image2"));
     Image2->setText(shownWord("취소", "Cancel"));
+    Image2->setProperty("accessBack", true); // by keys, the screen returned to is named
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setStyleSheet(QStringLiteral(
         "QLabel#Image2{background:#c00000; color:white; font-size:48px; font-weight:bold; border-radius:16px;}"));

@@ -135,6 +135,7 @@ TfmCASH_01::TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *re
     Image2->setPicture(loadPicture(QStringLiteral("image/KIOSK_CH01_CANCEL.png"), QStringLiteral("TfmCASH_01")),
                        shownWord("취 소", "Cancel"));
     Image2->setAccessibleName(shownWord("취소", "Cancel"));
+    Image2->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image2, &ClickLabel::clicked, this, &TfmCASH_01::Image2Click);
 
     answerWaitMs = cashWaitRuleSetting().limitMs;

@@ -78,9 +78,13 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(OrderInProgress &order, PointServices services, Q
     }
     Image14 = key(this, QStringLiteral("Image14"), QStringLiteral("BACK"), kPageX + 50, kPageY + 440, 238, 90);
     Image15 = key(this, QStringLiteral("Image15"), QStringLiteral("CLEAR"), kPageX + 546, kPageY + 440, 238, 90);
+    // the signs' words for the voice and a screen reader, in the language on view
+    Image14->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+    Image15->setAccessibleName(shownWord("모두 지우기", "Clear"));
     connect(Image14, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("BACK")); });
     connect(Image15, &QPushButton::clicked, this, [this] { Image2Click(QStringLiteral("CLEAR")); });
     Image4 = key(this, QStringLiteral("Image4"), shownWord("취소", "Cancel"), kPageX + 50, kPageY + 570, 360, 100, 40);
+    Image4->setProperty("accessBack", true); // by keys, the screen returned to is named
     Image19 =
         key(this, QStringLiteral("Image19"), shownWord("조회", "Search"), kPageX + 424, kPageY + 570, 360, 100, 40);
     connect(Image4, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image4Click);
@@ -129,6 +133,12 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(OrderInProgress &order, PointServices services, Q
                      30 + (o.cell / 4) * 110, o.cell == 14 ? 184 : 88, 100, 22);
         const QString hint = QString::fromLatin1(o.hint);
         connect(*o.key, &QPushButton::clicked, this, [this, hint] { Image5Click(hint); });
+        if (hint == QLatin1String("BACK"))
+            (*o.key)->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+        else if (hint == QLatin1String("CLEAR"))
+            (*o.key)->setAccessibleName(shownWord("모두 지우기", "Clear"));
+        else if (hint == QLatin1String("ALL"))
+            (*o.key)->setAccessibleName(shownWord("모두 사용", "Use all"));
     }
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -156,6 +166,7 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(OrderInProgress &order, PointServices services, Q
     lMSG3->setWordWrap(true);
     Label2 = label(Panel2, QStringLiteral("Label2"), 0, 512, 400, 40, 20);
     Image17 = key(Panel1, QStringLiteral("Image17"), shownWord("취소", "Cancel"), 200, 600, 200, 84, 36);
+    Image17->setProperty("accessBack", true); // by keys, the screen returned to is named
     Image18 = key(Panel1, QStringLiteral("Image18"), shownWord("사용", "Use"), 434, 600, 200, 84, 36);
     connect(Image17, &QPushButton::clicked, this, &TfmPOINTUSE_01::BitBtn1Click);
     connect(Image18, &QPushButton::clicked, this, &TfmPOINTUSE_01::Image18Click);
