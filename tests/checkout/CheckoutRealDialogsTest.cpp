@@ -340,13 +340,10 @@ protected:
             script += "1|0|" + niceApproval(QString::fromLatin1(no)) + '\n';
         folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), script);
     }
-    // The pay button. It stands 5 px beyond the screen's right edge (its place on the form),
-    // so only its being there and enabled is checked before the touch at its centre.
-    void touchPay()
-    {
-        ASSERT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
-        fingerTouch(w->imPAYMENT);
-    }
+    // The pay button, touched once the screen is the customer's again (the last sale's end
+    // takes its cover down by its own timer). It stands 5 px beyond the screen's right edge
+    // (its place on the form); its centre is what the finger touches.
+    void touchPay() { fingerTouchWhenFree(w->imPAYMENT); }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
 
     Pty receipt, pager;
@@ -645,7 +642,7 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             EXPECT_EQ(server.lines(), (QList<QByteArray>{"$02,4,1,1,0,3000", "$05,0", "$04,1,5000"}));
             break;
         }
-        case Way::CancelAll: fingerTouch(w->Image10); break;
+        case Way::CancelAll: fingerTouchWhenFree(w->Image10); break; // the cancelled dialog's cover goes first
         case Way::Home: fingerTouch(w->Image7); break;
         case Way::TimeOut: MainWatchdogScreens().postMainScreenCommand(WatchdogScreen::Main, 104); break;
         }
@@ -674,7 +671,7 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             });
             co->imCASHClick(w->imCASH);
             EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,8000"});
-            fingerTouch(w->Image10);
+            fingerTouchWhenFree(w->Image10); // the cancelled dialog's cover goes first
             FramePeer::waitUntil(
                 [&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; },
                 int(kWaitLimit.count()));
@@ -1175,9 +1172,10 @@ TEST_F(PaymentEndsBase, AVorlaPaymentClosedBeforeAnyAnswerEndsByWhatTheLibrarySa
         if (c.withStaff) {
             EXPECT_EQ(shown.names, QStringList{"TfmPAYMENT_02"});
             EXPECT_TRUE(backdropDown());
-            EXPECT_EQ(w->lMSG->text().toStdString(), std::string(words().notConfirmedAsk));
+            // the staff call went out when the request was closed: the bar says so
+            EXPECT_EQ(w->lMSG->text().toStdString(), std::string(words().notConfirmedCalled));
             ASSERT_TRUE(customerCanTouch(w->Image10));
-            QTest::mouseClick(w->Image10, Qt::LeftButton); // "cancel all": the next customer's order
+            fingerTouch(w->Image10); // "cancel all": the next customer's order
             QApplication::processEvents();
         }
     }

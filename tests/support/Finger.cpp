@@ -1,6 +1,7 @@
 #include "Finger.h"
 
 #include "Visibility.h"
+#include "WaitUntil.h"
 
 #include "core/widgets/TopAtPoint.h"
 
@@ -51,4 +52,23 @@ bool fingerTouch(QWidget *w, std::source_location where)
         return false;
     }
     return fingerTouchAt(w, w->rect().center(), where);
+}
+
+::testing::AssertionResult waitTouchable(QWidget *w)
+{
+    if (!w)
+        return ::testing::AssertionFailure() << "no widget to touch (null pointer)";
+    if (waitUntil([w] { return bool(fingerLandsOn(w, w->rect().center())); }))
+        return ::testing::AssertionSuccess();
+    return fingerLandsOn(w, w->rect().center());
+}
+
+bool fingerTouchWhenFree(QWidget *w, std::source_location where)
+{
+    if (const ::testing::AssertionResult free = waitTouchable(w); !free) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "a finger cannot touch it: " << free.message();
+        return false;
+    }
+    return fingerTouch(w, where);
 }
