@@ -345,7 +345,14 @@ protected:
     void touchPay()
     {
         ASSERT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
+        ASSERT_TRUE(backdropGone());
         fingerTouch(w->imPAYMENT);
+    }
+    // The backdrop goes down a moment after a payment ends (later after a sale): the next touch
+    // comes once it is gone, as a customer's would.
+    bool backdropGone() const
+    {
+        return waitUntil([&] { return !w->imBack || !w->imBack->isVisible(); });
     }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
 
@@ -674,6 +681,7 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
             });
             co->imCASHClick(w->imCASH);
             EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,8000"});
+            ASSERT_TRUE(backdropGone());
             fingerTouch(w->Image10);
             FramePeer::waitUntil(
                 [&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt() == 0; },
