@@ -1271,7 +1271,7 @@ TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
                 touch(d, "Image2"); // "현금"
         });
         ASSERT_TRUE(payKeyOnTop());
-        QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+        fingerTouch(w->imPAYMENT);
     }
     EXPECT_EQ(shown.names, QStringList{"TfmPAYMENT_02"});
     // down in the same turn, or by the refusal's own timer of at most a second
@@ -1291,7 +1291,7 @@ TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
             touch(d, "Image3"); // the card; the network approves
     });
     ASSERT_TRUE(payKeyOnTop());
-    QTest::mouseClick(w->imPAYMENT, Qt::LeftButton);
+    fingerTouch(w->imPAYMENT);
     EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmCREDIT_01"}));
     EXPECT_EQ(sales(), 1) << w->lMSG->text().toStdString();
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH_LOG")).toInt(), 0); // no cash taken
@@ -1363,7 +1363,7 @@ TEST_P(JtnetReversalWhileStanding, TheReversalComesWithinAMinuteAndDisturbsNobod
     ASSERT_EQ(charged(), 8000);
     ASSERT_TRUE(backdropDown());
     ASSERT_TRUE(customerCanTouch(w->Image10));
-    QTest::mouseClick(w->Image10, Qt::LeftButton);
+    fingerTouch(w->Image10);
     QApplication::processEvents();
     const qint64 chargedAt = clock.now;
 

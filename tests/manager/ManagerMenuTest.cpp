@@ -248,7 +248,7 @@ struct CloseScreens : RecordingScreens
         if (!waitExposed(&screen))
             return;
         closeTitle = screen.Label3->text();
-        QTest::mouseClick(screen.BitBtn2, Qt::LeftButton);
+        fingerTouch(screen.BitBtn2);
     }
 };
 } // namespace
@@ -289,7 +289,7 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
 
     // The customer chooses English.
     ASSERT_TRUE(customerCanTouch(w.Image11)) << visibility::describe(w.Image11).toStdString();
-    QTest::mouseClick(w.Image11, Qt::LeftButton);
+    fingerTouch(w.Image11);
     ASSERT_TRUE(waitUntil([&] { return k.CURRENT_LANGUAGE == 1 && lang().loadedLanguage == 1; }));
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -304,11 +304,11 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
             return;
         menuTitle = menu->Label3->text();
         menuState = menu->Panel3->text();
-        QTest::mouseClick(menu->Image4, Qt::LeftButton);
-        QTest::mouseClick(menu->Image2, Qt::LeftButton);
+        fingerTouch(menu->Image4);
+        fingerTouch(menu->Image2);
     });
-    QTest::mouseClick(w.Image3, Qt::LeftButton);
-    QTest::mouseClick(w.Image4, Qt::LeftButton);
+    fingerTouch(w.Image3);
+    fingerTouch(w.Image4);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     ASSERT_TRUE(menuSeen);

@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "ManagerFixture.h"
 
@@ -156,7 +157,7 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
     s.Edit1->setText(u("V1"));
     s.BitBtn1Click();
     server.addTurnReply(u("$04"), "$04,8,1,2000,1000,0,0,1,\r\n"); // the machine pays 1,000 of 2,000
-    QTest::mouseClick(s.BitBtn2, Qt::LeftButton);
+    fingerTouch(s.BitBtn2);
     EXPECT_EQ(voucher(), u("2000|8|0"));
     EXPECT_EQ(s.Panel8->text(), u("1,000"));
     EXPECT_TRUE(customerCanTouch(s.BitBtn2));
@@ -166,7 +167,7 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
         moneyguard::For::voucher(u("V1")), moneyguard::Effect::VoucherPayout, 1000, u("CASH"), u("command=$04,1,1000")));
     ASSERT_TRUE(lost.asked());
     ASSERT_TRUE(moneyguard::MoneyGuard(db).toStaff(lost.id, u("why=no final answer")));
-    QTest::mouseClick(s.BitBtn2, Qt::LeftButton);
+    fingerTouch(s.BitBtn2);
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,2000"});
     EXPECT_EQ(voucher(), u("2000|8|0"));
     const QList<payintent::Intent> staff = payintent::awaitingStaff(db, u("1"));
@@ -178,7 +179,7 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
     EXPECT_EQ(s.Panel8->text(), u("500"));
     EXPECT_TRUE(customerCanTouch(s.BitBtn2));
     server.addTurnReply(u("$04"), "$04,8,0,500,500,0,1,0,\r\n");
-    QTest::mouseClick(s.BitBtn2, Qt::LeftButton);
+    fingerTouch(s.BitBtn2);
     EXPECT_EQ(server.lines(), (QList<QByteArray>{"$04,1,2000", "$04,1,500"}));
     EXPECT_EQ(store.scalar("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = 'V1'").toInt(), 3000);
     EXPECT_EQ(s.Panel8->text(), u("0"));
@@ -355,7 +356,9 @@ TEST_F(ManualDispenseTest, TheAnswerDecidesWhicheverOfItAndTheLimitComesFirst)
 TEST_F(ManualDispenseTest, HopperReplyAndScannedNumber)
 {
     TfmMNG06 &s = open(1);
-    s.BitBtn3->click();
+    s.show();
+    ASSERT_TRUE(waitExposed(&s));
+    fingerTouch(s.BitBtn3);
     ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 1; }));
     EXPECT_EQ(server.lines().first(), QByteArray("$06,4,1,0,0,0"));
     server.sendToClients("$06,8,0,20,\r\n");
@@ -370,10 +373,12 @@ TEST_F(ManualDispenseTest, HopperReplyAndScannedNumber)
 TEST_F(ManualDispenseTest, NoMachineSendsNothing)
 {
     TfmMNG06 &s = open(2);
+    s.show();
+    ASSERT_TRUE(waitExposed(&s));
     s.Edit3->setText(u("1000"));
     s.bAmountClick();
-    s.BitBtn3->click();
-    s.BitBtn4->click();
+    fingerTouch(s.BitBtn3);
+    fingerTouch(s.BitBtn4);
     s.Edit1->setText(u("V1"));
     s.BitBtn1Click();
     s.BitBtn2Click();
@@ -419,13 +424,13 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
     auto key = [&](const char *caption) {
         for (int i = 1; i <= 12; ++i)
             if (s.SpeedButton[i]->text() == QString::fromUtf8(caption)) {
-                QTest::mouseClick(s.SpeedButton[i], Qt::LeftButton);
+                fingerTouch(s.SpeedButton[i]);
                 return;
             }
         ADD_FAILURE() << "no key " << caption;
     };
     auto type = [&](QLineEdit *field, const char *keys) {
-        QTest::mouseClick(field, Qt::LeftButton);
+        fingerTouch(field);
         QTest::qWait(0);
         for (const char *k = keys; *k; ++k)
             key(std::string(1, *k).c_str());
@@ -440,14 +445,14 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
     EXPECT_EQ(s.Edit3->text(), QString());
     type(s.Edit3, "1500");
     server.addTurnReply(u("$04"), "$04,8,0,1500,1500,0,1,1,\r\n");
-    QTest::mouseClick(s.bAmount, Qt::LeftButton);
+    fingerTouch(s.bAmount);
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$04,1,1500"});
     EXPECT_EQ(inOut(), QStringList{u("-1|0|-1")});
 
     // The reset of a 500-won machine; the 100-won line is off for it.
     EXPECT_FALSE(s.BitBtn6->isEnabled());
-    QTest::mouseClick(s.BitBtn6, Qt::LeftButton);
-    QTest::mouseClick(s.BitBtn5, Qt::LeftButton);
+    QTest::mouseClick(s.BitBtn6, Qt::LeftButton); // disabled: a plain click proves it sends nothing
+    fingerTouch(s.BitBtn5);
     ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 2; }));
     EXPECT_EQ(server.lines().last(), QByteArray("$01,4,1,0,0,0"));
 
@@ -460,10 +465,10 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
     s.DT1->setDate(QDate(2024, 6, 30));
     s.DT2->setDate(QDate(2024, 6, 30));
     qputenv("KIOSK_TEST_MSGBOX", "Cancel");
-    QTest::mouseClick(s.BitBtn8, Qt::LeftButton);
+    fingerTouch(s.BitBtn8);
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH_LOG").toInt(), 1);
     qputenv("KIOSK_TEST_MSGBOX", "OK");
-    QTest::mouseClick(s.BitBtn8, Qt::LeftButton);
+    fingerTouch(s.BitBtn8);
     // the day of 30 June goes (voucher, the amount row, the note log); 29 June stays
     EXPECT_EQ(store.rows("SELECT MJDT, SALEGB FROM KIOSK_CASH"), QStringList{u("20240629|1")});
     EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM KIOSK_CASH_LOG").toInt(), 0);

@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -113,7 +116,7 @@ TEST_F(SettingsEditor, SaveWithoutChangesKeepsBothFilesByteForByte)
     EXPECT_EQ(screen->choice(u("Panel91"))->panel->text(), u("130"));
     EXPECT_EQ(screen->Edit13->echoMode(), QLineEdit::Password);
     ManagerFixture::saveScreen(screen.get(), u("TfmMNG_ENV"));
-    QTest::mouseClick(screen->BitBtn2, Qt::LeftButton);
+    fingerTouch(screen->BitBtn2);
     EXPECT_EQ(screen->result(), TfmMNG_STD::mrOk);
     EXPECT_EQ(folder.read("KIOSK.ini"), kiosk);
     EXPECT_EQ(folder.read("Morvent.ini"), morvent);
@@ -177,7 +180,12 @@ TEST_F(SettingsEditor, LanguagesAndGuideTexts)
     writeFiles(u("[언어설정]\r\nuseKOREAN=1\r\n"), u("[Morvent]\r\nPosNo=1\r\n"));
     open();
     screen->edGuide[1]->setText(u("맛을 고르세요"));
-    screen->rb2->click(); // Korean texts written, English shown
+    // a radio button takes a touch on its dot or word, not on the blank rest of its box
+    QStyleOptionButton radio;
+    radio.initFrom(screen->rb2);
+    radio.text = screen->rb2->text();
+    const QRect dot = screen->rb2->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &radio, screen->rb2);
+    fingerTouchAt(screen->rb2, dot.center()); // Korean texts written, English shown
     EXPECT_EQ(kioskKey(u("세트메뉴설정"), u("가이드문구1")), u("맛을 고르세요"));
     EXPECT_TRUE(screen->edGuide[1]->text().isEmpty());
     screen->edGuide[1]->setText(u("Pick a taste"));
@@ -289,15 +297,15 @@ TEST_F(SettingsEditor, CardSettingsButtonAndEditorButtons)
     screen->show();
     ASSERT_TRUE(waitExposed(screen.get()));
     EXPECT_EQ(screen->Edit6->text(), u("T100"));
-    QTest::mouseClick(screen->BitBtn3, Qt::LeftButton);
+    fingerTouch(screen->BitBtn3);
     EXPECT_EQ(screen->Edit6->text(), u("T9"));
     EXPECT_EQ(screen->Edit7->text(), u("1112233333"));
-    QTest::mouseClick(screen->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(screen->BitBtn4, Qt::LeftButton);
+    fingerTouch(screen->BitBtn1);
+    fingerTouch(screen->BitBtn4);
     EXPECT_EQ(editors->opened, QStringList({u("pictures"), u("names")}));
     // Closing through the close button writes nothing.
     const QByteArray kiosk = folder.read("KIOSK.ini");
-    QTest::mouseClick(screen->Image2, Qt::LeftButton);
+    fingerTouch(screen->Image2);
     EXPECT_EQ(screen->result(), TfmMNG_STD::mrCancel);
     EXPECT_EQ(folder.read("KIOSK.ini"), kiosk);
 }

@@ -1,4 +1,5 @@
 #include "PointFixture.h"
+#include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/TestWaitClock.h"
 #include "support/Visibility.h"
@@ -56,7 +57,7 @@ protected:
     static void typePhone(TfmCOMPLETE_01 &d, const QString &digits)
     {
         for (QChar c : digits)
-            QTest::mouseClick(d.Digit[c.digitValue()], Qt::LeftButton);
+            fingerTouch(d.Digit[c.digitValue()]);
     }
 
     Pty printer;
@@ -103,7 +104,7 @@ TEST_F(Completion, ReceiptLinesPrintedByTheRule)
         if (c.byKey) {
             EXPECT_TRUE(printed().isEmpty());
             ASSERT_TRUE(customerCanTouch(d->Image2));
-            QTest::mouseClick(d->Image2, Qt::LeftButton);
+            fingerTouch(d->Image2);
             EXPECT_FALSE(d->isVisible());
         } else {
             EXPECT_FALSE(customerSees(d->Image2)); // covered
@@ -136,7 +137,7 @@ TEST_F(Completion, AScreenClosedBeforeItsOwnPrintStillPrintsTheReceiptOnce)
         pointTimers().completeCloseMs = c.byCountdown ? 50 : kFarLimitMs;
         auto d = open(0, kLines);
         if (!c.byCountdown)
-            QTest::mouseClick(d->Image4, Qt::LeftButton);
+            fingerTouch(d->Image4);
         ASSERT_TRUE(waitUntil([&] { return !d->isVisible(); }));
         EXPECT_EQ(printed(c.bytes.size()).toHex(' '), c.bytes.toHex(' ')) << c.receiptPrn << "/" << c.byCountdown;
         EXPECT_FALSE(d->Timer2->isActive());
@@ -249,23 +250,23 @@ TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
     next.show();
     ASSERT_TRUE(waitExposed(&next));
     ASSERT_EQ(takeOut->mapToGlobal(QPoint(0, 0)), d->Image4->mapToGlobal(QPoint(0, 0)));
-    QTest::mouseClick(takeOut, Qt::LeftButton);
+    fingerTouch(takeOut);
     EXPECT_EQ(takeOuts.count(), 0);
-    QTest::mouseClick(eatIn, Qt::LeftButton);
+    fingerTouch(eatIn);
     EXPECT_EQ(eatIns.count(), 1);
     clock.advanceTo(pointTimers().completeLateTouchMs - 1);
-    QTest::mouseClick(takeOut, Qt::LeftButton);
+    fingerTouch(takeOut);
     EXPECT_EQ(takeOuts.count(), 0);
     clock.advanceTo(pointTimers().completeLateTouchMs);
-    QTest::mouseClick(takeOut, Qt::LeftButton);
+    fingerTouch(takeOut);
     EXPECT_EQ(takeOuts.count(), 1);
 
     // closed by the customer's own touch: no guard
     pointTimers().completeCloseMs = kFarLimitMs;
     auto again = open(0);
-    QTest::mouseClick(again->Image4, Qt::LeftButton);
+    fingerTouch(again->Image4);
     ASSERT_FALSE(again->isVisible());
-    QTest::mouseClick(takeOut, Qt::LeftButton);
+    fingerTouch(takeOut);
     EXPECT_EQ(takeOuts.count(), 2);
 }
 
@@ -393,7 +394,7 @@ TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
 
     pointTimers().completeCloseMs = kFarLimitMs;
     d = open();
-    QTest::mouseClick(d->Image4, Qt::LeftButton);
+    fingerTouch(d->Image4);
     EXPECT_FALSE(d->isVisible());
 }
 
@@ -412,11 +413,11 @@ TEST_F(Completion, SavingAtTheMakersService)
                             "\"SAMT\":\"80\",\"SAVEAMT\":\"1,580\"}")));
     auto d = open(2);
     typePhone(*d, QStringLiteral("123456"));
-    QTest::mouseClick(d->Image16, Qt::LeftButton); // 9 characters: not enough
+    fingerTouch(d->Image16); // 9 characters: not enough
     EXPECT_EQ(d->Label1->text(), QStringLiteral("휴대폰자리수부족"));
     EXPECT_TRUE(calls().isEmpty());
     typePhone(*d, QStringLiteral("78"));
-    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    fingerTouch(d->Image16);
     EXPECT_EQ(calls(),
               (QStringList{"/mem_json/m_ggno_hp_list.asp", "/mem_json/m_msales_in.asp", "/mem_json/m_gb_saves.asp"}));
     EXPECT_TRUE(server.received()[0].query.endsWith("HP=01012345678"));
@@ -452,7 +453,7 @@ TEST_F(Completion, FailedSavingCancelsTheRegisteredSale)
     server.answer("/mem_json/m_gb_saves.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"\"}")));
     auto d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    fingerTouch(d->Image16);
     EXPECT_EQ(calls().last(), "/mem_json/m_msales_in_c.asp");
     EXPECT_TRUE(log().contains(QStringLiteral("포인트 판매내역 취소 실패:981/G0042")));
     EXPECT_EQ(d->Label2->text(), QStringLiteral("적립실패:재시도하십시요"));
@@ -475,7 +476,7 @@ TEST_F(Completion, SavingAtTouching)
                       R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
     auto d = open(2);
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    fingerTouch(d->Image16);
     const QJsonObject body = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
     EXPECT_EQ(body.value("tel").toString(), "01012345678");
     EXPECT_EQ(body.value("new_mile").toInt(), 185); // 12,345 x 1.5 / 100 = 185.175
@@ -503,9 +504,10 @@ TEST_F(Completion, SavingAtTouching)
     web.rules.StampType1Amount = 8000;
     server.clearReceived();
     kioskSettings().CURRENT_LANGUAGE = 1;
+    ORDER_REC_AMT.POINTSEQ = 0; // the next order: nothing saved on it yet, so its keypad shows
     d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    fingerTouch(d->Image16);
     const QJsonObject stamps = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
     EXPECT_EQ(stamps.value("new_mile").toInt(), 3);
     EXPECT_FALSE(stamps.contains("total_amount"));
@@ -521,7 +523,7 @@ TEST_F(Completion, TouchingWithoutRatesAsksTheShop)
     server.answer("/api/v1/shop", ScriptedAnswer::text("{}", 500));
     auto d = open();
     typePhone(*d, QStringLiteral("12345678"));
-    QTest::mouseClick(d->Image16, Qt::LeftButton);
+    fingerTouch(d->Image16);
     EXPECT_EQ(calls().value(0), "/api/v1/shop");
     EXPECT_TRUE(server.received("/api/v1/savings").isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("포인트(스탬프)정보가 부족합니다.")));

@@ -625,7 +625,7 @@ TEST_F(VorlaTest, AChargeClosedBeforeItsAnswerTakesTheAnswerToItsEnd)
                 clock.advanceTo(clock.wakeAt);
         });
         during.start(5);
-        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        fingerTouch(dlg.SpeedButton1);
         during.stop();
         TfmTong::setEndAnswerClock(&endClock);
         ASSERT_TRUE(closed());

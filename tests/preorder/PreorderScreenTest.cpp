@@ -7,6 +7,7 @@
 #include "ordering/cart/TfrmMenu.h"
 #include "preorder/PreorderSetMenus.h"
 #include "preorder/TfmPREODER.h"
+#include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -94,7 +95,7 @@ public:
     {
         QWidget *t = tile(w, "F_MENU", n);
         ASSERT_TRUE(t);
-        QTest::mouseClick(t, Qt::LeftButton);
+        fingerTouch(t);
     }
     static int storedRows(const TestDatabase &db)
     {
@@ -147,7 +148,7 @@ TEST_F(PreorderScreenTest, SaveRunsKeypadThenChecksThenStoresSendsAndCloses)
         if (!c.dayOpen)
             businessDay().OpenStatus = QStringLiteral("0");
         ORDER_REC_AMT.TAKEOUT = QStringLiteral("before");
-        QTest::mouseClick(w->IMG_PREORDER, Qt::LeftButton);
+        fingerTouch(w->IMG_PREORDER);
         EXPECT_EQ(keypadRuns, 1);
         if (c.message)
             EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[c.message]);
@@ -168,9 +169,9 @@ TEST_F(PreorderScreenTest, ClearsLeaveOneSetOfTabsAndResetTheDevicesEachTime)
     auto w = open();
     EXPECT_EQ(devices->clears, 1);
     touchItem(*w, 1);
-    QTest::mouseClick(tile(*w, "GM", 2), Qt::LeftButton);
+    fingerTouch(tile(*w, "GM", 2));
     for (int n = 0; n < 3; ++n) {
-        QTest::mouseClick(w->Image10, Qt::LeftButton);
+        fingerTouch(w->Image10);
         QCoreApplication::processEvents();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -200,8 +201,8 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
     // clang-format off
     const Case cases[] = {
         {"plain item twice: one line of 2", [] {}, {1, 1}, 4, 1, 2},
-        {"option kind twice: two lines", [] { catalogue().menuVat[1][4] = QStringLiteral("옵션"); }, {4, 4}, 4, 2, 2},
-        {"sold out", [] {}, {5}, 17, 0, 0},
+        {"option kind twice: two lines", [] { catalogue().menuVat[1][2] = QStringLiteral("옵션"); }, {2, 2}, 4, 2, 2},
+        {"sold out", [] { catalogue().menuClose[1][2] = QStringLiteral("1"); }, {2}, 17, 0, 0},
         {"day closed", [] { businessDay().OpenStatus = QStringLiteral("0"); }, {1}, 6, 0, 0},
         {"101 touches stop at 100", [] {}, std::vector<int>(101, 1), 4, 1, 100},
     };
@@ -305,7 +306,7 @@ TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfter
             }
             const int units = c.qty + change;
             EXPECT_EQ(catalogue().menuQty[1][3], units);
-            QTest::mouseClick(w->IMG_PREORDER, Qt::LeftButton);
+            fingerTouch(w->IMG_PREORDER);
             ASSERT_EQ(w->result(), int(QDialog::Accepted));
             const int rowsSum = tdb.scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM HTABLE")).toInt();
             int perSetExtra = 0;
@@ -383,7 +384,7 @@ TEST_F(PreorderScreenTest, PagesAndGroupTilesAsStaffSeeThem)
     EXPECT_TRUE(customerCanTouch(w->Image7));
     EXPECT_TRUE(customerCanTouch(w->Image10));
     EXPECT_TRUE(customerCanTouch(tile(*w, "F_MENU", 1)));
-    QTest::mouseClick(w->imRIGHT, Qt::LeftButton);
+    fingerTouch(w->imRIGHT);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(tile(*w, "F_MENU", 26));
     EXPECT_FALSE(tile(*w, "F_MENU", 1));
@@ -400,7 +401,7 @@ TEST_F(PreorderScreenTest, PagesAndGroupTilesAsStaffSeeThem)
     ASSERT_TRUE(group2);
     EXPECT_TRUE(customerCanTouch(group2));
     ManagerFixture::saveScreen(g.get(), QStringLiteral("preorder_groups"));
-    QTest::mouseClick(group2, Qt::LeftButton);
+    fingerTouch(group2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(g->lMSG->text(), lang().sMSG_ARRAY[1]);
     EXPECT_TRUE(tile(*g, "F_MENU", 1)); // 소주 of group 2
@@ -409,11 +410,11 @@ TEST_F(PreorderScreenTest, PagesAndGroupTilesAsStaffSeeThem)
 
 TEST_F(PreorderScreenTest, TheLineJustChangedComesIntoTheCartBoxView)
 {
-    catalogue().menuVat[1][4] = QStringLiteral("옵션"); // a line of its own per touch
+    catalogue().menuVat[1][2] = QStringLiteral("옵션"); // a line of its own per touch
     auto w = open();
     touchItem(*w, 1);
     for (int n = 0; n < 7; ++n)
-        touchItem(*w, 4);
+        touchItem(*w, 2);
     const auto inView = [&](TfrmMenu *f) {
         const int top = f->mapTo(w->SB->viewport(), QPoint(0, 0)).y();
         return top >= 0 && top + f->height() <= w->SB->viewport()->height();

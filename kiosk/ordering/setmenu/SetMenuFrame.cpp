@@ -368,6 +368,8 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
                 cover->setStyleSheet(QStringLiteral("background: rgba(0,0,0,90)"));
             setHintTag(cover, QStringLiteral("F_MENU"), i);
             cover->setProperty("SoldOut", true);
+            // a touch on the cover reaches the tile under it, which refuses it with the sold-out words
+            cover->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         bottom = top + 196;
     }

@@ -117,6 +117,8 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
                 cover->setStyleSheet(QStringLiteral("background: rgba(0,0,0,90)"));
             setHintTag(cover, hint, j);
             cover->setProperty("SoldOut", true);
+            // a touch on the cover reaches the tile under it, which refuses it with the sold-out words
+            cover->setAttribute(Qt::WA_TransparentForMouseEvents);
             cover->show();
         }
     }

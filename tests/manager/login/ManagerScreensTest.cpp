@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -82,8 +83,18 @@ TEST(Calendar, StartDateFromDT1AndATouchPicks)
     }
     TfmCalendar cal;
     cal.show();
-    cal.Cal->setSelectedDate(QDate(2024, 6, 12));
-    emit cal.Cal->clicked(QDate(2024, 6, 12));
+    cal.Cal->setCurrentPage(2024, 6);
+    ASSERT_TRUE(waitExposed(&cal));
+    // the day's cell, as staff see it in the month's grid (12 June stands once in it)
+    auto *days = cal.Cal->findChild<QTableView *>();
+    ASSERT_TRUE(days);
+    QModelIndex twelfth;
+    for (int r = 0; r < days->model()->rowCount(); ++r)
+        for (int c = 0; c < days->model()->columnCount(); ++c)
+            if (days->model()->index(r, c).data().toString() == QLatin1String("12"))
+                twelfth = days->model()->index(r, c);
+    ASSERT_TRUE(twelfth.isValid());
+    fingerTouchAt(days->viewport(), days->visualRect(twelfth).center());
     EXPECT_EQ(cal.result(), TfmCalendar::mrOk);
     const QDate d = cal.Cal->selectedDate();
     EXPECT_EQ(d.year() * 10000 + d.month() * 100 + d.day(), 20240612);

@@ -92,7 +92,13 @@ inline void click(QWidget *x)
         ++g_failures;
         return;
     }
-    // a touch lands only where a finger would: on the control on top there
+    // a touch lands only where a finger would: on a shown, enabled control on top there
+    if (!x->isVisible() || !x->isEnabled()) {
+        std::printf("screens: FAILED %s is %s\n", qPrintable(objectPathOf(x)),
+                    x->isVisible() ? "disabled" : "not shown");
+        ++g_failures;
+        return;
+    }
     if (const QWidget *cover = coverOfAt(x, x->rect().center())) {
         std::printf("screens: FAILED %s is covered by %s\n", qPrintable(objectPathOf(x)),
                     qPrintable(objectPathOf(cover)));

@@ -1,4 +1,5 @@
 #include "SetMenuFixture.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 
 #include "core/devices/InactivityWatchdog.h"
@@ -51,6 +52,8 @@ protected:
     }
     void open()
     {
+        // the 5x5 grid shows all eight sets; in 3x3 the fourth and fifth lie off the screen
+        kioskSettings().MenuArray = 2;
         w = new TfmMain(services);
         w->Timer2.setInterval(kFarLimitMs); // the idle entry comes only when a test calls it
         w->show();
@@ -61,7 +64,7 @@ protected:
     {
         for (QWidget *x : controlsWithHint(w, "F_NAME"))
             if (tagOf(x) == i) {
-                QTest::mouseClick(x, Qt::LeftButton);
+                fingerTouch(x);
                 return;
             }
         ADD_FAILURE() << "no tile " << i;
@@ -80,7 +83,7 @@ protected:
         waitUntil([&] { return !d.Timer2.isActive(); });
         QWidget *t = tile(d, i);
         ASSERT_NE(t, nullptr) << "tile " << i;
-        QTest::mouseClick(t, Qt::LeftButton);
+        fingerTouch(t);
     }
     const CartLine &onlyLine()
     {
@@ -142,7 +145,7 @@ TEST_F(SetMenuScreenTest, StepSetEndsAsPricedLineAndPlusRebuildsIt)
     EXPECT_EQ(f->lSet->text(), l.setText);
     EXPECT_EQ(f->lSetAmount->text(), "+2,200");
 
-    QTest::mouseClick(f->imQTY, Qt::LeftButton, {}, QPoint(100, 30)); // plus
+    fingerTouchAt(f->imQTY, QPoint(100, 30)); // plus
     EXPECT_EQ(onlyLine().qty, 3);
     EXPECT_EQ(onlyLine().setAmount, 3300);
     EXPECT_EQ(slotOf(onlyLine()).iQTY[2], 3);

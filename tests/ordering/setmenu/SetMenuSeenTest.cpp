@@ -1,4 +1,5 @@
 #include "SetMenuFixture.h"
+#include "support/Finger.h"
 #include "support/WaitUntil.h"
 
 #include "core/settings/IniFile.h"
@@ -108,12 +109,15 @@ std::unique_ptr<SetMenuFrame> openDialog(Kind kind)
     return d;
 }
 
-// Touchable pictures and captions of the dialog, in creation order.
+// Touchable pictures and captions of the dialog, in creation order. A control lying wholly
+// outside its own parent (an option line's second remove key, below the line's edge) is on no
+// screen, so no finger reaches it.
 QList<QPointer<ClickLabel>> touchables(QWidget *d)
 {
     QList<QPointer<ClickLabel>> out;
     for (ClickLabel *c : d->findChildren<ClickLabel *>())
-        if (c->isVisible() && !c->testAttribute(Qt::WA_TransparentForMouseEvents) && hintOf(c) != "-")
+        if (c->isVisible() && !c->testAttribute(Qt::WA_TransparentForMouseEvents) && hintOf(c) != "-"
+            && c->parentWidget()->rect().intersects(c->geometry()))
             out << c;
     return out;
 }
@@ -123,7 +127,16 @@ QList<QPointer<ClickLabel>> touchables(QWidget *d)
 void touchAt(ClickLabel *c, int x)
 {
     QPointer<ClickLabel> alive(c);
-    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(x, c->height() / 2));
+    // a control in a scrolled box is touched as a customer reaches it: the box swiped to it first
+    for (QWidget *p = c->parentWidget(); p; p = p->parentWidget())
+        if (auto *box = qobject_cast<QScrollArea *>(p)) {
+            box->ensureWidgetVisible(c, 0, 0);
+            settle();
+            break;
+        }
+    if (!alive)
+        return;
+    fingerTouchAt(c, QPoint(x, c->height() / 2));
     EXPECT_TRUE(alive) << "a touch deleted the control it ran on";
     settle();
 }
@@ -136,7 +149,7 @@ void takeSome(SetMenuFrame &d, Kind kind)
         for (QWidget *x : d.findChildren<QWidget *>())
             if (hintOf(x) == "F_MENU" && tagOf(x) == i && qobject_cast<ClickLabel *>(x) && x->isVisible()
                 && !x->testAttribute(Qt::WA_TransparentForMouseEvents)) {
-                QTest::mouseClick(x, Qt::LeftButton);
+                fingerTouch(x);
                 settle();
                 return;
             }
@@ -462,7 +475,7 @@ TEST_F(SetMenuSeenTest, SimpleTileTouchedTwiceAndSoldOutRefused)
     EXPECT_FALSE(s.rules->isOn(3, 1)) << "on, then off again";
     ClickLabel *closed = tileOf(1, 2);
     ASSERT_NE(closed, nullptr);
-    QTest::mouseClick(closed, Qt::LeftButton);
+    fingerTouch(closed);
     settle();
     EXPECT_EQ(s.lMSG->text(), "품절입니다");
     EXPECT_FALSE(s.rules->isOn(1, 2));
@@ -510,7 +523,7 @@ MainScreenTouched touchFirstItem(std::function<int(SetMenuFrame &)> dialog)
     m.w->Timer2.stop();
     for (QWidget *x : controlsWithHint(m.w.get(), "F_NAME"))
         if (tagOf(x) == 1) {
-            QTest::mouseClick(x, Qt::LeftButton);
+            fingerTouch(x);
             break;
         }
     settle();
