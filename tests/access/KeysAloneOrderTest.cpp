@@ -796,9 +796,15 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
         ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
                                                                               << transcript();
         ASSERT_TRUE(waitUntil([&] {
-            return sales() == before + 1 && !QApplication::activeModalWidget() && !accessMode().on()
-                   && voice.silentFor(1000);
+            return sales() == before + 1 && !QApplication::activeModalWidget() && !accessMode().on();
         })) << transcript();
+        // the mode's end, listened for until it is said whole (a busy machine's voice may begin it
+        // more than a second after the line before it; one never said fails below)
+        waitUntil([&] {
+            const QList<HeardVoice::Line> l = voice.lines();
+            return !l.isEmpty() && l.last().text == run.heard.last() && l.last().whole();
+        });
+        ASSERT_TRUE(waitUntil([&] { return accessMode().speaker()->quiet() && voice.silentFor(500); })) << transcript();
         // the points were saved for the number typed
         const QList<RecordedRequest> saved = pointServer.received("/api/v1/savings");
         ASSERT_EQ(saved.size(), 1);
