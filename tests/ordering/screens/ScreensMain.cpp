@@ -51,8 +51,13 @@ namespace {
 
 using namespace screenshots;
 
+// What a customer touches for an item: its name; in the barrier-free mode the picture's place,
+// which then spans the whole tile above its name and amount (they become its captions).
 QWidget *tile(TfmMain *w, int item)
 {
+    for (QWidget *x : controlsWithHint(w, QStringLiteral("F_MENU")))
+        if (tagOf(x) == item && x->property("accessOverlay").toBool())
+            return x;
     for (QWidget *x : controlsWithHint(w, QStringLiteral("F_NAME")))
         if (tagOf(x) == item)
             return x;
