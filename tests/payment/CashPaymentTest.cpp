@@ -259,17 +259,18 @@ class CashCaseTest
     , public ::testing::WithParamInterface<CashCase>
 {
 protected:
-    // With `payBackAtTheLimit` the machine's last answer to the pay-back and the pay-back's
-    // limit are due at once, and the limit is handled first (a busy machine let it through
-    // before the link's read).
-    void runCase(bool payBackAtTheLimit);
+    // Which answer of the machine comes at once with its limit, the limit handled first (a
+    // busy machine let it through before the link's read): none, the pay-back's last, or the
+    // stop's last.
+    enum class AtTheLimit { None, PayBack, Stop };
+    void runCase(AtTheLimit race);
 };
 
 } // namespace
 
 TEST_P(CashCaseTest, RepliesGiveCommandsRowsAndOutcome)
 {
-    runCase(false);
+    runCase(AtTheLimit::None);
 }
 
 TEST_P(CashCaseTest, ThePayBacksLastAnswerAtTheLimitEndsAsBeforeIt)
@@ -277,25 +278,53 @@ TEST_P(CashCaseTest, ThePayBacksLastAnswerAtTheLimitEndsAsBeforeIt)
     const CashCase &c = GetParam();
     if (std::none_of(c.turns.begin(), c.turns.end(), [](const auto &t) { return t.first == QLatin1String("$04"); }))
         GTEST_SKIP() << "no pay-back answered";
-    runCase(true);
+    runCase(AtTheLimit::PayBack);
 }
 
-void CashCaseTest::runCase(bool payBackAtTheLimit)
+TEST_P(CashCaseTest, TheStopsLastAnswerAtTheLimitEndsAsBeforeIt)
 {
     const CashCase &c = GetParam();
-    QList<QByteArray> payBackTurns;
+    if (std::none_of(c.turns.begin(), c.turns.end(), [](const auto &t) { return t.first == QLatin1String("$05"); }))
+        GTEST_SKIP() << "no stop answered";
+    runCase(AtTheLimit::Stop);
+}
+
+void CashCaseTest::runCase(AtTheLimit at)
+{
+    const CashCase &c = GetParam();
+    const QString raced = at == AtTheLimit::PayBack ? QStringLiteral("$04")
+                          : at == AtTheLimit::Stop  ? QStringLiteral("$05")
+                                                    : QString();
+    QList<QByteArray> racedTurns;
     for (const auto &t : c.turns)
-        if (payBackAtTheLimit && t.first == QLatin1String("$04"))
-            payBackTurns << t.second;
+        if (!raced.isEmpty() && t.first == raced)
+            racedTurns << t.second;
         else
             server.addTurnReply(t.first, t.second);
     std::optional<AnswerAtTheLimit> race;
-    if (payBackAtTheLimit) {
-        race.emplace(server, payBackTurns);
+    if (at == AtTheLimit::PayBack) {
+        race.emplace(server, racedTurns);
         CashDispense::setSharedClock(&race->clock);
     }
     const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
+    // The stop's answers as the machine gives them; with the last one written to the link the
+    // stop's limit is reached at once, before the link is read.
+    TfmCASH_01 *stopping = nullptr;
+    bool stopLimitPassed = false;
+    QObject stopContext;
+    if (at == AtTheLimit::Stop)
+        QObject::connect(&server, &FramePeer::lineReceived, &stopContext,
+                         [&, sent = qsizetype(0)](const QByteArray &line) mutable {
+                             if (!line.startsWith("$05") || sent >= racedTurns.size())
+                                 return;
+                             server.sendToClients(racedTurns[sent++]); // written through to the link
+                             if (sent == racedTurns.size() && stopping) {
+                                 stopLimitPassed = true;
+                                 stopping->answerLimitReached();
+                             }
+                         });
     TfmCASH_01 &dlg = open(c.due, c.before);
+    stopping = &dlg;
     if (c.cancel == Cancel::AfterFirstCount)
         ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
     if (c.cancel == Cancel::AtOnce)
@@ -310,6 +339,8 @@ void CashCaseTest::runCase(bool payBackAtTheLimit)
         ASSERT_TRUE(waitUntil([&] { return logRows().size() == c.rows.size(); }));
     if (race)
         EXPECT_TRUE(race->limitPassed);
+    if (at == AtTheLimit::Stop)
+        EXPECT_TRUE(stopLimitPassed);
     EXPECT_EQ(dlg.result(), c.result);
 
     QStringList expectedSent;

@@ -140,7 +140,7 @@ TfmCASH_01::TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *re
 
     answerWaitMs = cashWaitRuleSetting().limitMs;
     m_answerLimit.setSingleShot(true);
-    connect(&m_answerLimit, &QTimer::timeout, this, [this] { m_payment.answerWaitExpired(); });
+    connect(&m_answerLimit, &QTimer::timeout, this, &TfmCASH_01::answerLimitReached);
 
     if (owner)
         move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
@@ -292,6 +292,16 @@ void TfmCASH_01::showAmounts(int received, int remainder)
     lSEND->setText(amountText(remainder));
     if (received > 0) // the notes counted, and what is left or the change
         accessMode().cashCounted(this, received, remainder);
+}
+
+void TfmCASH_01::answerLimitReached()
+{
+    m_answerLimit.stop();
+    if (m_link)
+        m_link->takeArrived();
+    // a stop's answer read now that asked for a pay-back ended this wait (the pay-back keeps
+    // its own limit); else the limit ends the payment
+    m_payment.answerWaitExpired();
 }
 
 void TfmCASH_01::startAnswerWait()

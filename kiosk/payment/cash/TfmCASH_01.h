@@ -56,6 +56,10 @@ public:
     void CashReturnReceipt();
 
     const CashPayment &payment() const { return m_payment; }
+    // The stop's answer was not heard within its limit. What the machine said before the limit
+    // decides, whichever of the two a busy machine let through first: the answer already on
+    // the link is read before the limit is acted on.
+    void answerLimitReached();
 
     void done(int result) override;
     // Escape must not drop counted money: it is the cancel button.
