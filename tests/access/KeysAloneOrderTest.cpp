@@ -103,6 +103,9 @@ class KeysAloneOrder
     , public ::testing::WithParamInterface<OrderRun>
 {
 protected:
+    // The points store's order by keys alone, heard whole, in one language (below).
+    void pointsStoreByKeys(bool english);
+
     void SetUp() override
     {
         SaleCoreTest::SetUp();
@@ -620,8 +623,10 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
         keys.start();
         ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::minutes(2)))
             << keys.stuck().toStdString() << "\n" << transcript();
-        ASSERT_TRUE(waitUntil([&] { return !QApplication::activeModalWidget() && voice.silentFor(1000); }))
-            << transcript();
+        // the kiosk has nothing more to say (its queue empty) and the last line has ended
+        ASSERT_TRUE(waitUntil([&] {
+            return !QApplication::activeModalWidget() && accessMode().speaker()->quiet() && voice.silentFor(500);
+        })) << transcript();
         EXPECT_TRUE(w->lMSG->text().startsWith(QString::fromUtf8(run.called))) << w->lMSG->text().toStdString();
         // what was heard, in order
         QStringList heardNow = voice.texts().mid(from);
@@ -649,13 +654,12 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
 // is said with its caption, none included; the completion screen's keypad is named and used by
 // keys and the points are saved; then the staff list opens on its first reason. Every line is
 // heard whole.
-TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeys)
+void KeysAloneOrder::pointsStoreByKeys(bool english)
 {
     ASSERT_TRUE(pointServer.start());
-    // each run's card waits until it goes in (the customer inserts it once the dialog was heard)
-    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), "1|-1|" + niceApproval(QStringLiteral("77001234"))
-                                                                 + "\n1|-1|" + niceApproval(QStringLiteral("77001234"))
-                                                                 + '\n');
+    // the card waits until it goes in (the customer inserts it once the dialog was heard)
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
+                 "1|-1|" + niceApproval(QStringLiteral("77001234")) + '\n');
     settings().PointGB = PointService::Touching;
     web.TOUCHINGURL = pointServer.baseUrl();
     web.TouchingID = QStringLiteral("Tk9aBcDeFgHiJkLmNoPqRsTuVwXyZ012");
@@ -761,7 +765,8 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
           "Easy order is off."}},
     };
     for (const Run &run : runs) {
-        SCOPED_TRACE(run.english ? "English" : "Korean");
+        if (run.english != english)
+            continue;
         const qsizetype from = voice.lines().size();
         const int before = sales();
         pointServer.clearReceived();
@@ -776,7 +781,7 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
               << pick(say("취소", "Cancel"), "TfmPOINTUSE_01") << pick(say("이전", "Back"), "TfmPAYMENT_02")
               << pick(say("결제하기", "Pay"), "TfmMain") << pick(say("현금", "Cash"), "TfmPAYMENT_02")
               << pick(say("취소", "Cancel"), "TfmCASH_01") << pick(say("카드", "Card"), "TfmPAYMENT_02");
-        const QString go = QStringLiteral("NICEVCAT/libNVCAT.go.%1").arg(run.english ? 2 : 1);
+        const QString go = QStringLiteral("NICEVCAT/libNVCAT.go.1");
         steps << happen(
             "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
             [&] { folder.write(go, "go"); });
@@ -829,6 +834,18 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
         EXPECT_EQ(voice.cut(), QStringList()) << transcript();
         ASSERT_TRUE(waitUntil([&] { return voice.silentFor(500); }));
     }
+}
+
+// Each language is a test of its own: a run takes about two minutes of speech on an idle machine
+// and several on a busy one.
+TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeysInKorean)
+{
+    pointsStoreByKeys(false);
+}
+
+TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeysInEnglish)
+{
+    pointsStoreByKeys(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),
