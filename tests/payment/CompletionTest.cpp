@@ -38,14 +38,18 @@ protected:
         pointTimers().completeLateTouchMs = 0;
     }
 
-    std::unique_ptr<TfmCOMPLETE_01> open(int tag = 0, const QStringList &sl = {}, const QStringList &casino = {})
+    // `exposed`: waits until the screen is on view; a screen whose own countdown is shorter than a
+    // busy machine's drawing may be gone before that.
+    std::unique_ptr<TfmCOMPLETE_01> open(int tag = 0, const QStringList &sl = {}, const QStringList &casino = {},
+                                         bool exposed = true)
     {
         auto d = std::make_unique<TfmCOMPLETE_01>(programOrder(), services(), &devices);
         d->Tag = tag;
         d->sl += sl;
         d->sl_Casino += casino;
         d->show();
-        EXPECT_TRUE(waitExposed(d.get()));
+        if (exposed)
+            EXPECT_TRUE(waitExposed(d.get()));
         return d;
     }
     QByteArray printed(qsizetype due = 0) { return printer.readDue(due, 60); }
@@ -135,7 +139,7 @@ TEST_F(Completion, AScreenClosedBeforeItsOwnPrintStillPrintsTheReceiptOnce)
         settings().RecpCnt = 1;
         pointTimers().completePrintMs = kFarLimitMs;
         pointTimers().completeCloseMs = c.byCountdown ? 50 : kFarLimitMs;
-        auto d = open(0, kLines);
+        auto d = open(0, kLines, {}, !c.byCountdown);
         if (!c.byCountdown)
             fingerTouch(d->Image4);
         ASSERT_TRUE(waitUntil([&] { return !d->isVisible(); }));
@@ -237,7 +241,7 @@ TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
     TestWaitClock clock;
     LateTouchGuard::setClock(&clock);
     const auto realClock = qScopeGuard([] { LateTouchGuard::setClock(nullptr); });
-    auto d = open(0);
+    auto d = open(0, {}, {}, false);
     QWidget next;
     next.setWindowFlags(Qt::FramelessWindowHint);
     next.setGeometry(d->geometry());
