@@ -338,7 +338,7 @@ TEST_F(PaperColumnsTest, ThePointsBlockHasTheSameWordsOnTheReceiptAndItsReprint)
         for (const char *value : {"1,000", "01012345678", "P123", "2,500"}) {
             const QString label = labelOf(receipt, QLatin1String(value));
             EXPECT_FALSE(label.startsWith(QLatin1Char('('))) << label.toStdString();
-            EXPECT_EQ(labelOf(reprint, QLatin1String(value)), label)
+            EXPECT_EQ(labelOf(reprint, QLatin1String(value)).toStdString(), label.toStdString())
                 << value << (english ? " in English" : " in Korean");
         }
     }
