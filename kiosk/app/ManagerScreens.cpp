@@ -46,14 +46,17 @@ void TManagerScreens::undoLastClose(QWidget *)
 void TManagerScreens::openUnsettledPayments(QWidget *parent)
 {
     SerialDevices *printer = m_printer;
-    UnsettledPaymentsScreen screen(parent, storeDb(), [printer](const QString &code, int amount) {
-        // a record of the voucher's own: the customer's order stays as it is
-        TORDER_REC_AMT voucher;
-        voucher.CASH_BARCODE = code;
-        voucher.REQ_AMT = amount;
-        voucher.RES_AMT = amount;
-        CashReturnReceipt(voucher, printer, VoucherForm::Reduced);
-    }, staffSale);
+    UnsettledPaymentsScreen screen(
+        parent, storeDb(),
+        [printer](const QString &code, int amount) {
+            // a record of the voucher's own: the customer's order stays as it is
+            TORDER_REC_AMT voucher;
+            voucher.CASH_BARCODE = code;
+            voucher.REQ_AMT = amount;
+            voucher.RES_AMT = amount;
+            CashReturnReceipt(voucher, printer, VoucherForm::Reduced);
+        },
+        staffSale);
     screen.exec();
 }
 
