@@ -66,5 +66,5 @@ struct ManagerFixture
     static inline const QDateTime kNow{QDate(2024, 6, 30), QTime(10, 15, 7)};
     TestProgramFolder folder;
     TestDatabase store;
-    OrderInProgress order; // the customer's order the screens under test are handed
+    OrderInProgress customerOrder; // the order the payment dialogs under test are handed
 };
