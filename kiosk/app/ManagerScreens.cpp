@@ -46,16 +46,17 @@ void TManagerScreens::undoLastClose(QWidget *)
 void TManagerScreens::openUnsettledPayments(QWidget *parent)
 {
     SerialDevices *printer = m_printer;
-    UnsettledPaymentsScreen screen(parent, storeDb(), [printer](const QString &code, int amount) {
-        // the voucher reads the order record: this one only while it prints
-        const TORDER_REC_AMT kept = ORDER_REC_AMT;
-        ORDER_REC_AMT = TORDER_REC_AMT();
-        ORDER_REC_AMT.CASH_BARCODE = code;
-        ORDER_REC_AMT.REQ_AMT = amount;
-        ORDER_REC_AMT.RES_AMT = amount;
-        CashReturnReceipt(printer, VoucherForm::Reduced);
-        ORDER_REC_AMT = kept;
-    }, staffSale);
+    UnsettledPaymentsScreen screen(
+        parent, storeDb(),
+        [printer](const QString &code, int amount) {
+            // a record of the voucher's own: the customer's order stays as it is
+            TORDER_REC_AMT voucher;
+            voucher.CASH_BARCODE = code;
+            voucher.REQ_AMT = amount;
+            voucher.RES_AMT = amount;
+            CashReturnReceipt(voucher, printer, VoucherForm::Reduced);
+        },
+        staffSale);
     screen.exec();
 }
 
@@ -79,7 +80,9 @@ void TManagerScreens::openSales(QWidget *parent)
     devices.sound = sound;
     TfmMNG03 screen(parent, QSqlDatabase(), std::make_shared<TSaleReprints>(devices));
     SoundPlayer *voice = sound;
-    screen.askCashReceipt = [voice](QWidget *owner) { return issueCashReceiptAfterTheFact(owner, voice, storeDb()); };
+    screen.askCashReceipt = [voice](QWidget *owner, OrderInProgress &order) {
+        return issueCashReceiptAfterTheFact(owner, order, voice, storeDb());
+    };
     screen.sound = sound;
     screen.cancelServices = saleCancel;
     const TKioskSettings &k = kioskSettings();
@@ -95,12 +98,12 @@ void TManagerScreens::openManualDispense(QWidget *parent)
     screen.exec();
 }
 
-int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabase db)
+int issueCashReceiptAfterTheFact(QWidget *owner, OrderInProgress &order, SoundPlayer *sound, QSqlDatabase db)
 {
     // A receipt issued after the fact belongs to no open order.
-    ORDER_REC_AMT.CASHSEQ = 0;
-    TfmCASH_02 dialog(programOrder(), owner, sound, db);
-    return dialog.exec() == 1 ? ORDER_REC_AMT.CASHSEQ : 0;
+    order.record().CASHSEQ = 0;
+    TfmCASH_02 dialog(order, owner, sound, db);
+    return dialog.exec() == 1 ? order.record().CASHSEQ : 0;
 }
 
 void TManagerScreens::openSoldOut(QWidget *parent)

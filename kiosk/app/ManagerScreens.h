@@ -11,6 +11,7 @@
 class CashLink;
 class ICheckoutDialogs;
 class NetKitchenPrinters;
+class OrderInProgress;
 class QWidget;
 class SerialDevices;
 class SoundPlayer;
@@ -61,6 +62,7 @@ private:
 };
 
 // The cash-receipt dialog for a sale already paid in cash, with no open order to write into:
-// the new HCASHRECPAPPR key (its approval number in ORDER_REC_AMT.CASH_APPR_NO), or 0 when
-// none was issued.
-int issueCashReceiptAfterTheFact(QWidget *owner, SoundPlayer *sound, QSqlDatabase db);
+// `order` holds the sale's amounts (the sales screen's own record, never the customer's) and
+// takes the approval. The new HCASHRECPAPPR key (its approval number in the record's
+// CASH_APPR_NO), or 0 when none was issued.
+int issueCashReceiptAfterTheFact(QWidget *owner, OrderInProgress &order, SoundPlayer *sound, QSqlDatabase db);

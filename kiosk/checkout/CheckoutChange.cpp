@@ -366,7 +366,7 @@ void CheckoutChange::giveBackHeldCash(int amount)
     } else if (r.dispense.unpaid > 0) {
         SetErrorLog(
             QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.dispense.unpaid).arg(amount));
-        ::CashReturnReceipt(m_printouts.devices().serial, VoucherForm::Reduced);
+        ::CashReturnReceipt(rec, m_printouts.devices().serial, VoucherForm::Reduced);
         DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;

@@ -51,7 +51,7 @@ int CheckoutPrintouts::tableNo() const
 
 void CheckoutPrintouts::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_devices.serial, VoucherForm::Full);
+    ::CashReturnReceipt(m_order.record(), m_devices.serial, VoucherForm::Full);
 }
 
 bool CheckoutPrintouts::CautionPrn(const QString &reason)

@@ -1294,5 +1294,5 @@ void TfmPREODER_Payment::TicketPrn()
 
 void TfmPREODER_Payment::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_s.printer, VoucherForm::Full);
+    ::CashReturnReceipt(programOrder().record(), m_s.printer, VoucherForm::Full);
 }

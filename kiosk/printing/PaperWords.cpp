@@ -61,6 +61,18 @@ QString Words::total() const
 {
     return english ? receipt::right(commonMessage(DSP_MSG_PRINT_TOTAL), 8) : QStringLiteral("합계금액");
 }
+QString Words::subtotal() const
+{
+    return english ? QStringLiteral("SUBTOTAL") : QStringLiteral("합계금액");
+}
+QString Words::discount() const
+{
+    return english ? QStringLiteral("DISCOUNT") : QStringLiteral("쿠폰할인");
+}
+QString Words::accepted() const
+{
+    return english ? QStringLiteral("ACCEPT  ") : QStringLiteral("결제금액");
+}
 QString Words::cash() const
 {
     return english ? receipt::right(commonMessage(DSP_MSG_PRINT_CASH), 8) : QStringLiteral("현    금");
@@ -169,6 +181,41 @@ QString Words::acquirer() const
 QString Words::merchantName() const
 {
     return english ? englishLabel("MERCHANT") : QStringLiteral(" 매 입 처 : ");
+}
+
+QString Words::pointsUsed() const
+{
+    return english ? receipt::left(QStringLiteral("USE POINT"), 12) : QStringLiteral("포 인 트");
+}
+QString Words::pointMember() const
+{
+    return english ? receipt::left(QStringLiteral("MEMBER NO"), 12) : QStringLiteral("회원 N O");
+}
+QString Words::pointApproval() const
+{
+    return english ? receipt::left(QStringLiteral("APPROVAL NO"), 12) : QStringLiteral("승인번호");
+}
+QString Words::pointsLeft() const
+{
+    return english ? QStringLiteral("USABLE POINT") : QStringLiteral("잔    액");
+}
+QString Words::pointKind() const
+{
+    return english ? receipt::left(QStringLiteral("T Y P E"), 12) : QStringLiteral("구    분");
+}
+QString Words::pointUse() const
+{
+    return english ? QStringLiteral("USE") : QStringLiteral("사용 ");
+}
+QString Words::acceptedAmount() const
+{
+    return english ? QStringLiteral("ACCEPT AMOUT") : QStringLiteral("결제금액");
+}
+
+QString Words::pagerError() const
+{
+    return english ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
+                   : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요");
 }
 
 } // namespace paper

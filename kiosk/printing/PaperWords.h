@@ -23,6 +23,11 @@ struct Words
     QString vat() const;
     QString noNet() const;
     QString total() const;
+    // A sale with a coupon discount, on the reprint: the total before it, the discount and what
+    // was paid (also under the points block), in the totals' 8 columns.
+    QString subtotal() const;
+    QString discount() const;
+    QString accepted() const;
     QString cash() const;
     QString received() const;
     QString change() const;
@@ -52,6 +57,18 @@ struct Words
     QString merchantNo() const;                 // " 가맹번호 : "
     QString acquirer() const;                   // " 매 입 사 : "
     QString merchantName() const;               // " 매 입 처 : "
+
+    // Points used on the order, the same words on the receipt and its reprint: bare labels of
+    // one width in print columns (8 in Korean, 12 in English).
+    QString pointsUsed() const;     // "포 인 트"
+    QString pointMember() const;    // "회원 N O"
+    QString pointApproval() const;  // "승인번호"
+    QString pointsLeft() const;     // "잔    액"
+    QString pointKind() const;      // "구    분"
+    QString pointUse() const;       // its value, "사용 "
+    QString acceptedAmount() const; // "결제금액", the receipt's line under its points block
+    // The pager could not be given out: the line after the kiosk's number.
+    QString pagerError() const;
 };
 
 inline Words words(bool english)

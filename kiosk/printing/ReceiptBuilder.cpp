@@ -263,9 +263,7 @@ private:
         cash();
         card();
         if (k.useBell && in.bellCount < 0)
-            add(s.CurPosNO
-                + (en ? QStringLiteral(" KIOSK BELL OUTPUT ERROR / Please Qtuestion to Shop Manager ")
-                      : QStringLiteral(" KIOSK 호출벨 불출오류 관리자에 문의해주세요")));
+            add(s.CurPosNO + w.pagerError());
         add(w.saleTime() + dateTimeText(in.now));
         remarks();
         if (s.REcBarcodePrn)
@@ -293,22 +291,23 @@ private:
             return;
         add(rule());
         if (en) {
-            add(QStringLiteral(" USE POINT    : ") + amount(rec.POINT_APPRAMT));
-            add(QStringLiteral(" MEMBER NO    : ") + rec.MEM_NO);
-            add(QStringLiteral(" APPROVAL NO  : ") + rec.POINT_SEQ_NO);
-            add(QStringLiteral(" USABLE POINT : ") + rec.fJANAK);
+            const QString colon = QStringLiteral(" : ");
+            add(QLatin1Char(' ') + w.pointsUsed() + colon + amount(rec.POINT_APPRAMT));
+            add(QLatin1Char(' ') + w.pointMember() + colon + rec.MEM_NO);
+            add(QLatin1Char(' ') + w.pointApproval() + colon + rec.POINT_SEQ_NO);
+            add(QLatin1Char(' ') + w.pointsLeft() + colon + rec.fJANAK);
             add(rule());
-            add(QStringLiteral(" ACCEPT AMOUT : ") + amount(rec.ACCEPT_AMT));
+            add(QLatin1Char(' ') + w.acceptedAmount() + colon + amount(rec.ACCEPT_AMT));
             return;
         }
-        add(total(QStringLiteral("포 인 트"), rec.POINT_APPRAMT));
+        add(total(w.pointsUsed(), rec.POINT_APPRAMT));
         // the total's indent and 8-column labels: the colons under its colon; a long member or
         // approval number gives up indent rather than wrap
-        add(indentedWithin(s.sGuide2, QStringLiteral("회원 N O : ") + rec.MEM_NO));
-        add(indentedWithin(s.sGuide2, QStringLiteral("승인번호 : ") + rec.POINT_SEQ_NO));
-        add(indentedWithin(s.sGuide2, QStringLiteral("잔    액 : ") + rec.fJANAK));
+        add(indentedWithin(s.sGuide2, w.pointMember() + QStringLiteral(" : ") + rec.MEM_NO));
+        add(indentedWithin(s.sGuide2, w.pointApproval() + QStringLiteral(" : ") + rec.POINT_SEQ_NO));
+        add(indentedWithin(s.sGuide2, w.pointsLeft() + QStringLiteral(" : ") + rec.fJANAK));
         add(rule());
-        add(total(QStringLiteral("결제금액"), rec.ACCEPT_AMT));
+        add(total(w.acceptedAmount(), rec.ACCEPT_AMT));
     }
 
     void cash()

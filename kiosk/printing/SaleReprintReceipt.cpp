@@ -160,9 +160,9 @@ private:
             amountLine(w.total() + kColon, r.total);
             return;
         }
-        amountLine(en ? QStringLiteral("SUBTOTAL : ") : QStringLiteral("합계금액 : "), r.total);
-        amountLine(en ? QStringLiteral("DISCOUNT : ") : QStringLiteral("쿠폰할인 : "), -r.saleAmt);
-        amountLine(en ? QStringLiteral("ACCEPT   : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
+        amountLine(w.subtotal() + kColon, r.total);
+        amountLine(w.discount() + kColon, -r.saleAmt);
+        amountLine(w.accepted() + kColon, r.acceptAmt);
     }
 
     void pointLines()
@@ -171,17 +171,20 @@ private:
         if (used <= 0)
             return;
         add(longRule);
-        // every label 8 print columns, as the amount lines' above: the colons in one column
-        add(indent + (en ? QStringLiteral("T Y P E  : USE") : QStringLiteral("구    분 : 사용 ")));
-        amountLine(en ? QStringLiteral("U S E    : ") : QStringLiteral("포 인 트 : "), used);
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral("MEM NO   : ") : QStringLiteral("회원 N O : "))
-                                                + d.MEM_NO));
-        add(receipt::indentedWithin(indent, (en ? QStringLiteral("APPR NO  : ") : QStringLiteral("승인번호 : "))
-                                                + d.POINT_SEQ_NO));
-        amountLine(en ? QStringLiteral("USABLE   : ") : QStringLiteral("잔    액 : "), whole(d.fJANAK));
+        // The block's labels are of one width: the colons in one column. The English ones are
+        // wider than the totals', so the block's indent gives way as far as its amount lines
+        // need to fit the paper, the same for every line of the block. What was paid stands
+        // with the totals, in their words.
+        const int widest = receipt::columns(w.pointsUsed() + kColon) + 11;
+        const QString at(qBound(0, receipt::paperColumns() - widest, int(indent.size())), QLatin1Char(' '));
+        add(at + w.pointKind() + kColon + w.pointUse());
+        add(receipt::indentedWithin(at, w.pointsUsed() + kColon + receipt::amount(used, 11)));
+        add(receipt::indentedWithin(at, w.pointMember() + kColon + d.MEM_NO));
+        add(receipt::indentedWithin(at, w.pointApproval() + kColon + d.POINT_SEQ_NO));
+        add(receipt::indentedWithin(at, w.pointsLeft() + kColon + receipt::amount(whole(d.fJANAK), 11)));
         add(longRule);
         if (d.POINT_APPR_GB == QLatin1String("02"))
-            amountLine(en ? QStringLiteral("ACCEPT   : ") : QStringLiteral("결제금액 : "), r.acceptAmt);
+            amountLine(w.accepted() + kColon, r.acceptAmt);
     }
 
     // The rows of one kind stand one under the other: their captions padded to the widest in

@@ -523,15 +523,15 @@ TEST_F(Captions, PaymentCheckScreen)
 // The customer's payment dialogs: every word in the language on view.
 TEST_F(Captions, PaymentDialogs)
 {
-    check("payment chooser", [] { return std::make_unique<TfmPAYMENT_02>(programOrder(), PointServices{}); },
+    check("payment chooser", [this] { return std::make_unique<TfmPAYMENT_02>(customerOrder, PointServices{}); },
           {{"lTOTAL_label2", "주문금액", "Subtotal"},
            {"lCOUPON_label", "할인금액", "Discount"},
            {"lACCEPT_label", "결제금액", "Amount"},
            {"Image6", "이전", "Back"},
            {"Image9", "포인트/쿠폰", "Points/coupon"}});
     check("cash",
-          [] {
-              auto d = std::make_unique<TfmCASH_01>(programOrder(), nullptr, nullptr);
+          [this] {
+              auto d = std::make_unique<TfmCASH_01>(customerOrder, nullptr, nullptr);
               d->iPay_Amt = 12000;
               return d;
           },
@@ -542,8 +542,8 @@ TEST_F(Captions, PaymentDialogs)
            {"LV#2", "수량", "Qty"},
            {"LV#3", "금액", "Amount"}});
     check("card",
-          [] {
-              auto d = std::make_unique<TfmCREDIT_01>(programOrder());
+          [this] {
+              auto d = std::make_unique<TfmCREDIT_01>(customerOrder);
               d->iPAY_AMT = 12000;
               return d;
           },
@@ -553,18 +553,18 @@ TEST_F(Captions, PaymentDialogs)
            {"Image8", "일시불", "Lump sum"},
            {"Image2", "취소", "Cancel"},
            {"LV#0", "상품명", "Item"}});
-    check("cash receipt", [] { return std::make_unique<TfmCASH_02>(programOrder()); },
+    check("cash receipt", [this] { return std::make_unique<TfmCASH_02>(customerOrder); },
           {{"Image2", "소득공제", "Personal"}, {"Image3", "지출증빙", "Business"}, {"Image4", "취소", "Cancel"}});
-    check("completion", [] { return std::make_unique<TfmCOMPLETE_01>(programOrder(), PointServices{}, nullptr); },
+    check("completion", [this] { return std::make_unique<TfmCOMPLETE_01>(customerOrder, PointServices{}, nullptr); },
           {{"Image2", "영수증 출력", "Print receipt"}, {"Image4", "닫기", "Close"}, {"Image16", "적립", "Save"}});
 
     // The prepaid-card and mobile-payment dialogs' keys, as each is built (showing them starts
     // the reader or the payment library).
     for (int language : {0, 1}) {
         use(language);
-        TfmPAYMENT_PREPHIS_01 prepaid(programOrder(), nullptr, store.db());
+        TfmPAYMENT_PREPHIS_01 prepaid(customerOrder, nullptr, store.db());
         EXPECT_EQ(prepaid.Image3->text().toStdString(), language ? "Cancel" : "취소");
-        TfmTong mobile(programOrder(), nullptr, store.db());
+        TfmTong mobile(customerOrder, nullptr, store.db());
         EXPECT_EQ(mobile.SpeedButton1->text().toStdString(), language ? "Close" : "닫기");
     }
     // The notice of a pay-back whose outcome is unknown speaks the customer's language.

@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/store/BusinessDay.h"
+#include "core/store/OrderRecord.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
@@ -65,4 +66,5 @@ struct ManagerFixture
     static inline const QDateTime kNow{QDate(2024, 6, 30), QTime(10, 15, 7)};
     TestProgramFolder folder;
     TestDatabase store;
+    OrderInProgress customerOrder; // the order the payment dialogs under test are handed
 };

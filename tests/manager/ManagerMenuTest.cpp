@@ -166,7 +166,7 @@ TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
 
     // The production screens with the payment dialogs wired: the pre-order payment tile is live.
     auto wired = std::make_shared<TManagerScreens>();
-    wired->payDialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, programOrder());
+    wired->payDialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, f.customerOrder);
     TfmManage withPayment(nullptr, wired);
     withPayment.show();
     QApplication::processEvents();

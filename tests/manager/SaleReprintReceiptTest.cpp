@@ -176,7 +176,7 @@ TEST_F(SaleReprintReceipt, EnglishPointUseAndCard)
     const QByteArray expected = golden("reprint_en42.bin");
     EXPECT_EQ(printed(int(expected.size())), expected);
     const QString log = f.folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("MEM NO   : ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("MEMBER NO    : ")));
     EXPECT_FALSE(log.contains(d.MEM_NO));
 }
 

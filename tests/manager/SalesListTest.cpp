@@ -256,11 +256,11 @@ TEST_F(Screen, CashReceiptAfterTheFactUpdatesTheRightSale)
 {
     open();
     int asked = 0;
-    screen->askCashReceipt = [&asked](QWidget *) {
+    screen->askCashReceipt = [&asked](QWidget *, OrderInProgress &order) {
         ++asked;
-        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 12000);
-        EXPECT_EQ(ORDER_REC_AMT.NET, 12000 - 818);
-        ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("R900");
+        EXPECT_EQ(order.record().ACCEPT_AMT, 12000);
+        EXPECT_EQ(order.record().NET, 12000 - 818);
+        order.record().CASH_APPR_NO = QStringLiteral("R900");
         return 41;
     };
     select(3);
@@ -275,9 +275,8 @@ TEST_F(Screen, CashReceiptAfterTheFactUpdatesTheRightSale)
     store.exec("UPDATE WHSALETOTAL SET ORDNO = 0, SENDGB = '' WHERE PSEQ = 8");
     fingerTouch(screen->BitBtn1);
     select(8);
-    ORDER_REC_AMT.CASH_APPR_NO.clear();
-    screen->askCashReceipt = [](QWidget *) {
-        ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("R901");
+    screen->askCashReceipt = [](QWidget *, OrderInProgress &order) {
+        order.record().CASH_APPR_NO = QStringLiteral("R901");
         return 42;
     };
     fingerTouch(screen->BitBtn17);
@@ -290,8 +289,8 @@ TEST_F(Screen, AReceiptThatCannotBeLinkedLeavesTheRowAndOffersNoSecond)
     ASSERT_TRUE(
         store.exec("CREATE TRIGGER HSALETOTAL_LOCK FOR HSALETOTAL BEFORE UPDATE AS BEGIN EXCEPTION SALE_LOCKED; END"));
     open();
-    screen->askCashReceipt = [](QWidget *) {
-        ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("R902");
+    screen->askCashReceipt = [](QWidget *, OrderInProgress &order) {
+        order.record().CASH_APPR_NO = QStringLiteral("R902");
         return 43;
     };
     select(3);

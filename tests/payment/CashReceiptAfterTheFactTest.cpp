@@ -70,7 +70,9 @@ protected:
 TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwnTable)
 {
     TfmMNG03 screen(nullptr, db.db());
-    screen.askCashReceipt = [this](QWidget *owner) { return issueCashReceiptAfterTheFact(owner, nullptr, db.db()); };
+    screen.askCashReceipt = [this](QWidget *owner, OrderInProgress &order) {
+        return issueCashReceiptAfterTheFact(owner, order, nullptr, db.db());
+    };
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.rows().size(), 2);
@@ -116,7 +118,7 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
         EXPECT_TRUE(folder.request(folder.baseFor(10), key).contains(c.digits));
         EXPECT_EQ(db.rows(QStringLiteral("SELECT REGNO, APPRNO, VANFEE FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}),
                   QStringList{QStringLiteral("%1|%2|1").arg(key).arg(QLatin1String(c.approvalNo))});
-        EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QString::fromUtf8(c.kindWord));
+        EXPECT_EQ(screen.record().CARD_NAME, QString::fromUtf8(c.kindWord));
         // no open order took the key
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), 0);
         // exactly the selected sale changed, in its own table

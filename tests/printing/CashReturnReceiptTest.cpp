@@ -23,7 +23,7 @@ TEST_F(CashReturnReceiptTest, WithoutReceiptPrinterOnlyTheNotice)
 {
     settings().useRecPrn = false;
     ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("2612141234561");
-    const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Full);
+    const DeviceSendResult r = CashReturnReceipt(ORDER_REC_AMT, &devices, VoucherForm::Full);
     EXPECT_EQ(r.sent, 0);
     EXPECT_TRUE(printedIfAny().isEmpty());
     const QString log = folder.todaysLog();
@@ -33,7 +33,7 @@ TEST_F(CashReturnReceiptTest, WithoutReceiptPrinterOnlyTheNotice)
 
 TEST_F(CashReturnReceiptTest, VoucherWithoutNumberStillPrintsAndLeavesWhatIsOwedInTheLog)
 {
-    const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Reduced);
+    const DeviceSendResult r = CashReturnReceipt(ORDER_REC_AMT, &devices, VoucherForm::Reduced);
     EXPECT_EQ(r.sent, 1);
     const QByteArray got = printed();
     EXPECT_TRUE(got.contains(b("처 리 번 호 : \n"))) << lines(got);
@@ -55,7 +55,7 @@ TEST_F(CashReturnReceiptTest, ClosedPrinterPortDropsTheVoucherSilently)
 {
     ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("2612141234561");
     devices.billComm.close();
-    const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Full);
+    const DeviceSendResult r = CashReturnReceipt(ORDER_REC_AMT, &devices, VoucherForm::Full);
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("DunmoMsg")));
 }

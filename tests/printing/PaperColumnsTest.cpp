@@ -299,3 +299,47 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
     }
     EXPECT_TRUE(found.empty()) << found;
 }
+
+// The points block of the customer receipt and of its reprint from the sales screen name each
+// line alike, in either language: the label in front of each value.
+TEST_F(PaperColumnsTest, ThePointsBlockHasTheSameWordsOnTheReceiptAndItsReprint)
+{
+    const auto labelOf = [](const QStringList &entries, const QString &value) {
+        for (const QString &entry : entries)
+            for (const QString &line : entry.split(QLatin1Char('\n')))
+                if (line.endsWith(value) && line.contains(QStringLiteral(" : ")))
+                    return line.left(line.indexOf(QStringLiteral(" : "))).trimmed();
+        return QStringLiteral("(no line ends in ") + value + QLatin1Char(')');
+    };
+    for (bool english : {false, true}) {
+        language(english);
+        const ReceiptInput in = sale([](TORDER_REC_AMT &r) {
+            cashPaid(3500, 3500);
+            r.POINT_APPRAMT = 1000;
+            r.ACCEPT_AMT = 3500;
+            r.MEM_NO = QStringLiteral("01012345678");
+            r.POINT_SEQ_NO = QStringLiteral("P123");
+            r.fJANAK = QStringLiteral("2,500");
+        });
+        const QStringList receipt =
+            buildReceipt(in, english ? ReceiptLanguage::English : ReceiptLanguage::Korean).receipt;
+        SaleRow row;
+        row.billNo = QStringLiteral("240630-01-0007");
+        row.total = 4500;
+        row.cash = row.acceptAmt = 3500;
+        row.vat = 409;
+        SaleDetail d;
+        d.POINT_APPR_AMT = QStringLiteral("1000");
+        d.POINT_APPR_GB = QStringLiteral("02");
+        d.MEM_NO = QStringLiteral("01012345678");
+        d.POINT_SEQ_NO = QStringLiteral("P123");
+        d.fJANAK = QStringLiteral("2500");
+        const QStringList reprint = salereceipt::receiptLines(row, d, english);
+        for (const char *value : {"1,000", "01012345678", "P123", "2,500"}) {
+            const QString label = labelOf(receipt, QLatin1String(value));
+            EXPECT_FALSE(label.startsWith(QLatin1Char('('))) << label.toStdString();
+            EXPECT_EQ(labelOf(reprint, QLatin1String(value)).toStdString(), label.toStdString())
+                << value << (english ? " in English" : " in Korean");
+        }
+    }
+}

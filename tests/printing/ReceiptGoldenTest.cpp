@@ -173,6 +173,6 @@ TEST_F(ReceiptGoldenTest, ChangeVouchers)
 
     settings().RecpCnt = 1;
     settings().useRecFnt1 = true;
-    EXPECT_TRUE(CashReturnReceipt(&devices, VoucherForm::Reduced).ok());
+    EXPECT_TRUE(CashReturnReceipt(ORDER_REC_AMT, &devices, VoucherForm::Reduced).ok());
     expectPrinted("voucher_reduced_large.txt");
 }

@@ -380,15 +380,16 @@ void TfmMNG03::BitBtn17Click()
     if (!r)
         return;
     const int row = int(r - m_rows.constData());
-    ORDER_REC_AMT.ACCEPT_AMT = int(r->cash);
-    ORDER_REC_AMT.VAT = int(r->vat);
-    ORDER_REC_AMT.NET = ORDER_REC_AMT.ACCEPT_AMT - ORDER_REC_AMT.VAT;
-    ORDER_REC_AMT.NONET = 0;
-    ORDER_REC_AMT.SVC = 0;
-    const int key = askCashReceipt ? askCashReceipt(this) : 0;
+    // a fresh record for each receipt: no approval of an earlier one is taken for this one's
+    m_order.clear();
+    TORDER_REC_AMT &rec = m_order.record();
+    rec.ACCEPT_AMT = int(r->cash);
+    rec.VAT = int(r->vat);
+    rec.NET = rec.ACCEPT_AMT - rec.VAT;
+    const int key = askCashReceipt ? askCashReceipt(this, m_order) : 0;
     if (key <= 0)
         return;
-    const QString approval = ORDER_REC_AMT.CASH_APPR_NO;
+    const QString approval = rec.CASH_APPR_NO;
     // The sale is found by its stored key, never by a parse of the bill number.
     const QString sql =
         QStringLiteral("UPDATE %1 SET ORDNO = :K, SENDGB = :A WHERE PSEQ = :S AND MJDT = :D AND POSNO = :P")
@@ -507,7 +508,7 @@ void TfmMNG03::BitBtn16Click()
 
 int TfmMNG03::CreditCancel()
 {
-    TfmCREDIT_01 dialog(programOrder(), this, sound, m_db);
+    TfmCREDIT_01 dialog(m_order, this, sound, m_db);
     const SaleRow *r = selected();
     dialog.iPAY_AMT = UnComma(paymentLine(DSP_MSG_COMMON_PAY_AMOUNT)).toLongLong();
     dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;
@@ -525,7 +526,7 @@ int TfmMNG03::CreditCancel()
 
 int TfmMNG03::TongCancel()
 {
-    TfmTong dialog(programOrder(), this, m_db);
+    TfmTong dialog(m_order, this, m_db);
     const SaleRow *r = selected();
     const qint64 amount = UnComma(paymentLine(DSP_MSG_COMMON_PAY_AMOUNT)).toLongLong();
     dialog.ProdName = m_detail.items.isEmpty() ? QString() : m_detail.items.first().name;
@@ -556,7 +557,7 @@ int TfmMNG03::CashRCancel()
     QString identity = keypad.number();
     if (identity.isEmpty() && r)
         identity = cashReceiptIdentity(m_db, r->ordNo, settings().CurPosNO);
-    TfmCASH_03 dialog(programOrder(), this, sound, m_db);
+    TfmCASH_03 dialog(m_order, this, sound, m_db);
     dialog.oCashSEq = r ? r->ordNo : 0;
     dialog.iPay_Amt = r ? r->cash : 0;
     dialog.iNet = m_detail.iNet - m_detail.iVat - m_detail.iNoNEt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
 #include "manager/sales/SaleCancelRun.h"
 #include "manager/sales/SalesList.h"
 #include "manager/TfmMNG_STD.h"
@@ -49,9 +50,10 @@ public:
     QTreeWidget *LV = nullptr, *LV2 = nullptr, *LV3 = nullptr;
     QPointer<QLineEdit> FocusControl;
 
-    // The cash-receipt dialog for a sale: the new HCASHRECPAPPR key (its approval number in
-    // ORDER_REC_AMT.CASH_APPR_NO), or 0 when none was issued.
-    std::function<int(QWidget *)> askCashReceipt;
+    // The cash-receipt dialog for a sale, on the screen's own order record holding the sale's
+    // amounts: the new HCASHRECPAPPR key (its approval number in the record's CASH_APPR_NO),
+    // or 0 when none was issued.
+    std::function<int(QWidget *, OrderInProgress &)> askCashReceipt;
 
     // The outside services of a cancellation (web services, order notice). The payment
     // dialogs and the refund are the screen's own unless set.
@@ -65,6 +67,8 @@ public:
     const QList<SaleRow> &rows() const { return m_rows; }
     const SaleDetail &detail() const { return m_detail; }
     const SaleRow *selected() const;
+    // The record the screen's payment dialogs work on: its own, never the customer's order.
+    const TORDER_REC_AMT &record() const { return m_order.record(); }
 
     void FormShow();
     void GetSale();
@@ -92,5 +96,6 @@ private:
     QSet<QString> m_receiptRefused; // sales whose after-the-fact receipt could not be linked
     bool m_shown = false;
     std::unique_ptr<SaleRefund> m_refund;
+    OrderInProgress m_order;
     QString paymentLine(int caption) const;
 };

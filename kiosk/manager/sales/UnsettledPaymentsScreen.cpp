@@ -72,7 +72,7 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
         m_cardCancel = [this](const paychecks::ApprovalToCancel &a) {
             // the sales list's cancellation dialog: the guard's CARDCANCEL record, the
             // cancellation's row and its mark on the approval row are its own
-            TfmCREDIT_01 dialog(programOrder(), this, nullptr, m_db);
+            TfmCREDIT_01 dialog(m_order, this, nullptr, m_db);
             dialog.iPAY_AMT = a.amount;
             dialog.iNet = a.supply;
             dialog.iVat = a.vat;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
 #include "manager/sales/PaymentChecks.h"
 #include "manager/TfmMNG_STD.h"
 
@@ -69,4 +70,5 @@ private:
     paychecks::CardCancelRun m_cardCancel;
     QList<payintent::Intent> m_items;
     bool m_papersPending = false;
+    OrderInProgress m_order; // the cancellation dialog's record: its own, not the customer's
 };

@@ -214,7 +214,7 @@ void TfmCASH_01::Image2Click()
 
 void TfmCASH_01::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_receipt, VoucherForm::Reduced);
+    ::CashReturnReceipt(m_order.record(), m_receipt, VoucherForm::Reduced);
 }
 
 void TfmCASH_01::done(int result)

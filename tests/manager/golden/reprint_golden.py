@@ -105,6 +105,7 @@ write('reprint_ko41_vorla_cancel.bin', job([
 # English, 42 columns: rule base 22, indent 20; no shop block; points used with a
 # discount, a card paid from the payment list.
 ind = ' ' * 20
+pts = ' ' * 18
 short = long_ = '-' * 44
 write('reprint_en42.bin', job([
     ESC_AT, GS0,
@@ -122,11 +123,13 @@ write('reprint_en42.bin', job([
     ind + 'DISCOUNT : ' + '     -5,000',
     ind + 'ACCEPT   : ' + '     10,000',
     long_,
-    ind + 'T Y P E  : USE',
-    ind + 'U S E    : ' + '      5,000',
-    ind + 'MEM NO   : 01012345678',
-    ind + 'APPR NO  : P123',
-    ind + 'USABLE   : ' + '      2,500',
+    # the points block in the customer receipt's words: 12-column labels, so its indent gives
+    # way to 18 for an amount line to fit 44 columns; what was paid stands with the totals
+    pts + 'T Y P E      : USE',
+    pts + 'USE POINT    : ' + '      5,000',
+    pts + 'MEMBER NO    : 01012345678',
+    pts + 'APPROVAL NO  : P123',
+    pts + 'USABLE POINT : ' + '      2,500',
     long_,
     ind + 'ACCEPT   : ' + '     10,000',
     long_,
