@@ -107,6 +107,42 @@ TEST_F(StoreTest, VouchersOfOneSecondShareTheirCode)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE BARCODENO = ?"), {a}).toInt(), 2);
 }
 
+// Two orders at once (the kiosk's and a pre-order): each journal row is written from the order it
+// is handed, never from the other.
+TEST_F(StoreTest, EachRowIsWrittenFromTheOrderItIsHanded)
+{
+    setNow("2024-03-15 09:08:07");
+    settings().CurPosNO = QStringLiteral("1");
+    businessDay().SALEORIGIN = QStringLiteral("20240315");
+    OrderInProgress other;
+    TORDER_REC_AMT &pre = other.record();
+    fillOrderRecord(rec);
+    rec.ORDER_TIME = QStringLiteral("20240315090000");
+    pre.PAY_AMT = 8000;
+    pre.RECV_AMT = 10000;
+    pre.SEND_AMT = -2000;
+    pre.ORDNO = 91;
+    pre.REQ_AMT = 2000;
+    pre.RETURN_1000 = 2;
+    pre.MJDT = QStringLiteral("20240315");
+    pre.POSNO = QStringLiteral("1");
+    pre.PSEQ = 4;
+    pre.ORDER_TIME = QStringLiteral("20240315090500");
+
+    EXPECT_FALSE(GetReCashBarcodeSALE(rec, tdb.db()).isEmpty());
+    EXPECT_TRUE(GetReCashReturnSALE(pre, tdb.db()));
+    const CashRow row = saleCashRow(pre, QStringLiteral("3"));
+
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, ORDNO, TOTALAMT, REQ_AMT, RETURN_1000, PSEQ, ORDSTAMP "
+                                      "FROM KIOSK_CASH ORDER BY SALEGB"))
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "1|17|12500|7500|2|33|20240315090000\n"
+              "3|91|8000|2000|2|4|20240315090500");
+    EXPECT_EQ(row.ORDNO, 91);
+    EXPECT_EQ(row.ORDSTAMP, QStringLiteral("20240315090500"));
+}
+
 struct FailCase
 {
     const char *name;
