@@ -69,7 +69,6 @@ protected:
         resetOrderingState();
         catalogue().resetAll();
         businessDay().clear();
-        programOrder().clear(); // record, change owed and flags: a new order
     }
 
     static void fillMenu()
@@ -155,6 +154,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase tdb;
+    OrderInProgress order; // this test's own order, handed to the checkout
+    TORDER_REC_AMT &rec = order.record();
     std::shared_ptr<CartController> cart = std::make_shared<CartController>();
-    TKioskCheckout checkout{CheckoutDevices{}, cart, programOrder()};
+    TKioskCheckout checkout{CheckoutDevices{}, cart, order};
 };
