@@ -315,16 +315,22 @@ protected:
 
 } // namespace reading
 
+// A failing network is named by its row, not by the row's address.
+void PrintTo(const VanNetworkRow *row, std::ostream *os)
+{
+    *os << row->name;
+}
+
 using reading::AnswerReading;
 
 TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
 {
     using namespace reading;
     const VanNetworkRow &network = *GetParam();
-    const auto found = readings().constFind(network.id);
-    ASSERT_NE(found, readings().cend()) << network.name << " has no answer readings: write how its client answers "
-                                        << "(its approval and refusal codes, its fields) in readings()";
-    const Readings &n = *found;
+    ASSERT_TRUE(readings().contains(network.id))
+        << network.name << " has no answer readings: write how its client "
+        << "answers (its approval and refusal codes, its fields) in readings()";
+    const Readings &n = *readings().constFind(network.id);
     const int VANGB = network.VANGB.first();
     settings().VANGB = VANGB;
     if (!network.adapter().loadsPerRun()) {
