@@ -99,6 +99,11 @@ public:
         setNextRun(std::move(run));
         return true;
     }
+    void setLateOutlets(const VanLateOutlets &outlets) override
+    {
+        late.store = outlets.store;
+        late.alarm = outlets.alarm;
+    }
     void abortCall() override { AbortPending(); }
 
     // VanAdapter

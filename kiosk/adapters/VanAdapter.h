@@ -54,6 +54,14 @@ struct VanLateRun
     std::function<void(bool answered, const QString &message)> ended;
 };
 
+// Where a late answer goes when no run of the running kiosk waits for it: a store of its own
+// transaction for its row, and the shop's alarm (an SMS) that tells of it.
+struct VanLateOutlets
+{
+    std::function<std::unique_ptr<ApprovalStore>()> store;
+    std::function<void(const QString &text)> alarm;
+};
+
 // Carries an agent's progress messages to the dialogs (KSNET's 1325 to 1366). The agent talks
 // while its call is still pending on a worker thread; the messages arrive here queued, on the
 // user-interface thread. `window` names the dialog the request was made for.
@@ -155,6 +163,9 @@ public:
         Q_UNUSED(run);
         return false;
     }
+    // The outlets of a late answer that no run waits for, handed over at start-up and taken back
+    // (empty) at shutdown; a network whose calls are never left running has no use for them.
+    virtual void setLateOutlets(const VanLateOutlets &outlets) { Q_UNUSED(outlets); }
     // The card name the order and its receipt show for an approval (FIRST DATA, Smartro: the
     // issuer as their answer names it).
     virtual QString cardNameOnReceipt(const VanAnswer &approval) const { return approval.cardName; }

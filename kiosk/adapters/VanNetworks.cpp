@@ -11,6 +11,8 @@
 #include "adapters/TavrinAdapter.h"
 #include "core/settings/Settings.h"
 
+#include <type_traits>
+
 namespace {
 
 template <auto instance> VanAdapter &adapterOf()
@@ -20,29 +22,38 @@ template <auto instance> VanAdapter &adapterOf()
 
 using Kind = VanDialogKind;
 using Wait = VanCallWait;
+using Vorla = VorlaTaxFree;
 
 // clang-format off
 const VanNetworkRow kNetworks[] = {
     {VanNetwork::KSNET, {1}, "KSNET", &adapterOf<ksnetAdapter>, Kind::Agent, Wait::ItsOwn,
-     "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)"},
+     Vorla::Deducted, "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)"},
     {VanNetwork::FirstData, {2}, "FIRST DATA", &adapterOf<firstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
-     "FirstDataAdapter::endOfExecute"},
+     Vorla::Deducted, "FirstDataAdapter::endOfExecute"},
     {VanNetwork::NICE, {3}, "NICE", &adapterOf<niceAdapter>, Kind::Plain, Wait::Blocks,
-     "NiceAdapter::failureText, NiceAdapter::endOfFailure"},
+     Vorla::Deducted, "NiceAdapter::failureText, NiceAdapter::endOfFailure"},
     {VanNetwork::JTNet, {4}, "JTNet", &adapterOf<jtnetAdapter>, Kind::Plain, Wait::Blocks,
-     "JtnetAdapter::JTVAN_SendProtocol (its answer's code)"},
+     Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)"},
     {VanNetwork::KIS, {6, 16, 26}, "KIS", &adapterOf<kisAdapter>, Kind::OneCall, Wait::Blocks,
-     "KisAdapter::endOfReturn"},
+     Vorla::Deducted, "KisAdapter::endOfReturn"},
     {VanNetwork::DAOU, {9}, "DAOU", &adapterOf<daouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
-     "DaouAdapter::endOfAgentCode"},
+     Vorla::Deducted, "DaouAdapter::endOfAgentCode"},
     {VanNetwork::Tavrin, {10}, "Tavrin", &adapterOf<tavrinAdapter>, Kind::Plain, Wait::ItsOwn,
-     "TavrinAdapter::endOf"},
+     Vorla::Deducted, "TavrinAdapter::endOf"},
     {VanNetwork::Smartro, {11}, "Smartro", &adapterOf<smartroAdapter>, Kind::Control, Wait::ItsOwn,
-     "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode"},
+     Vorla::Deducted, "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode"},
     {VanNetwork::KOVAN, {12}, "KOVAN", &adapterOf<kovanAdapter>, Kind::Lingering, Wait::Blocks,
-     "KOVAN_ResultText, KovanAdapter::endOf"},
+     Vorla::Deducted, "KOVAN_ResultText, KovanAdapter::endOf"},
 };
 // clang-format on
+
+// Each value of VanNetwork has its row: with the rows' ids told apart (tests/adapters), as many
+// rows as values is every value once.
+static_assert(std::extent_v<decltype(kNetworks)> == std::size_t(VanNetwork::Count) - 1,
+              "a VanNetwork value without its row in kNetworks (or a row too many)");
+
+// Of the setting's values that select no network, the one whose Vorla amount keeps the tax-free part.
+constexpr int kNoNetworkKeepsTaxFree = 7;
 
 } // namespace
 
@@ -135,5 +146,13 @@ bool sendsOnWorker(VanNetwork network)
 
 bool vorlaKeepsTaxFree(int VANGB)
 {
-    return vanNetworkFor(VANGB) == VanNetwork::JTNet || VANGB == 7;
+    if (const VanNetworkRow *row = networkRow(VANGB))
+        return row->vorlaTaxFree == VorlaTaxFree::Kept;
+    return VANGB == kNoNetworkKeepsTaxFree;
+}
+
+void setVanLateOutlets(const VanLateOutlets &outlets)
+{
+    for (const VanNetworkRow &row : kNetworks)
+        row.adapter().setLateOutlets(outlets);
 }

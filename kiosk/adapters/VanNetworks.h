@@ -7,6 +7,7 @@
 
 class VanAdapter;
 class VanAgent;
+struct VanLateOutlets;
 
 // What the card dialog (TfmCREDIT_01) and the cash-receipt dialog (TfmCASH_03) do differently
 // for a network. A new network takes the kind whose rules fit it.
@@ -52,6 +53,12 @@ enum class VanCallWait {
                       // which only this thread may do
 };
 
+// What the Vorla mobile payment's amount does with the order's tax-free part under a network.
+enum class VorlaTaxFree {
+    Deducted, // the taxable amount sent is the order's without it
+    Kept      // JTNet: it stays in the taxable amount
+};
+
 // One card network, described once: adding a network is its adapter files, its VanNetwork value
 // and a row here.
 struct VanNetworkRow
@@ -62,6 +69,7 @@ struct VanNetworkRow
     VanAdapter &(*adapter)(); // its program-wide adapter
     VanDialogKind dialog;
     VanCallWait call;
+    VorlaTaxFree vorlaTaxFree;
     // Where its answer codes are read: the text shown for a code and the VanEnd it gives.
     const char *returnCodes;
 
@@ -85,6 +93,10 @@ QList<VanAgent *> networkAgents();
 // Whether the run sends on a worker thread (Blocks, or BlocksUnlessDebug outside the debugging mode).
 bool sendsOnWorker(VanNetwork network);
 
-// The Vorla amount rule leaves the tax-free part in the amount for JTNet and for the value 7,
-// which selects no network.
+// The Vorla amount rule of the network `VANGB` selects (its row's `vorlaTaxFree`); of the
+// values that select none, 7 keeps the tax-free part too.
 bool vorlaKeepsTaxFree(int VANGB);
+
+// Hands the outlets of late answers to every network's adapter (start-up), or takes them back
+// with empty ones (shutdown).
+void setVanLateOutlets(const VanLateOutlets &outlets);

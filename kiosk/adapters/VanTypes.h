@@ -27,8 +27,9 @@ inline bool isKnownKind(int kind)
     return kind >= kCardApproval && kind <= kCashCancel;
 }
 
-// Card networks; each is described by its row in adapters/VanNetworks.cpp.
-enum class VanNetwork { None, KSNET, FirstData, NICE, JTNet, KIS, DAOU, Tavrin, Smartro, KOVAN };
+// Card networks; each is described by its row in adapters/VanNetworks.cpp. `Count` stays last:
+// the table is held against every value before it.
+enum class VanNetwork { None, KSNET, FirstData, NICE, JTNet, KIS, DAOU, Tavrin, Smartro, KOVAN, Count };
 // The network the setting `VANGB` selects by the rows' values; any other value selects none.
 VanNetwork vanNetworkFor(int VANGB);
 

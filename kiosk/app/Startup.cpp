@@ -2,8 +2,8 @@
 #include "access/AccessMode.h"
 #include "sale/PaymentIntents.h"
 
-#include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
 #include "core/store/BusinessDay.h"
 #include "core/store/TakeoutFeeVat.h"
 #include "core/text/Common.h"
@@ -103,10 +103,11 @@ void TKioskStartup::createDevices()
     // overwrites them when it is fetched.
     web.rules = pointRulesFromSettings();
 
-    // A KSNET approval that comes after its time limit is stored; with no dialog waiting for it
+    // An approval that comes after its call's time limit is stored; with no dialog waiting for it
     // the store hears of it by SMS.
-    ksnetAdapter().late.store = [this] { return std::make_unique<SqlApprovalStore>(dm.DB); };
-    ksnetAdapter().late.alarm = [this](const QString &text) { MemberService(*IdHTTP, web).COMMON_SMS_MSG_Send(text); };
+    setVanLateOutlets(
+        {.store = [this] { return std::make_unique<SqlApprovalStore>(dm.DB); },
+         .alarm = [this](const QString &text) { MemberService(*IdHTTP, web).COMMON_SMS_MSG_Send(text); }});
 }
 
 void TKioskStartup::setSplashStatus(const QString &text)
@@ -249,7 +250,7 @@ void TKioskStartup::DataModuleDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    ksnetAdapter().late = {};
+    setVanLateOutlets({});
     dm.DataModuleDestroy();
     VanClientShutDown(settings().VANGB);
 }

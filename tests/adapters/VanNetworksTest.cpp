@@ -26,8 +26,8 @@ TEST(VanNetworks, EachSettingValueIdAndNameBelongsToOneRow)
         }
         EXPECT_NE(QString::fromLatin1(row.returnCodes).trimmed(), QString()) << row.name;
     }
-    // every network the adapters can report has its row
-    for (int i = int(VanNetwork::None) + 1; i <= int(VanNetwork::KOVAN); ++i)
+    // every network the adapters can report has its row, to the enum's end
+    for (int i = int(VanNetwork::None) + 1; i < int(VanNetwork::Count); ++i)
         EXPECT_TRUE(ids.contains(VanNetwork(i))) << i;
 }
 
@@ -60,4 +60,19 @@ TEST(VanNetworks, TheSettingsValuesSelectTheirNetworks)
                  {10, VanNetwork::Tavrin}, {11, VanNetwork::Smartro},  {12, VanNetwork::KOVAN}};
     for (const auto &c : cases)
         EXPECT_EQ(vanNetworkFor(c.VANGB), c.id) << c.VANGB;
+}
+
+// A Vorla payment sends the taxable amount without the order's tax-free part, except under JTNet
+// and the value 7 (which selects no network): the network's or value's rule, whatever else it has.
+TEST(VanNetworks, OnlyJtnetAndSevenKeepTheTaxFreePartInAVorlaAmount)
+{
+    const struct
+    {
+        int VANGB;
+        bool keeps;
+    } cases[] = {{4, true},   {7, true},   {0, false},  {1, false},  {2, false},  {3, false},
+                 {5, false},  {6, false},  {8, false},  {9, false},  {10, false}, {11, false},
+                 {12, false}, {16, false}, {26, false}, {13, false}, {-1, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(vorlaKeepsTaxFree(c.VANGB), c.keeps) << c.VANGB;
 }

@@ -9,11 +9,15 @@
 //  - an approval without an approval number, or naming an amount that cannot be read, is no word;
 //  - an approval for another amount is stored with the amount approved, never as the order's.
 #include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
 #include "payment/card/VanPaymentRun.h"
 #include "PaymentDialogFixture.h"
 #include "sale/PaymentIntents.h"
 
+#include <QHash>
+#include <cctype>
 #include <functional>
+#include <vector>
 
 namespace reading {
 
@@ -62,11 +66,9 @@ const char *name(AmountForm f)
     return "?";
 }
 
-// One network: how its answer is written, and what its fields can hold.
-struct Network
+// One network's answers: how its client writes them, and what its fields can hold.
+struct Readings
 {
-    const char *name;
-    int VANGB;
     QString approvalCode; // the network's approval, as it answers it
     QString refusalCode;  // a readable code that is none of its own client's words
     // Fields cut to a fixed width cannot carry padding or more than the width.
@@ -75,6 +77,8 @@ struct Network
     bool carriesAmount;  // the answer names what it approved
     int amountDigits;    // zero-padded width of an amount it names (0: as a plain number)
     bool amountBounded;  // its client cuts the amount to a width: it can never run past 15 digits
+    // A charge it gave no word on waits open for its time-out cancellation, not for staff.
+    bool reversesNoWord;
     std::function<QList<Line>(const QString &code, const QString &number, const QString &amount)> answer;
 };
 
@@ -170,23 +174,34 @@ QList<Line> kis(const QString &code, const QString &number, const QString &)
                     .toUtf8()}};
 }
 
-const QList<Network> &networks()
+// The readings of each network, by its id. The networks tested are the rows of the network
+// table: a network added there without its readings here fails its test.
+const QHash<VanNetwork, Readings> &readings()
 {
-    static const QList<Network> all = {
-        {"Tavrin", 10, QStringLiteral("0000"), QStringLiteral("7003"), false, 0, true, 9, false, tavrin},
-        {"NICE", 3, QStringLiteral("0000"), QStringLiteral("7003"), false, 0, true, 0, false, nice},
-        {"KOVAN", 12, QStringLiteral("0000"), QStringLiteral("1001"), false, 0, true, 9, true, kovan},
-        {"Smartro", 11, QStringLiteral("00"), QStringLiteral("51"), false, 0, true, 0, false, smartro},
-        {"DAOU", 9, QStringLiteral("0000"), QStringLiteral("7003"), true, 12, true, 0, true, daou},
-        {"KSNET", 1, QStringLiteral("0000"), QStringLiteral("7003"), true, 12, false, 0, false, ksnet},
-        {"JTNet", 4, QStringLiteral("0000"), QStringLiteral("7003"), true, 12, false, 0, false, jtnet},
-        {"FirstData", 2, QStringLiteral("0000"), QStringLiteral("7003"), false, 0, false, 0, false, firstData},
-        {"KIS", 6, QStringLiteral("0000"), QStringLiteral("7003"), false, 0, false, 0, false, kis},
+    static const QHash<VanNetwork, Readings> all = {
+        {VanNetwork::Tavrin, {QStringLiteral("0000"), QStringLiteral("7003"), false, 0, true, 9, false, false, tavrin}},
+        {VanNetwork::NICE, {QStringLiteral("0000"), QStringLiteral("7003"), false, 0, true, 0, false, false, nice}},
+        {VanNetwork::KOVAN, {QStringLiteral("0000"), QStringLiteral("1001"), false, 0, true, 9, true, false, kovan}},
+        {VanNetwork::Smartro, {QStringLiteral("00"), QStringLiteral("51"), false, 0, true, 0, false, false, smartro}},
+        {VanNetwork::DAOU, {QStringLiteral("0000"), QStringLiteral("7003"), true, 12, true, 0, true, false, daou}},
+        {VanNetwork::KSNET, {QStringLiteral("0000"), QStringLiteral("7003"), true, 12, false, 0, false, false, ksnet}},
+        {VanNetwork::JTNet, {QStringLiteral("0000"), QStringLiteral("7003"), true, 12, false, 0, false, true, jtnet}},
+        {VanNetwork::FirstData,
+         {QStringLiteral("0000"), QStringLiteral("7003"), false, 0, false, 0, false, false, firstData}},
+        {VanNetwork::KIS, {QStringLiteral("0000"), QStringLiteral("7003"), false, 0, false, 0, false, false, kis}},
     };
     return all;
 }
 
-QString codeText(const Network &n, CodeForm f)
+std::vector<const VanNetworkRow *> tableRows()
+{
+    std::vector<const VanNetworkRow *> rows;
+    for (const VanNetworkRow &row : vanNetworks())
+        rows.push_back(&row);
+    return rows;
+}
+
+QString codeText(const Readings &n, CodeForm f)
 {
     switch (f) {
     case CodeForm::Exact: return n.approvalCode;
@@ -202,7 +217,7 @@ QString codeText(const Network &n, CodeForm f)
 
 const QString kNumber = QStringLiteral("30012345");
 
-QString numberText(const Network &n, NumberForm f)
+QString numberText(const Readings &n, NumberForm f)
 {
     switch (f) {
     case NumberForm::Plain: return kNumber;
@@ -213,7 +228,7 @@ QString numberText(const Network &n, NumberForm f)
     return {};
 }
 
-QString amountText(const Network &n, AmountForm f)
+QString amountText(const Readings &n, AmountForm f)
 {
     auto as = [&](qint64 won) {
         return n.amountDigits ? QStringLiteral("%1").arg(won, n.amountDigits, 10, QLatin1Char('0'))
@@ -231,7 +246,7 @@ QString amountText(const Network &n, AmountForm f)
 }
 
 // The verdict the rules give, written from the forms alone.
-VanEnd expected(const Network &n, CodeForm c, NumberForm num, AmountForm a)
+VanEnd expected(const Readings &n, CodeForm c, NumberForm num, AmountForm a)
 {
     switch (c) {
     case CodeForm::Refusal: return VanEnd::Refused;
@@ -255,7 +270,7 @@ struct Case
 };
 
 // Every form of each field once from a sound approval, and every code with every number form.
-QList<Case> table(const Network &n)
+QList<Case> table(const Readings &n)
 {
     QList<CodeForm> codes = {CodeForm::Exact, CodeForm::Cut, CodeForm::Blank, CodeForm::Garbled, CodeForm::Refusal};
     if (!n.fixedWidth)
@@ -282,7 +297,7 @@ QList<Case> table(const Network &n)
 
 class AnswerReading
     : public PaymentDialogFixture
-    , public ::testing::WithParamInterface<Network>
+    , public ::testing::WithParamInterface<const VanNetworkRow *>
 {
 protected:
     void SetUp() override
@@ -300,28 +315,42 @@ protected:
 
 } // namespace reading
 
+// A failing network is named by its row, not by the row's address.
+void PrintTo(const VanNetworkRow *row, std::ostream *os)
+{
+    *os << row->name;
+}
+
 using reading::AnswerReading;
 
 TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
 {
     using namespace reading;
-    const Network &n = GetParam();
-    settings().VANGB = n.VANGB;
-    if (n.VANGB == 2)
-        ASSERT_TRUE(VanClientStartUp(2)); // its library stays loaded from start-up
+    const VanNetworkRow &network = *GetParam();
+    ASSERT_TRUE(readings().contains(network.id))
+        << network.name << " has no answer readings: write how its client "
+        << "answers (its approval and refusal codes, its fields) in readings()";
+    const Readings &n = *readings().constFind(network.id);
+    const int VANGB = network.VANGB.first();
+    settings().VANGB = VANGB;
+    if (!network.adapter().loadsPerRun()) {
+        // its library stays loaded from start-up: loaded afresh as the program does
+        network.adapter().shutDown();
+        ASSERT_TRUE(VanClientStartUp(VANGB));
+    }
     for (const Case &c : table(n)) {
         const QString code = codeText(n, c.code);
         const QString number = numberText(n, c.number);
         const QString amount = amountText(n, c.amount);
         const VanEnd want = expected(n, c.code, c.number, c.amount);
         const bool other = want == VanEnd::Approved && n.carriesAmount && c.amount == AmountForm::Other;
-        SCOPED_TRACE(std::string(n.name) + ": " + name(c.code) + ", " + name(c.number) + ", " + name(c.amount)
+        SCOPED_TRACE(std::string(network.name) + ": " + name(c.code) + ", " + name(c.number) + ", " + name(c.amount)
                      + " -> " + vanEndWord(want));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
         ASSERT_TRUE(db.exec(QStringLiteral("UPDATE HTABLE_SUB SET CARDSEQ = 0")));
         folder.forgetCalls();
-        folder.scriptFor(n.VANGB, n.answer(code, number, amount));
+        folder.scriptFor(VANGB, n.answer(code, number, amount));
 
         TORDER_REC_AMT order;
         order.ACCEPT_AMT = int(kAsked), order.VAT = 1091, order.NET = 10909;
@@ -363,7 +392,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
             EXPECT_TRUE(rows.isEmpty());
             EXPECT_EQ(orderKey, 0);
             EXPECT_EQ(result.state, VanRunState::Unknown);
-            EXPECT_EQ(state, n.VANGB == 4 ? QStringLiteral("OPEN") : QStringLiteral("STAFF"));
+            EXPECT_EQ(state, n.reversesNoWord ? QStringLiteral("OPEN") : QStringLiteral("STAFF"));
             EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
             break;
         default:
@@ -377,5 +406,10 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Networks, AnswerReading, ::testing::ValuesIn(reading::networks()),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Networks, AnswerReading, ::testing::ValuesIn(reading::tableRows()), [](const auto &info) {
+    std::string name;
+    for (const char *c = info.param->name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+});

@@ -6,6 +6,7 @@
 #include "adapters/AnsiField.h"
 #include "adapters/KsnetAdapter.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Log.h"
 #include "payment/card/SignPad.h"
 
@@ -51,6 +52,7 @@ protected:
         ks.UnLoadDll();
         ks.setCallTimeLimit(180000);
         ks.setAbortGrace(5000);
+        setVanLateOutlets({});
         ks.late = {};
     }
 
@@ -279,9 +281,10 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     ks.setCallTimeLimit(200);
     ks.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
     const auto release = [this] { folder.write(QStringLiteral("libksnetcomm.release"), "1"); };
-    ks.late.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); };
+    // the outlets as the program hands them to every network at start-up
     QStringList alarms;
-    ks.late.alarm = [&alarms](const QString &text) { alarms << text; };
+    setVanLateOutlets({.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); },
+                       .alarm = [&alarms](const QString &text) { alarms << text; }});
     struct Handed
     {
         int kind, key;
