@@ -155,6 +155,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase tdb;
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>();
-    TKioskCheckout checkout{CheckoutDevices{}, cart, programOrder()};
+    OrderInProgress order; // this test's own order, handed to the checkout
+    TORDER_REC_AMT &rec = order.record();
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
+    TKioskCheckout checkout{CheckoutDevices{}, cart, order};
 };
