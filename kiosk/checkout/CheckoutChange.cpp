@@ -138,7 +138,7 @@ void CheckoutChange::journalPaid(qint64 payout)
     TORDER_REC_AMT &rec = m_store.order().record();
     fillSaleDay(rec);
     rec.RES_AMT = 0;
-    const CashRow row = saleCashRow(QStringLiteral("3"));
+    const CashRow row = saleCashRow(rec, QStringLiteral("3"));
     const QDateTime now = Clock::now();
     QString held;
     m_heldRows.hold(row, now, &held);
@@ -165,7 +165,7 @@ void CheckoutChange::journalVoucher(qint64 payout, bool mayStillPay, qint64 *hol
     TORDER_REC_AMT &rec = m_store.order().record();
     fillSaleDay(rec);
     qint64 held = 0;
-    rec.CASH_BARCODE = changehold::journalVoucher(m_store.database(), settleChangePayout(payout, rec), mayStillPay,
+    rec.CASH_BARCODE = changehold::journalVoucher(rec, m_store.database(), settleChangePayout(payout, rec), mayStillPay,
                                                   rec.RES_AMT, &held);
     if (hold)
         *hold = held;
@@ -285,7 +285,8 @@ void CheckoutChange::pay()
                     *payout =
                         moneyguard::MoneyGuard(m_store.database())
                             .begin(moneyguard::Request::forOrder(
-                                moneyguard::Effect::Change, openorder::kKioskTable, won, QStringLiteral("CASH"),
+                                m_store.order().record(), moneyguard::Effect::Change, openorder::kKioskTable, won,
+                                QStringLiteral("CASH"),
                                 payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
                             .id;
                     return *payout > 0;
@@ -366,7 +367,7 @@ void CheckoutChange::giveBackHeldCash(int amount)
     } else if (r.dispense.unpaid > 0) {
         SetErrorLog(
             QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.dispense.unpaid).arg(amount));
-        ::CashReturnReceipt(m_printouts.devices().serial, VoucherForm::Reduced);
+        ::CashReturnReceipt(rec, m_printouts.devices().serial, VoucherForm::Reduced);
         DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
@@ -377,7 +378,7 @@ void CheckoutChange::changeReturnEntry()
 {
     TORDER_REC_AMT &rec = m_store.order().record();
     rec.RES_AMT = rec.REQ_AMT;
-    if (!GetReCashReturnSALE(m_store.database()))
+    if (!GetReCashReturnSALE(rec, m_store.database()))
         SetErrorLog(QStringLiteral("change not journalled: %1").arg(rec.REQ_AMT));
 }
 

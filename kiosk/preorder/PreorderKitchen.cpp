@@ -10,7 +10,8 @@
 void preorderKitPrn(const std::vector<CartLine> &lines, int iSelTableNo, const CheckoutDevices &devices)
 {
     const TSettings &s = settings();
-    const KitchenTicketSet tickets = buildKitchenTickets(lines, iSelTableNo, TicketUse::Preorder);
+    const KitchenTicketSet tickets =
+        buildKitchenTickets(programOrder().record(), lines, iSelTableNo, TicketUse::Preorder);
     for (int p : tickets.printers()) {
         SetErrorLog(tickets.slot[p]);
         // no setting but the open port governs the exchange copy

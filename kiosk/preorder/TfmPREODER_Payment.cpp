@@ -996,7 +996,7 @@ void TfmPREODER_Payment::journalChange(qint64 payout, bool mayStillPay, qint64 *
         // The change has left the machine: that is kept on disk before the row is tried, so a
         // store that cannot take it loses nothing and no later press owes it again.
         rec.RES_AMT = 0;
-        CashRow row = saleCashRow(QStringLiteral("3"));
+        CashRow row = saleCashRow(rec, QStringLiteral("3"));
         row.ORDSTAMP = m_stamp;
         const QDateTime now = Clock::now();
         QString file;
@@ -1019,7 +1019,8 @@ void TfmPREODER_Payment::journalChange(qint64 payout, bool mayStillPay, qint64 *
     }
     rec.RES_AMT = iCASH_RUN;
     qint64 held = 0;
-    rec.CASH_BARCODE = changehold::journalVoucher(db(), settlePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
+    rec.CASH_BARCODE =
+        changehold::journalVoucher(rec, db(), settlePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
     if (hold)
         *hold = held;
     if (rec.CASH_BARCODE.isEmpty())
@@ -1294,5 +1295,5 @@ void TfmPREODER_Payment::TicketPrn()
 
 void TfmPREODER_Payment::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_s.printer, VoucherForm::Full);
+    ::CashReturnReceipt(programOrder().record(), m_s.printer, VoucherForm::Full);
 }

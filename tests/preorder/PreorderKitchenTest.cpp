@@ -46,7 +46,10 @@ public:
         addItem(1, 4);
         addItem(2, 1);
     }
-    KitchenTicketSet tickets() { return buildKitchenTickets(cart.lines(), 7, TicketUse::Preorder); }
+    KitchenTicketSet tickets()
+    {
+        return buildKitchenTickets(programOrder().record(), cart.lines(), 7, TicketUse::Preorder);
+    }
 };
 
 TEST_F(PreorderKitchenTest, PrintersTakeTheLinesByTheirKitchenNumber)

@@ -69,7 +69,6 @@ protected:
         resetOrderingState();
         catalogue().resetAll();
         businessDay().clear();
-        programOrder().clear(); // record, change owed and flags: a new order
     }
 
     static void fillMenu()

@@ -71,10 +71,11 @@ struct ChildDialogs : ICheckoutDialogs
     {
         TORDER_REC_AMT &o = ORDER_REC_AMT;
         moneyguard::MoneyGuard guard(db);
-        const qint64 intent = guard
-                                  .begin(moneyguard::Request::forOrder(moneyguard::Effect::CardCharge, tableNo, payAmt,
-                                                                       QStringLiteral("NICE"), QString()))
-                                  .id;
+        const qint64 intent =
+            guard
+                .begin(moneyguard::Request::forOrder(programOrder().record(), moneyguard::Effect::CardCharge, tableNo,
+                                                     payAmt, QStringLiteral("NICE"), QString()))
+                .id;
         if (intent <= 0)
             return false;
         killPoint(QStringLiteral("card.request"));
