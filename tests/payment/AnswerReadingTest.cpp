@@ -307,8 +307,8 @@ protected:
         settings().SmartroWaitMs = 1000;
         settings().SmartroPauseMs = 0;
         settings().SmartroAbortWaitMs = 100;
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240305142500");
-        ORDER_REC_AMT.ORDNO = 17;
+        rec.ORDER_TIME = QStringLiteral("20240305142500");
+        rec.ORDNO = 17;
     }
     qint64 count(const QString &sql) const { return db.scalar(sql).toLongLong(); }
 };
@@ -354,7 +354,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
 
         TORDER_REC_AMT order;
         order.ACCEPT_AMT = int(kAsked), order.VAT = 1091, order.NET = 10909;
-        VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("1"), 1});
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, {QStringLiteral("1"), 1});
         const VanRunResult result = run.run(cardSaleRequest(order, 0));
 
         // the routine's verdict (after another amount the adapter has gone on to cancel it)
@@ -393,7 +393,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
             EXPECT_EQ(orderKey, 0);
             EXPECT_EQ(result.state, VanRunState::Unknown);
             EXPECT_EQ(state, n.reversesNoWord ? QStringLiteral("OPEN") : QStringLiteral("STAFF"));
-            EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+            EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), rec.ORDER_TIME));
             break;
         default:
             // nothing happened: nothing stored, the order may be charged again

@@ -176,7 +176,7 @@ struct ReceiptFixture : ::testing::Test
     TORDER_REC_AMT &rec = order.record();
     Pty printer;
     SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>();
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
     std::shared_ptr<TKioskCheckout> checkout;
 };
 

@@ -156,6 +156,6 @@ protected:
     TestDatabase tdb;
     OrderInProgress order; // this test's own order, handed to the checkout
     TORDER_REC_AMT &rec = order.record();
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>();
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
     TKioskCheckout checkout{CheckoutDevices{}, cart, order};
 };
