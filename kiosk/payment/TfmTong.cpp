@@ -250,8 +250,11 @@ void TfmTong::customEvent(QEvent *event)
 {
     if (event->type() != VorlaAnswerEvent::kind() || m_answered)
         return;
-    const int code = static_cast<VorlaAnswerEvent *>(event)->code;
-    if (code == kRunEnded && m_ended) {
+    const auto *answer = static_cast<VorlaAnswerEvent *>(event);
+    const int code = answer->code;
+    // Which answer it is follows from when the library gave it, not from when it is handled:
+    // one given after the end was asked answers the end.
+    if (code == kRunEnded && answer->afterEnd) {
         m_answered = true;
         takeEndAnswer();
         if (m_endWait)
@@ -593,6 +596,8 @@ void TfmTong::done(int result)
         bool ended = false;
         if (m_lib) {
             if (auto end = reinterpret_cast<NfcSendASyncEndFn>(m_lib->symbol("NfcSendASyncEnd"))) {
+                if (m_context)
+                    vorlabridge::endAsked(m_context);
                 end();
                 ended = true;
             } else {
@@ -601,7 +606,6 @@ void TfmTong::done(int result)
         }
         takePending();
         // A run ended before any answer says what became of it in the answer to its end.
-        m_ended = ended;
         if (ended && m_intent > 0 && m_context && !m_answered)
             awaitEndAnswer();
         // Answers after this are the library's leftovers. A run that closed before its answer is

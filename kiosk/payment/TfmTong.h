@@ -95,7 +95,6 @@ private:
     // what became of the request. Waited for within kEndAnswerLimitMs; none leaves it to staff.
     void awaitEndAnswer();
     void takeEndAnswer();
-    bool m_ended = false;            // the run was ended by the close: an answer now is its end's
     QEventLoop *m_endWait = nullptr; // the wait for it
     bool m_closing = false;
     bool m_answered = false; // the run's answer (1000) was handled

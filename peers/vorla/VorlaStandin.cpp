@@ -7,6 +7,8 @@
 //   event  <code> held      the same, once the file "<script>.release" exists (at most 30 s)
 //   ended  <code> <ms>      after NfcSendASyncEnd ended a run, wait ms and call back with the code:
 //                           the ended run's own answer (without one, an ended run says nothing more)
+//   ended  <code> inside    the same, called back before NfcSendASyncEnd returns (from a thread
+//                           of the library's own that it waits for)
 //   endvalue <key> <text>   what GetVorlaData answers for the key once the run was ended (a key
 //                           without one answers as before)
 // Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
@@ -38,6 +40,7 @@ struct Event
     int delayMs; // kHeld: until the release file exists
 };
 constexpr int kHeld = -1;
+constexpr int kInside = -2; // an end's answer given before NfcSendASyncEnd returns
 constexpr int kHeldLimitMs = 30000;
 
 std::mutex g_mutex;
@@ -113,7 +116,7 @@ void loadScript()
         else if (f[0] == "event" && f.size() >= 3)
             g_events.push_back({std::atoi(f[1].c_str()), f[2] == "held" ? kHeld : std::atoi(f[2].c_str())});
         else if (f[0] == "ended" && f.size() >= 3)
-            g_endEvents.push_back({std::atoi(f[1].c_str()), std::atoi(f[2].c_str())});
+            g_endEvents.push_back({std::atoi(f[1].c_str()), f[2] == "inside" ? kInside : std::atoi(f[2].c_str())});
         else if (f[0] == "endvalue" && f.size() >= 3)
             g_endValues[f[1]] = f[2];
     }
@@ -224,6 +227,12 @@ EXPORT int NfcSendASyncEnd(void)
         if (answer)
             events = g_endEvents;
         g_stop = stop;
+    }
+    // answers given inside the call, as a library that answers its end at once may
+    while (!events.empty() && events.front().delayMs == kInside) {
+        std::thread([answer, context, code = events.front().code] { answer(context, code); }).join();
+        noteAnswered(events.front().code);
+        events.erase(events.begin());
     }
     if (!events.empty())
         runEvents(answer, context, events, stop);

@@ -314,7 +314,7 @@ TEST_F(PaperColumnsTest, ThePointsBlockHasTheSameWordsOnTheReceiptAndItsReprint)
     for (bool english : {false, true}) {
         language(english);
         const ReceiptInput in = sale([](TORDER_REC_AMT &r) {
-            cashPaid(3500, 3500);
+            cashPaid(r, 3500, 3500);
             r.POINT_APPRAMT = 1000;
             r.ACCEPT_AMT = 3500;
             r.MEM_NO = QStringLiteral("01012345678");

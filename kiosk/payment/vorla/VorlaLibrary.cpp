@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -20,6 +21,7 @@ constexpr size_t kMaxAnswerBytes = 4096;
 QMutex g_receiversLock;
 QHash<quintptr, QObject *> g_receivers;
 QHash<quintptr, std::function<void(int)>> g_late;
+QSet<quintptr> g_endAsked; // receivers that asked the library to end their run
 quintptr g_nextContext = 1;
 } // namespace
 
@@ -73,10 +75,17 @@ void *registerReceiver(QObject *receiver)
     return reinterpret_cast<void *>(context);
 }
 
+void endAsked(void *context)
+{
+    QMutexLocker lock(&g_receiversLock);
+    g_endAsked.insert(reinterpret_cast<quintptr>(context));
+}
+
 void unregisterReceiver(void *context, std::function<void(int code)> late)
 {
     QMutexLocker lock(&g_receiversLock);
     g_receivers.remove(reinterpret_cast<quintptr>(context));
+    g_endAsked.remove(reinterpret_cast<quintptr>(context));
     if (late)
         g_late.insert(reinterpret_cast<quintptr>(context), std::move(late));
 }
@@ -98,7 +107,8 @@ extern "C" void vorlaAnswer(void *context, int code)
             g_late.remove(reinterpret_cast<quintptr>(context));
         return;
     }
-    QCoreApplication::postEvent(receiver, new VorlaAnswerEvent(code));
+    QCoreApplication::postEvent(receiver,
+                                new VorlaAnswerEvent(code, g_endAsked.contains(reinterpret_cast<quintptr>(context))));
 }
 
 } // namespace vorlabridge

@@ -35,12 +35,16 @@ class VorlaAnswerEvent : public QEvent
 {
 public:
     static QEvent::Type kind();
-    explicit VorlaAnswerEvent(int code)
+    VorlaAnswerEvent(int code, bool afterEnd)
         : QEvent(kind())
         , code(code)
+        , afterEnd(afterEnd)
     {
     }
     const int code;
+    // Called back after the receiver asked the library to end the run (endAsked): the answer
+    // to that end, whenever a busy machine gets round to it.
+    const bool afterEnd;
 };
 
 // Where a run's answers go: the library calls vorlaAnswer(context, code) from any thread;
@@ -49,5 +53,8 @@ public:
 namespace vorlabridge {
 void *registerReceiver(QObject *receiver);
 void unregisterReceiver(void *context, std::function<void(int code)> late = {});
+// The receiver is about to ask the library to end the run: answers called back from now on
+// are marked as the end's.
+void endAsked(void *context);
 extern "C" void vorlaAnswer(void *context, int code);
 } // namespace vorlabridge
