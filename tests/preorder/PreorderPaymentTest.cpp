@@ -56,6 +56,7 @@ namespace {
 struct PayDialogs : ICheckoutDialogs
 {
     QSqlDatabase db;
+    TORDER_REC_AMT *order = nullptr; // the record of the order the screen pays
     QStringList calls;
     bool pay = true;
     int cashIn = 0;
@@ -76,7 +77,7 @@ struct PayDialogs : ICheckoutDialogs
             during();
         if (!pay)
             return false;
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = *order;
         o.INPUT_10000 = cashIn / 10000;
         o.INPUT_1000 = (cashIn % 10000) / 1000;
         CashLogRow log;
@@ -122,7 +123,7 @@ struct PayDialogs : ICheckoutDialogs
 
     void approve(qint64 amount)
     {
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = *order;
         EXPECT_TRUE(db.transaction());
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO VAN (ISEQ, PASSNO, SALEDATE, MONTHDIV, TRKDATA, CRDKND, CR, STRS) VALUES "
@@ -159,6 +160,7 @@ public:
             lang().sMSG_ARRAY_COMMON[size_t(n)] = QStringLiteral("[공통%1]").arg(n);
         dialogs = std::make_shared<PayDialogs>();
         dialogs->db = tdb.db();
+        dialogs->order = &rec;
         kioskSettings().useVorla = true;
         kioskSettings().TICKET_OPTION = 0;
         settings().useRecPrn = false;
@@ -218,7 +220,7 @@ public:
             }
             return true;
         };
-        screen = std::make_unique<TfmPREODER_Payment>(s);
+        screen = std::make_unique<TfmPREODER_Payment>(order, s);
         screen->show();
         EXPECT_TRUE(waitExposed(screen.get()));
         return *screen;
@@ -344,7 +346,7 @@ TEST_F(PreorderPaymentTest, ListsPreordersOnlyAndSelectionFillsTheTotals)
     EXPECT_EQ(w.lQTY->text(), QStringLiteral("3"));
     EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("11,000"));
     EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2"));
-    const TORDER_REC_AMT &r = ORDER_REC_AMT;
+    const TORDER_REC_AMT &r = rec;
     EXPECT_EQ(r.PAY_AMT, 11000);
     EXPECT_EQ(r.ACCEPT_AMT, 11000);
     EXPECT_EQ(r.VAT, 1000);
@@ -357,8 +359,8 @@ TEST_F(PreorderPaymentTest, ListsPreordersOnlyAndSelectionFillsTheTotals)
     // another row replaces everything
     select(3);
     EXPECT_EQ(w.LV2->topLevelItemCount(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
-    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 32);
+    EXPECT_EQ(rec.PAY_AMT, 5000);
+    EXPECT_EQ(rec.ORDNO, 32);
 }
 
 TEST_F(PreorderPaymentTest, NothingSelectedPaysNothing)
@@ -387,7 +389,7 @@ TEST_F(PreorderPaymentTest, DeletionAskedNoKeepsItAndOkRemovesBothTablesRows)
     w.Image10Click();
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 2);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 11000);
+    EXPECT_EQ(rec.PAY_AMT, 11000);
 
     qputenv("KIOSK_TEST_MSGBOX", "OK");
     w.Image10Click();
@@ -533,7 +535,7 @@ void PreorderChange::payTheChange(bool atTheLimit)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO IN (1, 3)")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0); // cleared
+    EXPECT_EQ(rec.PAY_AMT, 0); // cleared
     if (c.owed == 0 && !c.unsure)
         EXPECT_EQ(voices, (QList<int>{214, 211}));
     else
@@ -621,7 +623,7 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
     EXPECT_TRUE(w.imBack && w.imBack->isVisible()); // the overlay stays
 
     failAt.clear();
-    ORDER_REC_AMT.CARDSEQ = 0; // whatever the screen held, the store decides
+    rec.CARDSEQ = 0; // whatever the screen held, the store decides
     w.imCREDITClick(w.imCREDIT);
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ, REGNO FROM HSALETOTAL")),
@@ -637,7 +639,7 @@ TEST_F(PreorderPaymentTest, CardDialogCancelledKeepsThePreorderSelected)
     select(3);
     w.imCREDITClick(w.imCREDIT);
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+    EXPECT_EQ(rec.PAY_AMT, 5000);
     EXPECT_TRUE(waitUntil([&] { return !w.imBack->isVisible(); }));
     dialogs->pay = true;
     w.imCREDITClick(w.imCREDIT);
@@ -847,8 +849,8 @@ TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
     select(3);
     w.imCREDITClick(w.imCREDIT);
     ASSERT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
-    ORDER_REC_AMT.CARD_NO = QStringLiteral("9411123412341234");
-    ORDER_REC_AMT.CARD_AMT = 5000;
+    rec.CARD_NO = QStringLiteral("9411123412341234");
+    rec.CARD_AMT = 5000;
     w.PrintReceipt();
     // on paper the first six and the last four digits at most, whatever the network returned
     const QByteArray paper = printer.readAvailable(200);
@@ -892,7 +894,7 @@ TEST_P(PreorderTickets, CountsTicketsPerMode)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(2);
-    ORDER_REC_AMT.BILLNO = QStringLiteral("240315-01-0007");
+    rec.BILLNO = QStringLiteral("240315-01-0007");
     w.TicketPrn();
     const QByteArray bytes = printer.readAvailable(300);
     EXPECT_EQ(bytes.count("\x1b@"), GetParam().tickets);
@@ -1102,7 +1104,7 @@ TEST_F(PreorderPaymentTest, MealTicketBytes)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(2);
-    ORDER_REC_AMT.BILLNO = QStringLiteral("240315-01-0007");
+    rec.BILLNO = QStringLiteral("240315-01-0007");
 
     const QString gs0 = QStringLiteral("\x1d!") + QChar(0), big = QStringLiteral("\x1d!\x11");
     const QString crlf = QStringLiteral("\r\n");
@@ -1171,7 +1173,7 @@ public:
         s.TermNO = QStringLiteral("DPT0TEST01");
         kioskSettings().VORLATID = QStringLiteral("T1234567");
         kioskSettings().VORLAGSNO = QStringLiteral("1234567890");
-        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, programOrder());
+        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, order);
         real->database = tdb.db();
         realDialogs = real;
     }
@@ -1320,7 +1322,7 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
                 1);
         } else {
             EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
-            EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+            EXPECT_EQ(rec.PAY_AMT, 5000);
         }
     }
     EXPECT_EQ(shownOnTheDialog.value(0), QStringLiteral("잔액부족"));
@@ -1411,7 +1413,7 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     connectCash();
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,2,\r\n"); // two 10,000 notes
     server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
-    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr, programOrder());
+    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr, order);
     real->database = tdb.db();
     realDialogs = real;
     // the change has gone out before the cash-receipt question shows: a customer who walks
@@ -1673,7 +1675,7 @@ public:
                           << child.readAllStandardError().toStdString();
         EXPECT_TRUE(tdb.db().open());
         // the restart: the start-up pass over what the kill left open
-        TKioskCheckout startup(CheckoutDevices{}, nullptr, programOrder());
+        TKioskCheckout startup(CheckoutDevices{}, nullptr, order);
         startup.setDatabase(tdb.connectionName());
         startup.startUp();
         return killed;
