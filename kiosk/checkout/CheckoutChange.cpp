@@ -198,11 +198,10 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                     // settle it and the customer is told.
                     if (r.end == DispenseEnd::Unsure)
                         moneyguard::MoneyGuard(m_db()).toStaff(
-                            *payout,
-                            payintent::keyText(
-                                {{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
-                                 {QStringLiteral("asked"), QString::number(r.asked)},
-                                 {QStringLiteral("claimed"), QString::number(r.claimed)}}));
+                            *payout, payintent::keyText(
+                                         {{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
+                                          {QStringLiteral("asked"), QString::number(r.asked)},
+                                          {QStringLiteral("claimed"), QString::number(r.claimed)}}));
                     SetErrorLog(QStringLiteral("change %1 of %2 %3: pay-out outcome unknown, for staff")
                                     .arg(rec.REQ_AMT)
                                     .arg(m_orderWord, rec.ORDER_TIME));
@@ -262,9 +261,8 @@ void ChangePayout::journalVoucher(TORDER_REC_AMT &rec, int owed, qint64 payout, 
                         .arg(m_orderWord, rec.ORDER_TIME));
 }
 
-void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString &orderWord,
-                            const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher,
-                            qint64 payout, qint64 hold)
+void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString &orderWord, const DispenseResult &late,
+                            const TORDER_REC_AMT &order, const QString &voucher, qint64 payout, qint64 hold)
 {
     if (late.paid <= 0)
         return;
@@ -278,8 +276,8 @@ void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString
                             .arg(late.paid)
                             .arg(voucher));
             if (payout > 0)
-                moneyguard::MoneyGuard(d).addKeys(payout,
-                                                  payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+                moneyguard::MoneyGuard(d).addKeys(
+                    payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
             changehold::release(d, hold, late.paid);
             return;
         }
@@ -300,10 +298,11 @@ void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString
     if (e.type() == QSqlError::NoError)
         held.release(file);
     else
-        SetErrorLog(QStringLiteral("late change of %1 %2 %3: ")
-                        .arg(orderWord, order.ORDER_TIME,
-                             onDisk ? QStringLiteral("held until the journal takes it") : QStringLiteral("not journalled"))
-                    + e.text());
+        SetErrorLog(
+            QStringLiteral("late change of %1 %2 %3: ")
+                .arg(orderWord, order.ORDER_TIME,
+                     onDisk ? QStringLiteral("held until the journal takes it") : QStringLiteral("not journalled"))
+            + e.text());
 }
 
 CheckoutChange::CheckoutChange(CheckoutOrderStore &store, CheckoutPrintouts &printouts)

@@ -41,20 +41,20 @@ public:
     // What one pay-out uses of its screen.
     struct Ask
     {
-        CashLink *link = nullptr;  // the cash machine; down: the change is owed on a voucher
-        QWidget *window = nullptr; // the screen waiting for the machine's answer
-        int tableNo = 0;           // the order's table, on its guard record
-        int limitMs = -1;          // below 0: the shared cash wait rule
-        WaitClock *clock = nullptr;                // the wait's clock; nullptr: the shared one
-        std::function<void(int won)> dispensing;   // the words while the change is paid out
-        std::function<void(int count)> resending;  // the words of a command sent again
-        std::function<void(const QString &)> sms;  // the store's alarm; empty: none
+        CashLink *link = nullptr;                 // the cash machine; down: the change is owed on a voucher
+        QWidget *window = nullptr;                // the screen waiting for the machine's answer
+        int tableNo = 0;                          // the order's table, on its guard record
+        int limitMs = -1;                         // below 0: the shared cash wait rule
+        WaitClock *clock = nullptr;               // the wait's clock; nullptr: the shared one
+        std::function<void(int won)> dispensing;  // the words while the change is paid out
+        std::function<void(int count)> resending; // the words of a command sent again
+        std::function<void(const QString &)> sms; // the store's alarm; empty: none
     };
     struct Outcome
     {
-        int owed = 0;      // change the machine did not pay out: on the voucher (RES_AMT, CASH_BARCODE)
-        bool known = true; // false: what the machine paid is not known; nothing journalled, the
-                           // record waits for staff and the customer is told
+        int owed = 0;           // change the machine did not pay out: on the voucher (RES_AMT, CASH_BARCODE)
+        bool known = true;      // false: what the machine paid is not known; nothing journalled, the
+                                // record waits for staff and the customer is told
         QSqlError journalError; // the paid-out row did not commit (kept on disk when it could be)
     };
 

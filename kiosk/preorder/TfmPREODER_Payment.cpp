@@ -210,11 +210,9 @@ TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServic
     : QDialog(parent)
     , m_order(order)
     , m_s(std::move(services))
-    , m_change(
-          [connection = m_s.dbConnection] {
-              return connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection);
-          },
-          m_s.heldRowsFolder, QStringLiteral("pre-order"))
+    , m_change([connection =
+                    m_s.dbConnection] { return connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection); },
+               m_s.heldRowsFolder, QStringLiteral("pre-order"))
 {
     setObjectName(QStringLiteral("fmPREODER_Payment"));
     setWindowTitle(QStringLiteral("KIOSK"));
@@ -770,7 +768,8 @@ bool TfmPREODER_Payment::payHeld()
     rec.INPUT_1000 = held.n1000;
     m_order.changeOwed() = 0;
     flushHeldRows();
-    const prepay::ChangeOnRecord c = prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_change.heldRows());
+    const prepay::ChangeOnRecord c =
+        prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_change.heldRows());
     if (c.readFailed) {
         // never owe or pay it twice on a read error: the next press tries again
         DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR], 2);
@@ -953,8 +952,8 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         return;
     }
     const QString tail = voucherDue && m_order.changeOwed() > 0 ? kVoucherOwedText.arg(QLocale().toString(rec.RES_AMT))
-                         : changeKnown               ? QString()
-                                                     : kChangeToStaffText;
+                         : changeKnown                          ? QString()
+                                                                : kChangeToStaffText;
     const qint64 amount = totalTag;
     const int ordNo = rec.ORDNO;
     selectedGone();
