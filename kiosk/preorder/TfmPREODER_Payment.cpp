@@ -2,9 +2,6 @@
 #include "preorder/PreorderWidgets.h"
 
 #include "core/store/BusinessDay.h"
-#include "core/store/CashJournal.h"
-#include "core/store/LateChange.h"
-#include "sale/ChangeVoucherHold.h"
 #include "core/runtime/Clock.h"
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
@@ -20,7 +17,6 @@
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/cash/CashDispense.h"
-#include "payment/cash/CashPaymentWait.h"
 #include "payment/vorla/VorlaApproval.h"
 #include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
