@@ -53,7 +53,7 @@ void TManagerScreens::openUnsettledPayments(QWidget *parent)
         ORDER_REC_AMT.CASH_BARCODE = code;
         ORDER_REC_AMT.REQ_AMT = amount;
         ORDER_REC_AMT.RES_AMT = amount;
-        CashReturnReceipt(printer, VoucherForm::Reduced);
+        CashReturnReceipt(ORDER_REC_AMT, printer, VoucherForm::Reduced);
         ORDER_REC_AMT = kept;
     }, staffSale);
     screen.exec();

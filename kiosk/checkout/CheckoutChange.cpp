@@ -113,18 +113,6 @@ static JournalAlso settleChangePayout(qint64 payout, const TORDER_REC_AMT &rec)
     };
 }
 
-// The guard's record of the change of the order of `stamp`, asked as `$04,1,<won>`.
-static moneyguard::Request changeRequest(const QString &stamp, int ordNo, int tableNo, int won)
-{
-    moneyguard::Request r = moneyguard::Request::forThing(
-        moneyguard::For::order(stamp), moneyguard::Effect::Change, won, QStringLiteral("CASH"),
-        payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}}));
-    r.tableNo = tableNo;
-    r.ordStamp = stamp.left(14);
-    r.ordNo = ordNo;
-    return r;
-}
-
 ChangePayout::ChangePayout(Database db, const QString &heldFolder, const QString &orderWord)
     : m_db(std::move(db))
     , m_orderWord(orderWord)
@@ -172,9 +160,13 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                 CashDispense::Hooks hooks;
                 hooks.sms = ask.sms;
                 hooks.resendShown = ask.resending;
-                hooks.asked = [db = m_db, payout, stamp = rec.ORDER_TIME, ordNo = rec.ORDNO,
-                               tableNo = ask.tableNo](int won) {
-                    *payout = moneyguard::MoneyGuard(db()).begin(changeRequest(stamp, ordNo, tableNo, won)).id;
+                hooks.asked = [db = m_db, payout, order = rec, tableNo = ask.tableNo](int won) {
+                    *payout =
+                        moneyguard::MoneyGuard(db())
+                            .begin(moneyguard::Request::forOrder(
+                                order, moneyguard::Effect::Change, tableNo, won, QStringLiteral("CASH"),
+                                payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
+                            .id;
                     return *payout > 0;
                 };
                 hooks.late = [db = m_db, held = m_held, word = m_orderWord, order = rec, payout, voucher,
@@ -226,7 +218,7 @@ QSqlError ChangePayout::journalPaid(TORDER_REC_AMT &rec, qint64 payout)
 {
     fillSaleDay(rec);
     rec.RES_AMT = 0;
-    const CashRow row = saleCashRow(QStringLiteral("3"));
+    const CashRow row = saleCashRow(rec, QStringLiteral("3"));
     const QDateTime now = Clock::now();
     QString file;
     const bool onDisk = m_held.hold(row, now, &file);
@@ -251,7 +243,7 @@ void ChangePayout::journalVoucher(TORDER_REC_AMT &rec, int owed, qint64 payout, 
     rec.RES_AMT = owed;
     qint64 held = 0;
     rec.CASH_BARCODE =
-        changehold::journalVoucher(m_db(), settleChangePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
+        changehold::journalVoucher(rec, m_db(), settleChangePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
     if (hold)
         *hold = held;
     if (rec.CASH_BARCODE.isEmpty())
@@ -404,7 +396,7 @@ void CheckoutChange::giveBackHeldCash(int amount)
     } else if (r.dispense.unpaid > 0) {
         SetErrorLog(
             QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.dispense.unpaid).arg(amount));
-        ::CashReturnReceipt(m_printouts.devices().serial, VoucherForm::Reduced);
+        ::CashReturnReceipt(rec, m_printouts.devices().serial, VoucherForm::Reduced);
         DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
@@ -415,7 +407,7 @@ void CheckoutChange::changeReturnEntry()
 {
     TORDER_REC_AMT &rec = m_store.order().record();
     rec.RES_AMT = rec.REQ_AMT;
-    if (!GetReCashReturnSALE(m_store.database()))
+    if (!GetReCashReturnSALE(rec, m_store.database()))
         SetErrorLog(QStringLiteral("change not journalled: %1").arg(rec.REQ_AMT));
 }
 

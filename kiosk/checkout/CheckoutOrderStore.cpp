@@ -98,7 +98,7 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
     if (q.value(1).toInt() <= 0 && amount <= 0 && trans.isEmpty() && coupon.isEmpty())
         return;
     moneyguard::Request r = moneyguard::Request::forOrder(
-        moneyguard::Effect::PointsUse, openorder::kKioskTable, amount,
+        m_order.record(), moneyguard::Effect::PointsUse, openorder::kKioskTable, amount,
         settings().PointGB == PointService::Touching ? QStringLiteral("TOUCHING") : QStringLiteral("MEMBER"),
         payintent::keyText({{QStringLiteral("use"), QStringLiteral("points")},
                             {QStringLiteral("trans"), trans},

@@ -51,7 +51,7 @@ int CheckoutPrintouts::tableNo() const
 
 void CheckoutPrintouts::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_devices.serial, VoucherForm::Full);
+    ::CashReturnReceipt(m_order.record(), m_devices.serial, VoucherForm::Full);
 }
 
 bool CheckoutPrintouts::CautionPrn(const QString &reason)
@@ -71,7 +71,7 @@ void CheckoutPrintouts::AdvKitPrnEx()
     static const std::vector<CartLine> none;
     const ICart *c = cart();
     const bool grid = c && !c->model.listMode;
-    const DriverTicketSet t = buildDriverTickets(grid ? c->model.lines() : none, tableNo());
+    const DriverTicketSet t = buildDriverTickets(m_order.record(), grid ? c->model.lines() : none, tableNo());
     for (int k : t.printing()) {
         SetErrorLog(QStringLiteral("DriverName : ") + t.names[k]);
         DriverPrintkit(t.completed(k), t.names[k]);
@@ -83,7 +83,8 @@ void CheckoutPrintouts::PrintTakeoutLabels()
     static const std::vector<CartLine> none;
     const ICart *c = cart();
     QtLabelPrinter lk;
-    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, c && !c->model.listMode ? c->model.lines() : none, false, 10);
+    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, m_order.record(),
+                               c && !c->model.listMode ? c->model.lines() : none, false, 10);
 }
 
 void CheckoutPrintouts::LEETEKCall()
@@ -96,13 +97,14 @@ void CheckoutPrintouts::TicketPrn()
     SetErrorLog(QStringLiteral("Ticket Print Start"));
     static const std::vector<CartLine> none;
     const ICart *c = cart();
-    sendMealTickets(devices().serial, buildMealTickets(c ? c->model.lines() : none, c && c->model.listMode));
+    sendMealTickets(devices().serial,
+                    buildMealTickets(m_order.record(), c ? c->model.lines() : none, c && c->model.listMode));
 }
 
 void CheckoutPrintouts::PrePhisTicketPrn()
 {
     SetErrorLog(QStringLiteral("Ticket Print Start"));
-    sendPrepaidTickets(devices().serial, prepaidTicketText(), m_order.record().ADV_QTY);
+    sendPrepaidTickets(devices().serial, prepaidTicketText(m_order.record()), m_order.record().ADV_QTY);
 }
 
 KitchenTicketSet CheckoutPrintouts::kitchenTickets(TicketUse use) const
@@ -111,7 +113,7 @@ KitchenTicketSet CheckoutPrintouts::kitchenTickets(TicketUse use) const
     const ICart *cart = m_cart.get();
     // List-mode lines hold stock indexes, not menu slots; those tickets are not built here.
     const bool menuGrid = cart && !cart->model.listMode;
-    return buildKitchenTickets(menuGrid ? cart->model.lines() : none, tableNo(), use);
+    return buildKitchenTickets(m_order.record(), menuGrid ? cart->model.lines() : none, tableNo(), use);
 }
 
 void CheckoutPrintouts::KitPrn()

@@ -214,8 +214,9 @@ void TfmTong::MrTongRun()
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
     moneyguard::Request request =
         CancelGb ? cancelRequest()
-                 : moneyguard::Request::forOrder(moneyguard::Effect::VorlaCharge, order.isNone() ? 0 : order.tableNo,
-                                                 qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"), {});
+                 : moneyguard::Request::forOrder(m_order.record(), moneyguard::Effect::VorlaCharge,
+                                                 order.isNone() ? 0 : order.tableNo, qint64(std::trunc(GetAmount)),
+                                                 QStringLiteral("VORLA"), {});
     request.keys = payintent::keyText(
         {{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel") : QStringLiteral("approval")},
          {QStringLiteral("pos"), r.VORLATID},

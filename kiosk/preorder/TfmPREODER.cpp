@@ -529,7 +529,7 @@ bool TfmPREODER::TableSave()
 
 void TfmPREODER::KitPrn()
 {
-    preorderKitPrn(model.lines(), iSelTableNo, m_s.printers);
+    preorderKitPrn(m_order.record(), model.lines(), iSelTableNo, m_s.printers);
 }
 
 // ---- cart ----

@@ -1152,5 +1152,5 @@ void TfmPREODER_Payment::TicketPrn()
 
 void TfmPREODER_Payment::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_s.printer, VoucherForm::Full);
+    ::CashReturnReceipt(m_order.record(), m_s.printer, VoucherForm::Full);
 }

@@ -41,9 +41,8 @@ QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, 
     return out;
 }
 
-DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form)
+DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *port, VoucherForm form)
 {
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
     if (!settings().useRecPrn) {
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
         return {};

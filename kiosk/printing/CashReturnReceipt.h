@@ -17,11 +17,11 @@ enum class VoucherForm { Full, Reduced };
 // `english` (the customer ordered in English), with the same layout.
 QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, bool english = false);
 
-// Prints the voucher of ORDER_REC_AMT RecpCnt times on the receipt printer, in the language
+// Prints the voucher of the order's record RecpCnt times on the receipt printer, in the language
 // on view; without a
 // receipt printer shows order message 25 and prints nothing. A voucher without a number
 // also leaves a log line with what is owed, so staff can honour it.
-DeviceSendResult CashReturnReceipt(SerialDevices *port, VoucherForm form);
+DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *port, VoucherForm form);
 
 // The refund voucher of a cancelled cash sale: the change voucher's frame with six lines of
 // language texts (claim number, refund amount twice, paid out, not paid, the cancelled bill).

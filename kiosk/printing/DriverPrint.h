@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cart/CartModel.h"
+#include "core/store/OrderRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ struct DriverTicketSet
     QString completed(int k) const;
 };
 
-DriverTicketSet buildDriverTickets(const std::vector<CartLine> &lines, int tableNo);
+DriverTicketSet buildDriverTickets(const TORDER_REC_AMT &rec, const std::vector<CartLine> &lines, int tableNo);
 
 // First phase: the ticket's lines as a print list of codes and texts, each logged.
 QStringList driverPrintEntries(const QString &ticket);

@@ -23,16 +23,16 @@ QString dashes(int n)
     return gsSize(0x00) + QString(n, QLatin1Char('-')) + kLF;
 }
 
-QString orderBlock()
+QString orderBlock(const TORDER_REC_AMT &rec)
 {
     const TSettings &s = settings();
     const int opt = kioskSettings().TAKEOUT_OPTION;
-    const QString caption = opt == 2 || opt == 3 ? ORDER_REC_AMT.TAKEOUT : lang().DEFAULT_LANGUAGE_ORDNO;
-    return dashes(40) + font(s.UseOrdFnt8) + caption + QStringLiteral(" : ") + QString::number(ORDER_REC_AMT.ORDNO)
-           + kCRLF + dashes(40);
+    const QString caption = opt == 2 || opt == 3 ? rec.TAKEOUT : lang().DEFAULT_LANGUAGE_ORDNO;
+    return dashes(40) + font(s.UseOrdFnt8) + caption + QStringLiteral(" : ") + QString::number(rec.ORDNO) + kCRLF
+           + dashes(40);
 }
 
-QString driverHeader(int tableNo)
+QString driverHeader(const TORDER_REC_AMT &rec, int tableNo)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
@@ -42,12 +42,12 @@ QString driverHeader(int tableNo)
                                   : kInit;
     h += kFeedLine.repeated(qMax(0, s.kitTopCnt));
     if (s.kitOrdNoPrn && s.kitOrdNoUpPrn)
-        h += orderBlock();
+        h += orderBlock(rec);
     if (s.useOrdPrn1)
         h += (s.KitTitleSt ? gsSize(0x11) : font(s.UseOrdFnt1)) + centredTitle(s.PrnTitle3, s.UseOrdFnt1, s.RecColCnt)
              + kLF;
     if (s.kitOrdNoPrn && !s.kitOrdNoUpPrn && !s.kitOrdNoDownPrn)
-        h += orderBlock();
+        h += orderBlock(rec);
     if (s.useOrdPrn3)
         h += font(s.UseOrdFnt3) + QStringLiteral("KIOSK : ") + s.CurPosNO + kLF;
     if (k.useTableNoSel)
@@ -55,18 +55,18 @@ QString driverHeader(int tableNo)
     return h + dashes(40);
 }
 
-QString driverFooter()
+QString driverFooter(const TORDER_REC_AMT &rec)
 {
     const TSettings &s = settings();
     QString f = dashes(41);
     if (s.kitAmountPrn)
-        f += QStringLiteral(" 합 계 ").rightJustified(8) + amountText(ORDER_REC_AMT.PAY_AMT).leftJustified(12) + kLF
+        f += QStringLiteral(" 합 계 ").rightJustified(8) + amountText(rec.PAY_AMT).leftJustified(12) + kLF
              + gsSize(0x00);
     if (s.useOrdPrn4)
         f += font(s.UseOrdFnt4) + QStringLiteral("시  간 : ")
              + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + kLF;
     if (s.useOrdPrn10)
-        f += font(s.UseOrdFnt10) + QStringLiteral("BILL NO : ") + ORDER_REC_AMT.BILLNO + kLF;
+        f += font(s.UseOrdFnt10) + QStringLiteral("BILL NO : ") + rec.BILLNO + kLF;
     f += dashes(40);
     if (s.KitBigoPrn) {
         f += gsSize(0x00);
@@ -75,7 +75,7 @@ QString driverFooter()
                 f += QLatin1Char(' ') + *b + kLF;
     }
     if (s.kitOrdNoPrn && s.kitOrdNoDownPrn)
-        f += orderBlock();
+        f += orderBlock(rec);
     f += kFeedLine.repeated(qMax(0, s.kitBotCnt));
     if (s.KitPrtOpt > 0)
         f += QStringLiteral("\x1bi\n");
@@ -118,7 +118,7 @@ QString DriverTicketSet::completed(int k) const
     return kitPrtOpt == 0 ? header + texts[k] + footer : texts[k];
 }
 
-DriverTicketSet buildDriverTickets(const std::vector<CartLine> &lines, int tableNo)
+DriverTicketSet buildDriverTickets(const TORDER_REC_AMT &rec, const std::vector<CartLine> &lines, int tableNo)
 {
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
@@ -126,8 +126,8 @@ DriverTicketSet buildDriverTickets(const std::vector<CartLine> &lines, int table
     const QString takeoutWord = lang().DEFAULT_LANGUAGE_TAKEOUT;
     DriverTicketSet t;
     t.kitPrtOpt = s.KitPrtOpt;
-    t.header = driverHeader(tableNo);
-    t.footer = driverFooter();
+    t.header = driverHeader(rec, tableNo);
+    t.footer = driverFooter(rec);
     if (s.KitPrtOpt < 0)
         return t;
     for (const CartLine &l : lines) {

@@ -22,11 +22,11 @@ const QString kTakeoutMark = QStringLiteral("└");
 class TicketBuilder
 {
 public:
-    TicketBuilder(int tableNo, TicketUse use)
+    TicketBuilder(const TORDER_REC_AMT &rec, int tableNo, TicketUse use)
         : s(settings())
         , k(kioskSettings())
         , words(lang())
-        , order(ORDER_REC_AMT)
+        , order(rec)
         , c(catalogue())
         , m_tableNo(tableNo)
         , m_use(use)
@@ -322,9 +322,10 @@ QString KitchenTicketSet::orderTicketText(int p) const
     return text;
 }
 
-KitchenTicketSet buildKitchenTickets(const std::vector<CartLine> &lines, int tableNo, TicketUse use)
+KitchenTicketSet buildKitchenTickets(const TORDER_REC_AMT &rec, const std::vector<CartLine> &lines, int tableNo,
+                                     TicketUse use)
 {
-    return TicketBuilder(tableNo, use).build(lines);
+    return TicketBuilder(rec, tableNo, use).build(lines);
 }
 
 int kitchenPrinterNumber(const QString &menuKit)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "cart/CartModel.h"
+#include "core/store/OrderRecord.h"
 
 #include <QString>
 #include <array>
 #include <vector>
 
 // Kitchen tickets as ESC/POS text (UTF-16 here, CP949 when sent), built from the cart lines,
-// ORDER_REC_AMT, the settings, the catalogue, the language words, the receipt printer's and
+// the order's record, the settings, the catalogue, the language words, the receipt printer's and
 // the pager's last state and the clock. The same tickets, retitled, are the customer's order
 // ticket on the receipt printer.
 
@@ -45,7 +46,8 @@ struct KitchenTicketSet
     QString orderTicketText(int p) const;
 };
 
-KitchenTicketSet buildKitchenTickets(const std::vector<CartLine> &lines, int tableNo, TicketUse use);
+KitchenTicketSet buildKitchenTickets(const TORDER_REC_AMT &rec, const std::vector<CartLine> &lines, int tableNo,
+                                     TicketUse use);
 
 // The kitchen printer number of a menuKIT text; 0 when it is empty, "0" or no number.
 int kitchenPrinterNumber(const QString &menuKit);

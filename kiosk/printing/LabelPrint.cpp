@@ -72,7 +72,7 @@ private:
     QString m_face;
 };
 
-void printItems(LabelWriter &w, int type, const QString &name, const QString &time, const CartLine &line)
+void printItems(LabelWriter &w, int type, int orderNo, const QString &name, const QString &time, const CartLine &line)
 {
     const TSettings &s = settings();
     switch (type) {
@@ -105,7 +105,7 @@ void printItems(LabelWriter &w, int type, const QString &name, const QString &ti
         break;
     }
     case 6: {
-        w.text(20, 40, 32, 1, QStringLiteral("주문번호:") + QString::number(ORDER_REC_AMT.ORDNO));
+        w.text(20, 40, 32, 1, QStringLiteral("주문번호:") + QString::number(orderNo));
         w.text(20, 80, 24, 1, QStringLiteral("주문시간:") + time);
         w.text(20, 110, 32, 1, name);
         int y = 190;
@@ -128,7 +128,8 @@ void printItems(LabelWriter &w, int type, const QString &name, const QString &ti
 
 } // namespace
 
-void PrintWindowsFont_KitLabel2(ILabelPrinter &lk, const QString &sParam, const std::vector<CartLine> &lines, bool, int)
+void PrintWindowsFont_KitLabel2(ILabelPrinter &lk, const QString &sParam, const TORDER_REC_AMT &rec,
+                                const std::vector<CartLine> &lines, bool, int)
 {
     const TSettings &s = settings();
     const TCatalogue &c = catalogue();
@@ -162,7 +163,7 @@ void PrintWindowsFont_KitLabel2(ILabelPrinter &lk, const QString &sParam, const 
         for (int k = 1; k <= n; ++k) {
             SetErrorLog(QStringLiteral("TakeOutLabel-Start:%1:%2").arg(type).arg(k));
             lk.LK_StartPage();
-            printItems(w, type, name, time, line);
+            printItems(w, type, rec.ORDNO, name, time, line);
             SetErrorLog(QStringLiteral("TakeOutLabel-Start:%1").arg(k) + name + QLatin1Char('/') + time);
             lk.LK_EndPage();
         }

@@ -94,11 +94,14 @@ LineItem itemOf(const CartLine &l, bool listMode)
 
 } // namespace
 
-MealTicketFrame checkoutMealTicketFrame()
+MealTicketFrame checkoutMealTicketFrame(const TORDER_REC_AMT &rec)
 {
     MealTicketFrame f;
-    f.orderNo = ORDER_REC_AMT.ORDNO;
-    f.billNo = ORDER_REC_AMT.BILLNO;
+    f.orderNo = rec.ORDNO;
+    f.billNo = rec.BILLNO;
+    f.cashAmt = rec.CASH_AMT;
+    f.cardAmt = rec.CARD_AMT;
+    f.cardName = rec.CARD_NAME;
     return f;
 }
 
@@ -121,13 +124,12 @@ QString mealTicketHeader(const MealTicketFrame &frame)
 QString mealTicketFooter(const MealTicketFrame &frame)
 {
     const TSettings &s = settings();
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     QString f = gsSize(0x00) + kLF;
     if (frame.payLine && s.kitAmountPrn) {
-        if (o.CASH_AMT > 0)
+        if (frame.cashAmt > 0)
             f += QStringLiteral("결제 : 현금") + kCRLF;
-        else if (o.CARD_AMT > 0)
-            f += QStringLiteral("결제 : 신용(") + o.CARD_NAME + QStringLiteral(")") + kCRLF;
+        else if (frame.cardAmt > 0)
+            f += QStringLiteral("결제 : 신용(") + frame.cardName + QStringLiteral(")") + kCRLF;
     }
     const QString storeSize =
         s.KitTitleSt ? gsSize(0x11) : font(frame.shopSizeByOrdPrn10 ? s.useOrdPrn10 : s.UseOrdFnt10);
@@ -171,12 +173,13 @@ QString mealTicketItem(const QString &name, const QString &qtyText, const QStrin
     return itemSizeCode() + line;
 }
 
-std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, bool listMode)
+std::vector<MealTicket> buildMealTickets(const TORDER_REC_AMT &rec, const std::vector<CartLine> &lines, bool listMode)
 {
     const TSettings &s = settings();
     const bool perPrintCount = kioskSettings().TICKET_OPTION_PRINT;
-    const QString header = mealTicketHeader();
-    const QString footer = mealTicketFooter();
+    const MealTicketFrame frame = checkoutMealTicketFrame(rec);
+    const QString header = mealTicketHeader(frame);
+    const QString footer = mealTicketFooter(frame);
     std::vector<MealTicket> out;
     for (const CartLine &l : lines) {
         const LineItem it = itemOf(l, listMode);
@@ -202,10 +205,9 @@ std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, boo
     return out;
 }
 
-QString prepaidTicketText()
+QString prepaidTicketText(const TORDER_REC_AMT &o)
 {
     const TSettings &s = settings();
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     const QString blankLine = QStringLiteral(" ") + kCRLF;
     QString t = kInit + kLF.repeated(qMax(0, s.kitTopCnt)) + gsSize(0x11) + kDashes20 + kCRLF
                 + GetCenterTitle(QStringLiteral("< 식  권 >"), QStringLiteral("ftBold")) + kCRLF + kDashes20 + kCRLF

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "cart/CartModel.h"
+#include "core/store/OrderRecord.h"
 
 #include <QString>
 #include <vector>
 
 // Meal tickets of the meal-ticket mode and the prepaid meal card, as ESC/POS text (UTF-16
-// here, CP949 when sent) for the receipt printer. Built from the cart lines, ORDER_REC_AMT,
+// here, CP949 when sent) for the receipt printer. Built from the cart lines, the order's record,
 // the settings, the catalogue and the clock; each ticket is sent in one piece.
 
 struct MealTicket
@@ -19,7 +20,7 @@ struct MealTicket
 };
 
 // What the ticket frame shows beyond the settings. The checkout's tickets take the order
-// number and bill number of ORDER_REC_AMT and keep the defaults.
+// number, bill number and payment of the order's record and keep the defaults.
 struct MealTicketFrame
 {
     int orderNo = 0;
@@ -27,12 +28,14 @@ struct MealTicketFrame
     bool logo = true;                // the stored logo with UseLogoPrn1
     bool payLine = true;             // "결제 : ..." with kitAmountPrn
     bool shopSizeByOrdPrn10 = false; // addresses, phone and shop name all sized by useOrdPrn10
+    int cashAmt = 0, cardAmt = 0;    // what the pay line names: cash, else the card
+    QString cardName;
 };
-MealTicketFrame checkoutMealTicketFrame();
+MealTicketFrame checkoutMealTicketFrame(const TORDER_REC_AMT &rec);
 
 // The ticket frame.
-QString mealTicketHeader(const MealTicketFrame &frame = checkoutMealTicketFrame());
-QString mealTicketFooter(const MealTicketFrame &frame = checkoutMealTicketFrame());
+QString mealTicketHeader(const MealTicketFrame &frame);
+QString mealTicketFooter(const MealTicketFrame &frame);
 
 // The size code and item line of one ticket in the mode of the settings (KitPrtOpt,
 // TICKET_OPTION_PRINT, kitAmountPrn): `amount` is the amount text right-aligned in 9 (empty
@@ -42,7 +45,7 @@ QString mealTicketItem(const QString &name, const QString &qtyText, const QStrin
 QString mealTicketItem(const QString &name, const QString &qtyText, const QString &amount, bool perPrintCount);
 
 // One entry per cart line, in cart order. List-mode lines hold StockInfo indexes.
-std::vector<MealTicket> buildMealTickets(const std::vector<CartLine> &lines, bool listMode);
+std::vector<MealTicket> buildMealTickets(const TORDER_REC_AMT &rec, const std::vector<CartLine> &lines, bool listMode);
 
-// The prepaid meal ticket (ADV_NAME, ADV_DATE), sent ADV_QTY times.
-QString prepaidTicketText();
+// The prepaid meal ticket (ADV_NAME, ADV_DATE of the record), sent ADV_QTY times.
+QString prepaidTicketText(const TORDER_REC_AMT &rec);

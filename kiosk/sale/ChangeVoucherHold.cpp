@@ -9,12 +9,12 @@
 
 namespace changehold {
 
-QString journalVoucher(QSqlDatabase db, const JournalAlso &also, bool hold, qint64 asked, qint64 *holdId)
+QString journalVoucher(const TORDER_REC_AMT &order, QSqlDatabase db, const JournalAlso &also, bool hold, qint64 asked,
+                       qint64 *holdId)
 {
     *holdId = 0;
     if (!hold)
-        return GetReCashBarcodeSALE(db, also);
-    const TORDER_REC_AMT &order = ORDER_REC_AMT;
+        return GetReCashBarcodeSALE(order, db, also);
     const QString code = cashVoucherCode(Clock::now());
     const QString why = QStringLiteral("change of order %1 put on this voucher with no final answer from the machine: "
                                        "it may have paid it")
@@ -27,7 +27,7 @@ QString journalVoucher(QSqlDatabase db, const JournalAlso &also, bool hold, qint
     r.ordNo = order.ORDNO;
     qint64 id = 0;
     const QString written = GetReCashBarcodeSALE(
-        db,
+        order, db,
         [&](QSqlDatabase &d) {
             if (also) {
                 const QSqlError e = also(d);

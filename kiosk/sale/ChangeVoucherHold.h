@@ -12,10 +12,11 @@
 // (staff's "paid out" lowers the voucher, "not paid out" leaves it owed).
 namespace changehold {
 
-// The change voucher of the order record (the row GetReCashBarcodeSALE writes, with `also`);
+// The change voucher of the order's record (the row GetReCashBarcodeSALE writes, with `also`);
 // with `hold`, its payout on record for staff in the same commit (its id in *holdId). The
 // voucher's number, or "" when it was not written.
-QString journalVoucher(QSqlDatabase db, const JournalAlso &also, bool hold, qint64 asked, qint64 *holdId);
+QString journalVoucher(const TORDER_REC_AMT &order, QSqlDatabase db, const JournalAlso &also, bool hold, qint64 asked,
+                       qint64 *holdId);
 
 // A late answer of the pay-out is booked on the voucher row: the hold has done its work and no
 // longer stands in the way of paying out what the voucher still owes (staff's word, given

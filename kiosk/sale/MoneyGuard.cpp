@@ -185,9 +185,9 @@ For For::sale(const QString &businessDate, int posNo, int billSeq)
                              + QString::number(billSeq)};
 }
 
-Request Request::forOrder(Effect effect, int tableNo, qint64 amount, const QString &network, const QString &keys)
+Request Request::forOrder(const TORDER_REC_AMT &o, Effect effect, int tableNo, qint64 amount, const QString &network,
+                          const QString &keys)
 {
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     Request r;
     r.what = For::order(o.ORDER_TIME);
     r.effect = effect;

@@ -104,9 +104,9 @@ struct Request
     // looked into): it does not count as an earlier effect.
     qint64 partOf = 0;
 
-    // An effect on the kiosk's current order (POS, stamp and number from the settings and
-    // ORDER_REC_AMT).
-    static Request forOrder(Effect effect, int tableNo, qint64 amount, const QString &network, const QString &keys);
+    // An effect on the order (POS from the settings, stamp and number from its record).
+    static Request forOrder(const TORDER_REC_AMT &order, Effect effect, int tableNo, qint64 amount,
+                            const QString &network, const QString &keys);
     // An effect asked from a manager screen on a thing that is not an open order.
     static Request forThing(const For &what, Effect effect, qint64 amount, const QString &network, const QString &keys,
                             const QString &ref = {});

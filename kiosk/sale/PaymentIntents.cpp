@@ -458,9 +458,9 @@ bool ensureTable(QSqlDatabase db, QString *error)
     return addThingColumns(db, error);
 }
 
-Intent forOrder(Kind kind, int tableNo, qint64 amount, const QString &network, const QString &keys)
+Intent forOrder(const TORDER_REC_AMT &o, Kind kind, int tableNo, qint64 amount, const QString &network,
+                const QString &keys)
 {
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     Intent i;
     i.posNo = settings().CurPosNO.trimmed();
     i.tableNo = tableNo;

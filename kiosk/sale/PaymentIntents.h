@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct TORDER_REC_AMT;
+
 // Intent records (PAY_INTENT): every outside effect that takes, owes or gives money, or that
 // a network keeps a record of, is written and committed here before it is asked for, and
 // settled once its answer is stored. A kill between the two leaves an open row, so the next
@@ -120,9 +122,10 @@ void derive(Intent &intent);
 // them on its rows. Returns false with the reason when they are missing and cannot be made.
 bool ensureTable(QSqlDatabase db, QString *error = nullptr);
 
-// An intent of the kiosk's current order: POS number, stamp and order number from the
-// settings and ORDER_REC_AMT.
-Intent forOrder(Kind kind, int tableNo, qint64 amount, const QString &network, const QString &keys);
+// An intent of the order: POS number from the settings, stamp and order number from its
+// record.
+Intent forOrder(const TORDER_REC_AMT &order, Kind kind, int tableNo, qint64 amount, const QString &network,
+                const QString &keys);
 
 // Writes the intent and commits it in a transaction of its own (one pending on the
 // connection is committed first) before the effect is asked for. Returns its id; 0 when it

@@ -7,7 +7,7 @@
 // One row of the sale header HSALETOTAL (its archive WHSALETOTAL has the same columns), every
 // column by its name. Some columns hold what their names do not say; the kiosk has always used
 // them so, and reports read them so:
-//   TABLENO  the order number (ORDER_REC_AMT.ORDNO), not a table
+//   TABLENO  the order number (the record's ORDNO), not a table
 //   TABLENM  the coupon approval number
 //   ORDNO    the cash receipt's row key (CASHSEQ, HCASHRECPAPPR.REGNO), not the order number
 //   SENDGB   the cash receipt's approval number

@@ -15,7 +15,6 @@ protected:
     void SetUp() override
     {
         c.resetAll();
-        ORDER_REC_AMT.clear();
         item(1, "비빔밥", 5500);
         item(2, "곱빼기", 1000, "옵션");
         item(3, "정식세트", 9000);

@@ -52,7 +52,7 @@ struct ApprovalWithoutSale
         ORDER_REC_AMT.clear();
         ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240630100000");
         ORDER_REC_AMT.ORDNO = 17;
-        payintent::Intent i = payintent::forOrder(Kind::Card, 1, 12000, QStringLiteral("VAN3"),
+        payintent::Intent i = payintent::forOrder(programOrder().record(), Kind::Card, 1, 12000, QStringLiteral("VAN3"),
                                                   QStringLiteral("request=approval;terminal=T1;months=0"));
         i.state = payintent::State::Staff;
         i.result = QStringLiteral("why=no answer: outcome unknown");

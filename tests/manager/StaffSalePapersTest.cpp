@@ -55,7 +55,8 @@ protected:
         ASSERT_TRUE(co->TableSave());
         stamp = ORDER_REC_AMT.ORDER_TIME;
         Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 35, 10)));
-        card = payintent::open(tdb.db(), payintent::forOrder(payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"),
+        card = payintent::open(tdb.db(), payintent::forOrder(programOrder().record(), payintent::Kind::Card, 1, 8000,
+                                                             QStringLiteral("VAN3"),
                                                              QStringLiteral("request=approval;terminal=T1;months=0")));
         ASSERT_TRUE(payintent::settle(tdb.db(), card, payintent::State::Staff,
                                       QStringLiteral("why=no answer: outcome unknown")));

@@ -109,8 +109,8 @@ protected:
         case Screen::Checkout: return payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME);
         case Screen::Preorder:
             return !moneyguard::MoneyGuard(db.db())
-                        .check(moneyguard::Request::forOrder(moneyguard::Effect::CardCharge, kPreorderTable, 12000,
-                                                             QStringLiteral("VAN3"), {}))
+                        .check(moneyguard::Request::forOrder(programOrder().record(), moneyguard::Effect::CardCharge,
+                                                             kPreorderTable, 12000, QStringLiteral("VAN3"), {}))
                         .proceed();
         case Screen::SalesList:
             return !moneyguard::MoneyGuard(db.db())

@@ -126,7 +126,8 @@ public:
     }
     QString rows(const QString &sql) const { return tdb.rows(sql).join(QLatin1Char('\n')); }
 
-    // The order the screens and routines under test are handed, and its record.
+    // The order handed to the screens and routines under test, and its record. The program's:
+    // the real card dialog still books its guard record under that one's stamp.
     OrderInProgress &order = programOrder();
     TORDER_REC_AMT &rec = order.record();
     TestProgramFolder folder;

@@ -46,7 +46,10 @@ public:
         addItem(1, 4);
         addItem(2, 1);
     }
-    KitchenTicketSet tickets() { return buildKitchenTickets(cart.lines(), 7, TicketUse::Preorder); }
+    KitchenTicketSet tickets()
+    {
+        return buildKitchenTickets(rec, cart.lines(), 7, TicketUse::Preorder);
+    }
 };
 
 TEST_F(PreorderKitchenTest, PrintersTakeTheLinesByTheirKitchenNumber)
@@ -183,7 +186,7 @@ TEST_F(PreorderKitchenSend, ExchangeCopyOnTheReceiptPrinterAndTheJobToTheLocalSe
     const KitchenTicketSet t = tickets();
     SerialDevices &printer = openReceiptPrinter();
 
-    preorderKitPrn(cart.lines(), 7, CheckoutDevices{&link, nullptr, nullptr, &printer, nullptr});
+    preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{&link, nullptr, nullptr, &printer, nullptr});
 
     ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 2; }));
     for (int i = 0; i < 2; ++i) {
@@ -204,7 +207,7 @@ TEST_F(PreorderKitchenSend, WithoutARouteEachTicketGetsTheNoticeAfterItsCopy)
     fillCart();
     const KitchenTicketSet t = tickets();
     SerialDevices &printer = openReceiptPrinter();
-    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, nullptr, &printer, nullptr});
+    preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{nullptr, nullptr, nullptr, &printer, nullptr});
     const QByteArray copies = cp949::encode(t.completed(1)) + cp949::encode(t.completed(2));
     EXPECT_EQ(com1.read(int(copies.size())), copies);
     EXPECT_EQ(folder.todaysLog().count(kNoPrintServerText), 2);
@@ -233,7 +236,7 @@ TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchange
     ASSERT_EQ(t.printers(), (std::vector<int>{2, 5}));
     SerialDevices &printer = openReceiptPrinter();
 
-    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
+    preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
 
     ASSERT_TRUE(waitUntil([&] { return peer.frames().size() == 2; }));
     const QByteArray size2 = QByteArray("\x1d!\x10", 3);
@@ -360,7 +363,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         c.setup(*this);
         SerialDevices &receipt = openReceiptPrinter();
 
-        preorderKitPrn(cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
+        preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
 
         QByteArray copies;
         for (int p : c.printers) {
@@ -418,7 +421,7 @@ TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
         const QByteArray copies = copy1 + golden(QStringLiteral("standard_x2.bin"));
         SerialDevices &receipt = openReceiptPrinter();
 
-        preorderKitPrn(cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
+        preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
 
         const auto jobAt = [&](int p) {
             return recorder.stream(ArrivalRecorder::Kitchen).indexOf(";befKitPrn;" + QByteArray::number(p) + ";");

@@ -25,6 +25,7 @@
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "preorder/PreorderPayStore.h"
+#include "preorder/PreorderStore.h"
 #include "preorder/TfmPREODER_Payment.h"
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
@@ -567,6 +568,127 @@ TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")),
               QStringList{QStringLiteral("1|9000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
+}
+
+// Two orders side by side, each handed to screens of its own: what one stores, pays and is
+// owed stays in its own rows and record. The pre-order's half: each is stored by the open
+// order's insert and paid in cash on a payment screen of its own, its change through the
+// shared pay-out. Another money path joins as more steps on the same two orders.
+class SideBySideOrders : public PreorderPaymentTest
+{
+public:
+    struct Side
+    {
+        OrderInProgress order;
+        std::shared_ptr<PayDialogs> dialogs = std::make_shared<PayDialogs>();
+        std::unique_ptr<TfmPREODER_Payment> screen;
+        int table = 0;
+        TORDER_REC_AMT &rec() { return order.record(); }
+    };
+
+    // The fixture's cart stored as a pre-order of `side`'s order.
+    void storePreorder(Side &side, int total, const QString &customer)
+    {
+        side.rec().PAY_AMT = total;
+        int choice = 0;
+        const preorder::SaveResult r = preorder::TableSave(tdb.db(), cart, choice, side.rec(), customer);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        side.table = r.tableNo;
+        cart.clear();
+    }
+    void openScreen(Side &side)
+    {
+        side.dialogs->db = tdb.db();
+        side.dialogs->order = &side.rec();
+        PreorderPayServices s;
+        s.dbConnection = tdb.connectionName();
+        s.dialogs = side.dialogs;
+        s.cash = link.get();
+        s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
+        side.screen = std::make_unique<TfmPREODER_Payment>(side.order, s);
+        side.screen->show();
+        ASSERT_TRUE(waitExposed(side.screen.get()));
+    }
+    void choose(Side &side)
+    {
+        QTreeWidget *lv = side.screen->LV;
+        for (int i = 0; i < lv->topLevelItemCount(); ++i)
+            if (lv->topLevelItem(i)->text(1).toInt() == side.table)
+                lv->setCurrentItem(lv->topLevelItem(i));
+        ASSERT_EQ(side.screen->sTmpTABLE_NO.toInt(), side.table);
+    }
+    void payCash(Side &side, int notes)
+    {
+        side.dialogs->cashIn = notes;
+        paying = side.screen.get();
+        side.screen->imCASHClick(side.screen->imCASH);
+    }
+
+    Side a, b;
+    TfmPREODER_Payment *paying = nullptr; // the screen the cash machine answers
+};
+
+TEST_F(SideBySideOrders, ThePreordersMoneyPathsKeepEachOrderToItself)
+{
+    const auto text = [](const QStringList &lines) { return lines.join(QLatin1Char('\n')).toStdString(); };
+    connectCash();
+    CashReplyRegistry::instance().setActiveWindowProvider([this] { return paying; });
+    // the first order's 1,000 change is paid out, the second's 5,000 only 4,000
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,1000,1000,0,0,1,\r\n");
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,1,5000,4000,0,0,4,\r\n");
+
+    addItem(1, 1, 2);
+    storePreorder(a, 9000, QStringLiteral("01011112222"));
+    Clock::setTestNow(Clock::now().addSecs(60));
+    addItem(2, 1);
+    storePreorder(b, 5000, QStringLiteral("01033334444"));
+    const int ordA = a.rec().ORDNO, ordB = b.rec().ORDNO;
+    ASSERT_NE(ordA, ordB);
+    EXPECT_EQ(rows(QStringLiteral("SELECT TABLENO, AMOUNT, ORDNO, DLNAME, MEMNAME FROM HTABLE_SUB ORDER BY DLNAME"))
+                  .toStdString(),
+              text({QStringLiteral("%1|9000|%2|20240315123456|01011112222").arg(a.table).arg(ordA),
+                    QStringLiteral("%1|5000|%2|20240315123556|01033334444").arg(b.table).arg(ordB)}));
+
+    openScreen(a);
+    openScreen(b);
+    choose(a);
+    choose(b);
+    EXPECT_EQ(a.rec().PAY_AMT, 9000);
+    EXPECT_EQ(a.rec().ORDER_TIME, QStringLiteral("20240315123456"));
+    EXPECT_EQ(b.rec().PAY_AMT, 5000);
+    EXPECT_EQ(b.rec().ORDER_TIME, QStringLiteral("20240315123556"));
+
+    payCash(a, 10000);
+    EXPECT_EQ(a.order.changeOwed(), 0);
+    // the second order, chosen on its own screen, holds nothing of the first's payment
+    EXPECT_EQ(b.rec().PAY_AMT, 5000);
+    EXPECT_EQ(b.rec().ORDNO, ordB);
+    EXPECT_EQ(b.rec().RECV_AMT, 0);
+    EXPECT_EQ(b.rec().REQ_AMT, 0);
+    EXPECT_EQ(b.rec().PSEQ, 0);
+    EXPECT_TRUE(b.rec().CASH_BARCODE.isEmpty());
+    EXPECT_EQ(b.order.changeOwed(), 0);
+
+    Clock::setTestNow(Clock::now().addSecs(60));
+    payCash(b, 10000);
+    EXPECT_EQ(b.order.changeOwed(), 1000);
+    EXPECT_EQ(a.order.changeOwed(), 0);
+    EXPECT_EQ(text(dispenses()), "$04,1,1000\n$04,1,5000");
+    // each order's journal row, sale and pay-out record hold its own amounts only
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORDSTAMP, SALEGB, TOTALAMT, RECVAMT, REQ_AMT, RES_AMT, RETURN_1000, ORDNO "
+                                  "FROM KIOSK_CASH ORDER BY ORDSTAMP"))
+                  .toStdString(),
+              text({QStringLiteral("20240315123456|3|9000|10000|1000|0|1|%1").arg(ordA),
+                    QStringLiteral("20240315123556|1|5000|10000|5000|1000|4|%1").arg(ordB)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL ORDER BY TOTALAMT"))
+                  .toStdString(),
+              text({QStringLiteral("5000|5000|10000|-5000|%1").arg(ordB),
+                    QStringLiteral("9000|9000|10000|-1000|%1").arg(ordA)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORDSTAMP, ORDNO, AMOUNT, STATE FROM PAY_INTENT WHERE EFFECT = 'CHANGE' "
+                                  "ORDER BY ORDSTAMP"))
+                  .toStdString(),
+              text({QStringLiteral("20240315123456|%1|1000|DONE").arg(ordA),
+                    QStringLiteral("20240315123556|%1|5000|DONE").arg(ordB)}));
 }
 
 TEST_F(PreorderPaymentTest, CashBookingFailureKeepsThePaymentAndTheNextPressBooksIt)

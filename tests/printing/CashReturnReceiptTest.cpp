@@ -10,7 +10,7 @@ struct CashReturnReceiptTest : ReceiptFixture
     CashReturnReceiptTest()
     {
         lang().sMSG_ARRAY[25] = u("영수증 프린터가 없습니다");
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        TORDER_REC_AMT &r = rec;
         r.ORDNO = 31;
         r.BILLNO = QStringLiteral("20261214010009");
         r.REQ_AMT = 8000;
@@ -22,8 +22,8 @@ struct CashReturnReceiptTest : ReceiptFixture
 TEST_F(CashReturnReceiptTest, WithoutReceiptPrinterOnlyTheNotice)
 {
     settings().useRecPrn = false;
-    ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("2612141234561");
-    const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Full);
+    rec.CASH_BARCODE = QStringLiteral("2612141234561");
+    const DeviceSendResult r = CashReturnReceipt(rec, &devices, VoucherForm::Full);
     EXPECT_EQ(r.sent, 0);
     EXPECT_TRUE(printedIfAny().isEmpty());
     const QString log = folder.todaysLog();
@@ -33,7 +33,7 @@ TEST_F(CashReturnReceiptTest, WithoutReceiptPrinterOnlyTheNotice)
 
 TEST_F(CashReturnReceiptTest, VoucherWithoutNumberStillPrintsAndLeavesWhatIsOwedInTheLog)
 {
-    const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Reduced);
+    const DeviceSendResult r = CashReturnReceipt(rec, &devices, VoucherForm::Reduced);
     EXPECT_EQ(r.sent, 1);
     const QByteArray got = printed();
     EXPECT_TRUE(got.contains(b("처 리 번 호 : \n"))) << lines(got);
@@ -53,9 +53,9 @@ TEST_F(CashReturnReceiptTest, VoucherWithoutNumberStillPrintsAndLeavesWhatIsOwed
 
 TEST_F(CashReturnReceiptTest, ClosedPrinterPortDropsTheVoucherSilently)
 {
-    ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("2612141234561");
+    rec.CASH_BARCODE = QStringLiteral("2612141234561");
     devices.billComm.close();
-    const DeviceSendResult r = CashReturnReceipt(&devices, VoucherForm::Full);
+    const DeviceSendResult r = CashReturnReceipt(rec, &devices, VoucherForm::Full);
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("DunmoMsg")));
 }

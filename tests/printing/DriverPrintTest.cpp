@@ -57,7 +57,7 @@ protected:
 
 TEST_F(DriverPrint, TicketsGroupByPrinterNameAndBecomeEntriesAndDrawings)
 {
-    const DriverTicketSet t = buildDriverTickets({line(1, 1, 2), line(1, 2, 1), line(1, 3, 1)}, 0);
+    const DriverTicketSet t = buildDriverTickets(rec, {line(1, 1, 2), line(1, 2, 1), line(1, 3, 1)}, 0);
     ASSERT_EQ(t.names, (QStringList{QStringLiteral("KITCHEN1"), QStringLiteral("KITCHEN2")}));
     EXPECT_EQ(t.printing(), (std::vector<int>{0, 1}));
 
@@ -146,7 +146,7 @@ TEST_F(DriverPrint, CutsNamesAndTheThirtyFirstPrinter)
 {
     // With one ticket per line every ticket ends with the cut glyph.
     settings().KitPrtOpt = 1;
-    DriverTicketSet t = buildDriverTickets({line(1, 1, 2), line(1, 2, 1)}, 0);
+    DriverTicketSet t = buildDriverTickets(rec, {line(1, 1, 2), line(1, 2, 1)}, 0);
     std::vector<DrawOp> ops = driverDrawOps(driverPrintEntries(t.completed(0)));
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops.back().text, QStringLiteral("P"));
@@ -156,7 +156,7 @@ TEST_F(DriverPrint, CutsNamesAndTheThirtyFirstPrinter)
                             }),
               2);
     settings().KitPrtOpt = 0;
-    t = buildDriverTickets({line(1, 1, 2), line(1, 2, 1)}, 0);
+    t = buildDriverTickets(rec, {line(1, 1, 2), line(1, 2, 1)}, 0);
     ops = driverDrawOps(driverPrintEntries(t.completed(0)));
     EXPECT_TRUE(std::none_of(ops.begin(), ops.end(), [](const DrawOp &o) { return o.text == QStringLiteral("P"); }));
 
@@ -168,7 +168,7 @@ TEST_F(DriverPrint, CutsNamesAndTheThirtyFirstPrinter)
              QStringLiteral("P%1,").arg(n).toLatin1().constData());
         lines.push_back(line(g, i, 1));
     }
-    t = buildDriverTickets(lines, 0);
+    t = buildDriverTickets(rec, lines, 0);
     EXPECT_EQ(t.names.size(), 30);
     EXPECT_EQ(t.names.last(), QStringLiteral("P30"));
     EXPECT_FALSE(t.names.contains(QStringLiteral("P31")));
@@ -184,9 +184,9 @@ TEST_F(DriverPrint, HeaderFooterAndPerUnitTickets)
     const QString rule40 = kNormal + kDash40 + QStringLiteral("\n"), rule41 = kNormal + kDash41 + QStringLiteral("\n");
     const QString time = kNormal + u("시  간 : 2026-12-14 12:34:56\n");
     const QString feed = kFeed + QStringLiteral("\n");
-    ORDER_REC_AMT.ORDNO = 42;
-    ORDER_REC_AMT.PAY_AMT = 17000;
-    ORDER_REC_AMT.TAKEOUT = u("포장");
+    rec.ORDNO = 42;
+    rec.PAY_AMT = 17000;
+    rec.TAKEOUT = u("포장");
 
     // The printer's own start codes, the order number above the title with the take-out word,
     // the total line.
@@ -196,7 +196,7 @@ TEST_F(DriverPrint, HeaderFooterAndPerUnitTickets)
     settings().kitAmountPrn = true;
     settings().kitBotCnt = 1;
     kioskSettings().TAKEOUT_OPTION = 3;
-    DriverTicketSet t = buildDriverTickets({}, 0);
+    DriverTicketSet t = buildDriverTickets(rec, {}, 0);
     EXPECT_EQ(t.header, QStringLiteral("\x1c"
                                        "C\x01\x1b \x01\x1b"
                                        "0")
@@ -214,14 +214,14 @@ TEST_F(DriverPrint, HeaderFooterAndPerUnitTickets)
 
     // With TAKEOUT_OPTION 4 the caption is the order-number word.
     kioskSettings().TAKEOUT_OPTION = 4;
-    EXPECT_TRUE(buildDriverTickets({}, 0).header.contains(u("주문번호 : 42\r\n")));
+    EXPECT_TRUE(buildDriverTickets(rec, {}, 0).header.contains(u("주문번호 : 42\r\n")));
 
     // KitPrtOpt 2: a ticket per unit with a blank quantity column, then the take-out ticket.
     resetSettings();
     settings().KitPrtOpt = 2;
     CartLine stew = line(1, 1, 3);
     stew.takeout = 1;
-    t = buildDriverTickets({stew}, 0);
+    t = buildDriverTickets(rec, {stew}, 0);
     const QString header = QStringLiteral("\x1b@") + feed + title + rule40;
     const QString footer = rule41 + time + rule40 + feed.repeated(5) + QStringLiteral("\x1bi\n");
     const QString unit =
@@ -241,7 +241,7 @@ TEST_F(DriverPrint, AdvKitPrnExPrintsAPdfPerPrinterAndReportsAMissingOne)
     cart->model.addItem(1, 1, 2);
     cart->model.addItem(1, 2, 1);
     cart->model.addItem(1, 3, 1);
-    TKioskCheckout(CheckoutDevices{}, cart, programOrder()).AdvKitPrnEx();
+    TKioskCheckout(CheckoutDevices{}, cart, order).AdvKitPrnEx();
 
     for (const auto &[pdf, pages] : {std::pair{pdf1, 2}, std::pair{pdf2, 1}}) {
         QFile f(pdf);

@@ -27,11 +27,11 @@ protected:
         reset();
         setTestPrinters(std::nullopt);
     }
-    static void reset()
+    void reset()
     {
         resetSettings();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
+        rec.clear();
     }
     static QString u(const char *utf8) { return QString::fromUtf8(utf8); }
     static CartLine line(int g, int i, int qty, const char *options = "")
@@ -44,4 +44,6 @@ protected:
     }
 
     TestProgramFolder folder;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
 };

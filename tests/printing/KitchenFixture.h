@@ -30,17 +30,17 @@ protected:
         item(1, 2, "김치찌개", "3", 7000);
         item(1, 3, "Cola", "5", 2000);
         item(1, 4, "미전 상품", "미전", 3000);
-        ORDER_REC_AMT.ORDNO = 42;
-        ORDER_REC_AMT.PAY_AMT = 17000;
-        ORDER_REC_AMT.BILLNO = QStringLiteral("0007");
+        rec.ORDNO = 42;
+        rec.PAY_AMT = 17000;
+        rec.BILLNO = QStringLiteral("0007");
     }
     void TearDown() override { resetState(); }
 
-    static void resetState()
+    void resetState()
     {
         resetSettings();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
+        rec.clear();
         REC_PRINT = {};
         BellState = {};
     }
@@ -76,15 +76,17 @@ protected:
         return f.readAll();
     }
 
-    static void useFoodCourtShop3()
+    void useFoodCourtShop3()
     {
         TSettings &s = settings();
         s.FoodCourt = true;
         s.vShopName[3] = QStringLiteral("한식당");
         s.FCPosNoPrn = true;
         s.CurPosNO = QStringLiteral("2");
-        ORDER_REC_AMT.ORDNO = 7;
+        rec.ORDNO = 7;
     }
 
     TestProgramFolder folder;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
 };

@@ -42,7 +42,7 @@ protected:
         m.addSetLine(1, 2, 1, 1, rec, 0, QStringLiteral("계란 추가, 곱빼기"));
     }
 
-    TKioskCheckout checkout(CheckoutDevices d) { return TKioskCheckout(d, cart, programOrder()); }
+    TKioskCheckout checkout(CheckoutDevices d) { return TKioskCheckout(d, cart, order); }
     int noticesShown() const { return int(folder.todaysLog().toUtf8().count(kNoticeShown)); }
 
     // Serial printers with COM1 played by the pty com1.

@@ -31,7 +31,7 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
     const std::vector<Case> cases = {
         {"kitchen_opt0.bin", [] {}, {line(1, 1, 2, 1), line(1, 3, 1), kimchiSet()}, {3, 5}},
         {"kitchen_opt1.bin",
-         [] {
+         [this] {
              TSettings &s = settings();
              TKioskSettings &k = kioskSettings();
              s.KitPrtOpt = 1;
@@ -45,9 +45,9 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
              REC_PRINT.STATUS = QStringLiteral("용지없음");
              k.useBell = true;
              BellState.Bell_Count = 3;
-             ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("2612141234561");
+             rec.CASH_BARCODE = QStringLiteral("2612141234561");
              k.TAKEOUT_OPTION = 2;
-             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+             rec.TAKEOUT = QStringLiteral("포장");
          },
          {line(1, 1, 2, 1), kimchiSet()},
          {3}},
@@ -66,7 +66,7 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
     for (const Case &c : cases) {
         SetUp();
         c.setUp();
-        const KitchenTicketSet t = buildKitchenTickets(c.lines, 7, TicketUse::Kitchen);
+        const KitchenTicketSet t = buildKitchenTickets(rec, c.lines, 7, TicketUse::Kitchen);
         EXPECT_EQ(t.printers(), c.printers) << c.golden;
         EXPECT_EQ(bytesOf(t.kitchenJobText(3)), golden(c.golden)) << c.golden;
     }
@@ -75,7 +75,7 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
 TEST_F(KitchenTickets, FoodCourtLayoutMatchesTheGoldenTickets)
 {
     useFoodCourtShop3();
-    KitchenTicketSet t = buildKitchenTickets({line(1, 1, 2, 1), kimchiSet()}, 0, TicketUse::Kitchen);
+    KitchenTicketSet t = buildKitchenTickets(rec, {line(1, 1, 2, 1), kimchiSet()}, 0, TicketUse::Kitchen);
     EXPECT_EQ(t.printers(), std::vector<int>{3});
     EXPECT_EQ(bytesOf(t.kitchenJobText(3)), golden("kitchen_fc_opt0.bin"));
 
@@ -83,8 +83,8 @@ TEST_F(KitchenTickets, FoodCourtLayoutMatchesTheGoldenTickets)
     settings().UseOrdFnt8 = true;
     settings().FCPosNoPrn = false;
     kioskSettings().TAKEOUT_OPTION = 3;
-    ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
-    t = buildKitchenTickets({line(1, 1, 2, 1, 0, "", 41), line(1, 2, 1, 0, 1, "계란 추가, 곱빼기", 42)}, 0,
+    rec.TAKEOUT = QStringLiteral("매장");
+    t = buildKitchenTickets(rec, {line(1, 1, 2, 1, 0, "", 41), line(1, 2, 1, 0, 1, "계란 추가, 곱빼기", 42)}, 0,
                             TicketUse::Kitchen);
     EXPECT_EQ(bytesOf(t.kitchenJobText(3)), golden("kitchen_fc_opt1.bin"));
 }
@@ -98,7 +98,7 @@ TEST_F(KitchenTickets, FoodCourtLinesCountTheirOwnQuantity)
     settings().kitAmountPrn = true;
     catalogue().menuQty[1][2] = 3;
     const KitchenTicketSet t = buildKitchenTickets(
-        {line(1, 2, 1, 0, 1, "계란 추가", 51), line(1, 2, 2, 0, 2, "곱빼기", 52)}, 0, TicketUse::Kitchen);
+        rec, {line(1, 2, 1, 0, 1, "계란 추가", 51), line(1, 2, 2, 0, 2, "곱빼기", 52)}, 0, TicketUse::Kitchen);
     const QByteArray name = cp949::encode(QStringLiteral("김치찌개")) + ' '; // name column 9
     const QByteArray text = bytesOf(t.slot[3]);
     EXPECT_EQ(text.count(name + "  1     7000\n"), 1);
@@ -134,15 +134,15 @@ TEST_F(KitchenTickets, WhichPrintersGetTickets)
             catalogue().menuKIT[1][i + 1] = QString::fromUtf8(c.kits[size_t(i)]);
             lines.push_back(line(1, i + 1, 1));
         }
-        EXPECT_EQ(buildKitchenTickets(lines, 0, TicketUse::Kitchen).printers(), c.kitchen) << c.name;
-        EXPECT_EQ(buildKitchenTickets(lines, 0, TicketUse::OrderTicket).printers(), c.orderTicket) << c.name;
+        EXPECT_EQ(buildKitchenTickets(rec, lines, 0, TicketUse::Kitchen).printers(), c.kitchen) << c.name;
+        EXPECT_EQ(buildKitchenTickets(rec, lines, 0, TicketUse::OrderTicket).printers(), c.orderTicket) << c.name;
     }
     // Below 0 nothing is printed, in either layout.
     for (bool foodCourt : {false, true}) {
         SetUp();
         settings().FoodCourt = foodCourt;
         settings().KitPrtOpt = -1;
-        EXPECT_TRUE(buildKitchenTickets({line(1, 1, 1), line(1, 3, 1)}, 0, TicketUse::Kitchen).printers().empty());
+        EXPECT_TRUE(buildKitchenTickets(rec, {line(1, 1, 1), line(1, 3, 1)}, 0, TicketUse::Kitchen).printers().empty());
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(KitchenTickets, ItemLineColumns)
         SetUp();
         c.setUp();
         catalogue().menuName[1][2] = QString::fromUtf8(c.itemName);
-        const KitchenTicketSet t = buildKitchenTickets({line(1, 2, c.qty)}, 0, TicketUse::Kitchen);
+        const KitchenTicketSet t = buildKitchenTickets(rec, {line(1, 2, c.qty)}, 0, TicketUse::Kitchen);
         EXPECT_EQ(bytesOf(t.slot[3]), c.line) << c.name;
     }
 }
@@ -194,13 +194,13 @@ TEST_F(KitchenTickets, OrderNumberPlacesAndPagerStock)
     const QByteArray ordNo = QByteArray("\x1d!\x00", 3) + cp949::encode(QStringLiteral("주문번호 : 42"));
     settings().kitOrdNoPrn = true;
     settings().kitOrdNoUpPrn = true;
-    KitchenTicketSet t = buildKitchenTickets({line(1, 3, 1)}, 0, TicketUse::Kitchen);
+    KitchenTicketSet t = buildKitchenTickets(rec, {line(1, 3, 1)}, 0, TicketUse::Kitchen);
     EXPECT_TRUE(bytesOf(t.slot[0]).startsWith("\x1b@\n" + sep + "\r\n" + ordNo + "\r\n" + sep + "\r\n\x1d!\x11"));
     EXPECT_FALSE(bytesOf(t.footer).contains(ordNo));
 
     settings().kitOrdNoUpPrn = false;
     settings().kitOrdNoDownPrn = true;
-    t = buildKitchenTickets({line(1, 3, 1)}, 0, TicketUse::Kitchen);
+    t = buildKitchenTickets(rec, {line(1, 3, 1)}, 0, TicketUse::Kitchen);
     EXPECT_FALSE(bytesOf(t.slot[0]).contains(ordNo));
     EXPECT_TRUE(
         bytesOf(t.footer).contains(sep + "\r\n" + ordNo + "\r\n" + sep + "\r\n" + QByteArray("\x1d!\x00\r\n", 5)));
@@ -215,7 +215,7 @@ TEST_F(KitchenTickets, OrderNumberPlacesAndPagerStock)
                           Bell{4, " KIOSK 호출벨 잔여갯수부족"}, Bell{0, " KIOSK 호출벨 잔여갯수부족"},
                           Bell{-1, " KIOSK 호출벨 불출오류 "}, Bell{-2, " KIOSK 호출벨 불출오류 "}}) {
         BellState.Bell_Count = b.count;
-        const QString footer = buildKitchenTickets({line(1, 3, 1)}, 0, TicketUse::Kitchen).footer;
+        const QString footer = buildKitchenTickets(rec, {line(1, 3, 1)}, 0, TicketUse::Kitchen).footer;
         if (b.line)
             EXPECT_TRUE(footer.contains(QStringLiteral("\r\n1") + QString::fromUtf8(b.line) + QStringLiteral("\r\n")))
                 << b.count;
@@ -227,7 +227,7 @@ TEST_F(KitchenTickets, OrderNumberPlacesAndPagerStock)
 TEST_F(KitchenTickets, OrderTicketCopiesAreRetitled)
 {
     const Lines lines = {line(1, 4, 1), line(1, 1, 2, 1)};
-    KitchenTicketSet t = buildKitchenTickets(lines, 0, TicketUse::OrderTicket);
+    KitchenTicketSet t = buildKitchenTickets(rec, lines, 0, TicketUse::OrderTicket);
     ASSERT_EQ(t.printers(), (std::vector<int>{1, 3}));
     EXPECT_EQ(bytesOf(t.orderTicketText(1)), golden("order_printer1.bin"));
     EXPECT_EQ(bytesOf(t.orderTicketText(3)), golden("order_printer3.bin"));
@@ -236,19 +236,19 @@ TEST_F(KitchenTickets, OrderTicketCopiesAreRetitled)
     // line nothing of it is left.
     settings().KitBigoPrn = true;
     settings().kit_Bigo2 = QStringLiteral("<주방주문서> 참고");
-    t = buildKitchenTickets(lines, 0, TicketUse::OrderTicket);
+    t = buildKitchenTickets(rec, lines, 0, TicketUse::OrderTicket);
     EXPECT_FALSE(t.orderTicketText(3).contains(QStringLiteral("<주방주문서>")));
     EXPECT_EQ(t.orderTicketText(3).count(kExchangeTitle), 2);
     settings().useOrdPrn1 = false;
     lang().DEFAULT_LANGUAGE_KITBILL.clear(); // an empty word must not be "found" everywhere
-    t = buildKitchenTickets(lines, 0, TicketUse::OrderTicket);
+    t = buildKitchenTickets(rec, lines, 0, TicketUse::OrderTicket);
     EXPECT_EQ(t.orderTicketText(3), t.completed(3));
     EXPECT_FALSE(t.orderTicketText(3).contains(kExchangeTitle));
 
     // Food court, one ticket per printer: the exchange title on top, the kitchen's text below.
     SetUp();
     useFoodCourtShop3();
-    t = buildKitchenTickets({line(1, 1, 2, 1)}, 0, TicketUse::OrderTicket);
+    t = buildKitchenTickets(rec, {line(1, 1, 2, 1)}, 0, TicketUse::OrderTicket);
     EXPECT_EQ(bytesOf(t.orderTicketText(3)), golden("order_fc_opt0.bin"));
     EXPECT_TRUE(t.orderTicketText(3).endsWith(kioskSettings().CUT_STRING));
 }

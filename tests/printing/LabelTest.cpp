@@ -68,7 +68,7 @@ protected:
         c.menuTarget[1][1] = QStringLiteral("1");
         c.menuName[1][2] = QStringLiteral("Cola");
         c.menuTarget[1][2] = QStringLiteral("0");
-        ORDER_REC_AMT.ORDNO = 42;
+        rec.ORDNO = 42;
     }
 
     LabelRecorder lk;
@@ -149,13 +149,13 @@ TEST_F(Labels, LayoutsCallTheLabelPrinterAsTheirTablesSay)
         settings().GmzName = u("한식당");
         settings().TelNo = QStringLiteral("02-123-4567");
         lk.calls.clear();
-        PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, c.lines);
+        PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, rec, c.lines);
         EXPECT_EQ(lk.calls, c.want) << c.name;
     }
     // Layout 6 for a count of 3: the name at 110 on each label.
     lk.calls.clear();
     settings().TakeoutLabelType = 6;
-    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, {line(1, 1, 3)});
+    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, rec, {line(1, 1, 3)});
     EXPECT_EQ(lk.calls.count(text(20, 110, 32, 1, myeongjo, u("김치찌개"))), 3);
 
     const QString log = folder.todaysLog();
@@ -167,7 +167,7 @@ TEST_F(Labels, LayoutsCallTheLabelPrinterAsTheirTablesSay)
 TEST_F(Labels, FailedOpenOrSetupPrintsNothing)
 {
     lk.openResult = 3;
-    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, {line(1, 1, 1)});
+    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, rec, {line(1, 1, 1)});
     EXPECT_EQ(lk.calls, QStringList{QStringLiteral("Open SEWOO Label Printer")});
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("Kit SEWOO Label Start")));
@@ -177,7 +177,7 @@ TEST_F(Labels, FailedOpenOrSetupPrintsNothing)
     lk.calls.clear();
     lk.openResult = 0;
     lk.setupResult = -1;
-    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, {line(1, 1, 1)});
+    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, rec, {line(1, 1, 1)});
     EXPECT_EQ(lk.calls, (QStringList{QStringLiteral("Open SEWOO Label Printer"),
                                      QStringLiteral("Setup 60.0,38.0,0,2.5,0,8,6,1"), QStringLiteral("Close")}));
 
@@ -185,7 +185,7 @@ TEST_F(Labels, FailedOpenOrSetupPrintsNothing)
     setTestPrinters(std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}}});
     const qsizetype before = folder.todaysLog().size();
     QtLabelPrinter qt;
-    PrintWindowsFont_KitLabel2(qt, kLabelPrinterName, {line(1, 1, 1)});
+    PrintWindowsFont_KitLabel2(qt, kLabelPrinterName, rec, {line(1, 1, 1)});
     EXPECT_EQ(folder.todaysLog().mid(before).count(QLatin1Char('\n')), 1);
 }
 
@@ -195,13 +195,13 @@ TEST_F(Labels, PrinterFoundByAPartOfItsNameOrDescription)
         std::vector<InstalledPrinter>{{QStringLiteral("Office"), QStringLiteral("Office laser"), {}},
                                       {QStringLiteral("sewoo-lk"), QStringLiteral("SEWOO Label Printer (USB)"), {}},
                                       {QStringLiteral("SEWOO"), QStringLiteral("SEWOO Label Printer"), {}}});
-    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, {});
+    PrintWindowsFont_KitLabel2(lk, kLabelPrinterName, rec, {});
     EXPECT_EQ(lk.calls.first(), QStringLiteral("Open SEWOO Label Printer (USB)"));
     lk.calls.clear();
-    PrintWindowsFont_KitLabel2(lk, QStringLiteral("sewoo"), {});
+    PrintWindowsFont_KitLabel2(lk, QStringLiteral("sewoo"), rec, {});
     EXPECT_EQ(lk.calls.first(), QStringLiteral("Open sewoo-lk"));
     lk.calls.clear();
-    PrintWindowsFont_KitLabel2(lk, QStringLiteral("Sewoo"), {}); // case counts
+    PrintWindowsFont_KitLabel2(lk, QStringLiteral("Sewoo"), rec, {}); // case counts
     EXPECT_EQ(lk.calls.first(), QStringLiteral("Open Sewoo"));
 }
 
@@ -214,7 +214,7 @@ TEST_F(Labels, QtPrinterMakesAPdfPageForEachLabel)
     settings().TakeoutLabelType = 6;
     settings().kit_Bigo1 = u("맛있게 드세요");
     QtLabelPrinter printer;
-    PrintWindowsFont_KitLabel2(printer, kLabelPrinterName, {line(1, 1, 2, "계란추가, 곱빼기"), line(1, 2, 1)});
+    PrintWindowsFont_KitLabel2(printer, kLabelPrinterName, rec, {line(1, 1, 2, "계란추가, 곱빼기"), line(1, 2, 1)});
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

@@ -29,10 +29,12 @@ protected:
     {
         PagerCallTiming::stepMs = 1000;
         BellState = {};
-        ORDER_REC_AMT.clear();
+        rec.clear();
     }
 
     TestProgramFolder folder;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
     Pty pager;
     SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
 };
@@ -74,8 +76,8 @@ TEST_F(PagerTest, AnswersEndTheWaitAtTheNextCheck)
 
 TEST_F(PagerTest, LEETEKCallCallsTheOrderNumber)
 {
-    ORDER_REC_AMT.ORDNO = 7;
-    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr, programOrder());
+    rec.ORDNO = 7;
+    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr, order);
     checkout.LEETEKCall();
     EXPECT_EQ(pager.readDue(18, 20), QByteArray("**SET_NO:0007;00*;"));
     EXPECT_EQ(BellState.Bell_Count, -1);

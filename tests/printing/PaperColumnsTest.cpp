@@ -111,8 +111,8 @@ struct PaperColumnsTest : ReceiptFixture
         cart->model.clear();
         cart->model.addItem(1, 1, 1);
         cart->GetTotal();
-        ORDER_REC_AMT.clear();
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        rec.clear();
+        TORDER_REC_AMT &r = rec;
         r.ORDNO = 12;
         r.BILLNO = QStringLiteral("20261214010001");
         r.PAY_AMT = r.ACCEPT_AMT = 4500;
@@ -144,7 +144,7 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
     const std::pair<const char *, std::function<void(TORDER_REC_AMT &)>> payments[] = {
         {"cash with change and a cash receipt",
          [](TORDER_REC_AMT &r) {
-             cashPaid(4500, 10000);
+             cashPaid(r, 4500, 10000);
              r.CASHSEQ = 7;
              r.CARD_NAME = u("소비자소득공제");
              r.CARD_NO = QStringLiteral("01012345678");
@@ -172,7 +172,7 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
          }},
         {"points",
          [](TORDER_REC_AMT &r) {
-             cashPaid(3500, 3500);
+             cashPaid(r, 3500, 3500);
              r.POINT_APPRAMT = 1000;
              r.MEM_NO = QStringLiteral("01012345678");
              r.POINT_SEQ_NO = QStringLiteral("P123");
@@ -191,8 +191,8 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
             found += misaligned(QStringLiteral("receipt, ") + QLatin1String(name) + in, p.receipt);
         }
 
-        ORDER_REC_AMT.clear();
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        rec.clear();
+        TORDER_REC_AMT &r = rec;
         r.CASH_BARCODE = QStringLiteral("2612141234561");
         r.PAY_AMT = 4500;
         r.RECV_AMT = 10000;
@@ -245,7 +245,7 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
         appr.INSTALLMENT = QStringLiteral("00");
         appr.APPROVAL_NO = QStringLiteral("30012345");
         appr.APPROVAL_TIME = QStringLiteral("20240630111459");
-        ORDER_REC_AMT.clear();
+        rec.clear();
         r.BILLNO = QStringLiteral("20261214010002");
         r.ORDNO = 13;
         r.PAY_AMT = r.ACCEPT_AMT = r.CARD_AMT = 4500;

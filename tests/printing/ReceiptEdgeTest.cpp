@@ -35,7 +35,7 @@ struct ReceiptEdgeTest : ReceiptFixture
     }
     void order()
     {
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        TORDER_REC_AMT &r = rec;
         r.ORDNO = 12;
         r.BILLNO = QStringLiteral("20261214010001");
         r.TAKEOUT = u("포장");
@@ -72,10 +72,10 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
          [](ReceiptEdgeTest &) {}, {header + kRule + kRule, b("                      현    금 :       4,500\n")},
          {b("면세금액"), b("받은금액"), b("거 스 름")}, 1},
         {"cash receipt number without cash: no cash-receipt block",
-         [](ReceiptEdgeTest &) {
-             ORDER_REC_AMT.CASH_AMT = 0;
-             ORDER_REC_AMT.CASHSEQ = 5;
-             ORDER_REC_AMT.CARD_NO = QStringLiteral("01012345678");
+         [](ReceiptEdgeTest &t) {
+             t.rec.CASH_AMT = 0;
+             t.rec.CASHSEQ = 5;
+             t.rec.CARD_NO = QStringLiteral("01012345678");
          },
          {}, {b("식별 I D"), b("현    금")}},
         {"order number at the top and the bottom, not in the middle",
@@ -196,8 +196,8 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
           b("과세금액 :       4,091\n"), b("<영수증>\n")},
          {QByteArray(23, '-')}},
         {"points used",
-         [](ReceiptEdgeTest &) {
-             TORDER_REC_AMT &r = ORDER_REC_AMT;
+         [](ReceiptEdgeTest &t) {
+             TORDER_REC_AMT &r = t.rec;
              r.POINT_APPRAMT = 1000;
              r.MEM_NO = QStringLiteral("M77");
              r.POINT_SEQ_NO = QStringLiteral("P123");
@@ -224,7 +224,7 @@ TEST_F(ReceiptEdgeTest, LayoutRulesOfTheCustomerReceipt)
         fillCatalogue(catalogue());
         cart->GetTotal();
         cart->feeVat = u("과세");
-        ORDER_REC_AMT.clear();
+        rec.clear();
         order();
         c.setup(*this);
         checkout->PrintReceipt();
@@ -295,7 +295,7 @@ TEST_F(ReceiptEdgeTest, PrintedHandedOverOrBoth)
 
     // Both, through the real printer: RecpCnt copies first, then the screen gets the lines.
     order();
-    ORDER_REC_AMT.CARD_AMT = 4500;
+    rec.CARD_AMT = 4500;
     settings().PointGB = 15;
     settings().RecpCnt = 2;
     settings().CasinoPrn = true;
@@ -313,7 +313,7 @@ TEST_F(ReceiptEdgeTest, PrintedHandedOverOrBoth)
     kioskSettings().useBell = true;
     settings().PointGB = 0;
     settings().CasinoPrn = false;
-    ORDER_REC_AMT.CARD_AMT = 0;
+    rec.CARD_AMT = 0;
     BellState.Bell_Count = -1;
     checkout->PrintReceipt();
     EXPECT_EQ(recorder->calls, 2);
@@ -335,7 +335,7 @@ TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens
     dead.reset();
     CheckoutDevices d;
     d.serial = &other;
-    TKioskCheckout failing(d, cart, programOrder());
+    TKioskCheckout failing(d, cart, current);
     failing.setCompletion(recorder);
     order();
     settings().PointGB = 14;
@@ -369,8 +369,8 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     ASSERT_TRUE(cart->model.addStock(7).ok());
     ASSERT_TRUE(cart->model.addStock(9).ok());
     order();
-    ORDER_REC_AMT.POINT_APPRAMT = 1000;
-    ORDER_REC_AMT.ACCEPT_AMT = 3500;
+    rec.POINT_APPRAMT = 1000;
+    rec.ACCEPT_AMT = 3500;
     checkout->PrintReceipt();
     // the completion screen as for a Korean order, with no lines: the receipt is printed here,
     // before the screen comes

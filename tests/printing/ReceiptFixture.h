@@ -112,20 +112,20 @@ struct ReceiptFixture : ::testing::Test
         resetSettings();
         catalogue().resetAll();
         fillCatalogue(catalogue());
-        ORDER_REC_AMT.clear();
+        rec.clear();
         BellState = {};
         Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
         folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(printer.slavePath()).toUtf8());
         devices.openPrinterPorts(SerialPortSettings{});
         CheckoutDevices d;
         d.serial = &devices;
-        checkout = std::make_shared<TKioskCheckout>(d, cart, programOrder());
+        checkout = std::make_shared<TKioskCheckout>(d, cart, current);
     }
     ~ReceiptFixture() override
     {
         cart->model.clear();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
+        rec.clear();
         resetSettings();
     }
 
@@ -142,11 +142,11 @@ struct ReceiptFixture : ::testing::Test
         ASSERT_TRUE(cart->model.addSetLine(1, 3, qty, 1, set, 500 * friesQty, QString()).ok());
     }
     // Cash paid in for the amount; change is due when more came in.
-    static void cashPaid(int amount, int received)
+    static void cashPaid(TORDER_REC_AMT &r, int amount, int received)
     {
-        ORDER_REC_AMT.CASH_AMT = amount;
-        ORDER_REC_AMT.RECV_AMT = received;
-        ORDER_REC_AMT.SEND_AMT = amount - received;
+        r.CASH_AMT = amount;
+        r.RECV_AMT = received;
+        r.SEND_AMT = amount - received;
     }
 
     // What the printer got when a printout is owed: waits until `due` bytes came or, without
@@ -172,6 +172,8 @@ struct ReceiptFixture : ::testing::Test
     }
 
     TestProgramFolder folder; // restores the real clock when it goes
+    OrderInProgress current;  // this test's own order, handed to the checkout
+    TORDER_REC_AMT &rec = current.record();
     Pty printer;
     SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
     std::shared_ptr<CartController> cart = std::make_shared<CartController>();

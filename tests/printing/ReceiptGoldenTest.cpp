@@ -21,7 +21,7 @@ struct ReceiptGoldenTest : ReceiptFixture
     // The stored order as the sale saving leaves it.
     void order(int payAmt, int net, int vat, int nonet = 0)
     {
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        TORDER_REC_AMT &r = rec;
         r.ORDNO = 12;
         r.BILLNO = QStringLiteral("20261214010001");
         r.PAY_AMT = payAmt;
@@ -47,7 +47,7 @@ TEST_F(ReceiptGoldenTest, CashWithChange)
     cart->model.addItem(1, 2, 1);
     cart->GetTotal();
     order(10500, 9546, 954);
-    cashPaid(10500, 20000);
+    cashPaid(rec, 10500, 20000);
     checkout->PrintReceipt();
     expectPrinted("cash_change.txt");
 }
@@ -60,7 +60,7 @@ TEST_F(ReceiptGoldenTest, SetWithOptionsAndTaxFreeMark)
     cart->model.addItem(1, 2, 1);
     cart->GetTotal();
     order(17500, 15000, 1500, 1000);
-    cashPaid(17500, 17500);
+    cashPaid(rec, 17500, 17500);
     checkout->PrintReceipt();
     expectPrinted("set_options.txt");
 }
@@ -85,7 +85,7 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
          }},
         {"cash_receipt.txt",
          [](TORDER_REC_AMT &r) {
-             cashPaid(4500, 5000);
+             cashPaid(r, 4500, 5000);
              r.CASHSEQ = 7;
              r.CARD_NAME = u("소비자소득공제");
              r.CARD_NO = QStringLiteral("01012345678");
@@ -116,18 +116,18 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
     });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
-        ORDER_REC_AMT.clear();
+        rec.clear();
         order(4500, 4091, 409);
-        c.pay(ORDER_REC_AMT);
+        c.pay(rec);
         checkout->PrintReceipt();
         expectPrinted(c.golden);
         // Card and identity numbers reach paper and log only masked: the first six and the
         // last four digits at most, whatever the network returned.
         const QString log = folder.todaysLog();
-        const QString shown = receipt::cardNumberText(ORDER_REC_AMT.CARD_NO);
-        EXPECT_FALSE(log.contains(ORDER_REC_AMT.CARD_NO));
+        const QString shown = receipt::cardNumberText(rec.CARD_NO);
+        EXPECT_FALSE(log.contains(rec.CARD_NO));
         // a number the network sent masked already is masked once more in the log
-        EXPECT_TRUE(log.contains(shown == ORDER_REC_AMT.CARD_NO ? maskSensitive(shown) : shown));
+        EXPECT_TRUE(log.contains(shown == rec.CARD_NO ? maskSensitive(shown) : shown));
     }
 }
 
@@ -146,20 +146,20 @@ TEST_F(ReceiptGoldenTest, EnglishEndsWithPartialCutAndItsExtraWithTheCutSetting)
     kioskSettings().SET_TAKEOUT_AMOUNT = 500;
     settings().CasinoPrn = true;
     settings().Casino_Bigo[1] = QStringLiteral("Thank you");
-    ORDER_REC_AMT.TAKEOUT = QStringLiteral("TAKE OUT");
+    rec.TAKEOUT = QStringLiteral("TAKE OUT");
     addCheeseSet(1, 1, 0);
     cart->model.addItem(1, 2, 1);
     cart->GetTotal();
     ASSERT_EQ(cart->lastTotals().fee, 1000); // the fee is in the totals, not on the paper
     order(10000, 9091, 909);
-    cashPaid(10000, 20000);
+    cashPaid(rec, 10000, 20000);
     checkout->PrintReceipt();
     expectPrinted("english.txt");
 }
 
 TEST_F(ReceiptGoldenTest, ChangeVouchers)
 {
-    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    TORDER_REC_AMT &r = rec;
     r.CASH_BARCODE = QStringLiteral("2612141234561");
     r.PAY_AMT = 12000;
     r.RECV_AMT = 20000;
@@ -173,6 +173,6 @@ TEST_F(ReceiptGoldenTest, ChangeVouchers)
 
     settings().RecpCnt = 1;
     settings().useRecFnt1 = true;
-    EXPECT_TRUE(CashReturnReceipt(&devices, VoucherForm::Reduced).ok());
+    EXPECT_TRUE(CashReturnReceipt(rec, &devices, VoucherForm::Reduced).ok());
     expectPrinted("voucher_reduced_large.txt");
 }

@@ -43,7 +43,7 @@ protected:
         item(1, 1, "김치찌개", 7000);
         item(2, 3, "라면", 4500);
         item(3, 5, "Cola", 2000);
-        ORDER_REC_AMT.ORDNO = 42;
+        rec.ORDNO = 42;
         settings().GmzName = u("한식당");
         settings().TelNo = QStringLiteral("02-123-4567");
         kioskSettings().TicketDelay = 0;
@@ -53,11 +53,11 @@ protected:
     }
     void TearDown() override { reset(); }
 
-    static void reset()
+    void reset()
     {
         resetSettings();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
+        rec.clear();
     }
     static void item(int g, int i, const char *name, double price)
     {
@@ -78,7 +78,7 @@ protected:
     {
         pausesAt.clear();
         received.clear();
-        sendMealTickets(&serial, buildMealTickets(lines, false), [this, ticketBytes](int ms) {
+        sendMealTickets(&serial, buildMealTickets(rec, lines, false), [this, ticketBytes](int ms) {
             pauses.push_back(ms);
             const int wanted = ticketBytes * int(pauses.size());
             received += printer.read(wanted - int(received.size()));
@@ -91,6 +91,8 @@ protected:
     }
 
     TestProgramFolder folder;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
     Pty printer;
     SerialDevices serial{[] { return SerialRuntimeConfig{}; }};
     std::vector<int> pauses, pausesAt;
@@ -112,20 +114,20 @@ TEST_F(Tickets, EachModeMatchesItsGoldenTickets)
     const std::vector<Case> cases = {
         // One ticket per line; the stew stands on two lines and each shows its own amount.
         {"ticket_opt0.bin",
-         [] {
+         [this] {
              settings().kitAmountPrn = true;
              settings().kitOrdNoPrn = true;
-             ORDER_REC_AMT.CASH_AMT = 25500;
+             rec.CASH_AMT = 25500;
              catalogue().menuQty[1][1] = 3;
          },
          {line(1, 1, 2), line(2, 3, 1), line(3, 5, 3), line(1, 1, 1)},
          0},
         {"ticket_opt1.bin",
-         [] {
+         [this] {
              settings().KitPrtOpt = 1;
              settings().kitAmountPrn = true;
-             ORDER_REC_AMT.CARD_AMT = 20000;
-             ORDER_REC_AMT.CARD_NAME = u("비씨카드");
+             rec.CARD_AMT = 20000;
+             rec.CARD_NAME = u("비씨카드");
          },
          {line(1, 1, 2), line(3, 5, 3)},
          2},
@@ -157,14 +159,14 @@ TEST_F(Tickets, EachModeMatchesItsGoldenTickets)
 
 TEST_F(Tickets, PrepaidTicketsRepeatForEachMeal)
 {
-    ORDER_REC_AMT.ADV_NAME = u("한빛상사");
-    ORDER_REC_AMT.ADV_DATE = QStringLiteral("20261214090507");
-    ORDER_REC_AMT.ADV_QTY = 3;
+    rec.ADV_NAME = u("한빛상사");
+    rec.ADV_DATE = QStringLiteral("20261214090507");
+    rec.ADV_QTY = 3;
     settings().KitBigoPrn = true;
     settings().kit_Bigo1 = u("맛있게 드세요");
     kioskSettings().TicketDelay = 5;
     int paused = 0;
-    sendPrepaidTickets(&serial, prepaidTicketText(), ORDER_REC_AMT.ADV_QTY, [&](int ms) {
+    sendPrepaidTickets(&serial, prepaidTicketText(rec), rec.ADV_QTY, [&](int ms) {
         EXPECT_EQ(ms, 5);
         ++paused;
     });
@@ -173,8 +175,8 @@ TEST_F(Tickets, PrepaidTicketsRepeatForEachMeal)
     EXPECT_EQ(paused, 3);
 
     // A short issue stamp prints what there is.
-    ORDER_REC_AMT.ADV_DATE = QStringLiteral("2026121409");
-    const QString t = prepaidTicketText();
+    rec.ADV_DATE = QStringLiteral("2026121409");
+    const QString t = prepaidTicketText(rec);
     EXPECT_TRUE(t.contains(u(" 발 행 일 자 : 20261214\r\n")));
     EXPECT_TRUE(t.contains(u(" 발 행 시 간 : 09\r\n")));
 }
@@ -183,13 +185,13 @@ TEST_F(Tickets, ClosedPortSendsNothingPausesNeverAndShowsNothing)
 {
     serial.billComm.close();
     settings().KitPrtOpt = 2;
-    ORDER_REC_AMT.ADV_QTY = 2;
+    rec.ADV_QTY = 2;
     int paused = 0;
     const PauseFn count = [&](int) { ++paused; };
-    sendMealTickets(&serial, buildMealTickets({line(2, 3, 3), line(1, 1, 1)}, false), count);
+    sendMealTickets(&serial, buildMealTickets(rec, {line(2, 3, 3), line(1, 1, 1)}, false), count);
     settings().KitPrtOpt = 0;
-    sendMealTickets(&serial, buildMealTickets({line(2, 3, 3)}, false), count);
-    sendPrepaidTickets(&serial, prepaidTicketText(), 2, count);
+    sendMealTickets(&serial, buildMealTickets(rec, {line(2, 3, 3)}, false), count);
+    sendPrepaidTickets(&serial, prepaidTicketText(rec), 2, count);
     EXPECT_EQ(paused, 0);
     EXPECT_TRUE(printer.readAvailable(50).isEmpty());
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("DunmoMsg")));
@@ -205,7 +207,7 @@ TEST_F(Tickets, ListModeTicketsAndPrintCountPerUnit)
     CartLine l;
     l.Tag = 7;
     l.qty = 2;
-    const std::vector<MealTicket> t = buildMealTickets({l}, true);
+    const std::vector<MealTicket> t = buildMealTickets(rec, {l}, true);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].copies, 2);
     EXPECT_EQ(t[0].printCount, -1);
@@ -216,7 +218,7 @@ TEST_F(Tickets, TicketPrnPrintsTheCartOnScreen)
 {
     auto cart = std::make_shared<CartController>();
     cart->model.addItem(2, 3, 1);
-    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, cart, programOrder());
+    TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, cart, order);
     checkout.TicketPrn();
     QByteArray got; // the ticket ends with its cut
     EXPECT_TRUE(waitUntil([&] { return (got += printer.readAvailable(5)).endsWith("\x1bi\n"); }));

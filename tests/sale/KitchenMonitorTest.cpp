@@ -13,9 +13,9 @@ protected:
     void SetUp() override
     {
         SaleCoreTest::SetUp();
-        ORDER_REC_AMT.ORDNO = 23;
-        ORDER_REC_AMT.PSEQ = 5;
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
+        rec.ORDNO = 23;
+        rec.PSEQ = 5;
+        rec.TAKEOUT = QStringLiteral("매장");
     }
     // Both routines over the cart, each in a transaction of its own.
     void writeBoth(kitchenmonitor::Outcome *ready = nullptr, kitchenmonitor::Outcome *kitchen = nullptr)
@@ -23,8 +23,8 @@ protected:
         QSqlDatabase db = tdb.db();
         const auto lines = kitchenmonitor::monitorLines(cart->model);
         ASSERT_TRUE(db.transaction());
-        const auto a = kitchenmonitor::AdvOrderList(db, lines, ORDER_REC_AMT);
-        const auto b = kitchenmonitor::OrderList(db, lines, ORDER_REC_AMT, QStringLiteral("20240315130000"));
+        const auto a = kitchenmonitor::AdvOrderList(db, lines, rec);
+        const auto b = kitchenmonitor::OrderList(db, lines, rec, QStringLiteral("20240315130000"));
         ASSERT_TRUE(db.commit());
         if (ready)
             *ready = a;
@@ -67,8 +67,8 @@ TEST_F(KitchenMonitorTest, RowsOfEachKindOfCart)
         ASSERT_TRUE(exec("DELETE FROM HREADYTABLE") && exec("DELETE FROM HKITCHEN"));
         cart->clearCart();
         fillMenu();
-        ORDER_REC_AMT.ORDNO = 23;
-        ORDER_REC_AMT.TAKEOUT = c.takeout ? QStringLiteral("포장") : QStringLiteral("매장");
+        rec.ORDNO = 23;
+        rec.TAKEOUT = c.takeout ? QStringLiteral("포장") : QStringLiteral("매장");
         settings().useKITmonitor2 = c.byPrinter;
         c.fill();
         writeBoth();
@@ -81,7 +81,7 @@ TEST_F(KitchenMonitorTest, RowsOfEachKindOfCart)
 TEST_F(KitchenMonitorTest, EveryColumnByPosition)
 {
     settings().PosGrNo = QStringLiteral("2");
-    ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+    rec.TAKEOUT = QStringLiteral("포장");
     addItem(1, 2);
     writeBoth();
     EXPECT_EQ(rows("SELECT * FROM HREADYTABLE").toStdString(),
@@ -156,13 +156,13 @@ protected:
 
 TEST_F(OrderNoticeTest, ASavedSaleNotifiesTheReceiverOnlyWhileTheLinkIsUp)
 {
-    TKioskCheckout withLink(CheckoutDevices{nullptr, &link}, cart, programOrder());
+    TKioskCheckout withLink(CheckoutDevices{nullptr, &link}, cart, order);
     withLink.setDatabase(tdb.connectionName());
     link.tCSTimer();
     ASSERT_TRUE(waitUntil([&] { return link.isConnected(); }));
 
     // an empty cart writes no rows and still sends the notice
-    ORDER_REC_AMT.ORDNO = 23;
+    rec.ORDNO = 23;
     ASSERT_TRUE(withLink.TableSave());
     ASSERT_TRUE(withLink.saleSave());
     ASSERT_TRUE(waitUntil([&] { return receiver.frames().size() == 1; }));
@@ -177,7 +177,7 @@ TEST_F(OrderNoticeTest, ASavedSaleNotifiesTheReceiverOnlyWhileTheLinkIsUp)
     const QString before = folder.todaysLog();
     cart->clearCart();
     addItem(1, 1);
-    ORDER_REC_AMT.ORDNO = 24;
+    rec.ORDNO = 24;
     ASSERT_TRUE(withLink.TableSave());
     ASSERT_TRUE(withLink.saleSave());
     EXPECT_EQ(tdb.scalar("SELECT COUNT(*) FROM HKITCHEN").toInt(), 1);

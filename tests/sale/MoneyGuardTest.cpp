@@ -35,9 +35,9 @@ protected:
         resetSettings();
         settings().CurPosNO = QStringLiteral("3");
         Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0, 0)));
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240315115900");
-        ORDER_REC_AMT.ORDNO = 41;
+        rec.clear();
+        rec.ORDER_TIME = QStringLiteral("20240315115900");
+        rec.ORDNO = 41;
     }
     // An earlier record, written through the guard and then left in `state` with `result`.
     qint64 earlier(const For &what, Effect effect, State state, const QString &result = {}, const QString &ref = {})
@@ -56,6 +56,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase tdb;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
 };
 
 struct GateCase
@@ -188,7 +190,7 @@ TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWor
 {
     // the order's change: the keys the start-up pass reads are there
     const moneyguard::Ticket change = guard().begin(
-        Request::forOrder(Effect::Change, 1, 3000, QStringLiteral("CASH"),
+        Request::forOrder(rec, Effect::Change, 1, 3000, QStringLiteral("CASH"),
                           payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,3000")}})));
     ASSERT_TRUE(change.asked());
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, ORDSTAMP, ORDNO, AMOUNT, REQKEYS, STATE, THING, THINGKEY, EFFECT "
@@ -215,9 +217,9 @@ TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWor
     ASSERT_TRUE(db.transaction());
     EXPECT_TRUE(guard().settleIn(db, change.id, State::Done, QStringLiteral("paid=3000"), 0, &why));
     db.rollback();
-    EXPECT_EQ(guard().check(Request::forOrder(Effect::Change, 1, 3000, {}, {})).go, Go::Busy);
+    EXPECT_EQ(guard().check(Request::forOrder(rec, Effect::Change, 1, 3000, {}, {})).go, Go::Busy);
     EXPECT_TRUE(guard().settle(change.id, State::Done, QStringLiteral("paid=3000")));
-    EXPECT_EQ(guard().check(Request::forOrder(Effect::Change, 1, 3000, {}, {})).go, Go::Proceed);
+    EXPECT_EQ(guard().check(Request::forOrder(rec, Effect::Change, 1, 3000, {}, {})).go, Go::Proceed);
 }
 
 // A pay-out given up on waits for staff; its late answer still books it, unless staff
@@ -240,12 +242,12 @@ TEST_F(MoneyGuardTest, ALateAnswerSettlesARecordWithStaffButNotOneStaffSettled)
 TEST_F(MoneyGuardTest, APaybackIsNotHeldUpByTheAcceptanceWhoseNotesItGivesBack)
 {
     const moneyguard::Ticket accept = guard().begin(
-        Request::forOrder(Effect::CashAccept, 1, 16000, QStringLiteral("CASH"), QStringLiteral("before=0")));
+        Request::forOrder(rec, Effect::CashAccept, 1, 16000, QStringLiteral("CASH"), QStringLiteral("before=0")));
     ASSERT_TRUE(accept.asked());
     ASSERT_TRUE(guard().settle(accept.id, State::Working, QStringLiteral("probe")));
-    const Request payback = Request::forOrder(Effect::Payback, 1, 10000, QStringLiteral("CASH"), {});
+    const Request payback = Request::forOrder(rec, Effect::Payback, 1, 10000, QStringLiteral("CASH"), {});
     EXPECT_EQ(guard().check(payback).go, Go::Proceed);
-    EXPECT_EQ(guard().check(Request::forOrder(Effect::CardCharge, 1, 16000, {}, {})).go, Go::Busy);
+    EXPECT_EQ(guard().check(Request::forOrder(rec, Effect::CardCharge, 1, 16000, {}, {})).go, Go::Busy);
 
     ASSERT_TRUE(guard().settle(accept.id, State::Done, QStringLiteral("received=16000")));
     earlier(kOrder, Effect::Change, State::Staff);

@@ -18,12 +18,7 @@ const QString kHeaderColumns = QStringLiteral(
     "SELECT POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, CASHSEQ, "
     "CARDSEQ, ADVSEQ FROM HTABLE_SUB");
 
-class OpenOrderTest : public SaleCoreTest
-{
-protected:
-    // The record of the order the fixture's checkout was handed.
-    TORDER_REC_AMT &rec = programOrder().record();
-};
+using OpenOrderTest = SaleCoreTest;
 
 TEST_F(OpenOrderTest, StoresLinesOptionsAndFeeAsRowsOfTheOpenOrder)
 {

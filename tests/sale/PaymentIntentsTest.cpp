@@ -26,13 +26,13 @@ protected:
         resetSettings();
         settings().CurPosNO = QStringLiteral("3");
         Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0, 0)));
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240315115900");
-        ORDER_REC_AMT.ORDNO = 41;
+        rec.clear();
+        rec.ORDER_TIME = QStringLiteral("20240315115900");
+        rec.ORDNO = 41;
     }
     qint64 open(Kind kind, qint64 amount, const QString &keys = {}, int table = 1)
     {
-        return payintent::open(tdb.db(), payintent::forOrder(kind, table, amount, QStringLiteral("NET"), keys));
+        return payintent::open(tdb.db(), payintent::forOrder(rec, kind, table, amount, QStringLiteral("NET"), keys));
     }
     QString stateOf(qint64 id)
     {
@@ -41,6 +41,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase tdb;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
 };
 
 TEST_F(PaymentIntentsTest, AnIntentStaysOpenUntilItsAnswerIsCommittedWithIt)
@@ -118,10 +120,10 @@ class BlockCases
 TEST_P(BlockCases, AnUnknownPaymentBlocksItsOwnOrderOnly)
 {
     const BlockCase &c = GetParam();
-    const QString paying = ORDER_REC_AMT.ORDER_TIME;
+    const QString paying = rec.ORDER_TIME;
     if (c.stamp)
-        ORDER_REC_AMT.ORDER_TIME = QString::fromLatin1(c.stamp);
-    Intent i = payintent::forOrder(c.kind, 1, 9000, QStringLiteral("NET"), QString::fromLatin1(c.keys));
+        rec.ORDER_TIME = QString::fromLatin1(c.stamp);
+    Intent i = payintent::forOrder(rec, c.kind, 1, 9000, QStringLiteral("NET"), QString::fromLatin1(c.keys));
     i.state = c.state;
     ASSERT_GT(payintent::open(tdb.db(), i), 0);
     EXPECT_EQ(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), paying), c.blocks);

@@ -69,7 +69,6 @@ protected:
         resetOrderingState();
         catalogue().resetAll();
         businessDay().clear();
-        programOrder().clear(); // record, change owed and flags: a new order
     }
 
     static void fillMenu()
@@ -156,5 +155,7 @@ protected:
     TestProgramFolder folder;
     TestDatabase tdb;
     std::shared_ptr<CartController> cart = std::make_shared<CartController>();
-    TKioskCheckout checkout{CheckoutDevices{}, cart, programOrder()};
+    OrderInProgress order; // this test's own order, handed to the checkout
+    TORDER_REC_AMT &rec = order.record();
+    TKioskCheckout checkout{CheckoutDevices{}, cart, order};
 };

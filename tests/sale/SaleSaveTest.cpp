@@ -32,7 +32,7 @@ protected:
         addItem(1, 2, 1);
         addSet(3, 1, {{1001, 1}, {3001, 2}});
         addItem(2, 1);
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        TORDER_REC_AMT &r = rec;
         r.ORDNO = 23;
         r.TAKEOUT = QStringLiteral("매장");
         ASSERT_TRUE(checkout.TableSave());
@@ -47,7 +47,7 @@ protected:
     }
     void useCoupon()
     {
-        TORDER_REC_AMT &r = ORDER_REC_AMT;
+        TORDER_REC_AMT &r = rec;
         r.COUPON_APPRNO = QStringLiteral("ABCDEFGHIJKLMN123456"); // 20 characters
         r.COUPON_APPRAMT = 1000;
         r.COUPON_APPRDT = QStringLiteral("20240315123456");
@@ -74,7 +74,7 @@ TEST_F(SaleSaveTest, TheOpenOrderBecomesTheSaleWithCouponMonitorRowsAndStock)
 
     ASSERT_TRUE(checkout.saleSave());
 
-    const TORDER_REC_AMT &r = ORDER_REC_AMT;
+    const TORDER_REC_AMT &r = rec;
     EXPECT_EQ(r.BILLNO, QStringLiteral("240315-01-0001"));
     EXPECT_EQ(r.PSEQ, 1);
     EXPECT_EQ(r.MJDT, QStringLiteral("20240315"));
@@ -114,8 +114,8 @@ TEST_F(SaleSaveTest, TheHeaderIsReadBackByNameWithTheColumnsThatHoldOtherThings)
 {
     storeOrder();
     useCoupon();
-    ORDER_REC_AMT.CASHSEQ = 5;
-    ORDER_REC_AMT.CASH_APPR_NO = QStringLiteral("C0001");
+    rec.CASHSEQ = 5;
+    rec.CASH_APPR_NO = QStringLiteral("C0001");
     ASSERT_TRUE(checkout.saleSave());
     salesave::SaleHeader h;
     QString error;
@@ -149,7 +149,7 @@ TEST_F(SaleSaveTest, WithoutMonitorLinesKeepTheOrderTimeAndWithoutCouponThereIsN
     cart->clearCart();
     storeOrder();
     ASSERT_TRUE(checkout.saleSave());
-    EXPECT_EQ(ORDER_REC_AMT.BILLNO, QStringLiteral("240315-01-0002"));
+    EXPECT_EQ(rec.BILLNO, QStringLiteral("240315-01-0002"));
 }
 
 TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
@@ -400,7 +400,7 @@ TEST_F(SaleSaveTest, AdvanceModeDrawsANewOrderNumberOrSavesNothing)
     settings().useOrderListOpt = true;
     storeOrder();
     ASSERT_TRUE(checkout.saleSave());
-    const int drawn = ORDER_REC_AMT.ORDNO;
+    const int drawn = rec.ORDNO;
     EXPECT_GT(drawn, 0);
     EXPECT_NE(drawn, 23);
     EXPECT_EQ(tdb.scalar("SELECT TABLENO FROM HSALETOTAL").toInt(), drawn);
@@ -450,14 +450,14 @@ TEST_F(SaleSaveTest, AdvanceModeChangeRowTakesTheSalesOrderNumber)
 {
     settings().useAdvance = true;
     storeOrder();
-    ORDER_REC_AMT.ORDNO = 0;
-    ORDER_REC_AMT.POSNO = settings().CurPosNO; // as the cash payment fills them before journalling
-    ORDER_REC_AMT.MJDT = businessDay().SALEORIGIN;
-    ORDER_REC_AMT.REQ_AMT = 500;
-    ORDER_REC_AMT.RETURN_100 = 5;
-    ASSERT_TRUE(GetReCashReturnSALE(tdb.db()));
+    rec.ORDNO = 0;
+    rec.POSNO = settings().CurPosNO; // as the cash payment fills them before journalling
+    rec.MJDT = businessDay().SALEORIGIN;
+    rec.REQ_AMT = 500;
+    rec.RETURN_100 = 5;
+    ASSERT_TRUE(GetReCashReturnSALE(rec, tdb.db()));
     ASSERT_TRUE(checkout.saleSave());
-    const int drawn = ORDER_REC_AMT.ORDNO;
+    const int drawn = rec.ORDNO;
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(rows("SELECT SALEGB, ORDNO, RETURN_100 FROM KIOSK_CASH").toStdString(),
               "3|" + std::to_string(drawn) + "|5");
@@ -469,7 +469,7 @@ TEST_F(SaleSaveTest, EmptyTextsOfSaleAndKitchenRowsAreEmptyTextNotNull)
 {
     settings().useKITmonitor = true;
     storeOrder();
-    ORDER_REC_AMT.CARD_APPR_NO.clear();
+    rec.CARD_APPR_NO.clear();
     ASSERT_TRUE(checkout.saleSave());
     // clang-format off
     const char *nulls[] = {

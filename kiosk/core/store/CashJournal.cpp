@@ -47,9 +47,8 @@ bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, c
     return false;
 }
 
-CashRow fromOrderRecord(const QString &kind)
+CashRow fromOrderRecord(const TORDER_REC_AMT &o, const QString &kind)
 {
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
     CashRow row;
     row.SALEGB = kind;
     row.TOTALAMT = o.PAY_AMT;
@@ -65,10 +64,9 @@ CashRow fromOrderRecord(const QString &kind)
     return row;
 }
 
-CashRow saleRow(const QString &kind)
+CashRow saleRow(const TORDER_REC_AMT &o, const QString &kind)
 {
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
-    CashRow row = fromOrderRecord(kind);
+    CashRow row = fromOrderRecord(o, kind);
     row.MJDT = o.MJDT;
     row.POSNO = o.POSNO;
     row.PSEQ = o.PSEQ;
@@ -81,9 +79,9 @@ CashRow saleRow(const QString &kind)
 
 } // namespace
 
-CashRow saleCashRow(const QString &saleGb)
+CashRow saleCashRow(const TORDER_REC_AMT &order, const QString &saleGb)
 {
-    return saleRow(saleGb);
+    return saleRow(order, saleGb);
 }
 
 QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now, const JournalAlso &also)
@@ -137,32 +135,32 @@ QSqlError insertCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &no
     return {};
 }
 
-CashRow orderVoucherRow(const QDateTime &now)
+CashRow orderVoucherRow(const TORDER_REC_AMT &order, const QDateTime &now)
 {
-    CashRow row = fromOrderRecord(QStringLiteral("0"));
+    CashRow row = fromOrderRecord(order, QStringLiteral("0"));
     row.BARCODENO = cashVoucherCode(now);
     row.MJDT = businessDay().SALEORIGIN;
     return row;
 }
 
-QString GetReCashBarcodeOrder(QSqlDatabase db)
+QString GetReCashBarcodeOrder(const TORDER_REC_AMT &order, QSqlDatabase db)
 {
     const QDateTime now = Clock::now();
-    const CashRow row = orderVoucherRow(now);
+    const CashRow row = orderVoucherRow(order, now);
     return writeCommitted(db, row, now, kVoucherFailed) ? row.BARCODENO : QString();
 }
 
-QString GetReCashBarcodeSALE(QSqlDatabase db, const JournalAlso &also, const QString &code)
+QString GetReCashBarcodeSALE(const TORDER_REC_AMT &order, QSqlDatabase db, const JournalAlso &also, const QString &code)
 {
     const QDateTime now = Clock::now();
-    CashRow row = saleRow(QStringLiteral("1"));
+    CashRow row = saleRow(order, QStringLiteral("1"));
     row.BARCODENO = code.isEmpty() ? cashVoucherCode(now) : code;
     return writeCommitted(db, row, now, kVoucherFailed, also) ? row.BARCODENO : QString();
 }
 
-bool GetReCashReturnSALE(QSqlDatabase db, const JournalAlso &also)
+bool GetReCashReturnSALE(const TORDER_REC_AMT &order, QSqlDatabase db, const JournalAlso &also)
 {
-    return writeCommitted(db, saleRow(QStringLiteral("3")), Clock::now(), kReturnFailed, also);
+    return writeCommitted(db, saleRow(order, QStringLiteral("3")), Clock::now(), kReturnFailed, also);
 }
 
 bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, int INPUT_10000, int INPUT_5000,

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+struct TORDER_REC_AMT;
+
 // The cash journal KIOSK_CASH: every movement of the cash machine's money other than the
 // customer's own payment. Each writer commits its row in a transaction of its own (inside a
 // StoreTransaction open on the connection it joins that one instead) before the caller prints any
@@ -45,19 +47,22 @@ QString cashVoucherCode(const QDateTime &now);
 // intent record), run in the row's transaction after its insert.
 using JournalAlso = std::function<QSqlError(QSqlDatabase &)>;
 
-// The row a sale routine writes from ORDER_REC_AMT: "1" change owed, "3" change paid out.
-CashRow saleCashRow(const QString &saleGb);
+// The row a sale routine writes from the order's record: "1" change owed, "3" change paid out.
+CashRow saleCashRow(const TORDER_REC_AMT &order, const QString &saleGb);
 // Commits one row (and `also`) in a transaction of its own; no message. NoError when written.
 QSqlError commitCashRow(QSqlDatabase db, const CashRow &row, const QDateTime &now, const JournalAlso &also = {});
 
-// Rows from the order record ORDER_REC_AMT.
+// Rows from the order's record.
 // The "0" row of cash owed for an order that is not sold, its voucher code made from `now`.
-CashRow orderVoucherRow(const QDateTime &now);
-QString GetReCashBarcodeOrder(QSqlDatabase db = QSqlDatabase()); // "0", returns the code or ""
+CashRow orderVoucherRow(const TORDER_REC_AMT &order, const QDateTime &now);
+// "0", returns the code or "".
+QString GetReCashBarcodeOrder(const TORDER_REC_AMT &order, QSqlDatabase db = QSqlDatabase());
 // "1", the code or "". `code` given (made by cashVoucherCode): the voucher gets that number, so
 // that work in `also` may name it.
-QString GetReCashBarcodeSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}, const QString &code = {});
-bool GetReCashReturnSALE(QSqlDatabase db = QSqlDatabase(), const JournalAlso &also = {}); // "3"
+QString GetReCashBarcodeSALE(const TORDER_REC_AMT &order, QSqlDatabase db = QSqlDatabase(),
+                             const JournalAlso &also = {}, const QString &code = {});
+bool GetReCashReturnSALE(const TORDER_REC_AMT &order, QSqlDatabase db = QSqlDatabase(),
+                         const JournalAlso &also = {}); // "3"
 
 // Staff filling or emptying the machine ("2"); the last three counts are not stored.
 bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_500, int INPUT_10000, int INPUT_5000,

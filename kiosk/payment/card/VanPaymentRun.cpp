@@ -156,7 +156,8 @@ moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRe
         return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, effect, request.total, network,
                                              payintent::keyText(keys),
                                              cancel ? request.approvalNo.trimmed() : QString());
-    return moneyguard::Request::forOrder(effect, order.tableNo, request.total, network, payintent::keyText(keys));
+    return moneyguard::Request::forOrder(programOrder().record(), effect, order.tableNo, request.total, network,
+                                         payintent::keyText(keys));
 }
 
 bool VanPaymentRun::guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const

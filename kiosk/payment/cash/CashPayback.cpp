@@ -136,7 +136,7 @@ PaybackResult CashPayback::run(int won, int logged)
         *record = intent =
             moneyguard::MoneyGuard(m_db)
                 .begin(moneyguard::Request::forOrder(
-                    moneyguard::Effect::Payback, m_tableNo, amount, QStringLiteral("CASH"),
+                    m_order.record(), moneyguard::Effect::Payback, m_tableNo, amount, QStringLiteral("CASH"),
                     payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(amount)},
                                         {kLogKey, QString::number(logged)}})))
                 .id;
@@ -210,7 +210,7 @@ PaybackResult CashPayback::run(int won, int logged)
     rec.RETURN_500 = r.counts.RETURN_500;
     rec.RETURN_1000 = r.counts.RETURN_1000;
     const QDateTime now = Clock::now();
-    const CashRow voucher = orderVoucherRow(now);
+    const CashRow voucher = orderVoucherRow(rec, now);
     const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(r.asked)},
                                                {QStringLiteral("paid"), QString::number(r.paid)},
                                                {QStringLiteral("voucher"), QString::number(r.unpaid)},

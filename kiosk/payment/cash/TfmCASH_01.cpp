@@ -214,7 +214,7 @@ void TfmCASH_01::Image2Click()
 
 void TfmCASH_01::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_receipt, VoucherForm::Reduced);
+    ::CashReturnReceipt(m_order.record(), m_receipt, VoucherForm::Reduced);
 }
 
 void TfmCASH_01::done(int result)
@@ -262,7 +262,7 @@ void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
 
 QString TfmCASH_01::journalVoucher()
 {
-    return GetReCashBarcodeOrder(m_db);
+    return GetReCashBarcodeOrder(m_order.record(), m_db);
 }
 
 void TfmCASH_01::printVoucher()
@@ -309,7 +309,7 @@ bool TfmCASH_01::acceptAsked(int amount)
 {
     m_acceptIntent = moneyguard::MoneyGuard(m_db)
                          .begin(moneyguard::Request::forOrder(
-                             moneyguard::Effect::CashAccept, tableNo, amount, QStringLiteral("CASH"),
+                             m_order.record(), moneyguard::Effect::CashAccept, tableNo, amount, QStringLiteral("CASH"),
                              payintent::keyText({{QStringLiteral("before"), QString::number(iRecv_Amt)},
                                                  {QStringLiteral("due"), QString::number(iPay_Amt)}})))
                          .id;

@@ -416,7 +416,7 @@ bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amo
     const QString network = service() == PointService::Member ? QStringLiteral("MEMBER") : QStringLiteral("TOUCHING");
     m_intent = moneyguard::MoneyGuard(m_s.db)
                    .begin(moneyguard::Request::forOrder(
-                       moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
+                       m_order.record(), moneyguard::Effect::PointsUse, m_s.order.tableNo, amount, network,
                        payintent::keyText({{QStringLiteral("use"), what}, {QStringLiteral("member"), m_memberId}})
                            + QLatin1Char(';') + keys))
                    .id;

@@ -403,7 +403,8 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     const moneyguard::Ticket ticket =
         moneyguard::MoneyGuard(intentDb())
             .begin(moneyguard::Request::forOrder(
-                moneyguard::Effect::PrepaidCharge, Order.tableNo, m_order.record().ACCEPT_AMT, s.PrePhisIP.left(20),
+                m_order.record(), moneyguard::Effect::PrepaidCharge, Order.tableNo, m_order.record().ACCEPT_AMT,
+                s.PrePhisIP.left(20),
                 payintent::keyText({{QStringLiteral("card"), FCardID},
                                     {QStringLiteral("meals"), QString::number(iQTY)},
                                     {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},

@@ -12,9 +12,8 @@ const QString kColumns =
                    "RETURN_100, RETURN_1000, RETURN_500, RETURN_5000, RES_AMT, INPUT_10000, INPUT_5000, INPUT_1000, "
                    "INPUT_500, INPUT_100, INPUT_50000");
 
-void fillOrderRecord()
+void fillOrderRecord(TORDER_REC_AMT &o)
 {
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
     o.PAY_AMT = 12500;
     o.RECV_AMT = 20000;
     o.SEND_AMT = -7500;
@@ -36,9 +35,9 @@ void fillOrderRecord()
 struct WriterCase
 {
     const char *name;
-    std::function<QString(QSqlDatabase)> write; // returns the code, "T"/"F" for Booleans
-    const char *result;                         // expected return ("code" for the voucher)
-    const char *row;                            // expected row, CRT_DATE and BARCODENO as given
+    std::function<QString(const TORDER_REC_AMT &, QSqlDatabase)> write; // returns the code, "T"/"F" for Booleans
+    const char *result;                                                 // expected return ("code" for the voucher)
+    const char *row;                                                    // expected row, CRT_DATE and BARCODENO as given
 };
 
 class CashWriters
@@ -58,9 +57,9 @@ TEST_P(CashWriters, WritesTheRowAndCommitsIt)
     setNow("2024-03-15 09:08:07");
     settings().CurPosNO = QStringLiteral("1");
     businessDay().SALEORIGIN = QStringLiteral("20240315");
-    fillOrderRecord();
+    fillOrderRecord(rec);
     QSqlDatabase db = tdb.db();
-    const QString result = c.write(db);
+    const QString result = c.write(rec, db);
     EXPECT_EQ(result, QString::fromLatin1(c.result));
     // Committed: a second connection sees the row at once.
     TestDatabase::closeConnection(QStringLiteral("reader"));
@@ -81,23 +80,29 @@ TEST_P(CashWriters, WritesTheRowAndCommitsIt)
 INSTANTIATE_TEST_SUITE_P(
     Store, CashWriters,
     ::testing::Values(
-        WriterCase{"OrderVoucher0", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db); }, "2403150908071",
+        WriterCase{"OrderVoucher0",
+                   [](const TORDER_REC_AMT &o, QSqlDatabase db) { return GetReCashBarcodeOrder(o, db); },
+                   "2403150908071",
                    "2403150908071|12500|20000|-7500|0|17|20240315||0|20240315090807|7500|0|2|1|1|0|0|0|0|0|0|0"},
-        WriterCase{"SaleVoucher1", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db); }, "2403150908071",
+        WriterCase{"SaleVoucher1", [](const TORDER_REC_AMT &o, QSqlDatabase db) { return GetReCashBarcodeSALE(o, db); },
+                   "2403150908071",
                    "2403150908071|12500|20000|-7500|1|17|20240314|1|33|20240315090807|7500|0|2|1|1|0|2|0|0|0|0|0"},
-        WriterCase{"SaleReturn3", [](QSqlDatabase db) { return flag(GetReCashReturnSALE(db)); }, "T",
+        WriterCase{"SaleReturn3",
+                   [](const TORDER_REC_AMT &o, QSqlDatabase db) { return flag(GetReCashReturnSALE(o, db)); }, "T",
                    "|12500|20000|-7500|3|17|20240314|1|33|20240315090807|7500|0|2|1|1|0|2|0|0|0|0|0"},
         WriterCase{"InOut2NegativeAsGiven",
-                   [](QSqlDatabase db) { return flag(SetCashINOUT(-3, 10, 0, -1, 4, 5, 6, 7, 8, 9, db)); }, "T",
-                   "|0|0|0|2|0|20240315|1|0|20240315090807|0|10|-3|-1|0|0|4|5|6|0|0|0"}),
+                   [](const TORDER_REC_AMT &, QSqlDatabase db) {
+                       return flag(SetCashINOUT(-3, 10, 0, -1, 4, 5, 6, 7, 8, 9, db));
+                   },
+                   "T", "|0|0|0|2|0|20240315|1|0|20240315090807|0|10|-3|-1|0|0|4|5|6|0|0|0"}),
     [](const ::testing::TestParamInfo<WriterCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, VouchersOfOneSecondShareTheirCode)
 {
     setNow("2024-03-15 09:08:07");
     businessDay().SALEORIGIN = QStringLiteral("20240315");
-    const QString a = GetReCashBarcodeSALE(tdb.db());
-    const QString b = GetReCashBarcodeOrder(tdb.db());
+    const QString a = GetReCashBarcodeSALE(rec, tdb.db());
+    const QString b = GetReCashBarcodeOrder(rec, tdb.db());
     EXPECT_EQ(a, b);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE BARCODENO = ?"), {a}).toInt(), 2);
 }
@@ -105,7 +110,7 @@ TEST_F(StoreTest, VouchersOfOneSecondShareTheirCode)
 struct FailCase
 {
     const char *name;
-    std::function<bool(QSqlDatabase)> failed; // true when the routine reported failure
+    std::function<bool(const TORDER_REC_AMT &, QSqlDatabase)> failed; // true when the routine reported failure
     const char *message;
 };
 
@@ -122,7 +127,7 @@ TEST_P(CashWriterFailures, ShowTheirMessageAndLeaveNoRow)
     // The row breaks a constraint: the insert fails inside its transaction.
     ASSERT_TRUE(tdb.exec(QStringLiteral("ALTER TABLE KIOSK_CASH ADD CONSTRAINT CK_TEST CHECK (SALEGB = 'Z')")))
         << tdb.error().toStdString();
-    EXPECT_TRUE(c.failed(tdb.db()));
+    EXPECT_TRUE(c.failed(rec, tdb.db()));
     EXPECT_TRUE(folder.todaysLog().contains(QString::fromUtf8(c.message))) << folder.todaysLog().toStdString();
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 0);
     // The connection is still usable afterwards.
@@ -131,14 +136,18 @@ TEST_P(CashWriterFailures, ShowTheirMessageAndLeaveNoRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, CashWriterFailures,
-    ::testing::Values(FailCase{"Order", [](QSqlDatabase db) { return GetReCashBarcodeOrder(db).isEmpty(); },
-                               "잔액배출교환권자료등록실패..."},
-                      FailCase{"Sale", [](QSqlDatabase db) { return GetReCashBarcodeSALE(db).isEmpty(); },
-                               "잔액배출교환권자료등록실패..."},
-                      FailCase{"Return", [](QSqlDatabase db) { return !GetReCashReturnSALE(db); },
-                               "잔액배출자료등록실패..."},
-                      FailCase{"InOut", [](QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); },
-                               "잔액배출자료등록실패..."}),
+    ::testing::Values(
+        FailCase{"Order",
+                 [](const TORDER_REC_AMT &o, QSqlDatabase db) { return GetReCashBarcodeOrder(o, db).isEmpty(); },
+                 "잔액배출교환권자료등록실패..."},
+        FailCase{"Sale", [](const TORDER_REC_AMT &o, QSqlDatabase db) { return GetReCashBarcodeSALE(o, db).isEmpty(); },
+                 "잔액배출교환권자료등록실패..."},
+        FailCase{"Return", [](const TORDER_REC_AMT &o, QSqlDatabase db) { return !GetReCashReturnSALE(o, db); },
+                 "잔액배출자료등록실패..."},
+        FailCase{
+            "InOut",
+            [](const TORDER_REC_AMT &, QSqlDatabase db) { return !SetCashINOUT(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, db); },
+            "잔액배출자료등록실패..."}),
     [](const ::testing::TestParamInfo<FailCase> &info) { return std::string(info.param.name); });
 
 } // namespace

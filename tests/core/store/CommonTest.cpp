@@ -142,13 +142,14 @@ TEST_F(StoreTest, PackingFeeTaxKind)
 
 TEST(OrderRecord, ClearEmptiesEveryField)
 {
-    ORDER_REC_AMT.PAY_AMT = 5;
-    ORDER_REC_AMT.CARD_NO = QStringLiteral("x");
-    ORDER_REC_AMT.VORLA = true;
-    ORDER_REC_AMT.clear();
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0);
-    EXPECT_TRUE(ORDER_REC_AMT.CARD_NO.isEmpty());
-    EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+    TORDER_REC_AMT rec;
+    rec.PAY_AMT = 5;
+    rec.CARD_NO = QStringLiteral("x");
+    rec.VORLA = true;
+    rec.clear();
+    EXPECT_EQ(rec.PAY_AMT, 0);
+    EXPECT_TRUE(rec.CARD_NO.isEmpty());
+    EXPECT_FALSE(rec.VORLA);
 }
 
 // A new order starts from nothing: a change still owed, a stored mark, a running payment or

@@ -18,7 +18,8 @@ inline StoreDatabase::ServerConfig startConfig()
     return StoreDatabase::serverConfig(settings());
 }
 
-// A program folder with a log, a fresh store database and clean program-wide state.
+// A program folder with a log, a fresh store database, clean program-wide state and an order of
+// the test's own.
 class StoreTest : public ::testing::Test
 {
 protected:
@@ -29,13 +30,11 @@ protected:
             qputenv("KIOSK_TEST_MSGBOX", "OK");
         resetSettings();
         businessDay().clear();
-        ORDER_REC_AMT.clear();
     }
     ~StoreTest() override
     {
         resetSettings();
         businessDay().clear();
-        ORDER_REC_AMT.clear();
     }
     void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
 
@@ -46,4 +45,6 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase tdb;
+    OrderInProgress order; // this test's own order
+    TORDER_REC_AMT &rec = order.record();
 };

@@ -72,10 +72,11 @@ struct ChildDialogs : ICheckoutDialogs
     {
         TORDER_REC_AMT &o = *order;
         moneyguard::MoneyGuard guard(db);
-        const qint64 intent = guard
-                                  .begin(moneyguard::Request::forOrder(moneyguard::Effect::CardCharge, tableNo, payAmt,
-                                                                       QStringLiteral("NICE"), QString()))
-                                  .id;
+        const qint64 intent =
+            guard
+                .begin(moneyguard::Request::forOrder(o, moneyguard::Effect::CardCharge, tableNo,
+                                                     payAmt, QStringLiteral("NICE"), QString()))
+                .id;
         if (intent <= 0)
             return false;
         killPoint(QStringLiteral("card.request"));
@@ -132,7 +133,7 @@ int main(int argc, char **argv)
         return 2;
     }
     // the order the payment screen is handed
-    OrderInProgress &order = programOrder();
+    OrderInProgress order;
     auto dialogs = std::make_shared<ChildDialogs>();
     dialogs->order = &order.record();
     dialogs->db = db;

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     services.setMenus = std::make_shared<PreorderSetMenus>();
     services.kitchen = [] {}; // nothing is stored or printed here
     // the order the screens are handed
-    OrderInProgress &order = programOrder();
+    OrderInProgress order;
     auto *w = new TfmPREODER(order, services);
     w->show();
     settle(500);
