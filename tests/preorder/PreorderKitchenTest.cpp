@@ -46,10 +46,7 @@ public:
         addItem(1, 4);
         addItem(2, 1);
     }
-    KitchenTicketSet tickets()
-    {
-        return buildKitchenTickets(rec, cart.lines(), 7, TicketUse::Preorder);
-    }
+    KitchenTicketSet tickets() { return buildKitchenTickets(rec, cart.lines(), 7, TicketUse::Preorder); }
 };
 
 TEST_F(PreorderKitchenTest, PrintersTakeTheLinesByTheirKitchenNumber)

@@ -72,11 +72,10 @@ struct ChildDialogs : ICheckoutDialogs
     {
         TORDER_REC_AMT &o = *order;
         moneyguard::MoneyGuard guard(db);
-        const qint64 intent =
-            guard
-                .begin(moneyguard::Request::forOrder(o, moneyguard::Effect::CardCharge, tableNo,
-                                                     payAmt, QStringLiteral("NICE"), QString()))
-                .id;
+        const qint64 intent = guard
+                                  .begin(moneyguard::Request::forOrder(o, moneyguard::Effect::CardCharge, tableNo,
+                                                                       payAmt, QStringLiteral("NICE"), QString()))
+                                  .id;
         if (intent <= 0)
             return false;
         killPoint(QStringLiteral("card.request"));
