@@ -111,8 +111,10 @@ int main(int argc, char **argv)
         }
     businessDay().OpenStatus = QStringLiteral("1");
 
-    auto cart = std::make_shared<CartController>(std::make_shared<ChosenSet>());
+    OrderInProgress order;
+    auto cart = std::make_shared<CartController>(order, std::make_shared<ChosenSet>());
     MainServices services;
+    services.order = &order;
     services.cart = cart;
     TfmMain w(services);
     w.show();

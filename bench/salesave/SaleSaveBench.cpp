@@ -194,7 +194,7 @@ int main(int argc, char **argv)
     kioskSettings().useJaegoClose = true;
     Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0)));
 
-    auto cart = std::make_shared<CartController>();
+    auto cart = std::make_shared<CartController>(programOrder());
     TKioskCheckout checkout(CheckoutDevices{}, cart, programOrder());
     checkout.setDatabase(QStringLiteral("bench"));
 

@@ -418,7 +418,7 @@ int main(int argc, char **argv)
     settings().useKITmonitor = true;
     kioskSettings().useJaegoClose = true;
 
-    auto cart = std::make_shared<CartController>();
+    auto cart = std::make_shared<CartController>(programOrder());
     TKioskCheckout checkout(CheckoutDevices{}, cart, programOrder());
     checkout.setDatabase(kConnection);
 

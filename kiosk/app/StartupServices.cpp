@@ -144,20 +144,22 @@ MainServices kioskMainServices(TKioskStartup &startup)
     s.manager = std::make_shared<TManagerEntry>(screens);
     auto setMenus = std::make_shared<SetMenuHandler>();
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
-    auto cart = std::make_shared<CartController>(setMenus);
+    // The program's one order in progress: the window, the cart, the checkout and its dialogs
+    // share it.
+    OrderInProgress &order = programOrder();
+    auto cart = std::make_shared<CartController>(order, setMenus);
     // Tax kind of the packing fee, read at start-up when the fee is charged per order.
     if (!TAKEOUT_PREORDER_ADD_AMOUNT_VAT.isEmpty())
         cart->feeVat = TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
     s.cart = cart;
-    // The program's one order in progress: the window, the checkout and its dialogs share it.
-    s.order = &programOrder();
+    s.order = &order;
     CheckoutDevices d;
     d.cash = startup.cash.get();
     d.notice = startup.notice.get();
     d.kitNet = startup.kitNet.get();
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
-    auto checkout = std::make_shared<TKioskCheckout>(d, cart, programOrder());
+    auto checkout = std::make_shared<TKioskCheckout>(d, cart, order);
     {
         std::weak_ptr<TKioskCheckout> co = checkout;
         screens->staffSale.sell = [co] {
@@ -176,7 +178,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     preorder->setMenus = preorderSets;
     preorder->printers = d;
     screens->preorder = preorder;
-    auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound, programOrder());
+    auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound, order);
     checkout->setDialogs(dialogs);
     s.checkout = checkout;
     screens->payDialogs = dialogs;
@@ -206,7 +208,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
         p.storeOrder = [co] { return co->storeOrder(); };
         return p;
     };
-    checkout->setCompletion(std::make_shared<CompletionHandOver>(programOrder(), points, startup.serial.get()));
+    checkout->setCompletion(std::make_shared<CompletionHandOver>(order, points, startup.serial.get()));
     dialogs->pointServices = points;
     return s;
 }

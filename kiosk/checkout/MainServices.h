@@ -12,7 +12,6 @@ class OrderInProgress;
 class QObject;
 class QWidget;
 class TCheckoutScreen;
-class TfmMain;
 
 // What the main window needs of checkout, manager mode, the cart and the devices; the real
 // ones are handed to TfmMain when it is made. Each contract is pure: a missed override does not
@@ -119,7 +118,7 @@ public:
     virtual void freeCartLines() = 0;                         // MenuFree's share of the cart
     virtual bool GettakeoutStr() = 0;                         // eat-in or take-out prompt; false: none chosen
     virtual void GetShowSelTableNo() = 0;
-    virtual void attach(TfmMain *) = 0; // the window whose cart list it fills
+    virtual void attach(TCheckoutScreen *window) = 0; // the window whose cart list it fills
 };
 
 // A cart without a screen: its lines only, no totals, no prompts.
@@ -134,7 +133,7 @@ public:
     void freeCartLines() override {}
     bool GettakeoutStr() override { return false; }
     void GetShowSelTableNo() override {}
-    void attach(TfmMain *) override {}
+    void attach(TCheckoutScreen *) override {}
 };
 
 class IKioskDevices
@@ -169,7 +168,8 @@ public:
 
 struct MainServices
 {
-    // The order in progress the window shows (none: the program's); the checkout is handed the same.
+    // The order in progress the window shows (none: one of the window's own); the checkout and
+    // the cart are handed the same.
     OrderInProgress *order = nullptr;
     std::shared_ptr<ICheckout> checkout = std::make_shared<NullCheckout>();
     std::shared_ptr<IManagerMode> manager = std::make_shared<NullManagerMode>();

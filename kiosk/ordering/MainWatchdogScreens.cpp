@@ -66,7 +66,8 @@ bool MainWatchdogScreens::mainWindowExists() const
 
 qint64 MainWatchdogScreens::mainOrderTotal() const
 {
-    return ORDER_REC_AMT.PAY_AMT;
+    const TfmMain *main = fmMain();
+    return main ? main->order().record().PAY_AMT : 0;
 }
 
 void MainWatchdogScreens::setCountdown(WatchdogScreen screen, bool visible, int seconds)

@@ -62,7 +62,7 @@ TfmMain *ShowOrderingScreen(MainServices services)
 TfmMain::TfmMain(MainServices services, QWidget *parent)
     : TCheckoutScreen(parent, Qt::FramelessWindowHint)
     , m_s(std::move(services))
-    , m_order(m_s.order ? *m_s.order : programOrder())
+    , m_order(m_s.order ? *m_s.order : m_ownOrder)
 {
     g_main = this;
     setObjectName(QStringLiteral("fmMain"));

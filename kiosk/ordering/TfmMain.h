@@ -151,6 +151,8 @@ private:
     QPixmap tabPicture(const QString &file, bool closed);
 
     MainServices m_s;
+    // The window's own order when its services hand none (a window shown on its own).
+    OrderInProgress m_ownOrder;
     OrderInProgress &m_order;
     // The eat-in answer a language switch in the barrier-free mode carries over (1 eat-in, 6
     // take-out, 0 none): the listener goes on ordering instead of hearing the question again.

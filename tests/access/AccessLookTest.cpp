@@ -269,8 +269,8 @@ public:
         accessSettings().TextScale = std::get<1>(GetParam()).textScale;
         accessSettings().Contrast = std::get<1>(GetParam()).contrast;
         accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
-        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, programOrder());
+        cart = std::make_shared<CartController>(order, std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, order);
         co->setDatabase(tdb.connectionName());
         screenDevices = std::make_shared<NullKioskDevices>();
         drawWordPictures(folder.file(QStringLiteral("image/")));
@@ -515,14 +515,14 @@ const ScreenCase kScreens[] = {
      }},
     {"PaymentChooser",
      [](AccessLook &t) {
-         ORDER_REC_AMT.PAY_AMT = 21000;
-         TfmPAYMENT_02 d(programOrder(), PointServices{}, t.main());
+         t.main()->order().record().PAY_AMT = 21000;
+         TfmPAYMENT_02 d(t.main()->order(), PointServices{}, t.main());
          t.payLines(d.LV);
          t.inModal([&] { d.exec(); });
      }},
     {"Card",
      [](AccessLook &t) {
-         TfmCREDIT_01 d(programOrder(), t.main());
+         TfmCREDIT_01 d(t.main()->order(), t.main());
          t.payLines(d.LV);
          d.Tag = 2;
          d.iPAY_AMT = 21000;
@@ -537,20 +537,20 @@ const ScreenCase kScreens[] = {
          CashLink link(config);
          link.start();
          link.waitConnected(2000);
-         TfmCASH_01 d(programOrder(), &link, nullptr, t.main());
+         TfmCASH_01 d(t.main()->order(), &link, nullptr, t.main());
          d.addCartLine(QStringLiteral("김치찌개"), QString(), 2, 16000);
          d.iPay_Amt = 16000;
          t.inModal([&] { d.exec(); });
      }},
     {"PointsPhone",
      [](AccessLook &t) {
-         TfmPOINTUSE_01 d(programOrder(), PointServices{}, t.main());
+         TfmPOINTUSE_01 d(t.main()->order(), PointServices{}, t.main());
          d.iPayAmt = 21000;
          t.inModal([&] { d.exec(); });
      }},
     {"PointsUse",
      [](AccessLook &t) {
-         TfmPOINTUSE_01 d(programOrder(), PointServices{}, t.main());
+         TfmPOINTUSE_01 d(t.main()->order(), PointServices{}, t.main());
          d.iPayAmt = 21000;
          t.inModal([&] {
              // a member's balance found: the use page comes up over the phone page, at once once
@@ -565,7 +565,7 @@ const ScreenCase kScreens[] = {
      }},
     {"CashReceiptKind",
      [](AccessLook &t) {
-         TfmCASH_02 d(programOrder(), t.main());
+         TfmCASH_02 d(t.main()->order(), t.main());
          t.inModal([&] { d.exec(); });
      }},
     {"CashReceiptNumber",
@@ -575,9 +575,9 @@ const ScreenCase kScreens[] = {
      }},
     {"Completion",
      [](AccessLook &t) {
-         ORDER_REC_AMT.ORDNO = 27;
-         ORDER_REC_AMT.REQ_AMT = 3500;
-         TfmCOMPLETE_01 d(programOrder(), PointServices{}, nullptr, t.main());
+         t.main()->order().record().ORDNO = 27;
+         t.main()->order().record().REQ_AMT = 3500;
+         TfmCOMPLETE_01 d(t.main()->order(), PointServices{}, nullptr, t.main());
          d.Tag = 2;
          t.inModal([&] { d.exec(); });
      }},
@@ -702,7 +702,7 @@ TEST_P(AccessLookBack, LeavingTheModePutsTheScreensBackAsTheyWere)
     waitFor(60);
     EXPECT_EQ(changes(before, looks(w)), "");
 
-    TfmPAYMENT_02 chooser(programOrder(), PointServices{}, w);
+    TfmPAYMENT_02 chooser(order, PointServices{}, w);
     payLines(chooser.LV);
     QMap<QString, QString> plain, again;
     inModalDo([&] { chooser.exec(); }, [&](QWidget *d) { plain = looks(d); });
@@ -893,7 +893,7 @@ class AccessLookWrapBack : public AccessLook
 // and as it was after the mode: one line a row, its own drawer, its own widths.
 TEST_P(AccessLookWrapBack, AListWrappedInTheModeIsPutBack)
 {
-    TfmCREDIT_01 d(programOrder(), w);
+    TfmCREDIT_01 d(order, w);
     new QTreeWidgetItem(d.LV, {QStringLiteral("Spicy Soybean Paste Stew with Beef Brisket and Tofu"), QString(),
                                QStringLiteral("1"), QStringLiteral("16,000")});
     d.Tag = 2;

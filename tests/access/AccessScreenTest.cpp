@@ -43,8 +43,8 @@ protected:
         auto rec = std::make_unique<RecordingSpeaker>();
         voice = rec.get();
         accessMode().setSpeaker(std::move(rec));
-        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, programOrder());
+        cart = std::make_shared<CartController>(order, std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, order);
         co->setDatabase(tdb.connectionName());
         screenDevices = std::make_shared<NullKioskDevices>();
         open();
@@ -380,7 +380,7 @@ TEST_F(AccessScreen, TheScreenAndTheKeysAreSaidAgainInTheLanguageChosen)
 {
     kioskSettings().TAKEOUT_OPTION = 3;
     press(Qt::Key_F12);
-    ORDER_REC_AMT.TAKEOUT = lang().DEFAULT_LANGUAGE_HALL; // the customer chose to eat here
+    rec.TAKEOUT = lang().DEFAULT_LANGUAGE_HALL; // the customer chose to eat here
     int asked = 0;
     QTimer answer; // a question asked all the same is counted and answered
     answer.setInterval(20);
@@ -402,7 +402,7 @@ TEST_F(AccessScreen, TheScreenAndTheKeysAreSaidAgainInTheLanguageChosen)
                      QStringLiteral("한국어, button, 1 of 12")}))
         << voice->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(ORDER_REC_AMT.TAKEOUT, lang().DEFAULT_LANGUAGE_HALL);
+    EXPECT_EQ(rec.TAKEOUT, lang().DEFAULT_LANGUAGE_HALL);
     EXPECT_EQ(lang().loadedLanguage, 1);
 
     // outside the mode the switch asks again, as the kiosk always did
@@ -477,7 +477,7 @@ TEST_F(AccessScreen, TheStartKeyAndEverythingInTheMessageBarAreSeenWhole)
                 ASSERT_TRUE(waitUntil([&] { return !cart->model.lines().empty(); }));
             }
             for (bool takeoutOn : {false, true}) {
-                ORDER_REC_AMT.TAKEOUT = takeoutOn ? takeout : QString();
+                rec.TAKEOUT = takeoutOn ? takeout : QString();
                 w->showTakeoutMark();
                 w->lTimeOut->setText(QStringLiteral("42"));
                 w->lTimeOut->show();
@@ -519,7 +519,6 @@ TEST_F(AccessScreen, TheStartKeyAndEverythingInTheMessageBarAreSeenWhole)
         }
         w->FormClear();
     }
-    ORDER_REC_AMT.clear();
 }
 
 } // namespace

@@ -161,9 +161,8 @@ protected:
         ASSERT_TRUE(serial.billComm.isOpen());
         link = connectedCashLink(server);
         ASSERT_TRUE(link);
-        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get(), nullptr, nullptr, &serial}, cart,
-                                              programOrder());
+        cart = std::make_shared<CartController>(order, std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get(), nullptr, nullptr, &serial}, cart, order);
         co->setDatabase(tdb.connectionName());
         {
             salesave::Options o = co->saleOptions();
@@ -178,11 +177,11 @@ protected:
             p.order = co->openOrder();
             return p;
         };
-        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, programOrder());
+        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, order);
         dialogs->database = co->database();
         dialogs->pointServices = points;
         co->setDialogs(dialogs);
-        co->setCompletion(std::make_shared<CompletionHandOver>(programOrder(), points, &serial));
+        co->setCompletion(std::make_shared<CompletionHandOver>(order, points, &serial));
         screenDevices = std::make_shared<NoDevices>();
         open();
         w->Timer2.setInterval(100); // the idle entry after a sale, as the kiosk has it

@@ -69,8 +69,8 @@ protected:
         auto rec = std::make_unique<RecordingSpeaker>();
         voice = rec.get();
         accessMode().setSpeaker(std::move(rec));
-        cart = std::make_shared<CartController>(std::make_shared<SetMenuHandler>());
-        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, programOrder());
+        cart = std::make_shared<CartController>(order, std::make_shared<SetMenuHandler>());
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{}, cart, order);
         co->setDatabase(tdb.connectionName());
         screenDevices = std::make_shared<NullKioskDevices>();
         open();
@@ -240,7 +240,7 @@ TEST_F(KeysReach, EveryDialogOfASetOrderHasEachControlReachable)
     settings().useCredit = true;
     kioskSettings().CASH_MACHINE_TYPE = 1;
     kioskSettings().useCASH_MACHINE = true;
-    auto dialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, programOrder());
+    auto dialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, order);
     dialogs->database = co->database();
     dialogs->pointServices = [this] {
         PointServices p;

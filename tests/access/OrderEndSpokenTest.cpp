@@ -97,17 +97,17 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutTheCompletionScreenHasItsWordsTold)
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDNO = 12;
-        ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 4500;
-        (c.card ? ORDER_REC_AMT.CARD_AMT : ORDER_REC_AMT.CASH_AMT) = 4500;
+        rec.clear();
+        rec.ORDNO = 12;
+        rec.PAY_AMT = rec.ACCEPT_AMT = 4500;
+        (c.card ? rec.CARD_AMT : rec.CASH_AMT) = 4500;
         kioskSettings().CURRENT_LANGUAGE = c.language;
         kioskSettings().useCOMPLETE = c.useCOMPLETE;
         settings().PointGB = c.pointGB;
         auto handOver = std::make_shared<HandOverCount>();
         CheckoutDevices d;
         d.serial = &devices;
-        CheckoutPrintouts printouts(d, cart, programOrder());
+        CheckoutPrintouts printouts(d, cart, order);
         printouts.setCompletion(handOver);
         printouts.setReprinting(c.reprint);
         printouts.PrintReceipt();
@@ -147,16 +147,16 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
          "주문 완료. 주문번호 : 12. 주문번호를 확인해주세요. 신용카드, 교환권을 가져가세요"},
     };
     // clang-format on
-    CompletionHandOver handOver(programOrder(), nullptr, nullptr);
+    CompletionHandOver handOver(order, nullptr, nullptr);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         language(c.language);
         settings().RecOrdNoPrn = c.orderNumber;
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDNO = 12;
-        ORDER_REC_AMT.VORLA = c.vorla;
-        ORDER_REC_AMT.REQ_AMT = c.change;
-        ORDER_REC_AMT.RES_AMT = c.changeOwed;
+        rec.clear();
+        rec.ORDNO = 12;
+        rec.VORLA = c.vorla;
+        rec.REQ_AMT = c.change;
+        rec.RES_AMT = c.changeOwed;
         accessMode().enter();
         voice->lines.clear();
         handOver.tellCompletion(c.tag);
@@ -178,11 +178,11 @@ TEST_F(OrderEndSpoken, TheOrderEndIsKeptAndAKeysAnswerIsNot)
     language(1);
     accessMode().enter();
     voice->lines.clear();
-    CompletionHandOver(programOrder(), nullptr, nullptr).tellCompletion(0);
+    CompletionHandOver(order, nullptr, nullptr).tellCompletion(0);
     accessMode().say(QStringLiteral("The cart is empty"), SpeechKind::Cart);
     QWidget anywhere;
     QTest::keyClick(&anywhere, Qt::Key_Down); // nothing to press here: said, cutting
-    CompletionHandOver(programOrder(), nullptr, nullptr).tellCompletion(0);
+    CompletionHandOver(order, nullptr, nullptr).tellCompletion(0);
     accessMode().leave();
     accessMode().enter();
     const QList<std::pair<QString, SpeechKind>> cuts{
@@ -221,16 +221,16 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutAReceiptHasTheCompletionWordsTold)
     language(0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDNO = 12;
-        ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = ORDER_REC_AMT.CARD_AMT = 4500;
+        rec.clear();
+        rec.ORDNO = 12;
+        rec.PAY_AMT = rec.ACCEPT_AMT = rec.CARD_AMT = 4500;
         settings().ReceiptPrn = c.receiptPrn;
         auto handOver = std::make_shared<HandOverCount>();
         CheckoutDevices d;
         d.serial = &devices;
         CheckoutWindow window; // no screen
-        CheckoutOrderStore store(cart, nullptr, programOrder(), window);
-        CheckoutPrintouts printouts(d, cart, programOrder());
+        CheckoutOrderStore store(cart, nullptr, order, window);
+        CheckoutPrintouts printouts(d, cart, order);
         printouts.setCompletion(handOver);
         printouts.setReprinting(c.reprint);
         CheckoutChange change(store, printouts);
@@ -250,9 +250,9 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutAReceiptHasTheCompletionWordsTold)
     CheckoutDevices d;
     d.serial = &devices;
     CheckoutWindow window; // no screen
-    CheckoutOrderStore store(cart, nullptr, programOrder(), window);
-    CheckoutPrintouts printouts(d, cart, programOrder());
-    printouts.setCompletion(std::make_shared<CompletionHandOver>(programOrder(), nullptr, nullptr));
+    CheckoutOrderStore store(cart, nullptr, order, window);
+    CheckoutPrintouts printouts(d, cart, order);
+    printouts.setCompletion(std::make_shared<CompletionHandOver>(order, nullptr, nullptr));
     CheckoutChange change(store, printouts);
     SaleOutputRunner runner(*checkout, store, printouts, change);
     runner.run(runner.standardNames());

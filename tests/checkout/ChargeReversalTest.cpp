@@ -46,13 +46,12 @@ protected:
         s.VANGB = 4;
         s.TermNO = QStringLiteral("DPT0TEST01");
         s.CurPosNO = QStringLiteral("2");
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240305142500");
-        ORDER_REC_AMT.ORDNO = 17;
+        rec.ORDER_TIME = QStringLiteral("20240305142500");
+        rec.ORDNO = 17;
     }
     void TearDown() override
     {
         jtnetAdapter().UnloadClient();
-        ORDER_REC_AMT.clear();
         resetSettings();
     }
 
@@ -94,6 +93,8 @@ protected:
 
     StandinProgramFolder folder;
     TestDatabase db;
+    OrderInProgress order; // the order whose charge goes out
+    TORDER_REC_AMT &rec = order.record();
 };
 
 } // namespace
@@ -115,7 +116,7 @@ TEST_F(ChargeReversalTest, AChargeTheNetworkMadeIsReversedOnce)
     // settled: a second pass has nothing to do and asks nothing
     EXPECT_FALSE(reverseUnansweredCharge(db.db(), payintent::byId(db.db(), i.id)));
     EXPECT_FALSE(folder.hasRequest(kJtnet, 3));
-    EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
 }
 
 // A charge the card dialog sent and got no word of (the client's failure after it took the
@@ -136,7 +137,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open[0].state, payintent::State::Open);
     EXPECT_FALSE(payintent::keyValue(open[0].keys, QStringLiteral("ref.serial")).isEmpty());
-    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
     // the next press asks nothing
     VanPaymentRun again(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
     EXPECT_EQ(again.run(r).state, VanRunState::Refused);
@@ -151,7 +152,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     EXPECT_TRUE(reverseUnansweredCharge(db.db(), open[0]));
     EXPECT_EQ(charged(), 0);
     EXPECT_EQ(state(open[0].id), QStringLiteral("REFUSED"));
-    EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
 }
 
 // A charge with no word while the kiosk runs is not left for the next start: staff's list shows
@@ -201,7 +202,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
         EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")));
         EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142501")));
 
-        TKioskCheckout kiosk(CheckoutDevices{}, nullptr, programOrder());
+        TKioskCheckout kiosk(CheckoutDevices{}, nullptr, order);
         kiosk.setDatabase(db.connectionName());
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 1);
         ASSERT_TRUE(waitUntil([&] { return kiosk.reversalIdle(); }));
@@ -246,7 +247,7 @@ TEST_F(ChargeReversalTest, ANoSuchChargeAnswerClosesTheRecordAsNotCharged)
         ASSERT_TRUE(folder.hasRequest(kJtnet, 2));
         EXPECT_EQ(folder.request(kJtnet, 2).left(4), QByteArray("1050"));
         EXPECT_EQ(state(i.id), QStringLiteral("REFUSED"));
-        EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), ORDER_REC_AMT.ORDER_TIME));
+        EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
         bool ok = false;
         EXPECT_TRUE(payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok).isEmpty());
         EXPECT_EQ(charged(), 0);

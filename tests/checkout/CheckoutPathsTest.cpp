@@ -30,9 +30,10 @@
 namespace {
 
 // Plays the payment dialogs: each one records what it was given and pays as scripted, the
-// way the real dialog leaves ORDER_REC_AMT (and the note log, for cash).
+// way the real dialog leaves the order's record (and the note log, for cash).
 struct FakeDialogs : ICheckoutDialogs
 {
+    OrderInProgress *order = nullptr; // the order the dialogs are handed
     QStringList calls;
     bool pay = true;
     int kind = 0;
@@ -54,7 +55,7 @@ struct FakeDialogs : ICheckoutDialogs
         rows = r;
         if (!pay)
             return false;
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = order->record();
         o.INPUT_10000 = cashIn / 10000;
         o.INPUT_1000 = (cashIn % 10000) / 1000;
         CashLogRow log;
@@ -79,7 +80,7 @@ struct FakeDialogs : ICheckoutDialogs
     {
         calls << QStringLiteral("card %1 %2").arg(tag).arg(payAmt);
         if (pay)
-            ORDER_REC_AMT.CARD_AMT = int(payAmt);
+            order->record().CARD_AMT = int(payAmt);
         return pay;
     }
     bool askVorlaMonths(qint64 total, QString *hint) override
@@ -162,7 +163,7 @@ protected:
             lang().sMSG_ARRAY[size_t(n)] = QStringLiteral("MSG%1 ").arg(n);
         link = connectedCashLink(server);
         ASSERT_TRUE(link);
-        co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart, programOrder());
+        co = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, cart, order);
         co->setDatabase(tdb.connectionName());
         {
             salesave::Options o = co->saleOptions();
@@ -170,6 +171,7 @@ protected:
             co->setSaleOptions(o);
         }
         co->setDialogs(dialogs);
+        dialogs->order = &order;
         dialogs->db = co->database();
         screenDevices = devices;
         open();
@@ -195,7 +197,7 @@ protected:
     void openPaybackOfOneNote(QString &stamp, qint64 &id)
     {
         ASSERT_TRUE(co->TableSave());
-        stamp = ORDER_REC_AMT.ORDER_TIME;
+        stamp = rec.ORDER_TIME;
         CashLogRow log;
         log.ORDNO = stamp;
         log.INPUTDT = stamp;
@@ -235,7 +237,7 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     withSteps.onStep = [&](const char *step) {
         if (QByteArray(step) == "numbers") {
             atSale = cashRows();
-            stamp = ORDER_REC_AMT.ORDER_TIME;
+            stamp = rec.ORDER_TIME;
         }
     };
     co->setSaleOptions(withSteps);
@@ -253,7 +255,7 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     EXPECT_TRUE(devices->sms.isEmpty());
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
     EXPECT_EQ(w->Timer3.interval(), 3000);
-    EXPECT_FALSE(programOrder().paying());
+    EXPECT_FALSE(order.paying());
 }
 
 // The cash-receipt question may wait for a customer who has walked away: the change is
@@ -401,7 +403,7 @@ TEST_F(CheckoutPathsTest, AnUnsavedSaleKeepsTheScreenCoveredOnEveryPath)
         {"prepaid", [&] { co->PayPrePhis(); }},
         {"nothing left to pay",
          [&] {
-             ORDER_REC_AMT.ACCEPT_AMT = 0;
+             rec.ACCEPT_AMT = 0;
              co->imPAYMENTClick(w->imPAYMENT);
          }},
     };
@@ -420,7 +422,7 @@ TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
 {
     ASSERT_TRUE(co->TableSave());
     CashLogRow log;
-    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.ORDNO = rec.ORDER_TIME;
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     log.INPUT_1000 = 1;
@@ -501,7 +503,7 @@ TEST_F(CheckoutPathsTest, CashRefusals)
         {"no cash machine", [] { kioskSettings().useCASH_MACHINE = false; }, "MSG5 "},
         {"day not open", [] { businessDay().OpenStatus = QStringLiteral("0"); }, "MSG6 "},
         {"link down", [] { CashLinkState.CASH_MACHINE_STATUS = false; }, "MSG7 "},
-        {"nothing to pay", [] { ORDER_REC_AMT.PAY_AMT = 0; }, "MSG1 "},
+        {"nothing to pay", [&] { rec.PAY_AMT = 0; }, "MSG1 "},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -547,7 +549,7 @@ TEST_F(CheckoutPathsTest, ARefusalAfterTheChooserLeavesTheScreenUncovered)
          "MSG2 "},
         {"store refuses the order, nothing left to pay", 99, [&] {
              failOn(QStringLiteral("HTABLE_SUB"), QStringLiteral("BEFORE INSERT"));
-             ORDER_REC_AMT.ACCEPT_AMT = 0;
+             rec.ACCEPT_AMT = 0;
          }, "MSG2 "},
     };
     // clang-format on
@@ -602,7 +604,7 @@ TEST_F(CheckoutPathsTest, EveryPathRunsTheOutputsInTheirOrderAfterTheSale)
     // card, Vorla, cash and the completion without a dialog, each with other settings
     kioskSettings().useBell = true;
     settings().prnTakeoutLabel = true;
-    ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+    rec.TAKEOUT = QStringLiteral("포장");
     co->imCREDITClick(w->imCREDIT);
     EXPECT_EQ(co->outputs,
               (QStringList{"LEETEKCall", "KitPrn", "OrderKitPrn", "PrintReceipt", "TakeoutNotice", "TakeoutLabel"}));
@@ -625,7 +627,7 @@ TEST_F(CheckoutPathsTest, EveryPathRunsTheOutputsInTheirOrderAfterTheSale)
     co->outputs.clear();
     settings().ReceiptPrn = 2;
     addItem(1, 1);
-    ORDER_REC_AMT.ACCEPT_AMT = 0;
+    rec.ACCEPT_AMT = 0;
     co->imPAYMENTClick(w->imPAYMENT);
     EXPECT_EQ(co->outputs, (QStringList{"KitPrn", "OrderKitPrn"}));
     EXPECT_EQ(sales(), 4);
@@ -648,7 +650,7 @@ TEST_F(CheckoutPathsTest, VorlaProductTextsAndTheInstallmentThreshold)
     for (int amount : {50000, 50001}) {
         SCOPED_TRACE(amount);
         dialogs->calls.clear();
-        ORDER_REC_AMT.ACCEPT_AMT = amount;
+        rec.ACCEPT_AMT = amount;
         co->imVorlaClick(nullptr);
         if (amount == 50000) {
             EXPECT_EQ(dialogs->calls, QStringList{"vorla"});
@@ -665,7 +667,7 @@ TEST_F(CheckoutPathsTest, VorlaProductTextsAndTheInstallmentThreshold)
 TEST_F(CheckoutPathsTest, PayButtonSkipsTheChooserWhenNothingIsLeftAndDispatchesItsKinds)
 {
     // nothing left to pay: completed without any dialog
-    ORDER_REC_AMT.ACCEPT_AMT = 0;
+    rec.ACCEPT_AMT = 0;
     co->imPAYMENTClick(w->imPAYMENT);
     EXPECT_TRUE(dialogs->calls.isEmpty());
     EXPECT_EQ(sales(), 1);
@@ -690,7 +692,7 @@ TEST_F(CheckoutPathsTest, PayButtonSkipsTheChooserWhenNothingIsLeftAndDispatches
 
     // a cart of the meal-card class goes to the prepaid card, no chooser
     dialogs->calls.clear();
-    ORDER_REC_AMT.CurrSplit = QStringLiteral("1");
+    rec.CurrSplit = QStringLiteral("1");
     co->imPAYMENTClick(w->imPAYMENT);
     EXPECT_EQ(dialogs->calls, QStringList{"prepaid 1"});
 }
@@ -759,7 +761,7 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
 {
     const RecoveryCase &c = GetParam();
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     for (const QString &sql : QString::fromUtf8(c.stored).split(QLatin1Char(';'), Qt::SkipEmptyParts))
         ASSERT_TRUE(exec(sql.contains(QStringLiteral("%1")) ? sql.arg(stamp) : sql)) << tdb.error().toStdString();
     payintent::Intent i =
@@ -771,7 +773,7 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {id}).toString(),
               QString::fromLatin1(c.after))
         << folder.todaysLog().right(1500).toStdString();
-    EXPECT_EQ(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME), c.blocks);
+    EXPECT_EQ(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME), c.blocks);
     EXPECT_EQ(devices->sms.size(), c.alarms) << devices->sms.join(' ').toStdString();
     // nothing was asked again
     EXPECT_TRUE(dialogs->calls.isEmpty());
@@ -817,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P(Intents, RecoveryCases, ::testing::ValuesIn(kRecoveryCa
 TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForStaff)
 {
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (11, '1', '0', '12345678')")));
     ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET CARDSEQ = 11, CASHSEQ = 12, ADVSEQ = 13, POINTSEQ = 14")));
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT) VALUES ('3', '%1', '1', "
@@ -911,7 +913,7 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
 TEST_F(CheckoutPathsTest, AVoucherPayoutWhoseKeysSayChangeIsListedAndItsVoucherPaidOnceSettled)
 {
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT, RES_AMT, BARCODENO) "
                                     "VALUES ('1', '%1', '1', 2000, 2000, 'V77')")
                          .arg(stamp)));
@@ -948,7 +950,7 @@ TEST_F(CheckoutPathsTest, AVoucherPayoutWhoseKeysSayChangeIsListedAndItsVoucherP
 TEST_F(CheckoutPathsTest, DamagedRecordsAreLoggedLeftToStaffAndTheStartGoesOn)
 {
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     ASSERT_TRUE(exec(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, STATE) "
                                     "VALUES (901, '1', 1, 'GIFT', '%1', 5000, 'OPEN')")
                          .arg(stamp)));
@@ -1014,7 +1016,7 @@ class BreakCases
 TEST_P(BreakCases, TheNextOrderIsPaidByCashAndByCard)
 {
     ASSERT_TRUE(co->TableSave());
-    const QString given = ORDER_REC_AMT.ORDER_TIME;
+    const QString given = rec.ORDER_TIME;
     ASSERT_TRUE(exec(QString::fromLatin1(GetParam().insert).arg(given))) << tdb.error().toStdString();
     // the order itself is not paid again by any means
     co->imCASHClick(w->imCASH);
@@ -1118,7 +1120,7 @@ TEST_P(OutageCases, APaidCashOrderIsCompletedFromWhatTheKioskCountedAndLogged)
 {
     const OutageCase &c = GetParam();
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     CashLogRow log;
     log.ORDNO = stamp;
     log.INPUTDT = stamp;
@@ -1179,11 +1181,11 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
     // staff: the first was never charged; the second was, under approval 30012345
     EXPECT_TRUE(
         paychecks::decide(co->database(), payintent::byId(co->database(), first), paychecks::Decision::NotCharged).ok);
-    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
     const paychecks::Outcome out = paychecks::decide(co->database(), payintent::byId(co->database(), second),
                                                      paychecks::Decision::Approved, QStringLiteral("30012345"));
     ASSERT_TRUE(out.ok) << out.text.toStdString();
-    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
 
     // back from manager mode the order is found paid by that approval and sold, not charged
     restart();
@@ -1201,7 +1203,7 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     addItem(1, 1); // 16,000 won
     ASSERT_TRUE(co->TableSave());
     CashLogRow log;
-    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.ORDNO = rec.ORDER_TIME;
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
@@ -1217,8 +1219,8 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
               QStringList{QStringLiteral("DONE|machine=15000;logged=10000;payback=5000")});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT KIND, AMOUNT, STATE FROM PAY_INTENT WHERE ID > ?"), {accept}),
               QStringList{QStringLiteral("PAYOUT|5000|DONE")});
-    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
-    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 10000); // the resumed order counts what was logged
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
+    EXPECT_EQ(rec.RECV_AMT, 10000); // the resumed order counts what was logged
     EXPECT_EQ(sales(), 0);
 }
 
@@ -1237,7 +1239,7 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
     addItem(1, 1); // 16,000 won
     ASSERT_TRUE(co->TableSave());
     CashLogRow log;
-    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.ORDNO = rec.ORDER_TIME;
     log.INPUTDT = log.ORDNO;
     log.INPUT_5000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
@@ -1247,8 +1249,8 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
     ASSERT_TRUE(payintent::settle(co->database(), accept, payintent::State::Working, QStringLiteral("probe")));
     if (paybackAsked) {
         moneyguard::Request p =
-            moneyguard::Request::forThing(moneyguard::For::order(ORDER_REC_AMT.ORDER_TIME), moneyguard::Effect::Payback,
-                                          5000, QStringLiteral("CASH"), QStringLiteral("command=$04,1,5000"));
+            moneyguard::Request::forThing(moneyguard::For::order(rec.ORDER_TIME), moneyguard::Effect::Payback, 5000,
+                                          QStringLiteral("CASH"), QStringLiteral("command=$04,1,5000"));
         p.partOf = accept;
         ASSERT_GT(moneyguard::MoneyGuard(co->database()).begin(p).id, 0);
     }
@@ -1260,13 +1262,13 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
         EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
         EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),
                   QStringList{QStringLiteral("DONE|machine=10000;logged=5000;payback=5000")});
-        EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
-        EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 5000);
+        EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
+        EXPECT_EQ(rec.RECV_AMT, 5000);
     } else {
         EXPECT_TRUE(server.lines().isEmpty());
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
                   QStringLiteral("STAFF"));
-        EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+        EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
     }
 }
 
@@ -1279,7 +1281,7 @@ TEST_F(CheckoutPathsTest, ASecondCancelDuringThePayBackPaysNothingAgain)
 {
     ASSERT_TRUE(co->TableSave());
     CashLogRow log;
-    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.ORDNO = rec.ORDER_TIME;
     log.INPUTDT = log.ORDNO;
     log.INPUT_5000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
@@ -1339,7 +1341,7 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
 {
     const PaybackCase &c = GetParam();
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     CashLogRow log;
     log.ORDNO = stamp;
     log.INPUTDT = stamp;
@@ -1363,7 +1365,8 @@ TEST_P(PaybackCases, AGivenUpOrdersNotesGoBackOnceOnRecord)
               c.owed ? QStringList{QStringLiteral("0|5000|%1|%2").arg(c.owed).arg(c.r1000)} : QStringList());
     EXPECT_EQ(openOrders(), 0);
     // a pay-back staff must settle stops charging until they do
-    EXPECT_EQ(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME), QLatin1String(c.state) == "STAFF");
+    EXPECT_EQ(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME),
+              QLatin1String(c.state) == "STAFF");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCases),
@@ -1375,7 +1378,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, PaybackCases, ::testing::ValuesIn(kPaybackCase
 TEST_F(CheckoutPathsTest, ALatePayBackAnswerSettlesItsStaffRecord)
 {
     ASSERT_TRUE(co->TableSave());
-    const QString stamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString stamp = rec.ORDER_TIME;
     CashLogRow log;
     log.ORDNO = stamp;
     log.INPUTDT = stamp;
@@ -1388,7 +1391,7 @@ TEST_F(CheckoutPathsTest, ALatePayBackAnswerSettlesItsStaffRecord)
     ASSERT_TRUE(
         waitUntil([&] { return tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")) != QStringList{"STAFF"}; }));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT")), QStringList{QStringLiteral("DONE")});
-    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
     bool ok = false;
     EXPECT_TRUE(payintent::awaitingStaff(co->database(), QStringLiteral("1"), &ok).isEmpty());
     EXPECT_TRUE(ok);
@@ -1410,9 +1413,9 @@ TEST_F(CheckoutPathsTest, APayBackCutOffBeforeItsRecordIsNeverPaidAgain)
     EXPECT_EQ(openorder::lastNoteCount(co->database(), QStringLiteral("1"), stamp).total(), 0);
     EXPECT_EQ(folder.todaysLog().count(QStringLiteral("5,000원의 반환이 확인되지 않았습니다")), 1);
     EXPECT_EQ(devices->sms.size(), 1);
-    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
     ASSERT_EQ(cart->model.lines().size(), 1u); // offered again, holding nothing
-    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 0);
+    EXPECT_EQ(rec.RECV_AMT, 0);
     co->OrderDelete();
     FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, 300);
     EXPECT_TRUE(server.lines().isEmpty());
@@ -1472,7 +1475,7 @@ TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {accept}).toString(),
               QStringLiteral("STAFF"));
-    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_TRUE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
     EXPECT_EQ(devices->sms.size(), 1);
 }
 
@@ -1483,7 +1486,7 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
 {
     ASSERT_TRUE(co->TableSave());
     CashLogRow log;
-    log.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    log.ORDNO = rec.ORDER_TIME;
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
@@ -1531,7 +1534,7 @@ TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
         salesave::Options o;
         o.pendingOutputs = co->standardOutputNames().join(QLatin1Char(','));
         EXPECT_EQ(o.pendingOutputs, QStringLiteral("LEETEKCall,KitPrn,OrderKitPrn,PrintReceipt,NoTakeoutLabel"));
-        const salesave::Result r = salesave::saleSave(co->database(), cart->model, 1, ORDER_REC_AMT, o);
+        const salesave::Result r = salesave::saleSave(co->database(), cart->model, 1, rec, o);
         ASSERT_TRUE(r.saved);
         ASSERT_GT(r.outputsMark, 0);
         EXPECT_EQ(openOrders(), 1); // their source
@@ -1571,7 +1574,6 @@ TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
 TEST_F(CheckoutPathsTest, StartUpJournalsHeldRowsBeforeThePassReadsTheJournal)
 {
     ASSERT_TRUE(co->TableSave());
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
     rec.MJDT = businessDay().SALEORIGIN;
     rec.POSNO = settings().CurPosNO;
     rec.REQ_AMT = 2000;

@@ -70,7 +70,12 @@ struct HandOverRecorder : IReceiptHandOver
 // anything that should not come.
 struct DeviceCheckout : TKioskCheckout
 {
-    using TKioskCheckout::TKioskCheckout;
+    DeviceCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart, OrderInProgress &order)
+        : TKioskCheckout(devices, std::move(cart), order)
+        , rec(order.record())
+    {
+    }
+    const TORDER_REC_AMT &rec;                  // the record of the order it is handed
     std::function<QStringList()> arrived;       // devices that got something new since the last call
     std::function<bool(const QString &)> whole; // the device's printout so far is complete
     QStringList due;                            // "output:device" the test expects
@@ -79,7 +84,7 @@ struct DeviceCheckout : TKioskCheckout
 
     void note(const char *output)
     {
-        ordNo = ORDER_REC_AMT.ORDNO;
+        ordNo = rec.ORDNO;
         const QString prefix = QString::fromLatin1(output) + QLatin1Char(':');
         QStringList owed;
         for (const QString &d : due)
@@ -220,8 +225,7 @@ protected:
         ASSERT_TRUE(noticePeer.listen());
         noticeConfig.port = noticePeer.port();
 
-        co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart,
-                                              programOrder());
+        co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart, order);
         co->setDatabase(tdb.connectionName());
         {
             salesave::Options o = co->saleOptions();
@@ -238,7 +242,7 @@ protected:
                 return bytes.endsWith("*;");
             return true; // frames and files come whole
         };
-        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, programOrder());
+        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, order);
         dialogs->database = co->database();
         dialogs->pointServices = [this] {
             PointServices p;
@@ -371,10 +375,10 @@ TEST_F(CheckoutRealDialogs, EachPathRunsItsOutputsInOrderOnTheDevices)
     // clang-format off
     const Case cases[] = {
         {"card, pager, take-out with label and notice", Pay::CardByChooser,
-         [] {
+         [&] {
              kioskSettings().useBell = true;
              settings().prnTakeoutLabel = true;
-             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+             rec.TAKEOUT = QStringLiteral("포장");
          },
          {"LEETEKCall:pager", "KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:completion",
           "TakeoutNotice:notice", "TakeoutLabel:label.pdf"}},
@@ -487,11 +491,11 @@ TEST_F(CheckoutRealDialogs, AResumedPointsUseLowersWhatTheCardIsAskedFor)
     ASSERT_GT(key, 0);
 
     restart();
-    ASSERT_EQ(ORDER_REC_AMT.POINTSEQ, key);
-    EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 7000);
+    ASSERT_EQ(rec.POINTSEQ, key);
+    EXPECT_EQ(rec.ACCEPT_AMT, 7000);
     addItem(1, 1); // every recount keeps the use
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 16000);
-    EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 15000);
+    EXPECT_EQ(rec.PAY_AMT, 16000);
+    EXPECT_EQ(rec.ACCEPT_AMT, 15000);
 
     scriptCards({"77005678"});
     QString shownDue;
@@ -617,13 +621,13 @@ TEST_F(CheckoutRealDialogs, CashTakenBeforeARestartIsNeverDroppedWithItsOrder)
         ASSERT_TRUE(co->TableSave());
         CashLogRow five;
         five.POSNO = 1;
-        five.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+        five.ORDNO = rec.ORDER_TIME;
         five.INPUTDT = five.ORDNO;
         five.INPUT_5000 = 1;
         ASSERT_EQ(insertCashLogRow(five, co->database()).type(), QSqlError::NoError);
         restart();
-        ASSERT_EQ(ORDER_REC_AMT.RECV_AMT, 5000);
-        ASSERT_EQ(ORDER_REC_AMT.PAY_AMT, 8000);
+        ASSERT_EQ(rec.RECV_AMT, 5000);
+        ASSERT_EQ(rec.PAY_AMT, 8000);
         server.clear();
         if (c.linkUp) {
             server.addTurnReply(QStringLiteral("$05"), "$05,9,0,0,\r\n");
@@ -730,11 +734,11 @@ TEST_F(CheckoutRealDialogs, ChangePaidWhileTheDatabaseIsDownIsNeverOwedAgain)
 TEST_F(CheckoutRealDialogs, APaidOrderWhoseItemLeftTheMenuSellsWhatItHolds)
 {
     addItem(2, 1);
-    ASSERT_EQ(ORDER_REC_AMT.PAY_AMT, 13000);
+    ASSERT_EQ(rec.PAY_AMT, 13000);
     ASSERT_TRUE(co->TableSave());
     CashLogRow notes;
     notes.POSNO = 1;
-    notes.ORDNO = ORDER_REC_AMT.ORDER_TIME;
+    notes.ORDNO = rec.ORDER_TIME;
     notes.INPUTDT = notes.ORDNO;
     notes.INPUT_10000 = 2;
     ASSERT_EQ(insertCashLogRow(notes, co->database()).type(), QSqlError::NoError);
@@ -781,9 +785,9 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
 {
     settings().PointGB = 14;
     cart->onItemTouched(1, 2); // the noodles, 5,000 beside the stew of 8,000
-    ASSERT_EQ(ORDER_REC_AMT.PAY_AMT, 13000);
+    ASSERT_EQ(rec.PAY_AMT, 13000);
     ASSERT_TRUE(co->TableSave());
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = rec;
     o.POINT_APPRAMT = 10000;
     o.MEM_NO = QStringLiteral("G0042");
     o.MS_NO = QStringLiteral("981");
@@ -1355,7 +1359,7 @@ TEST_P(JtnetReversalWhileStanding, TheReversalComesWithinAMinuteAndDisturbsNobod
         touchPay();
     }
     ASSERT_EQ(sales(), 0);
-    const QString firstStamp = ORDER_REC_AMT.ORDER_TIME;
+    const QString firstStamp = rec.ORDER_TIME;
     ASSERT_TRUE(payintent::blocksOrder(co->database(), settings().CurPosNO, firstStamp));
     folder.write(QStringLiteral("libJTPosSeqDmDll.ledger"),
                  "charge " + folder.read(QStringLiteral("libJTPosSeqDmDll.request.1")).mid(14, 12).trimmed()

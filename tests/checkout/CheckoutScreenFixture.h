@@ -27,6 +27,7 @@ protected:
     void open()
     {
         MainServices s;
+        s.order = &order;
         s.cart = cart;
         s.checkout = co;
         s.devices = screenDevices;
@@ -43,7 +44,7 @@ protected:
     {
         delete w;
         w = nullptr;
-        programOrder().clear(); // a new process holds no order state
+        order.clear(); // a new process holds no order state
         cart->clearCart();
         open();
     }

@@ -167,6 +167,7 @@ protected:
         c.menuName[2][1] = QStringLiteral("콜라");
         c.menuAmount[2][1] = 2000;
         c.menuName[3][1] = QStringLiteral("케이크");
+        services.order = &order;
         services.checkout = checkout;
         services.manager = manager;
         services.cart = cart;
@@ -196,6 +197,7 @@ protected:
     }
 
     TestProgramFolder folder;
+    OrderInProgress order;
     std::shared_ptr<FakeCheckout> checkout = std::make_shared<FakeCheckout>();
     std::shared_ptr<FakeManager> manager = std::make_shared<FakeManager>();
     std::shared_ptr<FakeCart> cart = std::make_shared<FakeCart>();
@@ -570,7 +572,7 @@ TEST_F(MainWindowTest, CountdownAndTakeoutMarkCoverNoButton)
         w->lTimeOut->show();
         w->showTakeoutMark();
         EXPECT_FALSE(w->lTakeoutMark->isVisible());
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+        order.record().TAKEOUT = QStringLiteral("포장");
         w->showTakeoutMark();
         EXPECT_TRUE(customerSees(w->lTimeOut)) << visibility::describe(w->lTimeOut).toStdString();
         EXPECT_TRUE(customerSees(w->lTakeoutMark)) << visibility::describe(w->lTakeoutMark).toStdString();
@@ -578,13 +580,12 @@ TEST_F(MainWindowTest, CountdownAndTakeoutMarkCoverNoButton)
         for (QWidget *button : {static_cast<QWidget *>(w->Image7), static_cast<QWidget *>(w->Image10)})
             EXPECT_TRUE(customerCanTouch(button)) << visibility::describe(button).toStdString();
         EXPECT_TRUE(customerSees(w->lMSG)) << visibility::describe(w->lMSG).toStdString();
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
+        order.record().TAKEOUT = QStringLiteral("매장");
         w->showTakeoutMark();
         EXPECT_FALSE(w->lTakeoutMark->isVisible());
         delete w;
         w = nullptr;
     }
-    ORDER_REC_AMT.clear();
 }
 
 TEST(PickList, CountsDownThenCancels)

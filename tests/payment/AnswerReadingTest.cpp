@@ -292,8 +292,8 @@ protected:
         settings().SmartroWaitMs = 1000;
         settings().SmartroPauseMs = 0;
         settings().SmartroAbortWaitMs = 100;
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240305142500");
-        ORDER_REC_AMT.ORDNO = 17;
+        rec.ORDER_TIME = QStringLiteral("20240305142500");
+        rec.ORDNO = 17;
     }
     qint64 count(const QString &sql) const { return db.scalar(sql).toLongLong(); }
 };
@@ -364,7 +364,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
             EXPECT_EQ(orderKey, 0);
             EXPECT_EQ(result.state, VanRunState::Unknown);
             EXPECT_EQ(state, n.VANGB == 4 ? QStringLiteral("OPEN") : QStringLiteral("STAFF"));
-            EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+            EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), rec.ORDER_TIME));
             break;
         default:
             // nothing happened: nothing stored, the order may be charged again

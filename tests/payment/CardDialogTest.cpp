@@ -51,15 +51,15 @@ TEST_P(CardSale, ApprovalStoresRowAndOpenOrderKeyTogetherAndFillsTheOrderRecord)
         ASSERT_TRUE(VanClientStartUp(2)); // its library stays loaded from start-up
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR) VALUES (6, 'CB', '1')")));
 
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runToEnd(dialog), 1);
 
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 7);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 12000);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, c.approvalNo);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.cardName);
-    EXPECT_EQ(ORDER_REC_AMT.MONTHDIV, QStringLiteral("00"));
+    EXPECT_EQ(rec.CARDSEQ, 7);
+    EXPECT_EQ(rec.CARD_AMT, 12000);
+    EXPECT_EQ(rec.CARD_APPR_NO, c.approvalNo);
+    EXPECT_EQ(rec.CARD_NAME, c.cardName);
+    EXPECT_EQ(rec.MONTHDIV, QStringLiteral("00"));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN WHERE ISEQ = 7")),
               QStringList{QStringLiteral("7|CB|%1").arg(c.approvalNo)});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE POSNO = 1 AND TABLENO = 1")).toInt(), 7);
@@ -148,7 +148,7 @@ TEST_F(PaymentDialogFixture, TavrinsHeaderCarriesTheCompanyCodeOfTheSettings)
     ReadServersIni();
     settings().VANGB = 10;
     folder.scriptFor(10, {{1, tavrinApproval(QStringLiteral("30012345"))}});
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     ASSERT_EQ(runToEnd(dialog), 1);
     // request and work kind, the terminal's ten blanks, the company code, the POS serial
@@ -194,13 +194,13 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
         if (c.clientPresent)
             script.append(c.line);
     folder.scriptFor(1, script);
-    ORDER_REC_AMT.CARD_APPR_NO = QStringLiteral("earlier");
+    rec.CARD_APPR_NO = QStringLiteral("earlier");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT"))); // each case on an order of its own
         if (!c.clientPresent)
             QFile::remove(folder.file(QStringLiteral("libksnetcomm.so")));
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         QSignalSpy closed(&dialog, &QDialog::finished);
         dialog.show();
@@ -208,8 +208,8 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
             << dialog.lMSG->text().toStdString();
         EXPECT_TRUE(closed.isEmpty());
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
-        EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, QStringLiteral("earlier"));
+        EXPECT_EQ(rec.CARDSEQ, 0);
+        EXPECT_EQ(rec.CARD_APPR_NO, QStringLiteral("earlier"));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
         EXPECT_TRUE(customerCanTouch(dialog.Image2));
         QSignalSpy finished(&dialog, &QDialog::finished);
@@ -227,14 +227,14 @@ TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
     settings().VANGB = 2;
     folder.scriptFor(2, {{1, firstDataApproval("Execute=-201\n")}});
     ASSERT_TRUE(VanClientStartUp(2));
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runToEnd(dialog), 2);
     EXPECT_EQ(dialog.lMSG->text(), QString());
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("DunmoMsg(test) style 2")));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("WIN4POS 접속불가")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
+    EXPECT_EQ(rec.CARDSEQ, 0);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
               QStringList{QStringLiteral("CARD|REFUSED")});
 }
@@ -246,7 +246,7 @@ TEST_F(PaymentDialogFixture, FirstDataMessageErrorIsOfUnknownOutcome)
     settings().VANGB = 2;
     folder.scriptFor(2, {{1, firstDataApproval("Execute=-105\n")}});
     ASSERT_TRUE(VanClientStartUp(2));
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     EXPECT_EQ(runUntilSettled(dialog), -1);
     EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
@@ -270,7 +270,7 @@ TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSi
     folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}, {1, ksnetAnswer(QStringLiteral("0000"))}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.amount);
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         saleFields(dialog, c.amount);
         dialog.show();
         ASSERT_TRUE(waitExposed(&dialog));
@@ -287,7 +287,7 @@ TEST_F(PaymentDialogFixture, FiftyThousandWonIsTheLastLumpSumWithoutQuestionOrSi
         const QByteArray request = folder.request(folder.baseFor(1), ++call);
         ASSERT_GT(request.size(), 3);
         EXPECT_EQ(request.at(request.size() - 3), c.signType);
-        EXPECT_EQ(ORDER_REC_AMT.MONTHDIV, QStringLiteral("00"));
+        EXPECT_EQ(rec.MONTHDIV, QStringLiteral("00"));
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F(PaymentDialogFixture, InstallmentKeySendsItsMonths)
 {
     settings().VANGB = 3;
     folder.scriptFor(3, {{1, niceApproval(QStringLiteral("77001234"))}});
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
@@ -317,7 +317,7 @@ TEST_F(PaymentDialogFixture, JtnetSignFlagAtFiftyThousandWon)
                          {1, jtnetCardApproval(QStringLiteral("300123456789"))}});
     int call = 0;
     for (qint64 amount : {50000, 50001}) {
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         saleFields(dialog, amount);
         dialog.show();
         ASSERT_TRUE(waitExposed(&dialog));
@@ -340,7 +340,7 @@ TEST_F(PaymentDialogFixture, CancellationStoresItsRowAndMarkAndLeavesTheOpenOrde
         10, {{1, tavrinApproval(QStringLiteral("30019999"))}, {1, tavrinApproval(QStringLiteral("30018888"))}});
 
     auto cancel = [&](int key, const QString &approval = QStringLiteral("30012345")) {
-        auto dialog = std::make_unique<TfmCREDIT_01>(programOrder(), nullptr, nullptr, db.db());
+        auto dialog = std::make_unique<TfmCREDIT_01>(order, nullptr, nullptr, db.db());
         dialog->CancelGB = true;
         dialog->iPAY_AMT = 12000, dialog->iNet = 10909, dialog->iVat = 1091;
         dialog->ApprNo = approval, dialog->ApprDate = QStringLiteral("20240301");
@@ -384,7 +384,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
     settings().VANGB = 1;
     // 50000 or less: closes at once with the lump sum
     {
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         dialog.bVorla = true;
         dialog.iPAY_AMT = 50000;
         EXPECT_EQ(runToEnd(dialog), 1);
@@ -392,7 +392,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
     }
     // over it: months, then the signature; saving closes with 1
     {
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         dialog.bVorla = true;
         dialog.iPAY_AMT = 80000;
         dialog.show();
@@ -410,7 +410,7 @@ TEST_F(PaymentDialogFixture, VorlaModeNeverCallsANetwork)
     }
     // cancel: 2, and no key goes to the KSNET agent
     {
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         dialog.bVorla = true;
         dialog.iPAY_AMT = 80000;
         dialog.show();
@@ -426,7 +426,7 @@ TEST_F(PaymentDialogFixture, KsnetAgentTalksDuringTheCallAndTheSignatureLetsItFi
     settings().VANGB = 1;
     folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}});
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,1399,1365,sign\n");
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
@@ -458,7 +458,7 @@ TEST_F(PaymentDialogFixture, KsnetAgentTalksDuringTheCallAndTheSignatureLetsItFi
     EXPECT_GE(ticks, 5); // the screen kept running during the call
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_TRUE(folder.runs(folder.baseFor(1)).contains("KSCATSignTaken"));
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 1);
+    EXPECT_EQ(rec.CARDSEQ, 1);
 }
 
 // NICE blocks in its call: it runs on a worker while the screen goes on; a cancel pressed
@@ -479,7 +479,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
     int call = 0;
     for (const auto &c : cases) {
         ++call;
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         QSignalSpy finished(&dialog, &QDialog::finished);
         // inside the call: let the screen tick a while, press cancel, look again
@@ -514,7 +514,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
 TEST_F(PaymentDialogFixture, AgentMessagesDriveTheLinePictureAndPad)
 {
     settings().VANGB = 1;
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 60000);
     dialog.show();
     ASSERT_TRUE(waitExposed(&dialog));
@@ -540,7 +540,7 @@ TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
 {
     for (int VANGB : {0, 7}) {
         settings().VANGB = VANGB;
-        TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
         saleFields(dialog, 12000);
         lang().sMSG_ARRAY_COMMON[148] = QStringLiteral("카드를 넣어주세요");
         dialog.show();
@@ -572,7 +572,7 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     TestWaitClock clock;
     smartroAdapter().setClock(&clock);
     const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QString stateSeen;
     qint64 limitSet = -1;

@@ -96,9 +96,8 @@ protected:
     VanRunResult press(Screen s)
     {
         // the order being paid: the kiosk's, or the pre-order's (each with its own stamp)
-        ORDER_REC_AMT.ORDER_TIME =
-            s == Screen::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
-        ORDER_REC_AMT.ORDNO = s == Screen::Preorder ? 3 : 17;
+        rec.ORDER_TIME = s == Screen::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
+        rec.ORDNO = s == Screen::Preorder ? 3 : 17;
         VanPaymentRun run(adapterContextFromSettings(), db.db(), orderOf(s));
         return run.run(requestOf(s), s == Screen::SalesList ? 5 : 0);
     }
@@ -106,7 +105,7 @@ protected:
     bool screenRefuses(Screen s)
     {
         switch (s) {
-        case Screen::Checkout: return payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME);
+        case Screen::Checkout: return payintent::blocksOrder(db.db(), QStringLiteral("1"), rec.ORDER_TIME);
         case Screen::Preorder:
             return !moneyguard::MoneyGuard(db.db())
                         .check(moneyguard::Request::forOrder(programOrder().record(), moneyguard::Effect::CardCharge,

@@ -63,9 +63,8 @@ protected:
     }
     VanRunResult press(Place s, int kind = kCardApproval)
     {
-        ORDER_REC_AMT.ORDER_TIME =
-            s == Place::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
-        ORDER_REC_AMT.ORDNO = s == Place::Preorder ? 3 : 17;
+        rec.ORDER_TIME = s == Place::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
+        rec.ORDNO = s == Place::Preorder ? 3 : 17;
         VanPaymentRun run(adapterContextFromSettings(), db.db(), orderOf(s));
         return run.run(requestOf(s, kind), s == Place::SalesList ? 5 : 0);
     }
@@ -208,7 +207,7 @@ TEST_F(CardOtherAmount, WhatCannotBeCancelledAgainWaitsForStaff)
                   QStringList{QStringLiteral("CB|77001234|")});
         EXPECT_EQ(count(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = 1")), 0);
 
-        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), ORDER_REC_AMT.ORDER_TIME));
+        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("1"), rec.ORDER_TIME));
         const VanRunResult again = press(Place::Checkout);
         EXPECT_EQ(again.state, VanRunState::Refused);
         EXPECT_EQ(again.message, QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
@@ -329,7 +328,7 @@ TEST_F(CardOtherAmount, TheCardDialogSaysSoAndStaysOpenUnpaid)
 {
     folder.scriptFor(
         3, {{1, niceAnswer(QStringLiteral("77001234"), "=11500")}, {1, niceAnswer(QStringLiteral("77009999"))}});
-    TfmCREDIT_01 dialog(programOrder(), nullptr, nullptr, db.db());
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QSignalSpy closed(&dialog, &QDialog::finished);
     dialog.show();
@@ -341,7 +340,7 @@ TEST_F(CardOtherAmount, TheCardDialogSaysSoAndStaysOpenUnpaid)
     EXPECT_TRUE(customerSees(dialog.lMSG));
     EXPECT_TRUE(customerCanTouch(dialog.Image2));
     EXPECT_TRUE(closed.isEmpty());
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, QString());
+    EXPECT_EQ(rec.CARDSEQ, 0);
+    EXPECT_EQ(rec.CARD_APPR_NO, QString());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB WHERE TABLENO = 1")).toInt(), 0);
 }

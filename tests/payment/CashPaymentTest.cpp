@@ -53,9 +53,8 @@ protected:
         settings().useRecPrn = true;
         businessDay().SALEORIGIN = QStringLiteral("20261214");
         Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 30, 0)));
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214120000");
-        ORDER_REC_AMT.PAY_AMT = 20000; // more than is due: points paid a part
+        rec.ORDER_TIME = QStringLiteral("20261214120000");
+        rec.PAY_AMT = 20000; // more than is due: points paid a part
         CashLinkState = {};
         CashReplyRegistry::instance().reset();
         ASSERT_TRUE(server.listen());
@@ -90,7 +89,7 @@ protected:
     }
     TfmCASH_01 &open(int due, int before = 0)
     {
-        dialog = std::make_unique<TfmCASH_01>(programOrder(), link.get(), &serial, nullptr, nullptr, db.db());
+        dialog = std::make_unique<TfmCASH_01>(order, link.get(), &serial, nullptr, nullptr, db.db());
         dialog->iPay_Amt = due;
         dialog->iRecv_Amt = before;
         dialog->addCartLine(QStringLiteral("김치찌개"), QString(), 2, 16000);
@@ -136,6 +135,8 @@ protected:
     TestDatabase db;
     CashServerPeer server;
     std::unique_ptr<CashLink> link;
+    OrderInProgress order; // the order the cash pays for
+    TORDER_REC_AMT &rec = order.record();
     std::unique_ptr<TfmCASH_01> dialog;
 };
 
@@ -317,7 +318,7 @@ void CashCaseTest::runCase(bool payBackAtTheLimit)
         expectedSent << line + QStringLiteral("\r\n");
     EXPECT_EQ(QString::fromLatin1(server.received()), expectedSent.join(QString()));
 
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.RECV_AMT, c.RECV_AMT);
     EXPECT_EQ(o.SEND_AMT, c.SEND_AMT);
     EXPECT_EQ(o.CASH_AMT, c.CASH_AMT);
@@ -407,7 +408,7 @@ TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
         EXPECT_TRUE(customerSees(w));
     EXPECT_TRUE(customerCanTouch(dlg.Image2));
     EXPECT_TRUE(captionFits(dlg.lRECV));
-    EXPECT_EQ(ORDER_REC_AMT.CASH_AMT, 7000);
+    EXPECT_EQ(rec.CASH_AMT, 7000);
     // The row is committed as it comes: another connection sees it while the dialog is open.
     QSqlDatabase other = db.openConnection(QStringLiteral("other"));
     QSqlQuery q(other);
@@ -419,7 +420,7 @@ TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 TEST_F(CashDialogTest, ResumedOrderLogsTheOrdersRunningNoteTotals)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,1,0,\r\n"); // 7,000 now
-    dialog = std::make_unique<TfmCASH_01>(programOrder(), link.get(), &serial, nullptr, nullptr, db.db());
+    dialog = std::make_unique<TfmCASH_01>(order, link.get(), &serial, nullptr, nullptr, db.db());
     dialog->iPay_Amt = 18000;
     dialog->iRecv_Amt = 11000; // one 10,000 and one 1,000 note before the interruption
     dialog->restored10000 = 1;
@@ -428,21 +429,21 @@ TEST_F(CashDialogTest, ResumedOrderLogsTheOrdersRunningNoteTotals)
     ASSERT_TRUE(closed());
     EXPECT_EQ(dialog->result(), 1);
     EXPECT_EQ(logRows().value(0).section(QLatin1Char('|'), 4), QStringLiteral("1|1|3"));
-    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 18000);
-    EXPECT_EQ(ORDER_REC_AMT.SEND_AMT, 0);
-    EXPECT_EQ(ORDER_REC_AMT.INPUT_1000, 3);
+    EXPECT_EQ(rec.RECV_AMT, 18000);
+    EXPECT_EQ(rec.SEND_AMT, 0);
+    EXPECT_EQ(rec.INPUT_1000, 3);
 }
 
 TEST_F(CashDialogTest, CancelBeforeAnyNoteClosesAtOnceSendingNothing)
 {
-    ORDER_REC_AMT.CASH_AMT = 123;
+    rec.CASH_AMT = 123;
     open(12000);
     ASSERT_TRUE(sentLines(1));
     cancel();
     EXPECT_EQ(dialog->result(), 2);
     QTest::qWait(100);
     EXPECT_EQ(sent(), QStringList{QStringLiteral("$02,4,1,1,0,12000")});
-    EXPECT_EQ(ORDER_REC_AMT.CASH_AMT, 123);
+    EXPECT_EQ(rec.CASH_AMT, 123);
 }
 
 TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
@@ -457,8 +458,8 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
     EXPECT_EQ(dlg.lMSG->text(), QStringLiteral("MSG35"));
     ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), 2);
-    EXPECT_EQ(ORDER_REC_AMT.REQ_AMT, 8000);
-    EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 8000);
+    EXPECT_EQ(rec.REQ_AMT, 8000);
+    EXPECT_EQ(rec.RES_AMT, 8000);
     EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003"), 1), 1);
     EXPECT_EQ(shown(QStringLiteral("MSG32")), 1);
     EXPECT_EQ(shown(QStringLiteral("MSG34")), 1);
@@ -467,7 +468,7 @@ TEST_F(CashDialogTest, SilentMachineAfterCancelIsAGiveUpAtTheLimit)
     CashLinkState.CASH_MACHINE_RECV_DATA.clear();
     server.sendToClients("$04,9,0,8000,8000,0,0,8,\r\n");
     ASSERT_TRUE(waitUntil([] { return !CashLinkState.CASH_MACHINE_RECV_DATA.isEmpty(); })); // read and handled
-    EXPECT_EQ(ORDER_REC_AMT.RETURN_1000, 0);
+    EXPECT_EQ(rec.RETURN_1000, 0);
     EXPECT_EQ(CashReplyRegistry::instance().waitingScreen(), nullptr);
 }
 
@@ -490,7 +491,7 @@ TEST_F(CashDialogTest, LinkDownAtTheStopIsAGiveUpForTheWholeAmount)
     link->CS.abort();
     cancel();
     EXPECT_EQ(dlg.result(), 2);
-    EXPECT_EQ(ORDER_REC_AMT.RES_AMT, 10000);
+    EXPECT_EQ(rec.RES_AMT, 10000);
     EXPECT_EQ(vouchersPrinted(QStringLiteral("2612141230003"), 1), 1);
 }
 
@@ -514,5 +515,5 @@ TEST_F(CashDialogTest, ReplySplitAcrossReadsCountsOnce)
     ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), 1);
     EXPECT_EQ(logRows().size(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.RECV_AMT, 17000);
+    EXPECT_EQ(rec.RECV_AMT, 17000);
 }

@@ -16,10 +16,10 @@ class CashReceipt : public PaymentDialogFixture
 protected:
     std::unique_ptr<TfmCASH_03> saleDialog(const QString &id, const QString &kind)
     {
-        ORDER_REC_AMT.ACCEPT_AMT = 5000;
-        ORDER_REC_AMT.VAT = 455;
-        ORDER_REC_AMT.NET = 4545;
-        auto d = std::make_unique<TfmCASH_03>(programOrder(), nullptr, nullptr, db.db());
+        rec.ACCEPT_AMT = 5000;
+        rec.VAT = 455;
+        rec.NET = 4545;
+        auto d = std::make_unique<TfmCASH_03>(order, nullptr, nullptr, db.db());
         d->sID = id;
         d->Trade_Value = kind;
         d->Order = {QStringLiteral("1"), 1};
@@ -118,16 +118,16 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         folder.scriptFor(c.VANGB, {c.line});
         if (c.VANGB == 2)
             ASSERT_TRUE(VanClientStartUp(2));
-        ORDER_REC_AMT.clear();
+        rec.clear();
         auto d = saleDialog(c.id, c.kind);
         d->show();
         // no number typed: the card picture and its message
         EXPECT_EQ(d->lMSG->text(), c.id.isEmpty() ? lang().sMSG_ARRAY_COMMON[115] : QString());
         EXPECT_EQ(runToEnd(*d), 1);
         ++key;
-        EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, key);
-        EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, c.approvalNo);
-        EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, c.kindWord);
+        EXPECT_EQ(rec.CASHSEQ, key);
+        EXPECT_EQ(rec.CASH_APPR_NO, c.approvalNo);
+        EXPECT_EQ(rec.CARD_NAME, c.kindWord);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), key);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT APPRNO FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}).toString(),
                   c.storedNo.isEmpty() ? c.approvalNo : c.storedNo);
@@ -204,7 +204,7 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
         settings().VANGB = c.VANGB;
         folder.scriptFor(c.VANGB, QList<StandinProgramFolder::Line>(4, c.line)); // whichever call this is
         folder.write(QStringLiteral("libSmtSndRcvVCAT.calls"), {});
-        ORDER_REC_AMT.clear();
+        rec.clear();
         const int rowsBefore = db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt();
         auto d = saleDialog(c.id, c.kind);
         if (c.cancel) {
@@ -221,7 +221,7 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
                   rowsBefore + (c.stored ? 1 : 0));
         if (!c.stored) {
             EXPECT_EQ(result, -1);
-            EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+            EXPECT_EQ(rec.CASHSEQ, 0);
             d->Image3Click();
             EXPECT_EQ(d->result(), 2);
         } else if (c.cancel) {
@@ -233,8 +233,8 @@ TEST_F(CashReceipt, UseCodesPurposesAndAnAbortAnswer)
                 QStringLiteral("02"));
         } else {
             EXPECT_EQ(result, 1);
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), ORDER_REC_AMT.CASHSEQ);
-            EXPECT_GT(ORDER_REC_AMT.CASHSEQ, 0);
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), rec.CASHSEQ);
+            EXPECT_GT(rec.CASHSEQ, 0);
         }
     }
 }
@@ -270,7 +270,7 @@ TEST_F(CashReceipt, PictureTouchBeforeAStoredApprovalGivesNoReceipt)
     during.start(20);
     EXPECT_EQ(runToEnd(*d), 2);
     EXPECT_TRUE(touched);
-    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
+    EXPECT_EQ(rec.CASHSEQ, 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
 }
 
@@ -280,7 +280,7 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (3, 1, '01')")));
     folder.scriptFor(
         10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
-    TfmCASH_03 d(programOrder(), nullptr, nullptr, db.db());
+    TfmCASH_03 d(order, nullptr, nullptr, db.db());
     d.CancelGb = true;
     d.Trade_Value = QStringLiteral("0");
     d.iPay_Amt = 5000, d.iNet = 4545, d.iVat = 455;
@@ -297,7 +297,7 @@ TEST_F(CashReceipt, CancellationStoresItsRowAndMarksThisKiosksReceipt)
     folder.scriptFor(
         10, {{1, tavrinApproval(QStringLiteral("66609999"), QStringLiteral("0000"), QStringLiteral("000005000"))},
              {1, tavrinApproval(QStringLiteral("66608888"), QStringLiteral("0000"), QStringLiteral("000005000"))}});
-    TfmCASH_03 lost(programOrder(), nullptr, nullptr, db.db());
+    TfmCASH_03 lost(order, nullptr, nullptr, db.db());
     lost.CancelGb = true;
     lost.Trade_Value = QStringLiteral("0");
     lost.iPay_Amt = 5000;
@@ -314,8 +314,8 @@ TEST_F(CashReceipt, SmartroControlRefusingTheRequestEndsTheReceiptWithoutStoring
     folder.write(QStringLiteral("libSmtSndRcvVCAT.refuse"), "3\n");
     auto d = saleDialog(QStringLiteral("01012345678"), QStringLiteral("1"));
     EXPECT_EQ(runToEnd(*d), 2);
-    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 0);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙")); // set before sending
+    EXPECT_EQ(rec.CASHSEQ, 0);
+    EXPECT_EQ(rec.CARD_NAME, QStringLiteral("사업자지출증빙")); // set before sending
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HCASHRECPAPPR")).toInt(), 0);
 }
 
@@ -340,8 +340,8 @@ TEST_F(CashReceipt, KovanApprovalClosesHalfASecondLaterWithTheNumberMaskedInTheL
     EXPECT_EQ(runToEnd(*d), 1);
     EXPECT_EQ(closingMs, 500);
     EXPECT_TRUE(openWithTheApprovalStored);
-    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
-    EXPECT_EQ(ORDER_REC_AMT.CASH_APPR_NO, QStringLiteral("70012345"));
+    EXPECT_EQ(rec.CASHSEQ, 1);
+    EXPECT_EQ(rec.CASH_APPR_NO, QStringLiteral("70012345"));
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("IDNo:*******5678") + QString(22, QLatin1Char(' ')))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("0101234")));
@@ -429,8 +429,8 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
 {
     settings().VANGB = 3;
     folder.scriptFor(3, {{1, niceApproval(QStringLiteral("55501234"))}});
-    ORDER_REC_AMT.ACCEPT_AMT = 5000;
-    TfmCASH_02 kinds(programOrder(), nullptr, nullptr, db.db());
+    rec.ACCEPT_AMT = 5000;
+    TfmCASH_02 kinds(order, nullptr, nullptr, db.db());
     kinds.Order = {QStringLiteral("1"), 1};
     kinds.show();
     ASSERT_TRUE(waitExposed(&kinds));
@@ -465,8 +465,8 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
         });
         EXPECT_TRUE(kinds.CashRProc(QStringLiteral("1")));
     }
-    EXPECT_EQ(ORDER_REC_AMT.CASHSEQ, 1);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_NAME, QStringLiteral("사업자지출증빙"));
+    EXPECT_EQ(rec.CASHSEQ, 1);
+    EXPECT_EQ(rec.CARD_NAME, QStringLiteral("사업자지출증빙"));
     EXPECT_TRUE(folder.request(folder.baseFor(3), 1).contains("0105551234"));
 }
 

@@ -40,7 +40,7 @@ protected:
 
     std::unique_ptr<TfmCOMPLETE_01> open(int tag = 0, const QStringList &sl = {}, const QStringList &casino = {})
     {
-        auto d = std::make_unique<TfmCOMPLETE_01>(programOrder(), services(), &devices);
+        auto d = std::make_unique<TfmCOMPLETE_01>(order, services(), &devices);
         d->Tag = tag;
         d->sl += sl;
         d->sl_Casino += casino;
@@ -146,7 +146,7 @@ TEST_F(Completion, AScreenClosedBeforeItsOwnPrintStillPrintsTheReceiptOnce)
 
 TEST_F(Completion, CardNumberMaskedInTheLog)
 {
-    ORDER_REC_AMT.CARD_NO = QStringLiteral("9410123456785678");
+    rec.CARD_NO = QStringLiteral("9410123456785678");
     auto d = open(2, {QStringLiteral("카드 9410123456785678")});
     ASSERT_TRUE(showingDone(*d));
     EXPECT_TRUE(log().contains(QStringLiteral("카드 ************5678")));
@@ -183,9 +183,9 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         kioskSettings().TICKET_OPTION = c.ticketOption;
         kioskSettings().CURRENT_LANGUAGE = c.language;
         settings().ReceiptPrn = c.receiptPrn;
-        ORDER_REC_AMT.VORLA = c.vorla;
-        ORDER_REC_AMT.REQ_AMT = c.reqAmt;
-        ORDER_REC_AMT.RES_AMT = c.resAmt;
+        rec.VORLA = c.vorla;
+        rec.REQ_AMT = c.reqAmt;
+        rec.RES_AMT = c.resAmt;
         voices.clear();
         auto d = open(c.card ? 2 : 0);
         EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.text));
@@ -207,8 +207,8 @@ TEST_F(Completion, AnEnglishOrderIsToldItsChangeAndGetsNoPrintKey)
     kioskSettings().CURRENT_LANGUAGE = 1;
     for (int receiptPrn : {0, 1}) {
         settings().ReceiptPrn = receiptPrn;
-        ORDER_REC_AMT.REQ_AMT = 5500;
-        ORDER_REC_AMT.RES_AMT = 0;
+        rec.REQ_AMT = 5500;
+        rec.RES_AMT = 0;
         auto d = open(0);
         ASSERT_TRUE(showingDone(*d));
         // the English receipt is printed whatever the receipt setting says
@@ -273,7 +273,7 @@ TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
 TEST_F(Completion, OrderNumberLine)
 {
     settings().ReceiptPrn = 1;
-    ORDER_REC_AMT.ORDNO = 42;
+    rec.ORDNO = 42;
     const struct
     {
         int ticketOption, saleType;
@@ -312,8 +312,8 @@ TEST_F(Completion, KeypadOnlyForAServiceAndNoUse)
     };
     for (const auto &c : cases) {
         settings().PointGB = c.pointGB;
-        ORDER_REC_AMT.POINTSEQ = c.pointSeq;
-        ORDER_REC_AMT.POINT_SEQ_NO = QString::fromLatin1(c.useNo);
+        rec.POINTSEQ = c.pointSeq;
+        rec.POINT_SEQ_NO = QString::fromLatin1(c.useNo);
         auto d = open();
         EXPECT_EQ(d->keypadOffered(), c.keypad);
         EXPECT_EQ(d->Panel1->height(), c.keypad ? 1378 : 698);
@@ -387,7 +387,7 @@ TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
 
     // At the end of its countdown the screen closes by itself.
     pointTimers().completeCloseMs = 50;
-    d = std::make_unique<TfmCOMPLETE_01>(programOrder(), services(), &devices);
+    d = std::make_unique<TfmCOMPLETE_01>(order, services(), &devices);
     d->show();
     EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -401,9 +401,9 @@ TEST_F(Completion, ClosesByItselfAndADigitRestartsTheCountdown)
 TEST_F(Completion, SavingAtTheMakersService)
 {
     settings().ReceiptPrn = 1;
-    ORDER_REC_AMT.IADDPOINT = 80;
-    ORDER_REC_AMT.IADDQTY = 2;
-    ORDER_REC_AMT.CARD_AMT = 8000;
+    rec.IADDPOINT = 80;
+    rec.IADDQTY = 2;
+    rec.CARD_AMT = 8000;
     server.answer("/mem_json/m_ggno_hp_list.asp",
                   ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\",\"SAVEAMT\":\"0\"}")));
     server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}")));
@@ -425,7 +425,7 @@ TEST_F(Completion, SavingAtTheMakersService)
     const QByteArray save = server.received("/mem_json/m_gb_saves.asp")[0].query;
     EXPECT_TRUE(save.contains("TAMT=80&") && save.contains("MENUCNT=2&") && save.contains("CGB=2&"))
         << save.constData();
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.SAVE_AMT, 80);
     EXPECT_EQ(o.MEM_NO, "G0042");
     EXPECT_EQ(o.MS_NO, "981");
@@ -446,7 +446,7 @@ TEST_F(Completion, SavingAtTheMakersService)
 TEST_F(Completion, FailedSavingCancelsTheRegisteredSale)
 {
     settings().ReceiptPrn = 1;
-    ORDER_REC_AMT.IADDPOINT = 80;
+    rec.IADDPOINT = 80;
     server.answer("/mem_json/m_ggno_hp_list.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"GGNO\":\"G0042\"}")));
     server.answer("/mem_json/m_msales_in.asp", ansi(QStringLiteral("{\"RESULT\":\"1\",\"SEQ_NO\":\"981\"}")));
     server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"no\"}")));
@@ -459,7 +459,7 @@ TEST_F(Completion, FailedSavingCancelsTheRegisteredSale)
     EXPECT_EQ(d->Label2->text(), QStringLiteral("적립실패:재시도하십시요"));
     EXPECT_TRUE(d->Image16->isEnabled());
     EXPECT_FALSE(d->bOK);
-    EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
+    EXPECT_EQ(rec.POINTSEQ, 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")).toInt(), 0);
 }
 
@@ -469,8 +469,8 @@ TEST_F(Completion, SavingAtTouching)
     settings().PointGB = 15;
     web.rules.CashRate = 2;
     web.rules.CardRate = 1.5;
-    ORDER_REC_AMT.IADDPOINT = 12345;
-    ORDER_REC_AMT.CARD_AMT = 8000;
+    rec.IADDPOINT = 12345;
+    rec.CARD_AMT = 8000;
     server.answer("/api/v1/savings",
                   ScriptedAnswer::text(
                       R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
@@ -481,7 +481,7 @@ TEST_F(Completion, SavingAtTouching)
     EXPECT_EQ(body.value("tel").toString(), "01012345678");
     EXPECT_EQ(body.value("new_mile").toInt(), 185); // 12,345 x 1.5 / 100 = 185.175
     EXPECT_EQ(body.value("total_amount").toInt(), 12345);
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.SAVE_AMT, 185);
     EXPECT_EQ(o.MEM_NO, "01012345678");
     EXPECT_EQ(o.MS_NO, "ML-9");
@@ -504,7 +504,7 @@ TEST_F(Completion, SavingAtTouching)
     web.rules.StampType1Amount = 8000;
     server.clearReceived();
     kioskSettings().CURRENT_LANGUAGE = 1;
-    ORDER_REC_AMT.POINTSEQ = 0; // the next order: nothing saved on it yet, so its keypad shows
+    rec.POINTSEQ = 0; // the next order: nothing saved on it yet, so its keypad shows
     d = open();
     typePhone(*d, QStringLiteral("12345678"));
     fingerTouch(d->Image16);

@@ -25,7 +25,7 @@ TEST_F(ReceiptFixture, EnglishReceiptStillOffersThePointsSaving)
     auto screen = std::make_shared<CountingCompletion>();
     checkout->setCompletion(screen);
     kioskSettings().CURRENT_LANGUAGE = 1;
-    ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 4500;
+    rec.PAY_AMT = rec.ACCEPT_AMT = 4500;
     const struct
     {
         int pointGB;

@@ -22,7 +22,7 @@ class Chooser : public PointFixture
 protected:
     std::unique_ptr<TfmPAYMENT_02> open()
     {
-        auto d = std::make_unique<TfmPAYMENT_02>(programOrder(), services());
+        auto d = std::make_unique<TfmPAYMENT_02>(order, services());
         d->show();
         EXPECT_TRUE(waitExposed(d.get()));
         return d;
@@ -47,7 +47,7 @@ protected:
     // A points use registered for the order: its row, key and fields as the use dialog leaves them.
     void usedPoints(int amount)
     {
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = rec;
         o.POINT_APPRAMT = amount;
         o.ACCEPT_AMT = o.PAY_AMT - amount;
         o.MEM_NO = QStringLiteral("G0042");
@@ -149,7 +149,7 @@ TEST_F(Chooser, AnyUseTheOrderHoldsWithholdsTheKeyAndShowsItsAmount)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = rec;
         o.POINT_APPRAMT = c.points;
         o.COUPON_APPRAMT = c.coupon;
         o.POINTSEQ = c.pointSeq;
@@ -188,22 +188,22 @@ TEST_F(Chooser, PointsAndCouponsLowerTheAmountToPay)
         {0, 2000, 6000, "-2,000", false},
     };
     for (const auto &c : cases) {
-        ORDER_REC_AMT.POINT_APPRAMT = 0;
-        ORDER_REC_AMT.COUPON_APPRAMT = 0;
-        ORDER_REC_AMT.ACCEPT_AMT = 8000;
+        rec.POINT_APPRAMT = 0;
+        rec.COUPON_APPRAMT = 0;
+        rec.ACCEPT_AMT = 8000;
         auto d = open();
         int asked = -1;
         d->openPointUse = [&](int payAmt) {
             asked = payAmt;
-            ORDER_REC_AMT.POINT_APPRAMT = c.points;
-            ORDER_REC_AMT.COUPON_APPRAMT = c.coupon;
+            rec.POINT_APPRAMT = c.points;
+            rec.COUPON_APPRAMT = c.coupon;
             return int(TfmPAYMENT_02::mrOk);
         };
         // The window command acts as a touch on the key.
         QCoreApplication::postEvent(d.get(), new QEvent(TfmPAYMENT_02::afterFormShowEvent()));
         QCoreApplication::processEvents();
         EXPECT_EQ(asked, 8000);
-        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, c.accept);
+        EXPECT_EQ(rec.ACCEPT_AMT, c.accept);
         EXPECT_EQ(d->lSaleAmt->text(), QString::fromLatin1(c.shown));
         EXPECT_FALSE(customerSees(d->Image9)); // once per opening
         if (c.closes) {
@@ -220,7 +220,7 @@ TEST_F(Chooser, PointsAndCouponsLowerTheAmountToPay)
 TEST_F(Chooser, BackKeyUndoesAPointsUse)
 {
     usedPoints(1500);
-    const int key = ORDER_REC_AMT.POINTSEQ;
+    const int key = rec.POINTSEQ;
     ASSERT_EQ(orderPointSeq(), key);
     server.answer("/mem_json/m_msales_in_c.asp", ansi(QStringLiteral("{\"RESULT\":\"1\"}")));
     server.answer("/mem_json/m_saves_io_c.asp",
@@ -240,7 +240,7 @@ TEST_F(Chooser, BackKeyUndoesAPointsUse)
                        .arg(key)),
               (QStringList{"02|00|1500|0|3500|20261214|123400|1", "04|02|1500|0|5000|20261214|124000|0"}));
     EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.POINTSEQ, 0);
     EXPECT_EQ(o.POINT_APPRAMT, 0);
     EXPECT_EQ(o.ACCEPT_AMT, 8000);
@@ -258,13 +258,13 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
         db.exec(QStringLiteral("CREATE TRIGGER T_NO_ROW FOR HPTAPPR BEFORE INSERT AS BEGIN EXCEPTION E_NO_ROW; END")));
     answerMemberUse();
     {
-        TfmPOINTUSE_01 use(programOrder(), services());
+        TfmPOINTUSE_01 use(order, services());
         use.iPayAmt = 8000;
         useOnTheDialog(use, QStringLiteral("1500"));
         EXPECT_EQ(use.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
-    EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
+    EXPECT_EQ(rec.POINTSEQ, 0);
+    EXPECT_EQ(rec.POINT_APPRAMT, 1500);
     EXPECT_EQ(
         rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL FROM HTABLE_SUB")),
         QStringList{"0|1500|G0042|981|TX20261214000000055|3,500"});
@@ -277,7 +277,7 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
     openorder::restorePointUse(db.db(), QStringLiteral("1"), false, resumed);
     EXPECT_EQ(resumed.ACCEPT_AMT, 6500);
     EXPECT_EQ(resumed.POINT_SEQ_NO, "TX20261214000000055");
-    ORDER_REC_AMT = resumed;
+    rec = resumed;
     auto d = open();
     EXPECT_FALSE(customerSees(d->Image9));
     EXPECT_EQ(d->lSaleAmt->text(), "-1,500");
@@ -290,8 +290,8 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
     EXPECT_EQ(calls(), (QStringList{"/mem_json/m_msales_in_c.asp", "/mem_json/m_saves_io_c.asp"}));
     EXPECT_EQ(jsnd(server.received("/mem_json/m_saves_io_c.asp")[0]).value("SEQ_NO").toString(), "TX20261214000000055");
     EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
-    EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
-    EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 8000);
+    EXPECT_EQ(rec.POINT_APPRAMT, 0);
+    EXPECT_EQ(rec.ACCEPT_AMT, 8000);
     EXPECT_EQ(rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTTRNO FROM HTABLE_SUB")), QStringList{"0|0|"});
 }
 
@@ -317,8 +317,8 @@ TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUse)
         EXPECT_EQ(calls().size(), c.calls);
         EXPECT_TRUE(log().contains(QString::fromUtf8(c.notice)));
         EXPECT_TRUE(log().contains(QStringLiteral("TX55/G0042/0/1500")));
-        EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
-        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 6500);
+        EXPECT_EQ(rec.POINT_APPRAMT, 1500);
+        EXPECT_EQ(rec.ACCEPT_AMT, 6500);
     }
 }
 
@@ -327,7 +327,7 @@ TEST_F(Chooser, BackKeyInStampModeReleasesTheCoupon)
     web.rules.useStockPoint = false;
     web.rules.useStockStamp = true;
     usedPoints(0);
-    TORDER_REC_AMT &o = ORDER_REC_AMT;
+    TORDER_REC_AMT &o = rec;
     o.COUPON_NO = o.COUPON_APPRNO = QStringLiteral("C-1");
     o.COUPON_APPRAMT = 3000;
     o.COUPON_APPRDT = QStringLiteral("20261214123456");
@@ -358,7 +358,7 @@ TEST_F(Chooser, BackKeyLeavesOtherUsesInPlace)
         fingerTouch(d->Image6);
         EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
         EXPECT_TRUE(calls().isEmpty());
-        EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 1500);
+        EXPECT_EQ(rec.POINT_APPRAMT, 1500);
     }
 }
 
@@ -378,11 +378,11 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
             return storable
                    && db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT) VALUES (1, 1, 8000)"));
         };
-        TfmPAYMENT_02 d(programOrder(), s);
+        TfmPAYMENT_02 d(order, s);
         bool useOpened = false;
         d.openPointUse = [&](int payAmt) {
             useOpened = true;
-            TfmPOINTUSE_01 use(programOrder(), s);
+            TfmPOINTUSE_01 use(order, s);
             use.iPayAmt = payAmt;
             useOnTheDialog(use, QStringLiteral("1500"));
             return use.result() == QDialog::Accepted ? int(TfmPAYMENT_02::mrOk) : int(QDialog::Rejected);
@@ -393,14 +393,14 @@ TEST_F(Chooser, ThePointsKeyStoresTheOrderBeforeTheUse)
         EXPECT_EQ(stores, 1);
         if (storable) {
             EXPECT_TRUE(useOpened);
-            ASSERT_GT(ORDER_REC_AMT.POINTSEQ, 0);
-            EXPECT_EQ(orderPointSeq(), ORDER_REC_AMT.POINTSEQ);
+            ASSERT_GT(rec.POINTSEQ, 0);
+            EXPECT_EQ(orderPointSeq(), rec.POINTSEQ);
             EXPECT_EQ(rows(QStringLiteral("SELECT POINTAMT FROM HTABLE_SUB")), QStringList{"1500"});
         } else {
             EXPECT_FALSE(useOpened);
             EXPECT_TRUE(calls().isEmpty());
             EXPECT_TRUE(rows(QStringLiteral("SELECT REGNO FROM HPTAPPR")).isEmpty());
-            EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
+            EXPECT_EQ(rec.POINT_APPRAMT, 0);
         }
     }
 }

@@ -268,7 +268,6 @@ protected:
         ASSERT_TRUE(db.ok()) << db.error().toStdString();
         resetSettings();
         resetLanguage();
-        ORDER_REC_AMT.clear();
         Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
         TSettings &s = settings();
         s.TermNO = QStringLiteral("DPT0TEST01");
@@ -279,16 +278,15 @@ protected:
     {
         tavrinAdapter().Tavrin_UnLoadDll();
         VanClientShutDown(2);
-        ORDER_REC_AMT.clear();
         resetSettings();
     }
 
     // A sale of `amount` won on the kiosk's open order.
     template <typename Dialog> void saleFields(Dialog &d, qint64 amount)
     {
-        ORDER_REC_AMT.ACCEPT_AMT = int(amount);
-        ORDER_REC_AMT.VAT = int(amount / 11);
-        ORDER_REC_AMT.NET = int(amount - amount / 11);
+        rec.ACCEPT_AMT = int(amount);
+        rec.VAT = int(amount / 11);
+        rec.NET = int(amount - amount / 11);
         d.iPAY_AMT = amount;
         d.Order = {QStringLiteral("1"), 1};
     }
@@ -312,5 +310,7 @@ protected:
     }
 
     PaymentStandins folder;
+    OrderInProgress order; // the order the dialogs of a test are handed
+    TORDER_REC_AMT &rec = order.record();
     TestDatabase db{QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 1)")};
 };

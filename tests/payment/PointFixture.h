@@ -82,16 +82,14 @@ protected:
         t.completeSavedMs = 50;
         t.completePrintMs = 20;
         t.completeBlinkMs = 20;
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.PAY_AMT = 8000;
-        ORDER_REC_AMT.ACCEPT_AMT = 8000;
-        ORDER_REC_AMT.PSEQ = 17;
-        ORDER_REC_AMT.MENUNM = cp949::encode(QStringLiteral("김치찌개"));
+        rec.PAY_AMT = 8000;
+        rec.ACCEPT_AMT = 8000;
+        rec.PSEQ = 17;
+        rec.MENUNM = cp949::encode(QStringLiteral("김치찌개"));
     }
 
     void TearDown() override
     {
-        ORDER_REC_AMT.clear();
         pointTimers() = PointTimers{};
         resetSettings();
         kioskSettings() = TKioskSettings();
@@ -153,6 +151,8 @@ protected:
     MemberService member{maker, web};
     TouchingClient touching{touchingHttp, web};
     QList<int> voices;
+    OrderInProgress order; // the order the screens of a test are handed
+    TORDER_REC_AMT &rec = order.record();
 };
 
 } // namespace pointtest

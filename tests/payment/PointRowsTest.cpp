@@ -305,10 +305,10 @@ TEST_F(PointRows, ResumedOrderKeepsItsUse)
     EXPECT_EQ(rec.fJANAK, "3500");
 
     // A coupon at the maker's service (stamp mode): the header keeps it.
-    ORDER_REC_AMT.COUPON_NO = ORDER_REC_AMT.COUPON_APPRNO = QStringLiteral("C-1");
-    ORDER_REC_AMT.COUPON_APPRAMT = 3000;
-    ORDER_REC_AMT.COUPON_APPRDT = QStringLiteral("20261214123456");
-    ASSERT_TRUE(writeOrderUse(db.db(), services().order, ORDER_REC_AMT));
+    order.record().COUPON_NO = order.record().COUPON_APPRNO = QStringLiteral("C-1");
+    order.record().COUPON_APPRAMT = 3000;
+    order.record().COUPON_APPRDT = QStringLiteral("20261214123456");
+    ASSERT_TRUE(writeOrderUse(db.db(), services().order, order.record()));
     rec = TORDER_REC_AMT();
     rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
     openorder::restorePointUse(db.db(), QStringLiteral("1"), true, rec);
@@ -323,9 +323,9 @@ TEST_F(PointRows, ResumedOrderKeepsItsUse)
     ASSERT_EQ(PointSaveCancel(db.db(), key, QStringLiteral("02"), t.transNo, QStringLiteral("0"), t.amount, t.memberId,
                               t.saleNo, QStringLiteral("5000"), t.date, t.time, services().order),
               key);
-    ORDER_REC_AMT.COUPON_NO.clear();
-    ORDER_REC_AMT.COUPON_APPRAMT = 0;
-    ASSERT_TRUE(writeOrderUse(db.db(), services().order, ORDER_REC_AMT));
+    order.record().COUPON_NO.clear();
+    order.record().COUPON_APPRAMT = 0;
+    ASSERT_TRUE(writeOrderUse(db.db(), services().order, order.record()));
     rec = TORDER_REC_AMT();
     rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
     openorder::restorePointUse(db.db(), QStringLiteral("1"), false, rec);

@@ -20,8 +20,8 @@ class PointUse : public PointFixture
 protected:
     std::unique_ptr<TfmPOINTUSE_01> open()
     {
-        auto d = std::make_unique<TfmPOINTUSE_01>(programOrder(), services());
-        d->iPayAmt = ORDER_REC_AMT.PAY_AMT;
+        auto d = std::make_unique<TfmPOINTUSE_01>(order, services());
+        d->iPayAmt = rec.PAY_AMT;
         d->show();
         EXPECT_TRUE(waitExposed(d.get()));
         return d;
@@ -216,7 +216,7 @@ TEST_F(PointUse, PointsUseAtTheMakersService)
     EXPECT_EQ(use.value("SAVEUSE").toString(), "1500");
     EXPECT_EQ(use.value("MS_NO").toString(), "981");
 
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.POINT_APPRAMT, 1500);
     EXPECT_EQ(o.MEM_NO, "G0042");
     EXPECT_EQ(o.MS_NO, "981");
@@ -248,8 +248,8 @@ TEST_F(PointUse, FailedPointsUseCancelsTheRegisteredSale)
     EXPECT_EQ(jsnd(server.received("/mem_json/m_msales_in_c.asp")[0]).value("SEQ_NO").toString(), "981");
     EXPECT_EQ(d->lMSG2->text(), "USE PROCESS Fail");
     EXPECT_TRUE(d->Image18->isEnabled());
-    EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
-    EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
+    EXPECT_EQ(rec.POINT_APPRAMT, 0);
+    EXPECT_EQ(rec.POINTSEQ, 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")).toInt(), 0);
 
     // A refused sale registration: nothing to cancel.
@@ -269,7 +269,7 @@ TEST_F(PointUse, CouponListAndDiscounts)
 {
     stampMode();
     answerCoupons();
-    ORDER_REC_AMT.PAY_AMT = 2000;
+    rec.PAY_AMT = 2000;
     auto d = memberPage();
     EXPECT_EQ(d->memberId(), "01012345678"); // stamps go by telephone number
     EXPECT_TRUE(customerSees(d->LV));
@@ -292,7 +292,7 @@ TEST_F(PointUse, CouponUseAtTheMakersService)
 {
     stampMode();
     answerCoupons();
-    ORDER_REC_AMT.IADDQTY = 3;
+    rec.IADDQTY = 3;
     auto d = memberPage();
     server.answer("/coupon_json.asp", ansi(QStringLiteral("{\"result\":\"00\",\"msg\":\"ok\"}")));
     server.answer("/mem_json/m_gb_saves.asp",
@@ -302,7 +302,7 @@ TEST_F(PointUse, CouponUseAtTheMakersService)
     fingerTouch(d->Image18);
     EXPECT_EQ(calls(), (QStringList{"/coupon_json.asp", "/mem_json/m_msales_in.asp", "/mem_json/m_gb_saves.asp"}));
     EXPECT_TRUE(server.received("/mem_json/m_gb_saves.asp")[0].query.contains("MENUCNT=2"));
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.COUPON_NO, "C-1");
     EXPECT_EQ(o.COUPON_APPRNO, "C-1");
     EXPECT_EQ(o.COUPON_APPRDT, "20261214123456");
@@ -355,8 +355,8 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
          true},
     };
     for (const auto &c : cases) {
-        ORDER_REC_AMT.COUPON_NO.clear();
-        ORDER_REC_AMT.COUPON_APPRAMT = 0;
+        rec.COUPON_NO.clear();
+        rec.COUPON_APPRAMT = 0;
         auto d = memberPage();
         server.answer("/coupon_json.asp", ansi(QString::fromUtf8(c.use)));
         server.answer("/mem_json/m_msales_in.asp", ansi(QString::fromUtf8(c.sale)));
@@ -364,9 +364,9 @@ TEST_F(PointUse, CouponUseWhoseStepsFail)
         d->LV->setCurrentItem(d->LV->topLevelItem(0));
         fingerTouch(d->Image18);
         EXPECT_EQ(calls(), c.calls);
-        EXPECT_EQ(ORDER_REC_AMT.COUPON_NO.isEmpty(), !c.couponKept);
-        EXPECT_EQ(ORDER_REC_AMT.COUPON_APPRAMT, c.couponKept ? 3000 : 0);
-        EXPECT_EQ(ORDER_REC_AMT.POINTSEQ, 0);
+        EXPECT_EQ(rec.COUPON_NO.isEmpty(), !c.couponKept);
+        EXPECT_EQ(rec.COUPON_APPRAMT, c.couponKept ? 3000 : 0);
+        EXPECT_EQ(rec.POINTSEQ, 0);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUPONAMT FROM HTABLE_SUB")).toInt(), c.couponKept ? 3000 : 0);
         if (!c.closes) {
             EXPECT_TRUE(d->lMSG3->text().endsWith(QStringLiteral("USE PROCESS Fail")))
@@ -400,8 +400,8 @@ TEST_F(PointUse, CouponsWithoutABelievableAmountAreRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.amount);
         settings().PointGB = c.service;
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.PAY_AMT = ORDER_REC_AMT.ACCEPT_AMT = 8000;
+        rec.clear();
+        rec.PAY_AMT = rec.ACCEPT_AMT = 8000;
         std::unique_ptr<TfmPOINTUSE_01> d;
         if (c.service == 14) {
             server.answer("/mem_json/m_coupon_list.asp",
@@ -431,9 +431,9 @@ TEST_F(PointUse, CouponsWithoutABelievableAmountAreRefused)
         fingerTouch(d->Image18);
         EXPECT_TRUE(calls().isEmpty()) << calls().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(d->lMSG3->text(), refusal);
-        EXPECT_EQ(ORDER_REC_AMT.COUPON_APPRAMT, 0);
-        EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 0);
-        EXPECT_EQ(ORDER_REC_AMT.ACCEPT_AMT, 8000);
+        EXPECT_EQ(rec.COUPON_APPRAMT, 0);
+        EXPECT_EQ(rec.POINT_APPRAMT, 0);
+        EXPECT_EQ(rec.ACCEPT_AMT, 8000);
         EXPECT_EQ(d->result(), 0);
         EXPECT_TRUE(log().contains(QStringLiteral("refused: amount")));
     }
@@ -480,7 +480,7 @@ TEST_F(PointUse, TouchingPointsAndCoupon)
     const QJsonObject body = QJsonDocument::fromJson(saving[0].body).object();
     EXPECT_EQ(body.value("new_mile").toInt(), -1500);
     EXPECT_FALSE(body.contains("total_amount"));
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.POINT_APPRAMT, 1500);
     EXPECT_EQ(o.MEM_NO, "01012345678");
     EXPECT_TRUE(o.MS_NO.isEmpty());
@@ -490,9 +490,9 @@ TEST_F(PointUse, TouchingPointsAndCoupon)
               QStringList{"1500|1500|0|123500|"});
 
     // Stamp mode: the coupon's discount and the order's stamps less one.
-    ORDER_REC_AMT.clear();
-    ORDER_REC_AMT.PAY_AMT = 8000;
-    ORDER_REC_AMT.IADDPOINT = 3;
+    rec.clear();
+    rec.PAY_AMT = 8000;
+    rec.IADDPOINT = 3;
     stampMode();
     web.rules.StampType = 0;
     server.clearReceived();
@@ -505,7 +505,7 @@ TEST_F(PointUse, TouchingPointsAndCoupon)
     const QJsonObject stamps = QJsonDocument::fromJson(server.received("/api/v1/savings").value(0).body).object();
     EXPECT_EQ(stamps.value("new_mile").toInt(), 2);
     EXPECT_EQ(stamps.value("use_coupons").toArray().at(0).toString(), "CP7");
-    EXPECT_EQ(ORDER_REC_AMT.POINT_APPRAMT, 2500);
-    EXPECT_EQ(ORDER_REC_AMT.SAVE_AMT, 2);
+    EXPECT_EQ(rec.POINT_APPRAMT, 2500);
+    EXPECT_EQ(rec.SAVE_AMT, 2);
     EXPECT_EQ(d->lMSG3->text(), QStringLiteral("사용 : -2,500/ 잔여 : 1500"));
 }

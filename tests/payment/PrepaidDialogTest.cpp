@@ -221,12 +221,12 @@ TEST_F(PrepaidDialogTest, SecondCardDuringRequestShowsBusyAndSendsNothing)
     EXPECT_EQ(dialog->cardId(), QStringLiteral("3B8F8001"));
     EXPECT_EQ(server.requests().value(0).mid(20, 8), QByteArray("3B8F8001"));
     // A server that never answers: the cancel waits its limit for the answer, then closes.
-    ORDER_REC_AMT.ADVSEQ = 77;
+    rec.ADVSEQ = 77;
     dialog->answerWaitMs = 300;
     fingerTouch(dialog->Image3);
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 77);
+    EXPECT_EQ(rec.ADVSEQ, 77);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(orderAdvSeq(), 0);
 }
@@ -255,7 +255,7 @@ TEST_F(PrepaidDialogTest, RefusalShowsMessageThenWaitsForNextCard)
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0202"))});
     EXPECT_EQ(orderAdvSeq(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123600"));
+    EXPECT_EQ(rec.ADV_DATE, QStringLiteral("20260314123600"));
 }
 
 // The dialog says what the card pays before it is laid on and what it paid once approved, in
@@ -285,7 +285,7 @@ TEST_P(PrepaidEndTest, MealsAndAmountBeforeAndAfterTheCardAndThePaidEndStays)
     const EndCase &c = GetParam();
     kioskSettings().CURRENT_LANGUAGE = c.language;
     {
-        const TfmPAYMENT_PREPHIS_01 shipped(programOrder(), nullptr, db.db());
+        const TfmPAYMENT_PREPHIS_01 shipped(order, nullptr, db.db());
         EXPECT_GE(shipped.endShownMs, 1000);
     }
     server.setScript({{kApprovedReply}});
@@ -389,7 +389,7 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0303"))});
         EXPECT_EQ(orderAdvSeq(), 1);
-        EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
+        EXPECT_EQ(rec.ADVSEQ, 1);
         break;
     case Outcome::Refused:
         if (c.cancel) {
@@ -425,7 +425,7 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
     if (c.outcome != Outcome::Approved) {
         EXPECT_TRUE(rows().isEmpty());
         EXPECT_EQ(orderAdvSeq(), 0);
-        EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
+        EXPECT_EQ(rec.ADVSEQ, 0);
     }
     EXPECT_LE(logCount(QStringLiteral("Recv")), 1);
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("3B0303"))); // the card id only masked
@@ -503,8 +503,8 @@ TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKey)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP SEQUENCE GEN_HPTAPPR_REGNO")));
     approveCard(QByteArray::fromHex("3B0606060606"));
-    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 0);
-    EXPECT_EQ(ORDER_REC_AMT.ADV_NAME, QStringLiteral("회사"));
+    EXPECT_EQ(rec.ADVSEQ, 0);
+    EXPECT_EQ(rec.ADV_NAME, QStringLiteral("회사"));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(orderAdvSeq(), 0);
     const QString log = folder.todaysLog();
@@ -519,7 +519,7 @@ TEST_F(PrepaidDialogTest, RowKeptWhenOrderHasNoHeader)
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
     approveCard(QByteArray::fromHex("3B0707"));
     EXPECT_EQ(rows(), QStringList{expectedRow(1, QStringLiteral("3B0707"))});
-    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
+    EXPECT_EQ(rec.ADVSEQ, 1);
 }
 
 struct LibraryCase

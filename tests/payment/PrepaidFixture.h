@@ -61,9 +61,8 @@ protected:
         s.CurPosNO = QStringLiteral("3");
         businessDay().SALEORIGIN = QStringLiteral("20260313");
         UserID = QStringLiteral("mgr7");
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.PAY_AMT = 19500;
-        ORDER_REC_AMT.ACCEPT_AMT = 19500;
+        rec.PAY_AMT = 19500;
+        rec.ACCEPT_AMT = 19500;
     }
 
     void TearDown() override
@@ -71,13 +70,12 @@ protected:
         dialog.reset();
         UserID.clear();
         resetSettings();
-        ORDER_REC_AMT.clear();
     }
 
     // Opens the dialog (not modally: the test drives the event loop).
     TfmPAYMENT_PREPHIS_01 &open(int meals = 3)
     {
-        dialog = std::make_unique<TfmPAYMENT_PREPHIS_01>(programOrder(), nullptr, db.db());
+        dialog = std::make_unique<TfmPAYMENT_PREPHIS_01>(order, nullptr, db.db());
         dialog->iQTY = meals;
         dialog->endShownMs = 0; // the paid end's hold has a test of its own
         finished = std::make_unique<QSignalSpy>(dialog.get(), &QDialog::finished);
@@ -127,6 +125,8 @@ protected:
     TestProgramFolder folder;
     TestDatabase db;
     PrepaidServer server;
+    OrderInProgress order; // the order the meals pay for
+    TORDER_REC_AMT &rec = order.record();
     std::unique_ptr<TfmPAYMENT_PREPHIS_01> dialog;
     std::unique_ptr<QSignalSpy> finished;
 };

@@ -76,8 +76,7 @@ protected:
         // otherwise, that wait's limit passes at once.
         endClock.letRun();
         TfmTong::setEndAnswerClock(&endClock);
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
+        rec.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
         Appr.clear();
     }
     void TearDown() override
@@ -102,7 +101,7 @@ protected:
     }
     TfmTong &sale(double amount = 22000)
     {
-        dialog = std::make_unique<TfmTong>(programOrder(), nullptr, db.db());
+        dialog = std::make_unique<TfmTong>(order, nullptr, db.db());
         dialog->GetAmount = amount;
         dialog->iVat = 2000;
         dialog->cNONET = 3000;
@@ -114,7 +113,7 @@ protected:
     }
     TfmTong &cancellation(const QString &tradeNo = QStringLiteral("30012345"))
     {
-        dialog = std::make_unique<TfmTong>(programOrder(), nullptr, db.db());
+        dialog = std::make_unique<TfmTong>(order, nullptr, db.db());
         dialog->CancelGb = true;
         dialog->GetAmount = 22000;
         dialog->cNONET = 3000;
@@ -154,6 +153,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase db;
+    OrderInProgress order; // the order the mobile payment pays for
+    TORDER_REC_AMT &rec = order.record();
     std::unique_ptr<TfmTong> dialog;
     TestWaitClock endClock;
 };
@@ -216,7 +217,7 @@ TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_EQ(q.value(1).toInt(), 1);
 
-    const TORDER_REC_AMT &o = ORDER_REC_AMT;
+    const TORDER_REC_AMT &o = rec;
     EXPECT_EQ(o.CARDSEQ, 1);
     EXPECT_EQ(o.CARD_AMT, 22000);
     EXPECT_EQ(o.CARD_APPR_NO, QStringLiteral("30012345"));
@@ -298,9 +299,9 @@ TEST_P(VorlaAnswerTest, AnswerValueReachesTheRow)
     EXPECT_EQ(vorlaColumn(c.column), QString::fromUtf8(c.expected));
     // paid and on record: the order's key names the rows, the card number only masked
     EXPECT_EQ(orderKey().toInt(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 1);
-    EXPECT_TRUE(ORDER_REC_AMT.VORLA);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 22000);
+    EXPECT_EQ(rec.CARDSEQ, 1);
+    EXPECT_TRUE(rec.VORLA);
+    EXPECT_EQ(rec.CARD_AMT, 22000);
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("5387201234567890")));
 }
 
@@ -347,23 +348,23 @@ TEST_F(VorlaTest, AnApprovalWithoutItsNumberOrAReadableAmountIsNoWord)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20261214122900");
+        rec.clear();
+        rec.ORDER_TIME = QStringLiteral("20261214122900");
         script(QString::fromUtf8(kVorlaSaleAnswer) + QString::fromUtf8(c.changes));
         sale();
         ASSERT_TRUE(closed());
         EXPECT_EQ(dialog->result(), TfmTong::mrCancel);
         EXPECT_TRUE(van().isEmpty());
         EXPECT_EQ(orderKey().toInt(), 0);
-        EXPECT_FALSE(ORDER_REC_AMT.VORLA);
-        EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
+        EXPECT_FALSE(rec.VORLA);
+        EXPECT_EQ(rec.CARDSEQ, 0);
         const QStringList record = db.rows(QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT"));
         ASSERT_EQ(record.size(), 1);
         EXPECT_EQ(record.first().section('|', 0, 0), QStringLiteral("STAFF"));
         const QString facts = record.first().section('|', 1);
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("why")), QString::fromLatin1(c.why));
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("trade")), QStringLiteral("TR20261214001"));
-        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME));
+        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME));
     }
 }
 
@@ -387,8 +388,8 @@ TEST_F(VorlaTest, RefusalStoresNothingAndLeavesTheOrder)
     EXPECT_TRUE(van().isEmpty());
     EXPECT_TRUE(vorla().isEmpty());
     EXPECT_EQ(orderKey().toInt(), 0);
-    EXPECT_FALSE(ORDER_REC_AMT.VORLA);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 0);
+    EXPECT_FALSE(rec.VORLA);
+    EXPECT_EQ(rec.CARD_AMT, 0);
 }
 
 // An approval of another amount than asked pays nothing: no rows, the order neither paid nor
@@ -404,15 +405,15 @@ TEST_F(VorlaTest, AnApprovalOfAnotherAmountWaitsForStaffAndPaysNothing)
     EXPECT_TRUE(van().isEmpty());
     EXPECT_TRUE(vorla().isEmpty());
     EXPECT_EQ(orderKey().toInt(), 0);
-    EXPECT_FALSE(ORDER_REC_AMT.VORLA);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 0);
+    EXPECT_FALSE(rec.VORLA);
+    EXPECT_EQ(rec.CARD_AMT, 0);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
               QStringList{QStringLiteral("VORLA|STAFF")});
     const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT")).toString();
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("asked")), QStringLiteral("22000"));
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("answered")), QStringLiteral("21500"));
     EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("approval")), QStringLiteral("30012345"));
-    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME));
 }
 
 TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
@@ -422,9 +423,9 @@ TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
     TfmTong &dlg = sale();
     ASSERT_TRUE(closed());
     EXPECT_EQ(dlg.result(), TfmTong::mrOK);
-    EXPECT_EQ(ORDER_REC_AMT.CARDSEQ, 0);
-    EXPECT_TRUE(ORDER_REC_AMT.VORLA);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_AMT, 22000);
+    EXPECT_EQ(rec.CARDSEQ, 0);
+    EXPECT_TRUE(rec.VORLA);
+    EXPECT_EQ(rec.CARD_AMT, 22000);
     EXPECT_TRUE(van().isEmpty()); // one transaction: the Van row went with it
     EXPECT_EQ(orderKey().toInt(), 0);
     const QString log = folder.todaysLog();
@@ -494,8 +495,8 @@ TEST_F(VorlaTest, AnApprovalAnsweredAsTheCloseTouchIsHandledIsKept)
     EXPECT_EQ(dlg.result(), TfmTong::mrOK);
     EXPECT_EQ(van().size(), 1);
     EXPECT_EQ(orderKey().toInt(), 1);
-    EXPECT_TRUE(ORDER_REC_AMT.VORLA);
-    EXPECT_EQ(ORDER_REC_AMT.CARD_APPR_NO, QStringLiteral("30012345"));
+    EXPECT_TRUE(rec.VORLA);
+    EXPECT_EQ(rec.CARD_APPR_NO, QStringLiteral("30012345"));
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("approval answered as the dialog closed, kept: 30012345")));
 }
 
@@ -525,7 +526,7 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
     EXPECT_EQ(payintent::keyValue(facts(), QStringLiteral("answered")), QStringLiteral("22000"));
     EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
     EXPECT_TRUE(van().isEmpty());
-    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME));
+    EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME));
 }
 
 TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
@@ -569,7 +570,7 @@ TEST_F(VorlaTest, AChargeWithoutAResultIsOfUnknownOutcome)
         EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
                   QStringList{QStringLiteral("VORLA|") + QLatin1String(c.state)});
         const bool unknown = QLatin1String(c.state) == QLatin1String("STAFF");
-        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME), unknown);
+        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME), unknown);
         if (unknown)
             EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.")));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
@@ -634,14 +635,14 @@ TEST_F(VorlaTest, AChargeClosedBeforeItsAnswerTakesTheAnswerToItsEnd)
         EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
                   QStringList{QStringLiteral("VORLA|") + QLatin1String(c.state)});
         const bool withStaff = QLatin1String(c.state) == QLatin1String("STAFF");
-        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), ORDER_REC_AMT.ORDER_TIME), withStaff);
+        EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME), withStaff);
         const QString facts = db.scalar(QStringLiteral("SELECT RESULT FROM PAY_INTENT")).toString();
         EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("approval")), QLatin1String(c.approvalOnRecord))
             << facts.toStdString();
         // nothing of a charge that may stand is kept as the order's payment
         EXPECT_TRUE(van().isEmpty());
         EXPECT_EQ(orderKey().toInt(), 0);
-        EXPECT_FALSE(ORDER_REC_AMT.VORLA);
+        EXPECT_FALSE(rec.VORLA);
         if (silent) { // the customer read why the screen waits, and the wait had its limit
             EXPECT_EQ(limit, TfmTong::kEndAnswerLimitMs);
             EXPECT_EQ(waitWords.toStdString(), "결제 결과를 확인하고 있습니다. 잠시만 기다려 주세요.");

@@ -127,7 +127,7 @@ public:
     QString rows(const QString &sql) const { return tdb.rows(sql).join(QLatin1Char('\n')); }
 
     // The order handed to the screens and routines under test, and its record. The program's:
-    // the real card dialog still books its guard record under that one's stamp.
+    // the card network's run still books its guard record under that one's stamp.
     OrderInProgress &order = programOrder();
     TORDER_REC_AMT &rec = order.record();
     TestProgramFolder folder;

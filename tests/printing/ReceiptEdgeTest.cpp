@@ -335,7 +335,7 @@ TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens
     dead.reset();
     CheckoutDevices d;
     d.serial = &other;
-    TKioskCheckout failing(d, cart, current);
+    TKioskCheckout failing(d, cart, ReceiptFixture::order);
     failing.setCompletion(recorder);
     order();
     settings().PointGB = 14;

@@ -119,7 +119,7 @@ struct ReceiptFixture : ::testing::Test
         devices.openPrinterPorts(SerialPortSettings{});
         CheckoutDevices d;
         d.serial = &devices;
-        checkout = std::make_shared<TKioskCheckout>(d, cart, current);
+        checkout = std::make_shared<TKioskCheckout>(d, cart, order);
     }
     ~ReceiptFixture() override
     {
@@ -172,11 +172,11 @@ struct ReceiptFixture : ::testing::Test
     }
 
     TestProgramFolder folder; // restores the real clock when it goes
-    OrderInProgress current;  // this test's own order, handed to the checkout
-    TORDER_REC_AMT &rec = current.record();
+    OrderInProgress order;    // this test's own order, handed to the checkout
+    TORDER_REC_AMT &rec = order.record();
     Pty printer;
     SerialDevices devices{[] { return SerialRuntimeConfig{}; }};
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>();
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
     std::shared_ptr<TKioskCheckout> checkout;
 };
 

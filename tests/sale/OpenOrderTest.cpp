@@ -370,6 +370,7 @@ protected:
     void open()
     {
         MainServices s;
+        s.order = &order;
         s.cart = cart;
         s.checkout = std::shared_ptr<ICheckout>(&checkout, [](ICheckout *) {});
         w = new TfmMain(s);

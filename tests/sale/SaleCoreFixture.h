@@ -154,8 +154,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase tdb;
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>();
     OrderInProgress order; // this test's own order, handed to the checkout
     TORDER_REC_AMT &rec = order.record();
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
     TKioskCheckout checkout{CheckoutDevices{}, cart, order};
 };

@@ -57,8 +57,9 @@ QString shownNotice(const QString &korean)
 constexpr int kListLineHeight = 136;
 } // namespace
 
-CartController::CartController(std::shared_ptr<ISetMenus> setMenus)
-    : m_setMenus(std::move(setMenus))
+CartController::CartController(OrderInProgress &order, std::shared_ptr<ISetMenus> setMenus)
+    : m_order(order)
+    , m_setMenus(std::move(setMenus))
 {
     runTakeout = [](TfmTAKEOUT_01 &d) { return d.exec(); };
     runSelTable = [](TfmSelTable &d) { return d.exec(); };
@@ -96,8 +97,9 @@ CartController::~CartController()
         qApp->removeEventFilter(this);
 }
 
-void CartController::attach(TfmMain *main)
+void CartController::attach(TCheckoutScreen *window)
 {
+    TfmMain *main = qobject_cast<TfmMain *>(window);
     if (m_main == main)
         return;
     m_main = main;
@@ -114,11 +116,6 @@ void CartController::attach(TfmMain *main)
 const MainServices &CartController::services() const
 {
     return m_main->services();
-}
-
-OrderInProgress &CartController::order() const
-{
-    return m_main ? m_main->order() : programOrder();
 }
 
 bool CartController::listMode() const
@@ -180,9 +177,9 @@ void CartController::onItemTouched(int g, int i)
         w.showSoldOut();
         return;
     }
-    if (k.useTableNoSel && w.order().tableNo() == 0)
+    if (k.useTableNoSel && order().tableNo() == 0)
         GetShowSelTableNo();
-    if (k.useTableNoSel && w.order().tableNo() == 0) {
+    if (k.useTableNoSel && order().tableNo() == 0) {
         w.SetMSG(k.CURRENT_LANGUAGE == 1
                      ? l.sMSG_ARRAY[DSP_MSG_CHOOSE_FIRST] + QStringLiteral("seat ")
                            + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE]
@@ -231,7 +228,7 @@ void CartController::onItemTouched(int g, int i)
     updateBadge(g, i);
     highlight(i);
     GetTotal();
-    w.order().setStored(false);
+    order().setStored(false);
     dev.restartHighlightTimer();
 }
 
@@ -256,7 +253,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         model.setTakeout(no, frame->lTakeout->property("Tag").toInt());
         frame->showLine(*model.line(no), kioskSettings().CURRENT_LANGUAGE == 1);
         frame->setEnabled(true);
-        m_main->order().setStored(false);
+        order().setStored(false);
         return;
     }
     const CartModel::Checkpoint before = model.checkpoint(no);
@@ -280,7 +277,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
         updateBadge(tag / 1000, tag % 1000);
         GetTotal();
     }
-    m_main->order().setStored(false);
+    order().setStored(false);
     if (ch.refused == CartRefusal::SoldOut)
         m_main->showSoldOut();
     if (TfrmMenu *f = this->frame(no))
@@ -461,7 +458,7 @@ void CartController::GetShowSelTableNo()
     }
     const double n = NoComma(text);
     if (n > 0 && n < 100 && m_main) {
-        m_main->order().setTableNo(int(n));
+        order().setTableNo(int(n));
         m_main->lTable->setText(QString::number(int(n)));
     }
 }
@@ -486,7 +483,7 @@ void CartController::GetOrderBarcode(const QString &code)
     }
     syncView();
     GetTotal2();
-    m_main->order().setStored(false);
+    order().setStored(false);
     dev.restartHighlightTimer();
     dev.PlayVoice(Voice::Touch);
 }

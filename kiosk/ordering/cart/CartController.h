@@ -46,11 +46,14 @@ class CartController
 {
     Q_OBJECT
 public:
-    explicit CartController(std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>());
+    // The cart of `order`: its lines are that order's, and clearing the cart clears it.
+    explicit CartController(OrderInProgress &order,
+                            std::shared_ptr<ISetMenus> setMenus = std::make_shared<ISetMenus>());
     ~CartController() override;
 
     // ICart
-    void attach(TfmMain *main) override;
+    // The ordering window whose cart list it fills; another screen has none for it.
+    void attach(TCheckoutScreen *window) override;
     void onItemTouched(int g, int i) override; // menuClick
     void clearCart() override;
     void freeCartLines() override {} // cart lines are no tiles: they stay
@@ -91,8 +94,7 @@ protected:
 
 private:
     const MainServices &services() const;
-    // The order in progress of the window it is attached to (before that: the program's).
-    OrderInProgress &order() const;
+    OrderInProgress &order() const { return m_order; }
     void syncView();
     void updateBadge(int g, int i);
     void highlight(int i);
@@ -100,6 +102,7 @@ private:
     bool listMode() const;
     bool keepsPointUse() const;
 
+    OrderInProgress &m_order;
     std::shared_ptr<ISetMenus> m_setMenus;
     QPointer<TfmMain> m_main;
     std::map<int, QPointer<TfrmMenu>> m_frames;

@@ -57,7 +57,6 @@ protected:
         resetSettings();
         resetOrderingState();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
         businessDay().OpenStatus = "1";
         Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
         folder.write("KOREAN.ini", "[MSG_FOOD]\nMSG1=메뉴를 선택해주세요\nMSG4=결제해주세요\nMSG6=개점전입니다\n"
@@ -81,6 +80,7 @@ protected:
         c.menuClose[1][5] = "1";
         // 5x5: items 4 and 5 lie in the fifth column of a 3x3 page, outside the screen
         kioskSettings().MenuArray = 2;
+        services.order = &order;
         services.devices = devices;
         services.cart = cart;
     }
@@ -91,7 +91,6 @@ protected:
         resetSettings();
         resetOrderingState();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
         businessDay().clear();
     }
     void open()
@@ -140,7 +139,8 @@ protected:
 
     TestProgramFolder folder;
     std::shared_ptr<RecordingDevices> devices = std::make_shared<RecordingDevices>();
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>();
+    OrderInProgress order;
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
     MainServices services;
     TfmMain *w = nullptr;
 };
@@ -164,9 +164,9 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
     EXPECT_EQ(badge(3), "2"); // two option lines of one
     EXPECT_EQ(w->lQTY->text(), "5");
     EXPECT_EQ(w->lTOTAL->text(), "11,000");
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 11000);
-    EXPECT_EQ(ORDER_REC_AMT.NONET, 2000);
-    EXPECT_EQ(ORDER_REC_AMT.VAT, 818);
+    EXPECT_EQ(order.record().PAY_AMT, 11000);
+    EXPECT_EQ(order.record().NONET, 2000);
+    EXPECT_EQ(order.record().VAT, 818);
     EXPECT_EQ(w->lMSG->text(), "결제해주세요");
     EXPECT_EQ(std::count(devices->voices.begin(), devices->voices.end(), 234), 5);
     EXPECT_GE(devices->resets, 5);
@@ -191,7 +191,7 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
     EXPECT_EQ(badge(3), "none");
     EXPECT_EQ(cart->frames().at(1)->lMenuName->text(), "생수");
     EXPECT_EQ(cart->frames().at(1)->y(), 68); // the lines close up
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 9000);
+    EXPECT_EQ(order.record().PAY_AMT, 9000);
 
     touch(2);
     EXPECT_EQ(cart->frames().last()->objectName(), "A4"); // four lines were made before
@@ -199,7 +199,7 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(cart->model.lines().empty());
     EXPECT_TRUE(w->cartArea()->findChildren<TfrmMenu *>().isEmpty());
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0);
+    EXPECT_EQ(order.record().PAY_AMT, 0);
     touch(2);
     EXPECT_EQ(cart->frames().at(0)->objectName(), "A0");
 }
@@ -295,7 +295,7 @@ TEST_F(CartScreenTest, DayStockHoldsAgainstPlus)
     EXPECT_EQ(catalogue().menuQty[1][2], 3);
     EXPECT_EQ(f->lQTY->text(), "3");
     EXPECT_EQ(w->lMSG->text(), "품절입니다");
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 3 * 5500);
+    EXPECT_EQ(order.record().PAY_AMT, 3 * 5500);
     touch(2);
     EXPECT_EQ(catalogue().menuQty[1][2], 3);
 }
@@ -337,7 +337,7 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
         EXPECT_TRUE(w->Timer1.isActive()) << k.name; // blinking
         EXPECT_EQ(devices->voices, QList<int>{234}) << k.name;
         EXPECT_TRUE(cart->model.lines().empty()) << k.name;
-        EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0) << k.name;
+        EXPECT_EQ(order.record().PAY_AMT, 0) << k.name;
     }
     EXPECT_EQ(tablePrompts, 1);
 
@@ -356,7 +356,7 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     // one payment group per order
     catalogue().menuSplit[1][1] = "A";
     catalogue().menuSplit[1][2] = "B";
-    ORDER_REC_AMT.CurrSplit = "A";
+    order.record().CurrSplit = "A";
     touch(2);
     EXPECT_EQ(cart->model.lines().size(), 1u);
     EXPECT_TRUE(folder.todaysLog().contains(CartController::kSplitText));
@@ -383,7 +383,7 @@ TEST_F(CartScreenTest, ItemLimitHoldsOnScreenAndInTheTotal)
     EXPECT_EQ(f->lAMOUNT->text(), "350,000");
     touch(1);
     EXPECT_EQ(catalogue().menuQty[1][1], 100);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 350000);
+    EXPECT_EQ(order.record().PAY_AMT, 350000);
     EXPECT_EQ(folder.todaysLog().count(CartController::kItemLimitText), 2);
 }
 
@@ -401,17 +401,17 @@ TEST_F(CartScreenTest, TakeoutChoicePackingFeeAndLineTakeoutCount)
         return d.result();
     };
     EXPECT_TRUE(cart->GettakeoutStr());
-    EXPECT_EQ(ORDER_REC_AMT.TAKEOUT, "포장");
+    EXPECT_EQ(order.record().TAKEOUT, "포장");
     touch(2);
     touch(2);
     EXPECT_EQ(w->lFee->text(), "포장비 : 1000");
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 12000);
+    EXPECT_EQ(order.record().PAY_AMT, 12000);
     answer = 2;
     EXPECT_FALSE(cart->GettakeoutStr());
-    EXPECT_EQ(ORDER_REC_AMT.TAKEOUT, "");
+    EXPECT_EQ(order.record().TAKEOUT, "");
     touch(2);
     EXPECT_EQ(w->lFee->text(), "");
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 16500);
+    EXPECT_EQ(order.record().PAY_AMT, 16500);
 
     // with take-out counts not used, the cover hides the line's count
     EXPECT_FALSE(customerSees(cart->frames().at(0)->lTakeout));
@@ -481,19 +481,19 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     EXPECT_EQ(cart->frames().at(0)->height(), 136);
     EXPECT_EQ(cart->frames().at(1)->lQTY->text(), "2");
     EXPECT_EQ(cart->frames().at(1)->lAMOUNT->text(), "3,000");
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5500);
+    EXPECT_EQ(order.record().PAY_AMT, 5500);
     EXPECT_EQ(w->lQTY->text(), "3");
 
     QTest::keyClicks(w, "#%garbage");
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_EQ(devices->voices.last(), 235);
     EXPECT_TRUE(folder.todaysLog().contains(CartController::kNotFoundText));
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5500);
+    EXPECT_EQ(order.record().PAY_AMT, 5500);
     EXPECT_TRUE(w->FormKeyCode.isEmpty());
 
     remove(cart->frames().at(1));
     EXPECT_EQ(c.StockInfoQty[1], 0);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 2500);
+    EXPECT_EQ(order.record().PAY_AMT, 2500);
 }
 
 // The order clear and the watchdog through the devices of the running kiosk (TKioskDevices
@@ -570,8 +570,8 @@ TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
 {
     startup->timeOut->tTimeOut.setInterval(20); // three ticks of 20 ms make the time-out
     openKiosk();
-    for (int order = 1; order <= 2; ++order) {
-        SCOPED_TRACE(order);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
         touch(1);
         ASSERT_EQ(cart->model.lines().size(), 1u);
         ASSERT_TRUE(startup->timeOut->tTimeOut.isActive());

@@ -120,10 +120,11 @@ void paymentScreens(const QString &suffix)
     int total = 0;
     for (const auto &l : lines)
         total += l.second;
-    ORDER_REC_AMT.clear();
-    ORDER_REC_AMT.PAY_AMT = total;
-    ORDER_REC_AMT.ACCEPT_AMT = total;
-    ORDER_REC_AMT.ORDNO = 27;
+    OrderInProgress order;
+    TORDER_REC_AMT &rec = order.record();
+    rec.PAY_AMT = total;
+    rec.ACCEPT_AMT = total;
+    rec.ORDNO = 27;
     // every method the chooser offers, so each tile picture is seen
     kioskSettings().useETCPayUI = false;
     kioskSettings().useCASH_MACHINE = true;
@@ -132,7 +133,7 @@ void paymentScreens(const QString &suffix)
     const int pointService = settings().PointGB;
     for (int gb : {0, 14}) {
         settings().PointGB = gb;
-        TfmPAYMENT_02 chooser(programOrder(), PointServices{});
+        TfmPAYMENT_02 chooser(order, PointServices{});
         for (const auto &l : lines)
             new QTreeWidgetItem(chooser.LV, {l.first, QString(), QStringLiteral("1"), payAmountText(l.second)});
         payScreen(chooser,
@@ -141,13 +142,13 @@ void paymentScreens(const QString &suffix)
 
     // the points dialog's phone page
     {
-        TfmPOINTUSE_01 points(programOrder(), PointServices{});
+        TfmPOINTUSE_01 points(order, PointServices{});
         points.iPayAmt = total;
         payScreen(points, QStringLiteral("10-points-phone") + suffix);
     }
     // its use page, as a member's balance shows it
     {
-        TfmPOINTUSE_01 points(programOrder(), PointServices{});
+        TfmPOINTUSE_01 points(order, PointServices{});
         points.iPayAmt = total;
         const QString name = QStringLiteral("10-points-use") + suffix;
         withModal(
@@ -166,7 +167,7 @@ void paymentScreens(const QString &suffix)
     // the card dialog waiting for the card (its approval starts a second after showing), and
     // the months offered from 50,000 won on: the same lines, two of each
     for (int qty : {1, 2}) {
-        TfmCREDIT_01 card(programOrder(), nullptr, nullptr);
+        TfmCREDIT_01 card(order, nullptr, nullptr);
         for (const auto &l : lines)
             new QTreeWidgetItem(card.LV, {l.first, QString(), QString::number(qty), payAmountText(qty * l.second)});
         card.Tag = 2;
@@ -185,7 +186,7 @@ void paymentScreens(const QString &suffix)
     link.start();
     link.waitConnected(2000);
     {
-        TfmCASH_01 cash(programOrder(), &link, nullptr, nullptr, nullptr);
+        TfmCASH_01 cash(order, &link, nullptr, nullptr, nullptr);
         for (const auto &l : lines)
             cash.addCartLine(l.first, QString(), 1, l.second);
         cash.iPay_Amt = total;
@@ -194,7 +195,7 @@ void paymentScreens(const QString &suffix)
 
     // the cash receipt: its kind, then the number pad
     {
-        TfmCASH_02 receipt(programOrder());
+        TfmCASH_02 receipt(order);
         payScreen(receipt, QStringLiteral("12-cash-receipt") + suffix);
         TfmCASH_02_1 number;
         payScreen(number, QStringLiteral("12-cash-receipt-number") + suffix);
@@ -203,10 +204,10 @@ void paymentScreens(const QString &suffix)
     // the completion screen, without and with the points keypad
     for (int gb : {0, 14}) {
         settings().PointGB = gb;
-        TfmCOMPLETE_01 done(programOrder(), PointServices{}, nullptr);
+        TfmCOMPLETE_01 done(order, PointServices{}, nullptr);
         done.Tag = 2;
         // the take-away line blinks: shown in its visible phase, with the change of a cash sale
-        ORDER_REC_AMT.REQ_AMT = gb ? 0 : 3500;
+        rec.REQ_AMT = gb ? 0 : 3500;
         const QString name =
             gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix;
         withModal(
@@ -218,10 +219,9 @@ void paymentScreens(const QString &suffix)
                 done.done(2);
             });
         settle();
-        ORDER_REC_AMT.REQ_AMT = 0;
+        rec.REQ_AMT = 0;
     }
     settings().PointGB = pointService;
-    ORDER_REC_AMT.clear();
 }
 
 // The customer's screens of one language: each set dialog half way, a full cart, the

@@ -27,7 +27,6 @@ protected:
         resetSettings();
         resetOrderingState();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
         businessDay().OpenStatus = "1";
         Clock::setTestNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
         folder.write("KOREAN.ini",
@@ -83,7 +82,6 @@ protected:
         resetSettings();
         resetOrderingState();
         catalogue().resetAll();
-        ORDER_REC_AMT.clear();
         businessDay().clear();
     }
     static void option(int g, int i, const char *name, int amount)
@@ -107,4 +105,5 @@ protected:
     }
 
     TestProgramFolder folder;
+    OrderInProgress order; // the order the cart and the window of a test share
 };

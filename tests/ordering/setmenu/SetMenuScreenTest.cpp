@@ -42,6 +42,7 @@ protected:
             return d.result();
         };
         handler->afterTimeOut = [this] { ++ticks; };
+        services.order = &order;
         services.cart = cart;
     }
     void TearDown() override
@@ -93,7 +94,7 @@ protected:
     const TSetSel_Rec &slotOf(const CartLine &l) { return catalogue().MenuQtySet[l.group()][l.item()][l.Setm]; }
 
     std::shared_ptr<SetMenuHandler> handler = std::make_shared<SetMenuHandler>();
-    std::shared_ptr<CartController> cart = std::make_shared<CartController>(handler);
+    std::shared_ptr<CartController> cart = std::make_shared<CartController>(order, handler);
     MainServices services;
     TfmMain *w = nullptr;
     std::deque<Script> scripts;

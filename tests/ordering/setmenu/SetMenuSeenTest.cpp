@@ -497,19 +497,20 @@ TEST_F(SetMenuSeenTest, EleventhDistinctToppingIsRefusedWithAMessage)
     EXPECT_TRUE(customerSees(x.APROD.last()->lMenuName)) << "the newest line scrolled into view";
 }
 
-// The main screen over a cart whose set dialogs run `dialog` once shown, after a touch on the
-// first item's tile.
+// The main screen over a cart of `order` whose set dialogs run `dialog` once shown, after a
+// touch on the first item's tile.
 struct MainScreenTouched
 {
     std::shared_ptr<CartController> cart;
     std::unique_ptr<TfmMain> w;
 };
-MainScreenTouched touchFirstItem(std::function<int(SetMenuFrame &)> dialog)
+MainScreenTouched touchFirstItem(OrderInProgress &order, std::function<int(SetMenuFrame &)> dialog)
 {
     auto handler = std::make_shared<SetMenuHandler>();
     MainScreenTouched m;
-    m.cart = std::make_shared<CartController>(handler);
+    m.cart = std::make_shared<CartController>(order, handler);
     MainServices services;
+    services.order = &order;
     services.cart = m.cart;
     handler->runDialog = [dialog = std::move(dialog)](SetMenuFrame &f) {
         f.show();
@@ -544,7 +545,7 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
     catalogue().SetMenuAmount[11][1] = -500;
     kioskSettings().DspSetSumAmount = summed;
     QString dialogTotal;
-    const MainScreenTouched m = touchFirstItem([&](SetMenuFrame &f) {
+    const MainScreenTouched m = touchFirstItem(order, [&](SetMenuFrame &f) {
         auto &d = static_cast<TfmSETMENU_SELECT &>(f);
         for (int i : {2, 1, 1}) { // 닭갈비 +0, 콜라 -500, 감자 +300
             waitUntil([&] { return !d.Timer2.isActive(); });
@@ -565,7 +566,7 @@ TEST_P(NegativeExtraPrice, IsChargedNowhere)
         EXPECT_EQ(f->lAMOUNT->text(), "5,000");
         EXPECT_EQ(f->lSetAmount->text(), "+300");
     }
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5300);
+    EXPECT_EQ(order.record().PAY_AMT, 5300);
     EXPECT_EQ(m.w->lTOTAL->text(), "5,300");
 }
 
@@ -577,7 +578,7 @@ TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
 {
     kioskSettings().useJaegoClose = true;
     catalogue().menuCloseQTY[1][1] = 2;
-    const MainScreenTouched m = touchFirstItem([&](SetMenuFrame &f) {
+    const MainScreenTouched m = touchFirstItem(order, [&](SetMenuFrame &f) {
         auto &d = static_cast<TfmSETMENU_SELECT &>(f);
         for (int k = 0; k < 4; ++k)
             d.Image3MouseUp(150);

@@ -70,12 +70,12 @@ TEST_F(PrepaidReaderTest, CardOnReaderIsApprovedAndStored)
     EXPECT_FALSE(log.contains(kId20));
 
     EXPECT_EQ(rows(), QStringList{expectedRow(1, kId20)});
-    EXPECT_EQ(ORDER_REC_AMT.ADVSEQ, 1);
+    EXPECT_EQ(rec.ADVSEQ, 1);
     EXPECT_EQ(orderAdvSeq(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.ADV_NAME, QStringLiteral("한빛식권"));
-    EXPECT_EQ(ORDER_REC_AMT.ADV_DATE, QStringLiteral("20260314123501"));
-    EXPECT_EQ(ORDER_REC_AMT.ADV_QTY, 3);
-    EXPECT_EQ(ORDER_REC_AMT.ADV_AMT, 19500);
+    EXPECT_EQ(rec.ADV_NAME, QStringLiteral("한빛식권"));
+    EXPECT_EQ(rec.ADV_DATE, QStringLiteral("20260314123501"));
+    EXPECT_EQ(rec.ADV_QTY, 3);
+    EXPECT_EQ(rec.ADV_AMT, 19500);
 }
 
 // The card id is the ATR of the reader that saw the card, not of the first reader, and a card
