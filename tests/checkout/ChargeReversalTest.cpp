@@ -69,7 +69,7 @@ protected:
         jt.InitProtocol(kCardApproval, ctx);
         jt.FillRequest(r);
         const qint64 id =
-            moneyguard::MoneyGuard(db.db()).begin(vanGuardRequest(ctx, {QStringLiteral("2"), 1}, jt, r)).id;
+            moneyguard::MoneyGuard(db.db()).begin(vanGuardRequest(ctx, rec, {QStringLiteral("2"), 1}, jt, r)).id;
         EXPECT_GT(id, 0);
         jt.SendProtocol(kCardApproval);
         jt.UnloadClient();
@@ -128,7 +128,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     VanRequest r;
     r.kind = kCardApproval;
     r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
-    VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
+    VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, {QStringLiteral("2"), 1});
     const VanRunResult first = run.run(r);
     run.unload();
     EXPECT_EQ(first.state, VanRunState::Unknown);
@@ -139,7 +139,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
     EXPECT_FALSE(payintent::keyValue(open[0].keys, QStringLiteral("ref.serial")).isEmpty());
     EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
     // the next press asks nothing
-    VanPaymentRun again(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
+    VanPaymentRun again(adapterContextFromSettings(), db.db(), rec, {QStringLiteral("2"), 1});
     EXPECT_EQ(again.run(r).state, VanRunState::Refused);
     again.unload();
     EXPECT_FALSE(folder.hasRequest(kJtnet, 2));
@@ -182,7 +182,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
         VanRequest r;
         r.kind = kCardApproval;
         r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
-        VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("2"), 1});
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, {QStringLiteral("2"), 1});
         ASSERT_EQ(run.run(r).state, VanRunState::Unknown);
         run.unload();
         // the network did charge it, its answer lost (or it never charged it)

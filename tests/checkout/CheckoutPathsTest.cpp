@@ -204,7 +204,7 @@ protected:
         log.INPUT_5000 = 1;
         ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
         id = payintent::open(co->database(),
-                             payintent::forOrder(programOrder().record(), payintent::Kind::Payout, 1, 5000,
+                             payintent::forOrder(rec, payintent::Kind::Payout, 1, 5000,
                                                  QStringLiteral("CASH"), QStringLiteral("purpose=payback;log=5000")));
         ASSERT_GT(id, 0);
     }
@@ -765,7 +765,7 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     for (const QString &sql : QString::fromUtf8(c.stored).split(QLatin1Char(';'), Qt::SkipEmptyParts))
         ASSERT_TRUE(exec(sql.contains(QStringLiteral("%1")) ? sql.arg(stamp) : sql)) << tdb.error().toStdString();
     payintent::Intent i =
-        payintent::forOrder(programOrder().record(), c.kind, 1, 8000, QStringLiteral("NET"), QString::fromUtf8(c.keys));
+        payintent::forOrder(rec, c.kind, 1, 8000, QStringLiteral("NET"), QString::fromUtf8(c.keys));
     i.state = c.state;
     const qint64 id = payintent::open(co->database(), i);
     ASSERT_GT(id, 0);
@@ -872,7 +872,7 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
     for (const Effect &e : effects)
         for (const QString &keys : keyVariants) {
             payintent::Intent i =
-                payintent::forOrder(programOrder().record(), e.kind, 1, 8000, QStringLiteral("NET"), keys);
+                payintent::forOrder(rec, e.kind, 1, 8000, QStringLiteral("NET"), keys);
             i.effect = QString::fromLatin1(e.effect);
             i.thing = QString::fromLatin1(e.thing);
             i.thingKey = i.thing == QLatin1String("ORDER")     ? stamp
@@ -1127,14 +1127,14 @@ TEST_P(OutageCases, APaidCashOrderIsCompletedFromWhatTheKioskCountedAndLogged)
     log.INPUT_1000 = c.notes;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
     const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Accept, 1, 8000,
+        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
                                             QStringLiteral("CASH"), QStringLiteral("before=0;due=8000")));
     if (c.change > 0) {
         ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT, RES_AMT) VALUES "
                                         "('3', '%1', '1', %2, 0)")
                              .arg(stamp)
                              .arg(c.change)));
-        payintent::Intent change = payintent::forOrder(programOrder().record(), payintent::Kind::Payout, 1, c.change,
+        payintent::Intent change = payintent::forOrder(rec, payintent::Kind::Payout, 1, c.change,
                                                        QStringLiteral("CASH"), QStringLiteral("purpose=change"));
         change.state = payintent::State::Done;
         change.result = QStringLiteral("paid=%1").arg(c.change);
@@ -1163,10 +1163,10 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
 {
     ASSERT_TRUE(co->TableSave());
     const qint64 first =
-        payintent::open(co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Card, 1, 8000,
+        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000,
                                                             QStringLiteral("VAN3"), {}));
     const qint64 second =
-        payintent::open(co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Card, 1, 8000,
+        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000,
                                                             QStringLiteral("VAN3"), {}));
     restart();
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
@@ -1208,7 +1208,7 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
     const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Accept, 1, 16000,
+        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 16000,
                                             QStringLiteral("CASH"), QStringLiteral("before=0;due=16000")));
     server.addReply(QStringLiteral("$05"), "$05,1,0,15000,\r\n");
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
@@ -1244,7 +1244,7 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
     log.INPUT_5000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
     const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Accept, 1, 16000,
+        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 16000,
                                             QStringLiteral("CASH"), QStringLiteral("before=0;due=16000")));
     ASSERT_TRUE(payintent::settle(co->database(), accept, payintent::State::Working, QStringLiteral("probe")));
     if (paybackAsked) {
@@ -1468,7 +1468,7 @@ TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
 {
     ASSERT_TRUE(co->TableSave());
     const qint64 accept =
-        payintent::open(co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Accept, 1, 8000,
+        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
                                                             QStringLiteral("CASH"), {}));
     cashReplyWait(300);
     restart(); // the machine never answers "$05"
@@ -1491,7 +1491,7 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
     const qint64 payout =
-        payintent::open(co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Payout, 1, 2000,
+        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000,
                                                             QStringLiteral("CASH"),
                                                             QStringLiteral("purpose=change;command=$04,1,2000")));
     restart();
@@ -1579,14 +1579,14 @@ TEST_F(CheckoutPathsTest, StartUpJournalsHeldRowsBeforeThePassReadsTheJournal)
     rec.REQ_AMT = 2000;
     rec.RETURN_1000 = 2;
     const qint64 payout =
-        payintent::open(co->database(), payintent::forOrder(programOrder().record(), payintent::Kind::Payout, 1, 2000,
+        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000,
                                                             QStringLiteral("CASH"),
                                                             QStringLiteral("purpose=change;command=$04,1,2000")));
     ASSERT_GT(payout, 0);
     HeldCashRows disk(co->heldRows().folder());
     QString file;
     ASSERT_TRUE(
-        disk.hold(saleCashRow(programOrder().record(), QStringLiteral("3")), QDateTime::currentDateTime(), &file));
+        disk.hold(saleCashRow(rec, QStringLiteral("3")), QDateTime::currentDateTime(), &file));
     ASSERT_EQ(co->heldRows().pending().size(), 1);
     devices->sms.clear();
     restart();

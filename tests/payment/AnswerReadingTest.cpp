@@ -325,7 +325,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
 
         TORDER_REC_AMT order;
         order.ACCEPT_AMT = int(kAsked), order.VAT = 1091, order.NET = 10909;
-        VanPaymentRun run(adapterContextFromSettings(), db.db(), {QStringLiteral("1"), 1});
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, {QStringLiteral("1"), 1});
         const VanRunResult result = run.run(cardSaleRequest(order, 0));
 
         // the routine's verdict (after another amount the adapter has gone on to cancel it)

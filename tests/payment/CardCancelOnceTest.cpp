@@ -43,7 +43,7 @@ protected:
     VanRunResult cancel(int VANGB, int cancelledKey)
     {
         settings().VANGB = VANGB;
-        VanPaymentRun run(adapterContextFromSettings(), db.db(), {});
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, {});
         return run.run(cardCancel(), cancelledKey);
     }
     // A cancellation request on record as the dispatcher writes it, left in `state`.

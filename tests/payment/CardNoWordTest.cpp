@@ -98,7 +98,7 @@ protected:
         // the order being paid: the kiosk's, or the pre-order's (each with its own stamp)
         rec.ORDER_TIME = s == Screen::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
         rec.ORDNO = s == Screen::Preorder ? 3 : 17;
-        VanPaymentRun run(adapterContextFromSettings(), db.db(), orderOf(s));
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, orderOf(s));
         return run.run(requestOf(s), s == Screen::SalesList ? 5 : 0);
     }
     // What the screen itself asks before it opens the card dialog again.
@@ -108,7 +108,7 @@ protected:
         case Screen::Checkout: return payintent::blocksOrder(db.db(), QStringLiteral("1"), rec.ORDER_TIME);
         case Screen::Preorder:
             return !moneyguard::MoneyGuard(db.db())
-                        .check(moneyguard::Request::forOrder(programOrder().record(), moneyguard::Effect::CardCharge,
+                        .check(moneyguard::Request::forOrder(rec, moneyguard::Effect::CardCharge,
                                                              kPreorderTable, 12000, QStringLiteral("VAN3"), {}))
                         .proceed();
         case Screen::SalesList:

@@ -65,13 +65,13 @@ protected:
     {
         rec.ORDER_TIME = s == Place::Preorder ? QStringLiteral("20240305120000") : QStringLiteral("20240305142500");
         rec.ORDNO = s == Place::Preorder ? 3 : 17;
-        VanPaymentRun run(adapterContextFromSettings(), db.db(), orderOf(s));
+        VanPaymentRun run(adapterContextFromSettings(), db.db(), rec, orderOf(s));
         return run.run(requestOf(s, kind), s == Place::SalesList ? 5 : 0);
     }
     bool chargeRefused(Place s)
     {
         return !moneyguard::MoneyGuard(db.db())
-                    .check(moneyguard::Request::forOrder(programOrder().record(), moneyguard::Effect::CardCharge,
+                    .check(moneyguard::Request::forOrder(rec, moneyguard::Effect::CardCharge,
                                                          orderOf(s).tableNo, 12000, QStringLiteral("VAN3"), {}))
                     .proceed();
     }

@@ -116,7 +116,7 @@ TEST_F(CashReceiptAfterTheFact, ApprovedReceiptIsLinkedToTheSelectedSaleInItsOwn
         EXPECT_TRUE(folder.request(folder.baseFor(10), key).contains(c.digits));
         EXPECT_EQ(db.rows(QStringLiteral("SELECT REGNO, APPRNO, VANFEE FROM HCASHRECPAPPR WHERE REGNO = ?"), {key}),
                   QStringList{QStringLiteral("%1|%2|1").arg(key).arg(QLatin1String(c.approvalNo))});
-        EXPECT_EQ(rec.CARD_NAME, QString::fromUtf8(c.kindWord));
+        EXPECT_EQ(programOrder().record().CARD_NAME, QString::fromUtf8(c.kindWord));
         // no open order took the key
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASHSEQ FROM HTABLE_SUB")).toInt(), 0);
         // exactly the selected sale changed, in its own table

@@ -237,7 +237,7 @@ TEST_F(DriverPrint, AdvKitPrnExPrintsAPdfPerPrinterAndReportsAMissingOne)
                                                   {QStringLiteral("kitchen2"), QStringLiteral("KITCHEN2"), pdf2}});
     item(1, 3, "라면", 4500, "S3", "BAR,");
     settings().KitPrtOpt = 1;
-    auto cart = std::make_shared<CartController>(programOrder());
+    auto cart = std::make_shared<CartController>(order);
     cart->model.addItem(1, 1, 2);
     cart->model.addItem(1, 2, 1);
     cart->model.addItem(1, 3, 1);

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         KitchenFixture::SetUp();
-        cart = std::make_shared<CartController>(programOrder());
+        cart = std::make_shared<CartController>(order);
     }
 
     // The opt-0 fixture cart: two bulgogi (one to take out), a cola for printer 5, the set.

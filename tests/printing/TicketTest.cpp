@@ -216,7 +216,7 @@ TEST_F(Tickets, ListModeTicketsAndPrintCountPerUnit)
 
 TEST_F(Tickets, TicketPrnPrintsTheCartOnScreen)
 {
-    auto cart = std::make_shared<CartController>(programOrder());
+    auto cart = std::make_shared<CartController>(order);
     cart->model.addItem(2, 3, 1);
     TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, cart, order);
     checkout.TicketPrn();

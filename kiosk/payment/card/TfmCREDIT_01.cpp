@@ -307,7 +307,7 @@ void TfmCREDIT_01::startApproval()
         return;
     m_started = true;
     const AdapterContext ctx = adapterContextFromSettings();
-    m_run = std::make_unique<VanPaymentRun>(ctx, m_db, CancelGB ? OpenOrderRef{} : Order);
+    m_run = std::make_unique<VanPaymentRun>(ctx, m_db, m_order.record(), CancelGB ? OpenOrderRef{} : Order);
     if (!m_run->adapter())
         return; // no network: the waiting message stays until the customer cancels
 

@@ -71,9 +71,11 @@ QString cashReceiptKindWord(const QString &tradeValue)
     return tradeValue == QLatin1String("0") ? QStringLiteral("소비자소득공제") : QStringLiteral("사업자지출증빙");
 }
 
-VanPaymentRun::VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const OpenOrderRef &order)
+VanPaymentRun::VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const TORDER_REC_AMT &record,
+                             const OpenOrderRef &order)
     : m_ctx(ctx)
     , m_db(std::move(db))
+    , m_record(record)
     , m_order(order)
     , m_adapter(adapterFor(ctx.VANGB))
 {
@@ -120,8 +122,8 @@ VanRunResult VanPaymentRun::run(const VanRequest &request, int cancelledKey)
     return result;
 }
 
-moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
-                                    const VanRequest &request)
+moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const TORDER_REC_AMT &record, const OpenOrderRef &order,
+                                    const VanAdapter &adapter, const VanRequest &request)
 {
     const bool card = isCardKind(request.kind);
     const bool cancel = isCancelKind(request.kind);
@@ -156,14 +158,14 @@ moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRe
         return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, effect, request.total, network,
                                              payintent::keyText(keys),
                                              cancel ? request.approvalNo.trimmed() : QString());
-    return moneyguard::Request::forOrder(programOrder().record(), effect, order.tableNo, request.total, network,
+    return moneyguard::Request::forOrder(record, effect, order.tableNo, request.total, network,
                                          payintent::keyText(keys));
 }
 
 bool VanPaymentRun::guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const
 {
     moneyguard::MoneyGuard guard(m_db);
-    const moneyguard::Ticket ticket = guard.begin(vanGuardRequest(m_ctx, m_order, *m_adapter, request));
+    const moneyguard::Ticket ticket = guard.begin(vanGuardRequest(m_ctx, m_record, m_order, *m_adapter, request));
     *intent = ticket.id;
     if (ticket.asked())
         return true;
@@ -415,7 +417,7 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
     }
     m_adapter->InitProtocol(backKind, m_ctx);
     m_adapter->FillRequest(back);
-    moneyguard::Request asked = vanGuardRequest(m_ctx, OpenOrderRef{}, *m_adapter, back);
+    moneyguard::Request asked = vanGuardRequest(m_ctx, m_record, OpenOrderRef{}, *m_adapter, back);
     asked.keys += QLatin1Char(';') + payintent::keyText({{QStringLiteral("reverses"), QString::number(intent)}});
     const moneyguard::Ticket ticket = guard.begin(asked);
     if (!ticket.asked()) {

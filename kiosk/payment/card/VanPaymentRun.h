@@ -33,11 +33,12 @@ int monthsOfHint(const QString &hint);
 QString cashReceiptKindWord(const QString &tradeValue);
 
 // What the money guard is asked for a request just filled into `adapter`: a charge of the open
-// order (or, in manager mode, of no order), or the cancellation of an approval (by its number).
+// order whose record is `record` (or, in manager mode, of no order), or the cancellation of an
+// approval (by its number).
 // Its keys say what was asked, and what a cancellation of it would need should it never be
 // answered.
-moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const OpenOrderRef &order, const VanAdapter &adapter,
-                                    const VanRequest &request);
+moneyguard::Request vanGuardRequest(const AdapterContext &ctx, const TORDER_REC_AMT &record, const OpenOrderRef &order,
+                                    const VanAdapter &adapter, const VanRequest &request);
 
 enum class VanRunState {
     NoNetwork,       // VANGB selects none: nothing starts
@@ -69,7 +70,8 @@ struct VanRunResult
 class VanPaymentRun
 {
 public:
-    VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const OpenOrderRef &order);
+    // `record` is the record of the order paid (its stamp and number go on the guard's record).
+    VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const TORDER_REC_AMT &record, const OpenOrderRef &order);
     ~VanPaymentRun();
 
     VanAdapter *adapter() const { return m_adapter; }
@@ -96,6 +98,7 @@ private:
                      const QString &why = {}) const;
     AdapterContext m_ctx;
     QSqlDatabase m_db;
+    const TORDER_REC_AMT &m_record;
     OpenOrderRef m_order;
     VanAdapter *m_adapter = nullptr;
     bool m_loaded = false;
