@@ -126,9 +126,8 @@ public:
     }
     QString rows(const QString &sql) const { return tdb.rows(sql).join(QLatin1Char('\n')); }
 
-    // The order handed to the screens and routines under test, and its record. The program's:
-    // the card network's run still books its guard record under that one's stamp.
-    OrderInProgress &order = programOrder();
+    // This test's own order, handed to the screens and routines under test, and its record.
+    OrderInProgress order;
     TORDER_REC_AMT &rec = order.record();
     TestProgramFolder folder;
     TestDatabase tdb;
