@@ -158,12 +158,12 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
     s.cash = cash;
     s.printer = m_printer;
     s.playVoice = playVoice;
-    TfmPREODER_Payment screen(s, parent);
+    TfmPREODER_Payment screen(programOrder(), s, parent);
     screen.exec();
 }
 
 void TManagerScreens::openPreorder(QWidget *parent)
 {
-    TfmPREODER screen(preorder ? *preorder : PreorderServices{}, parent);
+    TfmPREODER screen(programOrder(), preorder ? *preorder : PreorderServices{}, parent);
     screen.exec();
 }

@@ -93,21 +93,6 @@ QString changeUnknownText(qint64 won)
         .arg(QLocale().toString(won));
 }
 
-CheckoutChange::CheckoutChange(CheckoutOrderStore &store, CheckoutPrintouts &printouts)
-    : m_store(store)
-    , m_printouts(printouts)
-{
-    m_heldRetry.setSingleShot(true);
-    QObject::connect(&m_heldRetry, &QTimer::timeout, &m_heldRetry, [this] { flushHeldRows(); });
-}
-
-CheckoutChange::~CheckoutChange() = default;
-
-int &CheckoutChange::owed()
-{
-    return m_store.order().changeOwed();
-}
-
 // The pay-out's intent record settles with its journal row, in one transaction; a failed
 // settlement never costs the row (logged).
 static JournalAlso settleChangePayout(qint64 payout, const TORDER_REC_AMT &rec)
@@ -128,52 +113,202 @@ static JournalAlso settleChangePayout(qint64 payout, const TORDER_REC_AMT &rec)
     };
 }
 
-// The change has left the machine. That fact is kept on disk before its row is tried, so a
-// store database that cannot be reached loses nothing, and no resume owes the change again:
-// the row is tried again until it commits. The pay-out's intent record settles with the row
-// when it commits at once; a row that waits leaves the record to the start-up pass, which
-// finds the row and never pays it again.
-void CheckoutChange::journalPaid(qint64 payout)
+ChangePayout::ChangePayout(Database db, const QString &heldFolder, const QString &orderWord)
+    : m_db(std::move(db))
+    , m_orderWord(orderWord)
+    , m_held(heldFolder)
 {
-    TORDER_REC_AMT &rec = m_store.order().record();
+    m_heldRetry.setSingleShot(true);
+    QObject::connect(&m_heldRetry, &QTimer::timeout, &m_heldRetry, [this] { flushHeldRows(); });
+}
+
+ChangePayout::~ChangePayout() = default;
+
+std::unique_ptr<CashDispense> ChangePayout::takeWaitingDispense()
+{
+    if (m_dispense && m_dispense->awaitsLateAnswer())
+        return std::move(m_dispense);
+    return nullptr;
+}
+
+void ChangePayout::flushHeldRows()
+{
+    if (m_held.flush(m_db()) > 0)
+        m_heldRetry.start(m_heldRetryMs);
+}
+
+ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
+{
+    Outcome out;
+    // Shared with a late answer: its pay-out record and the voucher its change went on.
+    auto payout = std::make_shared<qint64>(0);
+    auto voucher = std::make_shared<QString>();
+    auto hold = std::make_shared<qint64>(0);
+    bool mayStillPay = false;
+    if (rec.SEND_AMT < 0) {
+        rec.REQ_AMT = -rec.SEND_AMT;
+        if (ask.dispensing)
+            ask.dispensing(rec.REQ_AMT);
+        const int type = kioskSettings().CASH_MACHINE_TYPE;
+        if (type == 0 || type == 1) {
+            if (!ask.link || !ask.link->isConnected()) {
+                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+                             + CashLinkState.CASH_MACHINE_NET_STAT,
+                         2);
+                out.owed = -rec.SEND_AMT;
+            } else {
+                CashDispense::Hooks hooks;
+                hooks.sms = ask.sms;
+                hooks.resendShown = ask.resending;
+                hooks.asked = [db = m_db, payout, order = rec, tableNo = ask.tableNo](int won) {
+                    *payout =
+                        moneyguard::MoneyGuard(db())
+                            .begin(moneyguard::Request::forOrder(
+                                order, moneyguard::Effect::Change, tableNo, won, QStringLiteral("CASH"),
+                                payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
+                            .id;
+                    return *payout > 0;
+                };
+                hooks.late = [db = m_db, held = m_held, word = m_orderWord, order = rec, payout, voucher,
+                              hold](const DispenseResult &late) {
+                    bookLate(db, held, word, late, order, *voucher, *payout, *hold);
+                };
+                const int limit = ask.limitMs >= 0 ? ask.limitMs : cashWaitRuleSetting().limitMs;
+                m_dispense = std::make_unique<CashDispense>(ask.link, ask.window, type, limit, hooks);
+                m_dispense->setClock(ask.clock);
+                const DispenseResult r = m_dispense->run(rec.REQ_AMT);
+                rec.RETURN_100 = r.counts.RETURN_100;
+                rec.RETURN_500 = r.counts.RETURN_500;
+                rec.RETURN_1000 = r.counts.RETURN_1000;
+                out.owed = r.unpaid;
+                mayStillPay = r.mayStillPay();
+                const bool unsure = r.end == DispenseEnd::Unsure
+                                    || (r.end == DispenseEnd::NotAsked && changeOutcomeUnknown(m_db(), rec.ORDER_TIME));
+                if (unsure) {
+                    // The machine paid what it does not say (or an earlier pay-out of this
+                    // change is not known): never paid again, never put on a voucher; staff
+                    // settle it and the customer is told.
+                    if (r.end == DispenseEnd::Unsure)
+                        moneyguard::MoneyGuard(m_db()).toStaff(
+                            *payout, payintent::keyText(
+                                         {{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
+                                          {QStringLiteral("asked"), QString::number(r.asked)},
+                                          {QStringLiteral("claimed"), QString::number(r.claimed)}}));
+                    SetErrorLog(QStringLiteral("change %1 of %2 %3: pay-out outcome unknown, for staff")
+                                    .arg(rec.REQ_AMT)
+                                    .arg(m_orderWord, rec.ORDER_TIME));
+                    DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
+                    out.owed = 0;
+                    out.known = false;
+                    return out;
+                }
+            }
+        }
+    }
+    if (out.owed == 0) {
+        out.journalError = journalPaid(rec, *payout);
+    } else {
+        journalVoucher(rec, out.owed, *payout, mayStillPay, hold.get());
+        *voucher = rec.CASH_BARCODE;
+    }
+    return out;
+}
+
+QSqlError ChangePayout::journalPaid(TORDER_REC_AMT &rec, qint64 payout)
+{
     fillSaleDay(rec);
     rec.RES_AMT = 0;
     const CashRow row = saleCashRow(rec, QStringLiteral("3"));
     const QDateTime now = Clock::now();
-    QString held;
-    m_heldRows.hold(row, now, &held);
-    const QSqlError error = commitCashRow(m_store.database(), row, now, settleChangePayout(payout, rec));
+    QString file;
+    const bool onDisk = m_held.hold(row, now, &file);
+    const QSqlError error = commitCashRow(m_db(), row, now, settleChangePayout(payout, rec));
     if (error.type() == QSqlError::NoError) {
-        m_heldRows.release(held);
-        return;
+        m_held.release(file);
+        return error;
     }
-    SetErrorLog(QStringLiteral("paid-out change %1 of order %2 held until the journal takes it: %3")
+    SetErrorLog(QStringLiteral("paid-out change %1 of %2 %3 %4: %5")
                     .arg(rec.REQ_AMT)
-                    .arg(rec.ORDER_TIME, error.text()));
-    if (!m_heldRetry.isActive())
+                    .arg(m_orderWord, rec.ORDER_TIME,
+                         onDisk ? QStringLiteral("held until the journal takes it") : QStringLiteral("not journalled"),
+                         error.text()));
+    if (onDisk && !m_heldRetry.isActive())
         m_heldRetry.start(m_heldRetryMs);
+    return error;
 }
 
-void CheckoutChange::flushHeldRows()
+void ChangePayout::journalVoucher(TORDER_REC_AMT &rec, int owed, qint64 payout, bool mayStillPay, qint64 *hold)
 {
-    if (m_heldRows.flush(m_store.database()) > 0)
-        m_heldRetry.start(m_heldRetryMs);
-}
-
-void CheckoutChange::journalVoucher(qint64 payout, bool mayStillPay, qint64 *hold)
-{
-    TORDER_REC_AMT &rec = m_store.order().record();
     fillSaleDay(rec);
+    rec.RES_AMT = owed;
     qint64 held = 0;
-    rec.CASH_BARCODE = changehold::journalVoucher(rec, m_store.database(), settleChangePayout(payout, rec), mayStillPay,
-                                                  rec.RES_AMT, &held);
+    rec.CASH_BARCODE =
+        changehold::journalVoucher(rec, m_db(), settleChangePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
     if (hold)
         *hold = held;
     if (rec.CASH_BARCODE.isEmpty())
-        SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, order %3")
+        SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, %3 %4")
                         .arg(rec.RES_AMT)
                         .arg(rec.REQ_AMT)
-                        .arg(rec.ORDER_TIME));
+                        .arg(m_orderWord, rec.ORDER_TIME));
+}
+
+void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString &orderWord, const DispenseResult &late,
+                            const TORDER_REC_AMT &order, const QString &voucher, qint64 payout, qint64 hold)
+{
+    if (late.paid <= 0)
+        return;
+    QSqlDatabase d = db();
+    QString error;
+    if (!voucher.isEmpty()) {
+        if (lateChangeOnVoucher(d, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
+                                late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
+            SetErrorLog(QStringLiteral("change of %1 %2: %3 paid out after the give-up, taken off voucher %4")
+                            .arg(orderWord, order.ORDER_TIME)
+                            .arg(late.paid)
+                            .arg(voucher));
+            if (payout > 0)
+                moneyguard::MoneyGuard(d).addKeys(
+                    payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
+            changehold::release(d, hold, late.paid);
+            return;
+        }
+        SetErrorLog(QStringLiteral("change of %1 %2: %3 paid out after the give-up, voucher %4 not lowered (%5)")
+                        .arg(orderWord, order.ORDER_TIME)
+                        .arg(late.paid)
+                        .arg(voucher, error));
+    }
+    // No voucher to lower: the pay-out is journalled as change paid, for staff to see; kept on
+    // disk first like any change that left the machine.
+    CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
+                                late.counts.RETURN_100);
+    row.PSEQ = order.PSEQ;
+    const QDateTime now = Clock::now();
+    QString file;
+    const bool onDisk = held.hold(row, now, &file);
+    const QSqlError e = commitCashRow(d, row, now, {});
+    if (e.type() == QSqlError::NoError)
+        held.release(file);
+    else
+        SetErrorLog(
+            QStringLiteral("late change of %1 %2 %3: ")
+                .arg(orderWord, order.ORDER_TIME,
+                     onDisk ? QStringLiteral("held until the journal takes it") : QStringLiteral("not journalled"))
+            + e.text());
+}
+
+CheckoutChange::CheckoutChange(CheckoutOrderStore &store, CheckoutPrintouts &printouts)
+    : m_store(store)
+    , m_printouts(printouts)
+    , m_payout([&store] { return store.database(); }, QString(), QStringLiteral("order"))
+{
+}
+
+CheckoutChange::~CheckoutChange() = default;
+
+int &CheckoutChange::owed()
+{
+    return m_store.order().changeOwed();
 }
 
 void CheckoutChange::printVoucher()
@@ -213,130 +348,21 @@ void CheckoutChange::stampSaleOnRows()
     SetErrorLog(QStringLiteral("change rows not linked to the sale: ") + error);
 }
 
-void CheckoutChange::onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher,
-                                    qint64 payout, qint64 hold)
-{
-    if (late.paid <= 0)
-        return;
-    QString error;
-    if (!voucher.isEmpty()) {
-        if (lateChangeOnVoucher(m_store.database(), voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
-                                late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
-            SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, taken off voucher %2")
-                            .arg(late.paid)
-                            .arg(voucher));
-            if (payout > 0)
-                moneyguard::MoneyGuard(m_store.database())
-                    .addKeys(payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
-            changehold::release(m_store.database(), hold, late.paid);
-            return;
-        }
-        SetErrorLog(QStringLiteral("change: %1 paid out after the give-up, voucher %2 not lowered (%3): journalled")
-                        .arg(late.paid)
-                        .arg(voucher, error));
-    }
-    // No voucher to lower: the pay-out is journalled as change paid, for staff to see.
-    CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
-                                late.counts.RETURN_100);
-    row.PSEQ = order.PSEQ;
-    QSqlDatabase db = m_store.database();
-    error.clear();
-    StoreTransaction t(db);
-    if (!t.began()) {
-        error = t.errorText();
-    } else if (const QSqlError e = insertCashRow(db, row, Clock::now()); e.type() != QSqlError::NoError) {
-        error = e.text();
-        t.rollback();
-    } else if (t.commit()) {
-        return;
-    } else {
-        error = t.errorText();
-    }
-    SetErrorLog(QStringLiteral("late pay-out not journalled: ") + error);
-}
-
 // Change due: asked of the machine once; the change state ends 0 (paid out) or the amount
 // still owed. The outcome is journalled at once, before the sale.
 void CheckoutChange::pay()
 {
-    TORDER_REC_AMT &rec = m_store.order().record();
-    int &state = owed();
-    state = 0;
-    // Shared with a late answer: its pay-out record and the voucher its change went on.
-    auto payout = std::make_shared<qint64>(0);
-    auto voucher = std::make_shared<QString>();
-    auto hold = std::make_shared<qint64>(0);
-    bool mayStillPay = false;
-    if (rec.SEND_AMT < 0) {
-        rec.REQ_AMT = -rec.SEND_AMT;
-        m_store.window().say(payAmountText(rec.REQ_AMT) + orderMessage(DSP_MSG_DISPENSING_CHANGE), true);
-        const int type = kioskSettings().CASH_MACHINE_TYPE;
-        if (type == 0 || type == 1) {
-            CashLink *link = m_printouts.devices().cash;
-            if (!link || !link->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
-                             + CashLinkState.CASH_MACHINE_NET_STAT,
-                         2);
-                state = -rec.SEND_AMT;
-            } else {
-                CashDispense::Hooks hooks;
-                hooks.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
-                hooks.asked = [this, payout](int won) {
-                    *payout =
-                        moneyguard::MoneyGuard(m_store.database())
-                            .begin(moneyguard::Request::forOrder(
-                                m_store.order().record(), moneyguard::Effect::Change, openorder::kKioskTable, won,
-                                QStringLiteral("CASH"),
-                                payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
-                            .id;
-                    return *payout > 0;
-                };
-                hooks.resendShown = [this](int n) {
-                    m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true);
-                };
-                const TORDER_REC_AMT order = rec;
-                hooks.late = [this, order, payout, voucher, hold](const DispenseResult &late) {
-                    onLateDispense(late, order, *voucher, *payout, *hold);
-                };
-                m_dispense = std::make_unique<CashDispense>(link, m_store.window().get(), type,
-                                                            cashWaitRuleSetting().limitMs, hooks);
-                const DispenseResult r = m_dispense->run(rec.REQ_AMT);
-                rec.RETURN_100 = r.counts.RETURN_100;
-                rec.RETURN_500 = r.counts.RETURN_500;
-                rec.RETURN_1000 = r.counts.RETURN_1000;
-                state = r.unpaid;
-                mayStillPay = r.mayStillPay();
-                const bool unsure =
-                    r.end == DispenseEnd::Unsure
-                    || (r.end == DispenseEnd::NotAsked && changeOutcomeUnknown(m_store.database(), rec.ORDER_TIME));
-                if (unsure) {
-                    // The machine paid what it does not say (or an earlier pay-out of this
-                    // change is not known): never paid again, never put on a voucher; staff
-                    // settle it and the customer is told.
-                    if (r.end == DispenseEnd::Unsure)
-                        moneyguard::MoneyGuard(m_store.database())
-                            .toStaff(*payout,
-                                     payintent::keyText(
-                                         {{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
-                                          {QStringLiteral("asked"), QString::number(r.asked)},
-                                          {QStringLiteral("claimed"), QString::number(r.claimed)}}));
-                    SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
-                                    .arg(rec.REQ_AMT)
-                                    .arg(rec.ORDER_TIME));
-                    DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
-                    state = 0;
-                    return;
-                }
-            }
-        }
-    }
-    if (state == 0) {
-        journalPaid(*payout);
-    } else {
-        rec.RES_AMT = state;
-        journalVoucher(*payout, mayStillPay, hold.get());
-        *voucher = rec.CASH_BARCODE;
-    }
+    ChangePayout::Ask ask;
+    ask.link = m_printouts.devices().cash;
+    ask.window = m_store.window().get();
+    ask.tableNo = openorder::kKioskTable;
+    ask.dispensing = [this](int won) {
+        m_store.window().say(payAmountText(won) + orderMessage(DSP_MSG_DISPENSING_CHANGE), true);
+    };
+    ask.resending = [this](int n) { m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
+    ask.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
+    owed() = 0;
+    owed() = m_payout.pay(m_store.order().record(), ask).owed;
 }
 
 // Cash taken in for an order that does not become a sale goes back through the machine;
@@ -352,7 +378,10 @@ void CheckoutChange::giveBackHeldCash(int amount)
         m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true);
     };
     const TORDER_REC_AMT order = rec;
-    hooks.late = [this, order](const DispenseResult &late) { onLateDispense(late, order); };
+    hooks.late = [this, order](const DispenseResult &late) {
+        ChangePayout::bookLate([this] { return m_store.database(); }, m_payout.heldRows(), QStringLiteral("order"),
+                               late, order);
+    };
     const int type = kioskSettings().CASH_MACHINE_TYPE;
     CashLink *link = type == 0 || type == 1 ? m_printouts.devices().cash : nullptr;
     m_payback =
@@ -389,7 +418,7 @@ bool CheckoutChange::settleResumed(int change)
     flushHeldRows();
     ChangeRows done = changeRows(m_store.database(), settings().CurPosNO, rec.ORDER_TIME);
     // change paid out while the journal could not take it: paid all the same
-    for (const HeldCashRows::Entry &e : m_heldRows.pending())
+    for (const HeldCashRows::Entry &e : m_payout.heldRows().pending())
         if (!done.paidRow && e.row.SALEGB == QLatin1String("3") && e.row.POSNO == settings().CurPosNO
             && e.row.ORDSTAMP.left(14) == rec.ORDER_TIME.left(14)) {
             done.paidRow = true;
@@ -420,10 +449,10 @@ bool CheckoutChange::settleResumed(int change)
             QStringLiteral("change %1 of order %2 owed after a restart: voucher").arg(change).arg(rec.ORDER_TIME));
         m_store.window().devices().SMS_MSG_Send(
             settings().CurPosNO + QStringLiteral("키오스크에서 재시작후 잔액미배출 ") + QString::number(change));
-        journalVoucher();
+        m_payout.journalVoucher(rec, change);
     } else {
         state = 0;
-        journalPaid();
+        m_payout.journalPaid(rec);
     }
     return true;
 }

@@ -3,19 +3,96 @@
 #include "core/store/HeldCashRows.h"
 #include "core/store/OrderRecord.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class CashDispense;
+class CashLink;
 class CashPayback;
 class CheckoutOrderStore;
 class CheckoutPrintouts;
+class QWidget;
+class WaitClock;
 struct DispenseResult;
 
 // Told to the customer, in the language on view, when the pay-out of `won` change has no
 // outcome on record (the machine's answer not believed, or asked before a restart).
 QString changeUnknownText(qint64 won);
+
+// One change pay-out of an order, for the checkout and the pre-order's payment alike: asked of
+// the machine once through the money guard, its outcome journalled at once in a transaction of
+// its own before the sale (the paid-out row kept on disk until the journal takes it, or what is
+// owed on a voucher), and a pay-out answered after the give-up booked against that voucher.
+class ChangePayout
+{
+public:
+    // The store as it is when used: a late answer may come after the screen that asked closed.
+    using Database = std::function<QSqlDatabase()>;
+
+    // `heldFolder` empty: the program folder's held cash rows. `orderWord` names the order in
+    // the log ("order", "pre-order").
+    ChangePayout(Database db, const QString &heldFolder, const QString &orderWord);
+    ~ChangePayout();
+
+    // What one pay-out uses of its screen.
+    struct Ask
+    {
+        CashLink *link = nullptr;                 // the cash machine; down: the change is owed on a voucher
+        QWidget *window = nullptr;                // the screen waiting for the machine's answer
+        int tableNo = 0;                          // the order's table, on its guard record
+        int limitMs = -1;                         // below 0: the shared cash wait rule
+        WaitClock *clock = nullptr;               // the wait's clock; nullptr: the shared one
+        std::function<void(int won)> dispensing;  // the words while the change is paid out
+        std::function<void(int count)> resending; // the words of a command sent again
+        std::function<void(const QString &)> sms; // the store's alarm; empty: none
+    };
+    struct Outcome
+    {
+        int owed = 0;           // change the machine did not pay out: on the voucher (RES_AMT, CASH_BARCODE)
+        bool known = true;      // false: what the machine paid is not known; nothing journalled, the
+                                // record waits for staff and the customer is told
+        QSqlError journalError; // the paid-out row did not commit (kept on disk when it could be)
+    };
+
+    // Change due (SEND_AMT below 0) is asked of the machine once; no change due journals it
+    // as paid.
+    Outcome pay(TORDER_REC_AMT &order, const Ask &ask);
+    // The change has left the machine (RES_AMT 0): its row is kept on disk before it is tried,
+    // so a store that cannot take it loses nothing and no resume owes it again; the pay-out's
+    // record `payout` settles with it. NoError when journalled.
+    QSqlError journalPaid(TORDER_REC_AMT &order, qint64 payout = 0);
+    // `owed` on a voucher (RES_AMT, CASH_BARCODE); `mayStillPay`: the machine gave no final
+    // answer, the voucher is held (its id in *hold).
+    void journalVoucher(TORDER_REC_AMT &order, int owed, qint64 payout = 0, bool mayStillPay = false,
+                        qint64 *hold = nullptr);
+    // A pay-out's answer after the kiosk gave up on it: what it paid comes off the voucher
+    // `voucher` it was put on (its pay-out record `payout` noted), or without one is journalled
+    // as change paid. Needs nothing of the screen.
+    static void bookLate(const Database &db, HeldCashRows held, const QString &orderWord, const DispenseResult &late,
+                         const TORDER_REC_AMT &order, const QString &voucher = {}, qint64 payout = 0, qint64 hold = 0);
+
+    // Journal rows of cash that left the machine while the store database could not take
+    // them; tried again every retry interval until they commit, and at every resume.
+    const HeldCashRows &heldRows() const { return m_held; }
+    void setHeldRetryMs(int ms) { m_heldRetryMs = ms; }
+    // Tries the held rows now; the retry runs on while any stay.
+    void flushHeldRows();
+    // The last pay-out while the machine may still answer it (else nullptr): its screen keeps
+    // it when it closes.
+    std::unique_ptr<CashDispense> takeWaitingDispense();
+
+private:
+    Database m_db;
+    QString m_orderWord;
+    std::unique_ptr<CashDispense> m_dispense;
+    HeldCashRows m_held;
+    int m_heldRetryMs = 10000;
+    QTimer m_heldRetry;
+};
 
 // The change of a cash sale and the cash an order gives back: asked of the machine once,
 // journalled at once (kept on disk while the store cannot take the row), put on a voucher
@@ -47,26 +124,14 @@ public:
 
     // Journal rows of cash that left the machine while the store database could not take
     // them; tried again every retry interval until they commit, and at every resume.
-    const HeldCashRows &heldRows() const { return m_heldRows; }
-    void setHeldRetryMs(int ms) { m_heldRetryMs = ms; }
+    const HeldCashRows &heldRows() const { return m_payout.heldRows(); }
+    void setHeldRetryMs(int ms) { m_payout.setHeldRetryMs(ms); }
     // Tries the held rows now; the retry runs on while any stay.
-    void flushHeldRows();
+    void flushHeldRows() { m_payout.flushHeldRows(); }
 
 private:
-    void journalPaid(qint64 payout = 0);
-    // `mayStillPay`: the machine gave no final answer, the voucher is held (its id in *hold).
-    void journalVoucher(qint64 payout = 0, bool mayStillPay = false, qint64 *hold = nullptr);
-    // A pay-out's answer after the kiosk gave up on it: what it paid comes off the voucher
-    // `voucher` it was put on (its pay-out record `payout` noted), or without a voucher number
-    // is journalled as change paid.
-    void onLateDispense(const DispenseResult &late, const TORDER_REC_AMT &order, const QString &voucher = {},
-                        qint64 payout = 0, qint64 hold = 0);
-
     CheckoutOrderStore &m_store;
     CheckoutPrintouts &m_printouts;
-    std::unique_ptr<CashDispense> m_dispense;
-    std::unique_ptr<CashPayback> m_payback; // kept for a late answer, like m_dispense
-    HeldCashRows m_heldRows;
-    int m_heldRetryMs = 10000;
-    QTimer m_heldRetry;
+    ChangePayout m_payout;
+    std::unique_ptr<CashPayback> m_payback; // kept for a late answer
 };

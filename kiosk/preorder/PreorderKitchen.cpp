@@ -7,11 +7,11 @@
 #include "core/devices/Frames.h"
 #include "core/devices/SerialDevices.h"
 
-void preorderKitPrn(const std::vector<CartLine> &lines, int iSelTableNo, const CheckoutDevices &devices)
+void preorderKitPrn(const TORDER_REC_AMT &order, const std::vector<CartLine> &lines, int iSelTableNo,
+                    const CheckoutDevices &devices)
 {
     const TSettings &s = settings();
-    const KitchenTicketSet tickets =
-        buildKitchenTickets(programOrder().record(), lines, iSelTableNo, TicketUse::Preorder);
+    const KitchenTicketSet tickets = buildKitchenTickets(order, lines, iSelTableNo, TicketUse::Preorder);
     for (int p : tickets.printers()) {
         SetErrorLog(tickets.slot[p]);
         // no setting but the open port governs the exchange copy

@@ -98,23 +98,7 @@ SaveResult TableSave(QSqlDatabase db, CartModel &cart, int &iSelTableNo, TORDER_
         }
     }
 
-    if (!sqlsteps::run(db,
-                       QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
-                                      "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, MEMNAME) VALUES (:POSNO, :TABLENO, 1, "
-                                      ":CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, :ORDPOS, 0, :DLNAME, "
-                                      ":MEMNAME)"),
-                       {{"POSNO", posNo},
-                        {"TABLENO", tableNo},
-                        {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
-                        {"SMAN", kSelf},
-                        {"SALEDT", businessDay().SALEORIGIN},
-                        {"AMOUNT", rec.PAY_AMT},
-                        {"ORDNO", rec.ORDNO},
-                        {"ORDERINC", iSelTableNo},
-                        {"ORDPOS", posNo},
-                        {"DLNAME", rec.ORDER_TIME},
-                        {"MEMNAME", memName}},
-                       &error))
+    if (!insertHeader(db, rec, posNo, tableNo, iSelTableNo, memName, &error))
         return from(failed(rec, error));
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!t.commit())

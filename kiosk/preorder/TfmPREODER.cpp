@@ -80,8 +80,9 @@ TfmPREODER *TfmPREODER::live()
     return gLive;
 }
 
-TfmPREODER::TfmPREODER(PreorderServices services, QWidget *parent)
+TfmPREODER::TfmPREODER(OrderInProgress &order, PreorderServices services, QWidget *parent)
     : QDialog(parent)
+    , m_order(order)
     , m_s(std::move(services))
 {
     setObjectName(QStringLiteral("fmPREODER"));
@@ -289,7 +290,7 @@ void TfmPREODER::FormClear()
     iPage = 0;
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
-    ORDER_REC_AMT.clear();
+    m_order.record().clear();
     iSelTableNo = 0;
     lTable->clear();
     model.clear(); // counters, set lines and toppings, program-wide
@@ -463,9 +464,9 @@ bool TfmPREODER::GettakeoutStr()
 {
     TfmTAKEOUT_01 d(this);
     switch (runTakeout(d)) {
-    case 1: ORDER_REC_AMT.TAKEOUT = QStringLiteral("홀"); return true;
-    case 6: ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장"); return true;
-    case 2: ORDER_REC_AMT.TAKEOUT.clear(); return false;
+    case 1: m_order.record().TAKEOUT = QStringLiteral("홀"); return true;
+    case 6: m_order.record().TAKEOUT = QStringLiteral("포장"); return true;
+    case 2: m_order.record().TAKEOUT.clear(); return false;
     default: return false;
     }
 }
@@ -494,7 +495,7 @@ void TfmPREODER::IMG_PREORDERClick()
     }
     if (kioskSettings().TAKEOUT_OPTION == 2 && !GettakeoutStr())
         return;
-    if (ORDER_REC_AMT.PAY_AMT == 0) {
+    if (m_order.record().PAY_AMT == 0) {
         SetMSG(msg(DSP_MSG_MENU_SELECT), false);
         return;
     }
@@ -512,7 +513,7 @@ void TfmPREODER::IMG_PREORDERClick()
 bool TfmPREODER::TableSave()
 {
     QSqlDatabase db = m_s.dbConnection.isEmpty() ? storeDb() : QSqlDatabase::database(m_s.dbConnection);
-    const preorder::SaveResult r = preorder::TableSave(db, model, iSelTableNo, ORDER_REC_AMT, sMEMNAME);
+    const preorder::SaveResult r = preorder::TableSave(db, model, iSelTableNo, m_order.record(), sMEMNAME);
     if (r.status == openorder::StoreStatus::NoRowKey) {
         lMSG->setText(QStringLiteral(" 순번을 읽어오지 못하였습니다."));
         return false;
@@ -528,7 +529,7 @@ bool TfmPREODER::TableSave()
 
 void TfmPREODER::KitPrn()
 {
-    preorderKitPrn(model.lines(), iSelTableNo, m_s.printers);
+    preorderKitPrn(m_order.record(), model.lines(), iSelTableNo, m_s.printers);
 }
 
 // ---- cart ----
@@ -630,7 +631,7 @@ void TfmPREODER::GetTotal()
     lQTY->setText(QString::number(t.count));
     lTOTAL->setText(amountText(t.total));
     lTOTAL->setProperty("Tag", t.total);
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     rec.PAY_AMT = int(t.total);
     rec.VAT = int((t.total - t.taxfree) / 11);
     rec.NONET = int(t.taxfree);
@@ -670,7 +671,7 @@ void TfmPREODER::syncCart()
         const CartLine &l = lines[idx];
         QPointer<TfrmMenu> &f = m_frames[l.no];
         if (!f) {
-            f = new TfrmMenu(programOrder(), cartBox);
+            f = new TfrmMenu(m_order, cartBox);
             f->setObjectName(QStringLiteral("A") + QString::number(l.no));
             f->OnClick = [this](TfrmMenu *fr) { SelMenuProc(fr); };
             f->playVoice = [this](int n) { m_s.devices->PlayVoice(n); };

@@ -14,6 +14,7 @@
 #include <memory>
 
 class ClickLabel;
+class OrderInProgress;
 class QLabel;
 class QScrollArea;
 class ShapeFrame;
@@ -49,12 +50,12 @@ struct PreorderServices
 
 // Staff key in an order under the customer's number, store it unpaid and send it to the
 // kitchen. The cart is a CartModel of its own over the program-wide counters; the frames
-// show it.
+// show it. The order keyed in is the one it is handed.
 class TfmPREODER : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmPREODER(PreorderServices services = {}, QWidget *parent = nullptr);
+    explicit TfmPREODER(OrderInProgress &order, PreorderServices services = {}, QWidget *parent = nullptr);
     ~TfmPREODER() override;
 
     // controls
@@ -115,6 +116,7 @@ private:
     void syncCart();
     void updateBadge(int g, int i);
 
+    OrderInProgress &m_order;
     PreorderServices m_s;
     std::map<int, QPointer<TfrmMenu>> m_frames;
     bool m_shown = false;

@@ -2,9 +2,6 @@
 #include "preorder/PreorderWidgets.h"
 
 #include "core/store/BusinessDay.h"
-#include "core/store/CashJournal.h"
-#include "core/store/LateChange.h"
-#include "sale/ChangeVoucherHold.h"
 #include "core/runtime/Clock.h"
 #include "core/text/Common.h"
 #include "core/store/DataModule.h"
@@ -20,7 +17,6 @@
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/cash/CashDispense.h"
-#include "payment/cash/CashPaymentWait.h"
 #include "payment/vorla/VorlaApproval.h"
 #include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
@@ -181,9 +177,6 @@ const QString kChangeToStaffText = QStringLiteral(", 거스름돈 확인필요")
 const QString kNotBookedText =
     QStringLiteral("결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
 
-// How often change rows held on disk are offered to the journal again.
-constexpr int kHeldRetryMs = 10000;
-
 // A pre-order's money is booked under its order stamp, where its payment dialogs book theirs:
 // the guard then sees a card, the notes and the change of one pre-order as one thing.
 moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &stamp, int tableNo, int ordNo,
@@ -197,43 +190,6 @@ moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &st
     return r;
 }
 
-// The machine paid change after the kiosk had given up and put it on a voucher: the voucher
-// owes that much less, and the pay-out is on the voucher's journal row. It may come after the
-// screen closed: it needs nothing of the screen.
-void lateChange(const QString &connection, HeldCashRows held, const DispenseResult &late, const QString &voucher,
-                qint64 payout, qint64 hold, const TORDER_REC_AMT &order)
-{
-    if (late.paid <= 0)
-        return;
-    QSqlDatabase db = connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection);
-    QString error;
-    if (lateChangeOnVoucher(db, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000, late.counts.RETURN_500,
-                            late.counts.RETURN_100, &error)) {
-        SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, taken off voucher %2")
-                        .arg(late.paid)
-                        .arg(voucher));
-        if (payout > 0)
-            moneyguard::MoneyGuard(db).addKeys(
-                payout, payintent::keyText({{QStringLiteral("late"), QString::number(late.paid)}}));
-        changehold::release(db, hold, late.paid);
-        return;
-    }
-    // No voucher to lower (it has no number): the pay-out is journalled as change paid.
-    SetErrorLog(QStringLiteral("pre-order change: %1 paid out after the give-up, no voucher lowered (%2): journalled")
-                    .arg(late.paid)
-                    .arg(error));
-    CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
-                                late.counts.RETURN_100);
-    const QDateTime now = Clock::now();
-    QString file;
-    const bool onDisk = held.hold(row, now, &file);
-    const QSqlError e = commitCashRow(db, row, now, {});
-    if (e.type() == QSqlError::NoError && onDisk)
-        held.release(file);
-    else if (e.type() != QSqlError::NoError)
-        SetErrorLog(QStringLiteral("late change row held until the journal takes it: ") + e.text());
-}
-
 // Pay-outs whose screen closed while the machine may still answer: kept, so that a late
 // answer is still booked to its own pay-out.
 std::vector<std::unique_ptr<CashDispense>> &outlivingDispenses()
@@ -244,28 +200,15 @@ std::vector<std::unique_ptr<CashDispense>> &outlivingDispenses()
 
 const QColor kBtnBackColor[4] = {Qt::white, QColor(230, 94, 27), QColor(40, 184, 149), Qt::white};
 
-// The journal row of a pay-out settles its intent record in the same transaction.
-JournalAlso settlePayout(qint64 payout, const TORDER_REC_AMT &rec)
-{
-    if (payout <= 0)
-        return {};
-    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(rec.REQ_AMT)},
-                                               {QStringLiteral("paid"), QString::number(rec.REQ_AMT - rec.RES_AMT)},
-                                               {QStringLiteral("voucher"), QString::number(rec.RES_AMT)}});
-    return [payout, result](QSqlDatabase &d) {
-        QString why;
-        if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
-            SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
-        return QSqlError();
-    };
-}
-
 } // namespace
 
-TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *parent)
+TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServices services, QWidget *parent)
     : QDialog(parent)
+    , m_order(order)
     , m_s(std::move(services))
-    , m_held(m_s.heldRowsFolder)
+    , m_change([connection =
+                    m_s.dbConnection] { return connection.isEmpty() ? storeDb() : QSqlDatabase::database(connection); },
+               m_s.heldRowsFolder, QStringLiteral("pre-order"))
 {
     setObjectName(QStringLiteral("fmPREODER_Payment"));
     setWindowTitle(QStringLiteral("KIOSK"));
@@ -351,8 +294,6 @@ TfmPREODER_Payment::TfmPREODER_Payment(PreorderPayServices services, QWidget *pa
     connect(imVorla, &ClickLabel::clicked, this, [this] { imVorlaClick(imVorla); });
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
-    m_heldRetry.setSingleShot(true);
-    connect(&m_heldRetry, &QTimer::timeout, this, &TfmPREODER_Payment::flushHeldRows);
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] {
         if (imBack)
@@ -365,8 +306,8 @@ TfmPREODER_Payment::~TfmPREODER_Payment()
     auto &kept = outlivingDispenses();
     kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto &d) { return !d->awaitsLateAnswer(); }),
                kept.end());
-    if (m_dispense && m_dispense->awaitsLateAnswer())
-        kept.push_back(std::move(m_dispense));
+    if (std::unique_ptr<CashDispense> waiting = m_change.takeWaitingDispense())
+        kept.push_back(std::move(waiting));
 }
 
 QSqlDatabase TfmPREODER_Payment::db() const
@@ -393,8 +334,7 @@ void TfmPREODER_Payment::FormShow()
 
 void TfmPREODER_Payment::flushHeldRows()
 {
-    if (m_held.flush(db()) > 0)
-        m_heldRetry.start(kHeldRetryMs);
+    m_change.flushHeldRows();
 }
 
 void TfmPREODER_Payment::closeEvent(QCloseEvent *e)
@@ -436,7 +376,7 @@ void TfmPREODER_Payment::FormClear()
     SetMSG(QString(), false);
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
-    ORDER_REC_AMT.clear();
+    m_order.record().clear();
     iSelTableNo = 0;
     if (imBack && imBack->isVisible())
         imBack->raise();
@@ -460,7 +400,7 @@ void TfmPREODER_Payment::FormClear()
 
 void TfmPREODER_Payment::INIT_ORDER_REC_AMT()
 {
-    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    TORDER_REC_AMT &r = m_order.record();
     r.PAY_AMT = r.VAT = r.SVC = r.NET = r.NONET = r.CARDSEQ = r.CASHSEQ = r.CASH_AMT = r.CARD_AMT = 0;
     r.RECV_AMT = r.SEND_AMT = r.REQ_AMT = r.RETURN_1000 = r.RETURN_100 = r.RETURN_5000 = r.RETURN_500 = 0;
     r.INPUT_10000 = r.INPUT_5000 = r.INPUT_1000 = r.RES_AMT = r.ORDNO = r.PSEQ = 0;
@@ -504,7 +444,7 @@ void TfmPREODER_Payment::LVSelectItem(QTreeWidgetItem *item, bool selected)
 {
     if (!selected || !item || paying)
         return;
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     sTmpTABLE_NO = item->text(1);
     m_posNo = item->text(0).toInt();
     m_tableNo = sTmpTABLE_NO.toInt();
@@ -566,7 +506,7 @@ void TfmPREODER_Payment::deleteSelected()
         return;
     }
     ShowPreOder();
-    ORDER_REC_AMT.clear();
+    m_order.record().clear();
     lQTY->setText(QStringLiteral("0"));
     lTOTAL->setText(QStringLiteral("0"));
     totalTag = 0;
@@ -695,7 +635,7 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
 
 bool TfmPREODER_Payment::book(const QStringList &outputs)
 {
-    const prepay::BookResult r = prepay::bookSale(db(), ORDER_REC_AMT, m_tableNo, int(lQTY->text().toDouble()),
+    const prepay::BookResult r = prepay::bookSale(db(), m_order.record(), m_tableNo, int(lQTY->text().toDouble()),
                                                   m_s.onBookingStep, outputs.join(QLatin1Char(',')));
     m_outputsMark = r.outputsMark;
     if (!r.saved)
@@ -718,7 +658,7 @@ void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
                 PrintReceipt();
             } else if (name == kVoucherOutput) {
                 CashReturnReceipt();
-                m_vouchersPrinted << ORDER_REC_AMT.CASH_BARCODE;
+                m_vouchersPrinted << m_order.record().CASH_BARCODE;
                 DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
             } else {
                 SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
@@ -753,7 +693,7 @@ void TfmPREODER_Payment::finishPendingOutputs()
         QString error;
         if (!prepay::restoreSale(db(), payintent::keyValue(mark.keys, QStringLiteral("mjdt")),
                                  payintent::keyValue(mark.keys, QStringLiteral("pseq")).toInt(), mark.ordStamp,
-                                 ORDER_REC_AMT, m_items, &error)) {
+                                 m_order.record(), m_items, &error)) {
             SetErrorLog(QStringLiteral("직원확인 필요: pre-order sale outputs not printed, ") + error + QLatin1Char(' ')
                         + payintent::describe(mark));
             moneyguard::MoneyGuard(db()).toStaff(
@@ -770,7 +710,7 @@ void TfmPREODER_Payment::finishPendingOutputs()
 bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
 {
     const moneyguard::Verdict v = moneyguard::MoneyGuard(db()).check(
-        preorderRequest(charge, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, totalTag, {}, {}));
+        preorderRequest(charge, m_stamp, m_tableNo, m_order.record().ORDNO, totalTag, {}, {}));
     if (v.proceed())
         return false;
     SetErrorLog(QStringLiteral("pre-order %1: nothing charged, ").arg(m_tableNo) + v.why);
@@ -787,7 +727,7 @@ bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
 // notes counted for its whole total) is booked now, never asked for again.
 bool TfmPREODER_Payment::payHeld()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     QString error;
     const prepay::HeldPayment held =
         prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
@@ -822,9 +762,10 @@ bool TfmPREODER_Payment::payHeld()
     rec.INPUT_10000 = held.n10000;
     rec.INPUT_5000 = held.n5000;
     rec.INPUT_1000 = held.n1000;
-    iCASH_RUN = 0;
+    m_order.changeOwed() = 0;
     flushHeldRows();
-    const prepay::ChangeOnRecord c = prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_held);
+    const prepay::ChangeOnRecord c =
+        prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_change.heldRows());
     if (c.readFailed) {
         // never owe or pay it twice on a read error: the next press tries again
         DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR], 2);
@@ -839,7 +780,7 @@ bool TfmPREODER_Payment::payHeld()
     } else if (c.voucher) {
         rec.RES_AMT = c.row.RES_AMT;
         rec.CASH_BARCODE = c.row.BARCODENO;
-        iCASH_RUN = rec.RES_AMT;
+        m_order.changeOwed() = rec.RES_AMT;
         // a voucher printed before is the same number: a second copy cannot be paid twice
         voucherDue = rec.RES_AMT > 0 && !m_vouchersPrinted.contains(rec.CASH_BARCODE);
     } else if (c.unknown && rec.REQ_AMT > 0) {
@@ -852,11 +793,11 @@ bool TfmPREODER_Payment::payHeld()
         DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
     } else if (rec.REQ_AMT > 0) {
         // change never asked of the machine: owed on a voucher
-        iCASH_RUN = rec.REQ_AMT;
-        journalChange(0);
+        m_order.changeOwed() = rec.REQ_AMT;
+        journalChange();
         voucherDue = true;
     } else {
-        journalChange(0);
+        journalChange();
     }
     finishCash(voucherDue, changeKnown);
     return true;
@@ -864,7 +805,7 @@ bool TfmPREODER_Payment::payHeld()
 
 void TfmPREODER_Payment::imCASHClick(QObject *)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     if (paying)
         return;
     if (!kioskSettings().useCASH_MACHINE) {
@@ -911,123 +852,39 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     m_s.dialogs->askCashReceipt();
     m_s.dialogs->tableNo = 1;
     activateWindow();
-    finishCash(iCASH_RUN > 0, changeKnown);
+    finishCash(m_order.changeOwed() > 0, changeKnown);
 }
 
 // Change due is asked of the machine once; the outcome is journalled at once in a
 // transaction of its own, before the sale: the paid-out row, or the voucher's row.
 bool TfmPREODER_Payment::payChange()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    iCASH_RUN = 0;
-    // Filled once known: a late answer finds its pay-out record and the voucher it lowers.
-    auto payout = std::make_shared<qint64>(0);
-    auto voucher = std::make_shared<QString>();
-    auto hold = std::make_shared<qint64>(0);
-    bool mayStillPay = false;
-    if (rec.SEND_AMT < 0) {
-        rec.REQ_AMT = -rec.SEND_AMT;
-        SetMSG(receipt::amount(rec.REQ_AMT) + msg(DSP_MSG_DISPENSING_CHANGE), true);
-        const int type = kioskSettings().CASH_MACHINE_TYPE;
-        if (type == 0 || type == 1) {
-            if (!m_s.cash || !m_s.cash->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
-                             + CashLinkState.CASH_MACHINE_NET_STAT,
-                         2);
-                iCASH_RUN = -rec.SEND_AMT;
-            } else {
-                CashDispense::Hooks hooks;
-                hooks.resendShown = [this](int n) { SetMSG(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
-                hooks.asked = [this, payout](int won) {
-                    const moneyguard::Ticket t = moneyguard::MoneyGuard(db()).begin(preorderRequest(
-                        moneyguard::Effect::Change, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, won,
-                        QStringLiteral("CASH"),
-                        payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})));
-                    *payout = t.id;
-                    return t.asked();
-                };
-                const TORDER_REC_AMT order = rec;
-                hooks.late = [connection = m_s.dbConnection, held = m_held, payout, voucher, hold,
-                              order](const DispenseResult &late) {
-                    lateChange(connection, held, late, *voucher, *payout, *hold, order);
-                };
-                const int limit = m_s.dispenseLimitMs >= 0 ? m_s.dispenseLimitMs : cashWaitRuleSetting().limitMs;
-                m_dispense = std::make_unique<CashDispense>(m_s.cash, this, type, limit, hooks);
-                m_dispense->setClock(m_s.dispenseClock);
-                iCASH_RUN = -2;
-                const DispenseResult r = m_dispense->run(rec.REQ_AMT);
-                rec.RETURN_100 = r.counts.RETURN_100;
-                rec.RETURN_500 = r.counts.RETURN_500;
-                rec.RETURN_1000 = r.counts.RETURN_1000;
-                iCASH_RUN = r.unpaid;
-                mayStillPay = r.mayStillPay();
-                if (r.end == DispenseEnd::Unsure) {
-                    // The machine paid what it does not say: neither booked as paid nor put on a
-                    // voucher, never asked again; staff settle it and the customer is told.
-                    moneyguard::MoneyGuard(db()).toStaff(
-                        *payout,
-                        payintent::keyText({{QStringLiteral("why"), QStringLiteral("answer not believed: ") + r.doubt},
-                                            {QStringLiteral("asked"), QString::number(r.asked)},
-                                            {QStringLiteral("claimed"), QString::number(r.claimed)}}));
-                    SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
-                                    .arg(rec.REQ_AMT)
-                                    .arg(m_stamp));
-                    DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
-                    iCASH_RUN = 0;
-                    return false;
-                }
-            }
-        }
-    }
-    journalChange(*payout, mayStillPay, hold.get());
-    if (iCASH_RUN > 0)
-        *voucher = rec.CASH_BARCODE;
-    return true;
+    ChangePayout::Ask ask;
+    ask.link = m_s.cash;
+    ask.window = this;
+    ask.tableNo = m_tableNo;
+    ask.limitMs = m_s.dispenseLimitMs;
+    ask.clock = m_s.dispenseClock;
+    ask.dispensing = [this](int won) { SetMSG(receipt::amount(won) + msg(DSP_MSG_DISPENSING_CHANGE), true); };
+    ask.resending = [this](int n) { SetMSG(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
+    m_order.changeOwed() = 0;
+    const ChangePayout::Outcome out = m_change.pay(m_order.record(), ask);
+    m_order.changeOwed() = out.owed;
+    if (out.journalError.type() != QSqlError::NoError)
+        DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + out.journalError.text(), 2);
+    return out.known;
 }
 
-void TfmPREODER_Payment::journalChange(qint64 payout, bool mayStillPay, qint64 *hold)
+void TfmPREODER_Payment::journalChange()
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
-    if (rec.MJDT.isEmpty())
-        rec.MJDT = businessDay().SALEORIGIN;
-    if (rec.POSNO.isEmpty())
-        rec.POSNO = settings().CurPosNO;
-    if (iCASH_RUN == 0) {
-        // The change has left the machine: that is kept on disk before the row is tried, so a
-        // store that cannot take it loses nothing and no later press owes it again.
-        rec.RES_AMT = 0;
-        CashRow row = saleCashRow(rec, QStringLiteral("3"));
-        row.ORDSTAMP = m_stamp;
-        const QDateTime now = Clock::now();
-        QString file;
-        const bool held = m_held.hold(row, now, &file);
-        const QSqlError e = commitCashRow(db(), row, now, settlePayout(payout, rec));
-        if (e.type() == QSqlError::NoError) {
-            if (held)
-                m_held.release(file);
-            return;
-        }
-        DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + e.text(), 2);
-        if (held) {
-            SetErrorLog(QStringLiteral("paid-out change %1 of pre-order %2 held until the journal takes it")
-                            .arg(rec.REQ_AMT)
-                            .arg(m_stamp));
-            if (!m_heldRetry.isActive())
-                m_heldRetry.start(kHeldRetryMs);
-        }
+    TORDER_REC_AMT &rec = m_order.record();
+    if (m_order.changeOwed() > 0) {
+        m_change.journalVoucher(rec, m_order.changeOwed());
         return;
     }
-    rec.RES_AMT = iCASH_RUN;
-    qint64 held = 0;
-    rec.CASH_BARCODE =
-        changehold::journalVoucher(rec, db(), settlePayout(payout, rec), mayStillPay, rec.RES_AMT, &held);
-    if (hold)
-        *hold = held;
-    if (rec.CASH_BARCODE.isEmpty())
-        SetErrorLog(QStringLiteral("change voucher without number: %1 owed of %2, pre-order %3")
-                        .arg(rec.RES_AMT)
-                        .arg(rec.REQ_AMT)
-                        .arg(m_stamp));
+    const QSqlError e = m_change.journalPaid(rec);
+    if (e.type() != QSqlError::NoError)
+        DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + e.text(), 2);
 }
 
 QStringList TfmPREODER_Payment::saleOutputs() const
@@ -1042,14 +899,14 @@ QStringList TfmPREODER_Payment::saleOutputs() const
 
 void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     SetMSG(msg(DSP_MSG_TAKE_CHANGE), true);
     if (rec.CASHSEQ > 0 && !writeKey("CASHSEQ", rec.CASHSEQ)) {
         endPayment();
         return;
     }
     // The voucher is the customer's money on paper: one of the sale's printouts.
-    const bool voucherPrintable = voucherDue && iCASH_RUN > 0 && !rec.CASH_BARCODE.isEmpty();
+    const bool voucherPrintable = voucherDue && m_order.changeOwed() > 0 && !rec.CASH_BARCODE.isEmpty();
     QStringList outputs = saleOutputs();
     if (voucherPrintable)
         outputs << kVoucherOutput;
@@ -1070,14 +927,14 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         if (rec.REQ_AMT > 0 && m_s.playVoice)
             m_s.playVoice(Voice::PrintingReceipt);
         runOutputs(outputs, {});
-        if (changeKnown && iCASH_RUN == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
+        if (changeKnown && m_order.changeOwed() == 0 && rec.SEND_AMT < 0 && m_s.playVoice)
             m_s.playVoice(Voice::TakeChange);
     } else if (voucherPrintable) {
         CashReturnReceipt();
         m_vouchersPrinted << rec.CASH_BARCODE;
         DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
     }
-    if (voucherDue && iCASH_RUN > 0 && rec.CASH_BARCODE.isEmpty()) {
+    if (voucherDue && m_order.changeOwed() > 0 && rec.CASH_BARCODE.isEmpty()) {
         // no number, no voucher: staff see what is owed
         SetErrorLog(QStringLiteral("voucher not printed without a number: %1 owed").arg(rec.RES_AMT));
         DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
@@ -1090,9 +947,9 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         lockPayment(false);
         return;
     }
-    const QString tail = voucherDue && iCASH_RUN > 0 ? kVoucherOwedText.arg(QLocale().toString(rec.RES_AMT))
-                         : changeKnown               ? QString()
-                                                     : kChangeToStaffText;
+    const QString tail = voucherDue && m_order.changeOwed() > 0 ? kVoucherOwedText.arg(QLocale().toString(rec.RES_AMT))
+                         : changeKnown                          ? QString()
+                                                                : kChangeToStaffText;
     const qint64 amount = totalTag;
     const int ordNo = rec.ORDNO;
     selectedGone();
@@ -1106,7 +963,7 @@ void TfmPREODER_Payment::sayPaid(const QString &how, qint64 amount, int ordNo, c
 
 void TfmPREODER_Payment::finishCard(const QString &how)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     if (rec.CARDSEQ > 0 && !writeKey("CARDSEQ", rec.CARDSEQ)) {
         endPayment();
         return;
@@ -1149,7 +1006,7 @@ void TfmPREODER_Payment::afterCancel(moneyguard::Effect effect)
 {
     // a charge of unknown outcome (no word, or left to staff) is never told as cancelled
     const moneyguard::Verdict v = moneyguard::MoneyGuard(db()).check(
-        preorderRequest(effect, m_stamp, m_tableNo, ORDER_REC_AMT.ORDNO, totalTag, {}, {}));
+        preorderRequest(effect, m_stamp, m_tableNo, m_order.record().ORDNO, totalTag, {}, {}));
     if (v.proceed())
         SetMSG(msg(DSP_MSG_PAYMENT_CANCELLED), false);
     else
@@ -1166,7 +1023,7 @@ void TfmPREODER_Payment::endPayment()
 
 void TfmPREODER_Payment::imCREDITClick(QObject *sender)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     if (paying || !dayOpen(true))
         return;
     SetMSG(msg(DSP_MSG_INSERT_CARD), false);
@@ -1220,7 +1077,7 @@ QString TfmPREODER_Payment::vorlaProdList() const
 
 void TfmPREODER_Payment::imVorlaClick(QObject *)
 {
-    TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    TORDER_REC_AMT &rec = m_order.record();
     if (paying || !dayOpen(true))
         return;
     SetMSG(msg(DSP_MSG_SHOW_QR_OR_PHONE), false);
@@ -1266,7 +1123,7 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
 
 void TfmPREODER_Payment::PrintReceipt()
 {
-    const TORDER_REC_AMT &rec = ORDER_REC_AMT;
+    const TORDER_REC_AMT &rec = m_order.record();
     if (!settings().useRecPrn) {
         SetMSG(msg(DSP_MSG_NO_PRINTER_FOR_VOUCHER), false);
         return;
@@ -1283,7 +1140,7 @@ void TfmPREODER_Payment::PrintReceipt()
 void TfmPREODER_Payment::TicketPrn()
 {
     SetErrorLog(QStringLiteral("kit Print Start"));
-    const prepay::TicketsOut t = prepay::buildPreorderTickets(ORDER_REC_AMT, m_items);
+    const prepay::TicketsOut t = prepay::buildPreorderTickets(m_order.record(), m_items);
     if (t.text.trimmed().isEmpty())
         return;
     if (!m_s.printer || !m_s.printer->billComm.isOpen())
@@ -1295,5 +1152,5 @@ void TfmPREODER_Payment::TicketPrn()
 
 void TfmPREODER_Payment::CashReturnReceipt()
 {
-    ::CashReturnReceipt(programOrder().record(), m_s.printer, VoucherForm::Full);
+    ::CashReturnReceipt(m_order.record(), m_s.printer, VoucherForm::Full);
 }

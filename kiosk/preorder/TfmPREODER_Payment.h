@@ -1,7 +1,7 @@
 #pragma once
 
+#include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutDialogs.h"
-#include "core/store/HeldCashRows.h"
 #include "preorder/PreorderPayStore.h"
 #include "sale/MoneyGuard.h"
 
@@ -12,8 +12,7 @@
 #include <memory>
 #include <vector>
 
-class CashDispense;
-struct DispenseResult;
+class OrderInProgress;
 class WaitClock;
 class CashLink;
 class ClickLabel;
@@ -38,12 +37,13 @@ struct PreorderPayServices
 };
 
 // Staff settle the open pre-orders of this kiosk: list, items and totals of the touched one,
-// deletion, and payment by cash, card or Vorla, which books it as a sale and prints.
+// deletion, and payment by cash, card or Vorla, which books it as a sale and prints. The
+// touched pre-order is the order it is handed (the one the payment dialogs pay).
 class TfmPREODER_Payment : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfmPREODER_Payment(PreorderPayServices services = {}, QWidget *parent = nullptr);
+    explicit TfmPREODER_Payment(OrderInProgress &order, PreorderPayServices services = {}, QWidget *parent = nullptr);
     ~TfmPREODER_Payment() override;
 
     // controls
@@ -54,7 +54,6 @@ public:
     QLabel *lBusy = nullptr;  // on it: what the payment under way is
     QTimer Timer1, Timer3;
 
-    int iCASH_RUN = 0;
     bool OrderSave = false;
     int iSelTableNo = 0;
     QString sTmpTABLE_NO;
@@ -81,7 +80,7 @@ public:
     // sale now (the screen calls it when shown).
     void finishPendingOutputs();
     // Zeroes the order record's payment fields on closing.
-    static void INIT_ORDER_REC_AMT();
+    void INIT_ORDER_REC_AMT();
 
     // The Vorla product texts of the listed items.
     QString vorlaProdName() const;
@@ -109,8 +108,8 @@ private:
     bool refuseBlocked(moneyguard::Effect charge);
     // False when the machine's answer cannot be believed: the change then waits for staff.
     bool payChange();
-    // `mayStillPay`: the machine gave no final answer, its voucher is held (its id in *hold).
-    void journalChange(qint64 payout, bool mayStillPay = false, qint64 *hold = nullptr);
+    // The change as paid out (none owed), or what is owed on a voucher, for a payment already held.
+    void journalChange();
     void flushHeldRows();
     bool writeKey(const char *column, int key);
     bool book(const QStringList &outputs);
@@ -123,11 +122,10 @@ private:
     void endPayment();
     void selectedGone();
 
+    OrderInProgress &m_order;
     PreorderPayServices m_s;
     std::vector<prepay::ItemRow> m_items;
-    std::unique_ptr<CashDispense> m_dispense;
-    HeldCashRows m_held;
-    QTimer m_heldRetry;
+    ChangePayout m_change;
     qint64 m_outputsMark = 0;
     QStringList m_vouchersPrinted; // voucher numbers this screen printed
     QString m_stamp;

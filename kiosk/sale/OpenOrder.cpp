@@ -48,6 +48,42 @@ QString freshStamp(QSqlDatabase db, const QString &posNo)
 
 } // namespace
 
+bool insertHeader(QSqlDatabase db, const TORDER_REC_AMT &rec, int posNo, int tableNo, int orderInc,
+                  const QString &memName, QString *error)
+{
+    return sqlsteps::run(
+        db,
+        QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
+                       "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT, "
+                       "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL, MEMNAME) "
+                       "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
+                       ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT, :POINTAMT, "
+                       ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL, :MEMNAME)"),
+        {{"POSNO", posNo},
+         {"TABLENO", tableNo},
+         {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
+         {"SMAN", kSelf},
+         {"SALEDT", businessDay().SALEORIGIN},
+         {"AMOUNT", rec.PAY_AMT},
+         {"ORDNO", rec.ORDNO},
+         {"ORDERINC", orderInc},
+         {"ORDPOS", posNo},
+         {"DLNAME", rec.ORDER_TIME},
+         // a points or coupon use registered already stays with the order
+         {"POINTSEQ", rec.POINTSEQ},
+         {"COUPONNO", rec.COUPON_NO},
+         {"COUPONAMT", rec.COUPON_APPRAMT},
+         {"COUPONDT", rec.COUPON_APPRDT},
+         {"POINTAMT", rec.POINT_APPRAMT},
+         {"POINTSAVE", rec.SAVE_AMT},
+         {"POINTMEMNO", rec.MEM_NO.left(40)},
+         {"POINTMSNO", rec.MS_NO.left(40)},
+         {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
+         {"POINTBAL", rec.fJANAK.left(20)},
+         {"MEMNAME", memName}},
+        error);
+}
+
 StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee, const QString &feeVat,
                       int &iSelTableNo, TORDER_REC_AMT &rec)
 {
@@ -159,38 +195,8 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
             return stop(st);
     }
 
-    if (!sqlsteps::run(
-            db,
-            QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, GAKSU, CHECKIN, SMAN, SALEDT, AMOUNT, "
-                           "ORDNO, ORDERINC, ORDPOS, SPEC, DLNAME, POINTSEQ, COUPONNO, COUPONAMT, COUPONDT, "
-                           "POINTAMT, POINTSAVE, POINTMEMNO, POINTMSNO, POINTTRNO, POINTBAL, MEMNAME) "
-                           "VALUES (:POSNO, :TABLENO, 1, :CHECKIN, :SMAN, :SALEDT, :AMOUNT, :ORDNO, :ORDERINC, "
-                           ":ORDPOS, 0, :DLNAME, :POINTSEQ, :COUPONNO, :COUPONAMT, :COUPONDT, :POINTAMT, "
-                           ":POINTSAVE, :POINTMEMNO, :POINTMSNO, :POINTTRNO, :POINTBAL, :MEMNAME)"),
-            {{"POSNO", posNo},
-             {"TABLENO", kKioskTable},
-             {"CHECKIN", rec.ORDER_TIME.mid(8, 6)},
-             {"SMAN", kSelf},
-             {"SALEDT", businessDay().SALEORIGIN},
-             {"AMOUNT", rec.PAY_AMT},
-             {"ORDNO", rec.ORDNO},
-             {"ORDERINC", iSelTableNo},
-             {"ORDPOS", posNo},
-             {"DLNAME", rec.ORDER_TIME},
-             // a points or coupon use registered already stays with the order
-             {"POINTSEQ", rec.POINTSEQ},
-             {"COUPONNO", rec.COUPON_NO},
-             {"COUPONAMT", rec.COUPON_APPRAMT},
-             {"COUPONDT", rec.COUPON_APPRDT},
-             {"POINTAMT", rec.POINT_APPRAMT},
-             {"POINTSAVE", rec.SAVE_AMT},
-             {"POINTMEMNO", rec.MEM_NO.left(40)},
-             {"POINTMSNO", rec.MS_NO.left(40)},
-             {"POINTTRNO", rec.POINT_SEQ_NO.left(40)},
-             {"POINTBAL", rec.fJANAK.left(20)},
-             // the eat-in/take-out word: a sale finished later (restart, staff) prints it too
-             {"MEMNAME", rec.TAKEOUT.left(40)}},
-            &error))
+    // the eat-in/take-out word: a sale finished later (restart, staff) prints it too
+    if (!insertHeader(db, rec, posNo, kKioskTable, iSelTableNo, rec.TAKEOUT.left(40), &error))
         return failed(rec, error);
     SetErrorLog(QStringLiteral("TableSave_sub : ") + QString::number(rec.PAY_AMT));
     if (!t.commit())

@@ -33,6 +33,13 @@ struct StoreResult
 StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fee, const QString &feeVat,
                       int &iSelTableNo, TORDER_REC_AMT &rec);
 
+// The open order's header row (HTABLE_SUB) of this POS and table, inside the caller's
+// transaction: the record's amount, number and stamp, and a points or coupon use it holds.
+// `memName` is a pre-order's customer or the kiosk order's eat-in/take-out word; `orderInc` the
+// table number the customer chose. False with the database's text in *error.
+bool insertHeader(QSqlDatabase db, const TORDER_REC_AMT &rec, int posNo, int tableNo, int orderInc,
+                  const QString &memName, QString *error);
+
 // Deletes the open order's rows (lines and header) of this POS and table inside the caller's
 // transaction; false with the database's text in *error.
 bool deleteOrderRows(QSqlDatabase db, int posNo, int tableNo, QString *error);

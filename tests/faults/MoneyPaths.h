@@ -246,7 +246,7 @@ inline const QList<Path> &paths()
          QStringLiteral("fmPREODER_Payment/imCREDIT"), QStringLiteral("touch fmPREODER_Payment/Image7"),
          kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCREDIT") + kPreorderClose, 2500, 0, true},
         {QStringLiteral("preorder-change"), QStringLiteral("pre-order's change paid out"), Answer::CashPayout, 1,
-         {kPreorderPay, kDispense, kChangeHold}, {}, {},
+         {kPreorderPay, QStringLiteral("checkout/CheckoutChange.cpp"), kDispense, kChangeHold}, {}, {},
          kPreorderMade + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose,
          QStringLiteral("fmPREODER_Payment/imCASH"), QStringLiteral("touch fmPREODER_Payment/Image7"),
          kManagerLogin + kPreorderChosen + QStringLiteral(";300:fmPREODER_Payment/imCASH") + kNoCashReceipt + kPreorderClose, 4500, 0, true},

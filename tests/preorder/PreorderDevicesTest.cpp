@@ -56,7 +56,7 @@ TEST_F(PreorderDevicesTest, EachClearResetsTheCashMachineAndAsksTheReceiptPrinte
     PreorderServices s;
     s.devices = std::make_shared<TKioskDevices>(*startup);
     s.dbConnection = tdb.connectionName();
-    TfmPREODER w(s);
+    TfmPREODER w(order, s);
     w.show();
     ASSERT_TRUE(waitExposed(&w));
     const QByteArray reset("$01,4,1,1,1,1\r\n");

@@ -53,13 +53,13 @@ public:
 
     void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
 
-    static void resetAll()
+    void resetAll()
     {
         resetSettings();
         resetOrderingState();
         catalogue().resetAll();
         businessDay().clear();
-        ORDER_REC_AMT.clear();
+        order.clear();
         sMEMNAME.clear();
     }
 
@@ -126,6 +126,9 @@ public:
     }
     QString rows(const QString &sql) const { return tdb.rows(sql).join(QLatin1Char('\n')); }
 
+    // This test's own order, handed to the screens and routines under test, and its record.
+    OrderInProgress order;
+    TORDER_REC_AMT &rec = order.record();
     TestProgramFolder folder;
     TestDatabase tdb;
     CartModel cart;

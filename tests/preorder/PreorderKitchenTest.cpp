@@ -26,8 +26,8 @@ class PreorderKitchenTest : public PreorderTest
 public:
     PreorderKitchenTest()
     {
-        ORDER_REC_AMT.ORDNO = 31;
-        ORDER_REC_AMT.PAY_AMT = 9000;
+        rec.ORDNO = 31;
+        rec.PAY_AMT = 9000;
         REC_PRINT = {};
         BellState = {};
     }
@@ -46,10 +46,7 @@ public:
         addItem(1, 4);
         addItem(2, 1);
     }
-    KitchenTicketSet tickets()
-    {
-        return buildKitchenTickets(programOrder().record(), cart.lines(), 7, TicketUse::Preorder);
-    }
+    KitchenTicketSet tickets() { return buildKitchenTickets(rec, cart.lines(), 7, TicketUse::Preorder); }
 };
 
 TEST_F(PreorderKitchenTest, PrintersTakeTheLinesByTheirKitchenNumber)
@@ -78,19 +75,19 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
     // clang-format off
     const Case cases[] = {
         {"kitchen title", [] {}, QStringLiteral("<주방주문서>"), QString()},
-        {"take-out option 4: the order-number word", [] {
+        {"take-out option 4: the order-number word", [this] {
              kioskSettings().TAKEOUT_OPTION = 4;
              settings().kitOrdNoPrn = true;
-             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+             rec.TAKEOUT = QStringLiteral("포장");
          }, QStringLiteral("주문번호 : 31"), QStringLiteral("포장 : 31")},
         {"take-out option 3: no take-out word, the order-number word", [] {
              kioskSettings().TAKEOUT_OPTION = 3;
              settings().kitOrdNoPrn = true;
          }, QStringLiteral("주문번호 : 31"), kGS0 + QStringLiteral(" : 31")},
-        {"take-out option 2, take-out chosen", [] {
+        {"take-out option 2, take-out chosen", [this] {
              kioskSettings().TAKEOUT_OPTION = 2;
              settings().kitOrdNoPrn = true;
-             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+             rec.TAKEOUT = QStringLiteral("포장");
          }, QStringLiteral("포장 : 31"), QString()},
         {"terminal line", [] { settings().useOrdPrn3 = true; }, QStringLiteral("기기번호 : 1"), QStringLiteral("KIOSK : ")},
         {"total line", [] { settings().kitAmountPrn = true; }, QStringLiteral("  합 계 9,000       "), QStringLiteral("TOTAL")},
@@ -114,7 +111,7 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
         resetSettings();
         settings().CurPosNO = QStringLiteral("1");
         REC_PRINT = {};
-        ORDER_REC_AMT.TAKEOUT.clear();
+        rec.TAKEOUT.clear();
         c.setup();
         cart.clear();
         addItem(1, 1, 2);
@@ -186,7 +183,7 @@ TEST_F(PreorderKitchenSend, ExchangeCopyOnTheReceiptPrinterAndTheJobToTheLocalSe
     const KitchenTicketSet t = tickets();
     SerialDevices &printer = openReceiptPrinter();
 
-    preorderKitPrn(cart.lines(), 7, CheckoutDevices{&link, nullptr, nullptr, &printer, nullptr});
+    preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{&link, nullptr, nullptr, &printer, nullptr});
 
     ASSERT_TRUE(waitUntil([&] { return server.frames().size() == 2; }));
     for (int i = 0; i < 2; ++i) {
@@ -207,7 +204,7 @@ TEST_F(PreorderKitchenSend, WithoutARouteEachTicketGetsTheNoticeAfterItsCopy)
     fillCart();
     const KitchenTicketSet t = tickets();
     SerialDevices &printer = openReceiptPrinter();
-    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, nullptr, &printer, nullptr});
+    preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{nullptr, nullptr, nullptr, &printer, nullptr});
     const QByteArray copies = cp949::encode(t.completed(1)) + cp949::encode(t.completed(2));
     EXPECT_EQ(com1.read(int(copies.size())), copies);
     EXPECT_EQ(folder.todaysLog().count(kNoPrintServerText), 2);
@@ -236,7 +233,7 @@ TEST_F(PreorderKitchenSend, FoodCourtShopsGoToTheNetworkPrinterWithTheirExchange
     ASSERT_EQ(t.printers(), (std::vector<int>{2, 5}));
     SerialDevices &printer = openReceiptPrinter();
 
-    preorderKitPrn(cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
+    preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{nullptr, nullptr, &printers, &printer, nullptr});
 
     ASSERT_TRUE(waitUntil([&] { return peer.frames().size() == 2; }));
     const QByteArray size2 = QByteArray("\x1d!\x10", 3);
@@ -310,9 +307,9 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
              catalogue().en_menuName[1][1] = QStringLiteral("Kimchi stew");
              BellState.Bell_Count = 3;
              REC_PRINT.STATUS = QStringLiteral("용지없음");
-             ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
-             ORDER_REC_AMT.CASH_BARCODE = QStringLiteral("1234");
-             ORDER_REC_AMT.PAY_AMT = 19000;
+             t.rec.TAKEOUT = QStringLiteral("포장");
+             t.rec.CASH_BARCODE = QStringLiteral("1234");
+             t.rec.PAY_AMT = 19000;
              t.cart.setTakeout(t.addItem(1, 1, 2), 1);
              t.cart.mutableLine(t.addSet(1, {{1001, 1}, {3001, 2}}))->setText = QStringLiteral("매운맛 , 치즈(2), ");
          }, {1, 2}, false},
@@ -332,7 +329,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         resetAll();
         fillMenu();
         settings().CurPosNO = QStringLiteral("1");
-        ORDER_REC_AMT.ORDNO = 31;
+        rec.ORDNO = 31;
         REC_PRINT = {};
         BellState = {};
         cart.clear();
@@ -363,7 +360,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         c.setup(*this);
         SerialDevices &receipt = openReceiptPrinter();
 
-        preorderKitPrn(cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
+        preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
 
         QByteArray copies;
         for (int p : c.printers) {
@@ -421,7 +418,7 @@ TEST_F(PreorderKitchenSend, EachExchangeCopyArrivesBeforeItsJob)
         const QByteArray copies = copy1 + golden(QStringLiteral("standard_x2.bin"));
         SerialDevices &receipt = openReceiptPrinter();
 
-        preorderKitPrn(cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
+        preorderKitPrn(rec, cart.lines(), 7, CheckoutDevices{link.get(), nullptr, printers.get(), &receipt, nullptr});
 
         const auto jobAt = [&](int p) {
             return recorder.stream(ArrivalRecorder::Kitchen).indexOf(";befKitPrn;" + QByteArray::number(p) + ";");

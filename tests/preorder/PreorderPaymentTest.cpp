@@ -25,6 +25,7 @@
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "preorder/PreorderPayStore.h"
+#include "preorder/PreorderStore.h"
 #include "preorder/TfmPREODER_Payment.h"
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
@@ -56,6 +57,7 @@ namespace {
 struct PayDialogs : ICheckoutDialogs
 {
     QSqlDatabase db;
+    TORDER_REC_AMT *order = nullptr; // the record of the order the screen pays
     QStringList calls;
     bool pay = true;
     int cashIn = 0;
@@ -76,7 +78,7 @@ struct PayDialogs : ICheckoutDialogs
             during();
         if (!pay)
             return false;
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = *order;
         o.INPUT_10000 = cashIn / 10000;
         o.INPUT_1000 = (cashIn % 10000) / 1000;
         CashLogRow log;
@@ -122,7 +124,7 @@ struct PayDialogs : ICheckoutDialogs
 
     void approve(qint64 amount)
     {
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = *order;
         EXPECT_TRUE(db.transaction());
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO VAN (ISEQ, PASSNO, SALEDATE, MONTHDIV, TRKDATA, CRDKND, CR, STRS) VALUES "
@@ -159,6 +161,7 @@ public:
             lang().sMSG_ARRAY_COMMON[size_t(n)] = QStringLiteral("[공통%1]").arg(n);
         dialogs = std::make_shared<PayDialogs>();
         dialogs->db = tdb.db();
+        dialogs->order = &rec;
         kioskSettings().useVorla = true;
         kioskSettings().TICKET_OPTION = 0;
         settings().useRecPrn = false;
@@ -218,7 +221,7 @@ public:
             }
             return true;
         };
-        screen = std::make_unique<TfmPREODER_Payment>(s);
+        screen = std::make_unique<TfmPREODER_Payment>(order, s);
         screen->show();
         EXPECT_TRUE(waitExposed(screen.get()));
         return *screen;
@@ -344,7 +347,7 @@ TEST_F(PreorderPaymentTest, ListsPreordersOnlyAndSelectionFillsTheTotals)
     EXPECT_EQ(w.lQTY->text(), QStringLiteral("3"));
     EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("11,000"));
     EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2"));
-    const TORDER_REC_AMT &r = ORDER_REC_AMT;
+    const TORDER_REC_AMT &r = rec;
     EXPECT_EQ(r.PAY_AMT, 11000);
     EXPECT_EQ(r.ACCEPT_AMT, 11000);
     EXPECT_EQ(r.VAT, 1000);
@@ -357,8 +360,8 @@ TEST_F(PreorderPaymentTest, ListsPreordersOnlyAndSelectionFillsTheTotals)
     // another row replaces everything
     select(3);
     EXPECT_EQ(w.LV2->topLevelItemCount(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
-    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 32);
+    EXPECT_EQ(rec.PAY_AMT, 5000);
+    EXPECT_EQ(rec.ORDNO, 32);
 }
 
 TEST_F(PreorderPaymentTest, NothingSelectedPaysNothing)
@@ -387,7 +390,7 @@ TEST_F(PreorderPaymentTest, DeletionAskedNoKeepsItAndOkRemovesBothTablesRows)
     w.Image10Click();
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 2);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 11000);
+    EXPECT_EQ(rec.PAY_AMT, 11000);
 
     qputenv("KIOSK_TEST_MSGBOX", "OK");
     w.Image10Click();
@@ -533,7 +536,7 @@ void PreorderChange::payTheChange(bool atTheLimit)
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO IN (1, 3)")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0); // cleared
+    EXPECT_EQ(rec.PAY_AMT, 0); // cleared
     if (c.owed == 0 && !c.unsure)
         EXPECT_EQ(voices, (QList<int>{214, 211}));
     else
@@ -565,6 +568,127 @@ TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")),
               QStringList{QStringLiteral("1|9000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
+}
+
+// Two orders side by side, each handed to screens of its own: what one stores, pays and is
+// owed stays in its own rows and record. The pre-order's half: each is stored by the open
+// order's insert and paid in cash on a payment screen of its own, its change through the
+// shared pay-out. Another money path joins as more steps on the same two orders.
+class SideBySideOrders : public PreorderPaymentTest
+{
+public:
+    struct Side
+    {
+        OrderInProgress order;
+        std::shared_ptr<PayDialogs> dialogs = std::make_shared<PayDialogs>();
+        std::unique_ptr<TfmPREODER_Payment> screen;
+        int table = 0;
+        TORDER_REC_AMT &rec() { return order.record(); }
+    };
+
+    // The fixture's cart stored as a pre-order of `side`'s order.
+    void storePreorder(Side &side, int total, const QString &customer)
+    {
+        side.rec().PAY_AMT = total;
+        int choice = 0;
+        const preorder::SaveResult r = preorder::TableSave(tdb.db(), cart, choice, side.rec(), customer);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        side.table = r.tableNo;
+        cart.clear();
+    }
+    void openScreen(Side &side)
+    {
+        side.dialogs->db = tdb.db();
+        side.dialogs->order = &side.rec();
+        PreorderPayServices s;
+        s.dbConnection = tdb.connectionName();
+        s.dialogs = side.dialogs;
+        s.cash = link.get();
+        s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
+        side.screen = std::make_unique<TfmPREODER_Payment>(side.order, s);
+        side.screen->show();
+        ASSERT_TRUE(waitExposed(side.screen.get()));
+    }
+    void choose(Side &side)
+    {
+        QTreeWidget *lv = side.screen->LV;
+        for (int i = 0; i < lv->topLevelItemCount(); ++i)
+            if (lv->topLevelItem(i)->text(1).toInt() == side.table)
+                lv->setCurrentItem(lv->topLevelItem(i));
+        ASSERT_EQ(side.screen->sTmpTABLE_NO.toInt(), side.table);
+    }
+    void payCash(Side &side, int notes)
+    {
+        side.dialogs->cashIn = notes;
+        paying = side.screen.get();
+        side.screen->imCASHClick(side.screen->imCASH);
+    }
+
+    Side a, b;
+    TfmPREODER_Payment *paying = nullptr; // the screen the cash machine answers
+};
+
+TEST_F(SideBySideOrders, ThePreordersMoneyPathsKeepEachOrderToItself)
+{
+    const auto text = [](const QStringList &lines) { return lines.join(QLatin1Char('\n')).toStdString(); };
+    connectCash();
+    CashReplyRegistry::instance().setActiveWindowProvider([this] { return paying; });
+    // the first order's 1,000 change is paid out, the second's 5,000 only 4,000
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,1000,1000,0,0,1,\r\n");
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,1,5000,4000,0,0,4,\r\n");
+
+    addItem(1, 1, 2);
+    storePreorder(a, 9000, QStringLiteral("01011112222"));
+    Clock::setTestNow(Clock::now().addSecs(60));
+    addItem(2, 1);
+    storePreorder(b, 5000, QStringLiteral("01033334444"));
+    const int ordA = a.rec().ORDNO, ordB = b.rec().ORDNO;
+    ASSERT_NE(ordA, ordB);
+    EXPECT_EQ(rows(QStringLiteral("SELECT TABLENO, AMOUNT, ORDNO, DLNAME, MEMNAME FROM HTABLE_SUB ORDER BY DLNAME"))
+                  .toStdString(),
+              text({QStringLiteral("%1|9000|%2|20240315123456|01011112222").arg(a.table).arg(ordA),
+                    QStringLiteral("%1|5000|%2|20240315123556|01033334444").arg(b.table).arg(ordB)}));
+
+    openScreen(a);
+    openScreen(b);
+    choose(a);
+    choose(b);
+    EXPECT_EQ(a.rec().PAY_AMT, 9000);
+    EXPECT_EQ(a.rec().ORDER_TIME, QStringLiteral("20240315123456"));
+    EXPECT_EQ(b.rec().PAY_AMT, 5000);
+    EXPECT_EQ(b.rec().ORDER_TIME, QStringLiteral("20240315123556"));
+
+    payCash(a, 10000);
+    EXPECT_EQ(a.order.changeOwed(), 0);
+    // the second order, chosen on its own screen, holds nothing of the first's payment
+    EXPECT_EQ(b.rec().PAY_AMT, 5000);
+    EXPECT_EQ(b.rec().ORDNO, ordB);
+    EXPECT_EQ(b.rec().RECV_AMT, 0);
+    EXPECT_EQ(b.rec().REQ_AMT, 0);
+    EXPECT_EQ(b.rec().PSEQ, 0);
+    EXPECT_TRUE(b.rec().CASH_BARCODE.isEmpty());
+    EXPECT_EQ(b.order.changeOwed(), 0);
+
+    Clock::setTestNow(Clock::now().addSecs(60));
+    payCash(b, 10000);
+    EXPECT_EQ(b.order.changeOwed(), 1000);
+    EXPECT_EQ(a.order.changeOwed(), 0);
+    EXPECT_EQ(text(dispenses()), "$04,1,1000\n$04,1,5000");
+    // each order's journal row, sale and pay-out record hold its own amounts only
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORDSTAMP, SALEGB, TOTALAMT, RECVAMT, REQ_AMT, RES_AMT, RETURN_1000, ORDNO "
+                                  "FROM KIOSK_CASH ORDER BY ORDSTAMP"))
+                  .toStdString(),
+              text({QStringLiteral("20240315123456|3|9000|10000|1000|0|1|%1").arg(ordA),
+                    QStringLiteral("20240315123556|1|5000|10000|5000|1000|4|%1").arg(ordB)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL ORDER BY TOTALAMT"))
+                  .toStdString(),
+              text({QStringLiteral("5000|5000|10000|-5000|%1").arg(ordB),
+                    QStringLiteral("9000|9000|10000|-1000|%1").arg(ordA)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ORDSTAMP, ORDNO, AMOUNT, STATE FROM PAY_INTENT WHERE EFFECT = 'CHANGE' "
+                                  "ORDER BY ORDSTAMP"))
+                  .toStdString(),
+              text({QStringLiteral("20240315123456|%1|1000|DONE").arg(ordA),
+                    QStringLiteral("20240315123556|%1|5000|DONE").arg(ordB)}));
 }
 
 TEST_F(PreorderPaymentTest, CashBookingFailureKeepsThePaymentAndTheNextPressBooksIt)
@@ -621,7 +745,7 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
     EXPECT_TRUE(w.imBack && w.imBack->isVisible()); // the overlay stays
 
     failAt.clear();
-    ORDER_REC_AMT.CARDSEQ = 0; // whatever the screen held, the store decides
+    rec.CARDSEQ = 0; // whatever the screen held, the store decides
     w.imCREDITClick(w.imCREDIT);
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ, REGNO FROM HSALETOTAL")),
@@ -637,7 +761,7 @@ TEST_F(PreorderPaymentTest, CardDialogCancelledKeepsThePreorderSelected)
     select(3);
     w.imCREDITClick(w.imCREDIT);
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+    EXPECT_EQ(rec.PAY_AMT, 5000);
     EXPECT_TRUE(waitUntil([&] { return !w.imBack->isVisible(); }));
     dialogs->pay = true;
     w.imCREDITClick(w.imCREDIT);
@@ -847,8 +971,8 @@ TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
     select(3);
     w.imCREDITClick(w.imCREDIT);
     ASSERT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
-    ORDER_REC_AMT.CARD_NO = QStringLiteral("9411123412341234");
-    ORDER_REC_AMT.CARD_AMT = 5000;
+    rec.CARD_NO = QStringLiteral("9411123412341234");
+    rec.CARD_AMT = 5000;
     w.PrintReceipt();
     // on paper the first six and the last four digits at most, whatever the network returned
     const QByteArray paper = printer.readAvailable(200);
@@ -892,7 +1016,7 @@ TEST_P(PreorderTickets, CountsTicketsPerMode)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(2);
-    ORDER_REC_AMT.BILLNO = QStringLiteral("240315-01-0007");
+    rec.BILLNO = QStringLiteral("240315-01-0007");
     w.TicketPrn();
     const QByteArray bytes = printer.readAvailable(300);
     EXPECT_EQ(bytes.count("\x1b@"), GetParam().tickets);
@@ -1102,7 +1226,7 @@ TEST_F(PreorderPaymentTest, MealTicketBytes)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(2);
-    ORDER_REC_AMT.BILLNO = QStringLiteral("240315-01-0007");
+    rec.BILLNO = QStringLiteral("240315-01-0007");
 
     const QString gs0 = QStringLiteral("\x1d!") + QChar(0), big = QStringLiteral("\x1d!\x11");
     const QString crlf = QStringLiteral("\r\n");
@@ -1171,7 +1295,7 @@ public:
         s.TermNO = QStringLiteral("DPT0TEST01");
         kioskSettings().VORLATID = QStringLiteral("T1234567");
         kioskSettings().VORLAGSNO = QStringLiteral("1234567890");
-        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, programOrder());
+        auto real = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, order);
         real->database = tdb.db();
         realDialogs = real;
     }
@@ -1320,7 +1444,7 @@ TEST_F(PreorderRealDialogs, ARefusedOrCutCardAnswerChargesNothingAndKeepsThePreo
                 1);
         } else {
             EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
-            EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 5000);
+            EXPECT_EQ(rec.PAY_AMT, 5000);
         }
     }
     EXPECT_EQ(shownOnTheDialog.value(0), QStringLiteral("잔액부족"));
@@ -1411,7 +1535,7 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     connectCash();
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,2,\r\n"); // two 10,000 notes
     server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
-    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr, programOrder());
+    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr, order);
     real->database = tdb.db();
     realDialogs = real;
     // the change has gone out before the cash-receipt question shows: a customer who walks
@@ -1673,7 +1797,7 @@ public:
                           << child.readAllStandardError().toStdString();
         EXPECT_TRUE(tdb.db().open());
         // the restart: the start-up pass over what the kill left open
-        TKioskCheckout startup(CheckoutDevices{}, nullptr, programOrder());
+        TKioskCheckout startup(CheckoutDevices{}, nullptr, order);
         startup.setDatabase(tdb.connectionName());
         startup.startUp();
         return killed;

@@ -66,7 +66,7 @@ public:
 
     std::unique_ptr<TfmPREODER> open()
     {
-        auto w = std::make_unique<TfmPREODER>(services);
+        auto w = std::make_unique<TfmPREODER>(order, services);
         w->runKeypad = [this](TfmSUB_PREODER &d) {
             ++keypadRuns;
             if (keypadAnswer == QDialog::Accepted)
@@ -147,7 +147,7 @@ TEST_F(PreorderScreenTest, SaveRunsKeypadThenChecksThenStoresSendsAndCloses)
             touchItem(*w, 1);
         if (!c.dayOpen)
             businessDay().OpenStatus = QStringLiteral("0");
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("before");
+        rec.TAKEOUT = QStringLiteral("before");
         fingerTouch(w->IMG_PREORDER);
         EXPECT_EQ(keypadRuns, 1);
         if (c.message)
@@ -156,7 +156,7 @@ TEST_F(PreorderScreenTest, SaveRunsKeypadThenChecksThenStoresSendsAndCloses)
         EXPECT_EQ(kitchenCalls, c.stored ? 1 : 0);
         EXPECT_EQ(w->result(), c.stored ? int(QDialog::Accepted) : 0);
         if (c.takeoutOption == 2)
-            EXPECT_EQ(ORDER_REC_AMT.TAKEOUT.toStdString(), c.takeoutWord);
+            EXPECT_EQ(rec.TAKEOUT.toStdString(), c.takeoutWord);
         if (c.stored)
             EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT MEMNAME FROM HTABLE_SUB")).toString(), QStringLiteral("010"));
         else
@@ -234,15 +234,15 @@ TEST_F(PreorderScreenTest, TotalsBadgeAndLineButtons)
     auto w = open();
     touchItem(*w, 1);
     touchItem(*w, 1);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 9000);
-    EXPECT_EQ(ORDER_REC_AMT.VAT, 818);
-    EXPECT_EQ(ORDER_REC_AMT.NONET, 0);
-    EXPECT_EQ(ORDER_REC_AMT.NET, 8182);
+    EXPECT_EQ(rec.PAY_AMT, 9000);
+    EXPECT_EQ(rec.VAT, 818);
+    EXPECT_EQ(rec.NONET, 0);
+    EXPECT_EQ(rec.NET, 8182);
     touchItem(*w, 2); // tax free, 1,000
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 10000);
-    EXPECT_EQ(ORDER_REC_AMT.VAT, 818);
-    EXPECT_EQ(ORDER_REC_AMT.NONET, 1000);
-    EXPECT_EQ(ORDER_REC_AMT.NET, 8182);
+    EXPECT_EQ(rec.PAY_AMT, 10000);
+    EXPECT_EQ(rec.VAT, 818);
+    EXPECT_EQ(rec.NONET, 1000);
+    EXPECT_EQ(rec.NET, 8182);
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("10,000"));
     EXPECT_EQ(w->lQTY->text(), QStringLiteral("3"));
     EXPECT_TRUE(customerSees(w->lTOTAL));
@@ -265,7 +265,7 @@ TEST_F(PreorderScreenTest, TotalsBadgeAndLineButtons)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w->model.lines().size(), 1u);
     EXPECT_FALSE(tile(*w, "F_QTY", 2));
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 9000);
+    EXPECT_EQ(rec.PAY_AMT, 9000);
     EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[4]);
 }
 
@@ -327,7 +327,7 @@ TEST_F(PreorderScreenTest, RefusedAndCancelledChoicesLeaveTheCartAsItWas)
     touchItem(*w, 3);
     EXPECT_TRUE(w->model.lines().empty());
     EXPECT_EQ(catalogue().menuQty[1][3], 0);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 0);
+    EXPECT_EQ(rec.PAY_AMT, 0);
     sets->cancel = false;
     for (int n = 0; n < 10; ++n)
         touchItem(*w, 3);
@@ -335,11 +335,11 @@ TEST_F(PreorderScreenTest, RefusedAndCancelledChoicesLeaveTheCartAsItWas)
     for (size_t n = 0; n < w->model.lines().size(); ++n)
         EXPECT_EQ(w->model.lines()[n].Setm, int(n) + 1); // each choice on a set line of its own
     const int opened = sets->opened;
-    const int total = ORDER_REC_AMT.PAY_AMT;
+    const int total = rec.PAY_AMT;
     touchItem(*w, 3); // no free set line: refused before the dialog
     EXPECT_EQ(sets->opened, opened);
     EXPECT_EQ(w->model.lines().size(), 10u);
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, total);
+    EXPECT_EQ(rec.PAY_AMT, total);
 }
 
 TEST_F(PreorderScreenTest, TableNumberIsTakenOnlyFromOneTo99)

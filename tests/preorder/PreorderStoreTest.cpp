@@ -16,7 +16,7 @@ class PreorderStoreTest : public PreorderTest
 public:
     preorder::SaveResult save(const QString &memName = QStringLiteral("010"))
     {
-        return preorder::TableSave(tdb.db(), cart, iSelTableNo, ORDER_REC_AMT, memName);
+        return preorder::TableSave(tdb.db(), cart, iSelTableNo, rec, memName);
     }
     int iSelTableNo = 0;
 };
@@ -27,8 +27,8 @@ TEST_F(PreorderStoreTest, StoresItemsPartsAndHeaderUnderTheCustomerNumber)
     // two chosen parts for a line of 2: step 1 and step 2, each for the whole line
     addSet(2, {{1001, 2}, {2001, 2}});
     addItem(1, 2);
-    ORDER_REC_AMT.ORDNO = 31;
-    ORDER_REC_AMT.PAY_AMT = 38000;
+    rec.ORDNO = 31;
+    rec.PAY_AMT = 38000;
 
     const preorder::SaveResult r = save();
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
@@ -45,7 +45,7 @@ TEST_F(PreorderStoreTest, StoresItemsPartsAndHeaderUnderTheCustomerNumber)
     ASSERT_EQ(keys.size(), 5);
     EXPECT_EQ(keys[2].toInt(), keys[1].toInt() + 1);
     EXPECT_EQ(keys[3].toInt(), keys[2].toInt() + 1);
-    EXPECT_EQ(ORDER_REC_AMT.ORDER_TIME, QStringLiteral("20240315123456"));
+    EXPECT_EQ(rec.ORDER_TIME, QStringLiteral("20240315123456"));
     EXPECT_EQ(iSelTableNo, 1); // no table numbers in use
     for (const CartLine &l : cart.lines())
         EXPECT_EQ(l.State5, 31);
@@ -56,7 +56,7 @@ TEST_F(PreorderStoreTest, StoresItemsPartsAndHeaderUnderTheCustomerNumber)
 TEST_F(PreorderStoreTest, AnEmptyCustomerNumberIsStoredAsEmptyText)
 {
     addItem(1, 1);
-    ORDER_REC_AMT.PAY_AMT = 4500;
+    rec.PAY_AMT = 4500;
     ASSERT_TRUE(save(QString()).ok());
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE MEMNAME = ''")).toInt(), 1);
 }
@@ -92,7 +92,7 @@ TEST_F(PreorderStoreTest, AfterThePreOrderOnTopIsGoneItsNumberIsReused)
 {
     for (int n = 0; n < 2; ++n) {
         addItem(1, 1);
-        ORDER_REC_AMT.ORDNO = 0;
+        rec.ORDNO = 0;
         ASSERT_TRUE(save().ok());
         cart.clear();
     }
@@ -156,7 +156,7 @@ TEST_F(PreorderStoreTest, RowValuesFollowTheSettings)
         settings().CurPosNO = QStringLiteral("1");
         cart.clear();
         iSelTableNo = 0;
-        ORDER_REC_AMT.ORDNO = 5;
+        rec.ORDNO = 5;
         c.setup(*this);
         ASSERT_TRUE(save().ok());
         EXPECT_EQ(rows(QString::fromUtf8(c.sql)).toStdString(), c.expected);
@@ -169,11 +169,11 @@ TEST_F(PreorderStoreTest, FoodCourtTicketsGiveEveryRowItsOwnNumberAndTheHeaderTh
     settings().KitPrtOpt = 1;
     addItem(1, 1);
     addSet(1, {{1001, 1}});
-    ORDER_REC_AMT.ORDNO = 0;
+    rec.ORDNO = 0;
     ASSERT_TRUE(save().ok());
     const QStringList numbers = tdb.rows(QStringLiteral("SELECT ORDNO FROM HTABLE ORDER BY ISEQ"));
     ASSERT_EQ(numbers.size(), 3);
-    const int order = ORDER_REC_AMT.ORDNO;
+    const int order = rec.ORDNO;
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT ORDNO FROM HTABLE_SUB")).toInt(), order);
     QSet<QString> distinct(numbers.begin(), numbers.end());
     distinct << QString::number(order);
@@ -204,12 +204,12 @@ TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
         if (*c.setup)
             ASSERT_TRUE(fresh.exec(QString::fromUtf8(c.setup)));
         cart.clear();
-        ORDER_REC_AMT.clear();
+        rec.clear();
         addItem(1, 1);
         addSet(1, {{1001, 1}});
-        const preorder::SaveResult r = preorder::TableSave(fresh.db(), cart, iSelTableNo, ORDER_REC_AMT, c.memName);
+        const preorder::SaveResult r = preorder::TableSave(fresh.db(), cart, iSelTableNo, rec, c.memName);
         EXPECT_FALSE(r.ok());
-        const int kept = ORDER_REC_AMT.ORDNO;
+        const int kept = rec.ORDNO;
         EXPECT_GT(kept, 0);
         EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
         EXPECT_EQ(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
@@ -218,11 +218,11 @@ TEST_F(PreorderStoreTest, AFailedSaveStoresNothingAndKeepsItsNumber)
         // the next order draws a number of its own
         if (*c.repair)
             ASSERT_TRUE(fresh.exec(QString::fromUtf8(c.repair)));
-        ORDER_REC_AMT.ORDNO = 0;
+        rec.ORDNO = 0;
         const preorder::SaveResult next =
-            preorder::TableSave(fresh.db(), cart, iSelTableNo, ORDER_REC_AMT, QStringLiteral("010"));
+            preorder::TableSave(fresh.db(), cart, iSelTableNo, rec, QStringLiteral("010"));
         ASSERT_TRUE(next.ok()) << next.error.toStdString();
-        EXPECT_NE(ORDER_REC_AMT.ORDNO, kept);
+        EXPECT_NE(rec.ORDNO, kept);
     }
 }
 
@@ -230,9 +230,9 @@ TEST_F(PreorderStoreTest, AnOrderNumberThatCannotBeDrawnFailsTheSave)
 {
     addItem(1, 1);
     businessDay().SALEORIGIN.clear(); // the order number is refused (-1) without a business date
-    ORDER_REC_AMT.ORDNO = 0;
+    rec.ORDNO = 0;
     EXPECT_FALSE(save().ok());
-    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 0);
+    EXPECT_EQ(rec.ORDNO, 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
     EXPECT_TRUE(nothingOpen(tdb.db()));

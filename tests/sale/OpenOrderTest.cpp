@@ -25,14 +25,14 @@ TEST_F(OpenOrderTest, StoresLinesOptionsAndFeeAsRowsOfTheOpenOrder)
     kioskSettings().TAKEOUT_OPTION = 4;
     kioskSettings().SET_TAKEOUT_AMOUNT = 500;
     cart->feeVat = QStringLiteral("면세");
-    ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+    rec.TAKEOUT = QStringLiteral("포장");
     addItem(1, 2, 1);
     // options chosen 1, 0 and 2 times: the second writes nothing and the walk goes on
     addSet(3, 1, {{1001, 1}, {2001, 0}, {3001, 2}});
     addItem(2, 1);
     ASSERT_GT(cart->lastTotals().fee, 0);
-    ORDER_REC_AMT.ORDNO = 23;
-    ORDER_REC_AMT.PAY_AMT = 33500;
+    rec.ORDNO = 23;
+    rec.PAY_AMT = 33500;
 
     ASSERT_TRUE(checkout.TableSave());
 
@@ -44,7 +44,7 @@ TEST_F(OpenOrderTest, StoresLinesOptionsAndFeeAsRowsOfTheOpenOrder)
               "1|1|A002|O'Brien 라면|5000|1|5000|123456|미전|NULL|0|0|0|1|self|20240315123456|23|면세|0|1|\n"
               "1|1|00000000|포장비|500|4|2000|123456|미전|NULL|0|0|0|1|self|20240315123456|23|면세|0|4|");
     EXPECT_EQ(rows(kHeaderColumns).toStdString(), "1|1|1|123456|self|20240315|33500|23|1|1|0|20240315123456|0|0|0");
-    EXPECT_EQ(ORDER_REC_AMT.ORDER_TIME, QStringLiteral("20240315123456"));
+    EXPECT_EQ(rec.ORDER_TIME, QStringLiteral("20240315123456"));
     for (const CartLine &l : cart->model.lines())
         EXPECT_EQ(l.State5, 23);
 }
@@ -54,7 +54,7 @@ TEST_F(OpenOrderTest, TakeoutCountOfAnOptionIsTheLinesTimesItsQuantityAndStepTwo
     // step 2 chosen nothing: the choice at step 3 is never stored
     const int line = addSet(3, 2, {{1001, 2}, {0, 0}, {3001, 2}});
     cart->model.setTakeout(line, 2);
-    ORDER_REC_AMT.ORDNO = 5;
+    rec.ORDNO = 5;
     ASSERT_TRUE(checkout.TableSave());
     EXPECT_EQ(rows(QStringLiteral("SELECT STOCKCODE, SVCGB, QTY, VAT FROM HTABLE ORDER BY ISEQ")).toStdString(),
               "S001|8|2|2\nO101|9|2|4");
@@ -64,14 +64,14 @@ TEST_F(OpenOrderTest, WithoutAnOrderNumberTheStoreDrawsOne)
 {
     addItem(1, 1);
     ASSERT_TRUE(checkout.TableSave());
-    EXPECT_GT(ORDER_REC_AMT.ORDNO, 0);
-    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT ORDNO FROM HTABLE_SUB")).toInt(), ORDER_REC_AMT.ORDNO);
+    EXPECT_GT(rec.ORDNO, 0);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT ORDNO FROM HTABLE_SUB")).toInt(), rec.ORDNO);
 }
 
 TEST_F(OpenOrderTest, StoringAgainReplacesTheWholeOrderAndItsPaymentKeys)
 {
     addItem(1, 1);
-    ORDER_REC_AMT.ORDNO = 7;
+    rec.ORDNO = 7;
     ASSERT_TRUE(checkout.TableSave());
     QSqlDatabase db = tdb.db();
     ASSERT_TRUE(db.transaction());
@@ -108,7 +108,7 @@ TEST_F(OpenOrderTest, AFailedStoreLeavesThePreviousOrderAsItWas)
         checkout.setDatabase(fresh.connectionName());
         cart->clearCart();
         addItem(1, 1);
-        ORDER_REC_AMT.ORDNO = 9;
+        rec.ORDNO = 9;
         ASSERT_TRUE(checkout.TableSave());
         ASSERT_TRUE(fresh.exec(QStringLiteral("UPDATE HTABLE_SUB SET CASHSEQ = 3")));
         ASSERT_TRUE(fresh.exec(QString::fromUtf8(c.setup))) << fresh.error().toStdString();
@@ -142,7 +142,7 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
     addSet(5, 1, {{1001, 1}, {1002, 1}, {3002, 1}});            // rows: two choices from the first row
     addSet(6, 1, {{1002, 1}, {2001, 1}, {3001, 1}, {3002, 1}}); // 3-2-1: later steps share group 3
     addItem(2, 3, 2);
-    ORDER_REC_AMT.ORDNO = 31;
+    rec.ORDNO = 31;
     ASSERT_TRUE(checkout.TableSave());
     const std::vector<CartLine> before = cart->model.lines();
     std::vector<TSetSel_Rec> sets;
@@ -186,8 +186,8 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
         EXPECT_EQ(a.setAmount, shown[n].second);
     }
     EXPECT_EQ(catalogue().menuQty[1], badges);
-    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 31);
-    EXPECT_EQ(ORDER_REC_AMT.ORDER_TIME, QStringLiteral("20240315123456"));
+    EXPECT_EQ(rec.ORDNO, 31);
+    EXPECT_EQ(rec.ORDER_TIME, QStringLiteral("20240315123456"));
     EXPECT_EQ(cart->lastTotals().count, 2 + 1 + 2 + 1 + 1 + 3);
     // Stored again, the resumed cart gives the same rows.
     const QString stored = rows("SELECT STOCKCODE, QTY, AMOUNT, SVCGB, VAT FROM HTABLE ORDER BY ISEQ");
@@ -241,7 +241,7 @@ TEST_F(OpenOrderTest, ResumeRestoresTheRecordedPayments)
         ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET %1").arg(QString::fromUtf8(c.key))));
         cart->clearCart();
         ASSERT_TRUE(checkout.FirstAction());
-        const TORDER_REC_AMT &r = ORDER_REC_AMT;
+        const TORDER_REC_AMT &r = rec;
         EXPECT_EQ(r.RECV_AMT, c.recv);
         EXPECT_EQ(r.SEND_AMT, c.send);
         EXPECT_EQ(r.CARD_AMT, c.card);
@@ -313,7 +313,7 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
     EXPECT_EQ(set.iSEQ[1], 2001);
     EXPECT_EQ(set.iSEQ[2], 0);
     // 2 x 8,000 + 3 x 100 kept + the set 10,000 with its egg 1,000
-    EXPECT_EQ(ORDER_REC_AMT.PAY_AMT, 16000 + 300 + 11000);
+    EXPECT_EQ(rec.PAY_AMT, 16000 + 300 + 11000);
     const QString log = folder.todaysLog();
     for (const char *code : {"O101 without an item", "ZZZZ 단종메뉴 x1 no longer on the menu, kept",
                              "O999 없는옵션 x1 no longer on the menu, kept", "A002"})
@@ -346,7 +346,7 @@ TEST_F(OpenOrderTest, AnOrderAlreadySoldIsDeletedInsteadOfOffered)
         ASSERT_TRUE(exec("DELETE FROM HSALETOTAL"));
         cart->clearCart();
         addItem(1, 1);
-        ORDER_REC_AMT.ORDNO = 3;
+        rec.ORDNO = 3;
         ASSERT_TRUE(checkout.TableSave());
         ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET %1").arg(QString::fromUtf8(c.header))));
         ASSERT_TRUE(exec("INSERT INTO HSALETOTAL (POSNO, MJDT, PSEQ, TABLENO, INPUTDT) VALUES (1, '20240315', 1, 0, "
@@ -359,7 +359,7 @@ TEST_F(OpenOrderTest, AnOrderAlreadySoldIsDeletedInsteadOfOffered)
     }
 }
 
-class ResumeScreenTest : public SaleCoreTest
+class ResumeScreenTest : public OpenOrderTest
 {
 protected:
     void TearDown() override
@@ -370,6 +370,7 @@ protected:
     void open()
     {
         MainServices s;
+        s.order = &order;
         s.cart = cart;
         s.checkout = std::shared_ptr<ICheckout>(&checkout, [](ICheckout *) {});
         w = new TfmMain(s);
@@ -387,12 +388,12 @@ TEST_F(ResumeScreenTest, TheOrderingScreenShowsAStoredOrderAndAPaidTakeoutOrderS
 {
     kioskSettings().TAKEOUT_OPTION = 4;
     kioskSettings().SET_TAKEOUT_AMOUNT = 500;
-    ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+    rec.TAKEOUT = QStringLiteral("포장");
     cart->runTakeout = [](TfmTAKEOUT_01 &) { return 6; };
     for (bool paid : {false, true}) {
         SCOPED_TRACE(paid ? "paid" : "unpaid");
         cart->clearCart();
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("포장");
+        rec.TAKEOUT = QStringLiteral("포장");
         addItem(1, 2);
         addSet(3, 1, {{1001, 1}});
         ASSERT_TRUE(checkout.TableSave());
@@ -441,7 +442,7 @@ TEST_F(OpenOrderTest, ListModeStoresAndResumesStockLinesWithoutOptions)
     const int coffee = cart->model.addStock(2).lineNo;
     cart->model.setTakeout(coffee, 1);
     cart->GetTotal2();
-    ORDER_REC_AMT.ORDNO = 8;
+    rec.ORDNO = 8;
     ASSERT_TRUE(checkout.TableSave());
     EXPECT_EQ(rows("SELECT STOCKCODE, STOCKNAME, DANGA, QTY, AMOUNT, KITPRN, SVCGB, VATGB, VAT, ORDNO FROM HTABLE "
                    "ORDER BY ISEQ")

@@ -408,7 +408,7 @@ int main(int argc, char **argv)
 
     // the pre-order screen staff open from the manager menu
     {
-        TfmPREODER preorder;
+        TfmPREODER preorder(programOrder());
         preorder.show();
         settle(400);
         shot(&preorder, QStringLiteral("14-preorder"));

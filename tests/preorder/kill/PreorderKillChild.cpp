@@ -45,11 +45,12 @@ QString env(const char *name)
 struct ChildDialogs : ICheckoutDialogs
 {
     QSqlDatabase db;
+    TORDER_REC_AMT *order = nullptr; // the record of the order the screen pays
     int cashIn = 0;
 
     bool payCash(const QList<CheckoutListRow> &, int payAmt, int recv, int n10000, int, int) override
     {
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = *order;
         o.INPUT_10000 = recv > 0 ? n10000 : 0;
         for (int taken = recv; taken < cashIn; taken += 10000) {
             ++o.INPUT_10000;
@@ -69,13 +70,12 @@ struct ChildDialogs : ICheckoutDialogs
     void askCashReceipt() override {}
     bool payCard(const QList<CheckoutListRow> &, int, qint64 payAmt) override
     {
-        TORDER_REC_AMT &o = ORDER_REC_AMT;
+        TORDER_REC_AMT &o = *order;
         moneyguard::MoneyGuard guard(db);
-        const qint64 intent =
-            guard
-                .begin(moneyguard::Request::forOrder(programOrder().record(), moneyguard::Effect::CardCharge, tableNo,
-                                                     payAmt, QStringLiteral("NICE"), QString()))
-                .id;
+        const qint64 intent = guard
+                                  .begin(moneyguard::Request::forOrder(o, moneyguard::Effect::CardCharge, tableNo,
+                                                                       payAmt, QStringLiteral("NICE"), QString()))
+                                  .id;
         if (intent <= 0)
             return false;
         killPoint(QStringLiteral("card.request"));
@@ -131,7 +131,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "store: %s\n", qPrintable(db.lastError().text()));
         return 2;
     }
+    // the order the payment screen is handed
+    OrderInProgress order;
     auto dialogs = std::make_shared<ChildDialogs>();
+    dialogs->order = &order.record();
     dialogs->db = db;
     dialogs->cashIn = env("PREORDER_KILL_CASH_IN").toInt();
 
@@ -154,7 +157,7 @@ int main(int argc, char **argv)
     s.cash = link.get();
     s.heldRowsFolder = env("PREORDER_KILL_HELD");
     s.dispenseLimitMs = 120000; // only the kill ends a pay-out here
-    TfmPREODER_Payment screen(s);
+    TfmPREODER_Payment screen(order, s);
     CashReplyRegistry::instance().setActiveWindowProvider([&screen] { return &screen; });
     screen.show();
     const int table = env("PREORDER_KILL_TABLE").toInt();

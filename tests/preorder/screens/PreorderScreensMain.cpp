@@ -65,7 +65,9 @@ int main(int argc, char **argv)
     PreorderServices services;
     services.setMenus = std::make_shared<PreorderSetMenus>();
     services.kitchen = [] {}; // nothing is stored or printed here
-    auto *w = new TfmPREODER(services);
+    // the order the screens are handed
+    OrderInProgress order;
+    auto *w = new TfmPREODER(order, services);
     w->show();
     settle(500);
 
@@ -138,16 +140,16 @@ int main(int argc, char **argv)
     {
         for (const char *number : {"01012345678", "01098765432"}) {
             int table = 0;
-            ORDER_REC_AMT.ORDNO = 0;
+            order.record().ORDNO = 0;
             const preorder::SaveResult r =
-                preorder::TableSave(storeDb(), w->model, table, ORDER_REC_AMT, QLatin1String(number));
+                preorder::TableSave(storeDb(), w->model, table, order.record(), QLatin1String(number));
             if (!r.ok()) {
                 // the payment screen's picture would show no pre-orders: say so in the count
                 std::fprintf(stderr, "pre-order not stored: %s\n", qPrintable(r.error));
                 ++g_failures;
             }
         }
-        TfmPREODER_Payment pay;
+        TfmPREODER_Payment pay(order);
         pay.show();
         settle(300);
         if (pay.LV->topLevelItemCount() > 0)
