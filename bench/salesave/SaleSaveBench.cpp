@@ -27,6 +27,9 @@
 
 namespace {
 
+// The order the bench sells, handed to the cart and the checkout as the program hands its own.
+OrderInProgress benchOrder;
+
 const char *kPassword = "masterkey";
 
 double median(std::vector<double> v)
@@ -55,7 +58,7 @@ void fillCart(CartController &cart)
 bool prepare(TKioskCheckout &checkout, CartController &cart, QSqlDatabase db, int round)
 {
     fillCart(cart);
-    ORDER_REC_AMT.ORDNO = round + 1;
+    benchOrder.record().ORDNO = round + 1;
     if (!checkout.TableSave())
         return false;
     StoreTransaction t(db);
@@ -67,7 +70,7 @@ bool prepare(TKioskCheckout &checkout, CartController &cart, QSqlDatabase db, in
     if (!van.exec() || !writeOrderPaymentKey(db, checkout.openOrder(), PaymentKeyColumn::CardSeq, round + 1)
         || !t.commit())
         return false;
-    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    TORDER_REC_AMT &r = benchOrder.record();
     r.CARDSEQ = round + 1;
     r.CARD_APPR_NO = QStringLiteral("12345678");
     r.CARD_AMT = r.RECV_AMT = r.ACCEPT_AMT;
@@ -194,8 +197,8 @@ int main(int argc, char **argv)
     kioskSettings().useJaegoClose = true;
     Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0)));
 
-    auto cart = std::make_shared<CartController>(programOrder());
-    TKioskCheckout checkout(CheckoutDevices{}, cart, programOrder());
+    auto cart = std::make_shared<CartController>(benchOrder);
+    TKioskCheckout checkout(CheckoutDevices{}, cart, benchOrder);
     checkout.setDatabase(QStringLiteral("bench"));
 
     std::vector<double> saved, bare;

@@ -281,6 +281,9 @@ extern "C" __attribute__((visibility("default"))) ssize_t send(int fd, const voi
 
 namespace {
 
+// The order the bench sells, handed to the cart and the checkout as the program hands its own.
+OrderInProgress benchOrder;
+
 const QString kConnection = QStringLiteral("seller");
 constexpr int kReconnectMs = 60000;
 
@@ -316,14 +319,14 @@ bool storeCard(QSqlDatabase &db, TKioskCheckout &checkout, QString *error)
     van.TRS = QStringLiteral("CA");
     van.PASSNO = QStringLiteral("12345678");
     van.CR = settings().CurPosNO;
-    van.TOTAMOUNT = QString::number(ORDER_REC_AMT.ACCEPT_AMT);
+    van.TOTAMOUNT = QString::number(benchOrder.record().ACCEPT_AMT);
     if (!store.saveVan(van, 0, error)
         || !writeOrderPaymentKey(db, checkout.openOrder(), PaymentKeyColumn::CardSeq, van.ISEQ) || !t.commit()) {
         if (error->isEmpty())
             *error = t.isOpen() ? db.lastError().text() : t.errorText();
         return false;
     }
-    TORDER_REC_AMT &r = ORDER_REC_AMT;
+    TORDER_REC_AMT &r = benchOrder.record();
     r.CARDSEQ = van.ISEQ;
     r.CARD_APPR_NO = van.PASSNO;
     r.CARD_AMT = r.RECV_AMT = r.ACCEPT_AMT;
@@ -418,8 +421,8 @@ int main(int argc, char **argv)
     settings().useKITmonitor = true;
     kioskSettings().useJaegoClose = true;
 
-    auto cart = std::make_shared<CartController>(programOrder());
-    TKioskCheckout checkout(CheckoutDevices{}, cart, programOrder());
+    auto cart = std::make_shared<CartController>(benchOrder);
+    TKioskCheckout checkout(CheckoutDevices{}, cart, benchOrder);
     checkout.setDatabase(kConnection);
 
     // A hold waits for a line on the standard input: the test lets the kiosk go on.
@@ -473,8 +476,8 @@ int main(int argc, char **argv)
     double cpuFrom = 0;
     // One sale, from the cart to the saved sale; false when it could not be saved.
     auto sellOne = [&](int sale) -> bool {
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.TAKEOUT = QStringLiteral("매장");
+        benchOrder.record().clear();
+        benchOrder.record().TAKEOUT = QStringLiteral("매장");
         fillCart(*cart, sameCart ? 0 : pos + sale);
         QElapsedTimer saving; // from the first save call of this sale until it is saved
         bool savingStarted = false;

@@ -158,12 +158,14 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
     s.cash = cash;
     s.printer = m_printer;
     s.playVoice = playVoice;
-    TfmPREODER_Payment screen(programOrder(), s, parent);
+    OrderInProgress order; // the pre-order's own, apart from the customer's order
+    TfmPREODER_Payment screen(order, s, parent);
     screen.exec();
 }
 
 void TManagerScreens::openPreorder(QWidget *parent)
 {
-    TfmPREODER screen(programOrder(), preorder ? *preorder : PreorderServices{}, parent);
+    OrderInProgress order; // the pre-order's own, apart from the customer's order
+    TfmPREODER screen(order, preorder ? *preorder : PreorderServices{}, parent);
     screen.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/DataModule.h"
+#include "core/store/OrderRecord.h"
 #include "core/web/WebServiceSettings.h"
 
 #include <QObject>
@@ -34,6 +35,9 @@ public:
     ~TKioskStartup() override;
 
     TDM &dm;
+    // The program's one order in progress: the ordering window, the cart, the checkout and its
+    // dialogs are handed it (kioskMainServices).
+    OrderInProgress order;
     std::unique_ptr<CashLink> cash;
     std::unique_ptr<OrderNoticeLink> notice;
     std::unique_ptr<NetKitchenPrinters> kitNet;

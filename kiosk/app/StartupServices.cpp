@@ -146,7 +146,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     setMenus->playVoice = [devices](int n) { devices->PlayVoice(n); };
     // The program's one order in progress: the window, the cart, the checkout and its dialogs
     // share it.
-    OrderInProgress &order = programOrder();
+    OrderInProgress &order = startup.order;
     auto cart = std::make_shared<CartController>(order, setMenus);
     // Tax kind of the packing fee, read at start-up when the fee is charged per order.
     if (!TAKEOUT_PREORDER_ADD_AMOUNT_VAT.isEmpty())

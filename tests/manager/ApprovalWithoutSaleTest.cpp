@@ -49,17 +49,15 @@ struct ApprovalWithoutSale
         businessDay().SALEORIGIN = QStringLiteral("20240630");
         folder.write(QString::fromLatin1(kNice) + QStringLiteral(".so"),
                      StandinProgramFolder::readFile(builtFile(NICE_STANDIN)));
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240630100000");
-        ORDER_REC_AMT.ORDNO = 17;
-        payintent::Intent i = payintent::forOrder(programOrder().record(), Kind::Card, 1, 12000, QStringLiteral("VAN3"),
+        TORDER_REC_AMT order17;
+        order17.ORDER_TIME = QStringLiteral("20240630100000");
+        order17.ORDNO = 17;
+        payintent::Intent i = payintent::forOrder(order17, Kind::Card, 1, 12000, QStringLiteral("VAN3"),
                                                   QStringLiteral("request=approval;terminal=T1;months=0"));
         i.state = payintent::State::Staff;
         i.result = QStringLiteral("why=no answer: outcome unknown");
         charge = payintent::open(store.db(), i);
-        ORDER_REC_AMT.clear();
     }
-    ~ApprovalWithoutSale() override { ORDER_REC_AMT.clear(); }
 
     // The NICE client's answers, one a call.
     void script(const QList<StandinProgramFolder::Line> &lines)

@@ -301,15 +301,14 @@ struct DayPapers
         refund.unpaid = 15000;
         out.append({u("refund voucher"), sentBytes(buildRefundVoucher(refund))});
 
-        ORDER_REC_AMT = cash;
-        const KitchenTicketSet kitchen = buildKitchenTickets(programOrder().record(), cart(), 7, TicketUse::Kitchen);
+        const KitchenTicketSet kitchen = buildKitchenTickets(cash, cart(), 7, TicketUse::Kitchen);
         for (int p : kitchen.printers())
             out.append({u("kitchen ticket %1").arg(p), cp949::encode(kitchen.completed(p))});
         const KitchenTicketSet orderCopy =
-            buildKitchenTickets(programOrder().record(), cart(), 7, TicketUse::OrderTicket);
+            buildKitchenTickets(cash, cart(), 7, TicketUse::OrderTicket);
         for (int p : orderCopy.printers())
             out.append({u("order ticket %1").arg(p), cp949::encode(orderCopy.orderTicketText(p))});
-        for (const MealTicket &t : buildMealTickets(programOrder().record(), cart(), false))
+        for (const MealTicket &t : buildMealTickets(cash, cart(), false))
             out.append({u("meal ticket"), cp949::encode(t.text)});
 
         for (bool cancellation : {false, true}) {

@@ -42,7 +42,7 @@ protected:
         devices.openPrinterPorts(SerialPortSettings{});
         CheckoutDevices d;
         d.serial = &devices;
-        co = std::make_shared<TKioskCheckout>(d, cart, programOrder());
+        co = std::make_shared<TKioskCheckout>(d, cart, order);
         co->setDatabase(tdb.connectionName());
         salesave::Options o = co->saleOptions();
         o.ordNoWaitMs = 1;
@@ -51,18 +51,18 @@ protected:
         settings().RecOrdNoPrn = true;      // the order number line, with that word
         settings().ReceiptPrn = 0;          // the receipt on paper
         addItem(1, 1);
-        ORDER_REC_AMT.TAKEOUT = w("포장");
+        rec.TAKEOUT = w("포장");
         ASSERT_TRUE(co->TableSave());
-        stamp = ORDER_REC_AMT.ORDER_TIME;
+        stamp = rec.ORDER_TIME;
         Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 35, 10)));
-        card = payintent::open(tdb.db(), payintent::forOrder(programOrder().record(), payintent::Kind::Card, 1, 8000,
+        card = payintent::open(tdb.db(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000,
                                                              QStringLiteral("VAN3"),
                                                              QStringLiteral("request=approval;terminal=T1;months=0")));
         ASSERT_TRUE(payintent::settle(tdb.db(), card, payintent::State::Staff,
                                       QStringLiteral("why=no answer: outcome unknown")));
         // the customer went away; the screen was cleared, the order stays stored
         cart->clearCart();
-        ORDER_REC_AMT.clear();
+        rec.clear();
         // staff come minutes later
         Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 41, 3)));
     }

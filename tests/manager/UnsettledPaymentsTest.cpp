@@ -40,15 +40,14 @@ struct PaymentChecksTest
         businessDay().SALEORIGIN = QStringLiteral("20240630");
         store.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, ORDNO, AMOUNT, DLNAME) VALUES (1, 1, 17, "
                                   "12000, '20240630100000')"));
-        ORDER_REC_AMT.clear();
-        ORDER_REC_AMT.ORDER_TIME = QStringLiteral("20240630100000");
-        ORDER_REC_AMT.ORDNO = 17;
+        order17.ORDER_TIME = QStringLiteral("20240630100000");
+        order17.ORDNO = 17;
     }
-    ~PaymentChecksTest() override { ORDER_REC_AMT.clear(); }
+    TORDER_REC_AMT order17; // the order the records are of
     qint64 staffRow(Kind kind, qint64 amount, const QString &keys)
     {
         payintent::Intent i =
-            payintent::forOrder(programOrder().record(), kind, 1, amount, QStringLiteral("NET"), keys);
+            payintent::forOrder(order17, kind, 1, amount, QStringLiteral("NET"), keys);
         i.state = payintent::State::Staff;
         return payintent::open(store.db(), i);
     }
@@ -194,13 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions),
 TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
 {
     Clock::setTestNow(QDateTime(QDate(2026, 12, 16), QTime(10, 48, 50)));
-    const qint64 card = payintent::open(store.db(), payintent::forOrder(programOrder().record(), Kind::Card, 1, 12000,
+    const qint64 card = payintent::open(store.db(), payintent::forOrder(order17, Kind::Card, 1, 12000,
                                                                         QStringLiteral("VAN3"),
                                                                         QStringLiteral("terminal=T1;months=0")));
     ASSERT_TRUE(payintent::settle(store.db(), card, payintent::State::Staff,
                                   QStringLiteral("why=no answer: outcome unknown")));
     const qint64 change =
-        payintent::open(store.db(), payintent::forOrder(programOrder().record(), Kind::Payout, 1, 3000,
+        payintent::open(store.db(), payintent::forOrder(order17, Kind::Payout, 1, 3000,
                                                         QStringLiteral("CASH"), QStringLiteral("purpose=change")));
     ASSERT_TRUE(payintent::settle(store.db(), change, payintent::State::Staff,
                                   QStringLiteral("why=answer not believed: paid 9000 of 3000")));
@@ -213,7 +212,7 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
                        "CRT_DATE) VALUES (901, '1', 1, 'CARD', '20240630100000', 17, 7000, 'VAN10', ' op en', "
                        "'20261216104852')")));
     const qint64 reversal = payintent::open(
-        store.db(), payintent::forOrder(programOrder().record(), Kind::Card, 1, 12000, QStringLiteral("VAN4"),
+        store.db(), payintent::forOrder(order17, Kind::Card, 1, 12000, QStringLiteral("VAN4"),
                                         QStringLiteral("request=approval;ref.seq=77;why=no answer: outcome unknown")));
     ASSERT_GT(reversal, 0);
     // the list as another engineer's query may give it: every record that blocks, whatever

@@ -60,8 +60,9 @@ struct TORDER_REC_AMT
 
 // The order in progress and its running state: the record, the change still owed, whether it
 // is stored as the open order, whether a payment runs, and its table number. The program makes
-// one (programOrder()) and hands it to the ordering window, the checkout and the payment
-// dialogs; nothing else keeps a copy.
+// one at start-up and hands it to the ordering window, the checkout and the payment dialogs;
+// the pre-order and staff screens make their own. Everything below works on the order it is
+// handed.
 class OrderInProgress
 {
 public:
@@ -94,13 +95,4 @@ private:
     bool m_stored = false;
     bool m_paying = false;
     int m_tableNo = 0;
-
-    friend constexpr TORDER_REC_AMT &programRecord();
 };
-
-// The program's one order in progress.
-OrderInProgress &programOrder();
-
-// Its record, for the modules that read it program-wide (printing, pre-order, manager): the
-// same record, never a copy.
-extern TORDER_REC_AMT &ORDER_REC_AMT;

@@ -172,15 +172,4 @@ TEST(OrderInProgress, ClearEmptiesTheRecordTheChangeOwedAndEveryFlag)
     EXPECT_EQ(order.tableNo(), 0);
 }
 
-// The modules that still read the program-wide record see the one the checkout is handed,
-// never a copy of it.
-TEST(OrderInProgress, TheProgramWideRecordIsTheProgramOrdersOwn)
-{
-    EXPECT_EQ(&ORDER_REC_AMT, &programOrder().record());
-    programOrder().record().ORDNO = 41;
-    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 41);
-    programOrder().clear();
-    EXPECT_EQ(ORDER_REC_AMT.ORDNO, 0);
-}
-
 } // namespace

@@ -408,7 +408,8 @@ int main(int argc, char **argv)
 
     // the pre-order screen staff open from the manager menu
     {
-        TfmPREODER preorder(programOrder());
+        OrderInProgress preorderOrder; // the pre-order's own, as the manager menu gives it
+        TfmPREODER preorder(preorderOrder);
         preorder.show();
         settle(400);
         shot(&preorder, QStringLiteral("14-preorder"));
