@@ -153,12 +153,12 @@ void TManagerScreens::openExit(QWidget *parent)
 
 void TManagerScreens::openPreorderPayment(QWidget *parent)
 {
+    OrderInProgress order; // the pre-order's own, apart from the customer's order
     PreorderPayServices s;
-    s.dialogs = payDialogs;
+    s.dialogs = payDialogsFor(order);
     s.cash = cash;
     s.printer = m_printer;
     s.playVoice = playVoice;
-    OrderInProgress order; // the pre-order's own, apart from the customer's order
     TfmPREODER_Payment screen(order, s, parent);
     screen.exec();
 }

@@ -28,7 +28,10 @@ public:
     // The pre-order payment is not built yet.
     // The pre-order payment screen pays through the checkout's dialogs: without them it has
     // nothing to pay with.
-    bool hasScreen(ManagerTile t) const override { return t != ManagerTile::PreorderPayment || payDialogs != nullptr; }
+    bool hasScreen(ManagerTile t) const override
+    {
+        return t != ManagerTile::PreorderPayment || payDialogsFor != nullptr;
+    }
     void openDayOpening(QWidget *parent) override;
     void openDayClose(QWidget *parent) override;
     void undoLastClose(QWidget *parent) override;
@@ -51,8 +54,9 @@ public:
     NetKitchenPrinters *kitNet = nullptr;
     // The web services and the order notice of the sales screen's cancellation.
     SaleCancelServices saleCancel;
-    // The payment dialogs of the pre-order payment screen and its voice prompts.
-    std::shared_ptr<ICheckoutDialogs> payDialogs;
+    // The payment dialogs of the pre-order payment screen, made for the order it pays (an
+    // order of the screen's own, never the customer's), and its voice prompts.
+    std::function<std::shared_ptr<ICheckoutDialogs>(OrderInProgress &)> payDialogsFor;
     std::function<void(int)> playVoice;
     // The sale of an order whose payment staff settle, and its papers on staff's word.
     StaffSaleHooks staffSale;

@@ -181,7 +181,6 @@ MainServices kioskMainServices(TKioskStartup &startup)
     auto dialogs = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound, order);
     checkout->setDialogs(dialogs);
     s.checkout = checkout;
-    screens->payDialogs = dialogs;
     screens->playVoice = [devices](int n) { devices->PlayVoice(n); };
     // The receipt prints the mobile payment's approval from its shared record.
     checkout->setVorlaApproval([] {
@@ -210,5 +209,11 @@ MainServices kioskMainServices(TKioskStartup &startup)
     };
     checkout->setCompletion(std::make_shared<CompletionHandOver>(order, points, startup.serial.get()));
     dialogs->pointServices = points;
+    // The pre-order payment's dialogs pay the pre-order's own order, as the customer's pay hers.
+    screens->payDialogsFor = [d, points](OrderInProgress &preorder) {
+        auto own = std::make_shared<TCheckoutDialogs>(d.cash, d.serial, d.sound, preorder);
+        own->pointServices = points;
+        return std::shared_ptr<ICheckoutDialogs>(own);
+    };
     return s;
 }

@@ -166,7 +166,9 @@ TEST(ManagerMenu, TilesOfScreensNotBuiltAreDisabledWithTheirReason)
 
     // The production screens with the payment dialogs wired: the pre-order payment tile is live.
     auto wired = std::make_shared<TManagerScreens>();
-    wired->payDialogs = std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, f.customerOrder);
+    wired->payDialogsFor = [](OrderInProgress &order) {
+        return std::make_shared<TCheckoutDialogs>(nullptr, nullptr, nullptr, order);
+    };
     TfmManage withPayment(nullptr, wired);
     withPayment.show();
     QApplication::processEvents();
