@@ -258,6 +258,114 @@ TEST_F(CheckoutPathsTest, CashWithChangePaysOutJournalsBeforeTheSaleAndClearsThe
     EXPECT_FALSE(order.paying());
 }
 
+// Two orders side by side, each handed to a checkout of its own: the window's order and one
+// on a checkout without a screen, made before the first is paid. Each is paid in
+// cash through the shared change pay-out, the first's change paid out whole, the second's
+// short onto a voucher: the journal row, the sale, the pay-out record and the order's own
+// record and change owed hold only that order's amounts and stamp.
+TEST_F(CheckoutPathsTest, TwoOrdersSideBySideKeepTheirCashAndChangeToThemselves)
+{
+    const auto text = [](const QStringList &lines) { return lines.join(QLatin1Char('\n')).toStdString(); };
+    // the first order's 2,000 change is paid out, the second's 4,000 only 3,000
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,1,4000,3000,0,0,3,\r\n");
+
+    // the second order: its own cart, dialogs and checkout, started before the first is paid
+    OrderInProgress second;
+    auto secondCart = std::make_shared<CartController>(second);
+    auto secondDialogs = std::make_shared<FakeDialogs>();
+    auto secondCo = std::make_shared<RecordingCheckout>(CheckoutDevices{link.get()}, secondCart, second);
+    secondCo->setDatabase(tdb.connectionName());
+    secondDialogs->order = &second;
+    secondDialogs->db = secondCo->database();
+    secondCo->setDialogs(secondDialogs);
+    ASSERT_EQ(rec.PAY_AMT, 8000);
+
+    // what each order holds as its sale is written
+    TORDER_REC_AMT firstAtSale, secondAtSale;
+    int firstOwedAtSale = -1;
+    salesave::Options o = co->saleOptions();
+    o.onStep = [&](const char *step) {
+        if (QByteArray(step) == "commit") {
+            firstAtSale = rec;
+            firstOwedAtSale = order.changeOwed();
+        }
+    };
+    co->setSaleOptions(o);
+    o.onStep = [&](const char *step) {
+        if (QByteArray(step) == "commit")
+            secondAtSale = second.record();
+    };
+    secondCo->setSaleOptions(o);
+
+    dialogs->cashIn = 10000;
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
+    EXPECT_EQ(firstAtSale.ORDER_TIME, QStringLiteral("20240315123456"));
+    EXPECT_EQ(firstAtSale.RECV_AMT, 10000);
+    EXPECT_EQ(firstAtSale.SEND_AMT, -2000);
+    EXPECT_EQ(firstAtSale.REQ_AMT, 2000);
+    EXPECT_EQ(firstAtSale.RES_AMT, 0);
+    EXPECT_TRUE(firstAtSale.CASH_BARCODE.isEmpty());
+    EXPECT_EQ(firstOwedAtSale, 0);
+    // the second order holds nothing of the first's payment
+    EXPECT_EQ(second.record().PAY_AMT, 0);
+    EXPECT_TRUE(second.record().ORDER_TIME.isEmpty());
+    EXPECT_EQ(second.record().ORDNO, 0);
+    EXPECT_EQ(second.record().RECV_AMT, 0);
+    EXPECT_EQ(second.record().SEND_AMT, 0);
+    EXPECT_EQ(second.record().REQ_AMT, 0);
+    EXPECT_EQ(second.record().PSEQ, 0);
+    EXPECT_TRUE(second.record().CASH_BARCODE.isEmpty());
+    EXPECT_EQ(second.changeOwed(), 0);
+    EXPECT_FALSE(second.stored());
+    EXPECT_TRUE(secondDialogs->calls.isEmpty());
+
+    // the second cart is filled once the first sale has cleared its cart: the item counts of
+    // every cart are kept in the one catalogue
+    ASSERT_TRUE(secondCart->model.addItem(1, 1, 2).ok());
+    secondCart->GetTotal();
+    ASSERT_EQ(second.record().PAY_AMT, 16000);
+    Clock::setTestNow(Clock::now().addSecs(60));
+    secondDialogs->cashIn = 20000;
+    QObject touch; // the second checkout has no screen: its cash key is pressed for it
+    secondCo->imCASHClick(&touch);
+    EXPECT_EQ(secondDialogs->calls, QStringList{"cash 16000 0"});
+    EXPECT_EQ(dialogs->calls, QStringList{"cash 8000 0"});
+    EXPECT_EQ(server.lines(), (QList<QByteArray>{"$04,1,2000", "$04,1,4000"}));
+    EXPECT_EQ(secondAtSale.ORDER_TIME, QStringLiteral("20240315123556"));
+    EXPECT_EQ(second.record().RECV_AMT, 20000);
+    EXPECT_EQ(second.record().SEND_AMT, -4000);
+    EXPECT_EQ(second.record().REQ_AMT, 4000);
+    EXPECT_EQ(second.record().RES_AMT, 1000);
+    EXPECT_FALSE(second.record().CASH_BARCODE.isEmpty());
+    EXPECT_EQ(second.changeOwed(), 1000);
+    EXPECT_EQ(order.changeOwed(), 0); // the first order owes nothing of the second's shortfall
+
+    const int ordA = firstAtSale.ORDNO, ordB = secondAtSale.ORDNO;
+    ASSERT_GT(ordA, 0);
+    ASSERT_GT(ordB, 0);
+    ASSERT_NE(ordA, ordB);
+    EXPECT_EQ(ordB, second.record().ORDNO);
+    // each order's journal row, sale and pay-out record hold its own amounts only
+    EXPECT_EQ(text(tdb.rows(QStringLiteral(
+                  "SELECT ORDSTAMP, SALEGB, TOTALAMT, RECVAMT, REQ_AMT, RES_AMT, RETURN_1000, ORDNO, PSEQ, "
+                  "COALESCE(BARCODENO, '') FROM KIOSK_CASH ORDER BY ORDSTAMP"))),
+              text({QStringLiteral("20240315123456|3|8000|10000|2000|0|2|%1|1|").arg(ordA),
+                    QStringLiteral("20240315123556|1|16000|20000|4000|1000|3|%1|2|%2")
+                        .arg(ordB)
+                        .arg(second.record().CASH_BARCODE)}));
+    EXPECT_EQ(text(tdb.rows(QStringLiteral(
+                  "SELECT PSEQ, TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL ORDER BY PSEQ"))),
+              text({QStringLiteral("1|8000|8000|10000|-2000|%1").arg(ordA),
+                    QStringLiteral("2|16000|16000|20000|-4000|%1").arg(ordB)}));
+    EXPECT_EQ(text(tdb.rows(QStringLiteral("SELECT ORDSTAMP, ORDNO, AMOUNT, STATE FROM PAY_INTENT WHERE EFFECT = "
+                                           "'CHANGE' ORDER BY ORDSTAMP"))),
+              text({QStringLiteral("20240315123456|%1|2000|DONE").arg(ordA),
+                    QStringLiteral("20240315123556|%1|4000|DONE").arg(ordB)}));
+    EXPECT_EQ(openOrders(), 0);
+}
+
 // The cash-receipt question may wait for a customer who has walked away: the change is
 // out of the machine and on record before it is asked.
 TEST_F(CheckoutPathsTest, TheChangeIsPaidOutBeforeTheCashReceiptQuestion)
