@@ -480,9 +480,11 @@ QString AccessMode::optionsOf(const CartLine &l)
         const int x = rec.iSEQ[k] / 1000, y = rec.iSEQ[k] % 1000;
         if (!setmenu::validGroup(x) || y < 1 || y > cat::kOptions)
             break;
-        const QString name = english() && !c.en_SetMenu[x][y].trimmed().isEmpty() ? c.en_SetMenu[x][y] : c.SetMenu[x][y];
+        const QString name =
+            english() && !c.en_SetMenu[x][y].trimmed().isEmpty() ? c.en_SetMenu[x][y] : c.SetMenu[x][y];
         const int n = rec.iQTY[k] / std::max(l.qty, 1);
-        out << (n > 1 ? (english() ? QStringLiteral("%1 %2").arg(n).arg(name) : QStringLiteral("%1 %2개").arg(name).arg(n))
+        out << (n > 1 ? (english() ? QStringLiteral("%1 %2").arg(n).arg(name)
+                                   : QStringLiteral("%1 %2개").arg(name).arg(n))
                       : name);
     }
     return out.join(QStringLiteral(", "));
@@ -890,8 +892,9 @@ void AccessMode::warnReset(int seconds)
     if (!m_state.on || m_warned)
         return;
     m_warned = true;
-    say(english() ? QStringLiteral("The kiosk returns to the start in %1 seconds. Press any key to go on.").arg(seconds)
-                  : QStringLiteral("%1초 뒤에 처음 화면으로 돌아갑니다. 계속하시려면 아무 키나 누르세요.").arg(seconds));
+    say(english()
+            ? QStringLiteral("The kiosk returns to the start in %1 seconds. Press any key to go on.").arg(seconds)
+            : QStringLiteral("%1초 뒤에 처음 화면으로 돌아갑니다. 계속하시려면 아무 키나 누르세요.").arg(seconds));
 }
 
 // A key acts on the screen as it is laid out: a look still waiting to be laid on (controls a

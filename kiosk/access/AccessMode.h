@@ -190,8 +190,8 @@ private:
     int m_speedStep = 0;
     int m_cartSaid = 0; // the cart as last said
     bool m_warned = false;
-    bool m_orderDone = false; // the order was completed: the cart it empties is not news
-    bool m_sayAgain = false;  // the first screen is said again once laid out (a new language)
+    bool m_orderDone = false;  // the order was completed: the cart it empties is not news
+    bool m_sayAgain = false;   // the first screen is said again once laid out (a new language)
     bool m_guideAgain = false; // and the keys with it
 };
 

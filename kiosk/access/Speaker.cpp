@@ -48,7 +48,7 @@ public:
                 m_tts->setLocale(QLocale(language, territory));
                 return m_tts->locale().language() == language; // the voice it has now
             };
-            m_language = take(QLocale::Korean, QLocale::SouthKorea)         ? 0
+            m_language = take(QLocale::Korean, QLocale::SouthKorea)      ? 0
                          : take(QLocale::English, QLocale::UnitedStates) ? 1
                                                                          : -1;
             if (m_language < 0) {
@@ -124,9 +124,9 @@ public:
     // Shared with the screens' thread, under `mutex`.
     mutable QMutex mutex;
     QList<Line> queue;
-    bool playing = false;         // a line is with the engine
-    SpeechKind playingKind{};     // and of this kind
-    bool cutPlaying = false;      // a newer line put it out of date
+    bool playing = false;             // a line is with the engine
+    SpeechKind playingKind{};         // and of this kind
+    bool cutPlaying = false;          // a newer line put it out of date
     std::atomic<qint64> busySince{0}; // since when the engine has been inside a command (0: not)
     std::atomic<bool> wakeQueued{false};
 
@@ -289,7 +289,7 @@ private:
     TtsSpeaker::EngineFactory m_factory;
     int m_retryMs;
     std::unique_ptr<SpeechEngine> m_engine;
-    qint64 m_failedAt = 0; // when the engine last could not be made (0: it could)
+    qint64 m_failedAt = 0;      // when the engine last could not be made (0: it could)
     bool m_toldMissing = false; // the log says no engine is there, and no line was heard since
     QTimer *m_poll = nullptr;
     // the line with the engine: whether it was seen speaking, is being cut, or the engine gave any

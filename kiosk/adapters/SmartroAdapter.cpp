@@ -515,10 +515,9 @@ VanEnd SmartroAdapter::SmtEndOfCode(const QString &code)
 
 bool SmartroAdapter::SmtStateBeforeRequest(const QString &state)
 {
-    static const QStringList before = {QStringLiteral("1I"), QStringLiteral("1M"), QStringLiteral("2D"),
-                                       QStringLiteral("2C"), QStringLiteral("2P"), QStringLiteral("2M"),
-                                       QStringLiteral("3C"), QStringLiteral("3P"), QStringLiteral("NI"),
-                                       QStringLiteral("AU")};
+    static const QStringList before = {
+        QStringLiteral("1I"), QStringLiteral("1M"), QStringLiteral("2D"), QStringLiteral("2C"), QStringLiteral("2P"),
+        QStringLiteral("2M"), QStringLiteral("3C"), QStringLiteral("3P"), QStringLiteral("NI"), QStringLiteral("AU")};
     const QString s = state.trimmed();
     return s.isEmpty() || before.contains(s);
 }

@@ -48,8 +48,8 @@ void CheckoutPayPaths::card(QObject *)
     order().setPaying(true);
     const int tag = btn ? btn->property("Tag").toInt() : 0;
     const qint64 amount = order().record().ACCEPT_AMT;
-    m_steps.afterDialog(
-        m_steps.runDialog([&] { return dialogs && dialogs->payCard(m_steps.listRows(), tag, amount); }), btn);
+    m_steps.afterDialog(m_steps.runDialog([&] { return dialogs && dialogs->payCard(m_steps.listRows(), tag, amount); }),
+                        btn);
     order().setPaying(false);
 }
 

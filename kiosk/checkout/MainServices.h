@@ -112,11 +112,11 @@ public:
     virtual OrderTotals lastTotals() const = 0;
     // A stored order back into the empty cart; returns how many lines were put back.
     virtual int loadLines(const std::vector<RestoredLine> &lines) = 0;
-    virtual TCheckoutScreen *screen() const = 0;              // the window it is attached to
-    virtual void onItemTouched(int group, int item) = 0;      // menuClick
-    virtual void clearCart() = 0;                             // order record, cart lines, counters
-    virtual void freeCartLines() = 0;                         // MenuFree's share of the cart
-    virtual bool GettakeoutStr() = 0;                         // eat-in or take-out prompt; false: none chosen
+    virtual TCheckoutScreen *screen() const = 0;         // the window it is attached to
+    virtual void onItemTouched(int group, int item) = 0; // menuClick
+    virtual void clearCart() = 0;                        // order record, cart lines, counters
+    virtual void freeCartLines() = 0;                    // MenuFree's share of the cart
+    virtual bool GettakeoutStr() = 0;                    // eat-in or take-out prompt; false: none chosen
     virtual void GetShowSelTableNo() = 0;
     virtual void attach(TCheckoutScreen *window) = 0; // the window whose cart list it fills
 };

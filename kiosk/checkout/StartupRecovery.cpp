@@ -92,8 +92,9 @@ bool changeJournalled(QSqlDatabase db, const payintent::Intent &i)
 int changePaidOut(QSqlDatabase db, const payintent::Intent &i)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT SUM(COALESCE(REQ_AMT, 0) - COALESCE(RES_AMT, 0)) FROM KIOSK_CASH WHERE ORDSTAMP = ? "
-                             "AND POSNO = ? AND SALEGB IN ('1', '3')"));
+    q.prepare(
+        QStringLiteral("SELECT SUM(COALESCE(REQ_AMT, 0) - COALESCE(RES_AMT, 0)) FROM KIOSK_CASH WHERE ORDSTAMP = ? "
+                       "AND POSNO = ? AND SALEGB IN ('1', '3')"));
     q.addBindValue(i.ordStamp);
     q.addBindValue(i.posNo);
     if (!q.exec() || !q.next())
@@ -361,7 +362,8 @@ void StartupRecovery::recoverAtStart()
     for (const payintent::Intent &i : rows)
         recoverIntent(i);
     if (cashBlocked())
-        SetErrorLog(QStringLiteral("start-up: a pay-out of unknown outcome holds the cash machine until staff settle it"));
+        SetErrorLog(
+            QStringLiteral("start-up: a pay-out of unknown outcome holds the cash machine until staff settle it"));
 }
 
 void StartupRecovery::recoverIntent(const payintent::Intent &i)
@@ -495,14 +497,13 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
     // At most the one note counted as the kiosk died goes uncounted, and notes come in
     // thousands: more, or less than the log holds, is an answer nobody can pay back on.
     if (unlogged < 0 || unlogged > kMostUncounted || unlogged % 1000 != 0) {
-        toStaff(
-            i,
-            QStringLiteral("the machine says it holds %1 (%2 paid out as change), the note log holds %3 of this "
-                           "acceptance: nothing paid back")
-                .arg(taken)
-                .arg(paidOut)
-                .arg(logged),
-            true);
+        toStaff(i,
+                QStringLiteral("the machine says it holds %1 (%2 paid out as change), the note log holds %3 of this "
+                               "acceptance: nothing paid back")
+                    .arg(taken)
+                    .arg(paidOut)
+                    .arg(logged),
+                true);
         return;
     }
     if (unlogged == 0) {

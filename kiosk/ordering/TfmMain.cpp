@@ -494,7 +494,8 @@ void TfmMain::AfterFormShow(int code)
             imBack->hide();
         if (m_s.checkout->FirstAction())
             m_s.checkout->completeResumed();
-        if (const int kept = std::exchange(m_takeoutKept, 0); kept && (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)) {
+        if (const int kept = std::exchange(m_takeoutKept, 0);
+            kept && (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)) {
             m_order.record().TAKEOUT = kept == 1 ? lang().DEFAULT_LANGUAGE_HALL : lang().DEFAULT_LANGUAGE_TAKEOUT;
             showTakeoutMark();
         } else if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4) {
@@ -716,8 +717,8 @@ void TfmMain::Image11Click(int tag)
         return;
     showOverlay();
     const QString answer = m_order.record().TAKEOUT;
-    m_takeoutKept = !accessMode().on() || answer.isEmpty() ? 0
-                    : answer == lang().DEFAULT_LANGUAGE_HALL ? 1
+    m_takeoutKept = !accessMode().on() || answer.isEmpty()      ? 0
+                    : answer == lang().DEFAULT_LANGUAGE_HALL    ? 1
                     : answer == lang().DEFAULT_LANGUAGE_TAKEOUT ? 6
                                                                 : 0;
     k.CURRENT_LANGUAGE = tag;

@@ -51,8 +51,10 @@ QString otherAmountHeld(const QString &what, qint64 amount)
 QString unknownText(bool staffCalled)
 {
     // one line of the order screen's message bar in either language
-    return staffCalled ? shownWord("결제 확인이 필요합니다. 직원을 호출했습니다.", "Payment not confirmed; staff are called.")
-                       : shownWord("결제 확인이 필요합니다. 직원을 불러 주세요.", "Payment not confirmed. Please call the staff.");
+    return staffCalled
+               ? shownWord("결제 확인이 필요합니다. 직원을 호출했습니다.", "Payment not confirmed; staff are called.")
+               : shownWord("결제 확인이 필요합니다. 직원을 불러 주세요.",
+                           "Payment not confirmed. Please call the staff.");
 }
 
 QString waitsForStaff()

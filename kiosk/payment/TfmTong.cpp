@@ -307,7 +307,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         // the run ended without a result the library could give: paid or not, nobody knows
         lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
         noWord(codeRead && !resCd.trimmed().isEmpty() ? QStringLiteral("result code not readable")
-                                                       : QStringLiteral("run ended without a result code"));
+                                                      : QStringLiteral("run ended without a result code"));
         return Answer::Failed;
     }
     if (codeEnd != VanEnd::Approved) {
@@ -570,8 +570,8 @@ void TfmTong::noWord(const QString &why, const QList<QPair<QString, QString>> &f
 {
     if (m_intent <= 0)
         return;
-    settleIntent(payintent::State::Staff, payintent::keyText(QList<QPair<QString, QString>>{{QStringLiteral("why"), why}}
-                                                             + facts));
+    settleIntent(payintent::State::Staff,
+                 payintent::keyText(QList<QPair<QString, QString>>{{QStringLiteral("why"), why}} + facts));
     SetErrorLog(QStringLiteral("VORLA %1 %2: %3")
                     .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), Appr.APPROVAL_NO.trimmed(), why));
     if (!CancelGb) {

@@ -257,8 +257,9 @@ bool readOpenOrder(QSqlDatabase db, const QString &posNo, StoredOrder &out, QStr
         return false;
     };
     QSqlQuery q(db);
-    if (!select(q, QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME, MEMNAME FROM "
-                                  "HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO")))
+    if (!select(q,
+                QStringLiteral("SELECT AMOUNT, ORDNO, CASHSEQ, CARDSEQ, ADVSEQ, ORDERINC, SALEDT, DLNAME, MEMNAME FROM "
+                               "HTABLE_SUB WHERE POSNO = :POSNO AND TABLENO = :TABLENO")))
         return false;
     if (!q.next())
         return true;
@@ -527,9 +528,10 @@ void restorePayments(QSqlDatabase db, const QString &posNo, TORDER_REC_AMT &rec)
     }
     if (rec.CARDSEQ > 0) {
         QSqlQuery q(db);
-        if (first(QStringLiteral("SELECT FIRST 1 PASSNO, SALEDATE, MONTHDIV, TRKDATA, CRDKND FROM VAN WHERE ISEQ = :KEY "
-                                 "AND CR = :POSNO AND COALESCE(STRS, '') <> '1'"),
-                  rec.CARDSEQ, q)) {
+        if (first(
+                QStringLiteral("SELECT FIRST 1 PASSNO, SALEDATE, MONTHDIV, TRKDATA, CRDKND FROM VAN WHERE ISEQ = :KEY "
+                               "AND CR = :POSNO AND COALESCE(STRS, '') <> '1'"),
+                rec.CARDSEQ, q)) {
             rec.CARD_APPR_NO = q.value(0).toString().trimmed();
             rec.CARD_DATE = q.value(1).toString();
             rec.MONTHDIV = q.value(2).toString();

@@ -234,11 +234,11 @@ Damage Intent::damage() const
     static const QStringList kThings{QStringLiteral("ORDER"), QStringLiteral("SALE"), QStringLiteral("VOUCHER"),
                                      QStringLiteral("PREORDER"), QStringLiteral("DRAWER")};
     static const QStringList kEffects{
-        QStringLiteral("ACCEPT"),   QStringLiteral("CHANGE"),        QStringLiteral("PAYBACK"),
-        QStringLiteral("REFUND"),   QStringLiteral("VPAYOUT"),       QStringLiteral("DISPENSE"),
-        QStringLiteral("CARD"),     QStringLiteral("CARDCANCEL"),    QStringLiteral("VORLA"),
-        QStringLiteral("VORLACANCEL"), QStringLiteral("PREPAID"),    QStringLiteral("PREPAIDCANCEL"),
-        QStringLiteral("CASHRCPT"), QStringLiteral("CASHRCPTCANCEL"), QStringLiteral("POINTS"),
+        QStringLiteral("ACCEPT"),       QStringLiteral("CHANGE"),         QStringLiteral("PAYBACK"),
+        QStringLiteral("REFUND"),       QStringLiteral("VPAYOUT"),        QStringLiteral("DISPENSE"),
+        QStringLiteral("CARD"),         QStringLiteral("CARDCANCEL"),     QStringLiteral("VORLA"),
+        QStringLiteral("VORLACANCEL"),  QStringLiteral("PREPAID"),        QStringLiteral("PREPAIDCANCEL"),
+        QStringLiteral("CASHRCPT"),     QStringLiteral("CASHRCPTCANCEL"), QStringLiteral("POINTS"),
         QStringLiteral("POINTSCANCEL"), QStringLiteral("OUTPUTS")};
     if (!kThings.contains(thing) || !kEffects.contains(effect))
         return Damage::Effect;
@@ -247,10 +247,9 @@ Damage Intent::damage() const
     // What only an order's money does needs its order (its stamp, or the thing's key); a
     // cancellation, a refund, a voucher payout, an amount dispense or a manager's card charge
     // belongs to none.
-    static const QStringList kOrderEffects{QStringLiteral("ACCEPT"),   QStringLiteral("CHANGE"),
-                                           QStringLiteral("PAYBACK"),  QStringLiteral("CASHRCPT"),
-                                           QStringLiteral("PREPAID"),  QStringLiteral("POINTS"),
-                                           QStringLiteral("OUTPUTS")};
+    static const QStringList kOrderEffects{
+        QStringLiteral("ACCEPT"),  QStringLiteral("CHANGE"), QStringLiteral("PAYBACK"), QStringLiteral("CASHRCPT"),
+        QStringLiteral("PREPAID"), QStringLiteral("POINTS"), QStringLiteral("OUTPUTS")};
     if (!kOrderEffects.contains(effect) || !ordStamp.isEmpty())
         return Damage::None;
     return (thing == QLatin1String("ORDER") || thing == QLatin1String("PREORDER")) && !thingKey.isEmpty()
@@ -688,8 +687,7 @@ bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStam
         return false;
     bool ok = false;
     const QList<Intent> rows = select(
-        db,
-        QStringLiteral("POSNO = ? AND (ORDSTAMP = ? OR THINGKEY = ?) AND (STATE IS NULL OR STATE <> 'SETTLED')"),
+        db, QStringLiteral("POSNO = ? AND (ORDSTAMP = ? OR THINGKEY = ?) AND (STATE IS NULL OR STATE <> 'SETTLED')"),
         {posNo.trimmed(), stamp, stamp}, &ok);
     if (!ok)
         return true;

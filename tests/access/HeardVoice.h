@@ -155,7 +155,8 @@ public:
                        .arg(l.whole() ? QString::number(l.end) : QStringLiteral("(cut)"), l.text);
         QFile daemonLog(m_dir.path() + QStringLiteral("/speech-dispatcher.log"));
         if (out.isEmpty() && daemonLog.open(QIODevice::ReadOnly)) // nothing heard: what the daemon said
-            out << QStringLiteral("(nothing heard; speech-dispatcher's log:)") << QString::fromUtf8(daemonLog.readAll().right(3000));
+            out << QStringLiteral("(nothing heard; speech-dispatcher's log:)")
+                << QString::fromUtf8(daemonLog.readAll().right(3000));
         return out.join(QLatin1Char('\n'));
     }
 

@@ -289,9 +289,9 @@ protected:
         // the order number under its English or its Korean label (CP949 bytes as above)
         // (its label padded to the bill number's, as it stands under it)
         const QString korean = QString::fromLatin1(cp949::encode(QStringLiteral("주문번호")));
-        text.replace(QRegularExpression(
-                         QStringLiteral("(Order No\\. *: |%1 *: )\\d+").arg(QRegularExpression::escape(korean))),
-                     QStringLiteral("\\1#"));
+        text.replace(
+            QRegularExpression(QStringLiteral("(Order No\\. *: |%1 *: )\\d+").arg(QRegularExpression::escape(korean))),
+            QStringLiteral("\\1#"));
         return text.toLatin1();
     }
 
@@ -359,8 +359,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 1; }));
         fingerTouch(tile(run.english ? QStringLiteral("Drinks") : QStringLiteral("음료")));
         QWidget *colaTile = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] { return (colaTile = tile(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return (colaTile = tile(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"))) != nullptr;
+        }));
         fingerTouch(colaTile);
         ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 2; }));
         TfrmMenu *cola = cartLine(run.english ? QStringLiteral("Cola") : QStringLiteral("콜라"));
@@ -474,7 +475,7 @@ TEST_P(KeysAloneOrder, ASetAndADrinkPaidByKeysAloneAreHeardAndSoldAsByTouch)
     keys.heardAll = [this] { return silent(); };
     keys.start();
     ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
-                                                                        << transcript();
+                                                                          << transcript();
     ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
         << transcript();
     // the mode's end is the script's last line: listened for until it is said whole (a busy
@@ -554,7 +555,7 @@ TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
     keys.heardAll = [this] { return silent(); };
     keys.start();
     ASSERT_TRUE(waitUntil([&] { return keys.done(); }, kHeardOrderLimit)) << keys.stuck().toStdString() << "\n"
-                                                                        << transcript();
+                                                                          << transcript();
     ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
         << transcript();
     // the mode's end, listened for until it is said whole
@@ -565,9 +566,8 @@ TEST_F(KeysAloneOrder, AnOrderWithoutAReceiptEndsWithTheCompletionWords)
     ASSERT_TRUE(waitUntil([&] { return accessMode().speaker()->quiet() && voice.silentFor(500); })) << transcript();
     const QStringList lines = voice.texts();
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.mid(lines.size() - 2),
-              (QStringList{QStringLiteral("주문 완료. 신용카드, 교환권을 가져가세요"),
-                           QStringLiteral("쉬운 주문을 마칩니다.")}))
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("주문 완료. 신용카드, 교환권을 가져가세요"),
+                                                        QStringLiteral("쉬운 주문을 마칩니다.")}))
         << transcript();
     EXPECT_FALSE(lines.contains(QStringLiteral("장바구니가 비었습니다")));
     EXPECT_EQ(lines.filter(QStringLiteral("주문 완료")).size(), 1);
@@ -621,7 +621,8 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
         keys.heardAll = [this] { return silent(); };
         keys.start();
         ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::minutes(2)))
-            << keys.stuck().toStdString() << "\n" << transcript();
+            << keys.stuck().toStdString() << "\n"
+            << transcript();
         // the kiosk has nothing more to say (its queue empty) and the last line has ended
         ASSERT_TRUE(waitUntil([&] {
             return !QApplication::activeModalWidget() && accessMode().speaker()->quiet() && voice.silentFor(500);
@@ -657,8 +658,7 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
 {
     ASSERT_TRUE(pointServer.start());
     // the card waits until it goes in (the customer inserts it once the dialog was heard)
-    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
-                 "1|-1|" + niceApproval(QStringLiteral("77001234")) + '\n');
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"), "1|-1|" + niceApproval(QStringLiteral("77001234")) + '\n');
     settings().PointGB = PointService::Touching;
     web.TOUCHINGURL = pointServer.baseUrl();
     web.TouchingID = QStringLiteral("Tk9aBcDeFgHiJkLmNoPqRsTuVwXyZ012");

@@ -122,7 +122,8 @@ TEST(Speaker, EachLineIsHeardWholeUnlessANewerOnePutsItOutOfDate)
 {
     Heard heard;
     TtsSpeaker speaker([&] { return std::make_unique<TimedEngine>(heard); });
-    speaker.say(QStringLiteral("현금 결제. 결제금액 만 칠천 원. 투입금액 영 원. 남은금액 만 칠천 원"), false, K::Notice);
+    speaker.say(QStringLiteral("현금 결제. 결제금액 만 칠천 원. 투입금액 영 원. 남은금액 만 칠천 원"), false,
+                K::Notice);
     speaker.say(QStringLiteral("취소, 버튼, 한 개 중 첫 번째"), false, K::Focus);
     speaker.say(QStringLiteral("투입금액 만 원, 남은금액 칠천 원"), false, K::Kept);
     speaker.say(QStringLiteral("투입금액 이만 원, 거스름돈 삼천 원"), false, K::Kept);
@@ -151,15 +152,17 @@ TEST(Speaker, EachLineIsHeardWholeUnlessANewerOnePutsItOutOfDate)
     speaker.say(QStringLiteral("쉬운 주문을 마칩니다."), false, K::Kept);
     speaker.say(QStringLiteral("한국어, 버튼, 열세 개 중 첫 번째"), false, K::Focus);
     ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
-    EXPECT_EQ(heard.copy().mid(heard.copy().indexOf(QStringLiteral("start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"))),
-              (QStringList{"start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
-                           "cut 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
-                           "start 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
-                           "cut 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
-                           "start 콜라 이천 원, 버튼, 열세 개 중 여섯 번째", "end 콜라 이천 원, 버튼, 열세 개 중 여섯 번째",
-                           "start 주문 완료. 신용카드, 교환권을 가져가세요", "end 주문 완료. 신용카드, 교환권을 가져가세요",
-                           "start 쉬운 주문을 마칩니다.", "end 쉬운 주문을 마칩니다.",
-                           "start 한국어, 버튼, 열세 개 중 첫 번째", "end 한국어, 버튼, 열세 개 중 첫 번째"}))
+    EXPECT_EQ(
+        heard.copy().mid(heard.copy().indexOf(
+            QStringLiteral("start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고"))),
+        (QStringList{"start 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
+                     "cut 주문 화면. 장바구니가 비었습니다. 위아래 화살표 키로 움직이고",
+                     "start 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
+                     "cut 김치찌개 팔천 원, 버튼, 열세 개 중 다섯 번째",
+                     "start 콜라 이천 원, 버튼, 열세 개 중 여섯 번째", "end 콜라 이천 원, 버튼, 열세 개 중 여섯 번째",
+                     "start 주문 완료. 신용카드, 교환권을 가져가세요", "end 주문 완료. 신용카드, 교환권을 가져가세요",
+                     "start 쉬운 주문을 마칩니다.", "end 쉬운 주문을 마칩니다.",
+                     "start 한국어, 버튼, 열세 개 중 첫 번째", "end 한국어, 버튼, 열세 개 중 첫 번째"}))
         << heard.copy().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -185,8 +188,9 @@ TEST(Speaker, AnEngineThatDoesNotAnswerNeverHoldsUpTheScreensAndTheKeptLinesCome
     ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
     speaker.say(QStringLiteral("two"), true, K::Focus);
     ASSERT_TRUE(waitUntil([&] { return speaker.quiet(); }));
-    EXPECT_EQ(heard.whole(), (QStringList{"one", "no answer", "Order complete. Please take your card and your order voucher",
-                                          "Easy order is off.", "two"}))
+    EXPECT_EQ(heard.whole(),
+              (QStringList{"one", "no answer", "Order complete. Please take your card and your order voucher",
+                           "Easy order is off.", "two"}))
         << heard.copy().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -260,10 +264,12 @@ TEST(Speaker, SpeechDispatcherHearsEachLineWhole)
     speaker.say(QStringLiteral("취소, 버튼, 한 개 중 첫 번째"), false, K::Focus);
     speaker.say(QStringLiteral("투입금액 만 원, 남은금액 칠천 원"), false, K::Kept);
     speaker.say(QStringLiteral("Inserted 20,000 won, change 3,000 won"), true, K::Kept);
-    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 4 && voice.quiet(); }, std::chrono::seconds(8)))
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 4 && voice.quiet(); },
+                          std::chrono::seconds(8)))
         << voice.transcript().toStdString();
-    EXPECT_EQ(voice.texts(), (QStringList{"현금 결제. 결제금액 만 칠천 원", "취소, 버튼, 한 개 중 첫 번째",
-                                          "투입금액 만 원, 남은금액 칠천 원", "Inserted 20,000 won, change 3,000 won"}));
+    EXPECT_EQ(voice.texts(),
+              (QStringList{"현금 결제. 결제금액 만 칠천 원", "취소, 버튼, 한 개 중 첫 번째",
+                           "투입금액 만 원, 남은금액 칠천 원", "Inserted 20,000 won, change 3,000 won"}));
     EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
     QStringList languages;
     for (const HeardVoice::Line &l : voice.lines())
@@ -292,9 +298,9 @@ TEST(Speaker, LinesThatMatterAreHeardAfterSpeechDispatcherStalls)
     QThread::msleep(300);
     voice.answer();
     ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.silentFor(500); })) << voice.transcript().toStdString();
-    EXPECT_EQ(voice.texts(), (QStringList{"Card payment. Amount. 17,000 won", "Payment in progress",
-                                          "Order complete. Please take your card and your order voucher",
-                                          "Easy order is off."}))
+    EXPECT_EQ(voice.texts(),
+              (QStringList{"Card payment. Amount. 17,000 won", "Payment in progress",
+                           "Order complete. Please take your card and your order voucher", "Easy order is off."}))
         << voice.transcript().toStdString();
     EXPECT_EQ(voice.cut(), QStringList()) << voice.transcript().toStdString();
 }

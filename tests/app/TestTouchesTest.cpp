@@ -81,14 +81,13 @@ TEST_P(RowTouch, ReachesTheNamedRowOfTheListInFront)
     EXPECT_TRUE(s.mainPressed.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(TestTouches, RowTouch,
-                         ::testing::Values(RowCase{"ListOnly", "0:row:LV#2", {2}},
-                                           RowCase{"WindowAndList", "0:row:fmMNG03/LV#1", {1}},
-                                           RowCase{"TwoInTurn", "0:row:fmMNG03/LV#0;50:row:fmMNG03/LV#2", {0, 2}},
-                                           // "?": touched when there, else skipped at once (no wait)
-                                           RowCase{"OptionalThere", "0:?row:fmMNG03/LV#2", {2}},
-                                           RowCase{"OptionalAbsentSkipped", "0:?fmCREDIT_01/Image2;0:row:fmMNG03/LV#1",
-                                                   {1}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TestTouches, RowTouch,
+    ::testing::Values(RowCase{"ListOnly", "0:row:LV#2", {2}}, RowCase{"WindowAndList", "0:row:fmMNG03/LV#1", {1}},
+                      RowCase{"TwoInTurn", "0:row:fmMNG03/LV#0;50:row:fmMNG03/LV#2", {0, 2}},
+                      // "?": touched when there, else skipped at once (no wait)
+                      RowCase{"OptionalThere", "0:?row:fmMNG03/LV#2", {2}},
+                      RowCase{"OptionalAbsentSkipped", "0:?fmCREDIT_01/Image2;0:row:fmMNG03/LV#1", {1}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

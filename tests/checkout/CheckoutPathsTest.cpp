@@ -204,8 +204,8 @@ protected:
         log.INPUT_5000 = 1;
         ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
         id = payintent::open(co->database(),
-                             payintent::forOrder(rec, payintent::Kind::Payout, 1, 5000,
-                                                 QStringLiteral("CASH"), QStringLiteral("purpose=payback;log=5000")));
+                             payintent::forOrder(rec, payintent::Kind::Payout, 1, 5000, QStringLiteral("CASH"),
+                                                 QStringLiteral("purpose=payback;log=5000")));
         ASSERT_GT(id, 0);
     }
     bool covered() const { return w->imBack && w->imBack->isVisible(); }
@@ -872,8 +872,7 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     const QString stamp = rec.ORDER_TIME;
     for (const QString &sql : QString::fromUtf8(c.stored).split(QLatin1Char(';'), Qt::SkipEmptyParts))
         ASSERT_TRUE(exec(sql.contains(QStringLiteral("%1")) ? sql.arg(stamp) : sql)) << tdb.error().toStdString();
-    payintent::Intent i =
-        payintent::forOrder(rec, c.kind, 1, 8000, QStringLiteral("NET"), QString::fromUtf8(c.keys));
+    payintent::Intent i = payintent::forOrder(rec, c.kind, 1, 8000, QStringLiteral("NET"), QString::fromUtf8(c.keys));
     i.state = c.state;
     const qint64 id = payintent::open(co->database(), i);
     ASSERT_GT(id, 0);
@@ -889,8 +888,9 @@ TEST_P(RecoveryCases, TheStartSettlesWhatIsStoredAndLeavesTheRestToStaff)
     EXPECT_TRUE(server.lines().isEmpty());
 
     // Staff's list holds the record exactly while it blocks anything.
-    const bool standing = !QStringList{QStringLiteral("DONE"), QStringLiteral("REFUSED"), QStringLiteral("SETTLED")}
-                               .contains(QString::fromLatin1(c.after));
+    const bool standing =
+        !QStringList{QStringLiteral("DONE"), QStringLiteral("REFUSED"), QStringLiteral("SETTLED")}.contains(
+            QString::fromLatin1(c.after));
     bool ok = false;
     const QList<payintent::Intent> listed = payintent::awaitingStaff(co->database(), QStringLiteral("1"), &ok);
     ASSERT_TRUE(ok);
@@ -979,8 +979,7 @@ TEST_F(CheckoutPathsTest, EveryRecordIsSettledByARowOfItsOwnEffectOrListedForSta
     QMap<qint64, QString> made;
     for (const Effect &e : effects)
         for (const QString &keys : keyVariants) {
-            payintent::Intent i =
-                payintent::forOrder(rec, e.kind, 1, 8000, QStringLiteral("NET"), keys);
+            payintent::Intent i = payintent::forOrder(rec, e.kind, 1, 8000, QStringLiteral("NET"), keys);
             i.effect = QString::fromLatin1(e.effect);
             i.thing = QString::fromLatin1(e.thing);
             i.thingKey = i.thing == QLatin1String("ORDER")     ? stamp
@@ -1234,9 +1233,9 @@ TEST_P(OutageCases, APaidCashOrderIsCompletedFromWhatTheKioskCountedAndLogged)
     log.INPUTDT = stamp;
     log.INPUT_1000 = c.notes;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
-                                            QStringLiteral("CASH"), QStringLiteral("before=0;due=8000")));
+    const qint64 accept = payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
+                                                                              QStringLiteral("CASH"),
+                                                                              QStringLiteral("before=0;due=8000")));
     if (c.change > 0) {
         ASSERT_TRUE(exec(QStringLiteral("INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT, RES_AMT) VALUES "
                                         "('3', '%1', '1', %2, 0)")
@@ -1270,12 +1269,10 @@ INSTANTIATE_TEST_SUITE_P(Outage, OutageCases, ::testing::ValuesIn(kOutageCases),
 TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
 {
     ASSERT_TRUE(co->TableSave());
-    const qint64 first =
-        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000,
-                                                            QStringLiteral("VAN3"), {}));
-    const qint64 second =
-        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000,
-                                                            QStringLiteral("VAN3"), {}));
+    const qint64 first = payintent::open(
+        co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
+    const qint64 second = payintent::open(
+        co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
     restart();
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
     for (const std::function<void()> &pay : std::initializer_list<std::function<void()>>{
@@ -1315,9 +1312,9 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 16000,
-                                            QStringLiteral("CASH"), QStringLiteral("before=0;due=16000")));
+    const qint64 accept = payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 16000,
+                                                                              QStringLiteral("CASH"),
+                                                                              QStringLiteral("before=0;due=16000")));
     server.addReply(QStringLiteral("$05"), "$05,1,0,15000,\r\n");
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
     restart();
@@ -1351,9 +1348,9 @@ TEST_P(ProbeCutOffTest, IsAskedAgainOnlyWhileNoPaybackOfItWasAsked)
     log.INPUTDT = log.ORDNO;
     log.INPUT_5000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 accept = payintent::open(
-        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 16000,
-                                            QStringLiteral("CASH"), QStringLiteral("before=0;due=16000")));
+    const qint64 accept = payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 16000,
+                                                                              QStringLiteral("CASH"),
+                                                                              QStringLiteral("before=0;due=16000")));
     ASSERT_TRUE(payintent::settle(co->database(), accept, payintent::State::Working, QStringLiteral("probe")));
     if (paybackAsked) {
         moneyguard::Request p =
@@ -1575,9 +1572,8 @@ TEST_F(CheckoutPathsTest, AGivenUpOrderHoldingAPointsUseLeavesTheUseToStaff)
 TEST_F(CheckoutPathsTest, AMachineThatCannotSayWhatItTookLeavesTheOrderToStaff)
 {
     ASSERT_TRUE(co->TableSave());
-    const qint64 accept =
-        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
-                                                            QStringLiteral("CASH"), {}));
+    const qint64 accept = payintent::open(
+        co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000, QStringLiteral("CASH"), {}));
     cashReplyWait(300);
     restart(); // the machine never answers "$05"
     EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"});
@@ -1598,10 +1594,9 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
     log.INPUTDT = log.ORDNO;
     log.INPUT_10000 = 1;
     ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
-    const qint64 payout =
-        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000,
-                                                            QStringLiteral("CASH"),
-                                                            QStringLiteral("purpose=change;command=$04,1,2000")));
+    const qint64 payout = payintent::open(
+        co->database(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                            QStringLiteral("purpose=change;command=$04,1,2000")));
     restart();
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(openOrders(), 0);
@@ -1686,15 +1681,13 @@ TEST_F(CheckoutPathsTest, StartUpJournalsHeldRowsBeforeThePassReadsTheJournal)
     rec.POSNO = settings().CurPosNO;
     rec.REQ_AMT = 2000;
     rec.RETURN_1000 = 2;
-    const qint64 payout =
-        payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000,
-                                                            QStringLiteral("CASH"),
-                                                            QStringLiteral("purpose=change;command=$04,1,2000")));
+    const qint64 payout = payintent::open(
+        co->database(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                            QStringLiteral("purpose=change;command=$04,1,2000")));
     ASSERT_GT(payout, 0);
     HeldCashRows disk(co->heldRows().folder());
     QString file;
-    ASSERT_TRUE(
-        disk.hold(saleCashRow(rec, QStringLiteral("3")), QDateTime::currentDateTime(), &file));
+    ASSERT_TRUE(disk.hold(saleCashRow(rec, QStringLiteral("3")), QDateTime::currentDateTime(), &file));
     ASSERT_EQ(co->heldRows().pending().size(), 1);
     devices->sms.clear();
     restart();

@@ -840,18 +840,26 @@ struct EndWords
 {
     const char *notConfirmedCalled, *notConfirmedAsk, *notApproved, *cancelled, *back, *cancel, *insertCard;
 };
-const EndWords kKorean{"결제 확인이 필요합니다. 직원을 호출했습니다.", "결제 확인이 필요합니다. 직원을 불러 주세요.",
-                       "결제가 승인되지 않았습니다.", "결제가 취소되었습니다.", "돌아가기", "취소", "카드를 넣어주세요"};
-const EndWords kEnglish{"Payment not confirmed; staff are called.", "Payment not confirmed. Please call the staff.",
-                        "The payment was not approved.", "The payment was cancelled.", "Back", "Cancel",
+const EndWords kKorean{"결제 확인이 필요합니다. 직원을 호출했습니다.",
+                       "결제 확인이 필요합니다. 직원을 불러 주세요.",
+                       "결제가 승인되지 않았습니다.",
+                       "결제가 취소되었습니다.",
+                       "돌아가기",
+                       "취소",
+                       "카드를 넣어주세요"};
+const EndWords kEnglish{"Payment not confirmed; staff are called.",
+                        "Payment not confirmed. Please call the staff.",
+                        "The payment was not approved.",
+                        "The payment was cancelled.",
+                        "Back",
+                        "Cancel",
                         "insert your card"};
 
 // A word-wrapped label's lines, in its own font, stand whole inside it (none cut at its edges).
 ::testing::AssertionResult wrappedTextFits(const QLabel *l)
 {
     const QRect room = l->contentsRect();
-    const QRect need =
-        QFontMetrics(l->font()).boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, l->text());
+    const QRect need = QFontMetrics(l->font()).boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, l->text());
     if (need.height() <= room.height() && need.width() <= room.width())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << visibility::describe(l).toStdString() << " needs " << need.width() << "x"
@@ -930,7 +938,8 @@ protected:
     // The card dialog as it stands once its request ended.
     void waitForTheEnd(TfmCREDIT_01 *d) const
     {
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))); }));
         ASSERT_TRUE(waitUntil([&] { return !d->isApproving(); }));
         QApplication::processEvents();
     }

@@ -457,9 +457,10 @@ private:
             open = QStringLiteral("SELECT 1 - COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '2'");
         else if (m_path.touches.contains(QLatin1String("fmUnsettledPayments/")))
             // the approval with no sale still standing, no cancellation of it of unknown outcome
-            open = kNoSaleStanding + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PAY_INTENT P WHERE P.EFFECT = "
-                                                    "'CARDCANCEL' AND P.REF = TRIM(V.PASSNO) AND P.STATE IN ('OPEN', "
-                                                    "'WORKING', 'STAFF'))");
+            open = kNoSaleStanding
+                   + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PAY_INTENT P WHERE P.EFFECT = "
+                                    "'CARDCANCEL' AND P.REF = TRIM(V.PASSNO) AND P.STATE IN ('OPEN', "
+                                    "'WORKING', 'STAFF'))");
         else
             open = QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO > 1");
         if (number(open) <= 0)
@@ -536,8 +537,9 @@ private:
             m_nextCustomerCards += cash ? 0 : 1;
             const bool sold = ending == QLatin1String("sold")
                               && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == salesBefore + 1;
-            o.facts += QStringLiteral("; next customer by %1: %2").arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),
-                                                                      ending.isEmpty() ? QStringLiteral("no end") : ending);
+            o.facts += QStringLiteral("; next customer by %1: %2")
+                           .arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),
+                                ending.isEmpty() ? QStringLiteral("no end") : ending);
             if (sold && cashHeld && tile == QLatin1String("Image2")
                 && !log().mid(before).contains(QStringLiteral("cash refused: a pay-out of the machine"))) {
                 o.breaks << QStringLiteral("the next customer's cash was not refused while the machine is held: ")
@@ -547,7 +549,8 @@ private:
             if (!sold) {
                 o.breaks << QStringLiteral("the next customer could not pay by %1 (%2): %3")
                                 .arg(cash ? QStringLiteral("cash") : QStringLiteral("card"),
-                                     ending.isEmpty() ? QStringLiteral("no end") : ending, log().mid(before).right(600));
+                                     ending.isEmpty() ? QStringLiteral("no end") : ending,
+                                     log().mid(before).right(600));
                 return;
             }
         }
@@ -874,7 +877,8 @@ private:
         const qint64 cancelledSales =
             number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL WHERE TOTALAMT >= 0 AND CANGB = '1'"));
         if (cancelledSales > 0 && standing - m_nextCustomerCards > 0 && forStaff == 0)
-            o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand").arg(standing - m_nextCustomerCards);
+            o.breaks << QStringLiteral("a sale cancelled in the store, %1 of its approvals still stand")
+                            .arg(standing - m_nextCustomerCards);
         // an approval cancelled at the network leaves no sale of it standing in the store (an
         // approval that was never a sale's, cancelled again at once, is not one), unless the
         // sale's refund or cancellation waits for staff: whether its money went out is not
@@ -1019,24 +1023,25 @@ private:
         const qsizetype tickets = m_printed.count(cp949::encode(QStringLiteral("< 식  권 >")));
         if (tickets < prepaidSales)
             o.breaks << QStringLiteral("prepaid: %1 sales, %2 meal tickets printed").arg(prepaidSales).arg(tickets);
-        o.facts = QStringLiteral("machine in %1 out %2; sales %3 (cash %4, card %5); vouchers %6; open order %7; "
-                                 "asked %8, stored %9, for staff %10; card charged net %11")
-                      .arg(in)
-                      .arg(paid)
-                      .arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
-                      .arg(cashSales)
-                      .arg(creditSales)
-                      .arg(vouchers)
-                      .arg(openNotes)
-                      .arg(asked)
-                      .arg(stored)
-                      .arg(forStaff + unknownPayouts.size())
-                      .arg(chargedNet)
-                  + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3; approvals with no sale listed %4")
-                        .arg(cancelsAsked)
-                        .arg(cancelsStored)
-                        .arg(staffCash)
-                        .arg(noSaleListed);
+        o.facts =
+            QStringLiteral("machine in %1 out %2; sales %3 (cash %4, card %5); vouchers %6; open order %7; "
+                           "asked %8, stored %9, for staff %10; card charged net %11")
+                .arg(in)
+                .arg(paid)
+                .arg(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")))
+                .arg(cashSales)
+                .arg(creditSales)
+                .arg(vouchers)
+                .arg(openNotes)
+                .arg(asked)
+                .arg(stored)
+                .arg(forStaff + unknownPayouts.size())
+                .arg(chargedNet)
+            + QStringLiteral("; cancellations asked %1, stored %2; staff in/out %3; approvals with no sale listed %4")
+                  .arg(cancelsAsked)
+                  .arg(cancelsStored)
+                  .arg(staffCash)
+                  .arg(noSaleListed);
         if (m_setting == kPrepaid)
             o.facts += QStringLiteral("; prepaid asked %1, stored %2, for staff %3, tickets %4")
                            .arg(prepaidAsked)
@@ -1062,7 +1067,7 @@ private:
     mutable QStringList m_wanted;
     mutable QHash<QString, qint64> m_known;
     quint16 m_cashPort = 0;
-    int m_nextCustomerCards = 0; // the next customer's card approvals, apart from the path's order
+    int m_nextCustomerCards = 0;       // the next customer's card approvals, apart from the path's order
     qsizetype m_ledgerBeforeNext = -1; // the machine's ledger lines before the next customer
 };
 

@@ -101,9 +101,9 @@ inline const QString kNoSaleCancel =
 // ("결제 확인이 필요합니다"); they go back and clear the order ("전체취소") on the order screen;
 // staff book the charge as approved with that number (from the network's records) and the time
 // shown.
-inline const QString kChargeThenCleared = QStringLiteral(
-    "300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCREDIT_01/Image2[Image2=돌아가기];"
-    "500:fmMain/Image10");
+inline const QString kChargeThenCleared =
+    QStringLiteral("300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCREDIT_01/Image2[Image2=돌아가기];"
+                   "500:fmMain/Image10");
 inline const QString kBookedWithoutSale =
     QStringLiteral(";150:fmUnsettledPayments/Key_7;150:fmUnsettledPayments/Key_7;150:fmUnsettledPayments/Key_0;"
                    "150:fmUnsettledPayments/Key_0;150:fmUnsettledPayments/Key_1;150:fmUnsettledPayments/Key_2;"

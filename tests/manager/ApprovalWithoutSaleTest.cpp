@@ -146,9 +146,11 @@ TEST_F(ApprovalWithoutSale, StaffCancelTheApprovalAtTheNetworkAndTheRecordCloses
     screen.lstItems->setCurrentRow(row);
     ManagerFixture::saveScreen(&screen, QStringLiteral("approval-without-sale"));
     EXPECT_TRUE(customerSees(screen.lblFacts, 14));
-    EXPECT_TRUE(screen.lstItems->item(row)->text().contains(u("판매 없는 승인"))) << screen.lstItems->item(row)->text().toStdString();
+    EXPECT_TRUE(screen.lstItems->item(row)->text().contains(u("판매 없는 승인")))
+        << screen.lstItems->item(row)->text().toStdString();
     for (const char *say : {"승인번호 30012345", "판매가 없습니다", "승인취소를 누르면", "NICE"})
-        EXPECT_TRUE(screen.lblFacts->text().contains(u(say))) << say << " not in:\n" << screen.lblFacts->text().toStdString();
+        EXPECT_TRUE(screen.lblFacts->text().contains(u(say))) << say << " not in:\n"
+                                                              << screen.lblFacts->text().toStdString();
     ASSERT_TRUE(customerCanTouch(screen.btnFirst, 14));
     EXPECT_TRUE(captionFits(screen.btnFirst));
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("승인취소:"))) << screen.btnFirst->text().toStdString();
@@ -231,10 +233,12 @@ TEST_F(ApprovalWithoutSale, ARefusedOrUnansweredCancellationLeavesTheMoneyListed
         EXPECT_EQ(dialogWords.size(), 1);
         EXPECT_EQ(intents("CARDCANCEL"), QStringList{QString::fromLatin1(c.record) + QStringLiteral("|30012345")});
         // the approval stands, no cancellation row
-        EXPECT_EQ(store.rows(QStringLiteral("SELECT TRS, COALESCE(STRS, '') FROM VAN")), QStringList{QStringLiteral("CB|")});
+        EXPECT_EQ(store.rows(QStringLiteral("SELECT TRS, COALESCE(STRS, '') FROM VAN")),
+                  QStringList{QStringLiteral("CB|")});
         EXPECT_TRUE(screen.lblResult->text().contains(u(c.says))) << screen.lblResult->text().toStdString();
         EXPECT_TRUE(customerSees(screen.lblResult, 14));
-        ManagerFixture::saveScreen(&screen, QStringLiteral("approval-without-sale-") + QString::fromLatin1(c.name).replace(u(" "), u("-")));
+        ManagerFixture::saveScreen(&screen, QStringLiteral("approval-without-sale-")
+                                                + QString::fromLatin1(c.name).replace(u(" "), u("-")));
         EXPECT_EQ(listed(screen, charge) >= 0, c.approvalListed);
         // one record of money on the list: the approval, or in its place the cancellation whose
         // outcome nobody knows
@@ -310,11 +314,12 @@ TEST_F(ApprovalWithoutSale, VorlaAndPrepaidSayWhatStaffMustDo)
         ASSERT_TRUE(paychecks::decide(store.db(), payintent::byId(store.db(), id), paychecks::Decision::Approved,
                                       QStringLiteral("30012345"), QStringLiteral("20240630100041"))
                         .ok);
-        UnsettledPaymentsScreen screen(nullptr, store.db(), [](const QString &, int) {},
-                                       {}, [](const paychecks::ApprovalToCancel &) {
-                                           ADD_FAILURE() << "no network cancellation here";
-                                           return 0;
-                                       });
+        UnsettledPaymentsScreen screen(
+            nullptr, store.db(), [](const QString &, int) {}, {},
+            [](const paychecks::ApprovalToCancel &) {
+                ADD_FAILURE() << "no network cancellation here";
+                return 0;
+            });
         screen.show();
         ASSERT_TRUE(waitExposed(&screen));
         ASSERT_EQ(screen.lstItems->count(), 1);

@@ -495,7 +495,8 @@ TEST_F(Captions, PaymentCheckScreen)
           {{"Label3", "결제확인", "Payments"},
            {"btnFirst", "지급됨:\n입력한 금액을 지급으로\n기록합니다 (모자란\n금액은 교환권 발행)",
             "지급됨:\n입력한 금액을 지급으로\n기록합니다 (모자란\n금액은 교환권 발행)"},
-           {"btnSecond", "미지급:\n3,000원 전액을\n교환권으로 발행합니다", "미지급:\n3,000원 전액을\n교환권으로 발행합니다"}});
+           {"btnSecond", "미지급:\n3,000원 전액을\n교환권으로 발행합니다",
+            "미지급:\n3,000원 전액을\n교환권으로 발행합니다"}});
     for (int language : {0, 1}) {
         SCOPED_TRACE(language ? "English" : "Korean");
         use(language);

@@ -304,8 +304,7 @@ struct DayPapers
         const KitchenTicketSet kitchen = buildKitchenTickets(cash, cart(), 7, TicketUse::Kitchen);
         for (int p : kitchen.printers())
             out.append({u("kitchen ticket %1").arg(p), cp949::encode(kitchen.completed(p))});
-        const KitchenTicketSet orderCopy =
-            buildKitchenTickets(cash, cart(), 7, TicketUse::OrderTicket);
+        const KitchenTicketSet orderCopy = buildKitchenTickets(cash, cart(), 7, TicketUse::OrderTicket);
         for (int p : orderCopy.printers())
             out.append({u("order ticket %1").arg(p), cp949::encode(orderCopy.orderTicketText(p))});
         for (const MealTicket &t : buildMealTickets(cash, cart(), false))

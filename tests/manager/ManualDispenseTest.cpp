@@ -163,8 +163,9 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
     EXPECT_TRUE(customerCanTouch(s.BitBtn2));
     // a pay-out of the rest whose answer never came (the kiosk stopped): nothing more is paid
     // until staff settle it; they find 500 of it paid
-    const moneyguard::Ticket lost = moneyguard::MoneyGuard(db).begin(moneyguard::Request::forThing(
-        moneyguard::For::voucher(u("V1")), moneyguard::Effect::VoucherPayout, 1000, u("CASH"), u("command=$04,1,1000")));
+    const moneyguard::Ticket lost = moneyguard::MoneyGuard(db).begin(
+        moneyguard::Request::forThing(moneyguard::For::voucher(u("V1")), moneyguard::Effect::VoucherPayout, 1000,
+                                      u("CASH"), u("command=$04,1,1000")));
     ASSERT_TRUE(lost.asked());
     ASSERT_TRUE(moneyguard::MoneyGuard(db).toStaff(lost.id, u("why=no final answer")));
     fingerTouch(s.BitBtn2);
@@ -172,8 +173,7 @@ TEST_F(ManualDispenseTest, APartPaidVouchersRestIsPaidOutAndAgainInPart)
     EXPECT_EQ(voucher(), u("2000|8|0"));
     const QList<payintent::Intent> staff = payintent::awaitingStaff(db, u("1"));
     ASSERT_EQ(staff.size(), 1);
-    const paychecks::Outcome part =
-        paychecks::decide(db, staff[0], paychecks::Decision::PaidOut, u("500"));
+    const paychecks::Outcome part = paychecks::decide(db, staff[0], paychecks::Decision::PaidOut, u("500"));
     ASSERT_TRUE(part.ok) << part.text.toStdString();
     s.BitBtn1Click();
     EXPECT_EQ(s.Panel8->text(), u("500"));

@@ -786,9 +786,9 @@ TEST_F(SaleRefundTest, PartPaidBooksTheClaimPrintsTheVoucherAndTheSearchFindsIt)
     EXPECT_EQ(buildRefundVoucher(v),
               // the labels padded in print columns to the widest, 지불예정금액's 12: one colon column
               (QStringList{gs0, QString(16, QLatin1Char(' ')) + u("환불교환권"), u("처리번호     : 2406301015071"),
-                           u("승인금액     : 12,000"), u("지불예정금액 : 12,000"),
-                           u("지불한금액   : 7,000"), u("미처리금액   : 5,000"),
-                           u("영수증번호   : 240701-01-0003"), u("\x1dh\x4d"), u("\x1dw\x02"), u("\x1dH\x02"),
+                           u("승인금액     : 12,000"), u("지불예정금액 : 12,000"), u("지불한금액   : 7,000"),
+                           u("미처리금액   : 5,000"), u("영수증번호   : 240701-01-0003"), u("\x1dh\x4d"),
+                           u("\x1dw\x02"), u("\x1dH\x02"),
                            u("\x1b"
                              "a\x01"),
                            u("\x1dk\x04") + claim + QChar(0), left, u("\n"), u("\n"), u("\x1bi\n")}));

@@ -55,9 +55,9 @@ protected:
         ASSERT_TRUE(co->TableSave());
         stamp = rec.ORDER_TIME;
         Clock::setTestNow(QDateTime(QDate(2024, 3, 15), QTime(12, 35, 10)));
-        card = payintent::open(tdb.db(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000,
-                                                             QStringLiteral("VAN3"),
-                                                             QStringLiteral("request=approval;terminal=T1;months=0")));
+        card =
+            payintent::open(tdb.db(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"),
+                                                          QStringLiteral("request=approval;terminal=T1;months=0")));
         ASSERT_TRUE(payintent::settle(tdb.db(), card, payintent::State::Staff,
                                       QStringLiteral("why=no answer: outcome unknown")));
         // the customer went away; the screen was cleared, the order stays stored
@@ -124,7 +124,8 @@ TEST_F(StaffSalePapersTest, ThePapersPrintWhenStaffChooseWithTheWordTheTimeAndTh
     ASSERT_TRUE(screen->papersPending());
     ManagerFixture::saveScreen(screen.get(), QStringLiteral("unsettled-payments-papers"));
     EXPECT_TRUE(customerSees(screen->lblFacts, 14));
-    EXPECT_TRUE(screen->lblFacts->text().contains(w("아직 출력하지 않았습니다"))) << screen->lblFacts->text().toStdString();
+    EXPECT_TRUE(screen->lblFacts->text().contains(w("아직 출력하지 않았습니다")))
+        << screen->lblFacts->text().toStdString();
     ASSERT_TRUE(customerCanTouch(screen->btnFirst, 14));
     ASSERT_TRUE(customerCanTouch(screen->btnSecond, 14));
     EXPECT_TRUE(screen->btnFirst->text().startsWith(w("출력:\n고객 영수증과")));

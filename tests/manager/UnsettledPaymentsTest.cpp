@@ -46,8 +46,7 @@ struct PaymentChecksTest
     TORDER_REC_AMT order17; // the order the records are of
     qint64 staffRow(Kind kind, qint64 amount, const QString &keys)
     {
-        payintent::Intent i =
-            payintent::forOrder(order17, kind, 1, amount, QStringLiteral("NET"), keys);
+        payintent::Intent i = payintent::forOrder(order17, kind, 1, amount, QStringLiteral("NET"), keys);
         i.state = payintent::State::Staff;
         return payintent::open(store.db(), i);
     }
@@ -170,12 +169,13 @@ INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions),
     static const QRegularExpression code(QStringLiteral("VAN\\d|STAFF|OPEN|CARD|PAYOUT|GIFT|#\\d"));
     // Latin words beyond the names staff know (networks, Vorla, POS)
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
-    static const QStringList names{u("KSNET"), u("FIRST"), u("DATA"), u("NICE"), u("JTNet"),   u("KIS"),
+    static const QStringList names{u("KSNET"), u("FIRST"),  u("DATA"),    u("NICE"),  u("JTNet"), u("KIS"),
                                    u("DAOU"),  u("Tavrin"), u("Smartro"), u("KOVAN"), u("Vorla"), u("POS")};
     if (text.trimmed().isEmpty())
         return ::testing::AssertionFailure() << "no words";
     if (const auto m = stamp.match(text); m.hasMatch())
-        return ::testing::AssertionFailure() << "raw stamp " << m.captured().toStdString() << " in: " << text.toStdString();
+        return ::testing::AssertionFailure()
+               << "raw stamp " << m.captured().toStdString() << " in: " << text.toStdString();
     if (const auto m = code.match(text); m.hasMatch())
         return ::testing::AssertionFailure() << "code " << m.captured().toStdString() << " in: " << text.toStdString();
     for (auto it = latin.globalMatch(text); it.hasNext();) {
@@ -193,14 +193,14 @@ INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions),
 TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
 {
     Clock::setTestNow(QDateTime(QDate(2026, 12, 16), QTime(10, 48, 50)));
-    const qint64 card = payintent::open(store.db(), payintent::forOrder(order17, Kind::Card, 1, 12000,
-                                                                        QStringLiteral("VAN3"),
-                                                                        QStringLiteral("terminal=T1;months=0")));
-    ASSERT_TRUE(payintent::settle(store.db(), card, payintent::State::Staff,
-                                  QStringLiteral("why=no answer: outcome unknown")));
+    const qint64 card =
+        payintent::open(store.db(), payintent::forOrder(order17, Kind::Card, 1, 12000, QStringLiteral("VAN3"),
+                                                        QStringLiteral("terminal=T1;months=0")));
+    ASSERT_TRUE(
+        payintent::settle(store.db(), card, payintent::State::Staff, QStringLiteral("why=no answer: outcome unknown")));
     const qint64 change =
-        payintent::open(store.db(), payintent::forOrder(order17, Kind::Payout, 1, 3000,
-                                                        QStringLiteral("CASH"), QStringLiteral("purpose=change")));
+        payintent::open(store.db(), payintent::forOrder(order17, Kind::Payout, 1, 3000, QStringLiteral("CASH"),
+                                                        QStringLiteral("purpose=change")));
     ASSERT_TRUE(payintent::settle(store.db(), change, payintent::State::Staff,
                                   QStringLiteral("why=answer not believed: paid 9000 of 3000")));
     ASSERT_TRUE(
@@ -226,9 +226,9 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
     struct Expect
     {
         qint64 id;
-        QStringList says;     // in the list line or the facts
-        QStringList keys;     // the keys' words, each saying what it books
-        bool entry, time;     // an approval number or amount field, the approval time field
+        QStringList says; // in the list line or the facts
+        QStringList keys; // the keys' words, each saying what it books
+        bool entry, time; // an approval number or amount field, the approval time field
     };
     const QList<Expect> expected{
         {card,
@@ -239,8 +239,8 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
          true,
          true},
         {change,
-         {u("거스름돈 지급"), u("3,000원"), u("현금기"), u("실제로 얼마가 나왔는지 모릅니다"), u("현금기 배출구와 금고"),
-          u("자체의 입출금 합계")},
+         {u("거스름돈 지급"), u("3,000원"), u("현금기"), u("실제로 얼마가 나왔는지 모릅니다"),
+          u("현금기 배출구와 금고"), u("자체의 입출금 합계")},
          {u("지급됨:\n입력한 금액을"), u("미지급:\n3,000원 전액을\n교환권으로")},
          true,
          false},
@@ -251,7 +251,8 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
          false},
         {reversal, {u("JTNet"), u("자동으로 취소"), u("이 목록에 남습니다")}, {}, false, false},
         {901,
-         {u("신용카드 결제"), u("7,000원"), u("Tavrin"), u("처리 상태를 읽을 수 없습니다"), u("Tavrin 가맹점 거래 조회")},
+         {u("신용카드 결제"), u("7,000원"), u("Tavrin"), u("처리 상태를 읽을 수 없습니다"),
+          u("Tavrin 가맹점 거래 조회")},
          {u("확인함:\n확인한 것으로")},
          false,
          false},
@@ -285,7 +286,7 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
         EXPECT_TRUE(customerSees(screen.lblFacts, 14));
         for (const QString &say : e.says)
             EXPECT_TRUE((line + facts).contains(say)) << say.toStdString() << " not in:\n"
-                                                       << (line + u("\n") + facts).toStdString();
+                                                      << (line + u("\n") + facts).toStdString();
         QList<QPushButton *> keys;
         for (QPushButton *b : {screen.btnFirst, screen.btnSecond})
             if (b->isVisible())
@@ -297,8 +298,7 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
             EXPECT_TRUE(keys[k]->text().startsWith(e.keys[k])) << keys[k]->text().toStdString();
             EXPECT_TRUE(readsAsWords(keys[k]->text()));
             // the facts say the same of each key
-            EXPECT_TRUE(facts.contains(keys[k]->text().replace(u("\n"), u(" "))))
-                << keys[k]->text().toStdString();
+            EXPECT_TRUE(facts.contains(keys[k]->text().replace(u("\n"), u(" ")))) << keys[k]->text().toStdString();
         }
         EXPECT_EQ(screen.edtApproval->isVisible(), e.entry);
         EXPECT_EQ(screen.edtTime->isVisible(), e.time);
@@ -329,15 +329,15 @@ TEST_F(PaymentChecksTest, StaffSettleTheWaitingPaymentsOnTheScreen)
     screen.show();
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 2);
-    EXPECT_EQ(screen.lstItems->item(0)->text(),
-              u("신용카드 결제 · 주문번호 17 · 12,000원 · 2024-06-30 10:15:07"));
+    EXPECT_EQ(screen.lstItems->item(0)->text(), u("신용카드 결제 · 주문번호 17 · 12,000원 · 2024-06-30 10:15:07"));
     ASSERT_TRUE(customerCanTouch(screen.btnFirst));
     EXPECT_TRUE(screen.btnFirst->text().startsWith(u("승인됨:")));
 
     // without a number nothing is settled
     fingerTouch(screen.btnFirst);
     EXPECT_EQ(screen.lstItems->count(), 2);
-    EXPECT_TRUE(screen.lblResult->text().contains(u("승인번호를 입력하세요"))) << screen.lblResult->text().toStdString();
+    EXPECT_TRUE(screen.lblResult->text().contains(u("승인번호를 입력하세요")))
+        << screen.lblResult->text().toStdString();
 
     for (const char *digit : {"3", "0", "0", "1"}) {
         QPushButton *key = screen.Keypad->key(QString::fromLatin1(digit));
@@ -482,7 +482,8 @@ TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)
     fingerTouch(screen.btnFirst);
     EXPECT_EQ(state(id), QStringLiteral("STAFF"));
     EXPECT_TRUE(store.rows(QStringLiteral("SELECT SALEGB FROM KIOSK_CASH")).isEmpty());
-    EXPECT_TRUE(screen.lblResult->text().contains(u("나온 금액을 세어 입력하세요"))) << screen.lblResult->text().toStdString();
+    EXPECT_TRUE(screen.lblResult->text().contains(u("나온 금액을 세어 입력하세요")))
+        << screen.lblResult->text().toStdString();
     EXPECT_EQ(screen.lstItems->count(), 1);
 
     // counted: 4,000 came out, the 5,000 short is owed on a voucher
@@ -556,7 +557,8 @@ TEST_F(PaymentChecksTest, ACheckedCancellationKeepsItsApprovalAndIsNotSentAgain)
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 1);
     screen.lstItems->setCurrentRow(0);
-    ASSERT_TRUE(screen.btnFirst->text().startsWith(u("확인함:\n기록된 번호 C7788로"))) << screen.btnFirst->text().toStdString();
+    ASSERT_TRUE(screen.btnFirst->text().startsWith(u("확인함:\n기록된 번호 C7788로")))
+        << screen.btnFirst->text().toStdString();
     ASSERT_TRUE(customerCanTouch(screen.btnFirst));
     fingerTouch(screen.btnFirst);
     EXPECT_EQ(state(first.id), QStringLiteral("SETTLED"));

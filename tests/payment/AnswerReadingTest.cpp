@@ -73,10 +73,10 @@ struct Readings
     QString refusalCode;  // a readable code that is none of its own client's words
     // Fields cut to a fixed width cannot carry padding or more than the width.
     bool fixedWidth;
-    int numberWidth;     // the approval number's field (fixed-width answers)
-    bool carriesAmount;  // the answer names what it approved
-    int amountDigits;    // zero-padded width of an amount it names (0: as a plain number)
-    bool amountBounded;  // its client cuts the amount to a width: it can never run past 15 digits
+    int numberWidth;    // the approval number's field (fixed-width answers)
+    bool carriesAmount; // the answer names what it approved
+    int amountDigits;   // zero-padded width of an amount it names (0: as a plain number)
+    bool amountBounded; // its client cuts the amount to a width: it can never run past 15 digits
     // A charge it gave no word on waits open for its time-out cancellation, not for staff.
     bool reversesNoWord;
     std::function<QList<Line>(const QString &code, const QString &number, const QString &amount)> answer;

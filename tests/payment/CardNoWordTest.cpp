@@ -108,8 +108,8 @@ protected:
         case Screen::Checkout: return payintent::blocksOrder(db.db(), QStringLiteral("1"), rec.ORDER_TIME);
         case Screen::Preorder:
             return !moneyguard::MoneyGuard(db.db())
-                        .check(moneyguard::Request::forOrder(rec, moneyguard::Effect::CardCharge,
-                                                             kPreorderTable, 12000, QStringLiteral("VAN3"), {}))
+                        .check(moneyguard::Request::forOrder(rec, moneyguard::Effect::CardCharge, kPreorderTable, 12000,
+                                                             QStringLiteral("VAN3"), {}))
                         .proceed();
         case Screen::SalesList:
             return !moneyguard::MoneyGuard(db.db())

@@ -71,8 +71,8 @@ protected:
     bool chargeRefused(Place s)
     {
         return !moneyguard::MoneyGuard(db.db())
-                    .check(moneyguard::Request::forOrder(rec, moneyguard::Effect::CardCharge,
-                                                         orderOf(s).tableNo, 12000, QStringLiteral("VAN3"), {}))
+                    .check(moneyguard::Request::forOrder(rec, moneyguard::Effect::CardCharge, orderOf(s).tableNo, 12000,
+                                                         QStringLiteral("VAN3"), {}))
                     .proceed();
     }
     QList<QByteArray> requestItems(int n) const { return folder.request("NICEVCAT/libNVCAT", n).split('\x1c'); }

@@ -605,10 +605,9 @@ TEST_F(VorlaTest, AChargeClosedBeforeItsAnswerTakesTheAnswerToItsEnd)
         {"an end without a code", QStringLiteral("ended\t1000\t0\nendvalue\tResCd\t \n"), "STAFF", ""},
         {"no answer to the end", QStringLiteral("value\tResCd\t9001\n"), "STAFF", ""},
         // the end answered before the library's end call returns: still the end's answer
-        {"paid all the same, answered at once",
-         paid + QStringLiteral("ended\t1000\tinside\n"), "STAFF", "30012345"},
-        {"not paid, answered at once",
-         QStringLiteral("value\tResCd\t0\nended\t1000\tinside\nendvalue\tResCd\t9001\n"), "REFUSED", ""},
+        {"paid all the same, answered at once", paid + QStringLiteral("ended\t1000\tinside\n"), "STAFF", "30012345"},
+        {"not paid, answered at once", QStringLiteral("value\tResCd\t0\nended\t1000\tinside\nendvalue\tResCd\t9001\n"),
+         "REFUSED", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

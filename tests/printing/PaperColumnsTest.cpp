@@ -35,7 +35,8 @@ QList<QList<Labelled>> labelBlocks(const QStringList &entries)
         block.clear();
     };
     for (const QString &entry : entries) {
-        if (!entry.isEmpty() && (entry.at(0) == QChar(0x1b) || entry.at(0) == QChar(0x1c) || entry.at(0) == QChar(0x1d)))
+        if (!entry.isEmpty()
+            && (entry.at(0) == QChar(0x1b) || entry.at(0) == QChar(0x1c) || entry.at(0) == QChar(0x1d)))
             continue;
         for (QString line : entry.split(QLatin1Char('\n'))) {
             line.remove(QLatin1Char('\r'));

@@ -164,15 +164,22 @@ TEST_F(PaymentIntentsTest, ThePayoutsOfUnknownOutcomeHoldTheCashMachine)
         const char *insert; // the row (ID 1, POS 3)
         bool busy;
     } cases[] = {
-        {"change, no final answer", "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'STAFF', 'purpose=change', 'why=no final answer'", true},
+        {"change, no final answer",
+         "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'STAFF', 'purpose=change', 'why=no final answer'", true},
         {"refund still out", "'PAYOUT', 'SALE', '20240315/3/17', 'REFUND', 'OPEN', 'purpose=refund', ''", true},
         {"dispense being settled", "'PAYOUT', 'DRAWER', '', 'DISPENSE', 'WORKING', 'purpose=dispense', ''", true},
         {"damaged pay-out", "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'half', 'purpose=change', ''", true},
-        {"change paid, not journalled", "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'STAFF', 'purpose=change', 'paid=2000'", false},
-        {"pay-back answered late", "'PAYOUT', 'ORDER', '20240315115900', 'PAYBACK', 'STAFF', 'purpose=payback;late=3000', 'why=no final answer'", false},
-        {"voucher payout booked", "'PAYOUT', 'VOUCHER', 'V1', 'VPAYOUT', 'DONE', 'purpose=voucher', 'paid=1000'", false},
-        {"dispense settled by staff", "'PAYOUT', 'DRAWER', '', 'DISPENSE', 'SETTLED', 'purpose=dispense', 'staff=not paid'", false},
-        {"card with no word", "'CARD', 'ORDER', '20240315115900', 'CARD', 'STAFF', 'request=approval', 'why=no answer'", false},
+        {"change paid, not journalled",
+         "'PAYOUT', 'ORDER', '20240315115900', 'CHANGE', 'STAFF', 'purpose=change', 'paid=2000'", false},
+        {"pay-back answered late",
+         "'PAYOUT', 'ORDER', '20240315115900', 'PAYBACK', 'STAFF', 'purpose=payback;late=3000', 'why=no final answer'",
+         false},
+        {"voucher payout booked", "'PAYOUT', 'VOUCHER', 'V1', 'VPAYOUT', 'DONE', 'purpose=voucher', 'paid=1000'",
+         false},
+        {"dispense settled by staff",
+         "'PAYOUT', 'DRAWER', '', 'DISPENSE', 'SETTLED', 'purpose=dispense', 'staff=not paid'", false},
+        {"card with no word", "'CARD', 'ORDER', '20240315115900', 'CARD', 'STAFF', 'request=approval', 'why=no answer'",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,22 +224,33 @@ TEST_F(PaymentIntentsTest, EveryRowThatBlocksIsListedWithWhatItWaitsFor)
         {102, "'ACCEPT', NULL, 'OPEN', '', NULL, NULL, NULL", payintent::Awaits::Damaged, true, false},
         {103, "'CARD', '20240315110000', 'HALF', '', NULL, NULL, NULL", payintent::Awaits::Damaged, true, true},
         // a state in another case, or with blanks before it: no settlement of the kiosk's finds it
-        {104, "'CARD', '20240315110000', ' open ', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::Damaged, true, true},
-        {105, "'VORLA', '20240315110000', 'Staff', '', 'ORDER', '20240315110000', 'VORLA'", payintent::Awaits::Damaged, true, true},
+        {104, "'CARD', '20240315110000', ' open ', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::Damaged,
+         true, true},
+        {105, "'VORLA', '20240315110000', 'Staff', '', 'ORDER', '20240315110000', 'VORLA'", payintent::Awaits::Damaged,
+         true, true},
         // a cash-receipt cancellation from the sales list names a sale, not an order
         {106, "'CASHRCPT', NULL, 'STAFF', 'request=cancel;approval=123', 'SALE', '20240315/3/17', 'CASHRCPTCANCEL'",
          payintent::Awaits::Staff, false, false},
         // a JTNet charge with no word, and one out when the kiosk stopped: both wait for the reversal
-        {107, "'CARD', '20240315110000', 'OPEN', 'request=approval;terminal=T1;months=0;ref.serial=2142540;why=no answer', "
-              "'ORDER', '20240315110000', 'CARD'", payintent::Awaits::Reversal, false, true},
-        {108, "'CARD', '20240315110000', 'OPEN', 'request=approval;terminal=T1;months=0;ref.serial=2142540', 'ORDER', "
-              "'20240315110000', 'CARD'", payintent::Awaits::Reversal, false, true},
-        {109, "'ACCEPT', '20240315110000', 'OPEN', 'before=0', 'ORDER', '20240315110000', 'ACCEPT'", payintent::Awaits::Restart, false, true},
-        {110, "'PREPAID', '20240315110000', 'WORKING', '', 'ORDER', '20240315110000', 'PREPAID'", payintent::Awaits::Restart, false, true},
+        {107,
+         "'CARD', '20240315110000', 'OPEN', 'request=approval;terminal=T1;months=0;ref.serial=2142540;why=no answer', "
+         "'ORDER', '20240315110000', 'CARD'",
+         payintent::Awaits::Reversal, false, true},
+        {108,
+         "'CARD', '20240315110000', 'OPEN', 'request=approval;terminal=T1;months=0;ref.serial=2142540', 'ORDER', "
+         "'20240315110000', 'CARD'",
+         payintent::Awaits::Reversal, false, true},
+        {109, "'ACCEPT', '20240315110000', 'OPEN', 'before=0', 'ORDER', '20240315110000', 'ACCEPT'",
+         payintent::Awaits::Restart, false, true},
+        {110, "'PREPAID', '20240315110000', 'WORKING', '', 'ORDER', '20240315110000', 'PREPAID'",
+         payintent::Awaits::Restart, false, true},
         // not listed: answered, settled, printouts still to do
-        {111, "'CARD', '20240315110000', 'DONE', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::None, false, false},
-        {112, "'OUTPUTS', '20240315110000', 'OPEN', 'outputs=KitPrn', 'ORDER', '20240315110000', 'OUTPUTS'", payintent::Awaits::None, false, false},
-        {113, "'CARD', '20240315110000', 'SETTLED', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::None, false, false},
+        {111, "'CARD', '20240315110000', 'DONE', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::None, false,
+         false},
+        {112, "'OUTPUTS', '20240315110000', 'OPEN', 'outputs=KitPrn', 'ORDER', '20240315110000', 'OUTPUTS'",
+         payintent::Awaits::None, false, false},
+        {113, "'CARD', '20240315110000', 'SETTLED', '', 'ORDER', '20240315110000', 'CARD'", payintent::Awaits::None,
+         false, false},
     };
     QList<qint64> listed;
     for (const auto &r : rows) {
@@ -261,7 +279,8 @@ TEST_F(PaymentIntentsTest, EveryRowThatBlocksIsListedWithWhatItWaitsFor)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.id);
         ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE PAY_INTENT SET POSNO = '9' WHERE ID <> ?"), {r.id}));
-        EXPECT_EQ(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), QStringLiteral("20240315110000")), r.blocksOrder);
+        EXPECT_EQ(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), QStringLiteral("20240315110000")),
+                  r.blocksOrder);
         EXPECT_FALSE(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), QStringLiteral("20240315110500")));
         ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE PAY_INTENT SET POSNO = '3'")));
     }

@@ -37,12 +37,12 @@ struct TSettings
     QString LogoffCommand = QStringLiteral("loginctl terminate-session self"); // "LogoffCommand"
     QString PoweroffCommand = QStringLiteral("systemctl poweroff");            // "PoweroffCommand"
     QString RestartCommand = QStringLiteral("systemctl reboot");               // "RestartCommand"
-    QString KtcCertNo;             // "KtcCertNo" certification number handed to the Vorla library
-    QString JTNetPosSerial;        // "JTNetPosSerial" JTNet POS_Serial
+    QString KtcCertNo;                                  // "KtcCertNo" certification number handed to the Vorla library
+    QString JTNetPosSerial;                             // "JTNetPosSerial" JTNet POS_Serial
     QString TavrinCompanyCode = QStringLiteral("0000"); // "TavrinCompanyCode" Tavrin's code for our maker
-    int SmartroWaitMs = 40000;     // "SmartroWaitMs" a Smartro request's wait for its agent
-    int SmartroPauseMs = 1000;     // "SmartroPauseMs" the Smartro dialogs' pauses
-    int SmartroAbortWaitMs = 5000; // "SmartroAbortWaitMs" the wait for a cancelled request to end
+    int SmartroWaitMs = 40000;                          // "SmartroWaitMs" a Smartro request's wait for its agent
+    int SmartroPauseMs = 1000;                          // "SmartroPauseMs" the Smartro dialogs' pauses
+    int SmartroAbortWaitMs = 5000;                      // "SmartroAbortWaitMs" the wait for a cancelled request to end
 
     // ---- Morvent.ini "Morvent": store identity and terminal
     QString bDebug = QStringLiteral("0");   // "DEBUG"

@@ -146,10 +146,10 @@ bool StoreTransaction::rollback()
         if (!m_whole->open)
             return false;
         if (m_whole->failure.type() == QSqlError::NoError)
-            m_whole->failure =
-                m_error.type() != QSqlError::NoError
-                    ? m_error
-                    : QSqlError(QString(), QStringLiteral("a joined transaction rolled back"), QSqlError::TransactionError);
+            m_whole->failure = m_error.type() != QSqlError::NoError
+                                   ? m_error
+                                   : QSqlError(QString(), QStringLiteral("a joined transaction rolled back"),
+                                               QSqlError::TransactionError);
         return true;
     }
     return m_db.rollback();

@@ -30,7 +30,6 @@ int toIntOr(const QString &text, int fallback)
     return ok ? v : fallback;
 }
 
-
 } // namespace
 
 MemberService::MemberService(web::WebHttpClient &http, WebServiceSettings &settings, WebMessageFn message)

@@ -55,7 +55,6 @@ int toIntOr0(const QString &text)
     return ok ? v : 0;
 }
 
-
 // The token never reaches the log: its value is blanked in a logged reply.
 QString withoutToken(QString text)
 {

@@ -209,8 +209,9 @@ VoucherView ManualDispense::search(const QString &number)
     m_voucher = v;
     if (v.owed() <= 0) {
         // The stamp is kept without separators; staff read it as a date and a time.
-        notice(cashStampText(v.UP_DATE) + QLatin1Char(' ') + withUnit(mngprint::amountText(v.OUTAMT), msg[DSP_MSG_COMMON_WON])
-               + QLatin1Char(' ') + msg[DSP_MSG_COMMON_PAID_IN_FULL]);
+        notice(cashStampText(v.UP_DATE) + QLatin1Char(' ')
+               + withUnit(mngprint::amountText(v.OUTAMT), msg[DSP_MSG_COMMON_WON]) + QLatin1Char(' ')
+               + msg[DSP_MSG_COMMON_PAID_IN_FULL]);
     }
     return m_voucher;
 }

@@ -158,38 +158,36 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
     // read when the settlement is written, after the row: an approval that pays no order says
     // so and names its row, so it stays on staff's list until it is cancelled
     QString decision = payintent::keyText(said);
-    Outcome out = inOneTransaction(
-        db, i, decision,
-        [&](QSqlDatabase &d, QString *why) {
-            decision = payintent::keyText(said);
-            paidOrder = i.posNo.trimmed() == settings().CurPosNO.trimmed() && orderStored(d, i);
-            const auto noSale = [&] {
-                if (!paidOrder)
-                    decision = payintent::keyText(QList<QPair<QString, QString>>(said)
-                                                  << qMakePair(QStringLiteral("sale"), QStringLiteral("none"))
-                                                  << qMakePair(QStringLiteral("row"), QString::number(key)));
-            };
-            if (i.kind == Kind::Prepaid) {
-                PrepaidApproval a;
-                a.now = Clock::now();
-                a.businessDate = businessDay().SALEORIGIN;
-                a.cardId = payintent::keyValue(i.keys, QStringLiteral("card"));
-                a.amount = int(i.amount);
-                a.meals = payintent::keyValue(i.keys, QStringLiteral("meals")).toInt();
-                a.userId = UserID;
-                a.posNo = i.posNo;
-                key = insertPrepaidRow(d, a, why);
-                noSale();
-                return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
-            }
-            VanRow row = staffVanRow(i, false, no, now);
-            SqlApprovalStore store(d, true);
-            if (!store.saveVan(row, 0, why))
-                return false;
-            key = row.ISEQ;
+    Outcome out = inOneTransaction(db, i, decision, [&](QSqlDatabase &d, QString *why) {
+        decision = payintent::keyText(said);
+        paidOrder = i.posNo.trimmed() == settings().CurPosNO.trimmed() && orderStored(d, i);
+        const auto noSale = [&] {
+            if (!paidOrder)
+                decision = payintent::keyText(QList<QPair<QString, QString>>(said)
+                                              << qMakePair(QStringLiteral("sale"), QStringLiteral("none"))
+                                              << qMakePair(QStringLiteral("row"), QString::number(key)));
+        };
+        if (i.kind == Kind::Prepaid) {
+            PrepaidApproval a;
+            a.now = Clock::now();
+            a.businessDate = businessDay().SALEORIGIN;
+            a.cardId = payintent::keyValue(i.keys, QStringLiteral("card"));
+            a.amount = int(i.amount);
+            a.meals = payintent::keyValue(i.keys, QStringLiteral("meals")).toInt();
+            a.userId = UserID;
+            a.posNo = i.posNo;
+            key = insertPrepaidRow(d, a, why);
             noSale();
-            return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
-        });
+            return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
+        }
+        VanRow row = staffVanRow(i, false, no, now);
+        SqlApprovalStore store(d, true);
+        if (!store.saveVan(row, 0, why))
+            return false;
+        key = row.ISEQ;
+        noSale();
+        return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
+    });
     out.rowKey = out.ok ? key : 0;
     out.orderPaid = out.ok && paidOrder;
     return out;
@@ -348,8 +346,8 @@ Outcome closeCancelled(QSqlDatabase db, const Intent &i, const QString &cancelNo
     if (no.isEmpty())
         return {false, QStringLiteral("취소 승인번호를 입력하세요"), {}, 0};
     const ApprovalToCancel a = approvalToCancel(i);
-    const QString decision = payintent::keyText(
-        {{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}});
+    const QString decision =
+        payintent::keyText({{QStringLiteral("staff"), QStringLiteral("approved")}, {QStringLiteral("approval"), no}});
     QString why;
     const QSqlError e = StoreTransaction::retried(db, QStringLiteral("staff cancellation"), [&](QSqlDatabase &d) {
         moneyguard::MoneyGuard guard(d);
@@ -397,8 +395,8 @@ ApprovalToCancel approvalToCancel(const Intent &i)
     a.rowKey = payintent::keyValue(i.result, QStringLiteral("row")).trimmed().toLongLong();
     a.approvalNo = payintent::keyValue(i.result, QStringLiteral("approval")).trimmed();
     a.approvalDate = payintent::keyValue(i.result, QStringLiteral("date")).trimmed().left(8);
-    a.monthDiv =
-        QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2, 10, QLatin1Char('0'));
+    a.monthDiv = QStringLiteral("%1").arg(payintent::keyValue(i.keys, QStringLiteral("months")).toInt(), 2, 10,
+                                          QLatin1Char('0'));
     a.amount = i.amount;
     bool said = false;
     a.vat = payintent::keyValue(i.keys, QStringLiteral("vat")).toLongLong(&said);
@@ -436,8 +434,8 @@ QList<Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok)
             continue;
         if (v.go == moneyguard::Go::NoStore)
             read = false;
-        const bool cancelled = i.kind == Kind::Prepaid ? v.go == moneyguard::Go::Done
-                                                       : vanMark(db, approvalToCancel(i).rowKey) == 1;
+        const bool cancelled =
+            i.kind == Kind::Prepaid ? v.go == moneyguard::Go::Done : vanMark(db, approvalToCancel(i).rowKey) == 1;
         if (!cancelled)
             out << i;
     }
@@ -468,10 +466,11 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
                                    "nothing asked")
                         .arg(now.id)
                         .arg(a.approvalNo));
-        return {false,
-                QStringLiteral("이전 취소요청의 결과를 알 수 없습니다. 목록의 신용카드 승인취소 기록을 먼저 확인하세요."),
-                {},
-                0};
+        return {
+            false,
+            QStringLiteral("이전 취소요청의 결과를 알 수 없습니다. 목록의 신용카드 승인취소 기록을 먼저 확인하세요."),
+            {},
+            0};
     }
     QString why;
     if (v.go == moneyguard::Go::Done) {
@@ -516,7 +515,9 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
             asked = c;
     const QString kept = QStringLiteral(" 승인은 그대로이며 이 기록은 목록에 남습니다.");
     if (asked.id == 0)
-        return {false, QStringLiteral("취소를 보내지 못했습니다 (카드 단말기 화면이 닫혔거나 결제망을 쓸 수 없습니다).") + kept,
+        return {false,
+                QStringLiteral("취소를 보내지 못했습니다 (카드 단말기 화면이 닫혔거나 결제망을 쓸 수 없습니다).")
+                    + kept,
                 {},
                 0};
     if (asked.state == payintent::State::Refused) {
@@ -526,8 +527,8 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
             said = said.mid(colon + 2);
         said = said.trimmed();
         return {false,
-                QStringLiteral("결제망이 취소를 거절했습니다") + (said.isEmpty() ? QString() : QStringLiteral(": ") + said)
-                    + QLatin1Char('.') + kept,
+                QStringLiteral("결제망이 취소를 거절했습니다")
+                    + (said.isEmpty() ? QString() : QStringLiteral(": ") + said) + QLatin1Char('.') + kept,
                 {},
                 0};
     }

@@ -56,7 +56,6 @@ bool approvalWithoutSale(const payintent::Intent &intent);
 // approval with no sale that is not cancelled yet. `ok` false on a database error.
 QList<payintent::Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
 
-
 // The network of a record by its name as staff know it ("VAN3" -> "NICE", "CASH" -> the
 // cash machine).
 QString networkName(const QString &network);
@@ -80,10 +79,10 @@ QString enteredTime(const QString &text);
 struct Outcome
 {
     bool ok = false;
-    QString text;        // what was done, or why nothing was
-    QString voucherCode; // what staff found unpaid is owed on this voucher, to print
-    qint64 owed = 0;     // the voucher's amount
-    qint64 rowKey = 0;   // Approved: the stored row's key
+    QString text;           // what was done, or why nothing was
+    QString voucherCode;    // what staff found unpaid is owed on this voucher, to print
+    qint64 owed = 0;        // the voucher's amount
+    qint64 rowKey = 0;      // Approved: the stored row's key
     bool orderPaid = false; // Approved: the key went into this kiosk's open order, now paid
 };
 

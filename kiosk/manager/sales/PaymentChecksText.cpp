@@ -75,7 +75,9 @@ QString what(const Intent &i)
         return QStringLiteral("알 수 없는 기록");
     QString w;
     switch (i.kind) {
-    case Kind::Card: w = cancelRequest(i) ? QStringLiteral("신용카드 승인취소") : QStringLiteral("신용카드 결제"); break;
+    case Kind::Card:
+        w = cancelRequest(i) ? QStringLiteral("신용카드 승인취소") : QStringLiteral("신용카드 결제");
+        break;
     case Kind::CashReceipt:
         w = cancelRequest(i) ? QStringLiteral("현금영수증 취소") : QStringLiteral("현금영수증 발급");
         break;
@@ -116,8 +118,8 @@ QString forWhat(const Intent &i)
             return QStringLiteral("영수증번호 %1의 판매").arg(bill);
         const QStringList sale = i.thingKey.split(QLatin1Char('/'));
         if (sale.size() == 3)
-            return QStringLiteral("%1 POS %2 판매 %3번").arg(timeText(sale.at(0) + QStringLiteral("000000")).left(10),
-                                                             sale.at(1), sale.at(2));
+            return QStringLiteral("%1 POS %2 판매 %3번")
+                .arg(timeText(sale.at(0) + QStringLiteral("000000")).left(10), sale.at(1), sale.at(2));
         // a cancellation the card dialog asked names the approval it undoes, not the sale
         if (!i.ref.trimmed().isEmpty())
             return QStringLiteral("승인번호 %1의 결제").arg(i.ref.trimmed());
@@ -212,8 +214,9 @@ QStringList knowledge(const Intent &i)
                               approvalTime.isEmpty() ? QString()
                                                      : QStringLiteral(", 승인일시 %1").arg(timeText(approvalTime)));
         } else if (waitsForReversal(i)) {
-            known << QStringLiteral("답이 오지 않아, 키오스크가 이 요청을 %1에 자동으로 취소(망취소)합니다. 취소될 때까지 "
-                                    "이 목록에 남습니다.")
+            known << QStringLiteral(
+                         "답이 오지 않아, 키오스크가 이 요청을 %1에 자동으로 취소(망취소)합니다. 취소될 때까지 "
+                         "이 목록에 남습니다.")
                          .arg(net);
             unknown << QStringLiteral("카드에서 돈이 빠져나갔는지 아직 모릅니다.");
         } else if (kioskActs(i)) {
@@ -228,8 +231,7 @@ QStringList knowledge(const Intent &i)
                      .arg(asked, net, amount, what(i),
                           ref.isEmpty() ? QString() : QStringLiteral(" (원래 승인번호 %1)").arg(ref));
         if (why.startsWith(QLatin1String("cancelled another amount")))
-            known << QStringLiteral("%1의 답: 다른 금액 %2 취소.")
-                         .arg(net, wonText(fact(i, "answered").toLongLong()));
+            known << QStringLiteral("%1의 답: 다른 금액 %2 취소.").arg(net, wonText(fact(i, "answered").toLongLong()));
         else if (!approvalNo.isEmpty())
             known << QStringLiteral("%1의 답에 있던 번호: %2.").arg(net, approvalNo);
         unknown << (i.kind == Kind::Points ? QStringLiteral("포인트 서비스가 처리했는지, 주문에 반영되었는지 모릅니다.")
@@ -263,8 +265,9 @@ QString howToCheck(const Intent &i)
     const QString when = timeText(i.created);
     const QString amount = wonText(i.amount);
     if (i.damaged() && i.kind == Kind::Unknown)
-        return QStringLiteral("이 시각 무렵의 카드 거래를 카드 결제망의 가맹점 거래 조회에서, 현금은 현금기의 자체 합계와 "
-                              "금고를 세어 찾아보세요. 확인한 뒤 기록을 닫으세요.");
+        return QStringLiteral(
+            "이 시각 무렵의 카드 거래를 카드 결제망의 가맹점 거래 조회에서, 현금은 현금기의 자체 합계와 "
+            "금고를 세어 찾아보세요. 확인한 뒤 기록을 닫으세요.");
     switch (i.kind) {
     case Kind::Card:
     case Kind::CashReceipt: {
@@ -274,7 +277,8 @@ QString howToCheck(const Intent &i)
                 .arg(when, amount, particle::iGa(cancelRequest(i) ? QStringLiteral("취소") : QStringLiteral("승인")),
                      net, key(i, "terminal").isEmpty() ? QString() : QStringLiteral("(%1)").arg(key(i, "terminal")));
         if (net.startsWith(QLatin1String("등록")) || net.startsWith(QLatin1String("알 수")))
-            t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 승인이 있는지 보세요.").arg(when, amount);
+            t = QStringLiteral("고객의 카드 승인 문자(또는 카드사 앱)에 %1 무렵 %2 승인이 있는지 보세요.")
+                    .arg(when, amount);
         return t;
     }
     case Kind::Vorla:
@@ -282,17 +286,18 @@ QString howToCheck(const Intent &i)
                               "관리 화면의 거래 내역에서도 찾을 수 있습니다.")
             .arg(when, amount);
     case Kind::Prepaid:
-        return QStringLiteral("선불카드 서버의 사용 내역에서 %1 무렵 %2 사용이 있는지, 고객 카드의 잔액이 줄었는지 보세요.")
+        return QStringLiteral(
+                   "선불카드 서버의 사용 내역에서 %1 무렵 %2 사용이 있는지, 고객 카드의 잔액이 줄었는지 보세요.")
             .arg(when, amount);
-    case Kind::Points:
-        return QStringLiteral("%1의 사용 내역에서 %2 무렵의 사용·취소를 보세요.").arg(net, when);
+    case Kind::Points: return QStringLiteral("%1의 사용 내역에서 %2 무렵의 사용·취소를 보세요.").arg(net, when);
     case Kind::Payout:
-        return QStringLiteral("현금기 배출구와 금고의 현금을 세고, 현금기 자체의 입출금 합계와 비교해 실제로 나온 금액을 "
-                              "알아내세요. 고객이 받은 금액도 물어보세요.");
-    case Kind::Accept:
-        return QStringLiteral("현금기 금고의 지폐를 세고 현금기 자체의 입금 합계와 비교하세요.");
+        return QStringLiteral(
+            "현금기 배출구와 금고의 현금을 세고, 현금기 자체의 입출금 합계와 비교해 실제로 나온 금액을 "
+            "알아내세요. 고객이 받은 금액도 물어보세요.");
+    case Kind::Accept: return QStringLiteral("현금기 금고의 지폐를 세고 현금기 자체의 입금 합계와 비교하세요.");
     case Kind::Outputs:
-        return QStringLiteral("주방과 영수증 프린터에 이 주문이 나왔는지 보세요. 매출 화면에서 다시 출력할 수 있습니다.");
+        return QStringLiteral(
+            "주방과 영수증 프린터에 이 주문이 나왔는지 보세요. 매출 화면에서 다시 출력할 수 있습니다.");
     case Kind::Unknown: break;
     }
     return {};
@@ -465,7 +470,7 @@ QString rowText(const Intent &i)
     // the order's own time is in the facts; the line stays one line
     QString target = text::forWhat(i);
     target = target.left(target.indexOf(QStringLiteral(" (주문 ")) >= 0 ? target.indexOf(QStringLiteral(" (주문 "))
-                                                                          : target.size());
+                                                                        : target.size());
     return QStringLiteral("%1 · %2 · %3 · %4").arg(text::what(i), target, text::wonText(i.amount), timeText(i.created));
 }
 
@@ -484,15 +489,17 @@ QStringList withoutSaleText(const Intent &i)
                       particle::eulReul(text::wonText(i.amount)));
     switch (i.kind) {
     case Kind::Card:
-        lines << QStringLiteral("· 할 일: 승인취소를 누르면 키오스크가 %1에 이 승인의 취소를 보냅니다. 취소되면 이 기록은 "
-                                "닫힙니다. 결제망이 거절하면 그 이유가 화면 아래에 나오고 기록은 남습니다. 응답이 없으면 "
-                                "신용카드 승인취소 기록이 목록에 남아 확인을 기다리며, 취소는 다시 보내지 않습니다.")
+        lines << QStringLiteral(
+                     "· 할 일: 승인취소를 누르면 키오스크가 %1에 이 승인의 취소를 보냅니다. 취소되면 이 기록은 "
+                     "닫힙니다. 결제망이 거절하면 그 이유가 화면 아래에 나오고 기록은 남습니다. 응답이 없으면 "
+                     "신용카드 승인취소 기록이 목록에 남아 확인을 기다리며, 취소는 다시 보내지 않습니다.")
                      .arg(net);
         break;
     case Kind::Vorla:
-        lines << QStringLiteral("· 할 일: 키오스크는 이 Vorla 승인을 취소할 수 없습니다 (Vorla 취소에는 결제 때 받은 "
-                                "거래 정보가 필요한데 직원이 기록한 승인에는 없습니다). Vorla 가맹점 관리 화면에서 승인번호 "
-                                "%1, %2을 취소한 뒤, 받은 취소 승인번호를 입력하고 취소됨을 누르세요.")
+        lines << QStringLiteral(
+                     "· 할 일: 키오스크는 이 Vorla 승인을 취소할 수 없습니다 (Vorla 취소에는 결제 때 받은 "
+                     "거래 정보가 필요한데 직원이 기록한 승인에는 없습니다). Vorla 가맹점 관리 화면에서 승인번호 "
+                     "%1, %2을 취소한 뒤, 받은 취소 승인번호를 입력하고 취소됨을 누르세요.")
                      .arg(a.approvalNo, text::wonText(i.amount));
         break;
     default:

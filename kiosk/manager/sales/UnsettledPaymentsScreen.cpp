@@ -154,8 +154,8 @@ void UnsettledPaymentsScreen::showSelected()
         return;
     const int row = lstItems->currentRow();
     const bool any = row >= 0 && row < m_items.size();
-    for (QWidget *w : std::initializer_list<QWidget *>{btnFirst, btnSecond, edtApproval, edtTime, lblEntry, lblTime,
-                                                       Keypad})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{btnFirst, btnSecond, edtApproval, edtTime, lblEntry, lblTime, Keypad})
         w->setVisible(false);
     edtApproval->clear();
     edtTime->clear();
@@ -228,7 +228,8 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
     const paychecks::Offer o = paychecks::offerFor(i);
     const bool withTime = decision == paychecks::Decision::Approved && o.needsTime;
     if (withTime && edtTime->text().trimmed().isEmpty()) {
-        lblResult->setText(QStringLiteral("처리하지 못했습니다: 승인일시를 입력하세요 (카드 승인 문자나 결제망 기록의 시각)"));
+        lblResult->setText(
+            QStringLiteral("처리하지 못했습니다: 승인일시를 입력하세요 (카드 승인 문자나 결제망 기록의 시각)"));
         return;
     }
     const paychecks::Outcome out =
@@ -255,10 +256,10 @@ void UnsettledPaymentsScreen::apply(paychecks::Decision decision)
     reload();
     const bool closing =
         decision == paychecks::Decision::CancelApproval || decision == paychecks::Decision::CancelledElsewhere;
-    lblResult->setText(QStringLiteral("처리되었습니다: ") + paychecks::rowText(i)
-                       + (closing ? QStringLiteral(" · ") + out.text : QString())
-                       + (out.voucherCode.isEmpty() ? QString()
-                                                    : QStringLiteral(" · 교환권번호 %1 발행").arg(out.voucherCode)));
+    lblResult->setText(
+        QStringLiteral("처리되었습니다: ") + paychecks::rowText(i)
+        + (closing ? QStringLiteral(" · ") + out.text : QString())
+        + (out.voucherCode.isEmpty() ? QString() : QStringLiteral(" · 교환권번호 %1 발행").arg(out.voucherCode)));
     if (out.orderPaid && m_sale.sell)
         askPapers(i);
 }

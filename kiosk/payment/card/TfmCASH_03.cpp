@@ -116,7 +116,8 @@ void TfmCASH_03::startApproval()
     if (m_run || !adapterFor(settings().VANGB))
         return;
     const VanDialogRules &rules = dialogRulesFor(settings().VANGB);
-    m_run = std::make_unique<VanPaymentRun>(adapterContextFromSettings(), m_db, m_order.record(), CancelGb ? OpenOrderRef{} : Order);
+    m_run = std::make_unique<VanPaymentRun>(adapterContextFromSettings(), m_db, m_order.record(),
+                                            CancelGb ? OpenOrderRef{} : Order);
     VanAdapter *adapter = m_run->adapter();
     if (!adapter)
         return;

@@ -200,8 +200,7 @@ void TfmPAYMENT_PREPHIS_01::done(int result)
         if (m_intent > 0)
             staffCalled();
         settleIntent(int(payintent::State::Staff), QStringLiteral("closed before the answer"));
-    }
-    else
+    } else
         settleIntent(int(payintent::State::Refused), QStringLiteral("not sent"));
     FormDestroy();
     QDialog::done(result);

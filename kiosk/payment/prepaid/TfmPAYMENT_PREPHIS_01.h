@@ -45,7 +45,7 @@ public:
     QLabel *Image2 = nullptr;      // "image/loading.gif" animation
     QPushButton *Image3 = nullptr; // cancel
     QLabel *lMsg = nullptr;
-    QLabel *lOrder = nullptr; // the meals and the amount: to pay before the card, paid after it
+    QLabel *lOrder = nullptr;         // the meals and the amount: to pay before the card, paid after it
     QPushButton *SpeedButton[5] = {}; // [1..4], disabled
     QFrame *Shape1 = nullptr;         // highlight while a card is handled
     QFrame *Shape2 = nullptr;

@@ -101,8 +101,8 @@ extern "C" void vorlaAnswer(void *context, int code)
             return;
         }
         SetErrorLog(QStringLiteral("VORLA: answer %1 after the dialog closed, noted for staff").arg(code));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [note = *late, code] { note(code); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [note = *late, code] { note(code); }, Qt::QueuedConnection);
         if (code == 1000) // the run's end: nothing of it comes after
             g_late.remove(reinterpret_cast<quintptr>(context));
         return;

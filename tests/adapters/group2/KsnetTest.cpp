@@ -252,7 +252,7 @@ TEST_F(KsnetTest, AnAbortedCallEndsByTheAgentsLastWord)
         const char *cues;
         VanEnd end;
     } cases[] = {
-        {"hold", VanEnd::NotSent},      {"1325,hold", VanEnd::NotSent},      {"1325,1329,hold", VanEnd::NoWord},
+        {"hold", VanEnd::NotSent},          {"1325,hold", VanEnd::NotSent},     {"1325,1329,hold", VanEnd::NoWord},
         {"1325,1332,hold", VanEnd::NoWord}, {"1325,1333,hold", VanEnd::NoWord}, {"1325,1365,hold", VanEnd::NoWord},
     };
     ks.setAbortGrace(int(kWaitLimit.count()));
@@ -366,15 +366,23 @@ TEST(KsnetEnd, ResultsAndCodesSortIntoApprovedRefusedNotSentAndNoWord)
         const char *code;
         VanEnd end;
     } cases[] = {
-        {1, false, false, "0000", VanEnd::Approved}, {451, false, false, "7003", VanEnd::Refused},
-        {1, false, false, "E101", VanEnd::Refused},  {1, false, false, "00?0", VanEnd::NoWord},
-        {1, false, false, "    ", VanEnd::NoWord},   {1, true, false, "", VanEnd::NoWord},
-        {0, true, false, "", VanEnd::NotSent},       {0, false, false, "", VanEnd::NoWord},
-        {-1, false, false, "", VanEnd::NotSent},     {-2, true, false, "", VanEnd::NotSent},
-        {-3, false, false, "", VanEnd::NoWord},      {-99, true, false, "", VanEnd::NoWord},
+        {1, false, false, "0000", VanEnd::Approved},
+        {451, false, false, "7003", VanEnd::Refused},
+        {1, false, false, "E101", VanEnd::Refused},
+        {1, false, false, "00?0", VanEnd::NoWord},
+        {1, false, false, "    ", VanEnd::NoWord},
+        {1, true, false, "", VanEnd::NoWord},
+        {0, true, false, "", VanEnd::NotSent},
+        {0, false, false, "", VanEnd::NoWord},
+        {-1, false, false, "", VanEnd::NotSent},
+        {-2, true, false, "", VanEnd::NotSent},
+        {-3, false, false, "", VanEnd::NoWord},
+        {-99, true, false, "", VanEnd::NoWord},
         // an approval padded is an approval; aborted once the request may be at the network: no word
-        {1, false, false, "0000  ", VanEnd::Approved}, {1, false, false, " 0000", VanEnd::Approved},
-        {0, true, true, "", VanEnd::NoWord},           {0, false, true, "", VanEnd::NoWord},
+        {1, false, false, "0000  ", VanEnd::Approved},
+        {1, false, false, " 0000", VanEnd::Approved},
+        {0, true, true, "", VanEnd::NoWord},
+        {0, false, true, "", VanEnd::NoWord},
         {-1, true, true, "", VanEnd::NotSent},
     };
     for (const auto &c : cases) {

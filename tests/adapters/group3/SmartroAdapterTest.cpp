@@ -379,7 +379,8 @@ TEST_F(SmartroTest, AnAbortAnsweredAsSuchEndsByTheAgentsLastState)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         timing(300, int(kWaitLimit.count()));
-        folder.script(Standins::kSmartro, line(9, c.states) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
+        folder.script(Standins::kSmartro,
+                      line(9, c.states) + line(4, {complete(answerFields(QStringLiteral("9902")), 50)}));
         EXPECT_FALSE(run(request(kCardApproval)));
         EXPECT_TRUE(folder.calls(Standins::kSmartro).contains(QStringLiteral("> complete")));
         EXPECT_EQ(s.lastEnd(kCardApproval), c.end);
@@ -420,9 +421,9 @@ TEST(SmartroEnd, AnswerCodesSortIntoApprovedRefusedNotSentAndNoWord)
         const char *code;
         VanEnd end;
     } cases[] = {
-        {"00", VanEnd::Approved}, {"FE", VanEnd::NotSent}, {"UC", VanEnd::NotSent}, {"F2", VanEnd::NotSent},
-        {"FF", VanEnd::NoWord},   {"IC", VanEnd::NoWord},  {"D9", VanEnd::NoWord},  {"32", VanEnd::Refused},
-        {"51", VanEnd::Refused},  {"", VanEnd::NoWord},    {"?!", VanEnd::NoWord},  {"0 0", VanEnd::NoWord},
+        {"00", VanEnd::Approved},  {"FE", VanEnd::NotSent},   {"UC", VanEnd::NotSent}, {"F2", VanEnd::NotSent},
+        {"FF", VanEnd::NoWord},    {"IC", VanEnd::NoWord},    {"D9", VanEnd::NoWord},  {"32", VanEnd::Refused},
+        {"51", VanEnd::Refused},   {"", VanEnd::NoWord},      {"?!", VanEnd::NoWord},  {"0 0", VanEnd::NoWord},
         {"00 ", VanEnd::Approved}, {" 00", VanEnd::Approved}, {"0", VanEnd::NoWord},
     };
     for (const auto &c : cases) {

@@ -170,7 +170,8 @@ TEST_F(StoreTransactionTest, ANestedTransactionJoinsTheOuterOne)
             if (c.outerCommits) {
                 EXPECT_EQ(outer.commit(), c.outerCommitted);
                 if (!c.outerCommitted)
-                    EXPECT_TRUE(outer.errorText().contains(QStringLiteral("a part failed"))) << outer.errorText().toStdString();
+                    EXPECT_TRUE(outer.errorText().contains(QStringLiteral("a part failed")))
+                        << outer.errorText().toStdString();
             }
         }
         EXPECT_EQ(committed(), c.kept);

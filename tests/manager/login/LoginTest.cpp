@@ -537,8 +537,8 @@ TEST_F(FirstManager, TheManagerEntryAsksForTheFirstManagerBeforeAnythingElse)
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSTAFF (USERID, PASS) VALUES ('2', ?)"), {md5Hex("1234")}));
     closeWhatIsShown();
     EXPECT_FALSE(runManagerLogin(nullptr));
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("TfmNewManager"), QStringLiteral("TfmLOGIN"),
-                                  QStringLiteral("TfmLOGIN")}));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("TfmNewManager"), QStringLiteral("TfmLOGIN"), QStringLiteral("TfmLOGIN")}));
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }

@@ -235,10 +235,9 @@ void managerScreens(const QString &suffix)
     }
     {
         UnsettledPaymentsScreen checks(nullptr, db);
-        screenShot<UnsettledPaymentsScreen>(checks, QStringLiteral("30-payment-check-nosale") + suffix,
-                                            [](UnsettledPaymentsScreen &s) {
-                                                s.lstItems->setCurrentRow(s.lstItems->count() - 1);
-                                            });
+        screenShot<UnsettledPaymentsScreen>(
+            checks, QStringLiteral("30-payment-check-nosale") + suffix,
+            [](UnsettledPaymentsScreen &s) { s.lstItems->setCurrentRow(s.lstItems->count() - 1); });
     }
 }
 
