@@ -35,7 +35,7 @@ TEST(StartupScreenTest, WaitScreenSaysTheStoreIsBeingReachedWithItsAttempt)
                      .toUtf8());
     TDM dm;
     TKioskStartup startup(dm);
-    startup.storeWaitMs = 2000;
+    startup.storeWaitMs = 3000;
     startup.storeRetryMs = 300;
     startup.storeBoxWaitMs = 500;
 
