@@ -68,6 +68,21 @@ void keepDatabaseEngineFromSignals()
     ::dlclose(fb);
 }
 
+// Test hook: shorter waits for a store that does not answer at start (KIOSK_STORE_WAIT_MS for
+// the attempts, KIOSK_STORE_RETRY_MS between two, KIOSK_STORE_BOX_WAIT_MS for the box).
+void shortenStoreWaits(TKioskStartup &startup)
+{
+    const auto take = [](const char *name, int &value) {
+        bool ok = false;
+        const int v = qEnvironmentVariableIntValue(name, &ok);
+        if (ok && v >= 0)
+            value = v;
+    };
+    take("KIOSK_STORE_WAIT_MS", startup.storeWaitMs);
+    take("KIOSK_STORE_RETRY_MS", startup.storeRetryMs);
+    take("KIOSK_STORE_BOX_WAIT_MS", startup.storeBoxWaitMs);
+}
+
 int runKiosk(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -96,8 +111,15 @@ int runKiosk(int argc, char *argv[])
 
     TDM dm;
     TKioskStartup startup(dm);
+    shortenStoreWaits(startup);
     if (!startup.DataModuleCreate()) {
-        // Without the database the order screen could only fail: end here.
+        if (TerminationSignals::requested()) {
+            termination.logUnread();
+            SetErrorLog(QStringLiteral("kiosk ended"));
+            return 0;
+        }
+        // Without the database the order screen could only fail: end here, and the service
+        // starts the program again.
         SetErrorLog(QStringLiteral("kiosk ended: database not reachable"));
         return 2;
     }

@@ -29,8 +29,15 @@
 #include "core/web/WebHttpClient.h"
 #include "core/settings/PointService.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
 
 QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
 
@@ -121,8 +128,7 @@ bool TKioskStartup::DataModuleCreate()
 {
     // Steps 1-3: the program folder is Paths::PG_PATH(); Servers.ini names the database.
     QString error;
-    if (!dm.OpenDB(&error)) {
-        plainMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText());
+    if (!openStore()) {
         dm.AppClosing = true;
         return false;
     }
@@ -213,6 +219,47 @@ bool TKioskStartup::DataModuleCreate()
     // 20: the closer hides and frees the splash
     SetErrorLog(QStringLiteral("start-up done"));
     return true;
+}
+
+bool TKioskStartup::openStore()
+{
+    if (dm.OpenDB())
+        return true;
+    // The store's server may be coming up (the machine that runs it boots, the server restarts):
+    // say so and try again for a while before the box.
+    TfmLoad waitScreen{QSqlDatabase()};
+    waitScreen.SplashMode = true;
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 2;; ++attempt) {
+        const qint64 left = storeWaitMs - waited.elapsed();
+        if (left <= 0 || TerminationSignals::requested())
+            break;
+        waitScreen.lmsg->setText(QStringLiteral("매장 데이터베이스에 연결하고 있습니다... (%1번째 시도)").arg(attempt));
+        if (!waitScreen.isVisible()) {
+            waitScreen.show();
+            waitScreen.repaint();
+        }
+        QEventLoop pause;
+        QTimer::singleShot(int(std::min<qint64>(storeRetryMs, left)), &pause, &QEventLoop::quit);
+        pause.exec();
+        if (TerminationSignals::requested())
+            break;
+        // A fresh connection each time: the failed one keeps nothing worth reusing.
+        dm.DB = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(TDM::kConnectionName));
+        SetErrorLog(QStringLiteral("store database not answering: attempt %1").arg(attempt));
+        if (dm.OpenDB()) {
+            SetErrorLog(QStringLiteral("store database answered at attempt %1").arg(attempt));
+            return true;
+        }
+    }
+    waitScreen.hide();
+    if (TerminationSignals::requested())
+        return false;
+    SetErrorLog(QStringLiteral("store database not answering after %1 ms").arg(waited.elapsed()));
+    selfClosingMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText(), storeBoxWaitMs);
+    return false;
 }
 
 void TKioskStartup::checkCashLink()

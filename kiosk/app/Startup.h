@@ -53,8 +53,16 @@ public:
     int cashChecks = 6;
     int cashCheckWaitMs = 1000;
 
+    // A store that does not answer at start is tried again every `storeRetryMs` for up to
+    // `storeWaitMs`, the screen saying so; then the box, which closes itself after
+    // `storeBoxWaitMs`, so that the service starts the program again (tests shorten them).
+    int storeWaitMs = 60000;
+    int storeRetryMs = 3000;
+    int storeBoxWaitMs = 30000;
+
     // TDM.DataModuleCreate: the twenty steps. False only when the database cannot be opened
-    // (the message has been shown, AppClosing is set): the program must end.
+    // (the message has been shown, AppClosing is set) or a stop was asked meanwhile: the
+    // program must end.
     bool DataModuleCreate();
     // TDM.DataModuleDestroy: stops reconnection and unloads the card-network library.
     void DataModuleDestroy();
@@ -67,6 +75,7 @@ public:
     TfmLoad *splash() const { return m_splash; }
 
 private:
+    bool openStore();
     void createDevices();
     void checkCashLink();
     void fetchShopSettings();

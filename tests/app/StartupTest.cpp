@@ -1,5 +1,6 @@
 // Start-up of the real kiosk executable on a test program folder (offscreen, message boxes
 // answered by the test hook). Each test has its own folder, runtime folder, database and ports.
+#include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/WaitUntil.h"
@@ -135,20 +136,75 @@ TEST(StartupTest, ReachesTheMainWindowAndASecondStartIsRefused)
     EXPECT_TRUE(k.log().contains(QStringLiteral("kiosk ended")));
 }
 
-TEST(StartupTest, UnreachableDatabaseShowsTheMessageAndExitsNonZero)
+// No store server at all: the kiosk tries again on its (shortened) clock, then shows the box,
+// which no one touches (no test answer): it closes by itself and the program ends non-zero.
+TEST(StartupTest, NoStoreServerEndsTheKioskByItselfAfterItsAttemptsAndTheBox)
 {
     KioskFolder k(false);
+    k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("Address"),
+             QStringLiteral("127.0.0.1/%1").arg(unusedPort()));
     k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("DBPATH"),
-             k.folder.path() + QStringLiteral("no-such-folder/"));
+             k.folder.path() + QStringLiteral("/database/"));
     QProcess p;
-    k.start(p, 5000);
-    ASSERT_TRUE(finish(p, 120000));
+    k.start(p, 5000,
+            {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=3000"),
+             QStringLiteral("KIOSK_STORE_RETRY_MS=500"), QStringLiteral("KIOSK_STORE_BOX_WAIT_MS=1500")});
+    ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), 2);
     const QString log = k.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요"))) << qPrintable(log);
+    const QString box = QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요");
+    EXPECT_EQ(log.count(box), 1) << qPrintable(log);
+    // tried again before the box, and the box went by itself
+    EXPECT_GE(log.count(QStringLiteral("store database not answering: attempt")), 2) << qPrintable(log);
+    EXPECT_LT(log.lastIndexOf(QStringLiteral("store database not answering: attempt")), log.indexOf(box));
+    EXPECT_GT(log.indexOf(QStringLiteral("message box closed by itself after 1500 ms")), log.indexOf(box));
     EXPECT_FALSE(log.contains(QStringLiteral("main window shown")));
     EXPECT_FALSE(log.contains(QStringLiteral("start-up done")));
+}
+
+// The store's server comes up only after the kiosk started (the machine that runs both boots):
+// the kiosk keeps trying and reaches its first screen with no touch (no test answer to a box).
+TEST(StartupTest, StoreServerThatComesUpLaterGivesTheFirstScreenWithoutATouch)
+{
+    FirebirdServer server;
+    if (!server.start())
+        GTEST_SKIP() << qPrintable(server.error());
+    KioskFolder k;
+    ASSERT_TRUE(server.writeServersIni(k.folder.path(), k.folder.path() + QStringLiteral("/database/")));
+    server.stop();
+
+    QProcess p;
+    // a long wait: the server's start on a busy machine must not outlast it
+    k.start(p, 1000, {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=600000")});
+    ASSERT_TRUE(k.waitForLog(QStringLiteral("store database not answering: attempt 3"), 120000)) << qPrintable(k.log());
+    EXPECT_FALSE(k.log().contains(QStringLiteral("main window shown")));
+    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+
+    ASSERT_TRUE(finish(p, 300000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("store database answered at attempt"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("main window shown"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요")));
+}
+
+// A stop (SIGTERM from the service) while the kiosk waits for its store ends it at once, as
+// through its shutdown, not after the wait and the box.
+TEST(StartupTest, StopWhileWaitingForTheStoreEndsTheKioskAtOnce)
+{
+    KioskFolder k(false);
+    k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("Address"),
+             QStringLiteral("127.0.0.1/%1").arg(unusedPort()));
+    QProcess p;
+    k.start(p, 5000, {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=600000")});
+    ASSERT_TRUE(k.waitForLog(QStringLiteral("store database not answering: attempt 2"), 120000)) << qPrintable(k.log());
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(finish(p, 60000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("kiosk ended"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요")));
 }
 
 TEST(StartupTest, CashLinkDownIsReportedAfterSixChecksAndStartUpGoesOn)

@@ -119,6 +119,23 @@ protected:
         server.start(storeServerCommand(), {run, folder, QString::number(port)});
         server.waitForStarted(10000);
     }
+    // The unit's ExecStartPost for the server startStoreServer started, run to its end (the
+    // unit counts as started then); its exit code.
+    int runStartPost(const QString &folder, quint16 port)
+    {
+        UnitFile unit;
+        if (!unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))))
+            return -1;
+        QStringList command = unit.words(QStringLiteral("ExecStartPost"));
+        if (command.size() != 5 || command.mid(2) != unit.words(QStringLiteral("ExecStart")).mid(1))
+            return -1; // the same folders and port as the server's
+        const QString run = work.filePath(QStringLiteral("run%1").arg(port));
+        QByteArray out;
+        const int rc = runToEnd(layout.resolve(command[0]), {command[1], run, folder, QString::number(port)},
+                                QProcessEnvironment::systemEnvironment(), 180000, &out);
+        lastOutput = QString::fromLocal8Bit(out);
+        return rc;
+    }
     // SIGTERM, and SIGKILL when that does not end it in time.
     static void stopServer(QProcess &server)
     {
@@ -350,11 +367,12 @@ struct ReadmeStep
 {
     QString command;
     QStringList lines;
+    bool lastInBlock = false; // nothing pasted with its code block comes after it
 };
 
-// The code blocks of the README's "Several kiosks on one store database" that run commands
-// (the server machine's steps, then every other kiosk's), each as its steps in the README's
-// order; a comment after a command is dropped.
+// The commands of the README's "Several kiosks on one store database", in the README's order,
+// one list for each machine (the server machine's steps, then every other kiosk's; a machine's
+// steps end with its kiosk's start); a comment after a command is dropped.
 QList<QList<ReadmeStep>> readmeStoreServerSteps()
 {
     QFile f(kioskSourceDir() + QStringLiteral("/README.md"));
@@ -389,12 +407,24 @@ QList<QList<ReadmeStep>> readmeStoreServerSteps()
             command = command.left(comment).trimmed();
         blocks.last().append({command, {}});
     }
-    QList<QList<ReadmeStep>> commands;
-    for (const auto &block : blocks)
-        if (std::any_of(block.begin(), block.end(),
-                        [](const ReadmeStep &st) { return st.command.startsWith(QStringLiteral("systemctl")); }))
-            commands << block;
-    return commands;
+    QList<QList<ReadmeStep>> machines{{}};
+    for (auto block : blocks) {
+        if (block.isEmpty() || !std::any_of(block.begin(), block.end(), [](const ReadmeStep &st) {
+                return st.command.startsWith(QStringLiteral("systemctl"))
+                       || st.command.startsWith(QStringLiteral("runuser"));
+            }))
+            continue; // not commands (the firewall's table)
+        block.last().lastInBlock = true;
+        machines.last() << block;
+        if (std::any_of(block.begin(), block.end(), [](const ReadmeStep &st) {
+                return st.command == QStringLiteral("systemctl start kiosk")
+                       || st.command == QStringLiteral("systemctl restart kiosk");
+            }))
+            machines.append(QList<ReadmeStep>());
+    }
+    if (machines.last().isEmpty())
+        machines.removeLast();
+    return machines;
 }
 } // namespace
 
@@ -445,6 +475,8 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
             return; // the test's server has a port of its own
         }
         if (c == QStringLiteral("runuser -u kiosk -- editor /var/lib/kiosk/Servers.ini")) {
+            // pasted with its block, a command after it would be typed into the editor
+            EXPECT_TRUE(step.lastInBlock) << "a command follows the editor in its block";
             IniFile servers(folder + QStringLiteral("/Servers.ini"));
             QString section;
             for (const QString &line : step.lines) {
@@ -483,9 +515,12 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
             return;
         }
         if (c == QStringLiteral("systemctl enable --now kiosk-store-server")) {
+            // systemctl returns once the unit is started: its server runs and its start's last
+            // command has ended
             startStoreServer(server, store, port);
-            ASSERT_TRUE(waitListening(server, QStringLiteral("127.0.0.1"), port)) << server.readAll().toStdString();
-            // it serves the store from now on
+            EXPECT_EQ(runStartPost(store, port), 0);
+            ASSERT_EQ(server.state(), QProcess::Running) << server.readAll().toStdString();
+            // it serves the store from then on, with no wait of anyone's
             QSqlDatabase db = StoreDatabase::addConnection(
                 QStringLiteral("readme"), QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store),
                 IniFile(store + QStringLiteral("/Servers.ini"))
@@ -534,6 +569,64 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
     cash.kill();
     cash.waitForFinished(5000);
     stopServer(server);
+}
+
+// The store server's unit is started only once its server accepts connections: its last start
+// command waits for that (and gives up, failing the start, when nothing comes); the kiosk's unit
+// starts after it where both are enabled, and never starts it where it is not.
+TEST_F(InstalledLayoutTest, StoreServerUnitIsStartedOnlyOnceItsServerListens)
+{
+    if (storeServerCommand().isEmpty())
+        GTEST_SKIP() << "Firebird server not installed";
+    ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
+    const quint16 port = unusedPort();
+
+    // The wait begins before the server does (systemd runs it right after the server's start).
+    UnitFile unit;
+    ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))));
+    const QStringList post = unit.words(QStringLiteral("ExecStartPost"));
+    ASSERT_EQ(post.size(), 5) << unit.value(QStringLiteral("ExecStartPost")).toStdString();
+    const QString run = work.filePath(QStringLiteral("run%1").arg(port));
+    QProcess started;
+    started.setProcessChannelMode(QProcess::MergedChannels);
+    started.start(layout.resolve(post[0]), {post[1], run, store, QString::number(port)});
+    ASSERT_TRUE(started.waitForStarted(10000));
+    EXPECT_FALSE(started.waitForFinished(2000)) << "started with no server: " << started.readAll().toStdString();
+    QProcess server;
+    startStoreServer(server, store, port);
+    ASSERT_TRUE(started.waitForFinished(180000));
+    const bool listening = answersOn(QStringLiteral("127.0.0.1"), port);
+    EXPECT_EQ(started.exitCode(), 0) << started.readAll().toStdString();
+    EXPECT_TRUE(listening);
+    stopServer(server);
+
+    // nothing comes: the start fails once its wait is over
+    QProcessEnvironment shortWait = QProcessEnvironment::systemEnvironment();
+    shortWait.insert(QStringLiteral("LISTEN_WAIT"), QStringLiteral("1"));
+    QByteArray out;
+    EXPECT_EQ(
+        runToEnd(layout.resolve(post[0]), {post[1], run, store, QString::number(unusedPort())}, shortWait, 60000, &out),
+        1)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("nothing listens")) << out.toStdString();
+
+    // kiosk.service: ordered after the store server, never pulling it in
+    QFile kiosk(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk.service")));
+    ASSERT_TRUE(kiosk.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList after, pulls;
+    for (const QString &raw : QString::fromUtf8(kiosk.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QStringList words = line.section(QLatin1Char('='), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (key == QStringLiteral("After"))
+            after << words;
+        else if (QStringList{QStringLiteral("Wants"), QStringLiteral("Requires"), QStringLiteral("Requisite"),
+                             QStringLiteral("BindsTo"), QStringLiteral("Upholds")}
+                     .contains(key))
+            pulls << words;
+    }
+    EXPECT_TRUE(after.contains(QStringLiteral("kiosk-store-server.service"))) << after.join(' ').toStdString();
+    EXPECT_FALSE(pulls.contains(QStringLiteral("kiosk-store-server.service")));
 }
 
 // The store server starts only with a password of the store's own, and says why not in what it

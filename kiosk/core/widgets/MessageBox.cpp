@@ -3,6 +3,10 @@
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 bool testMessageBoxAnswer(QMessageBox::StandardButton *answer)
 {
     const QByteArray value = testMessageBoxWord();
@@ -40,4 +44,24 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
     }
     QMessageBox box(icon, title, text, buttons, parent);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs)
+{
+    SetErrorLog(text);
+    tellMessageListener(text);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (testMessageBoxAnswer(&answer)) {
+        SetErrorLog(QStringLiteral("MessageBox(test) -> %1").arg(int(QMessageBox::Ok), 0, 16));
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    bool closedByItself = false;
+    QTimer::singleShot(std::max(0, closeAfterMs), &box, [&box, &closedByItself] {
+        closedByItself = true;
+        box.done(QMessageBox::Ok);
+    });
+    box.exec();
+    if (closedByItself)
+        SetErrorLog(QStringLiteral("message box closed by itself after %1 ms").arg(closeAfterMs));
 }

@@ -9,6 +9,10 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                             QWidget *parent = nullptr);
 
+// A notice with OK that closes itself after `closeAfterMs` when no one touches it: a box that
+// ends the program must not hold it when no one is there to read it.
+void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs);
+
 // Test hook: when KIOSK_TEST_MSGBOX is set ("OK", "Cancel", "Yes" or "No"), every message
 // box logs its text and returns that answer at once without showing anything.
 // False when the variable is not set (or holds another word).
