@@ -270,6 +270,20 @@ TEST_F(Completion, ClosingByItselfLeavesTheNextQuestionUnansweredForAMoment)
     ASSERT_EQ(answered.count(), 1);
     EXPECT_EQ(answered[0][0].toInt(), 6);
 
+    // the keypad's presses are not touches: a customer by keys answers at once
+    auto byKeys = open(0, {}, {}, false);
+    ASSERT_TRUE(waitUntil([&] { return !byKeys->isVisible(); }));
+    TfmTAKEOUT_01 keyed;
+    QSignalSpy answeredByKeys(&keyed, &QDialog::finished);
+    keyed.show();
+    ASSERT_TRUE(waitExposed(&keyed));
+    fingerTouch(keyed.Image3);
+    EXPECT_EQ(answeredByKeys.count(), 0);
+    AccessMode::press(keyed.Image3);
+    ASSERT_EQ(answeredByKeys.count(), 1);
+    EXPECT_EQ(answeredByKeys[0][0].toInt(), 6);
+    clock.advanceTo(6000);
+
     // closed by the customer's own touch: the next question answers at once
     pointTimers().completeCloseMs = kFarLimitMs;
     auto again = open(0);
