@@ -334,14 +334,6 @@ void TfmCOMPLETE_01::Image15Click()
 {
     if (!bOK)
         Label2->setText(QStringLiteral("010"));
-    // the keys start on the number: a listener types it at once
-    Digit[1]->setProperty("accessFirst", true);
-    PointsGuide = label(Panel1, QStringLiteral("PointsGuide"), 40, 715, 753, 130, 30, Qt::AlignCenter);
-    PointsGuide->setWordWrap(true);
-    PointsGuide->setStyleSheet(QStringLiteral("#PointsGuide { background-color: white; }"));
-    PointsGuide->setText(shownWord("포인트 적립. 휴대폰 번호를 입력하고 적립을 누르면 포인트가 적립됩니다.",
-                                   "Collect your points. Type your mobile number and press Save to save your points."));
-    PointsGuide->hide();
 }
 
 void TfmCOMPLETE_01::Image4Click()
