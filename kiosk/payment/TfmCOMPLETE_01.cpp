@@ -155,6 +155,14 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(OrderInProgress &order, PointServices services, S
     connect(Image15, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image15Click);
     connect(Image16, &QPushButton::clicked, this, &TfmCOMPLETE_01::Image16Click);
     Label2->setText(QStringLiteral("010"));
+    // the keys start on the number: a listener types it at once
+    Digit[1]->setProperty("accessFirst", true);
+    PointsGuide = label(Panel1, QStringLiteral("PointsGuide"), 40, 715, 753, 130, 30, Qt::AlignCenter);
+    PointsGuide->setWordWrap(true);
+    PointsGuide->setStyleSheet(QStringLiteral("#PointsGuide { background-color: white; }"));
+    PointsGuide->setText(shownWord("포인트 적립. 휴대폰 번호를 입력하고 적립을 누르면 포인트가 적립됩니다.",
+                                   "Collect your points. Type your mobile number and press Save to save your points."));
+    PointsGuide->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(t.completeCloseMs * accessMode().timeFactor());
@@ -165,12 +173,33 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(OrderInProgress &order, PointServices services, S
     Timer3 = new QTimer(this);
     Timer3->setInterval(t.completeBlinkMs);
     connect(Timer3, &QTimer::timeout, this, &TfmCOMPLETE_01::Timer3Timer);
-    Timer1->start(); // the screen closes 10 s after it was made unless a key restarts it
-    // by keys, every key restarts it: a listener hears the screen and walks the keypad first
-    connect(&accessMode(), &AccessMode::keyHandled, this, [this] {
-        if (Timer1->isActive())
-            Timer1->start();
-    });
+    if (accessMode().on()) {
+        // By keys the screen is met through its words, which take long (and wait behind the
+        // payment dialog's): the wait starts once they were said, and every key restarts it.
+        m_heardPoll = new QTimer(this);
+        m_heardPoll->setInterval(100);
+        connect(m_heardPoll, &QTimer::timeout, this, &TfmCOMPLETE_01::startWaitOnceHeard);
+        m_heardSince.start();
+        m_heardPoll->start();
+        connect(&accessMode(), &AccessMode::keyHandled, this, [this] {
+            if (Timer1->isActive())
+                Timer1->start();
+        });
+    } else {
+        Timer1->start(); // the screen closes 10 s after it was made unless a key restarts it
+    }
+}
+
+void TfmCOMPLETE_01::startWaitOnceHeard()
+{
+    const Speaker *voice = accessMode().speaker();
+    const bool heard = !accessMode().on() || (property("accessAnnounced").toBool() && (!voice || voice->quiet()));
+    if (!heard && m_heardSince.elapsed() < pointTimers().completeHeardLimitMs)
+        return;
+    m_heardPoll->stop();
+    // a saving under way or done has its own wait (or none)
+    if (!Timer1->isActive() && Image16->isEnabled() && !bOK)
+        Timer1->start();
 }
 
 void TfmCOMPLETE_01::showEvent(QShowEvent *event)
@@ -193,6 +222,7 @@ void TfmCOMPLETE_01::FormShow()
     m_keypad = (s.PointGB == PointService::Member || s.PointGB == PointService::Touching) && !used;
     if (m_keypad) {
         Panel1->setGeometry(123, 256, 833, 1378);
+        PointsGuide->setVisible(accessMode().on());
     } else {
         Panel1->setGeometry(123, 600, 833, 698);
         Label2->hide();
@@ -248,6 +278,8 @@ void TfmCOMPLETE_01::closeScreen()
             print(false);
     }
     Timer1->stop();
+    if (m_heardPoll)
+        m_heardPoll->stop();
     done(QDialog::Accepted);
 }
 
@@ -313,14 +345,10 @@ void TfmCOMPLETE_01::Image4Click()
 
 void TfmCOMPLETE_01::Timer1Timer()
 {
-    // The next customer's screen comes up under a finger that meant this screen's keys ("닫기"
-    // lies where the next order's "포장" does): for a moment a touch there picks nothing.
-    QList<const QWidget *> keys{Image2, Image4, Image14, Image15, Image16};
-    for (const QWidget *digit : Digit)
-        keys << digit;
-    const QList<QRect> places = LateTouchGuard::placesOf(keys);
+    // The next customer's first question comes up under a finger that meant this screen ("닫기"
+    // lies where the next order's "포장" does): for a few seconds no touch answers it.
     closeScreen();
-    LateTouchGuard::arm(places, pointTimers().completeLateTouchMs);
+    LateTouchGuard::arm(pointTimers().completeLateTouchMs);
 }
 
 void TfmCOMPLETE_01::saveFailed()

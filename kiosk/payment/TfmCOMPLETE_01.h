@@ -6,6 +6,7 @@
 #include "payment/points/PointServices.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -62,6 +63,8 @@ public:
     QTimer *Timer1 = nullptr;       // closes the screen
     QTimer *Timer2 = nullptr;       // print and voice prompt once after showing
     QTimer *Timer3 = nullptr;       // blinks Label1
+    // by keys: what the keypad is for, said with the screen (the picture shows it to the eye)
+    QLabel *PointsGuide = nullptr;
 
     bool keypadOffered() const { return m_keypad; }
 
@@ -91,11 +94,15 @@ private:
     void saveAtTouching(const QString &tel);
     void saveFailed();
     void retryLater();
+    // By keys the closing wait starts once the screen's words were said (polled on heardPoll).
+    void startWaitOnceHeard();
 
     PointServices m_s;
     SerialDevices *m_printer;
     bool m_keypad = false;
     bool m_shown = false;
+    QTimer *m_heardPoll = nullptr;
+    QElapsedTimer m_heardSince;
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner

@@ -57,6 +57,7 @@ public:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // a locale every machine has
         env.insert(QStringLiteral("HEARD_LOG"), m_log);
         env.insert(QStringLiteral("HEARD_MS_PER_CHAR"), QString::number(msPerChar));
+        env.insert(QStringLiteral("HEARD_PACE_FILE"), dir + QStringLiteral("/pace"));
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.start(QStringLiteral("/usr/bin/speech-dispatcher"),
@@ -86,6 +87,14 @@ public:
                 m_daemon.waitForFinished(5000);
             }
         }
+    }
+
+    // The voice's pace from the next line on (a voice that takes its time over one screen).
+    void setPace(int msPerChar)
+    {
+        QFile f(m_dir.path() + QStringLiteral("/pace"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::number(msPerChar));
     }
 
     // The daemon stops answering (an audio device gone) and answers again.

@@ -105,6 +105,10 @@ class KeysAloneOrder
 protected:
     // The points store's order by keys alone, heard whole, in one language (below).
     void pointsStoreByKeys(bool english);
+    // A store whose points service (Touching) is answered by the web stand-in.
+    void pointsStore();
+    // The points saved by keys after a payment, the completion's words said slowly (below).
+    void pointsSavedAfterSlowWords(bool english, Pay pay);
 
     void SetUp() override
     {
@@ -654,7 +658,7 @@ TEST_F(KeysAloneOrder, EveryGroupAndTheStaffCallAreHeard)
 // is said with its caption, none included; the completion screen's keypad is named and used by
 // keys and the points are saved; then the staff list opens on its first reason. Every line is
 // heard whole.
-void KeysAloneOrder::pointsStoreByKeys(bool english)
+void KeysAloneOrder::pointsStore()
 {
     ASSERT_TRUE(pointServer.start());
     // the card waits until it goes in (the customer inserts it once the dialog was heard)
@@ -670,6 +674,13 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
         "/api/v1/savings",
         ScriptedAnswer::text(
             R"({"current_mile":1685,"milelog":{"id":"ML-9","timest":"2026-12-14 12:37:44","mile":185}})"));
+}
+
+void KeysAloneOrder::pointsStoreByKeys(bool english)
+{
+    pointsStore();
+    if (HasFatalFailure())
+        return;
     struct Run
     {
         bool english;
@@ -845,6 +856,103 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
 TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeysInEnglish)
 {
     pointsStoreByKeys(true);
+}
+
+// A blind customer pays by keys and saves the order's points on the completion screen, whose
+// words come at a voice's own pace: they say what to take, that the phone number saves points
+// and the number so far, and take longer than the screen's whole wait (as a real voice does,
+// behind the payment dialog's last words). The customer hears them out, then finds the keys on
+// the number, types it and saves; every key restarts the wait.
+void KeysAloneOrder::pointsSavedAfterSlowWords(bool english, Pay pay)
+{
+    pointsStore();
+    if (HasFatalFailure())
+        return;
+    // a wait of 4 s, three times that by keys; the completion's words at 200 ms a character
+    // take far longer
+    pointTimers().completeCloseMs = 4000;
+    const int wait = 4000 * 3;
+    const int slowPace = 200;
+    auto say = [english](const char *ko, const char *en) { return QString::fromUtf8(english ? en : ko); };
+    QList<KeyDriver::Step> steps{key(Qt::Key_F12)};
+    if (english)
+        steps << pick(QStringLiteral("English"));
+    steps << pick(say("김치찌개", "Item 1")) << pick(say("콜라", "Cola"), "TfmMain")
+          << pick(say("결제하기", "Pay"), "TfmMain")
+          << pick(pay == Pay::Cash ? say("현금", "Cash") : say("카드", "Card"), "TfmPAYMENT_02");
+    if (pay == Pay::Cash) {
+        // one 10,000 note for the 10,000 won; no cash receipt
+        steps << happen(
+            "TfmCASH_01", [&] { return heard(say("현금 결제", "Cash payment")); }, [&] { noteIn(1); })
+              << KeyDriver::Step{0, "TfmCASH_02", say("취소", "Cancel"), {}, {}}
+              << happen(
+                     "TfmCASH_02", [&] { return silent(); }, [&] { voice.setPace(slowPace); })
+              << key(Qt::Key_Return, "TfmCASH_02");
+    } else {
+        steps << happen(
+            "TfmCREDIT_01", [&] { return heard(say("카드 결제", "Card payment")) && silent(); },
+            [&] {
+                voice.setPace(slowPace);
+                folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go");
+            });
+    }
+    // the words heard out, the customer goes on at the usual pace
+    steps << happen(
+        "TfmCOMPLETE_01", [&] { return silent(); }, [&] { voice.setPace(kMsPerChar); });
+    for (const char *digit : {"1", "2", "3", "4", "5", "6", "7", "8"})
+        steps << pick(QString::fromLatin1(digit), "TfmCOMPLETE_01");
+    steps << pick(say("적립", "Save"), "TfmCOMPLETE_01");
+    const qsizetype from = voice.lines().size();
+    KeyDriver keys(steps);
+    keys.heardAll = [this] { return silent(); };
+    keys.start();
+    // the order's end ends the mode: keys left then find no completion screen
+    ASSERT_TRUE(waitUntil([&] { return keys.done() || (sales() == 1 && !accessMode().on()); }, kHeardOrderLimit))
+        << keys.stuck().toStdString() << "\n"
+        << transcript();
+    ASSERT_TRUE(keys.done()) << "the screen closed before the customer was done: " << keys.stuck().toStdString() << "\n"
+                             << transcript();
+    ASSERT_TRUE(waitUntil([&] { return sales() == 1 && !QApplication::activeModalWidget() && !accessMode().on(); }))
+        << transcript();
+    const QString modeOff = say("쉬운 주문을 마칩니다.", "Easy order is off.");
+    waitUntil([&] {
+        const QList<HeardVoice::Line> l = voice.lines();
+        return !l.isEmpty() && l.last().text == modeOff && l.last().whole();
+    });
+    ASSERT_TRUE(waitUntil([&] { return accessMode().speaker()->quiet() && voice.silentFor(500); })) << transcript();
+
+    const QList<RecordedRequest> saved = pointServer.received("/api/v1/savings");
+    ASSERT_EQ(saved.size(), 1) << transcript();
+    EXPECT_EQ(QJsonDocument::fromJson(saved[0].body).object().value("tel").toString(), "01012345678");
+    const QList<HeardVoice::Line> heardNow = voice.lines().mid(from);
+    const QString completion = say("주문 완료", "Order complete");
+    const auto words = std::find_if(heardNow.begin(), heardNow.end(),
+                                    [&](const HeardVoice::Line &l) { return l.text.startsWith(completion); });
+    ASSERT_NE(words, heardNow.end()) << transcript();
+    // the words themselves outlast the whole wait: a wait begun with the screen ends before them
+    EXPECT_TRUE(words->whole()) << transcript();
+    EXPECT_GT(words->end - words->start, wait) << transcript();
+    for (const QString &part : {say("휴대폰 번호를 입력하고 적립을 누르면 포인트가 적립됩니다",
+                                    "Type your mobile number and press Save to save your points"),
+                                say("휴대폰 번호 0 1 0", "Phone number 0 1 0")})
+        EXPECT_TRUE(words->text.contains(part)) << words->text.toStdString();
+    // the keys start on the number
+    ASSERT_NE(words + 1, heardNow.end()) << transcript();
+    EXPECT_TRUE((words + 1)->text.startsWith(QStringLiteral("1, ") + say("버튼", "button"))) << transcript();
+    const QStringList after = voice.texts().mid(from + (words - heardNow.begin()));
+    EXPECT_FALSE(after.filter(say("적립포인트 : ", "Points saved : ")).isEmpty()) << transcript();
+    EXPECT_EQ(after.last(), modeOff) << transcript();
+    EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+}
+
+TEST_F(KeysAloneOrder, ThePointsAreSavedByKeysAfterACardPaymentInKoreanThoughTheWordsTakeLong)
+{
+    pointsSavedAfterSlowWords(false, Pay::Card);
+}
+
+TEST_F(KeysAloneOrder, ThePointsAreSavedByKeysAfterACashPaymentInEnglishThoughTheWordsTakeLong)
+{
+    pointsSavedAfterSlowWords(true, Pay::Cash);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),

@@ -7,6 +7,10 @@
 
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/LateTouchGuard.h"
+#include "access/AccessMode.h"
+#include "core/settings/AccessSettings.h"
+#include "core/settings/PointService.h"
+#include "ordering/cart/TfmTAKEOUT_01.h"
 #include "payment/TfmCOMPLETE_01.h"
 
 #include <QDir>
@@ -230,48 +234,129 @@ TEST_F(Completion, AnEnglishOrderIsToldItsChangeAndGetsNoPrintKey)
     kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
-// The screen closes by itself while a finger goes for "닫기": the key of the next screen in
-// that place does not take the touch for a moment; one elsewhere does, and later that one too.
-TEST_F(Completion, ClosingByItselfLeavesNoKeyUnderALateTouch)
+// The screen closes by itself while a finger goes for "닫기": the next customer's first question,
+// up at once, answers no touch for 3 s ("포장" under the finger that meant "닫기", "매장" beside
+// it); the first touch after that answers it at once.
+TEST_F(Completion, ClosingByItselfLeavesTheNextQuestionUnansweredForAMoment)
 {
+    settings().PointGB = PointService::Touching; // the sheet with the keypad: "닫기" over "포장"
     pointTimers().completeCloseMs = 300;
-    pointTimers().completeLateTouchMs = 700;
+    pointTimers().completeLateTouchMs = PointTimers{}.completeLateTouchMs;
     // the moment is counted on the test's clock: a slow machine showing the next screen does
     // not use it up
     TestWaitClock clock;
     LateTouchGuard::setClock(&clock);
     const auto realClock = qScopeGuard([] { LateTouchGuard::setClock(nullptr); });
     auto d = open(0, {}, {}, false);
-    QWidget next;
-    next.setWindowFlags(Qt::FramelessWindowHint);
-    next.setGeometry(d->geometry());
-    auto *takeOut = new QPushButton(QStringLiteral("포장"), &next);
-    takeOut->setGeometry(QRect(d->Image4->mapTo(d.get(), QPoint(0, 0)), d->Image4->size()));
-    auto *eatIn = new QPushButton(QStringLiteral("매장"), &next);
-    eatIn->setGeometry(QRect(d->Image4->mapTo(d.get(), QPoint(0, 0)) - QPoint(0, 400), d->Image4->size()));
-    QSignalSpy takeOuts(takeOut, &QPushButton::clicked), eatIns(eatIn, &QPushButton::clicked);
+    ASSERT_TRUE(d->keypadOffered());
     ASSERT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+    const QPoint closeKey = d->Image4->mapToGlobal(d->Image4->rect().center());
+
+    TfmTAKEOUT_01 next;
+    QSignalSpy answered(&next, &QDialog::finished);
     next.show();
     ASSERT_TRUE(waitExposed(&next));
-    ASSERT_EQ(takeOut->mapToGlobal(QPoint(0, 0)), d->Image4->mapToGlobal(QPoint(0, 0)));
-    fingerTouch(takeOut);
-    EXPECT_EQ(takeOuts.count(), 0);
-    fingerTouch(eatIn);
-    EXPECT_EQ(eatIns.count(), 1);
-    clock.advanceTo(pointTimers().completeLateTouchMs - 1);
-    fingerTouch(takeOut);
-    EXPECT_EQ(takeOuts.count(), 0);
-    clock.advanceTo(pointTimers().completeLateTouchMs);
-    fingerTouch(takeOut);
-    EXPECT_EQ(takeOuts.count(), 1);
+    const QPoint onTakeOut = next.Image3->mapFromGlobal(closeKey);
+    ASSERT_TRUE(next.Image3->rect().contains(onTakeOut)) << "포장 does not lie under 닫기";
+    fingerTouchAt(next.Image3, onTakeOut);
+    fingerTouch(next.Image2);
+    clock.advanceTo(2999);
+    fingerTouchAt(next.Image3, onTakeOut);
+    fingerTouch(next.Image4);
+    EXPECT_EQ(answered.count(), 0);
+    ASSERT_TRUE(next.isVisible());
+    clock.advanceTo(3000);
+    fingerTouchAt(next.Image3, onTakeOut);
+    ASSERT_EQ(answered.count(), 1);
+    EXPECT_EQ(answered[0][0].toInt(), 6);
 
-    // closed by the customer's own touch: no guard
+    // the keypad's presses are not touches: a customer by keys answers at once
+    auto byKeys = open(0, {}, {}, false);
+    ASSERT_TRUE(waitUntil([&] { return !byKeys->isVisible(); }));
+    TfmTAKEOUT_01 keyed;
+    QSignalSpy answeredByKeys(&keyed, &QDialog::finished);
+    keyed.show();
+    ASSERT_TRUE(waitExposed(&keyed));
+    fingerTouch(keyed.Image3);
+    EXPECT_EQ(answeredByKeys.count(), 0);
+    AccessMode::press(keyed.Image3);
+    ASSERT_EQ(answeredByKeys.count(), 1);
+    EXPECT_EQ(answeredByKeys[0][0].toInt(), 6);
+    clock.advanceTo(6000);
+
+    // closed by the customer's own touch: the next question answers at once
     pointTimers().completeCloseMs = kFarLimitMs;
     auto again = open(0);
     fingerTouch(again->Image4);
     ASSERT_FALSE(again->isVisible());
-    fingerTouch(takeOut);
-    EXPECT_EQ(takeOuts.count(), 2);
+    TfmTAKEOUT_01 after;
+    QSignalSpy answeredAfter(&after, &QDialog::finished);
+    after.show();
+    ASSERT_TRUE(waitExposed(&after));
+    fingerTouch(after.Image3);
+    ASSERT_EQ(answeredAfter.count(), 1);
+    EXPECT_EQ(answeredAfter[0][0].toInt(), 6);
+}
+
+// A voice whose words are said when the test says so.
+struct HeldVoice : Speaker
+{
+    void say(const QString &line, bool, SpeechKind) override { lines << line; }
+    void setRate(double) override {}
+    void setVolume(double) override {}
+    bool quiet() const override { return !speaking; }
+    QStringList lines;
+    bool speaking = true;
+};
+
+// By keys the screen is met through its words, which take long: its closing wait starts only
+// once they were said and goes back to its full length at every key; the words tell what the
+// number is for and the keys start on the number. A voice that never gets them said holds the
+// screen no longer than its limit.
+TEST_F(Completion, ByKeysTheWaitStartsOnceTheWordsWereSaid)
+{
+    settings().PointGB = PointService::Touching;
+    accessSettings().Use = true;
+    auto held = std::make_unique<HeldVoice>();
+    HeldVoice *voice = held.get();
+    accessMode().setSpeaker(std::move(held));
+    accessMode().attach(nullptr, nullptr, {});
+    accessMode().enter();
+    const auto off = qScopeGuard([] {
+        accessMode().leave();
+        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
+    });
+    ASSERT_TRUE(accessMode().on());
+    pointTimers().completeCloseMs = 1000;
+    const int full = 1000 * accessMode().timeFactor();
+    auto d = open(0);
+    ASSERT_TRUE(waitUntil([&] { return d->property("accessAnnounced").toBool(); }));
+    const QStringList words = voice->lines.filter(QStringLiteral("주문 완료"));
+    ASSERT_EQ(words.size(), 1) << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(words[0].contains(
+        QStringLiteral("휴대폰 번호를 입력하고 적립을 누르면 포인트가 적립됩니다. 휴대폰 번호 0 1 0")))
+        << words[0].toStdString();
+    EXPECT_EQ(accessMode().focused(), d->Digit[1]);
+    // the words go on longer than the whole wait: the screen stays, its wait not begun
+    QTest::qWait(full + 500);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->Timer1->isActive());
+    voice->speaking = false;
+    ASSERT_TRUE(waitUntil([&] { return d->Timer1->isActive(); }));
+    d->Timer1->setTimerType(Qt::PreciseTimer);
+    d->Timer1->start();
+    ASSERT_TRUE(waitUntil([&] { return d->Timer1->remainingTime() < full - 500; }));
+    QElapsedTimer pressing;
+    pressing.start();
+    QTest::keyClick(d.get(), Qt::Key_Down); // a move, not a digit
+    EXPECT_GE(d->Timer1->remainingTime(), full - pressing.elapsed() - 1);
+    EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+
+    // a voice that never ends its words
+    voice->speaking = true;
+    pointTimers().completeHeardLimitMs = 300;
+    auto stuck = open(0);
+    EXPECT_TRUE(waitUntil([&] { return !stuck->isVisible(); }));
 }
 
 TEST_F(Completion, OrderNumberLine)

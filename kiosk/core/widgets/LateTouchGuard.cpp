@@ -14,17 +14,8 @@ namespace {
 
 QPointer<LateTouchGuard> g_guard;
 WaitClock *g_clock = nullptr;
-qint64 g_untilMs = 0; // on nowMs()
-QList<QRect> g_areas;
+qint64 g_untilMs = 0;        // on nowMs()
 bool g_pressDropped = false; // its release (and moves) are dropped too
-
-bool inAreas(const QPointF &global)
-{
-    for (const QRect &r : std::as_const(g_areas))
-        if (r.contains(global.toPoint()))
-            return true;
-    return false;
-}
 
 qint64 nowMs()
 {
@@ -50,26 +41,16 @@ QString nameOf(QObject *o)
 
 } // namespace
 
-void LateTouchGuard::arm(const QList<QRect> &areas, int ms)
+void LateTouchGuard::arm(int ms)
 {
     auto *app = QCoreApplication::instance();
-    if (!app || ms <= 0 || areas.isEmpty())
+    if (!app || ms <= 0)
         return;
     g_untilMs = nowMs() + ms;
-    g_areas = areas;
     if (!g_guard) {
         g_guard = new LateTouchGuard(app);
         app->installEventFilter(g_guard);
     }
-}
-
-QList<QRect> LateTouchGuard::placesOf(const QList<const QWidget *> &keys)
-{
-    QList<QRect> places;
-    for (const QWidget *key : keys)
-        if (key && key->isVisible())
-            places << QRect(key->mapToGlobal(QPoint(0, 0)), key->size());
-    return places;
 }
 
 bool LateTouchGuard::armed()
@@ -84,6 +65,9 @@ void LateTouchGuard::setClock(WaitClock *clock)
 
 bool LateTouchGuard::eventFilter(QObject *watched, QEvent *event)
 {
+    // only what comes from the screen is a touch: the keypad's presses are the program's own
+    if (!event->spontaneous())
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -96,13 +80,6 @@ bool LateTouchGuard::eventFilter(QObject *watched, QEvent *event)
             g_guard = nullptr;
             return false;
         }
-        const QPointF at = event->type() == QEvent::TouchBegin
-                               ? (static_cast<QTouchEvent *>(event)->points().isEmpty()
-                                      ? QPointF(-1, -1)
-                                      : static_cast<QTouchEvent *>(event)->points().first().globalPosition())
-                               : static_cast<QMouseEvent *>(event)->globalPosition();
-        if (!inAreas(at))
-            return false;
         g_pressDropped = true;
         SetErrorLog(QStringLiteral("late touch dropped on ") + nameOf(watched));
         return true;
