@@ -105,6 +105,8 @@ class KeysAloneOrder
 protected:
     // The points store's order by keys alone, heard whole, in one language (below).
     void pointsStoreByKeys(bool english);
+    // The eat-in question as the first screen, by keys alone, heard whole, in one language (below).
+    void eatInQuestionFirst(bool english);
 
     void SetUp() override
     {
@@ -679,45 +681,21 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
     const Run runs[] = {
         {false,
          {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 키의 안내는 도움말 키를 누르세요.",
-          "=For English, move to English with the arrow keys and press OK.",
-          "세트 메뉴 선택. 세트A",
-          "이전화면, 버튼",
-          "주문 화면으로 돌아왔습니다.",
-          "=세트A 만 원, 버튼",
-          "장바구니, 김치찌개 한 개 팔천 원, 합계 팔천 원",
-          "장바구니, 김치찌개 한 개 팔천 원, 콜라 한 개 이천 원, 합계 만 원",
-          "김치찌개 빼기, 버튼",
-          "장바구니, 콜라 한 개 이천 원, 합계 이천 원",
-          "=콜라 수량 하나 줄이기, 지금 한 개, 버튼",
-          "결제 방법 선택. 주문금액 이천 원. 할인금액 영 원. 결제금액 이천 원",
-          "포인트/쿠폰, 버튼",
-          "포인트 사용",
-          "취소, 버튼",
-          "결제 방법 선택으로 돌아왔습니다.",
-          "=포인트/쿠폰, 버튼",
-          "이전, 버튼",
-          "주문 화면으로 돌아왔습니다.",
-          "=결제하기, 버튼",
-          "결제 방법 선택. 주문금액 이천 원",
-          "현금, 버튼",
-          "현금 결제. 결제금액 이천 원",
-          "취소, 버튼",
-          "결제 방법 선택. 주문금액 이천 원",
-          "카드, 버튼",
-          "카드 결제",
-          "주문 완료",
-          "한 자 지우기, 버튼",
-          "모두 지우기, 버튼",
-          "휴대폰 번호 0 1 0 1 2 3 4 5 6 7 8",
-          "적립, 버튼",
-          "적립포인트 : 30/ 잔여포인트 : 1685",
-          "쉬운 주문을 마칩니다.",
-          "쉬운 주문을 시작합니다.",
-          "직원호출, 버튼",
-          "=직원호출",
-          "=주문관련, 버튼, 다섯 개 중 두 번째",
-          "직원을 호출했습니다",
-          "쉬운 주문을 마칩니다."}},
+          "=For English, move to English with the arrow keys and press OK.", "세트 메뉴 선택. 세트A", "이전화면, 버튼",
+          "주문 화면으로 돌아왔습니다.", "=세트A 만 원, 버튼", "장바구니, 김치찌개 한 개 팔천 원, 합계 팔천 원",
+          "장바구니, 김치찌개 한 개 팔천 원, 콜라 한 개 이천 원, 합계 만 원", "김치찌개 빼기, 버튼",
+          "장바구니, 콜라 한 개 이천 원, 합계 이천 원", "=콜라 수량 하나 줄이기, 지금 한 개, 버튼",
+          "결제 방법 선택. 주문금액 이천 원. 할인금액 영 원. 결제금액 이천 원", "포인트/쿠폰, 버튼", "포인트 사용",
+          "취소, 버튼", "결제 방법 선택으로 돌아왔습니다.", "=포인트/쿠폰, 버튼", "이전, 버튼",
+          "주문 화면으로 돌아왔습니다.", "=결제하기, 버튼",
+          // opened again: on its first choice, not on the key that left it
+          "결제 방법 선택. 주문금액 이천 원", "=현금, 버튼, 다섯 개 중 첫 번째", "현금 결제. 결제금액 이천 원",
+          "취소, 버튼", "결제 방법 선택. 주문금액 이천 원", "=현금, 버튼, 다섯 개 중 첫 번째", "카드, 버튼",
+          // the amount in one line with its caption
+          "카드 결제. 결제금액 이천 원", "주문 완료", "한 자 지우기, 버튼", "모두 지우기, 버튼",
+          "휴대폰 번호 0 1 0 1 2 3 4 5 6 7 8", "적립, 버튼", "적립포인트 : 30/ 잔여포인트 : 1685",
+          "쉬운 주문을 마칩니다.", "쉬운 주문을 시작합니다.", "직원호출, 버튼", "=직원호출",
+          "=주문관련, 버튼, 다섯 개 중 두 번째", "직원을 호출했습니다", "쉬운 주문을 마칩니다."}},
         // the screen is in Korean at the start: the way to English is told in English
         {true,
          {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 키의 안내는 도움말 키를 누르세요.",
@@ -743,12 +721,13 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
           "Back to Order screen.",
           "=Pay, button",
           "Choose how to pay. Subtotal 2,000 won",
-          "Cash, button",
+          "=Cash, button, 1 of 5",
           "Cash payment. Amount 2,000 won",
           "Cancel, button",
           "Choose how to pay. Subtotal 2,000 won",
+          "=Cash, button, 1 of 5",
           "Card, button",
-          "Card payment",
+          "Card payment. Amount 2,000 won",
           "Order complete",
           "Delete one digit, button",
           "Clear, button",
@@ -845,6 +824,92 @@ TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKe
 TEST_F(KeysAloneOrder, OnAPointsStoreEveryWayBackIsNamedAndThePointsAreSavedByKeysInEnglish)
 {
     pointsStoreByKeys(true);
+}
+
+// The idle entry asks eat here or take out before the first screen. A customer starts the mode
+// there; the way to English that is told works on the question itself, and the question, its
+// help and the screen after it are in the language on view. The answer holds in it.
+void KeysAloneOrder::eatInQuestionFirst(bool english)
+{
+    kioskSettings().TAKEOUT_OPTION = 3;
+    struct Run
+    {
+        bool english;
+        // what is heard, in order (by the start of each line); "=" first: the very next line
+        QStringList heard;
+    };
+    const Run runs[] = {
+        {false,
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.", "=드시고 가실지 포장하실지 선택",
+          "=매장, 버튼, 다섯 개 중 첫 번째",
+          "드시고 가실지 포장하실지 선택. 위아래 화살표 키로 움직이고 확인 키로 누르세요.",
+          "포장, 버튼, 다섯 개 중 두 번째", "주문 화면", "김치찌개 팔천 원, 버튼",
+          "장바구니, 김치찌개 한 개 팔천 원, 합계 팔천 원", "쉬운 주문을 마칩니다."}},
+        {true,
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.", "=드시고 가실지 포장하실지 선택",
+          "=매장, 버튼, 다섯 개 중 첫 번째", "English, 버튼, 다섯 개 중 다섯 번째",
+          "=Eat here or take out. Move with the arrow keys and press OK. For every key, press help",
+          "=English, button, 5 of 5", "Eat here or take out. Use the up and down arrow keys to move and OK to press.",
+          "Take out, button, 2 of 5", "Order screen", "Item 1 8,000 won, button",
+          "Cart, Item 1, 1, 8,000 won, total 8,000 won", "Easy order is off."}},
+    };
+    for (const Run &run : runs) {
+        if (run.english != english)
+            continue;
+        auto say = [&run](const char *ko, const char *en) { return QString::fromUtf8(run.english ? en : ko); };
+        w->Timer2.start(); // the idle entry: the question comes first
+        QList<KeyDriver::Step> steps{key(Qt::Key_F12, "TfmTAKEOUT_01")};
+        if (run.english)
+            steps << pick(QStringLiteral("English"), "TfmTAKEOUT_01");
+        steps << key(Qt::Key_F1, "TfmTAKEOUT_01") << pick(say("포장", "Take out"), "TfmTAKEOUT_01")
+              << pick(say("김치찌개", "Item 1"), "TfmMain")
+              << KeyDriver::Step{Qt::Key_Escape, "TfmMain", {}, [this] { return !cart->model.lines().empty(); }, {}};
+        KeyDriver keys(steps);
+        keys.heardAll = [this] { return silent(); };
+        keys.start();
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::minutes(2)))
+            << keys.stuck().toStdString() << "\n"
+            << transcript();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<HeardVoice::Line> l = voice.lines();
+            return !accessMode().on() && !l.isEmpty() && l.last().text == run.heard.last() && l.last().whole();
+        })) << transcript();
+        // the answer, in the language the order goes on in
+        EXPECT_EQ(kioskSettings().CURRENT_LANGUAGE, run.english ? 1 : 0);
+        EXPECT_EQ(order.record().TAKEOUT, lang().DEFAULT_LANGUAGE_TAKEOUT);
+        EXPECT_TRUE(w->lTakeoutMark->isVisible());
+        ASSERT_EQ(cart->model.lines().size(), 1u);
+        const QStringList heardNow = voice.texts();
+        qsizetype at = 0;
+        for (QString wanted : run.heard) {
+            const bool next = wanted.startsWith(QLatin1Char('='));
+            if (next)
+                wanted.remove(0, 1);
+            qsizetype found = -1;
+            for (qsizetype k = at; k < heardNow.size() && found < 0 && (!next || k == at); ++k)
+                if (heardNow[k].startsWith(wanted))
+                    found = k;
+            EXPECT_GE(found, 0) << (next ? "not the next line after line " : "not heard after line ") << at << ": "
+                                << wanted.toStdString() << "\n"
+                                << transcript();
+            if (found < 0)
+                break;
+            at = found + 1;
+        }
+        EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+    }
+}
+
+TEST_F(KeysAloneOrder, TheEatInQuestionFirstIsAnsweredByKeysInKorean)
+{
+    eatInQuestionFirst(false);
+}
+
+TEST_F(KeysAloneOrder, EnglishIsReachedByKeysOnTheEatInQuestionFirst)
+{
+    eatInQuestionFirst(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),

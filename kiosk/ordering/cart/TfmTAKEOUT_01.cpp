@@ -43,13 +43,13 @@ TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent)
     connect(Image2, &ClickLabel::clicked, this, [this] { done(1); });
     connect(Image3, &ClickLabel::clicked, this, [this] { done(6); });
     connect(Image4, &ClickLabel::clicked, this, [this] { done(2); });
-    // the language keys stand where the first screen has them
+    // the language keys under the answers: the keys meet the question's answers first
     imKorean = new ClickLabel(this);
     imKorean->setObjectName(QStringLiteral("imKorean"));
-    imKorean->setGeometry(804, 168, 97, 50);
+    imKorean->setGeometry(443, 1262, 97, 50);
     imEnglish = new ClickLabel(this);
     imEnglish->setObjectName(QStringLiteral("imEnglish"));
-    imEnglish->setGeometry(901, 168, 97, 50);
+    imEnglish->setGeometry(540, 1262, 97, 50);
     imEnglish->setProperty("accessEnglish", true);
     for (auto [key, tag, file, name] :
          {std::tuple(imKorean, 0, "LANG_KO.png", "한국어"), std::tuple(imEnglish, 1, "LANG_EN.png", "English")}) {
