@@ -268,6 +268,8 @@ TEST_F(SetMenuScreenTest, StepDialogRestartAndLimits)
         if (hintOf(x) == "F_MENU" && tagOf(x) == 2 && qobject_cast<QLabel *>(x))
             captions << static_cast<QLabel *>(x)->text();
     EXPECT_TRUE(captions.contains("품절")) << captions.join('|').toStdString();
+    // the keys' stop for it names the option and that it is sold out
+    EXPECT_EQ(tile(d, 2, false)->accessibleName(), catalogue().SetMenu[10][2] + QStringLiteral(", 품절"));
 }
 
 TEST_F(SetMenuScreenTest, SelectNThenToppingsChargeWhatWasShown)
