@@ -204,7 +204,8 @@ void AccessMode::enter()
     // a short start in the language on view: the keys in full are on the help key; a customer
     // who does not read Korean hears in English how to reach English
     say(words("쉬운 주문을 시작합니다.", "Easy order is on.") + QLatin1Char(' ') + startGuide());
-    if (!english())
+    // only where the keys reach English from here
+    if (!english() && englishReached(currentWindow()))
         sayIn(true, QStringLiteral("For English, move to English with the arrow keys and press OK."));
     if (QWidget *window = currentWindow())
         window->setProperty("accessAnnounced", false);
@@ -778,7 +779,7 @@ void AccessMode::announceWindow(QWidget *window)
     const bool message = window->inherits("TfmMessage") || window->inherits("QMessageBox");
     if (window != m_first && !message)
         lines << unsaid(wordsOf(window), lines);
-    if (window == m_first && std::exchange(m_guideAgain, false))
+    if (std::exchange(m_guideAgain, false))
         lines << startGuide();
     // the completion screen is the order's end: heard also after a stuck engine
     say(sentences(lines), window->inherits("TfmCOMPLETE_01") ? SpeechKind::Kept : SpeechKind::Notice);
@@ -836,16 +837,32 @@ void AccessMode::languageShown()
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (!std::exchange(m_sayAgain, false) || !m_state.on || currentWindow() != m_first)
+                    QWidget *window = currentWindow();
+                    if (!std::exchange(m_sayAgain, false) || !m_state.on || !window)
                         return;
                     flushLooks();
-                    m_first->setProperty("accessAnnounced", false);
+                    // a question in front of the screen (eat-in or take-out) was drawn again in
+                    // the language too: it is said again, and the screen when it is met again
+                    if (window != m_first) {
+                        applyLook(window);
+                        m_first->setProperty("accessAnnounced", false);
+                    }
+                    window->setProperty("accessAnnounced", false);
                     m_guideAgain = true; // the keys too: the start told them in the language before
                     refocus(true);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+bool AccessMode::englishReached(QWidget *window) const
+{
+    if (!window)
+        return false;
+    const QList<QWidget *> list = controls(window);
+    return std::any_of(list.begin(), list.end(),
+                       [](const QWidget *c) { return c->property("accessEnglish").toBool(); });
 }
 
 QString AccessMode::backTo(const QString &title)
@@ -1048,8 +1065,13 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
         if (shown) {
             applyLook(w);
             lookLater(w); // again once the window's own show has run (it may place itself, fill in words)
-        } else if (w != m_first)
+        } else if (w != m_first) {
             m_layout.restore(w);
+            // a dialog opened again starts on its first choice, never on the key that left it
+            m_focus.remove(w);
+            m_focusName.remove(w);
+            m_known.remove(w);
+        }
         QTimer::singleShot(shown ? 30 : 0, this, [this, shown] {
             if (!m_state.on)
                 return;

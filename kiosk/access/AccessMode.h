@@ -182,6 +182,8 @@ private:
     // be gone by then).
     QPointer<QWidget> m_backFrom;
     bool m_backPending = false;
+    // A key to English ("accessEnglish") is among the window's stops.
+    bool englishReached(QWidget *window) const;
     // "주문 화면으로 돌아왔습니다." / "Back to Order screen."
     static QString backTo(const QString &title);
     QPointer<FocusFrame> m_frame;

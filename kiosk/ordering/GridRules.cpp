@@ -100,6 +100,41 @@ Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, cons
     return Cover::None;
 }
 
+GroupCount groupCount(const TCatalogue &c, const TKioskSettings &k, int g, const QTime &now, bool coverPictureExists,
+                      const QRect &screen, int menuPositionY)
+{
+    GroupCount out;
+    if (g < 1 || g > cat::kGroups)
+        return out;
+    // layouts without a placement of their own are drawn as 3x3
+    const int L = layoutPlaced(k.MenuArray) ? k.MenuArray : 0;
+    for (int page = 0; page <= (c.MenuExtend[g] ? 1 : 0); ++page)
+        for (int s = 1; s <= kSlotsPerPage; ++s) {
+            const int n = itemNumber(page, s);
+            if (n > cat::kItems || c.menuName[g][n].isEmpty()
+                || !screen.contains(pieceRect(L, s, Piece::Frame, menuPositionY)))
+                continue;
+            ++out.items;
+            if (itemCover(c, k, g, n, now, coverPictureExists) != Cover::None || soldOutText(c, k, g, n))
+                ++out.notNow;
+        }
+    return out;
+}
+
+QString groupWords(const QString &name, const GroupCount &n, bool english)
+{
+    if (english) {
+        QString line = QStringLiteral("%1, %2 %3").arg(name).arg(n.items).arg(n.items == 1 ? "item" : "items");
+        if (n.notNow > 0)
+            line += QStringLiteral(", %1 not available now").arg(n.notNow);
+        return line;
+    }
+    QString line = QStringLiteral("%1, 메뉴 %2개").arg(name).arg(n.items);
+    if (n.notNow > 0)
+        line += QStringLiteral(", 그중 %1개는 지금 주문할 수 없습니다").arg(n.notNow);
+    return line;
+}
+
 QString priceText(double amount, const QString &wonWord)
 {
     return withUnit(QLocale(QLocale::English).toString(amount, 'f', 0), wonWord);

@@ -58,6 +58,18 @@ enum class Cover { None, SoldOut, NoStock, StockTime, SaleHour };
 // Rules 1 and 2 need the cover picture; rules 3 and 4 cover whether or not it exists.
 Cover itemCover(const TCatalogue &c, const TKioskSettings &k, int g, int n, const QTime &now, bool coverPictureExists);
 
+// What the keys meet in a group: its items on the pages the arrows reach whose tiles lie within
+// `screen`, and how many of those cannot be ordered now (covered, or sold out by flag or stock).
+struct GroupCount
+{
+    int items = 0;
+    int notNow = 0;
+};
+GroupCount groupCount(const TCatalogue &c, const TKioskSettings &k, int g, const QTime &now, bool coverPictureExists,
+                      const QRect &screen, int menuPositionY);
+// A group as a listener hears it come on: its name, its items and those not available now.
+QString groupWords(const QString &name, const GroupCount &n, bool english);
+
 // "4,500" + won word; no decimals, thousands separators.
 QString priceText(double amount, const QString &wonWord);
 

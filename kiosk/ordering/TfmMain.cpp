@@ -154,6 +154,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     Image11 = picture(QStringLiteral("Image11"), {97, 0, 97, 50}, Panel1);
     Image13 = picture(QStringLiteral("Image13"), {194, 0, 169, 50}, Panel1);
     setHintTag(Image11, QString(), 1);
+    Image11->setProperty("accessEnglish", true); // the key the way to English names
     setHintTag(Image12, QString(), 0);
     Image12->setPicture(loadPicture(img(QStringLiteral("LANG_KO.png")), QStringLiteral("FormCreate")),
                         QStringLiteral("한국어"));

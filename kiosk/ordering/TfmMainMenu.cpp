@@ -40,7 +40,8 @@ bool validGroup(int g)
     return g >= 1 && g <= cat::kGroups;
 }
 
-// What a listener hears when a group comes on: its name and how many items it holds.
+// What a listener hears when a group comes on: its name, how many items it holds and how many
+// of them cannot be ordered now.
 void sayGroup(const QWidget *screen, int g)
 {
     if (!accessMode().on() || !validGroup(g))
@@ -53,19 +54,10 @@ void sayGroup(const QWidget *screen, int g)
             name = english && !c.en_MenuGroup[i].isEmpty() ? c.en_MenuGroup[i] : c.MenuGroup[i];
     // the items the keys reach: those whose tiles lie on the screen, on each page the arrows
     // reach (a layout's columns past the screen's edge hold items no one reaches)
-    const TKioskSettings &k = kioskSettings();
-    const int L = grid::layoutPlaced(k.MenuArray) ? k.MenuArray : 0;
-    int items = 0;
-    for (int page = 0; page <= (c.MenuExtend[g] ? 1 : 0); ++page)
-        for (int s = 1; s <= grid::kSlotsPerPage; ++s) {
-            const int n = grid::itemNumber(page, s);
-            if (n <= cat::kItems && !c.menuName[g][n].isEmpty()
-                && screen->rect().contains(grid::pieceRect(L, s, grid::Piece::Frame, screen::iMenuPositionY)))
-                ++items;
-        }
-    accessMode().tell(screen, english
-                                  ? QStringLiteral("%1, %2 %3").arg(name).arg(items).arg(items == 1 ? "item" : "items")
-                                  : QStringLiteral("%1, 메뉴 %2개").arg(name).arg(items));
+    const grid::GroupCount n =
+        grid::groupCount(c, kioskSettings(), g, Clock::now().time(), pictureExists(img(QStringLiteral("closing.png"))),
+                         screen->rect(), screen::iMenuPositionY);
+    accessMode().tell(screen, grid::groupWords(name, n, english));
 }
 
 QPixmap greyed(const QPixmap &p)
@@ -411,11 +403,21 @@ void TfmMain::ShowMenu()
             coverPic = new ClickLabel(this);
             setHintTag(coverPic, QStringLiteral("F_MENU"), n);
             coverPic->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-            // a finger on a sold-out tile lands on its cover, which says so; the keys pass the
-            // tile by as before
+            // a finger on a sold-out tile lands on its cover, which says so; for the keys the
+            // cover is the tile's stop and names it with why it cannot be ordered
+            const QString shown =
+                k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
             if (cover != grid::Cover::SaleHour) {
                 connect(coverPic, &ClickLabel::clicked, this, &TfmMain::soldOutTouched);
-                coverPic->setProperty("accessSkip", true);
+                coverPic->setAccessibleName(shown + QStringLiteral(", ")
+                                            + l.sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING].trimmed());
+            } else {
+                // outside its hours a touch does nothing; pressed by keys it is said again
+                const QString notNow =
+                    shown + QStringLiteral(", ") + shownWord("지금은 주문할 수 없습니다", "not available now");
+                coverPic->setAccessibleName(notNow);
+                coverPic->setProperty("accessControl", true);
+                connect(coverPic, &ClickLabel::clicked, this, [this, notNow] { accessMode().tell(this, notNow); });
             }
         }
         ClickLabel *badge = nullptr;

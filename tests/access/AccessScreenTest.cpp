@@ -75,10 +75,10 @@ TEST_F(AccessScreen, TheKeypadStartsTheModeAndEachMoveSaysTheControlItsRoleAndPl
     press(Qt::Key_F12);
     ASSERT_TRUE(accessMode().on());
     EXPECT_FALSE(startKey()->isVisible());
+    // this store shows no English key: no way to English is told
     EXPECT_EQ(voice->lines,
               (QStringList{QStringLiteral("쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요. 모든 "
                                           "키의 안내는 도움말 키를 누르세요."),
-                           QStringLiteral("For English, move to English with the arrow keys and press OK."),
                            QStringLiteral("주문 화면"), QStringLiteral("한국어, 버튼, 열두 개 중 첫 번째")}));
 
     voice->lines.clear();
@@ -343,6 +343,85 @@ TEST_F(AccessScreen, ASoldOutItemIsSaidWhenItIsPressed)
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("품절된 메뉴입니다."));
     EXPECT_EQ(lastLine(), QStringLiteral("품절된 메뉴입니다.")) << voice->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(cart->model.lines().empty());
+}
+
+// A group's count says how many of its items cannot be ordered now, and such an item is a stop
+// that says why: a sold-out one under its cover, one outside its hours; pressing either puts
+// nothing in the cart.
+TEST_F(AccessScreen, ItemsNotAvailableNowAreStopsThatSaySoAndAreCounted)
+{
+    accessSettings().Contrast = false;
+    QImage grey(40, 30, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    grey.save(&buffer, "PNG");
+    folder.write(QStringLiteral("image/closing.png"), png);
+    TCatalogue &c = catalogue();
+    c.menuClose[1][2] = QStringLiteral("1"); // O'Brien 라면: sold out
+    kioskSettings().useMenuGroupOpenTime = 2;
+    c.MenuTime[1][6].ALLSALE = QStringLiteral("N"); // 321세트: not sold at this hour
+    for (int h = 0; h < 24; ++h)
+        c.MenuTime[1][6].SALE[h] = QStringLiteral("N");
+    struct Case
+    {
+        bool english;
+        const char *soldOutWord, *soldOutTouch;
+        const char *group, *soldOut, *notNow;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {false, "품절", "품절된 메뉴입니다.", "식사, 메뉴 네 개, 그중 두 개는 지금 주문할 수 없습니다",
+         "O'Brien 라면, 품절", "321세트, 지금은 주문할 수 없습니다"},
+        {true, "Sold out", "This item is sold out.", "Meals, 4 items, 2 not available now",
+         "Item 2, Sold out", "Item 6, not available now"},
+    };
+    // clang-format on
+    for (const Case &run : cases) {
+        SCOPED_TRACE(run.english ? "English" : "Korean");
+        kioskSettings().CURRENT_LANGUAGE = run.english ? 1 : 0;
+        c.en_MenuGroup[1] = QStringLiteral("Meals");
+        lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] = QString::fromUtf8(run.soldOutWord);
+        lang().sMSG_ARRAY[DSP_MSG_SOLDOUT] = QString::fromUtf8(run.soldOutTouch);
+        // the tabs and tiles drawn again in the language
+        w->MenuGroupFree();
+        w->Showinit();
+        w->ShowMenuGroup();
+        w->FormClear();
+        press(Qt::Key_F12);
+        const QString group = QString::fromUtf8(run.group).section(QLatin1Char(','), 0, 0);
+        KeyDriver keys({pick(group), pick(QString::fromUtf8(run.soldOut)), pick(QString::fromUtf8(run.notNow))});
+        keys.start();
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return lastLine() == QString::fromUtf8(run.notNow); }))
+            << voice->lines.join(QLatin1Char('\n')).toStdString();
+        const QStringList heard = voice->lines;
+        auto at = [&](const QString &start) {
+            for (qsizetype i = 0; i < heard.size(); ++i)
+                if (heard[i].startsWith(start))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype groupLine = at(QString::fromUtf8(run.group));
+        const qsizetype soldOutStop = at(QString::fromUtf8(run.soldOut) + QStringLiteral(", "));
+        const qsizetype soldOutSaid = at(QString::fromUtf8(run.soldOutTouch));
+        const qsizetype notNowStop = at(QString::fromUtf8(run.notNow) + QStringLiteral(", "));
+        EXPECT_GE(groupLine, 0) << heard.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(soldOutStop, groupLine) << heard.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(soldOutSaid, soldOutStop) << heard.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(notNowStop, soldOutSaid) << heard.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(cart->model.lines().empty());
+        // every item on the screen is a stop: the two that can be ordered and the two that cannot
+        int items = 0;
+        for (QWidget *x : accessMode().controls(w))
+            for (int n : {1, 2, 3, 6})
+                if (AccessMode::nameOf(x).startsWith(run.english ? QStringLiteral("Item %1").arg(n) : c.menuName[1][n]))
+                    ++items;
+        EXPECT_EQ(items, 4);
+        accessMode().leave();
+        voice->lines.clear();
+    }
 }
 
 // A screen's words are said once each: a cover that repeats the guidance line adds nothing,

@@ -109,6 +109,8 @@ protected:
     void pointsStore();
     // The points saved by keys after a payment, the completion's words said slowly (below).
     void pointsSavedAfterSlowWords(bool english, Pay pay);
+    // The eat-in question as the first screen, by keys alone, heard whole, in one language (below).
+    void eatInQuestionFirst(bool english);
 
     void SetUp() override
     {
@@ -710,12 +712,13 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
           "주문 화면으로 돌아왔습니다.",
           "=결제하기, 버튼",
           "결제 방법 선택. 주문금액 이천 원",
-          "현금, 버튼",
+          "=현금, 버튼, 여섯 개 중 첫 번째",
           "현금 결제. 결제금액 이천 원",
           "취소, 버튼",
           "결제 방법 선택. 주문금액 이천 원",
+          "=현금, 버튼, 여섯 개 중 첫 번째",
           "카드, 버튼",
-          "카드 결제",
+          "카드 결제. 결제금액 이천 원",
           "주문 완료",
           "한 자 지우기, 버튼",
           "모두 지우기, 버튼",
@@ -754,12 +757,13 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
           "Back to Order screen.",
           "=Pay, button",
           "Choose how to pay. Subtotal 2,000 won",
-          "Cash, button",
+          "=Cash, button, 1 of 6",
           "Cash payment. Amount 2,000 won",
           "Cancel, button",
           "Choose how to pay. Subtotal 2,000 won",
+          "=Cash, button, 1 of 6",
           "Card, button",
-          "Card payment",
+          "Card payment. Amount 2,000 won",
           "Order complete",
           "Delete one digit, button",
           "Clear, button",
@@ -953,6 +957,92 @@ TEST_F(KeysAloneOrder, ThePointsAreSavedByKeysAfterACardPaymentInKoreanThoughThe
 TEST_F(KeysAloneOrder, ThePointsAreSavedByKeysAfterACashPaymentInEnglishThoughTheWordsTakeLong)
 {
     pointsSavedAfterSlowWords(true, Pay::Cash);
+}
+
+// The idle entry asks eat here or take out before the first screen. A customer starts the mode
+// there; the way to English that is told works on the question itself, and the question, its
+// help and the screen after it are in the language on view. The answer holds in it.
+void KeysAloneOrder::eatInQuestionFirst(bool english)
+{
+    kioskSettings().TAKEOUT_OPTION = 3;
+    struct Run
+    {
+        bool english;
+        // what is heard, in order (by the start of each line); "=" first: the very next line
+        QStringList heard;
+    };
+    const Run runs[] = {
+        {false,
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.", "=드시고 가실지 포장하실지 선택",
+          "=매장, 버튼, 다섯 개 중 첫 번째",
+          "드시고 가실지 포장하실지 선택. 위아래 화살표 키로 움직이고 확인 키로 누르세요.",
+          "포장, 버튼, 다섯 개 중 두 번째", "주문 화면", "김치찌개 팔천 원, 버튼",
+          "장바구니, 김치찌개 한 개 팔천 원, 합계 팔천 원", "쉬운 주문을 마칩니다."}},
+        {true,
+         {"쉬운 주문을 시작합니다. 화살표 키로 움직이고 확인 키로 누르세요.",
+          "=For English, move to English with the arrow keys and press OK.", "=드시고 가실지 포장하실지 선택",
+          "=매장, 버튼, 다섯 개 중 첫 번째", "English, 버튼, 다섯 개 중 다섯 번째",
+          "=Eat here or take out. Move with the arrow keys and press OK. For every key, press help",
+          "=English, button, 5 of 5", "Eat here or take out. Use the up and down arrow keys to move and OK to press.",
+          "Take out, button, 2 of 5", "Order screen", "Item 1 8,000 won, button",
+          "Cart, Item 1, 1, 8,000 won, total 8,000 won", "Easy order is off."}},
+    };
+    for (const Run &run : runs) {
+        if (run.english != english)
+            continue;
+        auto say = [&run](const char *ko, const char *en) { return QString::fromUtf8(run.english ? en : ko); };
+        w->Timer2.start(); // the idle entry: the question comes first
+        QList<KeyDriver::Step> steps{key(Qt::Key_F12, "TfmTAKEOUT_01")};
+        if (run.english)
+            steps << pick(QStringLiteral("English"), "TfmTAKEOUT_01");
+        steps << key(Qt::Key_F1, "TfmTAKEOUT_01") << pick(say("포장", "Take out"), "TfmTAKEOUT_01")
+              << pick(say("김치찌개", "Item 1"), "TfmMain")
+              << KeyDriver::Step{Qt::Key_Escape, "TfmMain", {}, [this] { return !cart->model.lines().empty(); }, {}};
+        KeyDriver keys(steps);
+        keys.heardAll = [this] { return silent(); };
+        keys.start();
+        ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::minutes(2)))
+            << keys.stuck().toStdString() << "\n"
+            << transcript();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<HeardVoice::Line> l = voice.lines();
+            return !accessMode().on() && !l.isEmpty() && l.last().text == run.heard.last() && l.last().whole();
+        })) << transcript();
+        // the answer, in the language the order goes on in
+        EXPECT_EQ(kioskSettings().CURRENT_LANGUAGE, run.english ? 1 : 0);
+        EXPECT_EQ(order.record().TAKEOUT, lang().DEFAULT_LANGUAGE_TAKEOUT);
+        EXPECT_TRUE(w->lTakeoutMark->isVisible());
+        ASSERT_EQ(cart->model.lines().size(), 1u);
+        const QStringList heardNow = voice.texts();
+        qsizetype at = 0;
+        for (QString wanted : run.heard) {
+            const bool next = wanted.startsWith(QLatin1Char('='));
+            if (next)
+                wanted.remove(0, 1);
+            qsizetype found = -1;
+            for (qsizetype k = at; k < heardNow.size() && found < 0 && (!next || k == at); ++k)
+                if (heardNow[k].startsWith(wanted))
+                    found = k;
+            EXPECT_GE(found, 0) << (next ? "not the next line after line " : "not heard after line ") << at << ": "
+                                << wanted.toStdString() << "\n"
+                                << transcript();
+            if (found < 0)
+                break;
+            at = found + 1;
+        }
+        EXPECT_EQ(voice.cut(), QStringList()) << transcript();
+    }
+}
+
+TEST_F(KeysAloneOrder, TheEatInQuestionFirstIsAnsweredByKeysInKorean)
+{
+    eatInQuestionFirst(false);
+}
+
+TEST_F(KeysAloneOrder, EnglishIsReachedByKeysOnTheEatInQuestionFirst)
+{
+    eatInQuestionFirst(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourRuns, KeysAloneOrder, ::testing::ValuesIn(kRuns),

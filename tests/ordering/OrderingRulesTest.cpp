@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(GridGeometry, ThreeByThreeUsesFiveWideSlotsAndFiveByFiveFillsAll)
 {
     for (int s = 1; s <= 15; ++s) {
@@ -82,6 +84,63 @@ TEST(GridRules, CoversInRuleOrder)
     EXPECT_EQ(grid::itemCover(c, k, 1, 4, QTime(14, 0), false), grid::Cover::SaleHour);
     EXPECT_EQ(grid::itemCover(c, k, 1, 4, QTime(14, 59), false), grid::Cover::SaleHour);
     EXPECT_EQ(grid::itemCover(c, k, 1, 4, QTime(15, 0), false), grid::Cover::None);
+    c.resetAll();
+}
+
+// The count a listener hears for a group is what the keys meet: items whose tiles lie on the
+// screen on each page the arrows reach, and of those the ones that cannot be ordered now.
+TEST(GridRules, AGroupCountsTheItemsOnTheScreenAndThoseNotAvailableNow)
+{
+    TCatalogue &c = catalogue();
+    c.resetAll();
+    TKioskSettings k; // 3x3: slots 4, 5, 9, 10 lie off the screen's width
+    k.useJaegoClose = true;
+    k.useMenuGroupOpenTime = 2;
+    const QTime now(14, 30);
+    const QRect screen(0, 0, 1080, 1920);
+    auto item = [&](int n) { c.menuName[1][n] = QStringLiteral("메뉴%1").arg(n); };
+    for (int n : {1, 2, 3, 6, 7, 8, 11, 12})
+        item(n);
+    for (int n = 1; n <= 12; ++n)
+        c.menuCloseQTY[1][n] = 5;
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).items, 8);
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).notNow, 0);
+    struct Case
+    {
+        const char *why;
+        std::function<void()> close;
+    };
+    const Case closers[] = {
+        {"sold out", [&] { c.menuClose[1][2] = QStringLiteral("1"); }},
+        {"no stock left", [&] { c.menuCloseQTY[1][3] = 0; }},
+        {"outside its hours",
+         [&] {
+             c.MenuTime[1][7].ALLSALE = QStringLiteral("N");
+             c.MenuTime[1][7].SALE[14] = QStringLiteral("N");
+         }},
+    };
+    int closed = 0;
+    for (const Case &cl : closers) {
+        cl.close();
+        ++closed;
+        for (bool coverPicture : {true, false}) {
+            const grid::GroupCount n = grid::groupCount(c, k, 1, now, coverPicture, screen, 0);
+            EXPECT_EQ(n.items, 8) << cl.why;
+            EXPECT_EQ(n.notNow, closed) << cl.why << (coverPicture ? " with" : " without") << " the cover picture";
+        }
+    }
+    // an item no key reaches (a fifth column) is neither held nor not available
+    item(4);
+    c.menuClose[1][4] = QStringLiteral("1");
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).items, 8);
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).notNow, 3);
+    // the second page counts where the arrows reach it
+    item(26);
+    c.menuCloseQTY[1][26] = 0;
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).items, 8);
+    c.MenuExtend[1] = true;
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).items, 9);
+    EXPECT_EQ(grid::groupCount(c, k, 1, now, true, screen, 0).notNow, 4);
     c.resetAll();
 }
 

@@ -3,6 +3,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
+#include "access/AccessMode.h"
 #include "payment/points/TfmPOINTUSE_01.h"
 
 #include <QFontMetrics>
@@ -235,6 +236,37 @@ TEST_F(PointUse, PointsUseAtTheMakersService)
     EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(calls().size(), 2);
+}
+
+// What the keys mode says for the dialog's lines: the number typed digit by digit after its
+// caption (a notice in its place alone), and the points used and the balance with their units.
+TEST_F(PointUse, TheNumberIsSaidDigitByDigitAndTheUseWithItsUnits)
+{
+    struct Case
+    {
+        int language;
+        const char *number, *used;
+    };
+    const Case cases[] = {
+        {0, "휴대폰 번호 0 1 0 1 2 3", "사용 포인트 1,500점, 잔여 포인트 3,500점"},
+        {1, "Phone number 0 1 0 1 2 3", "Points used: 1,500 points. Balance: 3,500 points."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        {
+            auto d = open();
+            typePhone(*d, QStringLiteral("123"));
+            EXPECT_EQ(AccessMode::nameOf(d->lMSG), QString::fromUtf8(c.number));
+            fingerTouch(d->Image19); // too short: a notice in the number's place
+            EXPECT_EQ(AccessMode::nameOf(d->lMSG), d->lMSG->text());
+            EXPECT_FALSE(d->lMSG->text().front().isDigit());
+        }
+        auto d = memberPage();
+        typeAmount(*d, QStringLiteral("1500"));
+        fingerTouch(d->Image18);
+        EXPECT_EQ(AccessMode::nameOf(d->lMSG2), QString::fromUtf8(c.used));
+    }
 }
 
 TEST_F(PointUse, FailedPointsUseCancelsTheRegisteredSale)

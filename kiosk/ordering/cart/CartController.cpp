@@ -427,8 +427,20 @@ void CartController::clearCart()
 
 bool CartController::GettakeoutStr()
 {
+    // the question open already (the screen drawn again in another language while it waits):
+    // its answer is still to come
+    if (m_askingTakeout)
+        return false;
     TfmTAKEOUT_01 dialog(m_main);
+    // as the customer's first screen (no order yet) it offers the language keys by keys
+    if (m_main && model.lines().empty())
+        dialog.onLanguage = [main = m_main](int language) {
+            if (main)
+                main->Image11Click(language);
+        };
+    m_askingTakeout = true;
     const int r = runTakeout(dialog);
+    m_askingTakeout = false;
     const TLanguage &l = lang();
     bool chosen = false;
     switch (r) {

@@ -105,6 +105,7 @@ private:
     OrderInProgress &m_order;
     std::shared_ptr<ISetMenus> m_setMenus;
     QPointer<TfmMain> m_main;
+    bool m_askingTakeout = false; // the eat-in question is open
     std::map<int, QPointer<TfrmMenu>> m_frames;
     OrderTotals m_totals;
 };

@@ -1,5 +1,6 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 
+#include "access/AccessMode.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -42,11 +43,47 @@ TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent)
     connect(Image2, &ClickLabel::clicked, this, [this] { done(1); });
     connect(Image3, &ClickLabel::clicked, this, [this] { done(6); });
     connect(Image4, &ClickLabel::clicked, this, [this] { done(2); });
+    // the language keys under the answers: the keys meet the question's answers first
+    imKorean = new ClickLabel(this);
+    imKorean->setObjectName(QStringLiteral("imKorean"));
+    imKorean->setGeometry(443, 1262, 97, 50);
+    imEnglish = new ClickLabel(this);
+    imEnglish->setObjectName(QStringLiteral("imEnglish"));
+    imEnglish->setGeometry(540, 1262, 97, 50);
+    imEnglish->setProperty("accessEnglish", true);
+    for (auto [key, tag, file, name] :
+         {std::tuple(imKorean, 0, "LANG_KO.png", "한국어"), std::tuple(imEnglish, 1, "LANG_EN.png", "English")}) {
+        key->setPicture(loadPicture(QStringLiteral("image/") + QLatin1String(file), QStringLiteral("TfmTAKEOUT_01")),
+                        QString::fromUtf8(name));
+        key->setAccessibleName(QString::fromUtf8(name));
+        key->hide();
+        connect(key, &ClickLabel::clicked, this, [this, tag] {
+            if (!onLanguage || kioskSettings().CURRENT_LANGUAGE == tag)
+                return;
+            onLanguage(tag);
+            drawShown();
+        });
+    }
+    connect(&accessMode(), &AccessMode::changed, this, [this] { showLanguageKeys(); });
+}
+
+void TfmTAKEOUT_01::showLanguageKeys()
+{
+    const TKioskSettings &k = kioskSettings();
+    const bool offered = onLanguage && accessMode().on();
+    imKorean->setVisible(offered && k.b_KOR);
+    imEnglish->setVisible(offered && k.b_ENG);
 }
 
 void TfmTAKEOUT_01::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    drawShown();
+}
+
+void TfmTAKEOUT_01::drawShown()
+{
+    showLanguageKeys();
     const TKioskSettings &k = kioskSettings();
     const bool en = k.CURRENT_LANGUAGE == 1;
     const QPixmap bg = loadPicture(QStringLiteral("image/") + k.STRING_LANGUAGE + QStringLiteral("TAKEOUT_01.jpg"),

@@ -350,7 +350,9 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         setHintTag(cap, QStringLiteral("F_MENU"), i);
         // one stop for the keys and a screen reader: the picture, named by its caption (its
         // price as money)
-        pic->setAccessibleName(closed || c.SetMenuAmount[g][i] <= 0
+        // a sold-out option is named with its own name: the keys say which one cannot be had
+        pic->setAccessibleName(closed ? optionName(g, i, english) + QStringLiteral(", ") + cap->text().simplified()
+                               : c.SetMenuAmount[g][i] <= 0
                                    ? cap->text().simplified()
                                    : optionName(g, i, english) + QLatin1Char(' ') + amountText(c.SetMenuAmount[g][i])
                                          + partWords("원", " won"));

@@ -101,8 +101,11 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
             text += QLatin1Char('\n') + amountText(c.SetMenuAmount[g][j]);
         cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
         setHintTag(cap, hint, j);
-        // one stop for the keys and a screen reader: the picture, named by its caption
-        pic->setAccessibleName(cap->text().simplified());
+        // one stop for the keys and a screen reader: the picture, named by its caption (a
+        // sold-out one with the option's own name too)
+        pic->setAccessibleName(closed ? optionName(g, j, k.CURRENT_LANGUAGE == 1) + QStringLiteral(", ")
+                                            + cap->text().simplified()
+                                      : cap->text().simplified());
         cap->setProperty("accessSkip", true);
         for (ClickLabel *w : {pic, cap}) {
             connect(w, &ClickLabel::clicked, this, [this, row, j] { menuGroupClick(row, j); });

@@ -246,6 +246,9 @@ void TfmCREDIT_01::FormShow()
                         : common(DSP_MSG_COMMON_INSERT_CARD));
     lACCEPT_label->setText(common(DSP_MSG_COMMON_PAY_AMOUNT));
     lTOTAL->setText(wonText(iPAY_AMT));
+    // the amount is said in one breath with its caption
+    lTOTAL->setProperty("accessCaption", lACCEPT_label->text());
+    lACCEPT_label->setProperty("accessMute", true);
     Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
     const bool agentSpeaks = rules().agentSpeaks;
     const QString waiting = common(Tag == 2 ? 117 : 148);

@@ -1,6 +1,7 @@
 #include "payment/points/PointScreen.h"
 
 #include "core/settings/KioskSettings.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Paths.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -103,6 +105,29 @@ void showFitted(QLabel *label, const QString &text, int largestPx, int smallestP
 void letPaint()
 {
     QCoreApplication::processEvents();
+}
+
+namespace {
+// "1685" and "1,685" alike as "1,685"
+QString figure(const QString &shown)
+{
+    QString plain = shown.trimmed();
+    plain.remove(QLatin1Char(','));
+    bool ok = false;
+    const qint64 n = plain.toLongLong(&ok);
+    return ok ? QLocale(QLocale::English).toString(n) : shown.trimmed();
+}
+} // namespace
+
+QString pointsWords(PointsLine line, const QString &points, const QString &balance)
+{
+    const bool used = line == PointsLine::Used;
+    if (kioskSettings().CURRENT_LANGUAGE == 1)
+        return QStringLiteral("%1: %2 points. Balance: %3 points.")
+            .arg(used ? QStringLiteral("Points used") : QStringLiteral("Points saved"), figure(points),
+                 figure(balance));
+    return QStringLiteral("%1 %2점, 잔여 포인트 %3점")
+        .arg(used ? QStringLiteral("사용 포인트") : QStringLiteral("적립 포인트"), figure(points), figure(balance));
 }
 
 } // namespace pointscreen

@@ -26,4 +26,10 @@ void showFitted(QLabel *label, const QString &text, int largestPx, int smallestP
 // Lets pending window messages run, so a changed picture is painted.
 void letPaint();
 
+// Points and the balance after them as a listener hears them, in the language on view, each
+// figure with its unit: Used, "500", "1,185" gives "사용 포인트 500점, 잔여 포인트 1,185점" or
+// "Points used: 500 points. Balance: 1,185 points." A figure that is not a number stays as given.
+enum class PointsLine { Used, Saved };
+QString pointsWords(PointsLine line, const QString &points, const QString &balance);
+
 } // namespace pointscreen

@@ -20,6 +20,7 @@
 #include "payment/points/PointTimers.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -206,6 +207,10 @@ void TfmPOINTUSE_01::showPhone(const QString &text, int length)
     // A service's notice can be far longer than a telephone number: it is shown whole.
     showFitted(lMSG, text, 48, 18);
     lMSGTag = length;
+    // a number typed is said digit by digit after its caption; a notice in its place, alone
+    const bool number = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    lMSG->setProperty("accessDigits", number);
+    lMSG->setProperty("accessCaption", number ? shownWord("휴대폰 번호", "Phone number") : QVariant());
 }
 
 void TfmPOINTUSE_01::FormShow()
@@ -628,6 +633,9 @@ void TfmPOINTUSE_01::showUsed(QLabel *line, const QString &used, const QString &
     const TLanguage &l = lang();
     line->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_USED] + QStringLiteral(" : ") + used + QStringLiteral("/ ")
                   + l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_BALANCE] + QStringLiteral(" : ") + balance);
+    // points used are heard with their unit (a coupon's line says a discount, as shown)
+    if (line == lMSG2)
+        line->setAccessibleName(pointsWords(PointsLine::Used, used, balance));
 }
 
 void TfmPOINTUSE_01::BitBtn1Click()

@@ -268,6 +268,8 @@ TEST_F(SetMenuScreenTest, StepDialogRestartAndLimits)
         if (hintOf(x) == "F_MENU" && tagOf(x) == 2 && qobject_cast<QLabel *>(x))
             captions << static_cast<QLabel *>(x)->text();
     EXPECT_TRUE(captions.contains("품절")) << captions.join('|').toStdString();
+    // the keys' stop for it names the option and that it is sold out
+    EXPECT_EQ(tile(d, 2, false)->accessibleName(), catalogue().SetMenu[10][2] + QStringLiteral(", 품절"));
 }
 
 TEST_F(SetMenuScreenTest, SelectNThenToppingsChargeWhatWasShown)
@@ -440,6 +442,29 @@ TEST_F(SetMenuScreenTest, TwoChoiceDialogOfSettingOne)
     EXPECT_EQ((std::vector<int>{rec.iSEQ[1], rec.iSEQ[2], rec.iSEQ[3]}), (std::vector<int>{10001, 11001, 13002}));
     EXPECT_EQ(l.setAmount, 800);
     EXPECT_EQ(w->lTOTAL->text(), "5,800");
+}
+
+// A sold-out option of the two-choice dialog is a stop that names the option and that it is
+// sold out, not the sold-out word alone.
+TEST_F(SetMenuScreenTest, TwoChoiceDialogNamesASoldOutOption)
+{
+    kioskSettings().useSetMenuType = 1;
+    catalogue().SetMenuCloseQTY[10][2] = 0;
+    open();
+    QString name;
+    scripts.push_back([&name](SetMenuFrame &f) {
+        auto &d = static_cast<TfmSETMENU3_2_1 &>(f);
+        kioskSettings().useJaegoClose = true; // the day stock counts from now: the first row drawn again
+        d.Showinit(1);
+        for (QWidget *x : d.findChildren<ClickLabel *>())
+            if (hintOf(x) == "F_SET1" && tagOf(x) == 2) {
+                name = x->accessibleName(); // the picture, made before its caption
+                break;
+            }
+        d.done(0);
+    });
+    touch(1);
+    EXPECT_EQ(name, catalogue().SetMenu[10][2] + QStringLiteral(", 품절"));
 }
 
 TEST_F(SetMenuScreenTest, SimpleDialogRequiredAndOptionalRows)
