@@ -351,6 +351,14 @@ void TfmCOMPLETE_01::Timer1Timer()
     LateTouchGuard::arm(pointTimers().completeLateTouchMs);
 }
 
+void TfmCOMPLETE_01::showSaved(const QString &amount, const QString &balance)
+{
+    Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
+    // heard with their units, the figures whole ("적립 포인트 30점, 잔여 포인트 1,685점")
+    Label2->setAccessibleName(pointsWords(PointsLine::Saved, amount, balance));
+    showFitted(Label2, savedText(amount, balance), 40, 18);
+}
+
 void TfmCOMPLETE_01::saveFailed()
 {
     Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
@@ -430,8 +438,7 @@ void TfmCOMPLETE_01::saveAtMember(const QString &tel)
     fJANAK = balance;
     SEQ_NO = trans;
     o.POINTSEQ = PointSave(o.POINTSEQ, trans, saved, memberNo, saleNo, balance, date, time);
-    Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
-    showFitted(Label2, savedText(amount, balance), 40, 18);
+    showSaved(amount, balance);
     bOK = true;
     Timer1->start(pointTimers().completeSavedMs * accessMode().timeFactor());
 }
@@ -467,8 +474,7 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
     o.MEM_NO = tel;
     o.MS_NO = id;
     o.POINTSEQ = PointSave(o.POINTSEQ, id, QString::number(amount), tel, {}, balance, date, time);
-    Label2->setProperty("accessCaption", QVariant()); // no number now: its words alone
-    showFitted(Label2, savedText(QString::number(amount), balance), 40, 18);
+    showSaved(QString::number(amount), balance);
     Timer1->start(pointTimers().completeSavedMs * accessMode().timeFactor());
 }
 

@@ -92,6 +92,8 @@ private:
     bool cardTaken() const;
     void saveAtMember(const QString &tel);
     void saveAtTouching(const QString &tel);
+    // The points saved and the balance, shown and, in the keys mode, said with their units.
+    void showSaved(const QString &amount, const QString &balance);
     void saveFailed();
     void retryLater();
     // By keys the closing wait starts once the screen's words were said (polled on heardPoll).

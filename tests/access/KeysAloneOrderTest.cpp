@@ -724,7 +724,7 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
           "모두 지우기, 버튼",
           "휴대폰 번호 0 1 0 1 2 3 4 5 6 7 8",
           "적립, 버튼",
-          "적립포인트 : 30/ 잔여포인트 : 1685",
+          "적립 포인트 30점, 잔여 포인트 1,685점",
           "쉬운 주문을 마칩니다.",
           "쉬운 주문을 시작합니다.",
           "직원호출, 버튼",
@@ -769,7 +769,7 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
           "Clear, button",
           "Phone number 0 1 0 1 2 3 4 5 6 7 8",
           "Save, button",
-          "Points saved : 30 / Balance : 1685",
+          "Points saved: 30 points. Balance: 1,685 points",
           "Easy order is off.",
           "Easy order is on. Move with the arrow keys and press OK. For every key, press help.",
           "Staff call, button",
@@ -944,7 +944,7 @@ void KeysAloneOrder::pointsSavedAfterSlowWords(bool english, Pay pay)
     ASSERT_NE(words + 1, heardNow.end()) << transcript();
     EXPECT_TRUE((words + 1)->text.startsWith(QStringLiteral("1, ") + say("버튼", "button"))) << transcript();
     const QStringList after = voice.texts().mid(from + (words - heardNow.begin()));
-    EXPECT_FALSE(after.filter(say("적립포인트 : ", "Points saved : ")).isEmpty()) << transcript();
+    EXPECT_FALSE(after.filter(say("적립 포인트 ", "Points saved: ")).isEmpty()) << transcript();
     EXPECT_EQ(after.last(), modeOff) << transcript();
     EXPECT_EQ(voice.cut(), QStringList()) << transcript();
 }
