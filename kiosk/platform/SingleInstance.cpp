@@ -14,21 +14,24 @@
 #include <unistd.h>
 
 namespace {
-// Empty when `path` is a folder (not a link) of this user's own whose `closed` mode bits
-// are clear (group and others: 077 none at all, 022 no writing); else what it is instead.
-QString notPrivate(const QString &path, mode_t closed = 077)
+// Empty when `path` is a folder (not a link) of this user's own that no one else may write in
+// (group and others without write; reading does no harm, the lock file itself is 0600); else
+// what it is instead.
+QString notPrivate(const QString &path)
 {
     struct stat st
     {
     };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a symbolic link");
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("not a folder");
     if (st.st_uid != ::getuid())
         return QStringLiteral("owned by uid %1").arg(st.st_uid);
-    if ((st.st_mode & closed) != 0)
-        return QStringLiteral("mode %1, open to others").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if ((st.st_mode & 022) != 0)
+        return QStringLiteral("mode %1, others may write in it").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
 }
 } // namespace
@@ -56,30 +59,45 @@ QString SingleInstance::runtimeFolder(const QString &name, QString *why)
     struct Candidate
     {
         QString path;
+        const char *var; // the variable that named it, if one did
         bool create;
+        QString fault;    // known before it is tried
+        bool log = false; // passed over, it is logged
     };
     const auto env = [](const char *var) { return QString::fromLocal8Bit(qgetenv(var)); };
     const QString uid = QString::number(::getuid());
     QList<Candidate> candidates;
     for (const char *var : {"KIOSK_RUNTIME_DIR", "XDG_RUNTIME_DIR"})
         if (!env(var).isEmpty())
-            candidates.append({env(var), false});
-    candidates.append({QStringLiteral("/run/user/") + uid, false});
+            candidates.append({env(var), var, false, {}, true});
+    candidates.append({QStringLiteral("/run/user/") + uid, nullptr, false, {}});
     // A start by hand (runuser, no login session) has no runtime folder: a folder of its own
     // in its home, else in the temporary folder, never the shared temporary folder itself.
     const QString home = env("HOME");
-    if (!home.isEmpty() && notPrivate(home, 022).isEmpty())
-        candidates.append({home + QStringLiteral("/.") + name + QStringLiteral("-lock"), true});
-    candidates.append({QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + uid, true});
+    const QString homeFault = home.isEmpty() ? QStringLiteral("not set") : notPrivate(home);
+    if (homeFault.isEmpty())
+        candidates.append({home + QStringLiteral("/.") + name + QStringLiteral("-lock"), nullptr, true, {}});
+    else
+        candidates.append({home, "HOME", false, homeFault});
+    candidates.append({QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + uid, nullptr, true, {}});
 
     QStringList seen;
     for (const Candidate &c : candidates) {
-        if (c.create)
-            ::mkdir(QFile::encodeName(c.path).constData(), 0700);
-        const QString fault = notPrivate(c.path);
+        QString fault = c.fault;
+        if (fault.isEmpty() && c.create && ::mkdir(QFile::encodeName(c.path).constData(), 0700) != 0 && errno != EEXIST)
+            fault = QStringLiteral("not made: ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (fault.isEmpty())
+            fault = notPrivate(c.path);
         if (fault.isEmpty())
             return c.path;
-        seen << c.path + QStringLiteral(": ") + fault;
+        QString place = c.var ? QString::fromLatin1(c.var) : QString();
+        if (!c.path.isEmpty())
+            place += (place.isEmpty() ? QString() : QStringLiteral(" ")) + c.path;
+        // A runtime folder given by name was meant to hold the lock: say why not, even when a
+        // later one does.
+        if (c.log)
+            SetErrorLog(QStringLiteral("single-instance lock: %1 passed over: %2").arg(place, fault));
+        seen << place + QStringLiteral(": ") + fault;
     }
     if (why)
         *why = seen.join(QStringLiteral("; "));

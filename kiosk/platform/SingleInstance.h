@@ -24,10 +24,12 @@ public:
     // The refusal was another running kiosk of this user.
     bool heldByAnother() const { return m_heldByAnother; }
 
-    // The first of these that is a folder of this user's own that no one else may write in
-    // (created with mode 0700 where named so): KIOSK_RUNTIME_DIR, XDG_RUNTIME_DIR,
-    // /run/user/<uid>, "<name>-lock" in HOME (created), "<name>-<uid>" in the temporary folder
-    // (TMPDIR, else /tmp; created). Empty when none is; `why` then lists what each was.
+    // The first of these that is a folder (not a link) of this user's own that no one else may
+    // write in (created with mode 0700 where named so): KIOSK_RUNTIME_DIR, XDG_RUNTIME_DIR,
+    // /run/user/<uid>, ".<name>-lock" in HOME (when HOME itself is such a folder; created),
+    // "<name>-<uid>" in the temporary folder (TMPDIR, else /tmp; created). A variable's folder
+    // passed over is logged with the reason. Empty when none is; `why` then names every place
+    // tried, HOME included, with the reason for each (the error of the call that failed).
     static QString runtimeFolder(const QString &name, QString *why = nullptr);
 
 private:

@@ -1202,16 +1202,22 @@ int main(int argc, char **argv)
         for (const Path &p : moneypaths::paths())
             if (!shortSweep || p.shortSweep)
                 names << p.name;
-    QStringList share;
-    for (int i = part - 1; i < names.size(); i += parts)
-        share << names[i];
-    names = share;
     for (const QString &n : names) {
         if (!moneypaths::find(n)) {
             std::fprintf(stderr, "kill_sweep: no money path %s (--list shows them)\n", qPrintable(n));
             return 2;
         }
     }
+    // The chosen paths in the table's order; a part runs its share of them, each path with the
+    // delays and answer it has in the whole sweep, whatever the number of parts.
+    QStringList chosen;
+    for (const Path &p : moneypaths::paths())
+        if (names.contains(p.name))
+            chosen << p.name;
+    names.clear();
+    for (int i = part - 1; i < chosen.size(); i += parts)
+        names << chosen[i];
+    const int runsBefore = runs;
     for (const QString &f : faults) {
         if (!moneypaths::kFaults.contains(f)) {
             std::fprintf(stderr, "kill_sweep: no fault %s\n", qPrintable(f));
@@ -1227,11 +1233,11 @@ int main(int argc, char **argv)
     const bool insidePcscd = qEnvironmentVariableIsSet("KIOSK_VPCD_PORT");
     int kills = 0, breaks = 0;
     QStringList summary;
-    int pathIndex = 0;
     for (const Path &path : moneypaths::paths()) {
         if (!names.contains(path.name))
             continue;
-        ++pathIndex;
+        const int pathIndex = int(chosen.indexOf(path.name)) + 1;
+        runs = runsBefore + (pathIndex - 1) * delays;
         if (path.name == kPrepaid && !insidePcscd) {
             QStringList inner = {QStringLiteral("--paths"),        kPrepaid,
                                  QStringLiteral("--delays"),       QString::number(delays),
@@ -1241,7 +1247,6 @@ int main(int argc, char **argv)
             if (answers)
                 inner << QStringLiteral("--faults") << faults.join(QLatin1Char(','));
             sweepPrepaidInside(inner, kills, breaks);
-            runs += delays;
             continue;
         }
         int pathRuns = 0, pathKills = 0, pathBreaks = 0;

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "support/TempDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +174,7 @@ TEST(SingleInstance, OnlyAFolderOfTheUsersOwnHoldsTheLock)
         {"another user's", 4242, 0700, false, false},
         {"open to others", getuid(), 0777, false, false},
         {"writable by its group", getuid(), 0770, false, false},
+        {"its own, 0755: others may only read", getuid(), 0755, false, true},
         {"a link to a folder of its own", getuid(), 0700, true, false},
     };
     int n = 0;
@@ -204,4 +207,123 @@ TEST(SingleInstance, OnlyAFolderOfTheUsersOwnHoldsTheLock)
     EXPECT_TRUE(why.contains(fallback + QStringLiteral(": owned by uid 4242"))) << why.toStdString();
     EXPECT_TRUE(why.contains(dir.filePath(QStringLiteral("runtime2")) + QStringLiteral(": owned by uid 4242")))
         << why.toStdString();
+}
+
+// Two kiosks of one user, each given a folder of its own that others may read but not write in,
+// hold a lock each: neither falls back to a shared place and refuses the other.
+TEST(SingleInstance, KiosksWithFoldersOfTheirOwnOpenForReadingDoNotRefuseEachOther)
+{
+    HandStartEnvironment hand;
+    QTemporaryDir a, b;
+    ASSERT_EQ(::chmod(a.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(b.path().toLocal8Bit().constData(), 0755), 0);
+    qputenv("KIOSK_RUNTIME_DIR", a.path().toLocal8Bit());
+    SingleInstance first;
+    ASSERT_TRUE(first.acquire()) << first.refusal().toStdString();
+    EXPECT_EQ(QFileInfo(first.lockPath()).path().toStdString(), a.path().toStdString());
+    qputenv("KIOSK_RUNTIME_DIR", b.path().toLocal8Bit());
+    SingleInstance second;
+    EXPECT_TRUE(second.acquire()) << second.refusal().toStdString();
+    EXPECT_EQ(QFileInfo(second.lockPath()).path().toStdString(), b.path().toStdString());
+    // each lock still keeps a second kiosk of its own folder out
+    SingleInstance third;
+    EXPECT_FALSE(third.acquire());
+    EXPECT_TRUE(third.heldByAnother());
+}
+
+// A runtime folder given by a variable and passed over is logged with the reason, even when a
+// later folder holds the lock.
+TEST(SingleInstance, AGivenRuntimeFolderPassedOverIsLoggedWithItsReason)
+{
+    TestProgramFolder program;
+    HandStartEnvironment hand;
+    QTemporaryDir dir;
+    const QString open = dir.filePath(QStringLiteral("open"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(open.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0700), 0);
+    qputenv("KIOSK_RUNTIME_DIR", open.toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", missing.toLocal8Bit());
+    qputenv("HOME", home.toLocal8Bit());
+    const QString name = QStringLiteral("KioskLockTest%1").arg(getpid());
+    SingleInstance kiosk(name);
+    EXPECT_TRUE(kiosk.acquire()) << kiosk.refusal().toStdString();
+    const QString folder = QFileInfo(kiosk.lockPath()).path();
+    EXPECT_NE(folder.toStdString(), open.toStdString());
+    EXPECT_NE(folder.toStdString(), missing.toStdString());
+    const QString log = program.todaysLog();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("KIOSK_RUNTIME_DIR %1 passed over: mode 0777, others may write in it").arg(open)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("XDG_RUNTIME_DIR %1 passed over: %2").arg(missing, QString::fromLocal8Bit(strerror(ENOENT)))))
+        << log.toStdString();
+    if (!folder.startsWith(kUserRuntime))
+        QDir(folder).removeRecursively();
+}
+
+// With no folder left, the refusal names every place tried, HOME included, each with the error
+// of the call that failed there: a folder that could not be made says why it was not made.
+TEST(SingleInstance, ARefusalNamesEveryPlaceTriedWithItsOwnReason)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "a home and a temporary folder of another user need root";
+    const uid_t other = 4242;
+    if (QFileInfo::exists(QStringLiteral("/run/user/%1").arg(other)))
+        GTEST_SKIP() << "/run/user/" << other << " exists here and would be taken";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const QString open = dir.filePath(QStringLiteral("open"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    for (const QString &f : {open, home, tmp})
+        ASSERT_TRUE(QDir().mkpath(f));
+    // its own runtime folder, open to all; a home and a temporary folder it may not write in
+    ASSERT_EQ(::chown(open.toLocal8Bit().constData(), other, other), 0);
+    ASSERT_EQ(::chmod(open.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(tmp.toLocal8Bit().constData(), 0755), 0);
+
+    // The kiosk runs as that other user, in a child.
+    int fromChild[2];
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fromChild[0]);
+        if (::setgid(other) != 0 || ::setuid(other) != 0)
+            _exit(3);
+        ::setenv("KIOSK_RUNTIME_DIR", open.toLocal8Bit().constData(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("HOME", home.toLocal8Bit().constData(), 1);
+        ::setenv("TMPDIR", tmp.toLocal8Bit().constData(), 1);
+        SingleInstance kiosk;
+        const QByteArray why = (kiosk.acquire() ? QStringLiteral("acquired") : kiosk.refusal()).toUtf8();
+        (void)!write(fromChild[1], why.constData(), why.size());
+        _exit(0);
+    }
+    ::close(fromChild[1]);
+    QByteArray got;
+    char buf[512];
+    for (ssize_t n; (n = read(fromChild[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(fromChild[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString why = QString::fromUtf8(got);
+    const QString strings[] = {
+        QStringLiteral("KIOSK_RUNTIME_DIR %1: mode 0777, others may write in it").arg(open),
+        QStringLiteral("/run/user/%1: %2").arg(other).arg(QString::fromLocal8Bit(strerror(ENOENT))),
+        QStringLiteral("HOME %1: owned by uid 0").arg(home),
+        QStringLiteral("%1/Briola_K-%2: not made: %3")
+            .arg(tmp)
+            .arg(other)
+            .arg(QString::fromLocal8Bit(strerror(EACCES))),
+    };
+    for (const QString &s : strings)
+        EXPECT_TRUE(why.contains(s)) << "wanted: " << s.toStdString() << "\n got: " << why.toStdString();
 }
