@@ -69,7 +69,7 @@ void addLoginKeypad(QWidget *form, int y0, std::array<QPushButton *, 13> &keys,
             b->setText(QStringLiteral("0"));
             b->setProperty("Tag", 0);
         } else {
-            b->setText(QStringLiteral("CLEAR"));
+            b->setText(keypadCaption(QStringLiteral("CLEAR")));
             b->setToolTip(QStringLiteral("CLEAR"));
         }
         QObject::connect(b, &QPushButton::clicked, form, [clicked, b] { clicked(b); });

@@ -478,7 +478,7 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
     key("←");
     type(s.Edit3, "5");
     EXPECT_EQ(s.Edit3->text(), u("15"));
-    key("CLEAR");
+    key("지우기");
     EXPECT_EQ(s.Edit3->text(), QString());
     type(s.Edit3, "1500");
     server.addTurnReply(u("$04"), "$04,8,0,1500,1500,0,1,1,\r\n");

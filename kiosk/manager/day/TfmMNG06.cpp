@@ -120,8 +120,8 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
             caption = QStringLiteral("0");
             tag = 0;
         } else if (i == 12) {
-            caption = QStringLiteral("CLEAR");
             hint = QStringLiteral("CLEAR");
+            caption = keypadCaption(hint);
         }
         auto *b = button(this, QStringLiteral("SpeedButton%1").arg(i),
                          {40 + ((i - 1) % 3) * 180, 1100 + ((i - 1) / 3) * 100, 170, 92}, caption);
