@@ -5,6 +5,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
+#include "adapters/VanNetworks.h"
 #include "core/store/OrderRecord.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "manager/CountEntry.h"
@@ -517,6 +518,24 @@ TEST_F(PaymentChecksTest, WhatAnAnswerSaidIsToldNeverNoAnswer)
             EXPECT_TRUE(facts.contains(say)) << say.toStdString() << " not in:\n" << facts.toStdString();
         EXPECT_FALSE(facts.contains(u("답을 받지 못했습니다"))) << facts.toStdString();
         EXPECT_TRUE(readsAsWords(facts));
+    }
+}
+
+// Over every network: a refused reversal is told as refused, by the network's own name, with
+// the code and the words it answered.
+TEST_F(PaymentChecksTest, EachNetworksRefusedReversalIsToldWithItsCode)
+{
+    for (const VanNetworkRow &row : vanNetworks()) {
+        SCOPED_TRACE(row.name);
+        const qint64 id =
+            payintent::open(store.db(), payintent::forOrder(order17, Kind::Card, 1, 9000,
+                                                            QStringLiteral("VAN%1").arg(row.VANGB.first()),
+                                                            QStringLiteral("request=approval")));
+        ASSERT_TRUE(payintent::settle(store.db(), id, payintent::State::Staff,
+                                      QStringLiteral("why=no answer, its reversal refused;code=E123;said=거래 불가")));
+        const QString facts = paychecks::factsText(payintent::byId(store.db(), id));
+        const QString told = QStringLiteral("%1의 답은 취소 거절입니다 (코드 E123, \"거래 불가\")").arg(row.name);
+        EXPECT_TRUE(facts.contains(told)) << facts.toStdString();
     }
 }
 
