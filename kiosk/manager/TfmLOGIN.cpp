@@ -130,7 +130,7 @@ TfmLOGIN::TfmLOGIN(QWidget *parent, QSqlDatabase db)
     addLoginKeypad(this, 660, SpeedButton, [this](QPushButton *b) { BitBtn3Click(b); });
     const int x0 = 240, y0 = 660, w = 200, h = 150, gap = 10;
 
-    BitBtn2 = new QPushButton(QStringLiteral("LOGIN"), this);
+    BitBtn2 = new QPushButton(shownWord("로그인", "Log in"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setFocusPolicy(Qt::NoFocus);
     BitBtn2->setFont(big);
